@@ -1,5 +1,16 @@
 # Debian packages the build, the tests and the editor need. Sourced by ./test and ./run.
-QD_BUILD_PACKAGES="cmake ninja-build g++ clang libclang-rt-14-dev googletest libgtest-dev libgmock-dev libbenchmark-dev"
+# One package per line, so additions merge cleanly.
+QD_BUILD_PACKAGES="
+cmake
+ninja-build
+g++
+clang
+libclang-rt-14-dev
+googletest
+libgtest-dev
+libgmock-dev
+libbenchmark-dev
+"
 
 # Installs what is missing from the given package list. As root it runs apt-get;
 # otherwise it prints the exact command and stops.
