@@ -87,8 +87,9 @@ TEST(TreeDoc, ParseResultsAndErrorLines)
         ParseResult r = ParseCaptured(&doc, c.text.c_str());
         EXPECT_EQ(r.ok, c.ok);
         EXPECT_EQ(r.printed, c.printed);
-        if (!c.ok)
+        if (!c.ok) {
             EXPECT_TRUE(IsEmptyDocument(doc));
+        }
     }
 }
 
