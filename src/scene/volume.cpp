@@ -148,8 +148,7 @@ void QD_Volume::CropToBox(const QD_IntBox& box)
                 for (int x = lo[0]; x < hi[0]; ++x)
                     out.cells[out.Index(x - box.min[0], y - box.min[1], z - box.min[2])] = At(x, y, z);
     }
-    out.isEmpty = isEmpty;
-    Assign(out);
+    Swap(out);
 }
 
 void QD_Volume::ApplyRotation(const int r[9])
@@ -174,8 +173,7 @@ void QD_Volume::ApplyRotation(const int r[9])
                 }
                 out.Set(q, At(x, y, z));
             }
-    out.isEmpty = isEmpty;
-    Assign(out);
+    Swap(out);
 }
 
 void QD_Volume::ToVoxelList(LRV_Array<uint32_t>& out) const
