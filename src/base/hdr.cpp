@@ -1,5 +1,6 @@
 #include "base/hdr.h"
 
+#include "base/file.h"
 #include "base/image.h"
 #include "base/lexer.h"
 #include "base/log.h"
@@ -301,10 +302,10 @@ bool ReadHDR(const char* utf8Path, LRV_Image* out, float gammaExposure[2])
     out->Clear();
     gammaExposure[0] = 1.0f;
     gammaExposure[1] = 0.0f;
-    FILE* file = std::fopen(utf8Path, "rb");
-    if (!file)
+    FILE* file = nullptr;
+    if (!OpenFileForReading(&file, utf8Path))
         return false;
     const bool ok = ReadHDRStream(file, out, gammaExposure);
-    std::fclose(file);
+    CloseFile(&file);
     return ok;
 }

@@ -1,5 +1,6 @@
 #include "base/jpeg.h"
 
+#include "base/file.h"
 #include "base/image.h"
 #include "base/log.h"
 
@@ -119,11 +120,11 @@ bool ReadJPEGStream(FILE* file, LRV_Image* out)
 bool ReadJPEG(const char* path, LRV_Image* out)
 {
     out->Clear();
-    FILE* file = std::fopen(path, "rb");
-    if (!file)
+    FILE* file = nullptr;
+    if (!OpenFileForReading(&file, path))
         return false;
     const bool ok = ReadJPEGStream(file, out);
-    std::fclose(file);
+    CloseFile(&file);
     return ok;
 }
 
@@ -180,11 +181,11 @@ bool WriteJPEG(const char* path, const LRV_Image& image)
     if (image.channels != 1 && image.channels != 3)
         return false;
 
-    FILE* file = std::fopen(path, "wb");
-    if (!file)
+    FILE* file = nullptr;
+    if (!OpenFileForWriting(&file, path))
         return false;
     bool ok = CompressInto(file, image);
-    if (std::fclose(file) != 0)
+    if (!CloseFile(&file))
         ok = false;
     return ok;
 }

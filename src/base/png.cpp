@@ -1,5 +1,6 @@
 #include "base/png.h"
 
+#include "base/file.h"
 #include "base/image.h"
 #include "base/log.h"
 
@@ -67,11 +68,11 @@ bool ReadPNGStream(FILE* file, LRV_Image* out)
 bool ReadPNG(const char* utf8Path, LRV_Image* out)
 {
     out->Clear();
-    FILE* file = std::fopen(utf8Path, "rb");
-    if (!file)
+    FILE* file = nullptr;
+    if (!OpenFileForReading(&file, utf8Path))
         return false;
     const bool ok = ReadPNGStream(file, out);
-    std::fclose(file);
+    CloseFile(&file);
     return ok;
 }
 
@@ -98,8 +99,8 @@ bool WritePNG(const char* utf8Path, const LRV_Image& image)
     if (image.bitsPerChannel == 16)
         record.format |= PNG_FORMAT_FLAG_LINEAR;
 
-    FILE* file = std::fopen(utf8Path, "wb");
-    if (!file)
+    FILE* file = nullptr;
+    if (!OpenFileForWriting(&file, utf8Path))
         return false;
 
     LogFormat("PNG write", record);
@@ -109,7 +110,7 @@ bool WritePNG(const char* utf8Path, const LRV_Image& image)
     png_image_free(&record);
     if (std::ferror(file))
         ok = false;
-    if (std::fclose(file) != 0)
+    if (!CloseFile(&file))
         ok = false;
     return ok;
 }
