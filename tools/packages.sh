@@ -10,6 +10,9 @@ googletest
 libgtest-dev
 libgmock-dev
 libbenchmark-dev
+libpng-dev
+libjpeg-dev
+zlib1g-dev
 "
 
 # Installs what is missing from the given package list. As root it runs apt-get;
