@@ -17,15 +17,7 @@ namespace {
 
 std::shared_ptr<OS_AnswerSource>& CurrentSource()
 {
-    static std::shared_ptr<OS_AnswerSource> source = [] {
-        const char* headless = std::getenv("QD_HEADLESS");
-        std::shared_ptr<OS_AnswerSource> s;
-        if (headless && *headless && std::strcmp(headless, "0") != 0)
-            s = std::make_shared<OS_ScriptedAnswers>();
-        else
-            s = std::make_shared<OS_InteractiveAnswers>();
-        return s;
-    }();
+    static std::shared_ptr<OS_AnswerSource> source = OS_MakeDefaultAnswerSource();
     return source;
 }
 
@@ -208,6 +200,14 @@ OS_Answer OS_ScriptedAnswers::Ask(const OS_Question& q)
     OS_Answer a = answers.front();
     answers.pop_front();
     return a;
+}
+
+std::shared_ptr<OS_AnswerSource> OS_MakeDefaultAnswerSource()
+{
+    const char* headless = std::getenv("QD_HEADLESS");
+    if (headless && *headless && std::strcmp(headless, "0") != 0)
+        return std::make_shared<OS_ScriptedAnswers>();
+    return std::make_shared<OS_InteractiveAnswers>();
 }
 
 OS_AnswerSource& OS_GetAnswerSource()

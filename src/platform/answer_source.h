@@ -85,6 +85,10 @@ public:
     std::vector<OS_Question> asked;
 };
 
+// The source the program starts with: scripted when QD_HEADLESS is set (and
+// not "0"), otherwise interactive.
+std::shared_ptr<OS_AnswerSource> OS_MakeDefaultAnswerSource();
+
 // The source in use, and replacing it (null restores the interactive one).
 OS_AnswerSource& OS_GetAnswerSource();
 void OS_SetAnswerSource(std::shared_ptr<OS_AnswerSource> source);
