@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "base/lexer.h"
 #include "base/log.h"
 
 namespace GLEntryTable {
@@ -13,33 +14,6 @@ namespace GLEntryTable {
 } // namespace GLEntryTable
 
 namespace {
-
-bool IsNameChar(char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-}
-
-// Skips blanks and C or C++ comments; false at an unterminated comment.
-bool SkipBlanks(const char*& p)
-{
-    for (;;) {
-        while (*p && static_cast<signed char>(*p) <= 32)
-            ++p;
-        if (p[0] == '/' && p[1] == '*') {
-            const char* end = p + 2;
-            while (*end && !(end[0] == '*' && end[1] == '/'))
-                ++end;
-            if (!*end)
-                return false;
-            p = end + 2;
-        } else if (p[0] == '/' && p[1] == '/') {
-            while (*p && *p != '\n')
-                ++p;
-        } else {
-            return true;
-        }
-    }
-}
 
 void* DriverLookup(const char* name)
 {
@@ -57,15 +31,16 @@ void LoadGLEntry(void*& entry, const char* candidates, const GLProcLookup& looku
 {
     if (!candidates)
         return;
-    const char* p = candidates;
+    LRV_Lexer lexer(candidates, 0);
     std::string name;
     for (;;) {
-        if (!SkipBlanks(p) || !IsNameChar(*p) || (*p >= '0' && *p <= '9'))
+        lexer.SkipBlanks();
+        if (lexer.error == 0 && lexer.cur == lexer.end)
+            return;
+        LRV_Token token;
+        if (!lexer.NextToken(&token) || !(token.flags & LRV_TOKEN_NAME))
             return; // the end, or a token that is not a name
-        const char* start = p;
-        while (IsNameChar(*p))
-            ++p;
-        name.assign(start, size_t(p - start));
+        name.assign(token.text, size_t(token.length));
         entry = lookup(name.c_str());
         if (entry)
             return;

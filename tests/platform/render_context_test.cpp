@@ -38,14 +38,14 @@ TEST_F(GLWindow, StartUpStateAndVersionLine)
     EXPECT_EQ(v, 1);
     glGetIntegerv(GL_UNPACK_ALIGNMENT, &v);
     EXPECT_EQ(v, 1);
-    GLfloat clear[4] = {1, 1, 1, 1};
-    context->MakeCurrent();
-    // (SetUp changed the clear colour; the context starts with 0, 0, 0, 0.)
+    // SetUp changed the clear colour: a second context shows the state a
+    // context starts with.
     auto fresh = std::make_shared<RenderContextGL>(3, 0);
     RecordingWindow other;
     testing::internal::CaptureStdout();
     ASSERT_TRUE(other.Create("test", 15, 15, "second", fresh));
     testing::internal::GetCapturedStdout();
+    GLfloat clear[4] = {1, 1, 1, 1};
     glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
     EXPECT_EQ(clear[0] + clear[1] + clear[2] + clear[3], 0.0f);
     GLfloat depth = 0;
