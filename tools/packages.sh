@@ -11,6 +11,14 @@ libgtest-dev
 libgmock-dev
 libbenchmark-dev
 libomp-dev
+libpng-dev
+libjpeg-dev
+zlib1g-dev
+libsdl2-dev
+libgl-dev
+libgl1-mesa-dri
+xvfb
+xauth
 "
 
 # Installs what is missing from the given package list. As root it runs apt-get;

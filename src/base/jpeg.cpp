@@ -1,0 +1,191 @@
+#include "base/jpeg.h"
+
+#include "base/file.h"
+#include "base/image.h"
+#include "base/log.h"
+
+#include <csetjmp>
+#include <cstring>
+
+#include <jpeglib.h>
+
+// Library errors leave the library's frames by longjmp back to the call that
+// set the jump point. No C++ object with a destructor lives between setjmp and
+// the library calls, so nothing is skipped; after an error the codec object is
+// only destroyed, never finished.
+
+namespace {
+
+// Progressive files with absurd scan counts cost time out of all proportion to
+// their size; no real encoder writes anywhere near this many.
+constexpr int kMaxScans = 500;
+
+// Working memory the library may take for one picture (coefficient buffers of
+// progressive files and the like); beyond it the read fails cleanly.
+constexpr long kMaxLibraryMemory = 256L << 20;
+
+struct ErrorManager {
+    jpeg_error_mgr pub;
+    jmp_buf jump;
+};
+
+[[noreturn]] void OnLibraryError(j_common_ptr cinfo)
+{
+    (*cinfo->err->output_message)(cinfo);
+    std::longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->jump, 1);
+}
+
+void OnProgress(j_common_ptr cinfo)
+{
+    if (!cinfo->is_decompressor)
+        return;
+    auto* dinfo = reinterpret_cast<j_decompress_ptr>(cinfo);
+    if (dinfo->input_scan_number > kMaxScans) {
+        LogError("JPEG : more than %d scans", kMaxScans);
+        std::longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->jump, 1);
+    }
+}
+
+} // namespace
+
+bool ReadJPEGStream(FILE* file, LRV_Image* out)
+{
+    out->Clear();
+    if (!file)
+        return false;
+
+    jpeg_decompress_struct cinfo;
+    std::memset(&cinfo, 0, sizeof cinfo);
+    ErrorManager err;
+    cinfo.err = jpeg_std_error(&err.pub);
+    err.pub.error_exit = OnLibraryError;
+    jpeg_progress_mgr progress;
+    std::memset(&progress, 0, sizeof progress);
+    progress.progress_monitor = OnProgress;
+
+    // Set once every row has been delivered: a library complaint while finishing
+    // after that does not take the picture away.
+    volatile bool complete = false;
+
+    if (setjmp(err.jump)) {
+        jpeg_destroy_decompress(&cinfo);
+        if (!complete)
+            out->Clear();
+        return out->loadedPixelCount != 0;
+    }
+
+    jpeg_create_decompress(&cinfo);
+    cinfo.mem->max_memory_to_use = kMaxLibraryMemory;
+    cinfo.progress = &progress;
+    jpeg_stdio_src(&cinfo, file);
+    jpeg_read_header(&cinfo, TRUE);
+    jpeg_calc_output_dimensions(&cinfo);
+
+    const int components = cinfo.output_components;
+    if (components < 1 || components > 4 ||
+        !ImageSizeAcceptable(cinfo.output_width, cinfo.output_height, components)) {
+        LogError("JPEG : unsupported picture : w %u : h %u : samples %d", cinfo.output_width,
+                 cinfo.output_height, components);
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+
+    jpeg_start_decompress(&cinfo);
+    LogInfo("JPEG : w %d : h %d : samples %d", int(cinfo.output_width), int(cinfo.output_height),
+            cinfo.output_components);
+
+    out->Reset(int(cinfo.output_width), int(cinfo.output_height), (cinfo.output_components - 1) | 0x70000);
+    if (!out->IsLoaded() || out->channels != cinfo.output_components) {
+        out->Clear();
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+
+    while (cinfo.output_scanline < cinfo.output_height) {
+        JSAMPROW row = out->Row(int(cinfo.output_scanline));
+        if (jpeg_read_scanlines(&cinfo, &row, 1) != 1) {
+            out->Clear();
+            break;
+        }
+    }
+
+    if (out->IsLoaded()) {
+        complete = true;
+        jpeg_finish_decompress(&cinfo);
+    }
+    jpeg_destroy_decompress(&cinfo);
+    return out->loadedPixelCount != 0;
+}
+
+bool ReadJPEG(const char* path, LRV_Image* out)
+{
+    out->Clear();
+    FILE* file = nullptr;
+    if (!OpenFileForReading(&file, path))
+        return false;
+    const bool ok = ReadJPEGStream(file, out);
+    CloseFile(&file);
+    return ok;
+}
+
+namespace {
+
+// Compresses the image into an open file; false after any library error or a
+// row that was not written.
+bool CompressInto(FILE* file, const LRV_Image& image)
+{
+    jpeg_compress_struct cinfo;
+    std::memset(&cinfo, 0, sizeof cinfo);
+    ErrorManager err;
+    cinfo.err = jpeg_std_error(&err.pub);
+    err.pub.error_exit = OnLibraryError;
+
+    if (setjmp(err.jump)) {
+        jpeg_destroy_compress(&cinfo);
+        return false;
+    }
+
+    jpeg_create_compress(&cinfo);
+    jpeg_stdio_dest(&cinfo, file);
+    cinfo.image_width = JDIMENSION(image.width);
+    cinfo.image_height = JDIMENSION(image.height);
+    cinfo.input_components = image.channels;
+    cinfo.in_color_space = image.channels == 1 ? JCS_GRAYSCALE : JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    // Scale factor 0 makes every quantiser 1: the highest quality.
+    jpeg_set_linear_quality(&cinfo, 0, TRUE);
+    jpeg_start_compress(&cinfo, TRUE);
+
+    bool allRows = true;
+    while (cinfo.next_scanline < cinfo.image_height) {
+        JSAMPROW row = const_cast<JSAMPROW>(image.Row(int(cinfo.next_scanline)));
+        if (jpeg_write_scanlines(&cinfo, &row, 1) != 1) {
+            allRows = false;
+            break;
+        }
+    }
+    if (allRows)
+        jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    return allRows;
+}
+
+} // namespace
+
+bool WriteJPEG(const char* path, const LRV_Image& image)
+{
+    if (!image.IsLoaded() || !image.pixels || image.width <= 0 || image.height <= 0)
+        return false;
+    if (image.format < 0x70000 || image.format > 0x700FF)
+        return false;
+    if (image.channels != 1 && image.channels != 3)
+        return false;
+
+    FILE* file = nullptr;
+    if (!OpenFileForWriting(&file, path))
+        return false;
+    bool ok = CompressInto(file, image);
+    if (!CloseFile(&file))
+        ok = false;
+    return ok;
+}

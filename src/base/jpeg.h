@@ -1,0 +1,16 @@
+#pragma once
+
+// JPEG pictures through the IJG-style JPEG library. Reading gives 8-bit samples
+// with the components the library decodes (1 grey, 3 colour, 4 CMYK); writing
+// takes 8-bit grey or RGB at the highest quality. The codec never flips rows.
+
+#include <cstdio>
+
+class LRV_Image;
+
+bool ReadJPEG(const char* path, LRV_Image* out);
+bool WriteJPEG(const char* path, const LRV_Image& image);
+
+// Reads a JPEG from an open stream (the file reader uses it; so can callers that
+// hold the bytes in memory, through fmemopen). The stream stays open.
+bool ReadJPEGStream(FILE* file, LRV_Image* out);

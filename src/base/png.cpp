@@ -1,0 +1,116 @@
+#include "base/png.h"
+
+#include "base/file.h"
+#include "base/image.h"
+#include "base/log.h"
+
+#include <png.h>
+
+#include <cstring>
+
+namespace {
+
+int Flag(png_uint_32 format, png_uint_32 flag)
+{
+    return (format & flag) ? 1 : 0;
+}
+
+void LogFormat(const char* what, const png_image& record)
+{
+    const png_uint_32 f = record.format;
+    LogInfo("%s : w %d : h %d : samples %d : alpha %d : bits %d : map %d : bgr %d : a1 %d", what,
+            int(record.width), int(record.height), int((f & PNG_FORMAT_FLAG_COLOR) | 1),
+            Flag(f, PNG_FORMAT_FLAG_ALPHA), (f & PNG_FORMAT_FLAG_LINEAR) ? 16 : 8,
+            Flag(f, PNG_FORMAT_FLAG_COLORMAP), Flag(f, PNG_FORMAT_FLAG_BGR), Flag(f, PNG_FORMAT_FLAG_AFIRST));
+}
+
+} // namespace
+
+bool ReadPNGStream(FILE* file, LRV_Image* out)
+{
+    out->Clear();
+    if (!file)
+        return false;
+
+    png_image record;
+    std::memset(&record, 0, sizeof record);
+    record.version = PNG_IMAGE_VERSION;
+
+    if (png_image_begin_read_from_stdio(&record, file)) {
+        LogFormat("PNG read", record);
+
+        const bool colour = (record.format & PNG_FORMAT_FLAG_COLOR) != 0;
+        const bool alpha = (record.format & PNG_FORMAT_FLAG_ALPHA) != 0;
+        const bool wide = (record.format & PNG_FORMAT_FLAG_LINEAR) != 0;
+        const int channels = colour ? (alpha ? 4 : 3) : 1;
+        const int bytesPerPixel = channels * (wide ? 2 : 1);
+
+        if (!ImageSizeAcceptable(record.width, record.height, bytesPerPixel)) {
+            LogError("PNG read : image too large : %u x %u", record.width, record.height);
+        } else {
+            png_uint_32 want = colour ? (alpha ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB) : PNG_FORMAT_GRAY;
+            if (wide)
+                want |= PNG_FORMAT_FLAG_LINEAR;
+            out->Reset(int(record.width), int(record.height), (channels - 1) | (wide ? 0xF0000 : 0x70000));
+            record.format = want;
+            if (out->IsLoaded() && !png_image_finish_read(&record, nullptr, out->pixels, 0, nullptr)) {
+                LogError("PNG read : %s", record.message);
+                out->Clear();
+            }
+        }
+    } else {
+        LogError("PNG read : %s", record.message);
+    }
+    png_image_free(&record);
+    return out->loadedPixelCount != 0;
+}
+
+bool ReadPNG(const char* utf8Path, LRV_Image* out)
+{
+    out->Clear();
+    FILE* file = nullptr;
+    if (!OpenFileForReading(&file, utf8Path))
+        return false;
+    const bool ok = ReadPNGStream(file, out);
+    CloseFile(&file);
+    return ok;
+}
+
+bool WritePNG(const char* utf8Path, const LRV_Image& image)
+{
+    // Everything that can refuse the image is checked before the target is
+    // opened, so a refused write leaves an existing file untouched.
+    if ((image.format & 0x300) != 0)
+        return false;
+    if (image.channels < 1 || image.channels > 4)
+        return false;
+    if (image.bitsPerChannel != 8 && image.bitsPerChannel != 16)
+        return false;
+    if (!image.pixels || image.width <= 0 || image.height <= 0)
+        return false;
+
+    png_image record;
+    std::memset(&record, 0, sizeof record);
+    record.version = PNG_IMAGE_VERSION;
+    record.width = png_uint_32(image.width);
+    record.height = png_uint_32(image.height);
+    static const png_uint_32 kFormats[4] = {PNG_FORMAT_GRAY, PNG_FORMAT_GA, PNG_FORMAT_RGB, PNG_FORMAT_RGBA};
+    record.format = kFormats[image.channels - 1];
+    if (image.bitsPerChannel == 16)
+        record.format |= PNG_FORMAT_FLAG_LINEAR;
+
+    FILE* file = nullptr;
+    if (!OpenFileForWriting(&file, utf8Path))
+        return false;
+
+    LogFormat("PNG write", record);
+    bool ok = png_image_write_to_stdio(&record, file, 0, image.pixels, 0, nullptr) != 0;
+    if (!ok)
+        LogError("PNG write : %s", record.message);
+    png_image_free(&record);
+    if (std::ferror(file))
+        ok = false;
+    if (!CloseFile(&file))
+        ok = false;
+    return ok;
+}

@@ -1,0 +1,16 @@
+#pragma once
+
+// PNG pictures through libpng's simplified API. Files are read whole: colour
+// files as 8- or 16-bit RGB or RGBA, grey files as one grey channel. The codec
+// never flips rows.
+
+#include <cstdio>
+
+class LRV_Image;
+
+bool ReadPNG(const char* utf8Path, LRV_Image* out);
+bool WritePNG(const char* utf8Path, const LRV_Image& image);
+
+// Reads a PNG from an open stream (the file reader uses it; so can callers that
+// hold the bytes in memory, through fmemopen). The stream stays open.
+bool ReadPNGStream(FILE* file, LRV_Image* out);
