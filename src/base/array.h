@@ -1,0 +1,208 @@
+#pragma once
+
+// Dynamic array that grows in steps of a fixed granularity and removes by
+// swapping with the last element. Every capacity is a multiple of the
+// granularity; new storage is zero-filled and its elements default-constructed;
+// elements move to new storage by assignment. Slots that were once used are
+// reset (zero, or the element's default value) when they are dropped.
+// Element access through operator[] is not bounds-tested.
+
+#include <climits>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <type_traits>
+
+template <typename T>
+class LRV_Array {
+public:
+    int count = 0;
+    int capacity = 0;
+    int granularity = 16; // set before the first growth to change the step
+    T* data = nullptr;
+
+    LRV_Array() = default;
+    LRV_Array(const LRV_Array& other) : granularity(other.granularity) { Assign(other); }
+    LRV_Array(LRV_Array&& other) noexcept
+        : count(other.count), capacity(other.capacity), granularity(other.granularity), data(other.data)
+    {
+        other.count = 0;
+        other.capacity = 0;
+        other.data = nullptr;
+    }
+    LRV_Array& operator=(const LRV_Array& other)
+    {
+        Assign(other);
+        return *this;
+    }
+    LRV_Array& operator=(LRV_Array&& other) noexcept
+    {
+        if (this != &other) {
+            Free();
+            count = other.count;
+            capacity = other.capacity;
+            granularity = other.granularity;
+            data = other.data;
+            other.count = 0;
+            other.capacity = 0;
+            other.data = nullptr;
+        }
+        return *this;
+    }
+    ~LRV_Array() { Free(); }
+
+    T& operator[](int i) { return data[i]; }
+    const T& operator[](int i) const { return data[i]; }
+    int Count() const { return count; }
+    bool Empty() const { return count == 0; }
+    T* begin() { return data; }
+    T* end() { return data + count; }
+    const T* begin() const { return data; }
+    const T* end() const { return data + count; }
+
+    // Grows the capacity to hold n elements; never shrinks.
+    void Reserve(int n)
+    {
+        if (capacity >= n)
+            return;
+        Reallocate(RoundUp(n));
+    }
+
+    // Capacity = n rounded up to the granularity, shrinking too (count is cut
+    // to the new capacity); n <= 0 frees the storage.
+    void SetCapacity(int n)
+    {
+        if (n <= 0) {
+            Free();
+            return;
+        }
+        int rounded = RoundUp(n);
+        if (rounded == capacity)
+            return;
+        Reallocate(rounded);
+    }
+
+    // count = n; elements from n up to the old count are reset. Never shrinks
+    // the storage. A negative n counts as 0.
+    void Resize(int n)
+    {
+        if (n < 0)
+            n = 0;
+        for (int i = n; i < count; ++i)
+            ResetElement(data[i]);
+        if (capacity < n)
+            Reallocate(RoundUp(n));
+        count = n;
+    }
+
+    // Appends v and returns its index. v may be an element of this array.
+    int Push(const T& v)
+    {
+        int index = count;
+        if (count < capacity) {
+            Resize(count + 1);
+            CopyElement(data[index], v);
+            return index;
+        }
+        T copy;
+        CopyElement(copy, v);
+        Resize(count + 1);
+        CopyElement(data[index], copy);
+        return index;
+    }
+
+    // Moves the last element to index i and drops the last slot; the order of
+    // the remaining elements is not kept. False for an index outside the array.
+    bool RemoveSwapLast(int i)
+    {
+        if (i < 0 || i >= count || count <= 0)
+            return false;
+        if (i != count - 1)
+            CopyElement(data[i], data[count - 1]);
+        ResetElement(data[count - 1]);
+        --count;
+        return true;
+    }
+
+    // A copy of other's count and elements.
+    void Assign(const LRV_Array& other)
+    {
+        if (&other == this)
+            return;
+        Resize(0);
+        Resize(other.count);
+        for (int i = 0; i < other.count; ++i)
+            CopyElement(data[i], other.data[i]);
+    }
+
+    // n zero elements (byte arrays).
+    void AssignZeros(int n)
+    {
+        Resize(0);
+        SetCapacity(n);
+        Resize(n);
+        if (count > 0)
+            std::memset(static_cast<void*>(data), 0, sizeof(T) * static_cast<size_t>(count));
+    }
+
+    // Frees the storage; count and capacity 0, granularity kept.
+    void Free()
+    {
+        if (data) {
+            if constexpr (!std::is_trivially_destructible_v<T>)
+                for (int i = 0; i < capacity; ++i)
+                    std::destroy_at(&data[i]);
+            ::operator delete(static_cast<void*>(data), std::align_val_t(alignof(T)));
+        }
+        data = nullptr;
+        count = 0;
+        capacity = 0;
+    }
+
+private:
+    static void CopyElement(T& dst, const T& src)
+    {
+        if constexpr (std::is_array_v<T>)
+            std::memcpy(static_cast<void*>(&dst), static_cast<const void*>(&src), sizeof(T));
+        else
+            dst = src;
+    }
+
+    static void ResetElement(T& e)
+    {
+        if constexpr (std::is_array_v<T>)
+            std::memset(static_cast<void*>(&e), 0, sizeof(T));
+        else
+            e = T();
+    }
+
+    // n rounded up to the granularity. Sizes whose storage cannot be addressed
+    // with an int count are refused like a failed allocation.
+    int RoundUp(int n) const
+    {
+        long long g = granularity > 0 ? granularity : 1;
+        long long rounded = (static_cast<long long>(n) + g - 1) / g * g;
+        if (rounded > INT_MAX || static_cast<unsigned long long>(rounded) > SIZE_MAX / sizeof(T))
+            throw std::bad_alloc();
+        return static_cast<int>(rounded);
+    }
+
+    void Reallocate(int newCapacity)
+    {
+        T* storage = static_cast<T*>(
+            ::operator new(sizeof(T) * static_cast<size_t>(newCapacity), std::align_val_t(alignof(T))));
+        std::memset(static_cast<void*>(storage), 0, sizeof(T) * static_cast<size_t>(newCapacity));
+        if constexpr (!std::is_array_v<T> && !std::is_trivially_default_constructible_v<T>)
+            for (int i = 0; i < newCapacity; ++i)
+                ::new (static_cast<void*>(&storage[i])) T();
+        int keep = count < newCapacity ? count : newCapacity;
+        for (int i = 0; i < keep; ++i)
+            CopyElement(storage[i], data[i]);
+        int oldCount = keep;
+        Free();
+        data = storage;
+        capacity = newCapacity;
+        count = oldCount;
+    }
+};

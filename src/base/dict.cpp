@@ -1,0 +1,102 @@
+#include "base/dict.h"
+
+#include <cctype>
+#include <cstdio>
+
+#include "base/lexer.h"
+#include "base/text.h"
+
+namespace {
+
+bool EqualsIgnoringCase(const std::string& a, const std::string& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+const std::string* FindValue(const LRV_Dict& dict, const std::string& key)
+{
+    if (key.empty())
+        return nullptr;
+    auto it = dict.find(key);
+    return it == dict.end() ? nullptr : &it->second;
+}
+
+} // namespace
+
+const std::string& GetDictValue(const LRV_Dict& dict, const std::string& key)
+{
+    static const std::string empty;
+    auto it = dict.find(key);
+    if (it != dict.end())
+        return it->second;
+    for (const auto& pair : dict)
+        if (EqualsIgnoringCase(pair.first, key))
+            std::printf("%s\n", key.c_str());
+    return empty;
+}
+
+bool TryGetDictValue(const LRV_Dict& dict, const std::string& key, std::string* out)
+{
+    auto it = dict.find(key);
+    if (it == dict.end())
+        return false;
+    *out = it->second;
+    return true;
+}
+
+bool GetDictInt(const LRV_Dict& dict, const std::string& key, int* out)
+{
+    const std::string* v = FindValue(dict, key);
+    return v && ParseInt(*v, out);
+}
+
+bool GetDictFloat(const LRV_Dict& dict, const std::string& key, float* out)
+{
+    const std::string* v = FindValue(dict, key);
+    return v && ParseFloat(*v, out);
+}
+
+bool GetDictColor(const LRV_Dict& dict, const std::string& key, LRV_RGBA8* out)
+{
+    const std::string* v = FindValue(dict, key);
+    return v && ParseColor(*v, out);
+}
+
+bool GetDictVec3(const LRV_Dict& dict, const std::string& key, LRV_Vec3f* out)
+{
+    const std::string* v = FindValue(dict, key);
+    return v && ParseVec3(*v, out);
+}
+
+bool GetDictVec4(const LRV_Dict& dict, const std::string& key, float out[4])
+{
+    const std::string* v = FindValue(dict, key);
+    if (!v || v->empty())
+        return false;
+    LRV_Lexer lex(v->c_str(), 0);
+    double d[4];
+    if (!lex.ReadFloat(&d[0]))
+        return false;
+    lex.SkipBlanks();
+    if (lex.error == 0 && lex.cur == lex.end) {
+        d[1] = d[2] = d[3] = d[0];
+    } else {
+        for (int i = 1; i < 4; ++i)
+            if (!lex.ReadFloat(&d[i]))
+                return false;
+    }
+    for (int i = 0; i < 4; ++i)
+        out[i] = static_cast<float>(d[i]);
+    return true;
+}
+
+void MergeDict(LRV_Dict* dst, const LRV_Dict& src)
+{
+    for (const auto& pair : src)
+        (*dst)[pair.first] = pair.second;
+}

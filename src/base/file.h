@@ -1,0 +1,31 @@
+#pragma once
+
+// Files by UTF-8 path. A handle lives in a slot (FILE**) owned by the caller;
+// a null slot means closed.
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "base/log.h"
+
+// Each first closes the file held in the slot (a failed close clears the slot
+// and gives false), then opens the path and stores the handle; true when it
+// opened. Folders are not opened for reading.
+bool OpenFileForWriting(FILE** slot, const std::string& path);     // "wb"
+bool OpenFileForReading(FILE** slot, const std::string& path);     // "rb"
+bool OpenTextFileForWriting(FILE** slot, const std::string& path); // "w"
+
+// fprintf to the slot's file; false on an error or a closed slot.
+bool PrintToFile(FILE** slot, const char* format, ...) LRV_PRINTF_LIKE(2, 3);
+
+// Closes a held file and clears the slot; false when the close failed.
+bool CloseFile(FILE** slot);
+
+// Largest file ReadWholeFile accepts; the readers index text with int.
+constexpr long long kMaxWholeFileSize = 0x7FFFFFFELL;
+
+// out = the file's bytes and one terminating zero byte. False, with out empty,
+// when the path is not a regular file that opens, when its size cannot be
+// measured or exceeds kMaxWholeFileSize, or when not every byte was read.
+bool ReadWholeFile(std::vector<char>* out, const std::string& path);

@@ -1,0 +1,314 @@
+#include "base/text.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "base/lexer.h"
+
+namespace {
+
+char LowerASCII(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+void AppendUtf8(std::string& out, uint32_t cp)
+{
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+std::string WideRangeToUtf8(const char16_t* p, size_t n)
+{
+    std::string out;
+    out.reserve(n);
+    for (size_t i = 0; i < n; ++i) {
+        uint32_t u = p[i];
+        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < n && p[i + 1] >= 0xDC00 && p[i + 1] <= 0xDFFF) {
+            uint32_t lo = p[++i];
+            AppendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (lo - 0xDC00));
+        } else if (u >= 0xD800 && u <= 0xDFFF) {
+            AppendUtf8(out, 0xFFFD);
+        } else {
+            AppendUtf8(out, u);
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+// ---- Value to text ---------------------------------------------------------
+
+std::string FormatString(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    va_list copy;
+    va_copy(copy, args);
+    int n = std::vsnprintf(nullptr, 0, format, copy);
+    va_end(copy);
+    std::string out;
+    if (n > 0) {
+        out.resize(static_cast<size_t>(n));
+        std::vsnprintf(out.data(), static_cast<size_t>(n) + 1, format, args);
+    }
+    va_end(args);
+    return out;
+}
+
+std::string ColorToText(const LRV_RGBA8& c)
+{
+    return FormatString("%d %d %d", c.r, c.g, c.b);
+}
+
+std::string RGBToText(const uint8_t rgb[3])
+{
+    return FormatString("%d %d %d", rgb[0], rgb[1], rgb[2]);
+}
+
+std::string Vec2ToText(const float v[2])
+{
+    return FormatString("%f %f", static_cast<double>(v[0]), static_cast<double>(v[1]));
+}
+
+std::string Vec2iToText(const LRV_Vec2i& v)
+{
+    return FormatString("%d %d", v[0], v[1]);
+}
+
+std::string Vec3ToText(const float v[3])
+{
+    return FormatString("%g %g %g", static_cast<double>(v[0]), static_cast<double>(v[1]),
+                        static_cast<double>(v[2]));
+}
+
+std::string Vec3ToText(const LRV_Vec3f& v)
+{
+    return Vec3ToText(v.v);
+}
+
+std::string PaletteEntryToText(int index, const uint8_t rgb[3])
+{
+    return FormatString(" %d %d %d %d", index, rgb[0], rgb[1], rgb[2]);
+}
+
+// ---- Strings ---------------------------------------------------------------
+
+void TrimString(std::string* s)
+{
+    size_t n = s->size();
+    size_t b = 0;
+    while (b < n && static_cast<unsigned char>((*s)[b]) <= 0x20)
+        ++b;
+    size_t e = n;
+    while (e > b && static_cast<unsigned char>((*s)[e - 1]) <= 0x20)
+        --e;
+    s->erase(e);
+    s->erase(0, b);
+}
+
+bool EqualsNoCaseASCII(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (LowerASCII(a[i]) != LowerASCII(b[i]))
+            return false;
+    return true;
+}
+
+int FindStringIndexNoCase(const char* const* table, const char* text)
+{
+    if (!table || !text)
+        return -1;
+    for (int i = 0; table[i]; ++i)
+        if (EqualsNoCaseASCII(table[i], text))
+            return i;
+    return -1;
+}
+
+std::string WideToUtf8(const std::u16string& text)
+{
+    return WideRangeToUtf8(text.data(), text.size());
+}
+
+std::string WideCharsToUtf8(const char16_t* text)
+{
+    if (!text)
+        return std::string();
+    size_t n = 0;
+    while (text[n])
+        ++n;
+    return WideRangeToUtf8(text, n);
+}
+
+std::u16string Utf8ToWide(std::string_view text)
+{
+    std::u16string out;
+    out.reserve(text.size());
+    size_t i = 0, n = text.size();
+    while (i < n) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        uint32_t cp;
+        size_t extra;
+        uint32_t min;
+        if (c < 0x80) {
+            out += static_cast<char16_t>(c);
+            ++i;
+            continue;
+        } else if (c >= 0xC2 && c <= 0xDF) {
+            cp = c & 0x1F;
+            extra = 1;
+            min = 0x80;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            cp = c & 0x0F;
+            extra = 2;
+            min = 0x800;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            cp = c & 0x07;
+            extra = 3;
+            min = 0x10000;
+        } else {
+            out += u'\xFFFD';
+            ++i;
+            continue;
+        }
+        size_t j = 1;
+        for (; j <= extra && i + j < n; ++j) {
+            unsigned char cc = static_cast<unsigned char>(text[i + j]);
+            if ((cc & 0xC0) != 0x80)
+                break;
+            cp = (cp << 6) | (cc & 0x3F);
+        }
+        if (j <= extra || cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+            // Malformed: one replacement for the lead byte and the continuation
+            // bytes that followed it.
+            out += u'\xFFFD';
+            i += j;
+            continue;
+        }
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            out += static_cast<char16_t>(0xD800 + (cp >> 10));
+            out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+        } else {
+            out += static_cast<char16_t>(cp);
+        }
+        i += extra + 1;
+    }
+    return out;
+}
+
+// ---- Text to value ---------------------------------------------------------
+
+namespace {
+
+// True when nothing but blanks and comments remains.
+bool AtEnd(LRV_Lexer& lex)
+{
+    lex.SkipBlanks();
+    return lex.error == 0 && lex.cur == lex.end;
+}
+
+// Reads one number alone (filling every component) or exactly n numbers.
+template <typename T, typename Read>
+bool ParseComponents(const std::string& text, T* out, int n, Read read)
+{
+    if (text.empty())
+        return false;
+    LRV_Lexer lex(text.c_str(), 0);
+    T v[4];
+    if (!read(lex, &v[0]))
+        return false;
+    if (AtEnd(lex)) {
+        for (int i = 0; i < n; ++i)
+            out[i] = v[0];
+        return true;
+    }
+    for (int i = 1; i < n; ++i)
+        if (!read(lex, &v[i]))
+            return false;
+    for (int i = 0; i < n; ++i)
+        out[i] = v[i];
+    return true;
+}
+
+bool ReadIntValue(LRV_Lexer& lex, int* out)
+{
+    return lex.ReadInt(out);
+}
+
+bool ReadFloatValue(LRV_Lexer& lex, float* out)
+{
+    double d;
+    if (!lex.ReadFloat(&d))
+        return false;
+    *out = static_cast<float>(d);
+    return true;
+}
+
+} // namespace
+
+bool ParseInt(const std::string& text, int* out)
+{
+    return ParseComponents(text, out, 1, ReadIntValue);
+}
+
+bool ParseBool(const std::string& text, bool* out)
+{
+    int v;
+    if (!ParseInt(text, &v))
+        return false;
+    *out = v != 0;
+    return true;
+}
+
+bool ParseFloat(const std::string& text, float* out)
+{
+    return ParseComponents(text, out, 1, ReadFloatValue);
+}
+
+bool ParseColor(const std::string& text, LRV_RGBA8* out)
+{
+    if (text.empty())
+        return false;
+    LRV_Lexer lex(text.c_str(), 0);
+    uint8_t c[4] = {0, 0, 0, 255};
+    for (int i = 0; i < 4; ++i) {
+        int v;
+        if (!lex.ReadInt(&v))
+            break;
+        c[i] = static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
+    }
+    *out = LRV_RGBA8(c[0], c[1], c[2], c[3]);
+    return true;
+}
+
+bool ParseVec2i(const std::string& text, LRV_Vec2i* out)
+{
+    return ParseComponents(text, out->v, 2, ReadIntValue);
+}
+
+bool ParseVec2(const std::string& text, float out[2])
+{
+    return ParseComponents(text, out, 2, ReadFloatValue);
+}
+
+bool ParseVec3(const std::string& text, LRV_Vec3f* out)
+{
+    return ParseComponents(text, out->v, 3, ReadFloatValue);
+}

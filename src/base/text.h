@@ -1,0 +1,73 @@
+#pragma once
+
+// Values to text and back, string helpers and UTF-8 / UTF-16 conversion.
+// Every value parser reads with its own lexer (options 0), fails on an empty
+// text and writes its output only on success.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "base/log.h"
+#include "base/vec.h"
+
+// ---- Value to text ---------------------------------------------------------
+
+std::string ColorToText(const LRV_RGBA8& c);            // "%d %d %d" (alpha not written)
+std::string RGBToText(const uint8_t rgb[3]);            // "%d %d %d"
+std::string Vec2ToText(const float v[2]);               // "%f %f"
+std::string Vec2iToText(const LRV_Vec2i& v);            // "%d %d"
+std::string Vec3ToText(const float v[3]);               // "%g %g %g"
+std::string Vec3ToText(const LRV_Vec3f& v);             // "%g %g %g"
+std::string PaletteEntryToText(int index, const uint8_t rgb[3]); // " %d %d %d %d"
+
+// printf into a string of any length.
+std::string FormatString(const char* format, ...) LRV_PRINTF_LIKE(1, 2);
+
+// ---- Text to value ---------------------------------------------------------
+
+bool ParseInt(const std::string& text, int* out);
+// An integer; non-zero is true. The words true and false are not accepted.
+bool ParseBool(const std::string& text, bool* out);
+bool ParseFloat(const std::string& text, float* out);
+// Starts from (0, 0, 0, 255) and reads up to four integers, each clamped to
+// 0..255, into red, green, blue and alpha; stops at the first that cannot be
+// read. True for any non-empty text.
+bool ParseColor(const std::string& text, LRV_RGBA8* out);
+// One number alone fills every component; otherwise exactly two (three).
+bool ParseVec2i(const std::string& text, LRV_Vec2i* out);
+bool ParseVec2(const std::string& text, float out[2]);
+bool ParseVec3(const std::string& text, LRV_Vec3f* out);
+
+// ---- Strings ---------------------------------------------------------------
+
+// Removes bytes 0x00-0x20 at both ends; bytes 0x80-0xFF count as text.
+void TrimString(std::string* s);
+// True when the texts are equal with A-Z and a-z taken as equal.
+bool EqualsNoCaseASCII(std::string_view a, std::string_view b);
+// Index of the first entry of a null-terminated table that equals text
+// ignoring ASCII case; -1 when none does.
+int FindStringIndexNoCase(const char* const* table, const char* text);
+
+// UTF-16 to UTF-8; an unpaired surrogate becomes U+FFFD.
+std::string WideToUtf8(const std::u16string& text);
+std::string WideCharsToUtf8(const char16_t* text);
+// UTF-8 to UTF-16; a malformed sequence becomes U+FFFD.
+std::u16string Utf8ToWide(std::string_view text);
+
+// Copy a character range, turning one separator into the other.
+template <typename In, typename Out>
+Out BackslashesToSlashes(In first, In last, Out out)
+{
+    for (; first != last; ++first, ++out)
+        *out = (*first == '\\') ? '/' : *first;
+    return out;
+}
+
+template <typename In, typename Out>
+Out SlashesToBackslashes(In first, In last, Out out)
+{
+    for (; first != last; ++first, ++out)
+        *out = (*first == '/') ? '\\' : *first;
+    return out;
+}

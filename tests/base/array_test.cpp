@@ -1,0 +1,233 @@
+#include "base/array.h"
+#include "base/bit_grid.h"
+#include "base/list.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdint>
+#include <new>
+#include <string>
+#include <vector>
+
+namespace {
+
+template <typename T>
+std::vector<T> Items(const LRV_Array<T>& a)
+{
+    return std::vector<T>(a.begin(), a.end());
+}
+
+TEST(Array, CapacityGrowsInGranularitySteps)
+{
+    LRV_Array<int> a;
+    EXPECT_EQ(a.capacity, 0);
+    EXPECT_EQ(a.data, nullptr);
+    EXPECT_EQ(a.Push(1), 0);
+    EXPECT_EQ(a.capacity, 16);
+    for (int i = 2; i <= 17; ++i)
+        EXPECT_EQ(a.Push(i), i - 1);
+    EXPECT_EQ(a.capacity, 32);
+    EXPECT_EQ(a.count, 17);
+
+    // Resize down keeps the storage and resets the dropped slots.
+    a.Resize(3);
+    EXPECT_EQ(a.capacity, 32);
+    EXPECT_EQ(Items(a), (std::vector<int>{1, 2, 3}));
+    for (int i = 3; i < 32; ++i)
+        EXPECT_EQ(a.data[i], 0) << i;
+    a.Resize(5);
+    EXPECT_EQ(Items(a), (std::vector<int>{1, 2, 3, 0, 0}));
+
+    LRV_Array<uint32_t> voxels;
+    voxels.granularity = 128;
+    voxels.Reserve(1);
+    EXPECT_EQ(voxels.capacity, 128);
+    voxels.Reserve(129);
+    EXPECT_EQ(voxels.capacity, 256);
+    voxels.Reserve(3); // never shrinks
+    EXPECT_EQ(voxels.capacity, 256);
+}
+
+TEST(Array, SetCapacityRoundsShrinksAndFrees)
+{
+    LRV_Array<int> a;
+    for (int i = 0; i < 40; ++i)
+        a.Push(i);
+    EXPECT_EQ(a.capacity, 48);
+    a.SetCapacity(20);
+    EXPECT_EQ(a.capacity, 32);
+    EXPECT_EQ(a.count, 32);
+    EXPECT_EQ(a[31], 31);
+    a.SetCapacity(33);
+    EXPECT_EQ(a.capacity, 48);
+    EXPECT_EQ(a.count, 32);
+    EXPECT_EQ(a[32 + 5], 0); // new storage is zero-filled
+    a.SetCapacity(0);
+    EXPECT_EQ(a.capacity, 0);
+    EXPECT_EQ(a.count, 0);
+    EXPECT_EQ(a.data, nullptr);
+    EXPECT_EQ(a.granularity, 16);
+
+    a.Push(5);
+    a.Free();
+    EXPECT_EQ(a.capacity, 0);
+    EXPECT_EQ(a.count, 0);
+
+    // Capacities that overflow int when rounded are refused.
+    EXPECT_THROW(a.Reserve(INT_MAX - 3), std::bad_alloc);
+    EXPECT_EQ(a.capacity, 0);
+}
+
+TEST(Array, RemoveSwapLastAndAssign)
+{
+    LRV_Array<int> a;
+    for (int v : {5, 6, 7})
+        a.Push(v);
+    EXPECT_FALSE(a.RemoveSwapLast(3));
+    EXPECT_FALSE(a.RemoveSwapLast(-1));
+    EXPECT_TRUE(a.RemoveSwapLast(0));
+    EXPECT_EQ(Items(a), (std::vector<int>{7, 6}));
+    EXPECT_EQ(a.data[2], 0);
+    EXPECT_TRUE(a.RemoveSwapLast(1));
+    EXPECT_TRUE(a.RemoveSwapLast(0));
+    EXPECT_FALSE(a.RemoveSwapLast(0));
+
+    LRV_Array<int> b;
+    for (int v : {1, 2, 3, 4})
+        b.Push(v);
+    a.Push(99);
+    a.Assign(b);
+    EXPECT_EQ(Items(a), Items(b));
+    a.Assign(a);
+    EXPECT_EQ(Items(a), Items(b));
+
+    LRV_Array<uint8_t> bytes;
+    bytes.Push(9);
+    bytes.AssignZeros(20);
+    EXPECT_EQ(bytes.count, 20);
+    EXPECT_EQ(bytes.capacity, 32);
+    EXPECT_EQ(Items(bytes), std::vector<uint8_t>(20, 0));
+}
+
+TEST(Array, PushOfOwnElementSurvivesGrowth)
+{
+    LRV_Array<std::string> a;
+    for (int i = 0; i < 16; ++i)
+        a.Push("element " + std::to_string(i));
+    ASSERT_EQ(a.count, a.capacity);
+    a.Push(a[3]); // reallocates while the argument lives in the old storage
+    EXPECT_EQ(a[16], "element 3");
+}
+
+struct Transform {
+    int rotation = 1; // identity by default
+    int offset[3] = {0, 0, 0};
+};
+
+TEST(Array, ClassAndArrayElementsResetToTheirDefault)
+{
+    LRV_Array<Transform> t;
+    Transform moved;
+    moved.rotation = 9;
+    moved.offset[1] = 4;
+    t.Push(moved);
+    t.Push(moved);
+    EXPECT_EQ(t[5].rotation, 1); // spare slots are default-constructed
+    t.RemoveSwapLast(1);
+    EXPECT_EQ(t.data[1].rotation, 1);
+    EXPECT_EQ(t.data[1].offset[1], 0);
+    t.Resize(0);
+    EXPECT_EQ(t.data[0].rotation, 1);
+
+    LRV_Array<int[3]> cells;
+    const int cell[3] = {1, 2, 3};
+    cells.Push(cell);
+    cells.Push(cells[0]);
+    EXPECT_EQ(cells[1][2], 3);
+    cells.RemoveSwapLast(0);
+    EXPECT_EQ(cells.count, 1);
+    EXPECT_EQ(cells.data[1][0], 0);
+
+    LRV_Array<LRV_Array<int>> nested;
+    LRV_Array<int> inner;
+    inner.Push(4);
+    nested.Push(inner);
+    nested.Push(inner);
+    nested[1].Push(5);
+    EXPECT_EQ(nested[0].count, 1);
+    EXPECT_EQ(nested[1].count, 2);
+    LRV_Array<LRV_Array<int>> copy(nested);
+    EXPECT_EQ(copy[1][1], 5);
+}
+
+TEST(BitGrid, BitsByCellAndStrides)
+{
+    LRV_BitGrid g(3, 4, 5);
+    EXPECT_EQ(g.strideX, 1);
+    EXPECT_EQ(g.strideY, 3);
+    EXPECT_EQ(g.strideZ, 12);
+    EXPECT_EQ(g.bits.count, (60 + 7) / 8);
+    g.Set(2, 3, 4);
+    g.Set(1, 0, 0);
+    EXPECT_TRUE(g.Get(2, 3, 4));
+    EXPECT_TRUE(g.Get(1, 0, 0));
+    EXPECT_FALSE(g.Get(0, 0, 0));
+    EXPECT_EQ(g.bits[59 >> 3], 1 << (59 & 7));
+    g.Set(2, 3, 4, false);
+    EXPECT_FALSE(g.Get(2, 3, 4));
+    // Outside the box: reads clear, writes ignored.
+    g.Set(3, 0, 0);
+    EXPECT_FALSE(g.Get(3, 0, 0));
+    EXPECT_FALSE(g.Get(-1, 0, 0));
+
+    LRV_BitGrid empty(-2, 4, 4);
+    EXPECT_EQ(empty.sizeX, 0);
+    EXPECT_EQ(empty.bits.count, 0);
+    EXPECT_FALSE(empty.Get(0, 0, 0));
+}
+
+struct Item {
+    explicit Item(int v) : value(v), hook(this) {}
+    int value;
+    LRV_ListNode hook;
+};
+
+std::vector<int> Walk(const LRV_ListNode& head)
+{
+    std::vector<int> out;
+    for (const LRV_ListNode* n = head.next; n != &head; n = n->next)
+        out.push_back(n->Owner<Item>()->value);
+    return out;
+}
+
+TEST(ListNode, RingLinkAndUnlink)
+{
+    LRV_ListNode head(nullptr);
+    Item a(1), b(2), c(3);
+    EXPECT_FALSE(head.IsLinked());
+    a.hook.LinkBefore(&head);
+    b.hook.LinkBefore(&head);
+    c.hook.LinkAfter(&head);
+    EXPECT_EQ(Walk(head), (std::vector<int>{3, 1, 2}));
+
+    a.hook.Unlink();
+    EXPECT_EQ(Walk(head), (std::vector<int>{3, 2}));
+    EXPECT_EQ(a.hook.next, &a.hook);
+    EXPECT_EQ(a.hook.prev, &a.hook);
+    a.hook.Unlink(); // safe on an unlinked hook
+    EXPECT_EQ(a.hook.owner, &a);
+
+    // Taking the head out leaves the others linked among themselves.
+    head.Unlink();
+    EXPECT_FALSE(head.IsLinked());
+    EXPECT_EQ(b.hook.next, &c.hook);
+    EXPECT_EQ(c.hook.next, &b.hook);
+    {
+        Item d(4);
+        d.hook.LinkAfter(&b.hook);
+    } // d leaves the ring when it dies
+    EXPECT_EQ(b.hook.next, &c.hook);
+}
+
+} // namespace

@@ -1,0 +1,82 @@
+#include "base/dict.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+TEST(Dict, ValueLookupReportsNearMissesButNeverUsesThem)
+{
+    const LRV_Dict d = {{"size", "40"}};
+    ::testing::internal::CaptureStdout();
+    const std::string& v = GetDictValue(d, "Size");
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Size\n");
+    EXPECT_EQ(v, "");
+
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(GetDictValue(d, "size"), "40");
+    EXPECT_EQ(GetDictValue(d, "other"), "");
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+
+    std::string out = "kept";
+    EXPECT_FALSE(TryGetDictValue(d, "Size", &out));
+    EXPECT_EQ(out, "kept");
+    EXPECT_TRUE(TryGetDictValue(d, "size", &out));
+    EXPECT_EQ(out, "40");
+}
+
+TEST(Dict, TypedGettersWriteOnlyOnSuccess)
+{
+    const LRV_Dict d = {
+        {"i", "-12"},   {"f", "0.25"},    {"bad", "abc"},  {"col", "300 20 10"}, {"v3", "2"},
+        {"v3bad", "1 2"}, {"v4one", "0.5"}, {"v4two", "1 2"}, {"v4", "1 2 3 4"},   {"", "5"},
+        {"empty", ""},
+    };
+
+    int i = 7;
+    EXPECT_TRUE(GetDictInt(d, "i", &i));
+    EXPECT_EQ(i, -12);
+    EXPECT_FALSE(GetDictInt(d, "bad", &i));
+    EXPECT_FALSE(GetDictInt(d, "missing", &i));
+    EXPECT_FALSE(GetDictInt(d, "", &i)); // an empty key never matches
+    EXPECT_FALSE(GetDictInt(d, "empty", &i));
+    EXPECT_EQ(i, -12);
+
+    float f = 1.0f;
+    EXPECT_TRUE(GetDictFloat(d, "f", &f));
+    EXPECT_FLOAT_EQ(f, 0.25f);
+    EXPECT_FALSE(GetDictFloat(d, "bad", &f));
+    EXPECT_FLOAT_EQ(f, 0.25f);
+
+    LRV_RGBA8 c(1, 1, 1, 1);
+    EXPECT_TRUE(GetDictColor(d, "col", &c));
+    EXPECT_EQ(c, LRV_RGBA8(255, 20, 10, 255));
+    EXPECT_FALSE(GetDictColor(d, "empty", &c));
+
+    LRV_Vec3f v(9, 9, 9);
+    EXPECT_TRUE(GetDictVec3(d, "v3", &v));
+    EXPECT_EQ(v, LRV_Vec3f(2, 2, 2));
+    EXPECT_FALSE(GetDictVec3(d, "v3bad", &v));
+    EXPECT_EQ(v, LRV_Vec3f(2, 2, 2));
+
+    float v4[4] = {9, 9, 9, 9};
+    EXPECT_TRUE(GetDictVec4(d, "v4one", v4));
+    for (float x : v4)
+        EXPECT_FLOAT_EQ(x, 0.5f);
+    EXPECT_FALSE(GetDictVec4(d, "v4two", v4));
+    EXPECT_FALSE(GetDictVec4(d, "empty", v4));
+    EXPECT_FLOAT_EQ(v4[0], 0.5f);
+    EXPECT_TRUE(GetDictVec4(d, "v4", v4));
+    EXPECT_FLOAT_EQ(v4[0], 1.0f);
+    EXPECT_FLOAT_EQ(v4[3], 4.0f);
+}
+
+TEST(Dict, MergeOverwritesAndKeeps)
+{
+    LRV_Dict dst = {{"a", "1"}, {"b", "2"}};
+    MergeDict(&dst, {{"b", "20"}, {"c", "30"}});
+    EXPECT_EQ(dst, (LRV_Dict{{"a", "1"}, {"b", "20"}, {"c", "30"}}));
+}
+
+} // namespace
