@@ -71,6 +71,23 @@ TEST_F(FileTest, FolderAndMissingFileFailWithEmptyOutput)
     EXPECT_FALSE(PrintToFile(&f, "x"));
 }
 
+TEST_F(FileTest, FileLargerThanTheBufferCanHoldIsRefused)
+{
+    // A sparse file just over 2 GiB: its size does not fit a 32-bit int.
+    const std::string path = Path("huge.bin");
+    std::error_code ec;
+    FILE* f = nullptr;
+    ASSERT_TRUE(OpenFileForWriting(&f, path));
+    ASSERT_TRUE(CloseFile(&f));
+    std::filesystem::resize_file(path, 0x80000001ull, ec);
+    if (ec)
+        GTEST_SKIP() << "no sparse files here: " << ec.message();
+
+    std::vector<char> out = {'x'};
+    EXPECT_FALSE(ReadWholeFile(&out, path));
+    EXPECT_TRUE(out.empty());
+}
+
 TEST_F(FileTest, OpeningAgainClosesTheHeldFile)
 {
     const std::string a = Path("a.txt"), b = Path("b.txt");
