@@ -10,6 +10,7 @@ googletest
 libgtest-dev
 libgmock-dev
 libbenchmark-dev
+libomp-dev
 "
 
 # Installs what is missing from the given package list. As root it runs apt-get;
