@@ -26,7 +26,7 @@ class QD_Scene;
 class QD_ShapeModel;
 class QD_Model;
 class QD_Palette;
-class QD_Material;
+struct QD_Material;
 struct QD_PaletteModel;
 
 using QD_VoxPairs = std::vector<std::pair<std::string, std::string>>;
