@@ -21,6 +21,7 @@ class QD_NodeIterator {
 public:
     QD_NodeIterator() = default;
     explicit QD_NodeIterator(const std::shared_ptr<QD_XformNode>& root);
+    virtual ~QD_NodeIterator() = default;
 
     bool Done() const { return stack.empty(); }
     const std::shared_ptr<QD_XformNode>& Current() const { return stack.back(); }
@@ -35,9 +36,6 @@ public:
 protected:
     virtual void OnPush() {}
     virtual void OnPop() {}
-
-public:
-    virtual ~QD_NodeIterator() = default;
 };
 
 class QD_TransformNodeIterator : public QD_NodeIterator {
