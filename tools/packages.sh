@@ -18,6 +18,7 @@ libgl-dev
 libgl1-mesa-dri
 xvfb
 xauth
+libomp-dev
 "
 
 # Installs what is missing from the given package list. As root it runs apt-get;
