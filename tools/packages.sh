@@ -13,6 +13,7 @@ libbenchmark-dev
 libpng-dev
 libjpeg-dev
 zlib1g-dev
+libomp-dev
 "
 
 # Installs what is missing from the given package list. As root it runs apt-get;

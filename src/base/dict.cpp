@@ -5,6 +5,7 @@
 
 #include "base/lexer.h"
 #include "base/text.h"
+#include "base/tree_document.h"
 
 namespace {
 
@@ -99,4 +100,18 @@ void MergeDict(LRV_Dict* dst, const LRV_Dict& src)
 {
     for (const auto& pair : src)
         (*dst)[pair.first] = pair.second;
+}
+
+void LRV_TreeNode::ToDict(LRV_Dict* out) const
+{
+    for (LRV_TreeNode entry : *this) {
+        // Key: the entry's first element; value: the element after it. A
+        // single value gives an empty value; later elements are ignored.
+        Iterator element = entry.begin();
+        if (element == entry.end())
+            continue;
+        std::string key = (*element).GetText();
+        ++element;
+        (*out)[key] = element == entry.end() ? std::string() : (*element).GetText();
+    }
 }

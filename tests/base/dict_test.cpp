@@ -1,4 +1,5 @@
 #include "base/dict.h"
+#include "base/tree_document.h"
 
 #include <gtest/gtest.h>
 
@@ -77,6 +78,36 @@ TEST(Dict, MergeOverwritesAndKeeps)
     LRV_Dict dst = {{"a", "1"}, {"b", "2"}};
     MergeDict(&dst, {{"b", "20"}, {"c", "30"}});
     EXPECT_EQ(dst, (LRV_Dict{{"a", "1"}, {"b", "20"}, {"c", "30"}}));
+}
+
+TEST(Dict, FromTreeDocumentEntries)
+{
+    const char* text = "a : b\n"
+                       "c = d : e\n"
+                       "f\n"
+                       "'Quoted key' : \"x\\ty\"\n"
+                       "a : 'later wins'\n"
+                       "nested : { inner : '1' }\n";
+    LRV_TreeDoc doc;
+    ASSERT_TRUE(doc.Parse(text));
+    LRV_Dict d = {{"kept", "yes"}};
+    doc.Root().ToDict(&d);
+    EXPECT_EQ(d, (LRV_Dict{{"kept", "yes"},
+                           {"a", "later wins"},
+                           {"c", "d"},
+                           {"f", ""},
+                           {"Quoted key", "x\ty"},
+                           {"nested", ""}}));
+
+    // A section's list, as the settings readers use it.
+    LRV_Dict section;
+    doc.Root().FindChild("nested").ToDict(&section);
+    EXPECT_EQ(section, (LRV_Dict{{"inner", "1"}}));
+
+    LRV_Dict none;
+    LRV_TreeNode().ToDict(&none);
+    doc.Root().FindChild("missing").ToDict(&none);
+    EXPECT_TRUE(none.empty());
 }
 
 } // namespace

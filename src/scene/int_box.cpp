@@ -1,0 +1,193 @@
+#include "scene/int_box.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+int32_t Saturate(int64_t v)
+{
+    return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+}
+
+// Truncation toward zero of a float that may be out of range or NaN.
+int64_t TruncateToInt(float v)
+{
+    if (std::isnan(v))
+        return 0;
+    double d = std::trunc(double(v));
+    return int64_t(std::clamp(d, double(INT32_MIN), double(INT32_MAX)));
+}
+
+bool IsInclusiveEmpty(const QD_IntBox& box)
+{
+    return box.min[0] > box.max[0] || box.min[1] > box.max[1] || box.min[2] > box.max[2];
+}
+
+}  // namespace
+
+bool QD_IntBox::IsValid() const
+{
+    return min[0] < max[0] && min[1] < max[1] && min[2] < max[2];
+}
+
+LRV_Vec3i QD_IntBox::GetCenter() const
+{
+    LRV_Vec3i c;
+    for (int i = 0; i < 3; ++i)
+        c[i] = Saturate((int64_t(max[i]) - min[i]) / 2 + min[i]);
+    return c;
+}
+
+QD_IntBox QD_IntBox::Rotated(const int32_t r[9], const QD_IntBox& box)
+{
+    if (box.IsEmpty())
+        return box;
+    QD_IntBox out;
+    for (int i = 0; i < 3; ++i) {
+        int64_t lo = 0, hi = 0;
+        for (int k = 0; k < 3; ++k) {
+            lo += int64_t(r[3 * i + k]) * box.min[k];
+            hi += int64_t(r[3 * i + k]) * box.max[k];
+        }
+        if (hi < lo)
+            std::swap(lo, hi);
+        out.min[i] = Saturate(lo);
+        out.max[i] = Saturate(hi);
+    }
+    return out;
+}
+
+QD_IntBox QD_IntBox::Transformed(const QD_Transform& x, const QD_IntBox& box)
+{
+    if (box.IsEmpty())
+        return box;
+    QD_IntBox out = Rotated(x.r, box);
+    for (int i = 0; i < 3; ++i) {
+        out.min[i] = Saturate(int64_t(out.min[i]) + x.t[i]);
+        out.max[i] = Saturate(int64_t(out.max[i]) + x.t[i]);
+    }
+    return out;
+}
+
+QD_IntBox QD_IntBox::RotatedAboutPoint(const float m[9], const LRV_Vec3f& c, const QD_IntBox& box)
+{
+    if (IsInclusiveEmpty(box))
+        return box;
+    QD_IntBox out;
+    for (int corner = 0; corner < 8; ++corner) {
+        LRV_Vec3f d;
+        for (int k = 0; k < 3; ++k)
+            d[k] = float((corner >> k) & 1 ? box.max[k] : box.min[k]) - c[k];
+        for (int i = 0; i < 3; ++i) {
+            float p = c[i] + (m[3 * i] * d[0] + m[3 * i + 1] * d[1] + m[3 * i + 2] * d[2]);
+            int64_t q = TruncateToInt(p);
+            out.min[i] = Saturate(std::min<int64_t>(out.min[i], q));
+            out.max[i] = Saturate(std::max<int64_t>(out.max[i], q + 1));
+        }
+    }
+    return out;
+}
+
+int MirrorPoints(const LRV_Vec3i& size, const LRV_Vec3i& flags, const LRV_Vec3i& point, LRV_Vec3i out[8])
+{
+    int32_t choice[3][2];
+    int n[3];
+    for (int i = 0; i < 3; ++i) {
+        choice[i][0] = point[i];
+        choice[i][1] = Saturate(int64_t(size[i]) - 1 - point[i]);
+        n[i] = flags[i] != 0 ? 2 : 1;
+    }
+    int count = 0;
+    for (int z = 0; z < n[2]; ++z)
+        for (int y = 0; y < n[1]; ++y)
+            for (int x = 0; x < n[0]; ++x)
+                out[count++] = LRV_Vec3i(choice[0][x], choice[1][y], choice[2][z]);
+    return count;
+}
+
+int MirrorBoxes(const LRV_Vec3i& size, LRV_Vec3i& flags, const QD_IntBox& box, QD_IntBox out[8])
+{
+    int32_t lo[3][2], hi[3][2];
+    int n[3];
+    for (int i = 0; i < 3; ++i) {
+        int32_t mirrorLo = Saturate(int64_t(size[i]) - 1 - box.max[i]);
+        int32_t mirrorHi = Saturate(int64_t(size[i]) - 1 - box.min[i]);
+        lo[i][0] = box.min[i];
+        hi[i][0] = box.max[i];
+        lo[i][1] = mirrorLo;
+        hi[i][1] = mirrorHi;
+        n[i] = 1;
+        if (flags[i] == 0)
+            continue;
+        if (box.max[i] >= mirrorLo && mirrorHi >= box.min[i]) {
+            flags[i] = 0;
+            lo[i][0] = std::min(mirrorLo, box.min[i]);
+            hi[i][0] = std::max(box.max[i], mirrorHi);
+        } else {
+            n[i] = 2;
+        }
+    }
+    int count = 0;
+    for (int z = 0; z < n[2]; ++z)
+        for (int y = 0; y < n[1]; ++y)
+            for (int x = 0; x < n[0]; ++x) {
+                QD_IntBox& b = out[count++];
+                const int pick[3] = {x, y, z};
+                for (int i = 0; i < 3; ++i) {
+                    b.min[i] = lo[i][pick[i]];
+                    b.max[i] = hi[i][pick[i]];
+                }
+            }
+    return count;
+}
+
+QD_IntBox AnchorBoxOfSize(const LRV_Vec3i& size, int face, int mode)
+{
+    QD_IntBox box;
+    for (int i = 0; i < 3; ++i) {
+        int64_t s = size[i];
+        box.min[i] = Saturate(-(s / 2));
+        box.max[i] = Saturate(s - s / 2 - 1);
+    }
+    if (face < 0 || face > 5)
+        return box;
+    int k = face >> 1;
+    bool positive = (face & 1) != 0;
+    int64_t s = size[k];
+    int64_t lo, hi;
+    if (mode == 1) {
+        lo = positive ? 1 : -s;
+        hi = positive ? s : -1;
+    } else {
+        lo = positive ? -(s - 1) : 0;
+        hi = positive ? 0 : s - 1;
+    }
+    box.min[k] = Saturate(lo);
+    box.max[k] = Saturate(hi);
+    return box;
+}
+
+void FitSizeInBox(const LRV_Vec3i& oldSize, const QD_IntBox& oldBox, LRV_Vec3i& newSize, LRV_Vec3i& enclosingSize,
+                  QD_IntBox& newBox)
+{
+    for (int i = 0; i < 3; ++i) {
+        int64_t n = std::clamp(newSize[i], 1, 256);
+        newSize[i] = int(n);
+        int64_t enclosing = std::max<int64_t>(oldSize[i], n);
+        enclosingSize[i] = Saturate(enclosing);
+        int64_t m = oldBox.min[i], M = oldBox.max[i];
+        int64_t c = m + (M - m) / 2;
+        int64_t lo = c - (n - 1) / 2;
+        int64_t hi = lo + n - 1;
+        int64_t over = std::max<int64_t>(0, hi - enclosing + 1);
+        lo -= over;
+        hi -= over;
+        if (lo <= 0) {
+            lo = 0;
+            hi = n - 1;
+        }
+        newBox.min[i] = Saturate(lo);
+        newBox.max[i] = Saturate(hi);
+    }
+}

@@ -1,0 +1,179 @@
+#include "scene/material.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "base/text.h"
+
+const char* const QD_MaterialTypeNames[7] = {"_diffuse", "_emit", "_blend", "_metal", "_glass", "_media", nullptr};
+const char* const QD_MediaTypeNames[5] = {"_absorb", "_scatter", "_emit", "_sss", nullptr};
+const char* const QD_MaterialParamKeys[11] = {"_trans", "_metal", "_rough", "_ri", "_sp", "_g",
+                                              "_d",     "_emit",  "_flux",  "_ldr", nullptr};
+
+namespace {
+
+// Value of a parameter that WriteMaterialDict leaves out.
+float NeutralValue(int i)
+{
+    return (i == kMtlRi || i == kMtlSp) ? 1.0f : 0.0f;
+}
+
+qd_mtl_t NeutralMaterial()
+{
+    qd_mtl_t m;
+    m.type = 0;
+    m.mediaType = 0;
+    for (int i = 0; i < kMtlParamCount; ++i)
+        m.params[i] = NeutralValue(i);
+    return m;
+}
+
+std::string FormatG(float v)
+{
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%g", double(v));
+    return buf;
+}
+
+// -ln(1 - 0.4 x) limited to 0..0.1; the older model's attenuation.
+float LegacyDensity(float x)
+{
+    float d = -std::log(1.0f - 0.4f * x);
+    if (std::isnan(d))
+        return 0.1f; // 1 - 0.4 x below 0: beyond the densest value
+    return d < 0.0f ? 0.0f : std::min(0.1f, d);
+}
+
+} // namespace
+
+qd_mtl_t DefaultMaterial(int index)
+{
+    qd_mtl_t m = NeutralMaterial();
+    if (index == 0) {
+        m.type = 5;
+        return m;
+    }
+    m.params[kMtlRough] = 0.1f;
+    m.params[kMtlRi] = 1.3f;
+    m.params[kMtlSp] = 1.0f;
+    m.params[kMtlD] = 0.05f;
+    return m;
+}
+
+QD_Material::QD_Material() : records(kCount)
+{
+    SetDefaults();
+}
+
+void QD_Material::SetDefaults()
+{
+    records.resize(kCount);
+    for (int i = 0; i < kCount; ++i)
+        records[size_t(i)] = DefaultMaterial(i);
+}
+
+void ValidateMaterial(qd_mtl_t& m, int index)
+{
+    if (uint32_t(m.type) > 5)
+        m.type = 0;
+    if (uint32_t(m.mediaType) > 3)
+        m.mediaType = 0;
+    float* p = m.params;
+    // A NaN parameter takes its neutral value; the clamps below keep it out.
+    for (int i = 0; i < kMtlParamCount; ++i)
+        if (std::isnan(p[i]))
+            p[i] = NeutralValue(i);
+    for (int i : {kMtlTrans, kMtlMetal, kMtlRough, kMtlEmit, kMtlLdr})
+        p[i] = p[i] < 0.0f ? 0.0f : std::min(1.0f, p[i]);
+    p[kMtlRi] = std::max(1.0f, p[kMtlRi]);
+    for (int i : {kMtlSp, kMtlD, kMtlFlux})
+        p[i] = std::max(0.0f, p[i]);
+    p[kMtlG] = p[kMtlG] < -0.9f ? -0.9f : std::min(0.9f, p[kMtlG]);
+    if (index == 0)
+        m = DefaultMaterial(0);
+    else if (index == 256 && m.type != 0 && m.type != 3)
+        m.type = 0;
+}
+
+void WriteMaterialDict(const qd_mtl_t& m, std::vector<std::pair<std::string, std::string>>& out)
+{
+    if (m.type != 0 && uint32_t(m.type) <= 5)
+        out.emplace_back("_type", QD_MaterialTypeNames[m.type]);
+    if (m.mediaType != 0 && uint32_t(m.mediaType) <= 3) {
+        out.emplace_back("_media_type", QD_MediaTypeNames[m.mediaType]);
+        out.emplace_back("_media", std::to_string(m.mediaType));
+    }
+    for (int i = 0; i < kMtlParamCount; ++i) {
+        const float v = m.params[i];
+        if (v == NeutralValue(i))
+            continue;
+        if (i == kMtlTrans)
+            out.emplace_back("_alpha", FormatG(v));
+        if (i == kMtlRi)
+            out.emplace_back("_ior", FormatG(v - 1.0f));
+        out.emplace_back(QD_MaterialParamKeys[i], FormatG(v));
+    }
+}
+
+void ReadMaterialDict(qd_mtl_t& m, const LRV_Dict& dict, int index)
+{
+    m = NeutralMaterial();
+    const std::string typeText = GetDictValue(dict, "_type");
+    m.type = FindStringIndexNoCase(QD_MaterialTypeNames, typeText.c_str());
+
+    std::string text;
+    if (TryGetDictValue(dict, "_media_type", &text))
+        m.mediaType = FindStringIndexNoCase(QD_MediaTypeNames, text.c_str());
+
+    float v = 0.0f;
+    for (int i = 0; i < kMtlParamCount; ++i)
+        if (GetDictFloat(dict, QD_MaterialParamKeys[i], &v))
+            m.params[i] = v;
+    if (GetDictFloat(dict, "_media", &v)) {
+        // Rounded half away from zero after clamping: a value from a file
+        // may lie far outside int. Out-of-range media become 0 below.
+        m.mediaType = std::isfinite(v) ? int(std::round(std::clamp(v, -1.0f, 4.0f))) : -1;
+    }
+    if (GetDictFloat(dict, "_alpha", &v))
+        m.params[kMtlTrans] = v;
+    if (GetDictFloat(dict, "_ior", &v))
+        m.params[kMtlRi] = v + 1.0f;
+
+    float w = 0.0f;
+    if (GetDictFloat(dict, "_weight", &w)) {
+        switch (m.type) {
+        case 1:
+            m.params[kMtlEmit] = w;
+            break;
+        case 3:
+            m.params[kMtlMetal] = w;
+            if (GetDictFloat(dict, "_spec", &v))
+                m.params[kMtlSp] = v + 1.0f;
+            break;
+        case 4:
+            m.params[kMtlTrans] = w;
+            if (GetDictFloat(dict, "_att", &v))
+                m.params[kMtlD] = LegacyDensity(v);
+            m.mediaType = 0;
+            break;
+        case 5:
+            m.params[kMtlD] = LegacyDensity(w);
+            m.mediaType = 1;
+            break;
+        default:
+            if (typeText == "_plastic") {
+                m.type = 3;
+                m.params[kMtlMetal] = 0.0f;
+                if (GetDictFloat(dict, "_spec_p", &v))
+                    m.params[kMtlRi] = v + 1.0f;
+            }
+            break;
+        }
+        float g0, g1, gw;
+        if (GetDictFloat(dict, "_g0", &g0) && GetDictFloat(dict, "_g1", &g1) && GetDictFloat(dict, "_gw", &gw))
+            m.params[kMtlG] = (g1 - g0) * gw + g0;
+    }
+    ValidateMaterial(m, index);
+}

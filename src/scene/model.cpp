@@ -1,0 +1,633 @@
+#include "scene/model.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+#include "scene/volume.h"
+
+namespace {
+
+int g_liveModels = 0;
+
+// The encoder's output buffer; it keeps its capacity between calls. Only the
+// UI thread packs cells.
+std::vector<uint8_t> g_packScratch;
+
+int ClampAxis(int v)
+{
+    return std::clamp(v, 1, 256);
+}
+
+LRV_Vec3i ClampSize(const LRV_Vec3i& s)
+{
+    return LRV_Vec3i(ClampAxis(s[0]), ClampAxis(s[1]), ClampAxis(s[2]));
+}
+
+inline int VX(uint32_t v) { return int(v & 0xff); }
+inline int VY(uint32_t v) { return int((v >> 8) & 0xff); }
+inline int VZ(uint32_t v) { return int((v >> 16) & 0xff); }
+inline int VC(uint32_t v) { return int(v >> 24); }
+
+void ReleaseArray(LRV_Array<uint32_t>& a)
+{
+    a.Free();
+}
+
+void EmitLiterals(std::vector<uint8_t>& out, const uint8_t* p, const uint8_t* end)
+{
+    while (p < end) {
+        size_t n = std::min<size_t>(size_t(end - p), 256);
+        out.push_back(0);
+        out.push_back(uint8_t(n - 1));
+        out.insert(out.end(), p, p + n);
+        p += n;
+    }
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// QD_Model
+
+QD_Model::QD_Model()
+{
+    voxels.granularity = 128;
+    ++g_liveModels;
+}
+
+QD_Model::QD_Model(LRV_Vec3i s) : size(ClampSize(s))
+{
+    voxels.granularity = 128;
+    ++g_liveModels;
+}
+
+QD_Model::QD_Model(const QD_Model& other) : size(other.size), packed(other.packed)
+{
+    voxels.granularity = 128;
+    voxels.Assign(other.voxels);
+    ++g_liveModels;
+}
+
+QD_Model& QD_Model::operator=(const QD_Model& other)
+{
+    if (&other != this) {
+        size = other.size;
+        voxels.Assign(other.voxels);
+        packed = other.packed;
+    }
+    return *this;
+}
+
+QD_Model::~QD_Model()
+{
+    --g_liveModels;
+}
+
+int QD_Model::LiveCount()
+{
+    return g_liveModels;
+}
+
+void QD_Model::Reset(LRV_Vec3i s)
+{
+    voxels.Resize(0);
+    std::vector<uint8_t>().swap(packed);
+    size = ClampSize(s);
+}
+
+void QD_Model::Fill(int colour)
+{
+    voxels.Resize(0);
+    voxels.Reserve(size[0] * size[1] * size[2]);
+    for (int z = 0; z < size[2]; ++z)
+        for (int y = 0; y < size[1]; ++y)
+            for (int x = 0; x < size[0]; ++x)
+                voxels.Push(PackVoxel(x, y, z, colour));
+}
+
+void QD_Model::CropToBox(const QD_IntBox& box)
+{
+    if (box.min == LRV_Vec3i(0, 0, 0) && box.max == size)
+        return;
+    for (int i = 0; i < 3; ++i)
+        size[i] = int(std::clamp<long long>((long long)box.max[i] - box.min[i], 1, 256));
+    int i = 0;
+    while (i < voxels.count) {
+        uint32_t v = voxels.data[i];
+        long long x = VX(v) - (long long)box.min[0], y = VY(v) - (long long)box.min[1],
+                  z = VZ(v) - (long long)box.min[2];
+        if (x < 0 || y < 0 || z < 0 || x >= size[0] || y >= size[1] || z >= size[2]) {
+            voxels.RemoveSwapLast(i);
+            continue;
+        }
+        voxels.data[i] = PackVoxel(int(x), int(y), int(z), VC(v));
+        ++i;
+    }
+}
+
+QD_IntBox QD_Model::GetBounds() const
+{
+    if (voxels.count <= 0)
+        return QD_IntBox();
+    LRV_Vec3i lo(255, 255, 255), hi(0, 0, 0);
+    for (int i = 0; i < voxels.count; ++i) {
+        uint32_t v = voxels.data[i];
+        const int c[3] = {VX(v), VY(v), VZ(v)};
+        for (int a = 0; a < 3; ++a) {
+            lo[a] = std::min(lo[a], c[a]);
+            hi[a] = std::max(hi[a], c[a]);
+        }
+    }
+    QD_IntBox b;
+    b.min = lo;
+    b.max = hi + LRV_Vec3i(1, 1, 1);
+    return b;
+}
+
+void QD_Model::Rotate(const int r[9])
+{
+    if (r[0] == 1 && r[4] == 1 && r[8] == 1)
+        return;
+    LRV_Vec3i s;
+    for (int a = 0; a < 3; ++a)
+        s[a] = r[3 * a] * size[0] + r[3 * a + 1] * size[1] + r[3 * a + 2] * size[2];
+    for (int a = 0; a < 3; ++a)
+        size[a] = ClampAxis(std::abs(s[a]));
+    int i = 0;
+    while (i < voxels.count) {
+        uint32_t v = voxels.data[i];
+        const int p[3] = {VX(v), VY(v), VZ(v)};
+        int q[3];
+        bool inside = true;
+        for (int a = 0; a < 3; ++a) {
+            q[a] = r[3 * a] * p[0] + r[3 * a + 1] * p[1] + r[3 * a + 2] * p[2];
+            if (s[a] < 0)
+                q[a] = q[a] - s[a] - 1;
+            inside = inside && q[a] >= 0 && q[a] < size[a];
+        }
+        // Only a matrix that is not a signed permutation can move a voxel out.
+        if (!inside) {
+            voxels.RemoveSwapLast(i);
+            continue;
+        }
+        voxels.data[i] = PackVoxel(q[0], q[1], q[2], VC(v));
+        ++i;
+    }
+}
+
+LRV_Vec3i QD_Model::Trim()
+{
+    QD_IntBox b = GetBounds();
+    if (voxels.count <= 0)
+        return LRV_Vec3i(0, 0, 0);
+    LRV_Vec3i extent = b.max - b.min;
+    if (extent == size)
+        return LRV_Vec3i(0, 0, 0);
+    for (int i = 0; i < voxels.count; ++i) {
+        uint32_t v = voxels.data[i];
+        voxels.data[i] = PackVoxel(VX(v) - b.min[0], VY(v) - b.min[1], VZ(v) - b.min[2], VC(v));
+    }
+    size = extent;
+    return b.min;
+}
+
+void QD_Model::TurnAboutAxis(int axis, int turns)
+{
+    int c = turns & 3;
+    if (c == 0 || axis < 0 || axis > 2)
+        return;
+    int u = (axis + 1) % 3, w = (axis + 2) % 3;
+    for (int i = 0; i < voxels.count; ++i) {
+        uint32_t v = voxels.data[i];
+        int p[3] = {VX(v), VY(v), VZ(v)};
+        int pu = p[u], pw = p[w];
+        switch (c) {
+        case 1:
+            p[u] = size[w] - 1 - pw;
+            p[w] = pu;
+            break;
+        case 2:
+            p[u] = size[u] - 1 - pu;
+            p[w] = size[w] - 1 - pw;
+            break;
+        default:
+            p[u] = pw;
+            p[w] = size[u] - 1 - pu;
+            break;
+        }
+        voxels.data[i] = PackVoxel(p[0], p[1], p[2], VC(v));
+    }
+    if (c != 2)
+        std::swap(size[u], size[w]);
+}
+
+void QD_Model::ClipAndColor(LRV_Vec3i s, int colour)
+{
+    int i = 0;
+    while (i < voxels.count) {
+        uint32_t v = voxels.data[i];
+        if (VX(v) >= s[0] || VY(v) >= s[1] || VZ(v) >= s[2]) {
+            voxels.RemoveSwapLast(i);
+            continue;
+        }
+        if (VC(v) == 0)
+            voxels.data[i] = PackVoxel(VX(v), VY(v), VZ(v), colour);
+        ++i;
+    }
+}
+
+bool QD_Model::Equals(const QD_Model& other) const
+{
+    if (&other == this)
+        return true;
+    return size == other.size && packed == other.packed;
+}
+
+void QD_Model::UnpackTo(QD_Volume& v)
+{
+    if (voxels.count > 0) {
+        ScatterVoxels(size, voxels, v);
+        ReleaseArray(voxels);
+        return;
+    }
+    if (packed.empty()) {
+        v.Clear();
+        return;
+    }
+    // The packed cells describe a volume of the model's size.
+    v.Resize(size);
+    size_t n = UnpackCells(packed.data(), packed.data() + packed.size(), v.cells.data(), v.cells.size());
+    std::fill(v.cells.begin() + ptrdiff_t(n), v.cells.end(), uint8_t(0));
+}
+
+LRV_Vec3i QD_Model::ToTrimmedVolume(const LRV_Array<uint32_t>& list, QD_Volume& v, int margin)
+{
+    if (list.count <= 0)
+        return LRV_Vec3i(0, 0, 0);
+    LRV_Vec3i lo(255, 255, 255), hi(0, 0, 0);
+    for (int i = 0; i < list.count; ++i) {
+        uint32_t p = list.data[i];
+        const int c[3] = {VX(p), VY(p), VZ(p)};
+        for (int a = 0; a < 3; ++a) {
+            lo[a] = std::min(lo[a], c[a]);
+            hi[a] = std::max(hi[a], c[a]);
+        }
+    }
+    // A margin beyond any model size only adds empty cells; keep it sane.
+    margin = std::clamp(margin, -256, 256);
+    v.Resize(hi - lo + LRV_Vec3i(1, 1, 1) + LRV_Vec3i(2 * margin, 2 * margin, 2 * margin));
+    v.Clear();
+    LRV_Vec3i offset = LRV_Vec3i(margin, margin, margin) - lo;
+    for (int i = 0; i < list.count; ++i) {
+        uint32_t p = list.data[i];
+        v.Set(LRV_Vec3i(VX(p), VY(p), VZ(p)) + offset, uint8_t(VC(p)));
+    }
+    return offset;
+}
+
+// ---------------------------------------------------------------------------
+// Run-length form
+
+float PackCells(const uint8_t* begin, const uint8_t* end, std::vector<uint8_t>& out)
+{
+    const size_t n = begin < end ? size_t(end - begin) : 0;
+    std::vector<uint8_t>& buf = g_packScratch;
+    buf.clear();
+    buf.reserve(n + 2 * ((n + 255) / 256));
+
+    const uint8_t* h = begin; // start of the pending literal bytes
+    const uint8_t* q = begin;
+    while (q < end) {
+        const uint8_t* seg;
+        bool run = false;
+        if (q + 1 == end) {
+            seg = end;
+        } else if (q[0] == q[1]) {
+            seg = q + 2;
+            while (seg < end && *seg == *q)
+                ++seg;
+            run = true;
+        } else {
+            seg = q + 1;
+            while (seg < end && !(seg + 1 < end && seg[0] == seg[1]))
+                ++seg;
+        }
+        size_t len = size_t(seg - q);
+        if (run && len > 8) {
+            EmitLiterals(buf, h, q);
+            const uint8_t v = *q;
+            while (len >= 256) {
+                buf.push_back(255);
+                buf.push_back(v);
+                len -= 256;
+            }
+            if (len >= 9) {
+                buf.push_back(uint8_t(len - 1));
+                buf.push_back(v);
+                h = seg;
+            } else {
+                h = seg - len;
+            }
+        }
+        q = seg;
+    }
+    EmitLiterals(buf, h, end);
+
+    if (&out != &buf)
+        out.assign(buf.begin(), buf.end());
+    return n ? float(buf.size()) / float(n) : 0.0f;
+}
+
+size_t UnpackCells(const uint8_t* begin, const uint8_t* end, uint8_t* cells, size_t cellCount)
+{
+    size_t w = 0;
+    const uint8_t* p = begin;
+    while (p < end && w < cellCount) {
+        const uint8_t head = *p++;
+        if (p >= end)
+            break; // a record needs at least two bytes
+        const uint8_t second = *p++;
+        if (head != 0) {
+            // Run: head + 1 cells of the value byte.
+            const size_t run = std::min<size_t>(size_t(head) + 1, cellCount - w);
+            std::memset(cells + w, second, run);
+            w += run;
+        } else {
+            // Literal: second + 1 bytes follow.
+            const size_t avail = std::min<size_t>(size_t(second) + 1, size_t(end - p));
+            const size_t take = std::min(avail, cellCount - w);
+            std::memcpy(cells + w, p, take);
+            w += take;
+            p += avail;
+        }
+    }
+    return w;
+}
+
+void ScatterVoxels(LRV_Vec3i s, const LRV_Array<uint32_t>& list, QD_Volume& v)
+{
+    for (int i = 0; i < 3; ++i)
+        s[i] = std::max(s[i], 0);
+    v.Resize(s);
+    v.Clear();
+    for (int i = 0; i < list.count; ++i) {
+        uint32_t p = list.data[i];
+        int x = VX(p), y = VY(p), z = VZ(p);
+        if (x < s[0] && y < s[1] && z < s[2])
+            v.cells[v.Index(x, y, z)] = uint8_t(VC(p));
+    }
+}
+
+void QD_Volume::PackInto(QD_Model& m) const
+{
+    // Either way the model now stands for this volume: a voxel list it may
+    // still hold would shadow the packed cells when unpacked.
+    ReleaseArray(m.voxels);
+    if (isEmpty) {
+        std::vector<uint8_t>().swap(m.packed);
+        return;
+    }
+    // Packing again is skipped only when the stored bytes already are this
+    // volume's encoding.
+    PackCells(cells.data(), cells.data() + cells.size(), g_packScratch);
+    if (m.packed != g_packScratch)
+        m.packed.assign(g_packScratch.begin(), g_packScratch.end());
+}
+
+// ---------------------------------------------------------------------------
+// QD_ShapeModel
+
+QD_ShapeModel::QD_ShapeModel() = default;
+
+QD_ShapeModel::QD_ShapeModel(LRV_Vec3i s) : QD_Model(s) {}
+
+QD_ShapeModel::QD_ShapeModel(const QD_ShapeModel& other)
+    : QD_Model(), faceVertices(other.faceVertices), edgeVertices(other.edgeVertices),
+      instanceHead(other.instanceHead), facesDirty(other.facesDirty), edgesDirty(other.edgesDirty),
+      bounds(other.bounds), boundsDirty(other.boundsDirty)
+{
+    size = other.size;
+    voxels.Assign(other.voxels);
+    std::copy(other.faceOffsets, other.faceOffsets + 7, faceOffsets);
+}
+
+void QD_ShapeModel::FreeRenderCache()
+{
+    std::vector<uint64_t>().swap(faceVertices);
+    std::vector<uint64_t>().swap(edgeVertices);
+}
+
+// ---------------------------------------------------------------------------
+// Visible-face pass
+
+namespace {
+
+const int kDir[6][3] = {{-1, 0, 0}, {1, 0, 0}, {0, -1, 0}, {0, 1, 0}, {0, 0, -1}, {0, 0, 1}};
+
+inline uint8_t ColourAt(const QD_Pow2Grid<uint8_t>& g, int x, int y, int z)
+{
+    return g.Contains(x, y, z) ? g.At(x, y, z) : uint8_t(0);
+}
+
+// Edge lines parallel to axis a of every visible voxel, as vertex pairs.
+void AppendEdges(const QD_MeshScratch& ctx, int a, std::vector<uint64_t>& out)
+{
+    const int u = a == 0 ? 1 : 0;      // lower-numbered other axis
+    const int w = a == 2 ? 1 : 2;      // the remaining one
+    const uint32_t uwBits = (3u << (2 * u)) | (3u << (2 * w));
+    static const int kSides[4][2] = {{1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
+    for (uint32_t e : ctx.visible) {
+        const uint32_t mask = e >> 24;
+        if (!(mask & uwBits))
+            continue;
+        const int p[3] = {int(e & 0xff), int((e >> 8) & 0xff), int((e >> 16) & 0xff)};
+        for (const auto& side : kSides) {
+            const int su = side[0], sw = side[1];
+            const bool fu = mask & (1u << (2 * u + (su > 0 ? 1 : 0)));
+            const bool fw = mask & (1u << (2 * w + (sw > 0 ? 1 : 0)));
+            if (!fu && !fw)
+                continue;
+            int d[3] = {p[0], p[1], p[2]};
+            d[u] += su;
+            d[w] += sw;
+            const bool diagFilled = ColourAt(ctx.colourGrid, d[0], d[1], d[2]) != 0;
+            bool draw;
+            if (su > 0)
+                draw = (fu && fw) || (fu != fw && diagFilled);
+            else
+                draw = fu && fw && !diagFilled;
+            if (!draw)
+                continue;
+            int c[3] = {p[0], p[1], p[2]};
+            c[u] += su > 0 ? 1 : 0;
+            c[w] += sw > 0 ? 1 : 0;
+            out.push_back(PackCacheVertex(c[0], c[1], c[2], 1));
+            c[a] += 1;
+            out.push_back(PackCacheVertex(c[0], c[1], c[2], 1));
+        }
+    }
+}
+
+// Exposed faces of direction k merged into rectangles, four vertices each.
+void AppendRectangles(QD_MeshScratch& ctx, int k, std::vector<uint64_t>& out)
+{
+    const int nAxis = k >> 1;
+    const int pAxis = nAxis == 0 ? 1 : 0;
+    const int qAxis = nAxis == 2 ? 1 : 2;
+    const uint8_t bit = uint8_t(1u << k);
+    const QD_Pow2Grid<uint8_t>& colours = ctx.colourGrid;
+    QD_Pow2Grid<uint8_t>& masks = ctx.maskGrid;
+    const int pMin = ctx.bounds.min[pAxis], pMax = ctx.bounds.max[pAxis];
+    const int qMin = ctx.bounds.min[qAxis], qMax = ctx.bounds.max[qAxis];
+
+    for (uint32_t e : ctx.visible) {
+        int c[3] = {int(e & 0xff), int((e >> 8) & 0xff), int((e >> 16) & 0xff)};
+        if (!(masks.At(c[0], c[1], c[2]) & bit))
+            continue;
+        const uint8_t g = colours.At(c[0], c[1], c[2]);
+        int t[3] = {c[0], c[1], c[2]};
+        auto matches = [&](int p, int q) {
+            t[pAxis] = p;
+            t[qAxis] = q;
+            return (masks.At(t[0], t[1], t[2]) & bit) && colours.At(t[0], t[1], t[2]) == g;
+        };
+        const int q = c[qAxis];
+        int p0 = c[pAxis], p1 = c[pAxis];
+        while (p1 + 1 <= pMax && matches(p1 + 1, q))
+            ++p1;
+        while (p0 - 1 >= pMin && matches(p0 - 1, q))
+            --p0;
+        auto rowMatches = [&](int row) {
+            for (int p = p0; p <= p1; ++p)
+                if (!matches(p, row))
+                    return false;
+            return true;
+        };
+        int q0 = q, q1 = q;
+        while (q1 + 1 <= qMax && rowMatches(q1 + 1))
+            ++q1;
+        while (q0 - 1 >= qMin && rowMatches(q0 - 1))
+            --q0;
+        for (int row = q0; row <= q1; ++row)
+            for (int p = p0; p <= p1; ++p) {
+                t[pAxis] = p;
+                t[qAxis] = row;
+                masks.At(t[0], t[1], t[2]) &= uint8_t(~bit);
+            }
+        const int n = c[nAxis] + (k & 1);
+        const int corners[4][2] = {{p0, q0}, {p1 + 1, q0}, {p1 + 1, q1 + 1}, {p0, q1 + 1}};
+        for (const auto& pq : corners) {
+            int v[3];
+            v[nAxis] = n;
+            v[pAxis] = pq[0];
+            v[qAxis] = pq[1];
+            out.push_back(PackCacheVertex(v[0], v[1], v[2], g));
+        }
+    }
+}
+
+} // namespace
+
+void QD_ShapeModel::UpdateRenderCache(QD_MeshScratch& ctx, bool withEdges)
+{
+    const bool doFaces = facesDirty != 0;
+    const bool doEdges = withEdges && edgesDirty != 0;
+    if (!doFaces && !doEdges)
+        return;
+    const int n = voxels.count;
+    if (n <= 0) {
+        edgeVertices.clear();
+        faceVertices.clear();
+        std::fill(faceOffsets, faceOffsets + 7, 0);
+        facesDirty = edgesDirty = 0;
+        return;
+    }
+
+    QD_Pow2Grid<uint8_t>& colours = ctx.colourGrid;
+    colours.Resize(size);
+    colours.Zero();
+    if (doFaces) {
+        ctx.maskGrid.Resize(size);
+        ctx.maskGrid.Zero();
+    }
+
+    const uint32_t* list = voxels.data;
+    const LRV_Vec3i s = size;
+    // Voxels outside the size are ignored: the grid only covers the size.
+    auto inside = [s](uint32_t v) { return VX(v) < s[0] && VY(v) < s[1] && VZ(v) < s[2]; };
+
+#pragma omp parallel for schedule(static)
+    for (int i = 0; i < n; ++i) {
+        const uint32_t v = list[i];
+        if (inside(v))
+            colours.At(VX(v), VY(v), VZ(v)) = uint8_t(VC(v));
+    }
+
+    ctx.visible.resize(size_t(n));
+    uint32_t* visible = ctx.visible.data();
+    long long faceCount = 0;
+#pragma omp parallel for schedule(static) reduction(+ : faceCount)
+    for (int i = 0; i < n; ++i) {
+        const uint32_t v = list[i];
+        uint32_t mask = 0;
+        if (inside(v)) {
+            const int x = VX(v), y = VY(v), z = VZ(v);
+            for (int k = 0; k < 6; ++k) {
+                const int nx = x + kDir[k][0], ny = y + kDir[k][1], nz = z + kDir[k][2];
+                if (!colours.Contains(nx, ny, nz) || colours.At(nx, ny, nz) == 0) {
+                    mask |= 1u << k;
+                    ++faceCount;
+                }
+            }
+        }
+        visible[i] = (v & 0x00ffffffu) | mask << 24;
+    }
+
+    ctx.visible.erase(std::remove_if(ctx.visible.begin(), ctx.visible.end(),
+                                     [](uint32_t e) { return (e >> 24) == 0; }),
+                      ctx.visible.end());
+
+    LRV_Vec3i lo(255, 255, 255), hi(0, 0, 0);
+    for (uint32_t e : ctx.visible) {
+        const int c[3] = {VX(e), VY(e), VZ(e)};
+        for (int a = 0; a < 3; ++a) {
+            lo[a] = std::min(lo[a], c[a]);
+            hi[a] = std::max(hi[a], c[a]);
+        }
+    }
+    ctx.bounds = QD_IntBox();
+    if (!ctx.visible.empty()) {
+        ctx.bounds.min = lo;
+        ctx.bounds.max = hi;
+    }
+
+    if (doEdges) {
+        ctx.vertices.clear();
+        ctx.vertices.reserve(size_t(4 * faceCount));
+        for (int a = 0; a < 3; ++a)
+            AppendEdges(ctx, a, ctx.vertices);
+        edgeVertices = ctx.vertices;
+        edgesDirty = 0;
+    }
+
+    if (doFaces) {
+        const int m = int(ctx.visible.size());
+        const uint32_t* vis = ctx.visible.data();
+        QD_Pow2Grid<uint8_t>& masks = ctx.maskGrid;
+#pragma omp parallel for schedule(static)
+        for (int i = 0; i < m; ++i) {
+            const uint32_t e = vis[i];
+            masks.At(VX(e), VY(e), VZ(e)) = uint8_t(e >> 24);
+        }
+        ctx.vertices.clear();
+        ctx.vertices.reserve(size_t(4 * faceCount));
+        faceOffsets[0] = 0;
+        for (int k = 0; k < 6; ++k) {
+            AppendRectangles(ctx, k, ctx.vertices);
+            faceOffsets[k + 1] = int32_t(ctx.vertices.size());
+        }
+        faceVertices = ctx.vertices;
+        facesDirty = 0;
+    }
+}

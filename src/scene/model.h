@@ -1,0 +1,121 @@
+#pragma once
+
+// Voxel models. QD_Model is a size of at most 256 per axis and a list of
+// packed voxels (x | y << 8 | z << 16 | colour << 24), or, while the list is
+// empty, the cells of its dense volume in run-length form. QD_ShapeModel is
+// the model a shape node shows: a model id and a render cache of exposed
+// faces merged into rectangles and of outline edges.
+//
+// Run-length form: cells in memory order (x fastest) as records
+//   run:     c (1..255), v         -> c + 1 cells of value v
+//   literal: 0, c (0..255), bytes  -> c + 1 cells copied
+// The encoder emits runs only for more than 8 equal cells.
+
+#include <cstdint>
+#include <vector>
+
+#include "base/array.h"
+#include "base/vec.h"
+#include "scene/int_box.h"
+#include "scene/pow2_grid.h"
+
+struct QD_Volume;
+
+inline uint32_t PackVoxel(int x, int y, int z, int colour)
+{
+    return uint32_t(x & 0xff) | uint32_t(y & 0xff) << 8 | uint32_t(z & 0xff) << 16 | uint32_t(colour & 0xff) << 24;
+}
+
+class QD_Model {
+public:
+    LRV_Vec3i size{1, 1, 1};
+    LRV_Array<uint32_t> voxels;
+    std::vector<uint8_t> packed;
+
+    QD_Model();
+    explicit QD_Model(LRV_Vec3i size);
+    QD_Model(const QD_Model& other);
+    QD_Model& operator=(const QD_Model& other);
+    ~QD_Model();
+
+    // Number of models alive in the process.
+    static int LiveCount();
+
+    // Empties the voxel list (keeping its storage), releases the packed cells
+    // and sets the size (clamped to 1..256).
+    void Reset(LRV_Vec3i size);
+    // Every cell of the size gets the colour, z outermost, then y, then x.
+    void Fill(int colour);
+    // Keeps the voxels inside box (max exclusive), moved by -box.min.
+    void CropToBox(const QD_IntBox& box);
+    // Bounds of the voxels, max exclusive; the empty box without voxels.
+    QD_IntBox GetBounds() const;
+    // Turns by a signed permutation matrix (row-major); the result starts at 0.
+    void Rotate(const int r[9]);
+    // Shrinks the size to the voxels' bounds; returns the offset removed.
+    LRV_Vec3i Trim();
+    // Quarter turns about an axis; turns taken modulo 4 (-1 acts as 3).
+    void TurnAboutAxis(int axis, int turns);
+    // Drops voxels at or beyond s and colours colour-0 voxels.
+    void ClipAndColor(LRV_Vec3i s, int colour);
+    // True for the same object, or the same size and identical packed bytes.
+    bool Equals(const QD_Model& other) const;
+    // Moves the cells into v: from the voxel list (which is released), from
+    // the packed form, or all 0 when the model holds neither.
+    void UnpackTo(QD_Volume& v);
+    // v gets the voxels' colours at their cells minus their low corner plus
+    // margin; returns the offset to add to a voxel coordinate to get its cell.
+    static LRV_Vec3i ToTrimmedVolume(const LRV_Array<uint32_t>& voxels, QD_Volume& v, int margin);
+};
+
+// The run-length encoder over [begin, end): out receives the records; returns
+// packed size / input size (0 for no input).
+float PackCells(const uint8_t* begin, const uint8_t* end, std::vector<uint8_t>& out);
+// The decoder: writes at most cellCount cells and returns how many it wrote.
+// Truncated or over-long input is cut where it stops making sense.
+size_t UnpackCells(const uint8_t* begin, const uint8_t* end, uint8_t* cells, size_t cellCount);
+// v is resized to s and cleared; each voxel inside s writes its colour.
+void ScatterVoxels(LRV_Vec3i s, const LRV_Array<uint32_t>& voxels, QD_Volume& v);
+
+// Scratch storage of the visible-face pass, owned by its caller and reused.
+struct QD_MeshScratch {
+    QD_Pow2Grid<uint8_t> colourGrid;
+    QD_Pow2Grid<uint8_t> maskGrid;
+    std::vector<uint32_t> visible;  // x | y << 8 | z << 16 | faceMask << 24
+    std::vector<uint64_t> vertices;
+    QD_IntBox bounds;               // inclusive bounds of the visible voxels
+};
+
+// A render-cache vertex: four uint16 (x, y, z, w) in one 64-bit word.
+inline uint64_t PackCacheVertex(int x, int y, int z, int w)
+{
+    return uint64_t(uint16_t(x)) | uint64_t(uint16_t(y)) << 16 | uint64_t(uint16_t(z)) << 32 |
+           uint64_t(uint16_t(w)) << 48;
+}
+
+class QD_ShapeModel : public QD_Model {
+public:
+    int32_t id = -1;
+    // Render cache: the face vertices of direction k (-X, +X, -Y, +Y, -Z, +Z)
+    // are faceVertices[faceOffsets[k] .. faceOffsets[k + 1]), four per
+    // rectangle, each (x, y, z, colour); edge vertices come in pairs (x, y, z, 1).
+    int32_t faceOffsets[7] = {0, 0, 0, 0, 0, 0, 0};
+    std::vector<uint64_t> faceVertices;
+    std::vector<uint64_t> edgeVertices;
+    int32_t instanceHead = -1; // kept for the scene renderer
+    uint8_t facesDirty = 1;
+    uint8_t edgesDirty = 1;
+    QD_IntBox bounds;
+    uint8_t boundsDirty = 1;
+
+    QD_ShapeModel();
+    explicit QD_ShapeModel(LRV_Vec3i size);
+    // Copies size, voxels, render cache and bounds; id -1, no packed cells.
+    QD_ShapeModel(const QD_ShapeModel& other);
+    QD_ShapeModel& operator=(const QD_ShapeModel&) = delete;
+
+    void FreeRenderCache();
+    // Rebuilds the faces (when facesDirty) and, with withEdges, the edges
+    // (when edgesDirty) from the voxel list. Uses OpenMP inside.
+    void UpdateRenderCache(QD_MeshScratch& ctx, bool withEdges);
+};

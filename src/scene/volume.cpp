@@ -1,0 +1,683 @@
+#include "scene/volume.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+#include "scene/model.h"
+
+namespace {
+
+// Float-to-cell conversions of values that may come from typed arguments:
+// NaN maps far outside any volume, everything else is clamped before the
+// conversion so that it stays defined.
+constexpr float kCellLimit = 1073741824.0f; // 2^30
+
+int FloorToCell(float v)
+{
+    if (!(v == v))
+        return INT_MIN / 2;
+    v = std::floor(v);
+    return int(std::clamp(v, -kCellLimit, kCellLimit));
+}
+
+int TruncToCell(float v)
+{
+    if (!(v == v))
+        return INT_MIN / 2;
+    return int(std::clamp(std::trunc(v), -kCellLimit, kCellLimit));
+}
+
+QD_IntBox MakeBox(const LRV_Vec3i& lo, const LRV_Vec3i& hi)
+{
+    QD_IntBox b;
+    b.min = lo;
+    b.max = hi;
+    return b;
+}
+
+// Clips the inclusive box [lo, hi] to the cells of a volume of size s; false
+// when nothing remains.
+bool ClipInclusive(const LRV_Vec3i& s, LRV_Vec3i& lo, LRV_Vec3i& hi)
+{
+    for (int i = 0; i < 3; ++i) {
+        lo[i] = std::max(lo[i], 0);
+        hi[i] = std::min(hi[i], s[i] - 1);
+        if (lo[i] > hi[i])
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+QD_Volume::QD_Volume(LRV_Vec3i s)
+{
+    Resize(s);
+}
+
+void QD_Volume::Resize(LRV_Vec3i s)
+{
+    for (int i = 0; i < 3; ++i)
+        s[i] = std::max(s[i], 0);
+    if (s == size && cells.size() == size_t(s[0]) * size_t(s[1]) * size_t(s[2]))
+        return;
+    size = s;
+    stride = LRV_Vec3i(1, s[0], s[0] * s[1]);
+    cells.assign(size_t(s[0]) * size_t(s[1]) * size_t(s[2]), 0);
+}
+
+void QD_Volume::Clear()
+{
+    std::fill(cells.begin(), cells.end(), uint8_t(0));
+}
+
+void QD_Volume::Assign(const QD_Volume& other)
+{
+    if (&other == this)
+        return;
+    size = other.size;
+    stride = other.stride;
+    cells = other.cells;
+    isEmpty = other.isEmpty;
+}
+
+void QD_Volume::Swap(QD_Volume& other)
+{
+    std::swap(size, other.size);
+    std::swap(stride, other.stride);
+    cells.swap(other.cells);
+}
+
+QD_IntBox QD_Volume::GetBoundsInclusive() const
+{
+    LRV_Vec3i lo(INT_MAX, INT_MAX, INT_MAX), hi(INT_MIN, INT_MIN, INT_MIN);
+    bool any = false;
+    const uint8_t* p = cells.data();
+    for (int z = 0; z < size[2]; ++z)
+        for (int y = 0; y < size[1]; ++y) {
+            const uint8_t* row = p + Index(0, y, z);
+            int first = -1, last = -1;
+            for (int x = 0; x < size[0]; ++x)
+                if (row[x]) {
+                    if (first < 0)
+                        first = x;
+                    last = x;
+                }
+            if (first < 0)
+                continue;
+            any = true;
+            lo = LRV_Vec3i(std::min(lo[0], first), std::min(lo[1], y), std::min(lo[2], z));
+            hi = LRV_Vec3i(std::max(hi[0], last), std::max(hi[1], y), std::max(hi[2], z));
+        }
+    if (!any)
+        return QD_IntBox();
+    return MakeBox(lo, hi);
+}
+
+QD_IntBox QD_Volume::GetBounds() const
+{
+    QD_IntBox b = GetBoundsInclusive();
+    if (b.min[0] > b.max[0])
+        return b;
+    for (int i = 0; i < 3; ++i)
+        b.max[i] += 1;
+    return b;
+}
+
+void QD_Volume::CropToBox(const QD_IntBox& box)
+{
+    if (box.min == LRV_Vec3i(0, 0, 0) && box.max == size)
+        return;
+    QD_Volume out;
+    LRV_Vec3i ns;
+    for (int i = 0; i < 3; ++i)
+        ns[i] = int(std::clamp<long long>((long long)box.max[i] - box.min[i], 0, INT_MAX));
+    out.Resize(ns);
+    if (ns[0] > 0 && ns[1] > 0 && ns[2] > 0) {
+        LRV_Vec3i lo, hi;
+        for (int i = 0; i < 3; ++i) {
+            lo[i] = std::max(0, box.min[i]);
+            hi[i] = std::min(size[i], box.max[i]);
+        }
+        for (int z = lo[2]; z < hi[2]; ++z)
+            for (int y = lo[1]; y < hi[1]; ++y)
+                for (int x = lo[0]; x < hi[0]; ++x)
+                    out.cells[out.Index(x - box.min[0], y - box.min[1], z - box.min[2])] = At(x, y, z);
+    }
+    out.isEmpty = isEmpty;
+    Assign(out);
+}
+
+void QD_Volume::ApplyRotation(const int r[9])
+{
+    static const int kIdentity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    if (std::equal(r, r + 9, kIdentity))
+        return;
+    LRV_Vec3i s, as;
+    for (int i = 0; i < 3; ++i) {
+        s[i] = r[3 * i] * size[0] + r[3 * i + 1] * size[1] + r[3 * i + 2] * size[2];
+        as[i] = std::abs(s[i]);
+    }
+    QD_Volume out(as);
+    for (int z = 0; z < size[2]; ++z)
+        for (int y = 0; y < size[1]; ++y)
+            for (int x = 0; x < size[0]; ++x) {
+                LRV_Vec3i q;
+                for (int i = 0; i < 3; ++i) {
+                    q[i] = r[3 * i] * x + r[3 * i + 1] * y + r[3 * i + 2] * z;
+                    if (s[i] < 0)
+                        q[i] = q[i] - s[i] - 1;
+                }
+                out.Set(q, At(x, y, z));
+            }
+    out.isEmpty = isEmpty;
+    Assign(out);
+}
+
+void QD_Volume::ToVoxelList(LRV_Array<uint32_t>& out) const
+{
+    out.Resize(0);
+    out.Reserve(CellCount());
+    for (int z = 0; z < size[2]; ++z)
+        for (int y = 0; y < size[1]; ++y)
+            for (int x = 0; x < size[0]; ++x) {
+                uint8_t c = At(x, y, z);
+                if (c)
+                    out.Push(PackVoxel(x, y, z, c));
+            }
+}
+
+int QD_Volume::TakeMasked(QD_Volume& other)
+{
+    int n = 0;
+    size_t count = std::min(cells.size(), other.cells.size());
+    for (size_t i = 0; i < count; ++i) {
+        if (!cells[i])
+            continue;
+        if (other.cells[i]) {
+            cells[i] = other.cells[i];
+            other.cells[i] = 0;
+            ++n;
+        } else {
+            cells[i] = 0;
+        }
+    }
+    return n;
+}
+
+int QD_Volume::SelectByColor(QD_Volume& selection, int colour, int mark) const
+{
+    selection.Resize(size);
+    selection.Clear();
+    int n = 0;
+    uint8_t c = uint8_t(colour);
+    for (size_t i = 0; i < cells.size(); ++i)
+        if (cells[i] == c) {
+            selection.cells[i] = uint8_t(mark);
+            ++n;
+        }
+    return n;
+}
+
+// ---------------------------------------------------------------------------
+// Whole-model operations
+
+void QD_Volume::Flip(QD_Volume& target, const int flags[3], const QD_IntBox& box) const
+{
+    target.Clear();
+    LRV_Vec3i e = box.max - box.min;
+    for (int z = box.min[2]; z <= box.max[2]; ++z)
+        for (int y = box.min[1]; y <= box.max[1]; ++y)
+            for (int x = box.min[0]; x <= box.max[0]; ++x) {
+                LRV_Vec3i c(x, y, z);
+                if (!target.Contains(c))
+                    continue;
+                LRV_Vec3i l = c - box.min;
+                LRV_Vec3i s(flags[0] ? e[0] - l[0] : l[0], flags[1] ? e[1] - l[1] : l[1],
+                            flags[2] ? e[2] - l[2] : l[2]);
+                target.cells[target.Index(c)] = Get(box.min + s);
+            }
+}
+
+bool QD_Volume::Scale(QD_Volume& target, const float scale[3], LRV_Vec3i origin, const QD_IntBox& box) const
+{
+    float inv[3];
+    for (int i = 0; i < 3; ++i) {
+        if (!std::isfinite(scale[i]) || !(scale[i] > 0.0f))
+            return false;
+        inv[i] = 1.0f / scale[i];
+        if (!std::isfinite(inv[i]))
+            return false;
+    }
+    target.Clear();
+    for (int z = box.min[2]; z <= box.max[2]; ++z)
+        for (int y = box.min[1]; y <= box.max[1]; ++y)
+            for (int x = box.min[0]; x <= box.max[0]; ++x) {
+                LRV_Vec3i c(x, y, z);
+                if (!target.Contains(c))
+                    continue;
+                LRV_Vec3i s(FloorToCell(inv[0] * float(x - box.min[0])) + origin[0],
+                            FloorToCell(inv[1] * float(y - box.min[1])) + origin[1],
+                            FloorToCell(inv[2] * float(z - box.min[2])) + origin[2]);
+                target.cells[target.Index(c)] = Get(s);
+            }
+    return true;
+}
+
+void QD_Volume::Shear(QD_Volume& target, int axis, const float factor[2], LRV_Vec3i origin,
+                      const QD_IntBox& box) const
+{
+    target.Clear();
+    if (axis < 0 || axis > 2)
+        return;
+    int a1 = (axis + 1) % 3, a2 = (axis + 2) % 3;
+    for (int z = box.min[2]; z < box.max[2]; ++z)
+        for (int y = box.min[1]; y < box.max[1]; ++y)
+            for (int x = box.min[0]; x < box.max[0]; ++x) {
+                LRV_Vec3i c(x, y, z);
+                if (!target.Contains(c))
+                    continue;
+                float d = float(c[axis] - origin[axis]);
+                LRV_Vec3i s = c;
+                s[a1] = TruncToCell(float(c[a1]) + 0.5f - d * factor[0]);
+                s[a2] = TruncToCell(float(c[a2]) + 0.5f - d * factor[1]);
+                target.cells[target.Index(c)] = Get(s);
+            }
+}
+
+void QD_Volume::ScaleHalf(QD_Volume& target, LRV_Vec3i origin, const QD_IntBox& box) const
+{
+    static const LRV_Vec3i kSub[8] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0},
+                                      {0, 0, 1}, {1, 0, 1}, {0, 1, 1}, {1, 1, 1}};
+    target.Clear();
+    for (int z = box.min[2]; z <= box.max[2]; ++z)
+        for (int y = box.min[1]; y <= box.max[1]; ++y)
+            for (int x = box.min[0]; x <= box.max[0]; ++x) {
+                LRV_Vec3i c(x, y, z);
+                if (!target.Contains(c))
+                    continue;
+                LRV_Vec3i base = origin + (c - box.min) * 2;
+                for (const LRV_Vec3i& o : kSub) {
+                    uint8_t v = Get(base + o);
+                    if (v) {
+                        target.cells[target.Index(c)] = v;
+                        break;
+                    }
+                }
+            }
+}
+
+void QD_Volume::Rotate(QD_Volume& target, const float m[9], LRV_Vec3f srcCentre, LRV_Vec3f dstCentre,
+                       const QD_IntBox& box) const
+{
+    target.Clear();
+    for (int z = box.min[2]; z < box.max[2]; ++z)
+        for (int y = box.min[1]; y < box.max[1]; ++y)
+            for (int x = box.min[0]; x < box.max[0]; ++x) {
+                LRV_Vec3i c(x, y, z);
+                if (!target.Contains(c))
+                    continue;
+                float p[3] = {float(x) + 0.5f - dstCentre[0], float(y) + 0.5f - dstCentre[1],
+                              float(z) + 0.5f - dstCentre[2]};
+                LRV_Vec3i s;
+                for (int i = 0; i < 3; ++i) {
+                    float v = m[i] * p[0] + m[3 + i] * p[1] + m[6 + i] * p[2];
+                    s[i] = TruncToCell(v + srcCentre[i]);
+                }
+                target.cells[target.Index(c)] = Get(s);
+            }
+}
+
+void QD_Volume::Rot90(QD_Volume& target, int axis, int turns, const QD_IntBox& box, LRV_Vec3i offset) const
+{
+    target.Clear();
+    if (axis < 0 || axis > 2)
+        return;
+    int u = (axis + 1) % 3, w = (axis + 2) % 3;
+    int c = turns & 3;
+    LRV_Vec3i e = box.max - box.min + LRV_Vec3i(1, 1, 1);
+    for (int z = 0; z < e[2]; ++z)
+        for (int y = 0; y < e[1]; ++y)
+            for (int x = 0; x < e[0]; ++x) {
+                LRV_Vec3i v(x, y, z);
+                uint8_t val = Get(box.min + v);
+                if (!val)
+                    continue;
+                LRV_Vec3i t = v;
+                switch (c) {
+                case 1:
+                    t[u] = e[w] - 1 - v[w];
+                    t[w] = v[u];
+                    break;
+                case 2:
+                    t[u] = e[u] - 1 - v[u];
+                    t[w] = e[w] - 1 - v[w];
+                    break;
+                case 3:
+                    t[u] = v[w];
+                    t[w] = e[u] - 1 - v[u];
+                    break;
+                default:
+                    break;
+                }
+                target.Set(t + offset, val);
+            }
+}
+
+void QD_Volume::Repeat(QD_Volume& target, const int mirror[3], const QD_IntBox& src, const QD_IntBox& dst) const
+{
+    target.Clear();
+    LRV_Vec3i b = src.max - src.min + LRV_Vec3i(1, 1, 1);
+    if (b[0] <= 0 || b[1] <= 0 || b[2] <= 0)
+        return;
+    for (int z = dst.min[2]; z <= dst.max[2]; ++z)
+        for (int y = dst.min[1]; y <= dst.max[1]; ++y)
+            for (int x = dst.min[0]; x <= dst.max[0]; ++x) {
+                LRV_Vec3i c(x, y, z);
+                if (!target.Contains(c))
+                    continue;
+                LRV_Vec3i d = c - dst.min, o;
+                for (int i = 0; i < 3; ++i) {
+                    int q = d[i] / b[i], r = d[i] % b[i];
+                    o[i] = (mirror[i] == 1 && (q & 1)) ? b[i] - 1 - r : r;
+                }
+                target.cells[target.Index(c)] = Get(src.min + o);
+            }
+}
+
+void QD_Volume::Diagonal(QD_Volume& target, int axis) const
+{
+    target.Clear();
+    if (axis < 0 || axis > 2)
+        return;
+    int u = (axis + 1) % 3, w = (axis + 2) % 3;
+    for (int z = 0; z < size[2]; ++z)
+        for (int y = 0; y < size[1]; ++y)
+            for (int x = 0; x < size[0]; ++x) {
+                LRV_Vec3i v(x, y, z);
+                if (v[u] < v[w])
+                    continue;
+                uint8_t val = At(x, y, z);
+                target.Set(v, val);
+                if (v[u] != v[w]) {
+                    std::swap(v[u], v[w]);
+                    target.Set(v, val);
+                }
+            }
+}
+
+void QD_Volume::Mask(QD_Volume& target, const QD_Volume& pattern, LRV_Vec3i& offset) const
+{
+    target.Clear();
+    const LRV_Vec3i& p = pattern.size;
+    if (std::min(p[0], std::min(p[1], p[2])) < 1)
+        return;
+    for (int i = 0; i < 3; ++i)
+        offset[i] = ((offset[i] % p[i]) + p[i]) % p[i];
+    const LRV_Vec3i& s = target.size;
+    for (int z = 0; z < s[2]; ++z) {
+        int pz = int((offset[2] + (long long)z) % p[2]);
+        for (int y = 0; y < s[1]; ++y) {
+            int py = int((offset[1] + (long long)y) % p[1]);
+            for (int x = 0; x < s[0]; ++x) {
+                int px = int((offset[0] + (long long)x) % p[0]);
+                if (pattern.At(px, py, pz))
+                    target.cells[target.Index(x, y, z)] = Get(LRV_Vec3i(x, y, z));
+            }
+        }
+    }
+}
+
+void QD_Volume::Maze(QD_Volume& target, int spacing, int colour) const
+{
+    target.Clear();
+    const LRV_Vec3i& s = size;
+    if (s[0] < 1 || s[1] < 1 || s[2] < 1)
+        return;
+    // A spacing beyond the largest volume gives one node per axis anyway.
+    int step = spacing < 1 ? 2 : std::min(spacing, 1 << 20) + 1;
+    LRV_Vec3i n((s[0] - 1) / step + 1, (s[1] - 1) / step + 1, (s[2] - 1) / step + 1);
+    std::vector<uint8_t> visited(size_t(n[0]) * n[1] * n[2], 0);
+    auto nodeIndex = [&](const LRV_Vec3i& c) { return size_t(c[0]) + size_t(n[0]) * (c[1] + size_t(n[1]) * c[2]); };
+    auto inGrid = [&](const LRV_Vec3i& c) {
+        return unsigned(c[0]) < unsigned(n[0]) && unsigned(c[1]) < unsigned(n[1]) && unsigned(c[2]) < unsigned(n[2]);
+    };
+    const uint8_t value = uint8_t(colour);
+    std::vector<LRV_Vec3i> active;
+
+    int r1 = std::rand(), r2 = std::rand(), r3 = std::rand();
+    LRV_Vec3i start(r3 % n[0], r2 % n[1], r1 % n[2]);
+    visited[nodeIndex(start)] = 1;
+    active.push_back(start);
+    target.Set(start * step, value);
+
+    static const LRV_Vec3i kBack[3] = {{-1, 0, 0}, {0, -1, 0}, {0, 0, -1}};
+    static const LRV_Vec3i kFore[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    while (!active.empty()) {
+        int m = int(active.size());
+        int t = std::rand();
+        int u = std::abs(std::rand() % m);
+        int chosen = (t & 1) ? m - 1 : u;
+        LRV_Vec3i node = active[chosen];
+
+        LRV_Vec3i cand[6];
+        int k = 0;
+        for (const LRV_Vec3i& d : kBack) {
+            LRV_Vec3i nb = node + d;
+            if (inGrid(nb) && !visited[nodeIndex(nb)])
+                cand[k++] = d;
+        }
+        if (!(k > 0 && std::rand() % 5 != 0)) {
+            for (const LRV_Vec3i& d : kFore) {
+                LRV_Vec3i nb = node + d;
+                if (inGrid(nb) && !visited[nodeIndex(nb)])
+                    cand[k++] = d;
+            }
+        }
+        if (k > 0) {
+            LRV_Vec3i d = cand[std::rand() % k];
+            LRV_Vec3i next = node + d;
+            visited[nodeIndex(next)] = 1;
+            active.push_back(next);
+            LRV_Vec3i base = node * step;
+            for (int i = 1; i <= step; ++i)
+                target.Set(base + d * i, value);
+        } else {
+            active[chosen] = active.back();
+            active.pop_back();
+        }
+    }
+}
+
+void QD_Volume::Dilate(QD_Volume& target, const int mode[3], int colour) const
+{
+    target.Resize(size);
+    target.cells = cells;
+    LRV_Vec3i offsets[26];
+    int count = MakeNeighborOffsets(mode, offsets);
+    QD_IntBox b = GetBoundsInclusive();
+    if (b.min[0] > b.max[0] || count == 0)
+        return;
+    LRV_Vec3i lo = b.min - LRV_Vec3i(1, 1, 1), hi = b.max + LRV_Vec3i(1, 1, 1);
+    if (!ClipInclusive(size, lo, hi))
+        return;
+    // Neighbour offsets as cell-index deltas; the region test stays per axis.
+    int delta[26];
+    for (int i = 0; i < count; ++i)
+        delta[i] = Index(offsets[i]);
+    const uint8_t value = uint8_t(colour);
+    const uint8_t* src = cells.data();
+    for (int z = lo[2]; z <= hi[2]; ++z)
+        for (int y = lo[1]; y <= hi[1]; ++y)
+            for (int x = lo[0]; x <= hi[0]; ++x) {
+                int idx = Index(x, y, z);
+                if (src[idx])
+                    continue;
+                for (int i = 0; i < count; ++i) {
+                    const LRV_Vec3i& o = offsets[i];
+                    int nx = x + o[0], ny = y + o[1], nz = z + o[2];
+                    if (nx < lo[0] || nx > hi[0] || ny < lo[1] || ny > hi[1] || nz < lo[2] || nz > hi[2])
+                        continue;
+                    if (src[idx + delta[i]]) {
+                        target.cells[idx] = value;
+                        break;
+                    }
+                }
+            }
+}
+
+LRV_Vec3i QD_Volume::FloodFill(QD_Volume& work, const QD_IntBox& box) const
+{
+    LRV_Vec3i offset = LRV_Vec3i(1, 1, 1) - box.min;
+    LRV_Vec3i ws;
+    for (int i = 0; i < 3; ++i)
+        ws[i] = int(std::clamp<long long>((long long)box.max[i] - box.min[i] + 3, 0, INT_MAX));
+    work.Resize(ws);
+    work.Clear();
+    if (ws[0] == 0 || ws[1] == 0 || ws[2] == 0)
+        return offset;
+
+    LRV_Vec3i lo = box.min, hi = box.max;
+    if (ClipInclusive(size, lo, hi)) {
+        for (int z = lo[2]; z <= hi[2]; ++z)
+            for (int y = lo[1]; y <= hi[1]; ++y)
+                for (int x = lo[0]; x <= hi[0]; ++x)
+                    if (At(x, y, z))
+                        work.cells[work.Index(x + offset[0], y + offset[1], z + offset[2])] = 2;
+    }
+
+    // Breadth-first search of the outside air from the corner. The queue holds
+    // cell indices; consumed entries are dropped as it goes so that it only
+    // keeps the front of the search.
+    uint8_t* w = work.cells.data();
+    const int sx = ws[0], sy = ws[1], sz = ws[2];
+    const int strideY = work.stride[1], strideZ = work.stride[2];
+    std::vector<uint32_t> queue;
+    size_t head = 0;
+    w[0] |= 1;
+    queue.push_back(0);
+    while (head < queue.size()) {
+        uint32_t idx = queue[head++];
+        if (head >= 65536 && head * 2 >= queue.size()) {
+            queue.erase(queue.begin(), queue.begin() + ptrdiff_t(head));
+            head = 0;
+        }
+        int z = int(idx / uint32_t(strideZ));
+        int rem = int(idx % uint32_t(strideZ));
+        int y = rem / strideY, x = rem % strideY;
+        auto visit = [&](uint32_t n) {
+            if (!(w[n] & 1)) {
+                bool wasZero = w[n] == 0;
+                w[n] |= 1;
+                if (wasZero)
+                    queue.push_back(n);
+            }
+        };
+        // Face-direction order: -X, +X, -Y, +Y, -Z, +Z.
+        if (x > 0)
+            visit(idx - 1);
+        if (x + 1 < sx)
+            visit(idx + 1);
+        if (y > 0)
+            visit(idx - uint32_t(strideY));
+        if (y + 1 < sy)
+            visit(idx + uint32_t(strideY));
+        if (z > 0)
+            visit(idx - uint32_t(strideZ));
+        if (z + 1 < sz)
+            visit(idx + uint32_t(strideZ));
+    }
+    return offset;
+}
+
+// ---------------------------------------------------------------------------
+
+bool RaycastVolume(const LRV_Ray& ray, const QD_Volume& v, float& tMax, LRV_Vec3i& cell, int& face, int& colour)
+{
+    const float box[6] = {-1.0f, -1.0f, -1.0f, float(v.size[0] + 1), float(v.size[1] + 1), float(v.size[2] + 1)};
+    float tNear = 0, tFar = 0;
+    ray.IntersectBox(box, tNear, tFar);
+    float tEnd = std::min(tMax, tFar);
+    if (!(tNear < tEnd))
+        return false;
+
+    LRV_Vec3i cur, end, step;
+    // Both points lie on the box around the volume; clamping to it only
+    // matters for rounding and for NaN input.
+    for (int i = 0; i < 3; ++i) {
+        cur[i] = std::clamp(FloorToCell(ray.origin[i] + ray.dir[i] * tNear), -2, v.size[i] + 1);
+        end[i] = std::clamp(FloorToCell(ray.origin[i] + ray.dir[i] * tEnd), -2, v.size[i] + 1);
+    }
+    if (v.Contains(cur) && v.cells[v.Index(cur)])
+        return false;
+
+    float tDelta[3], tNext[3];
+    for (int i = 0; i < 3; ++i) {
+        step[i] = end[i] > cur[i] ? 1 : (end[i] < cur[i] ? -1 : 0);
+        tDelta[i] = ray.invDir[i] * float(step[i]);
+        tNext[i] = step[i] ? (float(cur[i] + (step[i] + 1) / 2) - ray.origin[i]) * ray.invDir[i] : tEnd;
+    }
+    // The walk crosses each cell boundary between the two points once; the
+    // limit only guards against NaN parameters.
+    long long limit = 3LL * (std::abs((long long)end[0] - cur[0]) + std::abs((long long)end[1] - cur[1]) +
+                             std::abs((long long)end[2] - cur[2])) + 3;
+    for (long long n = 0; n < limit; ++n) {
+        int a = 0;
+        if (tNext[1] < tNext[a])
+            a = 1;
+        if (tNext[2] < tNext[a])
+            a = 2;
+        if (!(tNext[a] < tEnd))
+            return false;
+        float t = tNext[a];
+        cur[a] += step[a];
+        tNext[a] += tDelta[a];
+        if (v.Contains(cur) && v.cells[v.Index(cur)]) {
+            tMax = t;
+            cell = cur;
+            face = a * 2 + (ray.dir[a] <= 0.0f ? 1 : 0);
+            colour = v.cells[v.Index(cur)];
+            return true;
+        }
+    }
+    return false;
+}
+
+namespace {
+
+template <typename V, typename F>
+int MakeOffsets(const int mode[3], V out[26], F make)
+{
+    int lo[3], hi[3];
+    for (int i = 0; i < 3; ++i) {
+        switch (mode[i]) {
+        case -1: lo[i] = -1; hi[i] = 0; break;
+        case 1: lo[i] = 0; hi[i] = 1; break;
+        case 2: lo[i] = -1; hi[i] = 1; break;
+        default: lo[i] = 0; hi[i] = 0; break;
+        }
+    }
+    int n = 0;
+    for (int z = lo[2]; z <= hi[2]; ++z)
+        for (int y = lo[1]; y <= hi[1]; ++y)
+            for (int x = lo[0]; x <= hi[0]; ++x)
+                if (x || y || z)
+                    out[n++] = make(x, y, z);
+    return n;
+}
+
+} // namespace
+
+int MakeNeighborOffsets(const int mode[3], LRV_Vec3i out[26])
+{
+    return MakeOffsets(mode, out, [](int x, int y, int z) { return LRV_Vec3i(x, y, z); });
+}
+
+int MakeNeighborOffsetsF(const int mode[3], LRV_Vec3f out[26])
+{
+    return MakeOffsets(mode, out, [](int x, int y, int z) { return LRV_Vec3f(float(x), float(y), float(z)); });
+}

@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "scene/material.h"
+
+namespace {
+
+using Pairs = std::vector<std::pair<std::string, std::string>>;
+
+Pairs Write(const qd_mtl_t& m)
+{
+    Pairs out;
+    WriteMaterialDict(m, out);
+    return out;
+}
+
+LRV_Dict ToDict(const Pairs& pairs)
+{
+    LRV_Dict d;
+    for (const auto& p : pairs)
+        d[p.first] = p.second;
+    return d;
+}
+
+qd_mtl_t Read(const LRV_Dict& d, int index = 1)
+{
+    qd_mtl_t m = DefaultMaterial(1);
+    ReadMaterialDict(m, d, index);
+    return m;
+}
+
+} // namespace
+
+TEST(Material, DefaultsAndTheirDictionaries)
+{
+    QD_Material table;
+    ASSERT_EQ(table.records.size(), 512u);
+    EXPECT_EQ(table[0].type, 5);
+    EXPECT_EQ(table[0].params[kMtlRi], 1.0f);
+    EXPECT_EQ(table[0].params[kMtlD], 0.0f);
+    for (int i : {1, 255, 256, 511}) {
+        EXPECT_EQ(table[i].type, 0);
+        EXPECT_FLOAT_EQ(table[i].params[kMtlRough], 0.1f);
+        EXPECT_FLOAT_EQ(table[i].params[kMtlRi], 1.3f);
+        EXPECT_FLOAT_EQ(table[i].params[kMtlSp], 1.0f);
+        EXPECT_FLOAT_EQ(table[i].params[kMtlD], 0.05f);
+    }
+    EXPECT_EQ(Write(table[1]), (Pairs{{"_rough", "0.1"}, {"_ior", "0.3"}, {"_ri", "1.3"}, {"_d", "0.05"}}));
+    EXPECT_EQ(Write(table[0]), (Pairs{{"_type", "_media"}}));
+
+    qd_mtl_t neutral = DefaultMaterial(1);
+    neutral.params[kMtlRough] = neutral.params[kMtlD] = 0.0f;
+    neutral.params[kMtlRi] = 1.0f;
+    EXPECT_TRUE(Write(neutral).empty());
+
+    qd_mtl_t glass = DefaultMaterial(1);
+    glass.type = 4;
+    glass.mediaType = 3;
+    glass.params[kMtlTrans] = 0.5f;
+    Pairs g = Write(glass);
+    ASSERT_GE(g.size(), 5u);
+    EXPECT_EQ(g[0], (std::pair<std::string, std::string>("_type", "_glass")));
+    EXPECT_EQ(g[1], (std::pair<std::string, std::string>("_media_type", "_sss")));
+    EXPECT_EQ(g[2], (std::pair<std::string, std::string>("_media", "3")));
+    EXPECT_EQ(g[3], (std::pair<std::string, std::string>("_alpha", "0.5")));
+    EXPECT_EQ(g[4], (std::pair<std::string, std::string>("_trans", "0.5")));
+}
+
+TEST(Material, ReadingDictionaries)
+{
+    struct Case {
+        const char* name;
+        LRV_Dict dict;
+        int index;
+        int type, media;
+        int param;
+        float value;
+    } cases[] = {
+        {"type names ignore case", {{"_type", "_GLASS"}}, 1, 4, 0, kMtlTrans, 0.0f},
+        {"unknown type", {{"_type", "_wood"}}, 1, 0, 0, kMtlRi, 1.0f},
+        {"plastic", {{"_type", "_plastic"}, {"_weight", "0.5"}, {"_spec_p", "0.4"}}, 1, 3, 0, kMtlRi, 1.4f},
+        {"plastic keeps metal 0", {{"_type", "_plastic"}, {"_weight", "0.5"}, {"_metal", "0.7"}}, 1, 3, 0, kMtlMetal, 0.0f},
+        {"old media", {{"_type", "_media"}, {"_weight", "1"}}, 1, 5, 1, kMtlD, 0.1f},
+        {"old glass", {{"_type", "_glass"}, {"_weight", "0.3"}, {"_att", "0.1"}, {"_media_type", "_sss"}}, 1, 4, 0,
+         kMtlD, -std::log(1.0f - 0.04f)},
+        {"old glass with huge attenuation", {{"_type", "_glass"}, {"_weight", "1"}, {"_att", "9"}}, 1, 4, 0, kMtlD, 0.1f},
+        {"old metal", {{"_type", "_metal"}, {"_weight", "0.25"}, {"_spec", "0.5"}}, 1, 3, 0, kMtlSp, 1.5f},
+        {"old emit", {{"_type", "_emit"}, {"_weight", "0.75"}}, 1, 1, 0, kMtlEmit, 0.75f},
+        {"old phase", {{"_weight", "1"}, {"_g0", "0.2"}, {"_g1", "0.6"}, {"_gw", "0.5"}}, 1, 0, 0, kMtlG, 0.4f},
+        {"phase needs the weight", {{"_g0", "0.2"}, {"_g1", "0.6"}, {"_gw", "0.5"}}, 1, 0, 0, kMtlG, 0.0f},
+        {"g clamped", {{"_g", "2"}}, 1, 0, 0, kMtlG, 0.9f},
+        {"ri clamped", {{"_ri", "0.5"}}, 1, 0, 0, kMtlRi, 1.0f},
+        {"0..1 clamped", {{"_rough", "-3"}}, 1, 0, 0, kMtlRough, 0.0f},
+        {"alpha beats trans", {{"_trans", "0.2"}, {"_alpha", "0.6"}}, 1, 0, 0, kMtlTrans, 0.6f},
+        {"ior beats ri", {{"_ri", "2"}, {"_ior", "0.5"}}, 1, 0, 0, kMtlRi, 1.5f},
+        {"non-numbers are ignored", {{"_rough", "abc"}, {"_d", ""}}, 1, 0, 0, kMtlRough, 0.0f},
+        {"media number beats media name", {{"_media_type", "_absorb"}, {"_media", "2.5"}}, 1, 0, 3, kMtlD, 0.0f},
+        {"media name", {{"_media_type", "_Scatter"}}, 1, 0, 1, kMtlD, 0.0f},
+        {"media number far out of range", {{"_media", "1e30"}}, 1, 0, 0, kMtlD, 0.0f},
+        {"media number far below range", {{"_media", "-3e38"}}, 1, 0, 0, kMtlD, 0.0f},
+        {"record 0 is fixed", {{"_type", "_metal"}, {"_rough", "0.5"}}, 0, 5, 0, kMtlRough, 0.0f},
+        {"record 256 is surface only", {{"_type", "_glass"}}, 256, 0, 0, kMtlTrans, 0.0f},
+        {"record 256 may be metal", {{"_type", "_metal"}}, 256, 3, 0, kMtlTrans, 0.0f},
+    };
+    for (const Case& c : cases) {
+        qd_mtl_t m = Read(c.dict, c.index);
+        EXPECT_EQ(m.type, c.type) << c.name;
+        EXPECT_EQ(m.mediaType, c.media) << c.name;
+        EXPECT_NEAR(m.params[c.param], c.value, 1e-6f) << c.name;
+    }
+}
+
+TEST(Material, ValidateClampsEveryParameter)
+{
+    qd_mtl_t m;
+    m.type = -1;
+    m.mediaType = 9;
+    const float raw[10] = {2, -1, 5, 0.2f, -4, -7, -1, 3, -2, 1.5f};
+    std::copy(raw, raw + 10, m.params);
+    ValidateMaterial(m, 5);
+    EXPECT_EQ(m.type, 0);
+    EXPECT_EQ(m.mediaType, 0);
+    const float want[10] = {1, 0, 1, 1, 0, -0.9f, 0, 1, 0, 1};
+    for (int i = 0; i < 10; ++i)
+        EXPECT_FLOAT_EQ(m.params[i], want[i]) << QD_MaterialParamKeys[i];
+
+    m.params[kMtlMetal] = std::nanf("");
+    ValidateMaterial(m, 5);
+    EXPECT_EQ(m.params[kMtlMetal], 0.0f);
+}
+
+TEST(Material, DictionaryRoundTrip)
+{
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    for (int round = 0; round < 200; ++round) {
+        qd_mtl_t m;
+        m.type = int(rng() % 6);
+        m.mediaType = int(rng() % 4);
+        for (int i = 0; i < kMtlParamCount; ++i)
+            m.params[i] = rng() % 3 == 0 ? 0.0f : unit(rng) * 3.0f - 0.5f;
+        if (rng() % 4 == 0)
+            m.params[kMtlRi] = 1.0f;
+        const int index = 1 + int(rng() % 300);
+        ValidateMaterial(m, index);
+
+        qd_mtl_t back = Read(ToDict(Write(m)), index);
+        EXPECT_EQ(back.type, m.type) << round;
+        EXPECT_EQ(back.mediaType, m.mediaType) << round;
+        for (int i = 0; i < kMtlParamCount; ++i)
+            EXPECT_NEAR(back.params[i], m.params[i], 1e-5f * std::max(1.0f, std::fabs(m.params[i])))
+                << round << " " << QD_MaterialParamKeys[i];
+    }
+}

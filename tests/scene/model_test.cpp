@@ -1,0 +1,507 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <map>
+#include <random>
+#include <set>
+#include <tuple>
+#include <vector>
+
+#include "scene/model.h"
+#include "scene/volume.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes Repeat(size_t n, uint8_t v)
+{
+    return Bytes(n, v);
+}
+
+Bytes Distinct(size_t n)
+{
+    Bytes b(n);
+    for (size_t i = 0; i < n; ++i)
+        b[i] = uint8_t(i % 2 ? 200 + i % 7 : i % 97); // no two neighbours equal
+    return b;
+}
+
+Bytes Pack(const Bytes& in)
+{
+    Bytes out;
+    PackCells(in.data(), in.data() + in.size(), out);
+    return out;
+}
+
+Bytes Unpack(const Bytes& packed, size_t n)
+{
+    Bytes out(n, 0xAB);
+    size_t w = UnpackCells(packed.data(), packed.data() + packed.size(), out.data(), out.size());
+    out.resize(w);
+    return out;
+}
+
+Bytes Literal(const Bytes& in, size_t from, size_t n)
+{
+    Bytes r{0, uint8_t(n - 1)};
+    r.insert(r.end(), in.begin() + ptrdiff_t(from), in.begin() + ptrdiff_t(from + n));
+    return r;
+}
+
+Bytes Cat(std::initializer_list<Bytes> parts)
+{
+    Bytes r;
+    for (const Bytes& p : parts)
+        r.insert(r.end(), p.begin(), p.end());
+    return r;
+}
+
+QD_ShapeModel ModelOf(LRV_Vec3i size, std::initializer_list<std::array<int, 4>> voxels)
+{
+    QD_ShapeModel m(size);
+    for (const auto& v : voxels)
+        m.voxels.Push(PackVoxel(v[0], v[1], v[2], v[3]));
+    return m;
+}
+
+struct Vtx {
+    int x, y, z, w;
+};
+
+Vtx Unpack(uint64_t v)
+{
+    return {int(v & 0xffff), int((v >> 16) & 0xffff), int((v >> 32) & 0xffff), int(v >> 48)};
+}
+
+int Rectangles(const QD_ShapeModel& m, int k)
+{
+    return (m.faceOffsets[k + 1] - m.faceOffsets[k]) / 4;
+}
+
+int TotalRectangles(const QD_ShapeModel& m)
+{
+    return m.faceOffsets[6] / 4;
+}
+
+// Edge segments as sorted endpoint pairs, for duplicate and lookup checks.
+using Segment = std::tuple<int, int, int, int, int, int>;
+std::vector<Segment> Segments(const QD_ShapeModel& m)
+{
+    std::vector<Segment> s;
+    for (size_t i = 0; i + 1 < m.edgeVertices.size(); i += 2) {
+        Vtx a = Unpack(m.edgeVertices[i]), b = Unpack(m.edgeVertices[i + 1]);
+        EXPECT_EQ(a.w, 1);
+        s.emplace_back(a.x, a.y, a.z, b.x, b.y, b.z);
+    }
+    return s;
+}
+
+} // namespace
+
+TEST(RunLength, EncoderRecords)
+{
+    const Bytes d300 = Distinct(300);
+    const Bytes d3 = Distinct(3);
+    struct Case {
+        const char* name;
+        Bytes in, packed;
+    } cases[] = {
+        {"8 equal", Repeat(8, 5), Cat({{0, 7}, Repeat(8, 5)})},
+        {"9 equal", Repeat(9, 5), {8, 5}},
+        {"256 equal", Repeat(256, 5), {255, 5}},
+        {"257 equal", Repeat(257, 5), {255, 5, 0, 0, 5}},
+        {"265 equal", Repeat(265, 5), {255, 5, 8, 5}},
+        {"300 distinct", d300, Cat({Literal(d300, 0, 256), Literal(d300, 256, 44)})},
+        {"one byte", {42}, {0, 0, 42}},
+        {"short runs stay literal", {1, 1, 2, 2, 2, 3}, {0, 5, 1, 1, 2, 2, 2, 3}},
+        {"literal then run then literal", Cat({d3, Repeat(12, 9), d3}),
+         Cat({Literal(d3, 0, 3), {11, 9}, Literal(d3, 0, 3)})},
+        {"run tail of 1..8 joins the next literal", Cat({Repeat(260, 4), d3}),
+         Cat({{255, 4}, {0, 6, 4, 4, 4, 4}, d3})},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Pack(c.in), c.packed) << c.name;
+        EXPECT_EQ(Unpack(c.packed, c.in.size()), c.in) << c.name;
+    }
+    Bytes none;
+    EXPECT_EQ(PackCells(none.data(), none.data(), none), 0.0f);
+    EXPECT_TRUE(none.empty());
+}
+
+TEST(RunLength, EmptyFullVolumePacksToRunRecords)
+{
+    QD_Volume v(LRV_Vec3i(256, 256, 256));
+    QD_Model m(LRV_Vec3i(256, 256, 256));
+    v.PackInto(m);
+    ASSERT_EQ(m.packed.size(), 131072u);
+    for (size_t i = 0; i < m.packed.size(); i += 2) {
+        ASSERT_EQ(m.packed[i], 255);
+        ASSERT_EQ(m.packed[i + 1], 0);
+    }
+    EXPECT_FLOAT_EQ(PackCells(v.cells.data(), v.cells.data() + v.cells.size(), m.packed), 131072.0f / 16777216.0f);
+}
+
+TEST(RunLength, RandomVolumesRoundTrip)
+{
+    std::mt19937 rng(1234);
+    for (int round = 0; round < 40; ++round) {
+        LRV_Vec3i s(1 + int(rng() % 40), 1 + int(rng() % 40), 1 + int(rng() % 40));
+        QD_Volume v(s);
+        // Mixed content: solid runs of random lengths, sparse noise, dense noise.
+        const int density = int(rng() % 4);
+        size_t i = 0;
+        while (i < v.cells.size()) {
+            size_t len = 1 + rng() % (density == 0 ? 600 : 12);
+            uint8_t c = (density == 3 || rng() % 3 == 0) ? uint8_t(rng() % 4) : uint8_t(0);
+            for (size_t k = 0; k < len && i < v.cells.size(); ++k, ++i)
+                v.cells[i] = density >= 2 ? uint8_t(rng() % 3) : c;
+        }
+        QD_Model m(s);
+        v.PackInto(m);
+        QD_Volume back;
+        m.UnpackTo(back);
+        ASSERT_EQ(back.size, s);
+        ASSERT_EQ(back.cells, v.cells) << "round " << round;
+        // The encoder never grows data by more than its literal headers.
+        EXPECT_LE(m.packed.size(), v.cells.size() + 2 * ((v.cells.size() + 255) / 256));
+    }
+}
+
+TEST(RunLength, DecoderAcceptsAnyRunLengthAndStaysInBounds)
+{
+    // Runs shorter than the encoder writes are still runs.
+    EXPECT_EQ(Unpack({1, 7, 0, 1, 3, 4}, 4), (Bytes{7, 7, 3, 4}));
+    // A run longer than the target is cut at the target's end.
+    EXPECT_EQ(Unpack({255, 9}, 10), Repeat(10, 9));
+    // A literal that claims more bytes than follow copies what is there.
+    EXPECT_EQ(Unpack({0, 200, 1, 2, 3}, 50), (Bytes{1, 2, 3}));
+    // A lone header byte at the end is ignored.
+    EXPECT_EQ(Unpack({2, 6, 9}, 50), (Bytes{6, 6, 6}));
+
+    // A model whose packed bytes describe more cells than its size: no write past the volume.
+    QD_Model m(LRV_Vec3i(2, 2, 2));
+    m.packed = {255, 3, 255, 3};
+    QD_Volume v;
+    m.UnpackTo(v);
+    EXPECT_EQ(v.cells, Repeat(8, 3));
+    // Fewer cells than the size: the rest is empty.
+    m.packed = {2, 5};
+    m.UnpackTo(v);
+    EXPECT_EQ(v.cells, (Bytes{5, 5, 5, 0, 0, 0, 0, 0}));
+}
+
+TEST(RunLength, PackIntoRepacksStaleBytesAndReleasesEmptyVolumes)
+{
+    QD_Volume v(LRV_Vec3i(4, 4, 4));
+    v.cells[5] = 9;
+    QD_Model m(LRV_Vec3i(4, 4, 4));
+    v.PackInto(m);
+    const Bytes first = m.packed;
+
+    // The volume changes: the model must follow, not keep the old cells.
+    v.cells[6] = 2;
+    v.PackInto(m);
+    EXPECT_NE(m.packed, first);
+    QD_Volume back;
+    m.UnpackTo(back);
+    EXPECT_EQ(back.cells, v.cells);
+
+    // A voxel list left in the model would shadow the packed cells.
+    m.voxels.Push(PackVoxel(0, 0, 0, 1));
+    v.PackInto(m);
+    EXPECT_EQ(m.voxels.count, 0);
+    m.UnpackTo(back);
+    EXPECT_EQ(back.cells, v.cells);
+
+    v.isEmpty = true;
+    v.PackInto(m);
+    EXPECT_TRUE(m.packed.empty());
+    EXPECT_EQ(m.packed.capacity(), 0u);
+    m.UnpackTo(back);
+    EXPECT_EQ(std::count(back.cells.begin(), back.cells.end(), 0), 64);
+}
+
+TEST(Model, UnpackFromVoxelsReleasesTheList)
+{
+    QD_Model m(LRV_Vec3i(3, 2, 1));
+    m.voxels.Push(PackVoxel(2, 1, 0, 7));
+    m.voxels.Push(PackVoxel(0, 0, 0, 4));
+    QD_Volume v;
+    m.UnpackTo(v);
+    EXPECT_EQ(v.size, LRV_Vec3i(3, 2, 1));
+    EXPECT_EQ(v.cells, (Bytes{4, 0, 0, 0, 0, 7}));
+    EXPECT_EQ(m.voxels.count, 0);
+    EXPECT_EQ(m.voxels.capacity, 0);
+
+    // Voxels outside the size are dropped, never written.
+    LRV_Array<uint32_t> list;
+    list.Push(PackVoxel(200, 0, 0, 1));
+    list.Push(PackVoxel(1, 1, 1, 2));
+    ScatterVoxels(LRV_Vec3i(2, 2, 2), list, v);
+    EXPECT_EQ(v.size, LRV_Vec3i(2, 2, 2));
+    EXPECT_EQ(v.cells[7], 2);
+    EXPECT_EQ(std::count(v.cells.begin(), v.cells.end(), 0), 7);
+}
+
+TEST(Model, SizesAreClampedAndModelsCounted)
+{
+    const int before = QD_Model::LiveCount();
+    {
+        QD_Model a(LRV_Vec3i(0, 300, -4));
+        EXPECT_EQ(a.size, LRV_Vec3i(1, 256, 1));
+        QD_ShapeModel b;
+        EXPECT_EQ(b.size, LRV_Vec3i(1, 1, 1));
+        EXPECT_EQ(QD_Model::LiveCount(), before + 2);
+        a.Reset(LRV_Vec3i(500, 2, 3));
+        EXPECT_EQ(a.size, LRV_Vec3i(256, 2, 3));
+    }
+    EXPECT_EQ(QD_Model::LiveCount(), before);
+}
+
+TEST(Model, FillBoundsCropTrim)
+{
+    QD_Model m(LRV_Vec3i(2, 2, 2));
+    m.Fill(3);
+    ASSERT_EQ(m.voxels.count, 8);
+    EXPECT_EQ(m.voxels.data[0], PackVoxel(0, 0, 0, 3));
+    EXPECT_EQ(m.voxels.data[1], PackVoxel(1, 0, 0, 3));
+    EXPECT_EQ(m.voxels.data[7], PackVoxel(1, 1, 1, 3));
+
+    // Voxels touching all six faces: Trim changes nothing.
+    EXPECT_EQ(m.Trim(), LRV_Vec3i(0, 0, 0));
+    EXPECT_EQ(m.size, LRV_Vec3i(2, 2, 2));
+
+    QD_Model s(LRV_Vec3i(10, 10, 10));
+    s.voxels.Push(PackVoxel(3, 4, 5, 1));
+    s.voxels.Push(PackVoxel(6, 4, 7, 2));
+    QD_IntBox b = s.GetBounds();
+    EXPECT_EQ(b.min, LRV_Vec3i(3, 4, 5));
+    EXPECT_EQ(b.max, LRV_Vec3i(7, 5, 8));
+    EXPECT_EQ(s.Trim(), LRV_Vec3i(3, 4, 5));
+    EXPECT_EQ(s.size, LRV_Vec3i(4, 1, 3));
+    EXPECT_EQ(s.voxels.data[1], PackVoxel(3, 0, 2, 2));
+
+    QD_IntBox crop;
+    crop.min = LRV_Vec3i(1, 0, 0);
+    crop.max = LRV_Vec3i(4, 1, 2);
+    s.CropToBox(crop);
+    EXPECT_EQ(s.size, LRV_Vec3i(3, 1, 2));
+    EXPECT_EQ(s.voxels.count, 0); // (0,0,0) falls off the low x side, (3,0,2) past z
+    QD_Model empty;
+    EXPECT_GT(empty.GetBounds().min[0], empty.GetBounds().max[0]);
+}
+
+TEST(Model, TurnsAndRotations)
+{
+    QD_Model m(LRV_Vec3i(3, 2, 1));
+    m.voxels.Push(PackVoxel(2, 0, 0, 5));
+    m.TurnAboutAxis(2, 1); // x' = sizeY - 1 - y, y' = x
+    EXPECT_EQ(m.size, LRV_Vec3i(2, 3, 1));
+    EXPECT_EQ(m.voxels.data[0], PackVoxel(1, 2, 0, 5));
+
+    QD_Model a(LRV_Vec3i(4, 3, 2)), b(LRV_Vec3i(4, 3, 2));
+    a.voxels.Push(PackVoxel(1, 2, 1, 9));
+    b.voxels.Push(PackVoxel(1, 2, 1, 9));
+    a.TurnAboutAxis(0, -1);
+    b.TurnAboutAxis(0, 3);
+    EXPECT_EQ(a.size, b.size);
+    EXPECT_EQ(a.voxels.data[0], b.voxels.data[0]);
+    a.TurnAboutAxis(1, 4);
+    EXPECT_EQ(a.voxels.data[0], b.voxels.data[0]);
+
+    // The matrix form agrees with the quarter turn about z.
+    QD_Model r(LRV_Vec3i(3, 2, 1));
+    r.voxels.Push(PackVoxel(2, 0, 0, 5));
+    const int quarterZ[9] = {0, -1, 0, 1, 0, 0, 0, 0, 1};
+    r.Rotate(quarterZ);
+    EXPECT_EQ(r.size, LRV_Vec3i(2, 3, 1));
+    EXPECT_EQ(r.voxels.data[0], PackVoxel(1, 2, 0, 5));
+
+    QD_Model c(LRV_Vec3i(4, 4, 4));
+    c.voxels.Push(PackVoxel(3, 1, 0, 0));
+    c.voxels.Push(PackVoxel(1, 1, 1, 0));
+    c.voxels.Push(PackVoxel(0, 0, 0, 7));
+    c.ClipAndColor(LRV_Vec3i(2, 4, 4), 6);
+    ASSERT_EQ(c.voxels.count, 2);
+    std::set<uint32_t> left(c.voxels.data, c.voxels.data + c.voxels.count);
+    EXPECT_EQ(left, (std::set<uint32_t>{PackVoxel(1, 1, 1, 6), PackVoxel(0, 0, 0, 7)}));
+}
+
+TEST(Model, EqualsComparesPackedSnapshots)
+{
+    QD_Model a(LRV_Vec3i(2, 2, 2)), b(LRV_Vec3i(2, 2, 2));
+    a.packed = {7, 1};
+    b.packed = {7, 1};
+    EXPECT_TRUE(a.Equals(b));
+    b.packed = {7, 2};
+    EXPECT_FALSE(a.Equals(b));
+    b.packed = {7, 1};
+    b.size = LRV_Vec3i(2, 2, 1);
+    EXPECT_FALSE(a.Equals(b));
+    EXPECT_TRUE(a.Equals(a));
+}
+
+TEST(ShapeModel, CopyKeepsCacheButNotIdOrPackedCells)
+{
+    QD_ShapeModel m = ModelOf(LRV_Vec3i(4, 4, 4), {{{1, 1, 1, 3}}});
+    m.id = 12;
+    m.packed = {1, 2};
+    QD_MeshScratch ctx;
+    m.UpdateRenderCache(ctx, true);
+    QD_ShapeModel c(m);
+    EXPECT_EQ(c.id, -1);
+    EXPECT_TRUE(c.packed.empty());
+    EXPECT_EQ(c.size, m.size);
+    EXPECT_EQ(c.voxels.count, 1);
+    EXPECT_EQ(c.faceVertices, m.faceVertices);
+    EXPECT_EQ(c.edgeVertices, m.edgeVertices);
+    EXPECT_EQ(c.facesDirty, 0);
+    EXPECT_EQ(c.faceOffsets[6], 24);
+}
+
+TEST(VisibleFaces, OneVoxel)
+{
+    QD_ShapeModel m = ModelOf(LRV_Vec3i(3, 3, 3), {{{1, 1, 1, 7}}});
+    QD_MeshScratch ctx;
+    m.UpdateRenderCache(ctx, true);
+    EXPECT_EQ(m.facesDirty, 0);
+    EXPECT_EQ(m.edgesDirty, 0);
+    ASSERT_EQ(m.faceVertices.size(), 24u);
+    for (int k = 0; k < 7; ++k)
+        EXPECT_EQ(m.faceOffsets[k], 4 * k);
+    // Direction order -X, +X, -Y, +Y, -Z, +Z: the normal coordinate is 1 or 2.
+    for (int k = 0; k < 6; ++k)
+        for (int j = 0; j < 4; ++j) {
+            Vtx v = Unpack(m.faceVertices[size_t(4 * k + j)]);
+            const int n[3] = {v.x, v.y, v.z};
+            EXPECT_EQ(n[k >> 1], 1 + (k & 1)) << k;
+            EXPECT_EQ(v.w, 7);
+        }
+    // The -Z face: (P, Q) = (x, y) corners in order (p0,q0), (p1+1,q0), (p1+1,q1+1), (p0,q1+1).
+    Vtx c0 = Unpack(m.faceVertices[16]), c1 = Unpack(m.faceVertices[17]), c2 = Unpack(m.faceVertices[18]),
+        c3 = Unpack(m.faceVertices[19]);
+    EXPECT_EQ(std::tie(c0.x, c0.y, c0.z), std::make_tuple(1, 1, 1));
+    EXPECT_EQ(std::tie(c1.x, c1.y, c1.z), std::make_tuple(2, 1, 1));
+    EXPECT_EQ(std::tie(c2.x, c2.y, c2.z), std::make_tuple(2, 2, 1));
+    EXPECT_EQ(std::tie(c3.x, c3.y, c3.z), std::make_tuple(1, 2, 1));
+
+    std::vector<Segment> segs = Segments(m);
+    EXPECT_EQ(segs.size(), 12u);
+    EXPECT_EQ(std::set<Segment>(segs.begin(), segs.end()).size(), 12u);
+
+    // Nothing dirty: nothing is rebuilt, even if the voxels changed behind the cache's back.
+    m.voxels.Push(PackVoxel(0, 0, 0, 1));
+    m.UpdateRenderCache(ctx, true);
+    EXPECT_EQ(m.faceVertices.size(), 24u);
+}
+
+TEST(VisibleFaces, TwoVoxelsMergeOnlyWithTheSameColour)
+{
+    struct Case {
+        int colourB;
+        int rectangles;
+    } cases[] = {{4, 6}, {5, 10}};
+    for (const Case& c : cases) {
+        QD_ShapeModel m = ModelOf(LRV_Vec3i(2, 1, 1), {{{0, 0, 0, 4}}, {{1, 0, 0, c.colourB}}});
+        QD_MeshScratch ctx;
+        m.UpdateRenderCache(ctx, false);
+        EXPECT_EQ(TotalRectangles(m), c.rectangles);
+        EXPECT_EQ(Rectangles(m, 0), 1);
+        EXPECT_EQ(Rectangles(m, 1), 1);
+        EXPECT_EQ(m.edgesDirty, 1); // edges were not asked for
+        EXPECT_TRUE(m.edgeVertices.empty());
+        // 10 exposed faces in the visible masks.
+        int faces = 0;
+        for (uint32_t e : ctx.visible)
+            faces += __builtin_popcount(e >> 24);
+        EXPECT_EQ(faces, 10);
+    }
+}
+
+TEST(VisibleFaces, ConcaveCreaseIsDrawnOnce)
+{
+    QD_ShapeModel m = ModelOf(LRV_Vec3i(2, 2, 1), {{{0, 0, 0, 1}}, {{1, 0, 0, 1}}, {{1, 1, 0, 1}}});
+    QD_MeshScratch ctx;
+    m.UpdateRenderCache(ctx, true);
+    std::vector<Segment> segs = Segments(m);
+    const Segment crease(1, 1, 0, 1, 1, 1);
+    EXPECT_EQ(std::count(segs.begin(), segs.end(), crease), 1);
+    EXPECT_EQ(std::set<Segment>(segs.begin(), segs.end()).size(), segs.size());
+    // No edge inside the flat bottom between (0,0,0) and (1,0,0).
+    EXPECT_EQ(std::count(segs.begin(), segs.end(), Segment(1, 0, 0, 1, 1, 0)), 0);
+}
+
+TEST(VisibleFaces, RandomModelsCoverEveryExposedFaceOnce)
+{
+    std::mt19937 rng(77);
+    for (int round = 0; round < 20; ++round) {
+        LRV_Vec3i s(1 + int(rng() % 9), 1 + int(rng() % 9), 1 + int(rng() % 9));
+        QD_ShapeModel m(s);
+        QD_Volume v(s);
+        for (int i = 0; i < v.CellCount(); ++i)
+            if (rng() % 2)
+                v.cells[size_t(i)] = uint8_t(1 + rng() % 2);
+        v.ToVoxelList(m.voxels);
+        QD_MeshScratch ctx;
+        m.UpdateRenderCache(ctx, true);
+
+        // Rasterise the rectangles back into unit faces and compare with the grid.
+        std::map<std::tuple<int, int, int, int>, int> faces; // (k, x, y, z) -> colour
+        for (int k = 0; k < 6; ++k) {
+            const int n = k >> 1, p = n == 0 ? 1 : 0, q = n == 2 ? 1 : 2;
+            for (int i = m.faceOffsets[k]; i < m.faceOffsets[k + 1]; i += 4) {
+                Vtx a = Unpack(m.faceVertices[size_t(i)]), c = Unpack(m.faceVertices[size_t(i + 2)]);
+                const int va[3] = {a.x, a.y, a.z}, vc[3] = {c.x, c.y, c.z};
+                for (int pp = va[p]; pp < vc[p]; ++pp)
+                    for (int qq = va[q]; qq < vc[q]; ++qq) {
+                        int cell[3];
+                        cell[n] = va[n] - (k & 1);
+                        cell[p] = pp;
+                        cell[q] = qq;
+                        auto key = std::make_tuple(k, cell[0], cell[1], cell[2]);
+                        EXPECT_EQ(faces.count(key), 0u) << "face covered twice";
+                        faces[key] = a.w;
+                    }
+            }
+        }
+        static const int d[6][3] = {{-1, 0, 0}, {1, 0, 0}, {0, -1, 0}, {0, 1, 0}, {0, 0, -1}, {0, 0, 1}};
+        size_t expected = 0;
+        for (int z = 0; z < s[2]; ++z)
+            for (int y = 0; y < s[1]; ++y)
+                for (int x = 0; x < s[0]; ++x) {
+                    uint8_t c = v.Get(LRV_Vec3i(x, y, z));
+                    if (!c)
+                        continue;
+                    for (int k = 0; k < 6; ++k)
+                        if (!v.Get(LRV_Vec3i(x + d[k][0], y + d[k][1], z + d[k][2]))) {
+                            ++expected;
+                            auto it = faces.find(std::make_tuple(k, x, y, z));
+                            ASSERT_NE(it, faces.end());
+                            EXPECT_EQ(it->second, c);
+                        }
+                }
+        EXPECT_EQ(faces.size(), expected);
+        std::vector<Segment> segs = Segments(m);
+        EXPECT_EQ(std::set<Segment>(segs.begin(), segs.end()).size(), segs.size()) << "edge drawn twice";
+    }
+}
+
+TEST(VisibleFaces, EmptyModelAndOutOfRangeVoxels)
+{
+    QD_ShapeModel m(LRV_Vec3i(4, 4, 4));
+    m.faceVertices.assign(8, 1);
+    m.faceOffsets[6] = 8;
+    QD_MeshScratch ctx;
+    m.UpdateRenderCache(ctx, false);
+    EXPECT_TRUE(m.faceVertices.empty());
+    EXPECT_EQ(m.faceOffsets[6], 0);
+    EXPECT_EQ(m.facesDirty, 0);
+    EXPECT_EQ(m.edgesDirty, 0);
+
+    // A voxel beyond the size (from a careless caller) is ignored, not written outside the grid.
+    QD_ShapeModel o = ModelOf(LRV_Vec3i(2, 2, 2), {{{200, 1, 1, 3}}, {{1, 1, 1, 3}}});
+    o.UpdateRenderCache(ctx, true);
+    EXPECT_EQ(TotalRectangles(o), 6);
+}
