@@ -69,8 +69,10 @@ TEST(ModelConvert, FrontViewShowsTheFrontMostVoxel)
             model.voxels.Push(PackVoxel(0, 4, 0, 2));
             model.voxels.Push(PackVoxel(0, 1, 0, 1));
         }
+        model.voxels.Push(PackVoxel(5, 0, 0, 2)); // outside the model: not drawn
         LRV_Image image;
         ASSERT_TRUE(RenderModelFront(model, palette, image, 1, false, false));
+        EXPECT_EQ(image.width, 1);
         EXPECT_TRUE(HasColour(image, 0, 0, palette.colours[1])) << nearFirst;
     }
 }
