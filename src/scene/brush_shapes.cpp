@@ -313,9 +313,7 @@ int QD_Volume::FillSphereMirrored(const QD_IntBox& box, LRV_Vec3i mirror, LRV_Ve
         ForEachBallCell(size, b, [&](int x, int y, int z) {
             if (cells[Index(x, y, z)] != 0)
                 return;
-            QD_IntBox column;
-            column.min = LRV_Vec3i(x, y, z);
-            column.max = LRV_Vec3i(x, y, z);
+            QD_IntBox column(LRV_Vec3i(x, y, z), LRV_Vec3i(x, y, z));
             for (int a = 0; a < 3; ++a)
                 if (span[a]) {
                     column.min[a] = 0;
@@ -389,9 +387,7 @@ bool MarkDiscInPlaneMask(uint8_t* mask, LRV_Vec3i size, LRV_Vec3i centre, int ax
     size = MaskExtent(size);
     const int h = (axis + 1) % 3, g = (axis + 2) % 3;
     const int ev = even ? 1 : 0;
-    QD_IntBox box;
-    box.min = centre;
-    box.max = centre;
+    QD_IntBox box(centre, centre);
     box.min[h] = centre[h] - (radius + ev);
     box.max[h] = centre[h] + radius;
     box.min[g] = centre[g] - (radius + ev);

@@ -29,6 +29,16 @@ inline int VY(uint32_t v) { return int((v >> 8) & 0xff); }
 inline int VZ(uint32_t v) { return int((v >> 16) & 0xff); }
 inline int VC(uint32_t v) { return int(v >> 24); }
 
+LRV_Vec3i Lo(const QD_IntBox& b)
+{
+    return LRV_Vec3i(b.min[0], b.min[1], b.min[2]);
+}
+
+LRV_Vec3i Hi(const QD_IntBox& b)
+{
+    return LRV_Vec3i(b.max[0], b.max[1], b.max[2]);
+}
+
 void ReleaseArray(LRV_Array<uint32_t>& a)
 {
     a.Free();
@@ -108,7 +118,7 @@ void QD_Model::Fill(int colour)
 
 void QD_Model::CropToBox(const QD_IntBox& box)
 {
-    if (box.min == LRV_Vec3i(0, 0, 0) && box.max == size)
+    if (Lo(box) == LRV_Vec3i(0, 0, 0) && Hi(box) == size)
         return;
     for (int i = 0; i < 3; ++i)
         size[i] = int(std::clamp<long long>((long long)box.max[i] - box.min[i], 1, 256));
@@ -139,10 +149,7 @@ QD_IntBox QD_Model::GetBounds() const
             hi[a] = std::max(hi[a], c[a]);
         }
     }
-    QD_IntBox b;
-    b.min = lo;
-    b.max = hi + LRV_Vec3i(1, 1, 1);
-    return b;
+    return QD_IntBox(lo, hi + LRV_Vec3i(1, 1, 1));
 }
 
 void QD_Model::Rotate(const int r[9])
@@ -181,7 +188,7 @@ LRV_Vec3i QD_Model::Trim()
     QD_IntBox b = GetBounds();
     if (voxels.count <= 0)
         return LRV_Vec3i(0, 0, 0);
-    LRV_Vec3i extent = b.max - b.min;
+    LRV_Vec3i extent = Hi(b) - Lo(b);
     if (extent == size)
         return LRV_Vec3i(0, 0, 0);
     for (int i = 0; i < voxels.count; ++i) {
@@ -189,7 +196,7 @@ LRV_Vec3i QD_Model::Trim()
         voxels.data[i] = PackVoxel(VX(v) - b.min[0], VY(v) - b.min[1], VZ(v) - b.min[2], VC(v));
     }
     size = extent;
-    return b.min;
+    return Lo(b);
 }
 
 void QD_Model::TurnAboutAxis(int axis, int turns)
@@ -598,8 +605,7 @@ void QD_ShapeModel::UpdateRenderCache(QD_MeshScratch& ctx, bool withEdges)
     }
     ctx.bounds = QD_IntBox();
     if (!ctx.visible.empty()) {
-        ctx.bounds.min = lo;
-        ctx.bounds.max = hi;
+        ctx.bounds = QD_IntBox(lo, hi);
     }
 
     if (doEdges) {

@@ -9,12 +9,19 @@
 
 namespace {
 
+LRV_Vec3i Lo(const QD_IntBox& b)
+{
+    return LRV_Vec3i(b.min[0], b.min[1], b.min[2]);
+}
+
+LRV_Vec3i Hi(const QD_IntBox& b)
+{
+    return LRV_Vec3i(b.max[0], b.max[1], b.max[2]);
+}
+
 QD_IntBox Box(LRV_Vec3i lo, LRV_Vec3i hi)
 {
-    QD_IntBox b;
-    b.min = lo;
-    b.max = hi;
-    return b;
+    return QD_IntBox(lo, hi);
 }
 
 int CountFilled(const QD_Volume& v)
@@ -56,9 +63,9 @@ TEST(Volume, ResizeBoundsCropAndRotation)
     Put(v, 1, 2, 0, 5);
     Put(v, 3, 0, 1, 6);
     QD_IntBox b = v.GetBounds();
-    EXPECT_EQ(b.min, LRV_Vec3i(1, 0, 0));
-    EXPECT_EQ(b.max, LRV_Vec3i(4, 3, 2));
-    EXPECT_EQ(v.GetBoundsInclusive().max, LRV_Vec3i(3, 2, 1));
+    EXPECT_EQ(Lo(b), LRV_Vec3i(1, 0, 0));
+    EXPECT_EQ(Hi(b), LRV_Vec3i(4, 3, 2));
+    EXPECT_EQ(Hi(v.GetBoundsInclusive()), LRV_Vec3i(3, 2, 1));
 
     // Cropping past the low side grows the volume with empty cells there.
     QD_Volume c;
