@@ -1,0 +1,97 @@
+#include "base/command_text.h"
+
+#include "base/lexer.h"
+
+#include <cstring>
+
+namespace {
+
+// True when p opens a long block: "[", any number of "-", "[".
+bool OpensLongBlock(const char* p)
+{
+    if (*p != '[')
+        return false;
+    ++p;
+    while (*p == '-')
+        ++p;
+    return *p == '[';
+}
+
+// Steps over the quoted part that starts at p. Returns the position after its
+// closing quote or bracket, or the end of the line when it is not closed.
+const char* SkipQuoted(const char* p, int options, int kinds)
+{
+    LRV_Lexer lexer(p, options);
+    LRV_Token token;
+    if (!lexer.NextToken(&token) || (token.flags & kinds) == 0)
+        return p + std::strlen(p);
+    return lexer.cur;
+}
+
+bool IsBlank(char c)
+{
+    return static_cast<unsigned char>(c) <= 0x20;
+}
+
+} // namespace
+
+int ParseCommandText(std::vector<std::pair<std::string, std::string>>* out, const char* text, const char* prefix)
+{
+    out->clear();
+    if (!text)
+        return 0;
+    int category = 0;
+    const char* p = text;
+    if (prefix && *prefix) {
+        size_t n = std::strlen(prefix);
+        if (std::strncmp(text, prefix, n) == 0) {
+            p += n;
+            category = 2;
+        }
+    }
+
+    while (*p) {
+        LRV_Lexer lexer(p, 0);
+        LRV_Token name;
+        if (!lexer.NextToken(&name) || (name.flags & LRV_TOKEN_NAME) == 0)
+            break;
+
+        const char* args = name.text + name.length;
+        const char* s = args;
+        while (*s && *s != '|') {
+            if (*s == '"' || *s == '\'')
+                s = SkipQuoted(s, 0, LRV_TOKEN_STRING | LRV_TOKEN_LITERAL);
+            else if (OpensLongBlock(s))
+                s = SkipQuoted(s, LRV_LEX_LONG_BLOCKS, LRV_TOKEN_STRING);
+            else
+                ++s;
+        }
+
+        const char* a = args;
+        const char* b = s;
+        while (a < b && IsBlank(*a))
+            ++a;
+        while (b > a && IsBlank(b[-1]))
+            --b;
+        out->emplace_back(std::string(name.text, static_cast<size_t>(name.length)), std::string(a, b));
+
+        p = s;
+        if (*p == '|')
+            ++p;
+    }
+    return category;
+}
+
+std::string QuoteAsLongBlock(const std::string& text)
+{
+    // The closing sequence must not occur in text followed by "]": a text
+    // ending in "]" plus the dashes would otherwise close the block early.
+    std::string probe = text + "]";
+    std::string dashes;
+    for (;;) {
+        std::string close = "]" + dashes + "]";
+        if (probe.find(close) == std::string::npos)
+            return "[" + dashes + "[" + text + close;
+        dashes += '-';
+    }
+}

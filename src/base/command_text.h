@@ -1,0 +1,21 @@
+#pragma once
+
+// Cuts a console line into (keyword, argument text) pairs at "|" characters
+// that stand outside quoted parts. Quoted parts are double-quoted strings,
+// single-quoted literals and long blocks ("[[ ]]", "[-[ ]-]", ...).
+
+#include <string>
+#include <utility>
+#include <vector>
+
+// Fills out with the pairs and returns the category for
+// LRV_CommandRegistry::Create: 2 when text starts with a non-empty prefix
+// (which is skipped), else 0. A piece that does not start with a keyword ends
+// the split; pairs already made stay.
+int ParseCommandText(std::vector<std::pair<std::string, std::string>>* out, const char* text, const char* prefix);
+
+// Wraps text in a long block whose dash count makes the closing bracket occur
+// nowhere inside it, so that a path or a typed text spliced into a console
+// line comes back whole from the argument reader and never splits the line:
+// "a]]b" becomes "[-[a]]b]-]".
+std::string QuoteAsLongBlock(const std::string& text);

@@ -1,0 +1,180 @@
+#pragma once
+
+// Run-time type descriptors. There is exactly one descriptor object per
+// described type, DataType<T>::DataTypeInfo; its address is the identity of
+// the type. A descriptor copies a value of its type and, for the types that
+// have a text form, writes it as text and reads it back. All operations take
+// untyped pointers to values of the described type.
+//
+// Text forms: int decimal; float "%f"; bool "0" or "1"; std::string the text
+// itself; LRV_RGBA8 "r g b" (alpha not written, 255 when absent on reading);
+// LRV_Vec<2,int> "x y" (one number fills both); BitSet32<mask> "1" when any
+// mask bit of the int flags word is set, else "0". Every other type is copied
+// by assignment and has no text form.
+
+#include "base/vec.h"
+
+#include <string>
+#include <type_traits>
+
+class DataTypeInfo {
+public:
+    // The descriptor standing for the type's family: the descriptor itself,
+    // except for the bit-flag descriptors, which all name BitSet32<0>'s.
+    const DataTypeInfo* family;
+
+    DataTypeInfo(const DataTypeInfo&) = delete;
+    DataTypeInfo& operator=(const DataTypeInfo&) = delete;
+
+    virtual ~DataTypeInfo() = default;
+    virtual void Copy(const void* src, void* dst) const
+    {
+        (void)src;
+        (void)dst;
+    }
+    virtual void NoOpHook() const {}
+    // Writes the whole text into *out; false for types without a text form.
+    virtual bool ToText(const void* value, std::string* out) const
+    {
+        (void)value;
+        (void)out;
+        return false;
+    }
+    // Writes *out only on success.
+    virtual bool FromText(const std::string* text, void* out) const
+    {
+        (void)text;
+        (void)out;
+        return false;
+    }
+
+protected:
+    constexpr DataTypeInfo() : family(this) {}
+    constexpr explicit DataTypeInfo(const DataTypeInfo* familyDescriptor) : family(familyDescriptor) {}
+};
+
+// One bit (or group of bits) of an int flags word; the value described is the
+// whole int.
+template <int Mask>
+struct BitSet32 {
+    static constexpr int mask = Mask;
+};
+
+// *flags = (value & mask) | (*flags & ~mask).
+inline void SetFlagBits(int* flags, int mask, int value)
+{
+    *flags = (value & mask) | (*flags & ~mask);
+}
+
+// True when every bit of mask is set in flags.
+inline bool TestFlagBits(int flags, int mask)
+{
+    return (flags & mask) == mask;
+}
+
+// Descriptor classes. The primary template is the copy-only descriptor used by
+// plain records and containers.
+template <typename T>
+class DataTypeDescriptor : public DataTypeInfo {
+    static_assert(std::is_copy_assignable_v<T>, "described types are copied by assignment");
+
+public:
+    constexpr DataTypeDescriptor() = default;
+    void Copy(const void* src, void* dst) const override { *static_cast<T*>(dst) = *static_cast<const T*>(src); }
+};
+
+template <>
+class DataTypeDescriptor<int> : public DataTypeInfo {
+public:
+    constexpr DataTypeDescriptor() = default;
+    void Copy(const void* src, void* dst) const override;
+    bool ToText(const void* value, std::string* out) const override;
+    bool FromText(const std::string* text, void* out) const override;
+
+protected:
+    constexpr explicit DataTypeDescriptor(const DataTypeInfo* familyDescriptor) : DataTypeInfo(familyDescriptor) {}
+};
+
+template <>
+class DataTypeDescriptor<float> : public DataTypeInfo {
+public:
+    constexpr DataTypeDescriptor() = default;
+    void Copy(const void* src, void* dst) const override;
+    bool ToText(const void* value, std::string* out) const override;
+    bool FromText(const std::string* text, void* out) const override;
+};
+
+template <>
+class DataTypeDescriptor<bool> : public DataTypeInfo {
+public:
+    constexpr DataTypeDescriptor() = default;
+    void Copy(const void* src, void* dst) const override;
+    bool ToText(const void* value, std::string* out) const override;
+    bool FromText(const std::string* text, void* out) const override;
+};
+
+template <>
+class DataTypeDescriptor<std::string> : public DataTypeInfo {
+public:
+    constexpr DataTypeDescriptor() = default;
+    void Copy(const void* src, void* dst) const override;
+    bool ToText(const void* value, std::string* out) const override;
+    bool FromText(const std::string* text, void* out) const override;
+};
+
+template <>
+class DataTypeDescriptor<LRV_RGBA8> : public DataTypeInfo {
+public:
+    constexpr DataTypeDescriptor() = default;
+    void Copy(const void* src, void* dst) const override;
+    bool ToText(const void* value, std::string* out) const override;
+    bool FromText(const std::string* text, void* out) const override;
+};
+
+template <>
+class DataTypeDescriptor<LRV_Vec<2, int>> : public DataTypeInfo {
+public:
+    constexpr DataTypeDescriptor() = default;
+    void Copy(const void* src, void* dst) const override;
+    bool ToText(const void* value, std::string* out) const override;
+    bool FromText(const std::string* text, void* out) const override;
+};
+
+// Shared body of the bit-flag descriptors: an int descriptor plus its mask.
+class BitSetDataTypeInfo : public DataTypeDescriptor<int> {
+public:
+    const int mask;
+
+    bool ToText(const void* value, std::string* out) const override;
+    // An integer (optional sign, any radix): nonzero sets the mask bits, zero
+    // clears them; other bits are untouched. An empty text fails.
+    bool FromText(const std::string* text, void* out) const override;
+
+protected:
+    constexpr BitSetDataTypeInfo(int m, const DataTypeInfo* familyDescriptor)
+        : DataTypeDescriptor<int>(familyDescriptor), mask(m)
+    {
+    }
+};
+
+template <typename T>
+struct DataType;
+
+template <int Mask>
+class DataTypeDescriptor<BitSet32<Mask>> : public BitSetDataTypeInfo {
+public:
+    constexpr DataTypeDescriptor();
+};
+
+// The one descriptor of T: &DataType<T>::DataTypeInfo.
+template <typename T>
+struct DataType {
+    static constinit inline const DataTypeDescriptor<T> DataTypeInfo{};
+};
+
+// Every bit-flag descriptor names BitSet32<0>'s as its family.
+template <int Mask>
+constexpr DataTypeDescriptor<BitSet32<Mask>>::DataTypeDescriptor()
+    : BitSetDataTypeInfo(Mask, &DataType<BitSet32<0>>::DataTypeInfo)
+{
+}

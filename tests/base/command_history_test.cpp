@@ -1,0 +1,355 @@
+#include "base/command_history.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+// The document the fake commands edit: one number.
+struct Doc {
+    int value = 0;
+};
+
+// A command that adds delta to the document. Its traits are set per test step.
+class AddCmd : public LRV_Command {
+public:
+    AddCmd(Doc* doc, int delta) : m_doc(doc), m_delta(delta) {}
+
+    bool undoable = true;
+    bool counted = false;
+    bool mergeable = false;
+    bool failDo = false;
+    bool failUndo = false;
+
+    bool IsUndoable() const override { return undoable; }
+    bool CountsTowardBackup() const override { return counted; }
+    bool HasEffect() const override { return m_delta != 0; }
+    bool TryMerge(const std::shared_ptr<LRV_Command>& newer) override
+    {
+        auto other = std::dynamic_pointer_cast<AddCmd>(newer);
+        if (!mergeable || !other || !other->mergeable)
+            return false;
+        m_delta += other->m_delta;
+        return true;
+    }
+    bool Execute() override
+    {
+        if (failDo)
+            return false;
+        m_doc->value += m_delta;
+        return true;
+    }
+    bool Undo() override
+    {
+        if (failUndo)
+            return false;
+        m_doc->value -= m_delta;
+        return true;
+    }
+    bool Redo() override
+    {
+        m_doc->value += m_delta;
+        return true;
+    }
+
+private:
+    Doc* m_doc;
+    int m_delta;
+};
+
+class History : public testing::Test {
+protected:
+    Doc doc;
+    LRV_CommandHistory h;
+    int changes = 0;
+    int backups = 0;
+
+    void SetUp() override
+    {
+        h.onChange = [this] { ++changes; };
+        h.onBackup = [this] { ++backups; };
+    }
+
+    std::shared_ptr<AddCmd> Make(int delta) { return std::make_shared<AddCmd>(&doc, delta); }
+    std::shared_ptr<AddCmd> MakeMergeable(int delta)
+    {
+        auto c = Make(delta);
+        c->mergeable = true;
+        return c;
+    }
+    // Executes and returns the number of change notifications it caused.
+    int Run(const std::shared_ptr<AddCmd>& c, bool expectResult = true)
+    {
+        int before = changes;
+        EXPECT_EQ(h.Execute(c), expectResult);
+        return changes - before;
+    }
+};
+
+} // namespace
+
+TEST_F(History, NewHistoryDefaults)
+{
+    LRV_CommandHistory fresh;
+    EXPECT_EQ(fresh.limit, 100);
+    EXPECT_EQ(fresh.backupInterval, 0);
+    EXPECT_EQ(fresh.backupCountdown, 0);
+    EXPECT_FALSE(fresh.IsModified());
+    fresh.Clear(); // the default callbacks are callable
+    EXPECT_TRUE(fresh.Execute(std::make_shared<AddCmd>(&doc, 1)));
+    EXPECT_FALSE(fresh.Execute(nullptr));
+}
+
+TEST_F(History, ScriptedUndoRedoAndNotifications)
+{
+    // Undo and Redo of an empty history fail and do not notify.
+    EXPECT_FALSE(h.Undo());
+    EXPECT_FALSE(h.Redo());
+    EXPECT_EQ(changes, 0);
+
+    auto a = Make(1), b = Make(10);
+    EXPECT_EQ(Run(a), 2); // an undoable command notifies twice
+    EXPECT_EQ(Run(b), 2);
+    EXPECT_EQ(doc.value, 11);
+    EXPECT_EQ(h.undo.size(), 2u);
+    EXPECT_TRUE(h.IsModified());
+
+    EXPECT_TRUE(h.Undo());
+    EXPECT_EQ(doc.value, 1);
+    ASSERT_EQ(h.redo.size(), 1u);
+    EXPECT_EQ(h.redo.back(), b);
+
+    // A command that is not undoable leaves both stacks alone, redo included.
+    auto plain = Make(100);
+    plain->undoable = false;
+    EXPECT_EQ(Run(plain), 1);
+    EXPECT_EQ(h.undo.size(), 1u);
+    EXPECT_EQ(h.redo.size(), 1u);
+    doc.value -= 100;
+
+    // A failed Do records nothing but still notifies.
+    auto broken = Make(5);
+    broken->failDo = true;
+    EXPECT_EQ(Run(broken, false), 1);
+    EXPECT_EQ(h.undo.size(), 1u);
+    EXPECT_EQ(h.redo.size(), 1u);
+
+    EXPECT_TRUE(h.Redo());
+    EXPECT_EQ(doc.value, 11);
+    EXPECT_EQ(h.undo.back(), b);
+    EXPECT_TRUE(h.redo.empty());
+
+    // Undoing everything done since start-up gives an unmodified document.
+    EXPECT_TRUE(h.Undo());
+    EXPECT_TRUE(h.Undo());
+    EXPECT_EQ(doc.value, 0);
+    EXPECT_FALSE(h.IsModified());
+
+    // A new command clears redo.
+    EXPECT_TRUE(h.Redo());
+    Run(Make(3));
+    EXPECT_TRUE(h.redo.empty());
+    EXPECT_EQ(h.undo.size(), 2u);
+}
+
+TEST_F(History, FailingUndoStaysOnItsStack)
+{
+    auto a = Make(1);
+    a->failUndo = true;
+    Run(a);
+    int before = changes;
+    EXPECT_TRUE(h.Undo());
+    EXPECT_EQ(changes, before + 1);
+    EXPECT_EQ(h.undo.size(), 1u);
+    EXPECT_TRUE(h.redo.empty());
+    EXPECT_EQ(doc.value, 1);
+}
+
+TEST_F(History, CleanMarkFollowsUndoAndRedo)
+{
+    Run(Make(1));
+    auto b = Make(2);
+    Run(b);
+    h.MarkClean();
+    EXPECT_EQ(h.cleanMark, b);
+    EXPECT_FALSE(h.IsModified());
+
+    h.Undo();
+    EXPECT_TRUE(h.IsModified());
+    h.Redo();
+    EXPECT_FALSE(h.IsModified());
+
+    // After an undo a new command drops the marked command with redo: the
+    // saved state cannot be reached again.
+    h.Undo();
+    Run(Make(4));
+    EXPECT_FALSE(h.cleanMark);
+    EXPECT_TRUE(h.IsModified());
+    h.Undo();
+    EXPECT_TRUE(h.IsModified());
+    h.Undo();
+    EXPECT_TRUE(h.IsModified());
+
+    h.MarkClean(); // empty undo stack
+    EXPECT_FALSE(h.IsModified());
+    h.MarkModified();
+    EXPECT_TRUE(h.IsModified());
+    h.Clear();
+    EXPECT_FALSE(h.IsModified());
+    EXPECT_TRUE(h.undo.empty() && h.redo.empty());
+}
+
+TEST_F(History, MergeThatCancelsRemovesTheTop)
+{
+    auto first = Make(7);
+    Run(first);
+    Run(MakeMergeable(1));
+    ASSERT_EQ(h.undo.size(), 2u);
+    Run(MakeMergeable(-1)); // merges into the +1 and cancels it
+    ASSERT_EQ(h.undo.size(), 1u);
+    EXPECT_EQ(h.undo.back(), first);
+    EXPECT_EQ(doc.value, 7);
+
+    // Cancelling back to the marked command gives the saved state again.
+    h.MarkClean();
+    Run(MakeMergeable(2));
+    EXPECT_TRUE(h.IsModified());
+    Run(MakeMergeable(-2));
+    EXPECT_EQ(h.undo.back(), first);
+    EXPECT_FALSE(h.IsModified());
+}
+
+TEST_F(History, MergeIntoTheCleanMarkLeavesTheDocumentModified)
+{
+    auto top = MakeMergeable(1);
+    Run(top);
+    h.MarkClean();
+    EXPECT_FALSE(h.IsModified());
+
+    Run(MakeMergeable(5)); // folds into the marked command
+    EXPECT_EQ(h.undo.size(), 1u);
+    EXPECT_EQ(h.undo.back(), top);
+    EXPECT_EQ(doc.value, 6);
+    EXPECT_TRUE(h.IsModified());
+
+    // Undo and redo cannot bring the saved state (value 1) back either.
+    h.Undo();
+    EXPECT_TRUE(h.IsModified());
+    h.Redo();
+    EXPECT_TRUE(h.IsModified());
+
+    // And the backup that is due runs.
+    h.backupInterval = 1;
+    h.backupCountdown = 1;
+    h.MarkClean();
+    auto counted = MakeMergeable(1);
+    counted->counted = true;
+    Run(counted);
+    EXPECT_EQ(backups, 1);
+}
+
+TEST_F(History, LimitDropsTheOldestCommand)
+{
+    auto first = Make(1);
+    Run(first);
+    h.MarkClean();
+    for (int i = 0; i < 99; ++i)
+        Run(Make(1));
+    EXPECT_EQ(h.undo.size(), 100u);
+    EXPECT_EQ(h.undo.front(), first);
+    EXPECT_EQ(h.cleanMark, first);
+
+    Run(Make(1)); // the 101st drops the marked first command
+    EXPECT_EQ(h.undo.size(), 100u);
+    EXPECT_NE(h.undo.front(), first);
+    EXPECT_FALSE(h.cleanMark);
+    while (h.Undo()) {
+    }
+    EXPECT_EQ(doc.value, 1);
+    EXPECT_TRUE(h.IsModified());
+    h.MarkClean();
+    EXPECT_FALSE(h.IsModified());
+}
+
+TEST_F(History, LimitDropWithoutMarkKeepsTheDocumentModified)
+{
+    for (int i = 0; i < 101; ++i)
+        Run(Make(1));
+    for (int i = 0; i < 100; ++i)
+        EXPECT_TRUE(h.Undo());
+    EXPECT_TRUE(h.undo.empty());
+    EXPECT_EQ(doc.value, 1); // the dropped command's edit is still there
+    EXPECT_TRUE(h.IsModified());
+}
+
+TEST_F(History, BackupCountdown)
+{
+    h.backupInterval = 30;
+    h.backupCountdown = 30;
+    auto counted = [this] {
+        auto c = Make(1);
+        c->counted = true;
+        return c;
+    };
+    for (int i = 0; i < 29; ++i)
+        Run(counted());
+    EXPECT_EQ(h.backupCountdown, 1);
+
+    // Commands that are not counted, not undoable or fail do not count.
+    Run(Make(1));
+    auto plain = counted();
+    plain->undoable = false;
+    Run(plain);
+    auto broken = counted();
+    broken->failDo = true;
+    Run(broken, false);
+    EXPECT_EQ(backups, 0);
+    EXPECT_EQ(h.backupCountdown, 1);
+
+    Run(counted()); // the 30th counted command
+    EXPECT_EQ(backups, 1);
+    EXPECT_EQ(h.backupCountdown, 30);
+
+    // When the count runs out on an unmodified document there is no backup,
+    // but the count restarts.
+    h.backupInterval = 2;
+    h.backupCountdown = 2;
+    h.MarkClean();
+    auto up = MakeMergeable(1), down = MakeMergeable(-1);
+    up->counted = down->counted = true;
+    Run(up);
+    Run(down); // cancels: back at the saved state
+    EXPECT_FALSE(h.IsModified());
+    EXPECT_EQ(backups, 1);
+    EXPECT_EQ(h.backupCountdown, 2);
+
+    // Interval 0 turns backups off.
+    h.backupInterval = 0;
+    h.backupCountdown = 1;
+    Run(counted());
+    EXPECT_EQ(backups, 1);
+    EXPECT_EQ(h.backupCountdown, 1);
+}
+
+TEST_F(History, CommandThatClearsTheHistoryWhileUndoing)
+{
+    class Clearing : public LRV_Command {
+    public:
+        explicit Clearing(LRV_CommandHistory* h) : m_h(h) {}
+        bool IsUndoable() const override { return true; }
+        bool Execute() override { return true; }
+        bool Undo() override
+        {
+            m_h->Clear();
+            return true;
+        }
+
+    private:
+        LRV_CommandHistory* m_h;
+    };
+    h.Execute(std::make_shared<Clearing>(&h));
+    EXPECT_TRUE(h.Undo());
+    EXPECT_TRUE(h.undo.empty());
+    EXPECT_TRUE(h.redo.empty());
+}
