@@ -14,6 +14,11 @@ libpng-dev
 libjpeg-dev
 zlib1g-dev
 libomp-dev
+libsdl2-dev
+libgl-dev
+libgl1-mesa-dri
+xvfb
+xauth
 "
 
 # Installs what is missing from the given package list. As root it runs apt-get;

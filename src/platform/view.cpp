@@ -5,12 +5,13 @@
 
 namespace {
 
-// 1 / h, or 0 when h is zero or not finite.
+// 1 / h, or 0 when h is zero or either of them is not finite.
 float SafeReciprocal(float h)
 {
     if (h == 0.0f || !std::isfinite(h))
         return 0.0f;
-    return 1.0f / h;
+    float r = 1.0f / h;
+    return std::isfinite(r) ? r : 0.0f;
 }
 
 // How a set of values is signed: 0 all zero, -1 none positive, 1 none
@@ -101,13 +102,18 @@ void R_View::GetProjectionMatrix(LRV_Mat4& out) const
         SetRow(out, 1, 0.0f, iy, 0.0f, -cy * iy);
         SetRow(out, 2, 0.0f, 0.0f, -iz, -cz * iz);
         SetRow(out, 3, 0.0f, 0.0f, 0.0f, 1.0f);
-        return;
+    } else {
+        float n = cz - halfExtent[2];
+        SetRow(out, 0, ix, 0.0f, cx * ix, 0.0f);
+        SetRow(out, 1, 0.0f, iy, cy * iy, 0.0f);
+        SetRow(out, 2, 0.0f, 0.0f, -cz * iz, -n * (cz * iz + 1.0f));
+        SetRow(out, 3, 0.0f, 0.0f, -1.0f, 0.0f);
     }
-    float n = cz - halfExtent[2];
-    SetRow(out, 0, ix, 0.0f, cx * ix, 0.0f);
-    SetRow(out, 1, 0.0f, iy, cy * iy, 0.0f);
-    SetRow(out, 2, 0.0f, 0.0f, -cz * iz, -n * (cz * iz + 1.0f));
-    SetRow(out, 3, 0.0f, 0.0f, -1.0f, 0.0f);
+    // Degenerate volumes (a zero or vanishing half extent, overflowing
+    // products) must not hand infinities or NaNs to the GL.
+    for (float& e : out.m)
+        if (!std::isfinite(e))
+            e = 0.0f;
 }
 
 void R_View::GetViewMatrix(LRV_Mat4& out) const

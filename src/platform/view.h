@@ -36,8 +36,9 @@ struct R_View {
     // bottom); r is overwritten with the same rectangle in view coordinates.
     void ZoomToRect(LRV_Rect& r);
 
-    // Row-major matrices. A zero half extent gives zero scale on that axis, so
-    // the projection stays finite even for an empty view.
+    // Row-major matrices. A zero (or vanishingly small) half extent gives zero
+    // scale on that axis and any element that would overflow is 0, so the
+    // projection stays finite even for an empty or degenerate view.
     void GetProjectionMatrix(LRV_Mat4& out) const;
     void GetViewMatrix(LRV_Mat4& out) const;
     // Ray through the view point uv (0..1 across the view window). The

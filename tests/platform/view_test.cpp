@@ -188,6 +188,18 @@ TEST(View, ZeroSizeViewKeepsAFiniteProjection)
         view.GetFrustum(f);
         EXPECT_TRUE(std::isfinite(f.planes[0][0]));
     }
+    // Vanishingly small and huge extents do not overflow either.
+    R_View tiny;
+    tiny.orthographic = false;
+    tiny.halfExtent = LRV_Vec3f(1e-40f, 1e-40f, 1e-40f);
+    tiny.centre = LRV_Vec3f(1e30f, -1e30f, 1e38f);
+    for (bool ortho : {false, true}) {
+        tiny.orthographic = ortho;
+        LRV_Mat4 m;
+        tiny.GetProjectionMatrix(m);
+        for (float e : m.m)
+            EXPECT_TRUE(std::isfinite(e)) << ortho;
+    }
     R_View normal;
     normal.InitFromRect(LRV_Rect{0, 0, 2, 2});
     EXPECT_FALSE(normal.IsEmpty());

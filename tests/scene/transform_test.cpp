@@ -23,6 +23,8 @@ QD_Transform FromRows(std::initializer_list<int> rows, std::initializer_list<int
     return x;
 }
 
+std::vector<int> Rotation(const QD_Transform& x) { return std::vector<int>(x.r, x.r + 9); }
+
 int Determinant(const QD_Transform& x)
 {
     const int* r = x.r;
@@ -70,7 +72,7 @@ TEST(PackedTransform, EveryValidCodeRoundTrips)
         p.t[0] = -3, p.t[1] = 7, p.t[2] = 1 << 20;
         QD_Transform x = QD_PackedTransform::ToTransform(p);
         ASSERT_TRUE(IsSignedPermutation(x)) << code;
-        matrices.insert(std::vector<int>(x.r, x.r + 9));
+        matrices.insert(Rotation(x));
         rotations += Determinant(x) == 1;
         EXPECT_EQ(QD_PackedTransform::FromTransform(x), p) << code;
     }
@@ -88,7 +90,7 @@ TEST(PackedTransform, AllQuarterTurnRotationsRoundTrip)
         QD_Transform x = frontier.back();
         frontier.pop_back();
         x.t[0] = x.t[1] = x.t[2] = 0;
-        if (!seen.insert(std::vector<int>(x.r, x.r + 9)).second)
+        if (!seen.insert(Rotation(x)).second)
             continue;
         QD_PackedTransform p = QD_PackedTransform::FromTransform(x);
         EXPECT_TRUE(QD_PackedTransform::IsValidRotation(p.rotation));
@@ -246,8 +248,7 @@ TEST(Transform, TurnsAboutBox)
     // Two quarter turns make a half turn; four make none.
     QD_Transform half = QD_Transform::Multiply(QD_Transform::QuarterTurnAboutBox(0, 1, box),
                                                QD_Transform::QuarterTurnAboutBox(0, 1, box));
-    EXPECT_EQ(std::vector<int>(half.r, half.r + 9),
-              std::vector<int>(QD_Transform::TurnsAboutBox(0, 2, box).r, QD_Transform::TurnsAboutBox(0, 2, box).r + 9));
+    EXPECT_EQ(Rotation(half), Rotation(QD_Transform::TurnsAboutBox(0, 2, box)));
     EXPECT_EQ(QD_Transform::QuarterTurnAboutBox(2, 1, box), one);
     EXPECT_EQ(QD_Transform::QuarterTurnAboutBox(1, -1, box), minusOne);
 
@@ -267,8 +268,7 @@ TEST(Transform, RecenterOnBoxKeepsTheCentre)
         p.rotation = code;
         p.t[0] = 100;
         QD_Transform x = QD_Transform::RecenterOnBox(QD_PackedTransform::ToTransform(p), box);
-        EXPECT_EQ(std::vector<int>(x.r, x.r + 9),
-                  std::vector<int>(QD_PackedTransform::ToTransform(p).r, QD_PackedTransform::ToTransform(p).r + 9));
+        EXPECT_EQ(Rotation(x), Rotation(QD_PackedTransform::ToTransform(p)));
         EXPECT_EQ(QD_IntBox::Transformed(x, box).GetCenter(), box.GetCenter()) << code;
     }
 }

@@ -1,0 +1,33 @@
+#pragma once
+
+// Polygon clipping against axis planes and the voxelising of a polygon into
+// the unit cells it covers (used by the mesh import).
+
+#include "base/array.h"
+#include "base/vec.h"
+
+// Vertices in order, the last joined to the first.
+using LRV_Polygon = LRV_Array<LRV_Vec3f>;
+
+// Smallest and largest coordinate along axis (0..2); false with both 0 for an
+// empty polygon.
+bool GetPolygonRange(const LRV_Polygon& poly, int axis, float& min, float& max);
+
+// Splits poly by the plane coordinate[axis] = position. Vertices farther than
+// epsilon above the plane are above, farther below are below, the rest on it.
+// Results: 2 all below (below = poly), 1 all above (above = poly), 0 otherwise:
+// an empty polygon, all on the plane (above = poly), or both sides present
+// (each output gets its vertices, the on-plane ones and the crossing points).
+// below and above may be the same array as poly.
+int SplitPolygonByPlane(const LRV_Polygon& poly, int axis, float position, float epsilon, LRV_Polygon& below,
+                        LRV_Polygon& above);
+
+// Appends, without clearing or removing duplicates, every cell (x, y, z) the
+// polygon covers: z slabs outermost, then y rows, then x. A piece that meets a
+// cut plane only from below stays in the lower slab or row; the x range of a
+// row is inclusive. Only the part of the polygon within [-kVoxelizeLimit,
+// kVoxelizeLimit + 1] on every axis is voxelised, and a polygon with a
+// non-finite vertex covers nothing.
+void VoxelizePolygon(int count, const LRV_Vec3f* vertices, LRV_Array<LRV_Vec3i>& cells);
+
+constexpr int kVoxelizeLimit = 512;  // twice the largest model axis

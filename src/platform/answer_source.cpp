@@ -1,0 +1,254 @@
+#include "platform/answer_source.h"
+
+#include <SDL.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "base/log.h"
+
+extern char** environ;
+
+namespace {
+
+std::shared_ptr<OS_AnswerSource>& CurrentSource()
+{
+    static std::shared_ptr<OS_AnswerSource> source = OS_MakeDefaultAnswerSource();
+    return source;
+}
+
+char LowerAscii(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+}
+
+bool EqualIgnoringCase(const std::string& a, const std::string& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (LowerAscii(a[i]) != LowerAscii(b[i]))
+            return false;
+    return true;
+}
+
+// The patterns of one filter ("*.jpg;*.jpeg") one by one.
+std::vector<std::string> SplitPatterns(const std::string& patterns)
+{
+    std::vector<std::string> out;
+    std::string cur;
+    for (char c : patterns) {
+        if (c == ';' || c == ' ') {
+            if (!cur.empty())
+                out.push_back(cur);
+            cur.clear();
+        } else {
+            cur += c;
+        }
+    }
+    if (!cur.empty())
+        out.push_back(cur);
+    return out;
+}
+
+int ShowMessageBox(const OS_Question& q)
+{
+    SDL_MessageBoxButtonData buttons[3];
+    int count = 0;
+    if (q.kind == OS_Question::YesNoCancel) {
+        buttons[0] = {0, 1, "Yes"};
+        buttons[1] = {0, 2, "No"};
+        buttons[2] = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0,
+                      "Cancel"};
+        count = 3;
+    } else {
+        // Enter and Esc both answer No: a confirmation is never given by
+        // accident.
+        buttons[0] = {0, 1, "Yes"};
+        buttons[1] = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 2, "No"};
+        count = 2;
+    }
+    SDL_MessageBoxData data{};
+    data.flags = SDL_MESSAGEBOX_INFORMATION | SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT;
+    data.window = q.owner;
+    data.title = q.caption.c_str();
+    data.message = q.text.c_str();
+    data.numbuttons = count;
+    data.buttons = buttons;
+    int hit = -1;
+    if (SDL_ShowMessageBox(&data, &hit) != 0) {
+        LogWarning("could not show the message box \"%s\": %s", q.caption.c_str(), SDL_GetError());
+        return 0;
+    }
+    return hit < 0 ? 0 : hit;
+}
+
+// Runs the file picker and returns its standard output; false when it could
+// not be started or the user cancelled.
+bool RunFilePicker(const std::vector<std::string>& args, std::string& output)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return false;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    posix_spawn_file_actions_addclose(&actions, fds[1]);
+    std::vector<char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    if (rc != 0) {
+        close(fds[0]);
+        LogWarning("no file dialog: \"%s\" could not be started (%s)", argv[0], std::strerror(rc));
+        return false;
+    }
+    char buf[4096];
+    for (;;) {
+        ssize_t n = read(fds[0], buf, sizeof buf);
+        if (n > 0)
+            output.append(buf, size_t(n));
+        else if (n == 0 || errno != EINTR)
+            break;
+    }
+    close(fds[0]);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!WIFEXITED(status))
+        return false;
+    if (WEXITSTATUS(status) == 127) // the picker itself was not found
+        LogWarning("no file dialog: \"%s\" is not installed", argv[0]);
+    return WEXITSTATUS(status) == 0;
+}
+
+OS_Answer ShowFileDialog(const OS_Question& q)
+{
+    bool save = q.kind == OS_Question::SaveFile;
+    std::vector<std::string> args = {"zenity", "--file-selection"};
+    args.push_back(std::string("--title=") + (q.caption.empty() ? (save ? "Save" : "Open") : q.caption));
+    if (save) {
+        args.push_back("--save");
+        args.push_back("--confirm-overwrite");
+    }
+    std::string start = q.dir;
+    if (!start.empty() && start.back() != '/')
+        start += '/';
+    start += q.fileName;
+    if (!start.empty())
+        args.push_back("--filename=" + start);
+    // The chosen filter first, then the others in order.
+    std::vector<int> order;
+    if (q.filterIndex >= 1 && q.filterIndex <= int(q.filters.size()))
+        order.push_back(q.filterIndex - 1);
+    for (int i = 0; i < int(q.filters.size()); ++i)
+        if (i != q.filterIndex - 1)
+            order.push_back(i);
+    for (int i : order) {
+        std::string patterns;
+        for (const std::string& p : SplitPatterns(q.filters[size_t(i)].second))
+            patterns += (patterns.empty() ? "" : " ") + p;
+        args.push_back("--file-filter=" + q.filters[size_t(i)].first + " | " + patterns);
+    }
+
+    std::string output;
+    if (!RunFilePicker(args, output))
+        return OS_Answer::Cancel();
+    while (!output.empty() && (output.back() == '\n' || output.back() == '\r'))
+        output.pop_back();
+    if (output.empty())
+        return OS_Answer::Cancel();
+    // A name typed without an extension gets the proposed one.
+    size_t slash = output.find_last_of('/');
+    std::string name = slash == std::string::npos ? output : output.substr(slash + 1);
+    if (save && !q.defaultExt.empty() && name.find('.') == std::string::npos)
+        output += "." + q.defaultExt;
+    return OS_Answer::File(output, OS_FilterIndexForPath(q.filters, output));
+}
+
+} // namespace
+
+OS_Answer OS_InteractiveAnswers::Ask(const OS_Question& q)
+{
+    switch (q.kind) {
+    case OS_Question::YesNo:
+    case OS_Question::YesNoCancel: return OS_Answer::Button(ShowMessageBox(q));
+    case OS_Question::OpenFile:
+    case OS_Question::SaveFile: return ShowFileDialog(q);
+    }
+    return OS_Answer::Cancel();
+}
+
+OS_Answer OS_ScriptedAnswers::Ask(const OS_Question& q)
+{
+    asked.push_back(q);
+    if (answers.empty()) {
+        bool box = q.kind == OS_Question::YesNo || q.kind == OS_Question::YesNoCancel;
+        LogWarning("no scripted answer for the %s \"%s\": cancelled", box ? "message box" : "file dialog",
+                   box ? q.caption.c_str() : (q.dir + q.fileName).c_str());
+        return OS_Answer::Cancel();
+    }
+    OS_Answer a = answers.front();
+    answers.pop_front();
+    return a;
+}
+
+std::shared_ptr<OS_AnswerSource> OS_MakeDefaultAnswerSource()
+{
+    const char* headless = std::getenv("QD_HEADLESS");
+    if (headless && *headless && std::strcmp(headless, "0") != 0)
+        return std::make_shared<OS_ScriptedAnswers>();
+    return std::make_shared<OS_InteractiveAnswers>();
+}
+
+OS_AnswerSource& OS_GetAnswerSource()
+{
+    return *CurrentSource();
+}
+
+void OS_SetAnswerSource(std::shared_ptr<OS_AnswerSource> source)
+{
+    CurrentSource() = source ? std::move(source) : std::make_shared<OS_InteractiveAnswers>();
+}
+
+std::vector<std::pair<std::string, std::string>> OS_ParseFileFilter(const char* filter)
+{
+    std::vector<std::pair<std::string, std::string>> out;
+    if (!filter)
+        return out;
+    const char* p = filter;
+    while (*p) {
+        std::string desc = p;
+        p += desc.size() + 1;
+        if (!*p)
+            break; // a description without patterns ends the list
+        std::string patterns = p;
+        p += patterns.size() + 1;
+        out.emplace_back(std::move(desc), std::move(patterns));
+    }
+    return out;
+}
+
+int OS_FilterIndexForPath(const std::vector<std::pair<std::string, std::string>>& filters, const std::string& path)
+{
+    size_t slash = path.find_last_of("/\\");
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    size_t dot = name.find_last_of('.');
+    if (dot == std::string::npos)
+        return 0;
+    std::string ext = name.substr(dot + 1);
+    for (size_t i = 0; i < filters.size(); ++i)
+        for (const std::string& p : SplitPatterns(filters[i].second))
+            if (p.size() > 2 && p[0] == '*' && p[1] == '.' && EqualIgnoringCase(p.substr(2), ext))
+                return int(i) + 1;
+    return 0;
+}

@@ -1,0 +1,103 @@
+#pragma once
+
+// Every question the program puts to its user (yes/no message boxes, open and
+// save dialogs) goes through one answer source. The interactive source shows a
+// message box or starts the desktop's file picker; the scripted source answers
+// from a queue filled by tests or by a driver, so that no run without a user
+// ever waits for one.
+//
+// The program starts with the interactive source, or with an empty scripted
+// source when the environment variable QD_HEADLESS is set to anything but "0"
+// or "" (an empty queue answers every question with Cancel).
+
+#include <deque>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+struct SDL_Window;
+
+struct OS_Question {
+    enum Kind { YesNo, YesNoCancel, OpenFile, SaveFile };
+    Kind kind = YesNo;
+    std::string caption;
+    std::string text;
+    // File dialogs: the folder to start in ('/' separators), the proposed
+    // file name, its extension (the default one), the filters as
+    // (description, patterns) pairs and the 1-based filter index.
+    std::string dir;
+    std::string fileName;
+    std::string defaultExt;
+    std::vector<std::pair<std::string, std::string>> filters;
+    int filterIndex = 0;
+    SDL_Window* owner = nullptr;
+};
+
+struct OS_Answer {
+    // Message boxes: 1 yes, 2 no, 0 cancel (or closed).
+    int button = 0;
+    // File dialogs: whether a file was chosen, the chosen path, and the filter
+    // index to hand back (0 keeps the caller's).
+    bool accepted = false;
+    std::string path;
+    int filterIndex = 0;
+
+    static OS_Answer Button(int b)
+    {
+        OS_Answer a;
+        a.button = b;
+        return a;
+    }
+    static OS_Answer File(std::string chosen, int index = 0)
+    {
+        OS_Answer a;
+        a.accepted = true;
+        a.path = std::move(chosen);
+        a.filterIndex = index;
+        return a;
+    }
+    static OS_Answer Cancel() { return OS_Answer(); }
+};
+
+class OS_AnswerSource {
+public:
+    virtual ~OS_AnswerSource() = default;
+    virtual OS_Answer Ask(const OS_Question& q) = 0;
+};
+
+// Message boxes through SDL; file dialogs through zenity when it is installed
+// (started with an argument vector, never through a shell), otherwise a
+// warning and Cancel.
+class OS_InteractiveAnswers : public OS_AnswerSource {
+public:
+    OS_Answer Ask(const OS_Question& q) override;
+};
+
+// Answers from a queue, front first; an empty queue answers Cancel with a
+// warning. Every question asked is kept in `asked`.
+class OS_ScriptedAnswers : public OS_AnswerSource {
+public:
+    OS_Answer Ask(const OS_Question& q) override;
+    void Push(const OS_Answer& a) { answers.push_back(a); }
+
+    std::deque<OS_Answer> answers;
+    std::vector<OS_Question> asked;
+};
+
+// The source the program starts with: scripted when QD_HEADLESS is set (and
+// not "0"), otherwise interactive.
+std::shared_ptr<OS_AnswerSource> OS_MakeDefaultAnswerSource();
+
+// The source in use, and replacing it (null restores the interactive one).
+OS_AnswerSource& OS_GetAnswerSource();
+void OS_SetAnswerSource(std::shared_ptr<OS_AnswerSource> source);
+
+// The (description, patterns) pairs of a filter list "desc\0pattern\0...\0\0";
+// a null list gives none.
+std::vector<std::pair<std::string, std::string>> OS_ParseFileFilter(const char* filter);
+
+// The 1-based index of the first filter with a pattern "*.ext" matching the
+// path's extension (ignoring ASCII case), 0 when none does.
+int OS_FilterIndexForPath(const std::vector<std::pair<std::string, std::string>>& filters,
+                          const std::string& path);

@@ -1,0 +1,186 @@
+#pragma once
+
+// The program's top-level window and the boundary between the operating system
+// and the UI toolkit. It owns the rendering context handed to it, turns window
+// events into calls of its virtual handlers and keeps the input state every
+// handler receives.
+//
+// Size, paint, close and dropped files are handled at once while events are
+// pumped; keyboard, text and mouse input, focus changes and mouse-leave are
+// queued and handled later by the main loop, oldest first, through
+// DispatchQueuedMessages. The main loop is, in outline:
+//
+//   while (OS_PumpMessages()) {          // false once the quit event came
+//       window.UpdateTick();
+//       window.DispatchQueuedMessages();
+//       SDL_Delay(1);
+//   }
+//
+// Positions handed to handlers are in points (pixels divided by the context's
+// scale) with y growing upward from the bottom of the client area.
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/keys.h"
+#include "base/vec.h"
+#include "platform/render_context.h"
+
+struct OS_KeyEvent {
+    int modifiers = 0;      // OS_KeyModifiers bits
+    int keyCode = 0;        // OS_KeyCode; 0 for a character or Alt-key event
+    uint16_t character = 0; // one UTF-16 unit of typed text, else 0
+    uint8_t repeat = 0;     // 1 for an auto-repeated key press
+};
+
+struct OS_MouseState {
+    bool hasPosition = false;
+    bool tracking = false; // the pointer is inside and a leave will be reported
+    LRV_Vec<2, float> position;
+    LRV_Vec<2, float> previousPosition;
+    float wheel = 0;         // accumulated wheel notches
+    float previousWheel = 0; // wheel before the last wheel event
+    int buttonDown[3] = {0, 0, 0}; // left, right, middle
+    int modifiers = 0;
+    bool doubleClick = false;
+    int lastPressedButton = -1;
+    float moveSincePress = 0;
+    double lastPressTime = 0;
+    LRV_Vec<2, float> pressPosition;
+    float dragDistance = 0;
+
+    // previousPosition = position (p itself on the first call), position = p;
+    // the distance moved is added to moveSincePress and dragDistance.
+    void SetPosition(const LRV_Vec<2, float>& p);
+
+    // Marks the button down; false when it already was. Sets doubleClick when
+    // this is the second press of the same button within 0.3 s and less than
+    // 20 points of movement; a third quick press starts a new pair.
+    bool PressButton(int button);
+    bool PressButton(int button, double now);
+};
+
+// One input record waiting for the main loop.
+struct OS_Message {
+    SDL_Event event;
+};
+
+// Seconds from the high-resolution counter.
+double OS_GetTime();
+
+// The key code of an SDL key, 0 for keys the program does not use.
+int OS_KeyCodeFromSDL(SDL_Keycode key);
+
+// OS_KeyModifiers bits from SDL modifier flags; CAPS is set while the Caps
+// Lock key is held down (not by its lock state).
+int OS_ModifiersFromSDL(uint16_t sdlModifiers, bool capsKeyHeld);
+
+// Polls every pending SDL event and hands each to the window it belongs to.
+// Returns false when the quit event was among them.
+bool OS_PumpMessages();
+
+class OS_Window {
+public:
+    OS_Window();
+    OS_Window(const OS_Window&) = delete;
+    OS_Window& operator=(const OS_Window&) = delete;
+    virtual ~OS_Window();
+
+    // Creates the window hidden, with a client area of (width + 1) x
+    // (height + 1) pixels, and binds ctx to it. False when the window cannot
+    // be created, or when ctx is given and cannot be bound (an "[Error]" line
+    // says so and no window is left). Without ctx the window keeps its
+    // placeholder context (input only, no drawing).
+    virtual bool Create(const char* className, int width, int height, const char* title,
+                        const std::shared_ptr<IRenderContext>& ctx);
+    // Drops the context, destroys the window, calls OnDestroy and, when
+    // QuitOnDestroy, posts the quit event.
+    virtual void Destroy();
+    virtual LRV_Rect GetContentRect();
+    virtual bool QuitOnDestroy() { return true; }
+    virtual bool OnCloseRequest() { return true; }
+    virtual void OnInitGraphics() {}
+    virtual void OnPaint() {}
+    virtual void OnCreate() {}
+    virtual void OnDestroy() {}
+    virtual void OnResize(const LRV_Rect&) {}
+    virtual void OnActivate() {}
+    virtual void OnDeactivate() {}
+    virtual void OnTick(const double[2]) {}
+    virtual void OnKeyDown(const OS_KeyEvent&) {}
+    virtual void OnKeyUp(const OS_KeyEvent&) {}
+    virtual void OnMouseMove(const OS_MouseState&) {}
+    virtual void OnLeftButtonDown(const OS_MouseState&) {}
+    virtual void OnLeftButtonUp(const OS_MouseState&) {}
+    virtual void OnLeftDrag(const OS_MouseState&) {}
+    virtual void OnRightButtonDown(const OS_MouseState&) {}
+    virtual void OnRightButtonUp(const OS_MouseState&) {}
+    virtual void OnRightDrag(const OS_MouseState&) {}
+    virtual void OnMiddleButtonDown(const OS_MouseState&) {}
+    virtual void OnMiddleButtonUp(const OS_MouseState&) {}
+    virtual void OnMiddleDrag(const OS_MouseState&) {}
+    virtual void OnMouseWheel(const OS_MouseState&) {}
+    virtual void OnMouseLeave(const OS_MouseState&) {}
+    virtual void OnDropFiles(const std::vector<std::string>&, const LRV_Vec<2, float>&) {}
+
+    // Immediate handling of one event of this window; input is queued.
+    void HandleMessage(const SDL_Event& e);
+    // Handles one queued input record.
+    void DispatchQueuedMessage(const SDL_Event& e);
+    // Removes the queued records front to back, dispatching each.
+    void DispatchQueuedMessages();
+    // Mouse part of the dispatch; false for events the window does not use.
+    bool HandleMouseMessage(const SDL_Event& e);
+
+    // The tick rule: when more than 0.015 s have passed since tick[0], the
+    // ticks move on and OnTick is called.
+    void UpdateTick();
+
+    void Show();
+    // The pointer's position in points, from the pointer itself.
+    LRV_Vec<2, float> GetCursorPosition();
+    // Pixel position inside the client area (y down) to points (y up).
+    LRV_Vec<2, float> PointFromPixel(float px, float py);
+    // The minimum client size in pixels; applied to the window at once.
+    void SetMinClientSize(const LRV_Vec<2, float>& size);
+    float GetScale() const { return context->GetScale(); }
+
+    // Window services.
+    void SetClientSize(const LRV_Vec<2, float>& size);
+    void GetScreenPixel(LRV_RGBA8& out, const LRV_Vec<2, float>& point);
+    bool SetClipboardText(const std::string& utf8);
+    bool GetClipboardText(std::string& out);
+    bool SaveFileDialog(std::string& dir, std::string& path, const char* filter, int& filterIndex);
+    bool OpenFileDialog(std::string& dir, std::string& path, const char* filter, int& filterIndex);
+    int AskYesNoCancel(const char* caption, const char* text); // 1 yes, 2 no, 0 cancel
+    int AskYesNo(const char* caption, const char* text);       // 1 yes, 2 otherwise
+
+    OS_KeyEvent keyEvent;
+    OS_MouseState mouse;
+    double tick[2] = {0, 0}; // now, previous
+    SDL_Window* window = nullptr;
+    std::string className;
+    std::string title;
+    LRV_Vec<2, float> minClientSize;
+    bool swallowNextMouseMessage = false;
+    std::deque<OS_Message> queue;
+    std::shared_ptr<IRenderContext> context;
+
+private:
+    bool FileDialog(bool save, std::string& dir, std::string& path, const char* filter, int& filterIndex);
+    void ReleaseButton(int button);
+    void CallButtonDown(int button);
+    void CallButtonUp(int button);
+    void CallDrag(int button);
+    int CurrentModifiers() const;
+    void UpdateCapture();
+    void DestroyNativeWindow();
+
+    bool m_captured = false;
+    std::vector<std::string> m_drops;
+};

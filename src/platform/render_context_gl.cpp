@@ -1,0 +1,148 @@
+#include "platform/render_context_gl.h"
+
+#include <SDL.h>
+
+#include "base/log.h"
+#include "platform/gl_entry.h"
+#include "platform/os_window.h"
+#include "platform/sdl_video.h"
+#include "platform/read_back.h"
+
+bool InitOpenGL()
+{
+    if (!OS_InitVideo())
+        return false;
+    OS_SetFrameBufferAttributes(false);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, 0);
+    SDL_Window* w = SDL_CreateWindow("init opengl", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 1, 1,
+                                     SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    if (!w) {
+        LogError("no OpenGL window: %s", SDL_GetError());
+        return false;
+    }
+    bool ok = false;
+    SDL_GLContext ctx = SDL_GL_CreateContext(w);
+    if (!ctx || SDL_GL_MakeCurrent(w, ctx) != 0) {
+        LogError("no OpenGL context: %s", SDL_GetError());
+    } else {
+        LoadGLEntryPoints();
+        ok = CheckGLEntryPoints();
+    }
+    if (ctx) {
+        SDL_GL_MakeCurrent(nullptr, nullptr);
+        SDL_GL_DeleteContext(ctx);
+    }
+    SDL_DestroyWindow(w);
+    return ok;
+}
+
+RenderContextGL::RenderContextGL(int majorVersion, int minorVersion)
+    : m_majorVersion(majorVersion), m_minorVersion(minorVersion)
+{
+}
+
+RenderContextGL::~RenderContextGL()
+{
+    if (m_context) {
+        if (SDL_GL_GetCurrentContext() == m_context)
+            SDL_GL_MakeCurrent(nullptr, nullptr);
+        SDL_GL_DeleteContext(m_context);
+        m_context = nullptr;
+    }
+    m_window = 0;
+}
+
+bool RenderContextGL::InitForWindow(OS_Window* window)
+{
+    SDL_Window* w = window ? window->window : nullptr;
+    if (!w) {
+        LogError("no m_hdc");
+        return false;
+    }
+    if (!(SDL_GetWindowFlags(w) & SDL_WINDOW_OPENGL)) {
+        LogError("no pixelFormat");
+        return false;
+    }
+    if (m_context) {
+        SDL_GL_MakeCurrent(nullptr, nullptr);
+        SDL_GL_DeleteContext(m_context);
+        m_context = nullptr;
+    }
+    m_window = SDL_GetWindowID(w);
+
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, 0);
+    if (m_majorVersion > 3) {
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, m_majorVersion);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, m_minorVersion);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+    } else {
+        // The driver's default context: its newest compatibility version.
+        m_majorVersion = 3;
+        m_minorVersion = 0;
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, 0);
+    }
+    m_context = SDL_GL_CreateContext(w);
+    if (!m_context || SDL_GL_MakeCurrent(w, m_context) != 0) {
+        LogError("no m_hrc");
+        return false;
+    }
+    LogInfo("opengl version: %d %d", m_majorVersion, m_minorVersion);
+
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glClearColor(0, 0, 0, 0);
+    glClearDepth(1.0);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_MULTISAMPLE);
+    glDisable(GL_POLYGON_SMOOTH);
+    glEnable(GL_LINE_SMOOTH);
+    glEnable(GL_POINT_SMOOTH);
+    return true;
+}
+
+void RenderContextGL::MakeCurrent()
+{
+    SDL_Window* w = m_window ? SDL_GetWindowFromID(m_window) : nullptr;
+    if (w && m_context)
+        SDL_GL_MakeCurrent(w, m_context);
+}
+
+void RenderContextGL::Present()
+{
+    SDL_Window* w = m_window ? SDL_GetWindowFromID(m_window) : nullptr;
+    if (!w || !m_context)
+        return;
+    glFlush();
+    SDL_GL_SwapWindow(w);
+}
+
+bool RenderContextGL::ShareResources(const std::shared_ptr<IRenderContext>&)
+{
+    return false;
+}
+
+bool RenderContextGL::ReadFramePixel(int x, int y, LRV_RGBA8& out)
+{
+    SDL_Window* w = m_window ? SDL_GetWindowFromID(m_window) : nullptr;
+    if (!w || !m_context)
+        return false;
+    int width = 0, height = 0;
+    SDL_GL_GetDrawableSize(w, &width, &height);
+    if (x < 0 || y < 0 || x >= width || y >= height)
+        return false;
+    MakeCurrent();
+    GLint previous = GL_BACK;
+    glGetIntegerv(GL_READ_BUFFER, &previous);
+    glReadBuffer(R_PRESENTED_FRAME_BUFFER);
+    GLubyte px[4] = {0, 0, 0, 0};
+    glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
+    glReadBuffer(GLenum(previous));
+    out = LRV_RGBA8(px[0], px[1], px[2], px[3]);
+    return true;
+}

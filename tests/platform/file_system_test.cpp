@@ -1,0 +1,141 @@
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <unistd.h>
+
+#include "platform/dynamic_library.h"
+#include "platform/file_system.h"
+#include "temp_dir.h"
+
+TEST(FileSystem, FileAndFolderTests)
+{
+    TempDir t;
+    ASSERT_FALSE(t.path.empty());
+    std::string file = t.Write("a.txt", "x");
+    std::string folder = t.MakeDir("sub");
+    struct Case {
+        std::string path;
+        bool file, folder;
+    } cases[] = {
+        {file, true, false},
+        {folder, false, true},
+        {folder + "/", false, true},
+        {t.path + "missing", false, false},
+        {"", false, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(FileExists(c.path), c.file) << c.path;
+        EXPECT_EQ(DirectoryExists(c.path), c.folder) << c.path;
+    }
+    // The backslash is a separator too.
+    std::string backslashed = t.path + "sub\\..\\a.txt";
+    EXPECT_TRUE(FileExists(backslashed));
+}
+
+TEST(FileSystem, RenameNeverReplacesTheTarget)
+{
+    TempDir t;
+    std::string a = t.Write("backup.vox", "older");
+    std::string b = t.Write("backup-unsaved.vox", "newer");
+    EXPECT_FALSE(RenameFile(a, b));
+    EXPECT_EQ(t.Read("backup.vox"), "older");
+    EXPECT_EQ(t.Read("backup-unsaved.vox"), "newer");
+
+    EXPECT_FALSE(RenameFile(t.path + "missing.vox", t.path + "other.vox"));
+    EXPECT_FALSE(FileExists(t.path + "other.vox"));
+
+    ASSERT_TRUE(RenameFile(b, t.path + "moved.vox"));
+    EXPECT_FALSE(FileExists(b));
+    EXPECT_EQ(t.Read("moved.vox"), "newer");
+
+    // Folders move too, and refuse an existing target the same way.
+    t.MakeDir("d1");
+    t.MakeDir("d2");
+    EXPECT_FALSE(RenameFile(t.path + "d1", t.path + "d2"));
+    EXPECT_TRUE(RenameFile(t.path + "d1", t.path + "d3"));
+    EXPECT_TRUE(DirectoryExists(t.path + "d3"));
+}
+
+TEST(FileSystem, ExecutableDirectoryIsTheProgramsFolder)
+{
+    char buf[PATH_MAX + 1] = {};
+    ssize_t n = readlink("/proc/self/exe", buf, PATH_MAX);
+    ASSERT_GT(n, 0);
+    std::string exe(buf, size_t(n));
+    std::string dir = GetExecutableDirectory();
+    ASSERT_FALSE(dir.empty());
+    EXPECT_EQ(dir.back(), '/');
+    EXPECT_EQ(dir, exe.substr(0, exe.find_last_of('/') + 1));
+    EXPECT_TRUE(FileExists(exe));
+}
+
+TEST(FileSystem, ListingsAreSortedAndFiltered)
+{
+    TempDir t;
+    t.Write("b.vox", "");
+    t.Write("A.vox", "");
+    t.Write("c.VOX", "");
+    t.Write("d.txt", "");
+    t.Write("vox", "");
+    t.MakeDir("x.vox");
+    t.MakeDir("Zeta");
+    t.MakeDir("alpha");
+    symlink((t.path + "alpha").c_str(), (t.path + "link").c_str());
+
+    std::vector<std::string> out = {"stale"};
+    GetContentsOfDirectoryAtPath(t.path, "vox", out);
+    EXPECT_EQ(out, (std::vector<std::string>{"A.vox", "b.vox", "c.VOX"}));
+
+    // The folder needs no trailing separator; "*" lists every file.
+    GetContentsOfDirectoryAtPath(t.path.substr(0, t.path.size() - 1), "*", out);
+    EXPECT_EQ(out, (std::vector<std::string>{"A.vox", "b.vox", "c.VOX", "d.txt", "vox"}));
+
+    GetSubdirectoriesAtPath(t.path, out);
+    EXPECT_EQ(out, (std::vector<std::string>{"Zeta", "alpha", "link", "x.vox"}));
+
+    testing::internal::CaptureStdout();
+    GetContentsOfDirectoryAtPath(t.path + "missing/", "vox", out);
+    EXPECT_TRUE(out.empty());
+    GetSubdirectoriesAtPath(t.path + "missing/", out);
+    EXPECT_TRUE(out.empty());
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
+
+using AnswerFn = int (*)();
+using AddFn = int (*)(int, int);
+
+TEST(DynamicLibrary, LoadsLooksUpAndFrees)
+{
+    OS_LibraryHandle h = nullptr;
+    ASSERT_TRUE(LoadDynamicLibrary(h, QD_TEST_PLUGIN_PATH));
+    ASSERT_NE(h, nullptr);
+    auto answer = reinterpret_cast<AnswerFn>(GetDynamicLibrarySymbol(h, "qd_test_plugin_answer"));
+    ASSERT_NE(answer, nullptr);
+    EXPECT_EQ(answer(), 42);
+    auto add = reinterpret_cast<AddFn>(GetDynamicLibrarySymbol(h, "qd_test_plugin_add"));
+    ASSERT_NE(add, nullptr);
+    EXPECT_EQ(add(40, 2), 42);
+    EXPECT_EQ(GetDynamicLibrarySymbol(h, "denoise"), nullptr);
+
+    // Loading again replaces the handle held.
+    ASSERT_TRUE(LoadDynamicLibrary(h, QD_TEST_PLUGIN_PATH));
+    EXPECT_NE(GetDynamicLibrarySymbol(h, "qd_test_plugin_answer"), nullptr);
+
+    FreeDynamicLibrary(h);
+    EXPECT_EQ(h, nullptr);
+    FreeDynamicLibrary(h); // nothing for a null handle
+    EXPECT_EQ(GetDynamicLibrarySymbol(h, "qd_test_plugin_answer"), nullptr);
+}
+
+TEST(DynamicLibrary, FailuresLeaveNoHandle)
+{
+    TempDir t;
+    std::string notALibrary = t.Write("fake.so", "not a shared library");
+    const char* paths[] = {"", nullptr, "/no/such/library.so", notALibrary.c_str()};
+    for (const char* p : paths) {
+        OS_LibraryHandle h = nullptr;
+        ASSERT_TRUE(LoadDynamicLibrary(h, QD_TEST_PLUGIN_PATH));
+        EXPECT_FALSE(LoadDynamicLibrary(h, p)) << (p ? p : "(null)");
+        EXPECT_EQ(h, nullptr);
+    }
+}

@@ -1,0 +1,180 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "platform/answer_source.h"
+#include "recording_window.h"
+#include "temp_dir.h"
+
+namespace {
+
+// A hidden input-only window and a scripted answer source for the test.
+class WindowServices : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(w.Create("test", 63, 63, "services test", nullptr));
+        answers = std::make_shared<OS_ScriptedAnswers>();
+        OS_SetAnswerSource(answers);
+    }
+    void TearDown() override { OS_SetAnswerSource(nullptr); }
+
+    RecordingWindow w;
+    std::shared_ptr<OS_ScriptedAnswers> answers;
+};
+
+const char kFilter[] = "VOX (*.vox)\0*.vox\0Images (*.png;*.jpg)\0*.png;*.JPG\0\0";
+
+} // namespace
+
+TEST_F(WindowServices, ClientSizeFollowsTheScale)
+{
+    w.context->SetScale(2);
+    w.SetClientSize(LRV_Vec<2, float>(600, 300));
+    int pw = 0, ph = 0;
+    SDL_GetWindowSize(w.window, &pw, &ph);
+    EXPECT_EQ(pw, 1200);
+    EXPECT_EQ(ph, 600);
+    EXPECT_EQ(w.GetContentRect(), (LRV_Rect{0, 0, 600, 300}));
+}
+
+TEST_F(WindowServices, ClipboardRoundTrip)
+{
+    const std::string text = "voxel \xC3\xA9t\xC3\xA9 \xE2\x9C\x93 line\nnext";
+    ASSERT_TRUE(w.SetClipboardText(text));
+    std::string out = "stale";
+    ASSERT_TRUE(w.GetClipboardText(out));
+    EXPECT_EQ(out, text);
+    EXPECT_FALSE(w.SetClipboardText(""));
+    ASSERT_TRUE(w.GetClipboardText(out));
+    EXPECT_EQ(out, text); // an empty text changes nothing
+}
+
+TEST_F(WindowServices, MessageBoxesTakeTheScriptedAnswers)
+{
+    struct Case {
+        int given, yesNoCancel, yesNo;
+    } cases[] = {{1, 1, 1}, {2, 2, 2}, {0, 0, 2}, {7, 0, 2}};
+    for (const Case& c : cases) {
+        answers->Push(OS_Answer::Button(c.given));
+        answers->Push(OS_Answer::Button(c.given));
+        EXPECT_EQ(w.AskYesNoCancel("Change Frame", "Discard them?"), c.yesNoCancel) << c.given;
+        EXPECT_EQ(w.AskYesNo("Quit", "Sure?"), c.yesNo) << c.given;
+    }
+    ASSERT_EQ(answers->asked.size(), 8u);
+    EXPECT_EQ(answers->asked[0].kind, OS_Question::YesNoCancel);
+    EXPECT_EQ(answers->asked[0].caption, "Change Frame");
+    EXPECT_EQ(answers->asked[0].text, "Discard them?");
+    EXPECT_EQ(answers->asked[1].kind, OS_Question::YesNo);
+    EXPECT_EQ(answers->asked[1].owner, w.window);
+
+    // Nobody to answer: Cancel and No, with a warning, never a wait.
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(w.AskYesNoCancel("Save", "Save changes?"), 0);
+    EXPECT_EQ(w.AskYesNo("Quit", "Sure?"), 2);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("[Warn] no scripted answer for the message box \"Save\""), std::string::npos) << out;
+}
+
+TEST_F(WindowServices, SaveDialogProposesTheNameAndTakesTheChoice)
+{
+    std::string dir = "C:\\work\\models";
+    std::string path = "models/house.vox";
+    int filterIndex = 1;
+    answers->Push(OS_Answer::File("/home/u/scenes\\castle.png", 2));
+    ASSERT_TRUE(w.SaveFileDialog(dir, path, kFilter, filterIndex));
+    EXPECT_EQ(path, "/home/u/scenes/castle.png");
+    EXPECT_EQ(dir, "/home/u/scenes/");
+    EXPECT_EQ(filterIndex, 2);
+
+    ASSERT_EQ(answers->asked.size(), 1u);
+    const OS_Question& q = answers->asked[0];
+    EXPECT_EQ(q.kind, OS_Question::SaveFile);
+    EXPECT_EQ(q.dir, "C:/work/models");
+    EXPECT_EQ(q.fileName, "house.vox");
+    EXPECT_EQ(q.defaultExt, "vox");
+    EXPECT_EQ(q.filterIndex, 1);
+    ASSERT_EQ(q.filters.size(), 2u);
+    EXPECT_EQ(q.filters[1].first, "Images (*.png;*.jpg)");
+    EXPECT_EQ(q.filters[1].second, "*.png;*.JPG");
+}
+
+TEST_F(WindowServices, CancelledDialogsLeaveTheCallersStrings)
+{
+    std::string dir = "C:\\work\\models";
+    std::string path = "models/house.vox";
+    int filterIndex = 1;
+    answers->Push(OS_Answer::Cancel());
+    EXPECT_FALSE(w.OpenFileDialog(dir, path, kFilter, filterIndex));
+    EXPECT_EQ(dir, "C:\\work\\models");
+    EXPECT_EQ(path, "models/house.vox");
+    EXPECT_EQ(filterIndex, 1);
+
+    // The filter index comes back whatever the outcome.
+    OS_Answer a = OS_Answer::Cancel();
+    a.filterIndex = 2;
+    answers->Push(a);
+    EXPECT_FALSE(w.SaveFileDialog(dir, path, kFilter, filterIndex));
+    EXPECT_EQ(filterIndex, 2);
+    EXPECT_EQ(path, "models/house.vox");
+
+    // An accepted answer without a path is no choice.
+    answers->Push(OS_Answer::File(""));
+    EXPECT_FALSE(w.OpenFileDialog(dir, path, kFilter, filterIndex));
+    EXPECT_EQ(path, "models/house.vox");
+
+    // No answer left: cancelled.
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(w.OpenFileDialog(dir, path, nullptr, filterIndex));
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("[Warn] no scripted answer for the file dialog"),
+              std::string::npos);
+    EXPECT_EQ(dir, "C:\\work\\models");
+}
+
+TEST(FileFilter, ParsedAndMatchedByExtension)
+{
+    auto filters = OS_ParseFileFilter(kFilter);
+    ASSERT_EQ(filters.size(), 2u);
+    EXPECT_EQ(filters[0], (std::pair<std::string, std::string>{"VOX (*.vox)", "*.vox"}));
+    EXPECT_EQ(OS_FilterIndexForPath(filters, "/a/b.VOX"), 1);
+    EXPECT_EQ(OS_FilterIndexForPath(filters, "/a/b.jpg"), 2);
+    EXPECT_EQ(OS_FilterIndexForPath(filters, "/a.vox/b"), 0);
+    EXPECT_EQ(OS_FilterIndexForPath(filters, "/a/b.txt"), 0);
+    EXPECT_TRUE(OS_ParseFileFilter(nullptr).empty());
+    EXPECT_TRUE(OS_ParseFileFilter("").empty());
+    EXPECT_EQ(OS_ParseFileFilter("Lonely description\0\0").size(), 0u);
+}
+
+TEST(AnswerSource, HeadlessRunsGetTheScriptedSource)
+{
+    const char* old = std::getenv("QD_HEADLESS");
+    std::string saved = old ? old : "";
+    setenv("QD_HEADLESS", "1", 1);
+    auto s = OS_MakeDefaultAnswerSource();
+    EXPECT_NE(dynamic_cast<OS_ScriptedAnswers*>(s.get()), nullptr);
+    setenv("QD_HEADLESS", "0", 1);
+    s = OS_MakeDefaultAnswerSource();
+    EXPECT_NE(dynamic_cast<OS_InteractiveAnswers*>(s.get()), nullptr);
+    if (old)
+        setenv("QD_HEADLESS", saved.c_str(), 1);
+    else
+        unsetenv("QD_HEADLESS");
+}
+
+TEST(AnswerSource, FileDialogWithoutAPickerCancelsAtOnce)
+{
+    TempDir empty;
+    const char* old = std::getenv("PATH");
+    std::string saved = old ? old : "";
+    setenv("PATH", empty.path.c_str(), 1);
+    OS_Question q;
+    q.kind = OS_Question::OpenFile;
+    q.dir = "/tmp/";
+    q.fileName = "a.vox";
+    testing::internal::CaptureStdout();
+    OS_Answer a = OS_InteractiveAnswers().Ask(q);
+    std::string out = testing::internal::GetCapturedStdout();
+    setenv("PATH", saved.c_str(), 1);
+    EXPECT_FALSE(a.accepted);
+    EXPECT_NE(out.find("[Warn] no file dialog"), std::string::npos) << out;
+}
