@@ -13,6 +13,7 @@ libbenchmark-dev
 libpng-dev
 libjpeg-dev
 zlib1g-dev
+libomp-dev
 libsdl2-dev
 libgl-dev
 libgl1-mesa-dri

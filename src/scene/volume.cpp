@@ -98,19 +98,17 @@ QD_IntBox QD_Volume::GetBoundsInclusive() const
 {
     LRV_Vec3i lo(INT_MAX, INT_MAX, INT_MAX), hi(INT_MIN, INT_MIN, INT_MIN);
     bool any = false;
-    const uint8_t* p = cells.data();
     for (int z = 0; z < size[2]; ++z)
         for (int y = 0; y < size[1]; ++y) {
-            const uint8_t* row = p + Index(0, y, z);
-            int first = -1, last = -1;
-            for (int x = 0; x < size[0]; ++x)
-                if (row[x]) {
-                    if (first < 0)
-                        first = x;
-                    last = x;
-                }
-            if (first < 0)
+            const uint8_t* row = cells.data() + Index(0, y, z);
+            int first = 0;
+            while (first < size[0] && !row[first])
+                ++first;
+            if (first == size[0])
                 continue;
+            int last = size[0] - 1;
+            while (!row[last])
+                --last;
             any = true;
             lo = LRV_Vec3i(std::min(lo[0], first), std::min(lo[1], y), std::min(lo[2], z));
             hi = LRV_Vec3i(std::max(hi[0], last), std::max(hi[1], y), std::max(hi[2], z));
@@ -150,8 +148,7 @@ void QD_Volume::CropToBox(const QD_IntBox& box)
                 for (int x = lo[0]; x < hi[0]; ++x)
                     out.cells[out.Index(x - box.min[0], y - box.min[1], z - box.min[2])] = At(x, y, z);
     }
-    out.isEmpty = isEmpty;
-    Assign(out);
+    Swap(out);
 }
 
 void QD_Volume::ApplyRotation(const int r[9])
@@ -176,8 +173,7 @@ void QD_Volume::ApplyRotation(const int r[9])
                 }
                 out.Set(q, At(x, y, z));
             }
-    out.isEmpty = isEmpty;
-    Assign(out);
+    Swap(out);
 }
 
 void QD_Volume::ToVoxelList(LRV_Array<uint32_t>& out) const
@@ -504,32 +500,78 @@ void QD_Volume::Dilate(QD_Volume& target, const int mode[3], int colour) const
     QD_IntBox b = GetBoundsInclusive();
     if (b.min[0] > b.max[0] || count == 0)
         return;
+    // The region: the bounds grown by one cell, clipped to the volume. A
+    // neighbour outside it is empty anyway (it lies outside the volume or
+    // two cells from any material), so an empty cell of the region gets the
+    // colour exactly when some offset of the neighbourhood box, per axis the
+    // range of its mode, reaches material. Whichever offset matches first,
+    // the cell gets the same colour, so the test runs as three separable
+    // passes of "any filled cell within the axis range" instead of up to 26
+    // lookups per cell.
     LRV_Vec3i lo = Lo(b) - LRV_Vec3i(1, 1, 1), hi = Hi(b) + LRV_Vec3i(1, 1, 1);
     if (!ClipInclusive(size, lo, hi))
         return;
-    // Neighbour offsets as cell-index deltas; the region test stays per axis.
-    int delta[26];
-    for (int i = 0; i < count; ++i)
-        delta[i] = Index(offsets[i]);
-    const uint8_t value = uint8_t(colour);
-    const uint8_t* src = cells.data();
-    for (int z = lo[2]; z <= hi[2]; ++z)
-        for (int y = lo[1]; y <= hi[1]; ++y)
-            for (int x = lo[0]; x <= hi[0]; ++x) {
-                int idx = Index(x, y, z);
-                if (src[idx])
-                    continue;
-                for (int i = 0; i < count; ++i) {
-                    const LRV_Vec3i& o = offsets[i];
-                    int nx = x + o[0], ny = y + o[1], nz = z + o[2];
-                    if (nx < lo[0] || nx > hi[0] || ny < lo[1] || ny > hi[1] || nz < lo[2] || nz > hi[2])
-                        continue;
-                    if (src[idx + delta[i]]) {
-                        target.cells[idx] = value;
-                        break;
-                    }
-                }
+    int from[3], to[3];
+    for (int a = 0; a < 3; ++a) {
+        from[a] = (mode[a] == -1 || mode[a] == 2) ? -1 : 0;
+        to[a] = (mode[a] == 1 || mode[a] == 2) ? 1 : 0;
+    }
+    const LRV_Vec3i r = hi - lo + LRV_Vec3i(1, 1, 1);
+    const size_t rowLen = size_t(r[0]), sliceLen = rowLen * size_t(r[1]);
+    const size_t n = sliceLen * size_t(r[2]);
+    // near: 1 where some cell within the axis ranges is filled. Built in
+    // place: along x straight from the cells, then along y and z from a copy
+    // of the previous original row or slice.
+    std::vector<uint8_t> near(n);
+    for (int z = 0; z < r[2]; ++z)
+        for (int y = 0; y < r[1]; ++y) {
+            const uint8_t* row = cells.data() + Index(lo[0], lo[1] + y, lo[2] + z);
+            uint8_t* out = near.data() + size_t(z) * sliceLen + size_t(y) * rowLen;
+            for (int x = 0; x < r[0]; ++x) {
+                uint8_t v = row[x] != 0;
+                if (from[0] < 0 && x > 0)
+                    v |= row[x - 1] != 0;
+                if (to[0] > 0 && x + 1 < r[0])
+                    v |= row[x + 1] != 0;
+                out[x] = v;
             }
+        }
+    auto orInto = [](uint8_t* __restrict dst, const uint8_t* __restrict src, size_t len) {
+        for (size_t i = 0; i < len; ++i)
+            dst[i] |= src[i];
+    };
+    // Along y (unit: a row) and z (unit: a slice): unit i gets units i - 1
+    // and i + 1 of the original; prev keeps the original of unit i - 1.
+    std::vector<uint8_t> prev, cur;
+    auto spread = [&](size_t unit, int units, size_t lineStep, size_t lines, int a) {
+        if (from[a] == 0 && to[a] == 0)
+            return;
+        prev.resize(unit);
+        cur.resize(unit);
+        for (size_t l = 0; l < lines; ++l) {
+            uint8_t* base = near.data() + l * lineStep;
+            for (int i = 0; i < units; ++i) {
+                uint8_t* u = base + size_t(i) * unit;
+                std::copy(u, u + unit, cur.begin());
+                if (from[a] < 0 && i > 0)
+                    orInto(u, prev.data(), unit);
+                if (to[a] > 0 && i + 1 < units)
+                    orInto(u, u + unit, unit);
+                prev.swap(cur);
+            }
+        }
+    };
+    spread(rowLen, r[1], sliceLen, size_t(r[2]), 1);
+    spread(sliceLen, r[2], n, 1, 2);
+    const uint8_t value = uint8_t(colour);
+    for (int z = 0; z < r[2]; ++z)
+        for (int y = 0; y < r[1]; ++y) {
+            uint8_t* row = target.cells.data() + Index(lo[0], lo[1] + y, lo[2] + z);
+            const uint8_t* hit = near.data() + size_t(z) * sliceLen + size_t(y) * rowLen;
+            for (int x = 0; x < r[0]; ++x)
+                if (!row[x] && hit[x])
+                    row[x] = value;
+        }
 }
 
 LRV_Vec3i QD_Volume::FloodFill(QD_Volume& work, const QD_IntBox& box) const

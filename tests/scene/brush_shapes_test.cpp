@@ -4,6 +4,7 @@
 #include <tuple>
 #include <vector>
 
+#include "base/frustum.h"
 #include "scene/brush_shapes.h"
 #include "scene/pow2_grid.h"
 #include "scene/volume.h"
@@ -83,6 +84,46 @@ TEST(BrushSelect, RegionFollowsColourAndConnectivity)
     EXPECT_EQ(v.SelectRegion(sel, queue, false, false, LRV_Vec3i(-1, 2, 2)), 0);
     EXPECT_EQ(CountFilled(sel), 0);
     EXPECT_EQ(queue.count, 0);
+}
+
+TEST(BrushSelect, InsideAnOrthographicRectangle)
+{
+    // A view down -z selecting x in [2.2, 4.8] and y in [1.2, 2.8]; depth is not tested.
+    LRV_Frustum f;
+    f.orthographic = true;
+    f.origin = LRV_Vec3f(3.5f, 2.0f, 100.0f);
+    f.dir = LRV_Vec3f(0, 0, -1);
+    f.basis[0] = LRV_Vec3f(1, 0, 0);
+    f.basis[1] = LRV_Vec3f(0, 1, 0);
+    f.basis[2] = LRV_Vec3f(0, 0, 1);
+    f.axisPairs[0][0] = 3.5f;
+    f.axisPairs[0][1] = 1.3f;
+    f.axisPairs[1][0] = 2.0f;
+    f.axisPairs[1][1] = 0.8f;
+    f.axisPairs[2][0] = 0.0f;
+    f.axisPairs[2][1] = 1000.0f;
+    // World axis x view direction: x gives +y, y gives -x, z gives nothing.
+    f.crossAxes[0] = LRV_Vec3f(0, 1, 0);
+    f.crossPairs[0][0] = 2.0f;
+    f.crossPairs[0][1] = 0.8f;
+    f.crossAxes[1] = LRV_Vec3f(-1, 0, 0);
+    f.crossPairs[1][0] = -3.5f;
+    f.crossPairs[1][1] = 1.3f;
+    f.crossAxes[2] = LRV_Vec3f(0, 0, 0);
+    f.crossPairs[2][0] = 0.0f;
+    f.crossPairs[2][1] = 0.0f;
+
+    QD_Volume v(LRV_Vec3i(8, 8, 4)), sel(LRV_Vec3i(8, 8, 4));
+    for (auto& c : v.cells)
+        c = 1;
+    Put(v, 3, 2, 1, 0); // empty cells are never selected
+    sel.cells.assign(sel.cells.size(), 9); // and the selection starts cleared
+    EXPECT_EQ(v.SelectInsideShape(sel, f), 3 * 2 * 4 - 1);
+    EXPECT_EQ(CountFilled(sel), 3 * 2 * 4 - 1);
+    EXPECT_EQ(Cell(sel, 2, 1, 0), 255);
+    EXPECT_EQ(Cell(sel, 4, 2, 3), 255);
+    EXPECT_EQ(Cell(sel, 5, 2, 3), 0);
+    EXPECT_EQ(Cell(sel, 3, 2, 1), 0);
 }
 
 TEST(BrushSelect, RegionQueueGrowsWithTheRegionOnly)

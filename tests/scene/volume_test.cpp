@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -372,6 +373,68 @@ TEST(Volume, DilateGrowsAgainstTheOffsets)
     QD_Volume none(LRV_Vec3i(3, 3, 3));
     none.Dilate(dst, all, 2);
     EXPECT_EQ(CountFilled(dst), 0);
+}
+
+namespace {
+
+// Dilation as its definition reads: for each empty cell of the region, the
+// neighbour offsets in order; the first filled neighbour inside the region
+// gives the cell the colour.
+QD_Volume DilateByDefinition(const QD_Volume& src, const int mode[3], int colour)
+{
+    QD_Volume out;
+    out.Assign(src);
+    LRV_Vec3i offsets[26];
+    const int count = MakeNeighborOffsets(mode, offsets);
+    QD_IntBox b = src.GetBoundsInclusive();
+    if (b.min[0] > b.max[0])
+        return out;
+    LRV_Vec3i lo, hi;
+    for (int i = 0; i < 3; ++i) {
+        lo[i] = std::max(b.min[i] - 1, 0);
+        hi[i] = std::min(b.max[i] + 1, src.size[i] - 1);
+    }
+    auto inRegion = [&](const LRV_Vec3i& p) {
+        for (int i = 0; i < 3; ++i)
+            if (p[i] < lo[i] || p[i] > hi[i])
+                return false;
+        return true;
+    };
+    for (int z = lo[2]; z <= hi[2]; ++z)
+        for (int y = lo[1]; y <= hi[1]; ++y)
+            for (int x = lo[0]; x <= hi[0]; ++x) {
+                LRV_Vec3i c(x, y, z);
+                if (src.Get(c))
+                    continue;
+                for (int i = 0; i < count; ++i)
+                    if (inRegion(c + offsets[i]) && src.Get(c + offsets[i])) {
+                        out.Set(c, uint8_t(colour));
+                        break;
+                    }
+            }
+    return out;
+}
+
+} // namespace
+
+TEST(Volume, DilateMatchesItsDefinitionForEveryMode)
+{
+    std::srand(3);
+    const int values[5] = {-1, 0, 1, 2, 5};
+    for (int round = 0; round < 6; ++round) {
+        QD_Volume src(LRV_Vec3i(3 + std::rand() % 6, 3 + std::rand() % 6, 3 + std::rand() % 6));
+        for (auto& c : src.cells)
+            c = std::rand() % 9 == 0 ? uint8_t(1 + std::rand() % 3) : 0;
+        for (int mx : values)
+            for (int my : values)
+                for (int mz : values) {
+                    const int mode[3] = {mx, my, mz};
+                    QD_Volume got;
+                    src.Dilate(got, mode, 200);
+                    ASSERT_EQ(got.cells, DilateByDefinition(src, mode, 200).cells)
+                        << round << ": " << mx << " " << my << " " << mz;
+                }
+    }
 }
 
 TEST(Volume, FloodFillFindsEnclosedCavities)
