@@ -14,6 +14,7 @@ libomp-dev
 libpng-dev
 libjpeg-dev
 zlib1g-dev
+libomp-dev
 libsdl2-dev
 libgl-dev
 libgl1-mesa-dri

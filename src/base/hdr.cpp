@@ -277,7 +277,8 @@ bool ReadHDRStream(FILE* file, LRV_Image* out, float gammaExposure[2])
     // row a 4-byte header and, per component, one 2-byte packet per 127 bytes.
     const int64_t perRow = runLength ? 4 + 4 * 2 * ((width + 126) / 127) : width * 4;
     const int64_t left = BytesLeft(file);
-    const bool small = width * height <= kSmallImagePixels;
+    const bool small = width <= kSmallImagePixels && height <= kSmallImagePixels &&
+                       width * height <= kSmallImagePixels;
     const bool fits = width <= LRV_IMAGE_MAX_FILE_SIDE && height <= LRV_IMAGE_MAX_FILE_SIDE &&
                       (small || left < 0 || height <= left / perRow);
     if (!fits || !ImageSizeAcceptable(width, height, 12)) {

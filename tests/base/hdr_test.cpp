@@ -197,6 +197,7 @@ TEST(Hdr, AbsurdSizesFailBeforeAllocating)
     const char* headers[] = {
         "\n-Y 60000 +X 60000\n",     // billions of bytes of pixels from a few bytes of file
         "\n-Y 99999999999 +X 9\n",   // does not fit 32 bits
+        "\n-Y 99999999999 +X 99999999999\n", // the product does not fit 64 bits either
         "\n-Y 4294967297 +X 1\n",    // wraps to 1 in 32-bit arithmetic
         "\n-Y 2000 +X 30000\n",      // run-length width, far too few bytes behind it
         "\n-Y 100000 +X 1\n",        // beyond any side we accept

@@ -1,0 +1,92 @@
+// Reads arbitrary bytes as a ".vox" file with every chunk group, then walks,
+// bounds, numbers and writes the repaired scene and reads the bytes again as a
+// single-model file and as a model list. A sanitizer report, a hang or a
+// repaired graph that breaks its invariants is a failure.
+
+#include "base/xiff.h"
+#include "scene/model.h"
+#include "scene/node.h"
+#include "scene/palette_model.h"
+#include "scene/scene.h"
+#include "scene/traversal.h"
+#include "scene/vox_file.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+void Check(bool ok)
+{
+    if (!ok)
+        __builtin_trap();
+}
+
+std::string TempName(const char* what)
+{
+    return "/tmp/qd_fuzz_vox_" + std::to_string(getpid()) + what;
+}
+
+void CheckGraph(const QD_Scene& scene)
+{
+    Check(scene.root && IsGroupNode(scene.root->child.get()));
+    int nodes = 0, models = 0, leaves = 0;
+    CountNodes(scene.root, nodes, models, leaves);
+    std::vector<std::shared_ptr<QD_Node>> table(static_cast<size_t>(nodes));
+    CollectNodesById(scene.root, table);
+    for (const auto& n : table) {
+        Check(n != nullptr);
+        if (auto x = AsXformNode(n))
+            Check(x->child != nullptr);
+        if (auto s = AsShapeNode(n)) {
+            Check(s->model != nullptr);
+            for (uint32_t v : s->model->voxels)
+                Check(int(v & 255) < s->model->size[0] && int(v >> 8 & 255) < s->model->size[1] &&
+                      int(v >> 16 & 255) < s->model->size[2]);
+            for (const auto& k : s->frames)
+                Check(k.model != nullptr);
+        }
+    }
+    Check(GetSubtreeDepth(*scene.root) <= kMaxVoxGraphDepth);
+    scene.root->child->MarkBoundsDirty();
+    scene.root->child->UpdateBounds(false);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const std::string in = TempName(".in"), out = TempName(".out");
+    std::FILE* f = std::fopen(in.c_str(), "wb");
+    if (!f)
+        return 0;
+    std::fwrite(data, 1, size, f);
+    std::fclose(f);
+
+    std::freopen("/dev/null", "w", stdout);
+    QD_VoxEditorState state;
+    state.loadCamera = [](int, const LRV_Dict&) {};
+    state.readRenderSettings = [](const LRV_Dict&) {};
+    auto scene = ReadVoxFile(in, -1, state);
+    if (scene && scene->root) {
+        CheckGraph(*scene);
+        Check(WriteVoxFile(out, *scene, state, -1));
+        QD_VoxEditorState again;
+        auto back = ReadVoxFile(out, -1, again);
+        Check(back && back->root);
+        CheckGraph(*back);
+    }
+
+    QD_PaletteModel record;
+    ReadVoxModel(record, in.c_str());
+    LRV_XiffReader reader;
+    if (reader.Open(in)) {
+        reader.Scan();
+        std::vector<std::shared_ptr<QD_ShapeModel>> models;
+        ReadVoxModels(reader, models);
+    }
+    return 0;
+}

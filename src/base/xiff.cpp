@@ -1,0 +1,490 @@
+#include "base/xiff.h"
+
+#include "base/log.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+constexpr int64_t kLimit31 = int64_t(1) << 31;
+
+FILE* OpenPath(const std::string& utf8Path, const char* mode)
+{
+    // Paths are UTF-8 inside the program and on this platform alike.
+    return std::fopen(utf8Path.c_str(), mode);
+}
+
+bool SeekFile(FILE* f, int64_t pos, int whence)
+{
+    return fseeko(f, static_cast<off_t>(pos), whence) == 0;
+}
+
+int64_t TellFile(FILE* f)
+{
+    return static_cast<int64_t>(ftello(f));
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- reader
+
+LRV_XiffReader::~LRV_XiffReader()
+{
+    if (file)
+        std::fclose(file);
+}
+
+void LRV_XiffReader::Close()
+{
+    if (file)
+        std::fclose(file);
+    file = nullptr;
+    m_filePos = -1;
+    m_contentPos = m_contentEnd = 0;
+}
+
+bool LRV_XiffReader::Open(const std::string& utf8Path)
+{
+    chunks.clear();
+    m_contentPos = m_contentEnd = 0;
+    m_filePos = -1;
+    if (file) {
+        int rc = std::fclose(file);
+        file = nullptr;
+        if (rc != 0)
+            return false;
+    }
+    file = OpenPath(utf8Path, "rb");
+    if (!file)
+        return false;
+    int32_t header[2];
+    if (std::fread(&header[0], 4, 1, file) != 1 || std::fread(&header[1], 4, 1, file) != 1)
+        return false;
+    fileId = header[0];
+    version = header[1];
+    if (!SeekFile(file, 0, SEEK_END))
+        return false;
+    fileSize = TellFile(file);
+    if (fileSize < 8 || !SeekFile(file, 8, SEEK_SET))
+        return false;
+    m_filePos = 8;
+    return true;
+}
+
+bool LRV_XiffReader::SeekTo(int64_t pos)
+{
+    if (!file)
+        return false;
+    if (m_filePos == pos)
+        return true;
+    if (!SeekFile(file, pos, SEEK_SET)) {
+        m_filePos = -1;
+        return false;
+    }
+    m_filePos = pos;
+    return true;
+}
+
+bool LRV_XiffReader::ScanChunks(size_t* count, bool countOnly)
+{
+    if (countOnly) {
+        *count = 0;
+    } else {
+        chunks.clear();
+        chunks.reserve(*count);
+    }
+    if (!file || !SeekTo(8))
+        return true;
+    int64_t pos = 8;
+    while (pos < fileSize) {
+        uint8_t header[12];
+        if (std::fread(header, 12, 1, file) != 1) {
+            m_filePos = -1;
+            LogError("XIFF: failed to read chunk info");
+            break;
+        }
+        int32_t own;
+        std::memcpy(&own, header + 4, 4);
+        if (own < 0) {
+            m_filePos = -1;
+            LogError("XIFF: chunk header size is invalid");
+            break;
+        }
+        if (!SeekFile(file, own, SEEK_CUR)) {
+            m_filePos = -1;
+            LogError("XIFF: incorrect header size");
+            break;
+        }
+        int64_t end = pos + own + 12;
+        m_filePos = end;
+        if (end > fileSize) {
+            LogError("XIFF: incorrect file size : %c%c%c%c: %d %d : %d > %d\n", header[0], header[1], header[2],
+                     header[3], static_cast<int>(pos), static_cast<int>(own), static_cast<int>(end),
+                     static_cast<int>(fileSize));
+            break;
+        }
+        if (countOnly) {
+            ++*count;
+        } else {
+            LRV_XiffChunkEntry e;
+            std::memcpy(e.id, header, 4);
+            e.offset = pos;
+            chunks.push_back(e);
+        }
+        pos = end;
+    }
+    return true;
+}
+
+size_t LRV_XiffReader::Scan()
+{
+    size_t count = 0;
+    ScanChunks(&count, true);
+    if (count == 0) {
+        chunks.clear();
+        return 0;
+    }
+    ScanChunks(&count, false);
+    return chunks.size();
+}
+
+bool LRV_XiffReader::OpenChunk(const LRV_XiffChunkEntry& chunk)
+{
+    m_contentPos = m_contentEnd = 0;
+    if (chunk.offset < 8 || chunk.offset + 12 > fileSize || !SeekTo(chunk.offset))
+        return false;
+    uint8_t header[12];
+    if (std::fread(header, 12, 1, file) != 1) {
+        m_filePos = -1;
+        return false;
+    }
+    m_filePos = chunk.offset + 12;
+    int32_t own;
+    std::memcpy(&own, header + 4, 4);
+    int64_t start = chunk.offset + 12;
+    int64_t end = start + std::max<int32_t>(own, 0);
+    m_contentPos = start;
+    m_contentEnd = std::min(end, fileSize);
+    return true;
+}
+
+bool LRV_XiffReader::Read(void* out, size_t n)
+{
+    if (n == 0)
+        return true;
+    if (static_cast<uint64_t>(n) > static_cast<uint64_t>(Remaining()))
+        return false;
+    if (!SeekTo(m_contentPos))
+        return false;
+    if (std::fread(out, n, 1, file) != 1) {
+        m_filePos = -1;
+        return false;
+    }
+    m_contentPos += static_cast<int64_t>(n);
+    m_filePos = m_contentPos;
+    return true;
+}
+
+bool LRV_XiffReader::ReadInt32(int32_t& out)
+{
+    int32_t v;
+    if (!Read(&v, 4))
+        return false;
+    out = v;
+    return true;
+}
+
+bool LRV_XiffReader::Skip(int64_t n)
+{
+    if (n < 0 || n > Remaining())
+        return false;
+    m_contentPos += n;
+    return true;
+}
+
+bool LRV_XiffReader::ReadString(std::string& out)
+{
+    int64_t start = m_contentPos;
+    int32_t n;
+    if (!ReadInt32(n))
+        return false;
+    if (n < 0 || n > Remaining()) {
+        m_contentPos = start;
+        return false;
+    }
+    std::string s(static_cast<size_t>(n), '\0');
+    if (!Read(s.data(), s.size())) {
+        m_contentPos = start;
+        return false;
+    }
+    out = std::move(s);
+    return true;
+}
+
+bool LRV_XiffReader::ReadDict(LRV_Dict& out)
+{
+    out.clear();
+    int32_t c;
+    if (!ReadInt32(c))
+        return false;
+    if (c <= 0)
+        return true;
+    // Every pair takes at least its two 4-byte lengths.
+    if (int64_t(c) * 8 > Remaining())
+        return false;
+    for (int32_t i = 0; i < c; ++i) {
+        std::string key, value;
+        if (!ReadString(key) || !ReadString(value))
+            return false;
+        out[std::move(key)] = std::move(value);
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- writer
+
+LRV_XiffWriter::~LRV_XiffWriter()
+{
+    if (file)
+        std::fclose(file);
+}
+
+bool LRV_XiffWriter::WriteToFile(const void* data, size_t n)
+{
+    if (!file) {
+        m_failed = true;
+        return false;
+    }
+    if (n != 0 && std::fwrite(data, n, 1, file) != 1) {
+        LogError("XIFF: failed to write %zu bytes", n);
+        m_failed = true;
+        return false;
+    }
+    return true;
+}
+
+void LRV_XiffWriter::PutHeader(uint8_t* dst, uint32_t id, int32_t ownSize, int32_t childrenSize)
+{
+    std::memcpy(dst, &id, 4);
+    std::memcpy(dst + 4, &ownSize, 4);
+    std::memcpy(dst + 8, &childrenSize, 4);
+}
+
+bool LRV_XiffWriter::Open(const std::string& utf8Path, uint32_t fileId, int32_t version)
+{
+    if (!Close())
+        return false;
+    buffer.clear();
+    buffer.shrink_to_fit();
+    position = 0;
+    m_failed = false;
+    file = OpenPath(utf8Path, "wb");
+    if (!file)
+        return false;
+    buffer.reserve(4096);
+    uint8_t header[8];
+    std::memcpy(header, &fileId, 4);
+    std::memcpy(header + 4, &version, 4);
+    if (!WriteToFile(header, 8))
+        return false;
+    return WriteMainHeader(0);
+}
+
+bool LRV_XiffWriter::OpenVox(const std::string& utf8Path)
+{
+    return Open(utf8Path, XiffId("VOX "), 200);
+}
+
+void LRV_XiffWriter::BeginChunk(uint32_t id)
+{
+    if (!m_stack.empty()) {
+        // A child inside an open chunk: the parent's header and content go to
+        // the file now, and its header is patched when it ends.
+        OpenChunk& parent = m_stack.back();
+        if (parent.headerOffset < 0 && file) {
+            parent.headerOffset = TellFile(file);
+            parent.ownSize = position - 12;
+            if (parent.headerOffset < 0) {
+                LogError("XIFF: failed to take the file position");
+                m_failed = true;
+            }
+            if (buffer.size() < 12)
+                buffer.resize(12);
+            WriteToFile(buffer.data(), static_cast<size_t>(position));
+        }
+    }
+    buffer.clear();
+    position = 0;
+    m_stack.push_back({id, 0, -1, 0});
+    position = 12;
+}
+
+void LRV_XiffWriter::Write(const void* data, size_t n)
+{
+    if (n == 0)
+        return;
+    size_t end = static_cast<size_t>(position) + n;
+    if (buffer.size() < end)
+        buffer.resize(end);
+    std::memcpy(buffer.data() + position, data, n);
+    position = static_cast<int64_t>(end);
+}
+
+void LRV_XiffWriter::WriteString(const std::string& s)
+{
+    WriteInt32(static_cast<int32_t>(s.size()));
+    Write(s.data(), s.size());
+}
+
+void LRV_XiffWriter::WriteDict(const LRV_Dict& dict)
+{
+    std::vector<const LRV_Dict::value_type*> pairs;
+    pairs.reserve(dict.size());
+    for (const auto& p : dict)
+        pairs.push_back(&p);
+    std::sort(pairs.begin(), pairs.end(), [](auto* a, auto* b) { return a->first < b->first; });
+    WriteInt32(static_cast<int32_t>(pairs.size()));
+    for (auto* p : pairs) {
+        WriteString(p->first);
+        WriteString(p->second);
+    }
+}
+
+void LRV_XiffWriter::WritePairs(const std::vector<std::pair<std::string, std::string>>& pairs)
+{
+    WriteInt32(static_cast<int32_t>(pairs.size()));
+    for (const auto& p : pairs) {
+        WriteString(p.first);
+        WriteString(p.second);
+    }
+}
+
+void LRV_XiffWriter::WritePaletteColors(const LRV_RGBA8* colour1)
+{
+    static_assert(sizeof(LRV_RGBA8) == 4);
+    Write(colour1, 255 * 4);
+}
+
+bool LRV_XiffWriter::EndChunk(uint32_t id)
+{
+    if (m_stack.empty() || m_stack.back().id != id) {
+        LogError("XIFF: invalid chunk to finish");
+        return false;
+    }
+    OpenChunk top = m_stack.back();
+    m_stack.pop_back();
+    bool ok = true;
+
+    bool flushed = top.headerOffset >= 0;
+    int64_t ownSize = flushed ? top.ownSize : position - 12;
+    if (flushed && position > 0) {
+        // Bytes written after the chunk's children have no place in the layout.
+        LogError("XIFF: chunk content written after its children is dropped");
+        ok = false;
+    }
+    if (!m_stack.empty())
+        m_stack.back().childrenTotal += 12 + ownSize + top.childrenTotal;
+
+    int32_t ownField = static_cast<int32_t>(ownSize);
+    int32_t childField = static_cast<int32_t>(top.childrenTotal);
+    if (static_cast<uint64_t>(ownSize) >= static_cast<uint64_t>(kLimit31)) {
+        LogError("XIFF: chunk header size exceed 2^31");
+        ownField = childField = -1;
+        ok = false;
+    }
+    if (top.childrenTotal >= kLimit31) {
+        LogWarning("XIFF: chunk content size exceed 2^31");
+        childField = -1;
+    }
+
+    if (flushed) {
+        uint8_t header[12];
+        PutHeader(header, top.id, ownField, childField);
+        int64_t end = file ? TellFile(file) : -1;
+        if (end < 0 || !SeekFile(file, top.headerOffset, SEEK_SET)) {
+            LogError("XIFF: failed to seek to a chunk header");
+            m_failed = true;
+            ok = false;
+        } else {
+            ok = WriteToFile(header, 12) && ok;
+            if (!SeekFile(file, end, SEEK_SET)) {
+                LogError("XIFF: failed to seek to the end of the file");
+                m_failed = true;
+                ok = false;
+            }
+        }
+    } else {
+        if (buffer.size() < 12)
+            buffer.resize(12);
+        PutHeader(buffer.data(), top.id, ownField, childField);
+        ok = WriteToFile(buffer.data(), static_cast<size_t>(position)) && ok;
+    }
+    buffer.clear();
+    position = 0;
+    return ok;
+}
+
+bool LRV_XiffWriter::WriteMainHeader(int64_t childrenSize)
+{
+    buffer.clear();
+    int32_t field = static_cast<int32_t>(childrenSize);
+    if (childrenSize >= kLimit31) {
+        LogWarning("XIFF: chunk content size exceed 2^31");
+        field = -1;
+    }
+    uint8_t header[12];
+    PutHeader(header, XiffId("MAIN"), 0, field);
+    bool ok = WriteToFile(header, 12);
+    buffer.clear();
+    return ok;
+}
+
+bool LRV_XiffWriter::Finish()
+{
+    bool ok = true;
+    if (!m_stack.empty()) {
+        LogError("XIFF: chunk unfinished");
+        while (!m_stack.empty())
+            ok = EndChunk(m_stack.back().id) && ok;
+    }
+    if (!file)
+        return false;
+    int64_t length = TellFile(file);
+    if (length < 20 || !SeekFile(file, 8, SEEK_SET)) {
+        LogError("XIFF: failed to seek to the file header");
+        m_failed = true;
+        ok = false;
+    } else {
+        ok = WriteMainHeader(length - 20) && ok;
+    }
+    return Close() && ok;
+}
+
+bool LRV_XiffWriter::Close()
+{
+    bool ok = true;
+    if (!m_stack.empty()) {
+        LogError("XIFF: chunk unfinished");
+        while (!m_stack.empty())
+            ok = EndChunk(m_stack.back().id) && ok;
+    }
+    buffer.clear();
+    buffer.shrink_to_fit();
+    position = 0;
+    if (file) {
+        if (std::fflush(file) != 0) {
+            LogError("XIFF: failed to flush the file");
+            m_failed = true;
+        }
+        if (std::fclose(file) != 0) {
+            LogError("XIFF: failed to close the file");
+            m_failed = true;
+        }
+        file = nullptr;
+        ok = ok && !m_failed;
+        m_failed = false;
+    }
+    return ok;
+}

@@ -1,0 +1,154 @@
+#pragma once
+
+// The chunk container under the ".vox" scene file.
+//
+// A file is an 8-byte header (a 4-byte id and an int32 version) followed by
+// chunks. A chunk is a 4-byte id, an int32 own size N, an int32 children size
+// M, N bytes of own content and then M bytes of child chunks laid out the same
+// way. All integers are little-endian. A finished file holds one top-level
+// chunk "MAIN" (own size 0) whose children are every other chunk.
+//
+// LRV_XiffReader lists the chunks of a file in one flat pass and reads a
+// chunk's content through bounded reads: no read ever leaves the content of
+// the chunk that was opened. LRV_XiffWriter assembles one chunk at a time in
+// memory and writes it with its sizes filled in; every write, seek and close is
+// checked and a failure makes the writer's result false.
+
+#include "base/dict.h"
+#include "base/vec.h"
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+static_assert(std::endian::native == std::endian::little, "the container is read and written as little-endian");
+
+// A chunk or file id as a 32-bit integer whose little-endian bytes spell it.
+constexpr uint32_t XiffId(const char (&s)[5])
+{
+    return uint32_t(uint8_t(s[0])) | uint32_t(uint8_t(s[1])) << 8 | uint32_t(uint8_t(s[2])) << 16 |
+           uint32_t(uint8_t(s[3])) << 24;
+}
+
+struct LRV_XiffChunkEntry {
+    char id[4];
+    int64_t offset; // file offset of the chunk's 12-byte header
+
+    uint32_t Id() const
+    {
+        return uint32_t(uint8_t(id[0])) | uint32_t(uint8_t(id[1])) << 8 | uint32_t(uint8_t(id[2])) << 16 |
+               uint32_t(uint8_t(id[3])) << 24;
+    }
+    bool Is(const char (&s)[5]) const { return Id() == XiffId(s); }
+};
+
+class LRV_XiffReader {
+public:
+    LRV_XiffReader() = default;
+    ~LRV_XiffReader();
+    LRV_XiffReader(const LRV_XiffReader&) = delete;
+    LRV_XiffReader& operator=(const LRV_XiffReader&) = delete;
+
+    // Opens the file and reads the two header words; the id and version are
+    // not checked here. False when a previous file fails to close, the file
+    // does not open or the header is short.
+    bool Open(const std::string& utf8Path);
+    // Counts (countOnly) or lists the chunks. A damaged file yields the chunks
+    // before the fault with an "XIFF: " error line; the result is always true.
+    bool ScanChunks(size_t* count, bool countOnly);
+    // Both passes of ScanChunks; returns the number of chunks listed.
+    size_t Scan();
+    void Close();
+
+    // Positions the content cursor on a chunk's own content. False when the
+    // chunk header cannot be read. The content is bounded by the own size and
+    // by the end of the file.
+    bool OpenChunk(const LRV_XiffChunkEntry& chunk);
+    // Own content bytes of the open chunk that have not been read yet.
+    int64_t Remaining() const { return m_contentEnd - m_contentPos; }
+    // Bounded reads of the open chunk's content; each is false, and consumes
+    // nothing, when fewer bytes remain than asked or the file read fails.
+    bool Read(void* out, size_t n);
+    bool ReadInt32(int32_t& out);
+    bool Skip(int64_t n);
+    // int32 byte count, then that many bytes.
+    bool ReadString(std::string& out);
+    // int32 pair count c (c <= 0 gives an empty dictionary), then c pairs of
+    // strings; a key given twice keeps the later value. False when a pair
+    // does not read whole (the pairs read so far stay).
+    bool ReadDict(LRV_Dict& out);
+
+    FILE* file = nullptr;
+    std::vector<LRV_XiffChunkEntry> chunks;
+    int32_t fileId = 0;
+    int32_t version = 0;
+    int64_t fileSize = 0;
+
+private:
+    bool SeekTo(int64_t pos);
+
+    int64_t m_filePos = -1; // where the file is positioned, -1 when unknown
+    int64_t m_contentPos = 0;
+    int64_t m_contentEnd = 0;
+};
+
+class LRV_XiffWriter {
+public:
+    LRV_XiffWriter() = default;
+    ~LRV_XiffWriter();
+    LRV_XiffWriter(const LRV_XiffWriter&) = delete;
+    LRV_XiffWriter& operator=(const LRV_XiffWriter&) = delete;
+
+    // Opens utf8Path for writing (replacing it), writes the 8-byte header and a
+    // placeholder MAIN header. False when a previous file fails to close, the
+    // file does not open or the header write fails.
+    bool Open(const std::string& utf8Path, uint32_t fileId, int32_t version);
+    // Open with the scene file's id "VOX " and version 200.
+    bool OpenVox(const std::string& utf8Path);
+
+    void BeginChunk(uint32_t id);
+    void Write(const void* data, size_t n);
+    void WriteInt32(int32_t v) { Write(&v, 4); }
+    void WriteString(const std::string& s);
+    // A DICT: pair count, then key and value strings. A dictionary is written
+    // in key order so that equal scenes give equal files.
+    void WriteDict(const LRV_Dict& dict);
+    void WritePairs(const std::vector<std::pair<std::string, std::string>>& pairs);
+    // The 1020 bytes of colours 1..255; colour1 points at colour 1.
+    void WritePaletteColors(const LRV_RGBA8* colour1);
+    // Finishes the innermost open chunk (which must have this id) and writes
+    // it. False when the id is not the innermost, the own size reaches 2^31 or
+    // the file write fails.
+    bool EndChunk(uint32_t id);
+    // Writes the 12-byte MAIN header at the file's current position.
+    bool WriteMainHeader(int64_t childrenSize);
+    // Patches MAIN's children size to the file length - 20, then closes.
+    bool Finish();
+    // Ends chunks left open (with an error line), releases the buffer and
+    // closes the file. False when any write, seek or the close failed since
+    // the file was opened.
+    bool Close();
+
+    bool Failed() const { return m_failed; }
+
+    FILE* file = nullptr;
+    int64_t position = 0;
+    std::vector<uint8_t> buffer;
+
+private:
+    struct OpenChunk {
+        uint32_t id;
+        int64_t childrenTotal;
+        int64_t headerOffset; // file offset once the chunk was flushed for a child, else -1
+        int64_t ownSize;
+    };
+    bool WriteToFile(const void* data, size_t n);
+    static void PutHeader(uint8_t* dst, uint32_t id, int32_t ownSize, int32_t childrenSize);
+
+    std::vector<OpenChunk> m_stack;
+    bool m_failed = false;
+};

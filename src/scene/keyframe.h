@@ -1,0 +1,35 @@
+#pragma once
+
+// Keyframes of transform and shape nodes, and the normalisers that keep a key
+// list sorted by frame with unique frames, no negative frame and at most
+// kMaxKeyframes entries (frames 0 through 360).
+
+#include "scene/transform.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class QD_ShapeModel;
+
+constexpr int kMaxKeyframes = 361;
+constexpr int kLastFrame = 360;
+
+// 24 bytes. `flags` travels with the key; it is never stored in files.
+struct QD_XformKey {
+    int32_t frame = -1;
+    QD_PackedTransform transform;
+    int32_t flags = 0;
+};
+
+struct QD_ShapeKey {
+    int32_t frame = -1;
+    std::shared_ptr<QD_ShapeModel> model;
+    uint8_t flag = 0;
+};
+
+// dst becomes src sorted by frame; of keys with equal frames the first in src
+// order remains; keys with a negative frame are removed; the list is cut to its
+// first kMaxKeyframes keys; spare capacity is released. dst may be src.
+void SetXformFrames(std::vector<QD_XformKey>& dst, const std::vector<QD_XformKey>& src);
+void SetShapeFrames(std::vector<QD_ShapeKey>& dst, const std::vector<QD_ShapeKey>& src);

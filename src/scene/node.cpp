@@ -1,0 +1,528 @@
+#include "scene/node.h"
+
+#include "scene/layer.h"
+#include "scene/model.h"
+
+#include <algorithm>
+
+const LRV_ClassInfo QD_Node::classInfo{"QD_Node", nullptr};
+const LRV_ClassInfo QD_ContentNode::classInfo{"QD_ContentNode", &QD_Node::classInfo};
+const LRV_ClassInfo QD_XformNode::classInfo{"QD_XformNode", &QD_Node::classInfo};
+const LRV_ClassInfo QD_ShapeNode::classInfo{"QD_ShapeNode", &QD_ContentNode::classInfo};
+const LRV_ClassInfo QD_GroupNode::classInfo{"QD_GroupNode", &QD_ContentNode::classInfo};
+
+namespace {
+
+void ExtendBox(QD_IntBox& box, const QD_IntBox& other)
+{
+    for (int i = 0; i < 3; ++i) {
+        box.min[i] = std::min(box.min[i], other.min[i]);
+        box.max[i] = std::max(box.max[i], other.max[i]);
+    }
+}
+
+// A valid box under a packed transform: rotated, then translated.
+QD_IntBox PlaceBox(const QD_PackedTransform& p, const QD_IntBox& box)
+{
+    QD_Transform t = QD_PackedTransform::ToTransform(p);
+    return QD_IntBox::Transformed(t, box);
+}
+
+} // namespace
+
+bool IsIdentity(const QD_PackedTransform& p)
+{
+    return p.rotation == QD_PackedTransform::kIdentityRotation && p.t[0] == 0 && p.t[1] == 0 && p.t[2] == 0;
+}
+
+// ---------------------------------------------------------------- content node
+
+QD_ContentNode::QD_ContentNode() : parents(this) {}
+
+QD_ContentNode::~QD_ContentNode()
+{
+    UnlinkParents();
+}
+
+std::shared_ptr<QD_Node> QD_ContentNode::NewInstance() const
+{
+    return std::make_shared<QD_ContentNode>();
+}
+
+void QD_ContentNode::CopyFrom(const std::shared_ptr<QD_Node>& source)
+{
+    if (!source || source.get() == this || !source->IsKindOf<QD_ContentNode>())
+        return;
+    const auto& s = static_cast<const QD_ContentNode&>(*source);
+    sizeBox = s.sizeBox;
+    contentBox = s.contentBox;
+    leafCount = s.leafCount;
+    xformCount = s.xformCount;
+    boundsDirty = s.boundsDirty;
+}
+
+void QD_ContentNode::MarkBoundsDirty()
+{
+    // Iterative walk upward; a node already dirty ends its branch, which keeps
+    // the walk linear in the number of nodes and makes it end on any graph.
+    std::vector<QD_ContentNode*> pending{this};
+    while (!pending.empty()) {
+        QD_ContentNode* n = pending.back();
+        pending.pop_back();
+        if (n->boundsDirty)
+            continue;
+        n->boundsDirty = true;
+        for (const LRV_ListNode* h = n->parents.next; h != &n->parents; h = h->next) {
+            QD_ContentNode* p = h->Owner<QD_XformNode>()->GetParent();
+            if (p && !p->boundsDirty)
+                pending.push_back(p);
+        }
+    }
+}
+
+void QD_ContentNode::UnlinkParents()
+{
+    parents.Unlink();
+}
+
+std::vector<QD_XformNode*> QD_ContentNode::GetReferencingNodes() const
+{
+    std::vector<QD_XformNode*> out;
+    for (const LRV_ListNode* h = parents.next; h != &parents; h = h->next)
+        out.push_back(h->Owner<QD_XformNode>());
+    return out;
+}
+
+// ---------------------------------------------------------------- transform node
+
+QD_XformNode::QD_XformNode() : parentHook(this) {}
+
+QD_XformNode::QD_XformNode(const QD_Transform& t, const std::shared_ptr<QD_ContentNode>& c,
+                           const std::shared_ptr<QD_Layer>& l)
+    : parentHook(this)
+{
+    transform = QD_PackedTransform::FromTransform(t);
+    SetChild(c);
+    layer = l;
+}
+
+QD_XformNode::~QD_XformNode()
+{
+    parentHook.Unlink();
+}
+
+std::shared_ptr<QD_Node> QD_XformNode::NewInstance() const
+{
+    return NewXformNode();
+}
+
+void QD_XformNode::MarkParentDirty()
+{
+    if (parent)
+        parent->MarkBoundsDirty();
+}
+
+void QD_XformNode::SetChild(const std::shared_ptr<QD_ContentNode>& c)
+{
+    parentHook.Unlink();
+    child = c;
+    if (child)
+        parentHook.LinkBefore(&child->parents);
+    MarkParentDirty();
+}
+
+void QD_XformNode::PreTransform(const QD_PackedTransform& p)
+{
+    if (IsIdentity(p))
+        return;
+    transform = QD_PackedTransform::Multiply(p, transform);
+    for (QD_XformKey& k : frames)
+        k.transform = QD_PackedTransform::Multiply(p, k.transform);
+    MarkParentDirty();
+}
+
+void QD_XformNode::CopyShallow(const std::shared_ptr<QD_XformNode>& source)
+{
+    if (!source || source.get() == this)
+        return;
+    name = source->name;
+    if (!(transform == source->transform)) {
+        transform = source->transform;
+        MarkParentDirty();
+    }
+    SetChild(source->child);
+    layer = source->layer;
+    frames = source->frames;
+    loop = source->loop;
+}
+
+void QD_XformNode::CopyFrom(const std::shared_ptr<QD_Node>& source)
+{
+    if (!source || source.get() == this || !source->IsKindOf<QD_XformNode>())
+        return;
+    const auto& s = static_cast<const QD_XformNode&>(*source);
+    name = s.name;
+    if (!(transform == s.transform)) {
+        transform = s.transform;
+        MarkParentDirty();
+    }
+    std::shared_ptr<QD_ContentNode> clone;
+    if (s.child) {
+        clone = std::static_pointer_cast<QD_ContentNode>(s.child->NewInstance());
+        clone->CopyFrom(s.child);
+    }
+    SetChild(clone);
+    layer = s.layer;
+    frames = s.frames;
+    loop = s.loop;
+}
+
+// ---------------------------------------------------------------- shape node
+
+QD_ShapeNode::QD_ShapeNode(const std::shared_ptr<QD_ShapeModel>& m)
+{
+    if (m) {
+        model = m;
+        MarkBoundsDirty();
+    }
+}
+
+QD_ShapeNode::~QD_ShapeNode()
+{
+    frames.clear();
+    model.reset();
+}
+
+std::shared_ptr<QD_Node> QD_ShapeNode::NewInstance() const
+{
+    return NewShapeNode();
+}
+
+void QD_ShapeNode::SetModel(const std::shared_ptr<QD_ShapeModel>& m)
+{
+    if (model == m)
+        return;
+    model = m;
+    MarkBoundsDirty();
+}
+
+void QD_ShapeNode::CopyFrom(const std::shared_ptr<QD_Node>& source)
+{
+    if (!source || source.get() == this || !source->IsKindOf<QD_ShapeNode>())
+        return;
+    QD_ContentNode::CopyFrom(source);
+    const auto& s = static_cast<const QD_ShapeNode&>(*source);
+    SetModel(s.model);
+    frames = s.frames;
+    loop = s.loop;
+}
+
+void QD_ShapeNode::UpdateBounds(bool)
+{
+    if (!boundsDirty)
+        return;
+    int s[3] = {40, 40, 40};
+    if (model) {
+        if (model->boundsDirty) {
+            model->bounds = model->GetBounds();
+            model->boundsDirty = 0;
+        }
+        for (int i = 0; i < 3; ++i)
+            s[i] = model->size[i];
+        sizeBox = QD_IntBox(LRV_Vec3i(0, 0, 0), LRV_Vec3i(s[0], s[1], s[2]));
+        contentBox = model->bounds.IsValid() ? model->bounds : QD_IntBox();
+    } else {
+        sizeBox = QD_IntBox(LRV_Vec3i(0, 0, 0), LRV_Vec3i(40, 40, 40));
+        contentBox = QD_IntBox();
+    }
+    for (int i = 0; i < 3; ++i) {
+        int h = s[i] / 2;
+        if (sizeBox.IsValid()) {
+            sizeBox.min[i] -= h;
+            sizeBox.max[i] -= h;
+        }
+    }
+    if (contentBox.IsValid()) {
+        for (int i = 0; i < 3; ++i) {
+            int h = s[i] / 2;
+            contentBox.min[i] -= h;
+            contentBox.max[i] -= h;
+        }
+    }
+    boundsDirty = false;
+}
+
+// ---------------------------------------------------------------- group node
+
+QD_GroupNode::~QD_GroupNode()
+{
+    // Children that outlive the group must not keep pointing at it.
+    for (auto& c : children)
+        if (c && c->parent == this)
+            c->parent = nullptr;
+    children.clear();
+}
+
+std::shared_ptr<QD_Node> QD_GroupNode::NewInstance() const
+{
+    return NewGroupNode();
+}
+
+void QD_GroupNode::CopyFrom(const std::shared_ptr<QD_Node>& source)
+{
+    if (!source || source.get() == this || !source->IsKindOf<QD_GroupNode>())
+        return;
+    QD_ContentNode::CopyFrom(source);
+    const auto& s = static_cast<const QD_GroupNode&>(*source);
+    std::vector<std::shared_ptr<QD_XformNode>> list;
+    list.reserve(s.children.size());
+    for (const auto& c : s.children) {
+        auto x = NewXformNode();
+        x->CopyFrom(c);
+        list.push_back(std::move(x));
+    }
+    SetChildren(std::move(list));
+}
+
+void QD_GroupNode::CopyShallowFrom(const std::shared_ptr<QD_GroupNode>& source)
+{
+    if (!source || source.get() == this)
+        return;
+    QD_ContentNode::CopyFrom(source);
+    std::vector<std::shared_ptr<QD_XformNode>> list;
+    list.reserve(source->children.size());
+    for (const auto& c : source->children) {
+        auto x = NewXformNode();
+        x->CopyShallow(c);
+        list.push_back(std::move(x));
+    }
+    SetChildren(std::move(list));
+}
+
+void QD_GroupNode::SetChildren(std::vector<std::shared_ptr<QD_XformNode>> list)
+{
+    for (auto& c : children)
+        if (c)
+            c->parent = nullptr;
+    children = std::move(list);
+    for (auto& c : children)
+        if (c)
+            c->parent = this;
+    MarkBoundsDirty();
+}
+
+void QD_GroupNode::AddChildren(const std::vector<std::shared_ptr<QD_XformNode>>& list, const QD_PackedTransform& p)
+{
+    if (list.empty())
+        return;
+    for (const auto& c : list) {
+        c->parent = this;
+        c->PreTransform(p);
+    }
+    children.insert(children.begin(), list.begin(), list.end());
+    MarkBoundsDirty();
+}
+
+void QD_GroupNode::InsertChildrenAt(const std::vector<std::shared_ptr<QD_XformNode>>& list,
+                                    const std::vector<int>& indices, const QD_PackedTransform& p)
+{
+    if (indices.empty())
+        return;
+    size_t n = std::min(list.size(), indices.size());
+    for (size_t j = 0; j < n; ++j) {
+        list[j]->parent = this;
+        list[j]->PreTransform(p);
+    }
+    std::vector<std::shared_ptr<QD_XformNode>> merged;
+    merged.reserve(children.size() + n);
+    size_t j = 0, k = 0;
+    while (j < n || k < children.size()) {
+        bool takeNew = j < n && (k >= children.size() || indices[j] <= static_cast<int>(merged.size()));
+        merged.push_back(takeNew ? list[j++] : children[k++]);
+    }
+    children = std::move(merged);
+    MarkBoundsDirty();
+}
+
+void QD_GroupNode::RemoveChildrenAt(const std::vector<int>& indices, const QD_PackedTransform& p)
+{
+    if (indices.empty())
+        return;
+    std::vector<bool> remove(children.size(), false);
+    for (int i : indices)
+        if (i >= 0 && i < static_cast<int>(children.size()))
+            remove[i] = true;
+    std::vector<std::shared_ptr<QD_XformNode>> kept;
+    kept.reserve(children.size());
+    for (size_t i = 0; i < children.size(); ++i) {
+        if (remove[i]) {
+            children[i]->parent = nullptr;
+            children[i]->PreTransform(p);
+        } else {
+            kept.push_back(std::move(children[i]));
+        }
+    }
+    kept.shrink_to_fit();
+    children = std::move(kept);
+    MarkBoundsDirty();
+}
+
+void QD_GroupNode::RemoveAllChildren(const QD_PackedTransform& p)
+{
+    if (children.empty())
+        return;
+    for (auto& c : children) {
+        c->parent = nullptr;
+        c->PreTransform(p);
+    }
+    children.clear();
+    MarkBoundsDirty();
+}
+
+int QD_GroupNode::SortByChildOrder(std::vector<std::shared_ptr<QD_XformNode>>& nodes, std::vector<int>& indices)
+{
+    for (auto& c : children)
+        c->mark = 0;
+    for (auto& n : nodes)
+        if (n)
+            n->mark = 1;
+    nodes.clear();
+    indices.clear();
+    for (size_t i = 0; i < children.size(); ++i) {
+        if (children[i]->mark == 1) {
+            nodes.push_back(children[i]);
+            indices.push_back(static_cast<int>(i));
+        }
+    }
+    return static_cast<int>(children.size());
+}
+
+void QD_GroupNode::UpdateBounds(bool centre)
+{
+    if (!boundsDirty)
+        return;
+    if (children.empty()) {
+        sizeBox = QD_IntBox(LRV_Vec3i(-20, -20, -20), LRV_Vec3i(20, 20, 20));
+        contentBox = QD_IntBox();
+        boundsDirty = false;
+        return;
+    }
+    auto visible = [](const QD_XformNode& x) { return !x.hidden && !(x.layer && x.layer->hidden); };
+
+    sizeBox = QD_IntBox();
+    contentBox = QD_IntBox();
+    for (auto& x : children) {
+        if (!x->child)
+            continue;
+        x->child->UpdateBounds(true);
+        if (!x->child->sizeBox.IsValid())
+            continue;
+        ExtendBox(sizeBox, PlaceBox(x->transform, x->child->sizeBox));
+        if (visible(*x) && x->child->contentBox.IsValid())
+            ExtendBox(contentBox, PlaceBox(x->transform, x->child->contentBox));
+    }
+    if (!sizeBox.IsValid()) {
+        boundsDirty = false;
+        return;
+    }
+    int c[3] = {0, 0, 0};
+    if (centre)
+        for (int i = 0; i < 3; ++i)
+            c[i] = sizeBox.min[i] + (sizeBox.max[i] - sizeBox.min[i]) / 2;
+    bool inside = true;
+    for (int i = 0; i < 3; ++i)
+        if (sizeBox.min[i] - c[i] < QD_WorldBox.min[i] || sizeBox.max[i] - c[i] > QD_WorldBox.max[i])
+            inside = false;
+    if (inside) {
+        boundsDirty = false;
+        return;
+    }
+
+    // Pull the children that stick out back into the world box.
+    sizeBox = QD_IntBox();
+    contentBox = QD_IntBox();
+    for (auto& x : children) {
+        if (!x->child || !x->child->sizeBox.IsValid())
+            continue;
+        QD_IntBox b = PlaceBox(x->transform, x->child->sizeBox);
+        int d[3];
+        for (int i = 0; i < 3; ++i) {
+            int rmin = b.min[i] - c[i], rmax = b.max[i] - c[i];
+            int s = std::max(0, rmax - QD_WorldBox.max[i]);
+            int m = std::max(rmin - s, QD_WorldBox.min[i]);
+            d[i] = m - rmin;
+        }
+        if (d[0] != 0 || d[1] != 0 || d[2] != 0) {
+            for (int i = 0; i < 3; ++i)
+                x->transform.t[i] += d[i];
+            x->MarkParentDirty();
+        }
+        for (int i = 0; i < 3; ++i) {
+            b.min[i] += d[i];
+            b.max[i] += d[i];
+        }
+        ExtendBox(sizeBox, b);
+        if (visible(*x) && x->child->contentBox.IsValid())
+            ExtendBox(contentBox, PlaceBox(x->transform, x->child->contentBox));
+    }
+    boundsDirty = false;
+}
+
+// ---------------------------------------------------------------- helpers
+
+std::shared_ptr<QD_XformNode> NewXformNode()
+{
+    return std::make_shared<QD_XformNode>();
+}
+
+std::shared_ptr<QD_ShapeNode> NewShapeNode()
+{
+    return std::make_shared<QD_ShapeNode>();
+}
+
+std::shared_ptr<QD_GroupNode> NewGroupNode()
+{
+    return std::make_shared<QD_GroupNode>();
+}
+
+std::shared_ptr<QD_XformNode> MakeXformNode(const QD_Transform& t, const std::shared_ptr<QD_ContentNode>& child)
+{
+    return std::make_shared<QD_XformNode>(t, child, nullptr);
+}
+
+bool IsShapeNode(const QD_Node* node)
+{
+    return node && node->IsKindOf<QD_ShapeNode>();
+}
+
+bool IsGroupNode(const QD_Node* node)
+{
+    return node && node->IsKindOf<QD_GroupNode>();
+}
+
+std::shared_ptr<QD_XformNode> AsXformNode(const std::shared_ptr<QD_Node>& node)
+{
+    if (node && node->IsKindOf<QD_XformNode>())
+        return std::static_pointer_cast<QD_XformNode>(node);
+    return nullptr;
+}
+
+std::shared_ptr<QD_ShapeNode> AsShapeNode(const std::shared_ptr<QD_Node>& node)
+{
+    if (node && node->IsKindOf<QD_ShapeNode>())
+        return std::static_pointer_cast<QD_ShapeNode>(node);
+    return nullptr;
+}
+
+std::shared_ptr<QD_GroupNode> AsGroupNode(const std::shared_ptr<QD_Node>& node)
+{
+    if (node && node->IsKindOf<QD_GroupNode>())
+        return std::static_pointer_cast<QD_GroupNode>(node);
+    return nullptr;
+}
+
+bool HasShapeKeyframes(const QD_XformNode& node)
+{
+    auto* shape = IsShapeNode(node.child.get()) ? static_cast<const QD_ShapeNode*>(node.child.get()) : nullptr;
+    return shape && shape->frames.size() >= 2;
+}

@@ -1,0 +1,85 @@
+// The older raw volume format: int32 X, Y, Z; X*Y*Z voxel bytes (i outermost,
+// then j, then k; byte 255 empty, b any other colour b + 1; (i, j, k) is the
+// voxel (i, Y-1-j, Z-1-k)); then 256 RGB triples of 6-bit components.
+
+#include "scene/vox_file.h"
+
+#include "base/file.h"
+#include "scene/model.h"
+#include "scene/palette.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+struct FileCloser {
+    FILE* f = nullptr;
+    ~FileCloser()
+    {
+        if (f)
+            std::fclose(f);
+    }
+};
+
+} // namespace
+
+bool ReadRawVolume(QD_Model& model, QD_Palette& palette, const std::string& utf8Path)
+{
+    FileCloser file;
+    if (!OpenFileForReading(&file.f, utf8Path))
+        return false;
+    if (fseeko(file.f, 0, SEEK_END) != 0)
+        return false;
+    int64_t length = static_cast<int64_t>(ftello(file.f));
+    if (length < 0 || fseeko(file.f, 0, SEEK_SET) != 0)
+        return false;
+    int32_t dims[3];
+    if (std::fread(dims, 12, 1, file.f) != 1)
+        return false;
+    for (int i = 0; i < 3; ++i)
+        if (dims[i] <= 0)
+            return false;
+    // The exact product, refused before it could overflow.
+    uint64_t cells = static_cast<uint64_t>(dims[0]) * static_cast<uint64_t>(dims[1]);
+    if (cells > static_cast<uint64_t>(length) || cells * static_cast<uint64_t>(dims[2]) > static_cast<uint64_t>(length))
+        return false;
+    cells *= static_cast<uint64_t>(dims[2]);
+    if (cells + 780 != static_cast<uint64_t>(length))
+        return false;
+
+    int size[3] = {std::min(dims[0], 256), std::min(dims[1], 256), std::min(dims[2], 256)};
+    model.Reset(LRV_Vec3i(size[0], size[1], size[2]));
+    model.voxels.Resize(0);
+    // Streamed in blocks: only the part inside 256^3 is kept.
+    constexpr int32_t kBlock = 1 << 16;
+    std::vector<uint8_t> block(static_cast<size_t>(std::min(dims[2], kBlock)));
+    for (int32_t i = 0; i < dims[0]; ++i) {
+        for (int32_t j = 0; j < dims[1]; ++j) {
+            int x = i, y = dims[1] - 1 - j;
+            for (int32_t k0 = 0; k0 < dims[2]; k0 += kBlock) {
+                size_t n = static_cast<size_t>(std::min(kBlock, dims[2] - k0));
+                if (std::fread(block.data(), n, 1, file.f) != 1)
+                    return false;
+                if (x >= size[0] || y >= size[1])
+                    continue;
+                for (size_t q = 0; q < n; ++q) {
+                    uint8_t b = block[q];
+                    int z = dims[2] - 1 - (k0 + static_cast<int32_t>(q));
+                    if (b == 255 || z >= size[2])
+                        continue;
+                    model.voxels.Push(uint32_t(x) | uint32_t(y) << 8 | uint32_t(z) << 16 | uint32_t(b + 1) << 24);
+                }
+            }
+        }
+    }
+    uint8_t rgb[768];
+    if (std::fread(rgb, sizeof rgb, 1, file.f) != 1)
+        return false;
+    auto expand = [](uint8_t c) { return static_cast<uint8_t>(c >= 64 ? 255 : c * 4); };
+    for (int t = 0; t < 255; ++t)
+        palette.colours[static_cast<size_t>(t + 1)] =
+            LRV_RGBA8(expand(rgb[3 * t]), expand(rgb[3 * t + 1]), expand(rgb[3 * t + 2]), 255);
+    palette.colours[0] = LRV_RGBA8(0, 0, 0, 0);
+    return true;
+}

@@ -1,0 +1,134 @@
+// The chunks a scene file carries for the editor (META, MATL, rOBJ, rCAM,
+// NOTE) and the whole-file reader.
+
+#include "scene/vox_file.h"
+
+#include "base/text.h"
+#include "scene/material.h"
+#include "scene/model.h"
+#include "scene/palette.h"
+#include "scene/scene.h"
+
+#include <algorithm>
+
+void ReadVoxMeta(LRV_XiffReader& r, QD_VoxEditorState& state)
+{
+    for (const auto& c : r.chunks) {
+        if (!c.Is("META"))
+            continue;
+        state.animFirst = 0;
+        state.animLast = 30;
+        LRV_Dict d;
+        if (!r.OpenChunk(c))
+            continue;
+        r.ReadDict(d);
+        auto it = d.find("_anim_range");
+        LRV_Vec2i range;
+        if (it != d.end() && ParseVec2i(it->second, &range)) {
+            state.animFirst = std::clamp(range[0], 0, 360);
+            state.animLast = std::clamp(range[1], 0, 360);
+        }
+        if (state.animLast < state.animFirst)
+            std::swap(state.animFirst, state.animLast);
+    }
+}
+
+void ReadVoxMaterials(LRV_XiffReader& r, QD_VoxEditorState& state)
+{
+    auto table = std::make_shared<QD_Material>();
+    table->SetDefaults();
+    for (const auto& c : r.chunks) {
+        if (!c.Is("MATL") || !r.OpenChunk(c))
+            continue;
+        int32_t index = 0;
+        if (!r.ReadInt32(index) || index < 1 || index > 256)
+            continue;
+        LRV_Dict d;
+        if (r.ReadDict(d))
+            ReadMaterialDict(table->records[static_cast<size_t>(index)], d, index);
+    }
+    state.materials = std::move(table);
+}
+
+void ReadVoxRenderSettings(LRV_XiffReader& r, QD_VoxEditorState& state)
+{
+    for (const auto& c : r.chunks) {
+        if (!c.Is("rOBJ") || !r.OpenChunk(c))
+            continue;
+        LRV_Dict d;
+        if (r.ReadDict(d) && state.readRenderSettings)
+            state.readRenderSettings(d);
+    }
+}
+
+void ReadVoxCameras(LRV_XiffReader& r, QD_VoxEditorState& state)
+{
+    for (const auto& c : r.chunks) {
+        if (!c.Is("rCAM") || !r.OpenChunk(c))
+            continue;
+        int32_t slot = -1;
+        if (!r.ReadInt32(slot) || slot < 0 || slot >= state.cameraSlots)
+            continue;
+        LRV_Dict d;
+        if (r.ReadDict(d) && state.loadCamera)
+            state.loadCamera(slot, d);
+    }
+}
+
+void ReadVoxNotes(LRV_XiffReader& r, QD_VoxEditorState& state)
+{
+    if (state.notes.size() < size_t(kVoxNoteSlots))
+        state.notes.resize(kVoxNoteSlots);
+    for (const auto& c : r.chunks) {
+        if (!c.Is("NOTE") || !r.OpenChunk(c))
+            continue;
+        int32_t n = 0;
+        r.ReadInt32(n);
+        for (size_t i = 0; i < state.notes.size(); ++i) {
+            std::string text;
+            if (static_cast<int64_t>(i) < n && !r.ReadString(text))
+                text.clear();
+            state.notes[i] = std::move(text);
+        }
+    }
+}
+
+std::shared_ptr<QD_Scene> ReadVoxFile(const std::string& utf8Path, int flags, QD_VoxEditorState& state)
+{
+    std::shared_ptr<QD_Scene> scene;
+    {
+        LRV_XiffReader r;
+        if (r.Open(utf8Path) && static_cast<uint32_t>(r.fileId) == XiffId("VOX ")) {
+            r.Scan();
+            scene = std::make_shared<QD_Scene>();
+            if (flags & kVoxAnimRange)
+                ReadVoxMeta(r, state);
+            if (flags & kVoxScene)
+                ReadVoxScene(*scene, r);
+            if (flags & kVoxPalette)
+                ReadVoxPalette(*scene, r);
+            if (flags & kVoxMaterials)
+                ReadVoxMaterials(r, state);
+            if (flags & kVoxRender)
+                ReadVoxRenderSettings(r, state);
+            if (flags & kVoxCameras)
+                ReadVoxCameras(r, state);
+            if (flags & kVoxNotes)
+                ReadVoxNotes(r, state);
+        }
+    }
+    if (!scene && (flags & (kVoxScene | kVoxPalette))) {
+        auto model = std::make_shared<QD_ShapeModel>();
+        auto palette = std::make_shared<QD_Palette>();
+        palette->LoadDefault();
+        if (ReadRawVolume(*model, *palette, utf8Path)) {
+            scene = std::make_shared<QD_Scene>();
+            std::vector<std::shared_ptr<QD_ShapeModel>> models{model};
+            scene->BuildFromModels(models);
+            scene->palette = palette;
+        }
+    }
+    if (scene)
+        scene->name = utf8Path;
+    return scene;
+}

@@ -1,0 +1,110 @@
+#pragma once
+
+// The ".vox" scene file: a chunk container with id "VOX " and version 200
+// holding the models, the node graph with its keyframes, the layers, the
+// palette and, optionally, materials, render settings, cameras and notes.
+// Also the single-model form (SIZE, XYZI, RGBA) and the reader of the older
+// raw volume format.
+//
+// The reader treats its input as hostile: every read stays inside its chunk,
+// every count is checked against the bytes that remain, voxels outside their
+// model are dropped, references that would close a cycle or nest the graph
+// deeper than kMaxVoxGraphDepth are refused. Graph faults are reported by
+// "vox error: " lines on standard output and repaired; they never fail a load.
+// The writer reports every failed write, seek and close.
+
+#include "base/dict.h"
+#include "base/xiff.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+class QD_Scene;
+class QD_ShapeModel;
+class QD_Model;
+class QD_Palette;
+struct QD_Material;
+struct QD_PaletteModel;
+
+using QD_VoxPairs = std::vector<std::pair<std::string, std::string>>;
+
+// Chunk groups of a whole-file save or load.
+enum QD_VoxFlags : int {
+    kVoxScene = 0x1,      // SIZE, XYZI, nTRN, nGRP, nSHP, LAYR, PACK
+    kVoxPalette = 0x2,    // RGBA, IMAP
+    kVoxRender = 0x4,     // rOBJ
+    kVoxMaterials = 0x8,  // MATL
+    kVoxCameras = 0x10,   // rCAM
+    kVoxNotes = 0x20,     // NOTE
+    kVoxAnimRange = 0x40, // META (always written)
+};
+
+// Levels of transform nodes a loaded graph may have below its root.
+constexpr int kMaxVoxGraphDepth = 64;
+constexpr int kVoxNoteSlots = 32;
+constexpr int kVoxCameraSlots = 10;
+
+// The editor state a scene file carries beside the scene. The caller fills it
+// before a save and applies it after a load; the scene library does not know
+// the editor or the renderer.
+struct QD_VoxEditorState {
+    int animFirst = 0, animLast = 30; // animation range, frames 0..360
+    // Save: records 1..256 are stored. Load (materials flag): replaced by a
+    // new table read from the file, defaults where it holds no record.
+    std::shared_ptr<QD_Material> materials;
+    std::vector<std::string> notes; // the note slots in order
+    // Camera slots 0..cameraSlots-1: save appends a slot's pairs (nothing
+    // stores no chunk); load applies a slot's dictionary.
+    int cameraSlots = kVoxCameraSlots;
+    std::function<void(int slot, QD_VoxPairs& out)> saveCamera;
+    std::function<void(int slot, const LRV_Dict& dict)> loadCamera;
+    // Render settings: save appends the blocks (one rOBJ chunk per non-empty
+    // block); load applies one block.
+    std::function<void(std::vector<QD_VoxPairs>& blocks)> writeRenderSettings;
+    std::function<void(const LRV_Dict& block)> readRenderSettings;
+};
+
+// ---- Writing (each returns false when a chunk failed to reach the file) ----
+
+bool WriteVoxScene(const QD_Scene& scene, LRV_XiffWriter& writer);
+// False when the scene has no palette; otherwise RGBA and, when the index map
+// is not the identity, IMAP.
+bool WriteVoxPalette(const QD_Scene& scene, LRV_XiffWriter& writer);
+bool WriteVoxMeta(const QD_VoxEditorState& state, LRV_XiffWriter& writer);
+bool WriteVoxMaterials(const QD_Material& materials, LRV_XiffWriter& writer);
+bool WriteVoxRenderSettings(const QD_VoxEditorState& state, LRV_XiffWriter& writer);
+bool WriteVoxCameras(const QD_VoxEditorState& state, LRV_XiffWriter& writer);
+bool WriteVoxNotes(const QD_VoxEditorState& state, LRV_XiffWriter& writer);
+// A whole file at utf8Path: META, then the groups chosen by flags in the order
+// scene, palette, MATL, rOBJ, rCAM, NOTE. False when the file could not be
+// opened or anything failed to reach it; the file may then be incomplete, so
+// callers write to a temporary path and replace the target on success.
+bool WriteVoxFile(const std::string& utf8Path, const QD_Scene& scene, const QD_VoxEditorState& state, int flags);
+// Single-model file: SIZE, XYZI, RGBA.
+bool WriteVoxModel(const QD_PaletteModel& record, const char* utf8Path);
+
+// ---- Reading (on a reader that is open and scanned) ----
+
+// One integer fills all three; otherwise three integers are read.
+bool GetDictVec3i(const LRV_Dict& dict, const std::string& key, int out[3]);
+bool ReadVoxScene(QD_Scene& scene, LRV_XiffReader& reader);
+bool ReadVoxPalette(QD_Scene& scene, LRV_XiffReader& reader);
+// One model per XYZI chunk, sized by the last SIZE before it.
+bool ReadVoxModels(LRV_XiffReader& reader, std::vector<std::shared_ptr<QD_ShapeModel>>& models);
+void ReadVoxMeta(LRV_XiffReader& reader, QD_VoxEditorState& state);
+void ReadVoxMaterials(LRV_XiffReader& reader, QD_VoxEditorState& state);
+void ReadVoxRenderSettings(LRV_XiffReader& reader, QD_VoxEditorState& state);
+void ReadVoxCameras(LRV_XiffReader& reader, QD_VoxEditorState& state);
+void ReadVoxNotes(LRV_XiffReader& reader, QD_VoxEditorState& state);
+// A whole file: a ".vox" file read with the chunk groups of flags (the state's
+// fields are changed only for the groups read), or, when it is not one and
+// flags include the scene or palette group, a raw volume built into a
+// one-model scene. Empty when neither could be read. The scene's name is the path.
+std::shared_ptr<QD_Scene> ReadVoxFile(const std::string& utf8Path, int flags, QD_VoxEditorState& state);
+// Single-model file: the first SIZE, XYZI, RGBA and IMAP chunks.
+bool ReadVoxModel(QD_PaletteModel& record, const char* utf8Path);
+// The older raw volume format; the file length must be exactly X*Y*Z + 780.
+bool ReadRawVolume(QD_Model& model, QD_Palette& palette, const std::string& utf8Path);

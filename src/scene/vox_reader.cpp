@@ -1,0 +1,648 @@
+#include "scene/vox_file.h"
+
+#include "base/text.h"
+#include "scene/layer.h"
+#include "scene/model.h"
+#include "scene/node.h"
+#include "scene/palette.h"
+#include "scene/palette_model.h"
+#include "scene/scene.h"
+#include "scene/traversal.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <unordered_map>
+
+namespace {
+
+// Translations read from files are kept to a range far beyond any placement a
+// scene can hold (groups stay inside +-1000), so box arithmetic cannot overflow.
+constexpr int kMaxTranslation = 1 << 24;
+constexpr int kMaxNameChars = 64;
+
+void VoxError(const char* format, int a)
+{
+    std::printf(format, a);
+    std::fflush(stdout);
+}
+
+void VoxError(const char* format, int a, int b)
+{
+    std::printf(format, a, b);
+    std::fflush(stdout);
+}
+
+bool DictInt(const LRV_Dict& d, const char* key, int& out)
+{
+    auto it = d.find(key);
+    return it != d.end() && ParseInt(it->second, &out);
+}
+
+// Trimmed of bytes 0x20 and below at both ends, then cut to 64 UTF-8 characters.
+std::string CleanName(std::string s)
+{
+    TrimString(&s);
+    int starts = 0;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if ((static_cast<uint8_t>(s[i]) & 0xC0) != 0x80 && ++starts > kMaxNameChars) {
+            s.resize(i);
+            break;
+        }
+    }
+    return s;
+}
+
+uint32_t ReadRotation(int value)
+{
+    return QD_PackedTransform::SanitizeRotation(static_cast<uint32_t>(value) & 0x7f);
+}
+
+void ClampTranslation(int32_t t[3])
+{
+    for (int i = 0; i < 3; ++i)
+        t[i] = std::clamp(t[i], -kMaxTranslation, kMaxTranslation);
+}
+
+int ClampSize(int v)
+{
+    return std::clamp(v, 1, 256);
+}
+
+// Reads an XYZI voxel list (after its count) into the model, keeping only the
+// voxels that lie inside the model's size and are not empty.
+void ReadVoxels(LRV_XiffReader& r, QD_Model& m, int32_t n, int modelIndex)
+{
+    if (n <= 0)
+        return;
+    int64_t fit = r.Remaining() / 4;
+    if (n > fit) {
+        VoxError("vox error: model: invalid voxel count: %d: %d\n", modelIndex, n);
+        n = static_cast<int32_t>(fit);
+        if (n <= 0)
+            return;
+    }
+    m.voxels.Resize(n);
+    if (!r.Read(m.voxels.data, size_t(n) * 4)) {
+        m.voxels.Resize(0);
+        return;
+    }
+    uint32_t sx = static_cast<uint32_t>(m.size[0]), sy = static_cast<uint32_t>(m.size[1]),
+             sz = static_cast<uint32_t>(m.size[2]);
+    int kept = 0;
+    for (int i = 0; i < n; ++i) {
+        uint32_t v = m.voxels.data[i];
+        if ((v & 0xff) < sx && (v >> 8 & 0xff) < sy && (v >> 16 & 0xff) < sz && (v >> 24) != 0)
+            m.voxels.data[kept++] = v;
+    }
+    m.voxels.Resize(kept);
+}
+
+struct SceneReader {
+    QD_Scene& scene;
+    LRV_XiffReader& r;
+    std::vector<std::shared_ptr<QD_ShapeModel>> models;
+    std::vector<std::shared_ptr<QD_Node>> nodes;
+
+    int Slots() const { return static_cast<int>(nodes.size()); }
+    int Layers() const { return static_cast<int>(scene.layers.size()); }
+
+    QD_XformNode* Xform(int id) const
+    {
+        if (id < 0 || id >= Slots() || !nodes[id] || !nodes[id]->IsKindOf<QD_XformNode>())
+            return nullptr;
+        return static_cast<QD_XformNode*>(nodes[id].get());
+    }
+    std::shared_ptr<QD_ContentNode> Content(int id) const
+    {
+        if (id < 0 || id >= Slots() || !nodes[id] || !nodes[id]->IsKindOf<QD_ContentNode>())
+            return nullptr;
+        return std::static_pointer_cast<QD_ContentNode>(nodes[id]);
+    }
+
+    void ReadXform();
+    void ReadGroup();
+    void ReadShape();
+    void ReadLayer();
+    void LimitDepth();
+};
+
+void SceneReader::ReadXform()
+{
+    int32_t id = -1;
+    r.ReadInt32(id);
+    QD_XformNode* x = Xform(id);
+    if (!x) {
+        VoxError("vox error: xform node: invalid xform node: %d\n", id);
+        return;
+    }
+    LRV_Dict attrs;
+    r.ReadDict(attrs);
+    int v;
+    auto it = attrs.find("_name");
+    if (it != attrs.end())
+        x->name = CleanName(it->second);
+    if (DictInt(attrs, "_hidden", v) && x->hidden != (v != 0)) {
+        x->hidden = v != 0;
+        x->MarkParentDirty();
+    }
+    if (DictInt(attrs, "_loop", v))
+        x->loop = v != 0;
+    bool hasCurrent = false;
+    QD_PackedTransform current;
+    if (DictInt(attrs, "_frm_r", v)) {
+        current.rotation = ReadRotation(v);
+        hasCurrent = true;
+    }
+    if (GetDictVec3i(attrs, "_frm_t", current.t)) {
+        ClampTranslation(current.t);
+        hasCurrent = true;
+    }
+
+    int32_t childId = -1;
+    r.ReadInt32(childId);
+    auto child = Content(childId);
+    if (!child) {
+        VoxError("vox error: xform node: invalid content: %d: %d\n", id, childId);
+    } else if (x->parent && ContainsNode(child.get(), x->parent)) {
+        VoxError("vox error: xform node: cyclic content: %d: %d\n", id, childId);
+    } else {
+        x->SetChild(child);
+    }
+
+    int32_t reserved;
+    r.ReadInt32(reserved);
+    int32_t layerId = -1;
+    r.ReadInt32(layerId);
+    if (layerId >= 0 && layerId < Layers()) {
+        x->layer = scene.layers[static_cast<size_t>(layerId)];
+        x->MarkParentDirty();
+    } else if (layerId != -1 && id > 0) {
+        // -1 is how a node without a layer is stored.
+        VoxError("vox error: xform node: invalid layer: %d: %d\n", id, layerId);
+    }
+
+    int32_t frameCount = 0;
+    r.ReadInt32(frameCount);
+    std::vector<QD_XformKey> keys;
+    if (frameCount <= 0 || int64_t(frameCount) * 4 > r.Remaining())
+        VoxError("vox error: xform node: invalid frame count: %d: %d\n", id, frameCount);
+    if (frameCount > 0) {
+        keys.reserve(static_cast<size_t>(std::min<int64_t>(frameCount, r.Remaining() / 4)));
+        for (int32_t i = 0; i < frameCount; ++i) {
+            LRV_Dict d;
+            bool whole = r.ReadDict(d);
+            if (!whole && d.empty())
+                break;
+            QD_XformKey k;
+            if (!DictInt(d, "_f", k.frame))
+                k.frame = -1;
+            k.transform.rotation = DictInt(d, "_r", v) ? ReadRotation(v) : ReadRotation(0);
+            if (!GetDictVec3i(d, "_t", k.transform.t))
+                k.transform.t[0] = k.transform.t[1] = k.transform.t[2] = 0;
+            ClampTranslation(k.transform.t);
+            keys.push_back(k);
+            if (!whole)
+                break;
+        }
+    }
+    QD_PackedTransform pose = hasCurrent ? current : (!keys.empty() ? keys[0].transform : QD_PackedTransform());
+    if (!(pose == x->transform)) {
+        x->transform = pose;
+        x->MarkParentDirty();
+    }
+    SetXformFrames(x->frames, keys);
+}
+
+void SceneReader::ReadGroup()
+{
+    int32_t id = -1;
+    r.ReadInt32(id);
+    auto group = std::dynamic_pointer_cast<QD_GroupNode>(Content(id));
+    if (!group) {
+        VoxError("vox error: group node: invalid group node: %d\n", id);
+        return;
+    }
+    LRV_Dict attrs;
+    r.ReadDict(attrs);
+    int32_t count = 0;
+    r.ReadInt32(count);
+    if (count < 0 || int64_t(count) * 4 > r.Remaining()) {
+        VoxError("vox error: group node: invalid child count: %d: %d\n", id, count);
+        count = static_cast<int32_t>(std::clamp<int64_t>(r.Remaining() / 4, 0, std::max(count, 0)));
+    }
+    std::vector<std::shared_ptr<QD_XformNode>> list;
+    list.reserve(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i) {
+        int32_t childId = -1;
+        if (!r.ReadInt32(childId))
+            break;
+        QD_XformNode* x = Xform(childId);
+        if (!x) {
+            VoxError("vox error: group node: invalid xform node: %d: %d\n", id, childId);
+        } else if (x->mark) {
+            VoxError("vox error: group node: duplicated xform node: %d: %d\n", id, childId);
+        } else if (x->child && ContainsNode(x->child.get(), group.get())) {
+            VoxError("vox error: group node: cyclic xform node: %d: %d\n", id, childId);
+        } else {
+            x->mark = 1;
+            list.push_back(std::static_pointer_cast<QD_XformNode>(nodes[static_cast<size_t>(childId)]));
+        }
+    }
+    // Older files list children last to first.
+    if (static_cast<uint32_t>(r.version) <= 150)
+        std::reverse(list.begin(), list.end());
+    group->AddChildren(list, QD_PackedTransform());
+}
+
+void SceneReader::ReadShape()
+{
+    int32_t id = -1;
+    r.ReadInt32(id);
+    auto shape = std::dynamic_pointer_cast<QD_ShapeNode>(Content(id));
+    if (!shape) {
+        VoxError("vox error: shape node: invalid shape node: %d\n", id);
+        return;
+    }
+    int modelCount = static_cast<int>(models.size());
+    LRV_Dict attrs;
+    r.ReadDict(attrs);
+    int v;
+    if (DictInt(attrs, "_loop", v))
+        shape->loop = v != 0;
+    std::shared_ptr<QD_ShapeModel> shown;
+    if (DictInt(attrs, "_frm_id", v) && v >= 0 && v < modelCount)
+        shown = models[static_cast<size_t>(v)];
+
+    int32_t count = 0;
+    r.ReadInt32(count);
+    if (count <= 0 || int64_t(count) * 8 > r.Remaining())
+        VoxError("vox error: shape node: invalid frame count: %d: %d\n", id, count);
+    if (count <= 0)
+        return;
+    std::vector<QD_ShapeKey> keys;
+    keys.reserve(static_cast<size_t>(std::min<int64_t>(count, r.Remaining() / 8)));
+    for (int32_t i = 0; i < count; ++i) {
+        int32_t modelId = -1;
+        if (!r.ReadInt32(modelId))
+            break;
+        QD_ShapeKey k;
+        if (modelId < 0 || modelId >= modelCount)
+            VoxError("vox error: shape node: invalid model: %d: %d\n", id, modelId);
+        else
+            k.model = models[static_cast<size_t>(modelId)];
+        LRV_Dict d;
+        bool whole = r.ReadDict(d);
+        if (!DictInt(d, "_f", k.frame))
+            k.frame = -1;
+        keys.push_back(std::move(k));
+        if (!whole)
+            break;
+    }
+    if (!shown && !keys.empty())
+        shown = keys[0].model;
+    if (shown)
+        shape->SetModel(shown);
+    // A key without a model cannot be shown or stored again.
+    keys.erase(std::remove_if(keys.begin(), keys.end(), [](const QD_ShapeKey& k) { return !k.model; }), keys.end());
+    SetShapeFrames(shape->frames, keys);
+}
+
+void SceneReader::ReadLayer()
+{
+    int32_t id = -1;
+    r.ReadInt32(id);
+    if (id < 0 || id >= Layers()) {
+        VoxError("vox error: invalid layer: %d\n", id);
+        return;
+    }
+    QD_Layer& layer = *scene.layers[static_cast<size_t>(id)];
+    LRV_Dict attrs;
+    r.ReadDict(attrs);
+    auto it = attrs.find("_name");
+    if (it != attrs.end())
+        layer.name = CleanName(it->second);
+    int v;
+    if (DictInt(attrs, "_hidden", v))
+        layer.hidden = v;
+    it = attrs.find("_color");
+    if (it != attrs.end() && !it->second.empty())
+        ParseColor(it->second, &layer.colour);
+}
+
+// Cuts the references that would put a transform node more than
+// kMaxVoxGraphDepth levels below the root, so that the recursive passes over
+// the graph (bounds, copies, destruction) stay within a known depth.
+void SceneReader::LimitDepth()
+{
+    QD_ContentNode* top = scene.root ? scene.root->child.get() : nullptr;
+    if (!top)
+        return;
+    // In-degrees of the contents reachable from the root.
+    std::unordered_map<QD_ContentNode*, int> indeg;
+    std::vector<QD_ContentNode*> stack{top};
+    indeg[top] = 0;
+    while (!stack.empty()) {
+        QD_ContentNode* c = stack.back();
+        stack.pop_back();
+        if (!c->IsKindOf<QD_GroupNode>())
+            continue;
+        for (const auto& x : static_cast<QD_GroupNode*>(c)->children) {
+            QD_ContentNode* cc = x->child.get();
+            if (!cc)
+                continue;
+            auto [it, fresh] = indeg.emplace(cc, 0);
+            ++it->second;
+            if (fresh)
+                stack.push_back(cc);
+        }
+    }
+    // Longest-path levels in topological order.
+    std::unordered_map<QD_ContentNode*, int> level{{top, 1}};
+    std::deque<QD_ContentNode*> ready{top};
+    while (!ready.empty()) {
+        QD_ContentNode* c = ready.front();
+        ready.pop_front();
+        if (!c->IsKindOf<QD_GroupNode>())
+            continue;
+        auto* group = static_cast<QD_GroupNode*>(c);
+        int l = level[c];
+        std::vector<int> cut;
+        for (size_t i = 0; i < group->children.size(); ++i) {
+            QD_ContentNode* cc = group->children[i]->child.get();
+            if (!cc)
+                continue;
+            if (l + 1 > kMaxVoxGraphDepth) {
+                VoxError("vox error: group node: graph too deep: %d: %d\n", group->id, group->children[i]->id);
+                cut.push_back(static_cast<int>(i));
+            } else {
+                int& lc = level[cc];
+                lc = std::max(lc, l + 1);
+            }
+            if (--indeg[cc] == 0)
+                ready.push_back(cc);
+        }
+        group->RemoveChildrenAt(cut, QD_PackedTransform());
+    }
+}
+
+} // namespace
+
+bool GetDictVec3i(const LRV_Dict& dict, const std::string& key, int out[3])
+{
+    auto it = dict.find(key);
+    if (it == dict.end() || it->second.empty())
+        return false;
+    const char* p = it->second.c_str();
+    long values[3];
+    int n = 0;
+    while (n < 3) {
+        char* end = nullptr;
+        errno = 0;
+        long v = std::strtol(p, &end, 10);
+        if (end == p)
+            break;
+        values[n++] = std::clamp<long>(v, INT_MIN, INT_MAX);
+        p = end;
+    }
+    if (n == 0)
+        return false;
+    if (n < 3) {
+        // One number alone fills all three.
+        while (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n')
+            ++p;
+        if (n != 1 || *p != '\0')
+            return false;
+        out[0] = out[1] = out[2] = static_cast<int>(values[0]);
+        return true;
+    }
+    for (int i = 0; i < 3; ++i)
+        out[i] = static_cast<int>(values[i]);
+    return true;
+}
+
+bool ReadVoxScene(QD_Scene& scene, LRV_XiffReader& r)
+{
+    SceneReader s{scene, r, {}, {}};
+    size_t modelCount = 0, layerCount = 0;
+    for (const auto& c : r.chunks) {
+        if (c.Is("XYZI"))
+            ++modelCount;
+        else if (c.Is("LAYR"))
+            ++layerCount;
+    }
+    s.models.reserve(modelCount);
+    for (size_t i = 0; i < modelCount; ++i)
+        s.models.push_back(std::make_shared<QD_ShapeModel>());
+    for (const auto& c : r.chunks) {
+        if (c.id[0] != 'n')
+            continue;
+        std::shared_ptr<QD_Node> node;
+        if (c.Is("nTRN"))
+            node = NewXformNode();
+        else if (c.Is("nSHP"))
+            node = NewShapeNode();
+        else if (c.Is("nGRP"))
+            node = NewGroupNode();
+        if (node)
+            node->id = static_cast<int32_t>(s.nodes.size());
+        s.nodes.push_back(std::move(node));
+    }
+    scene.ResetLayers(static_cast<int>(std::min<size_t>(layerCount, QD_Scene::kMaxLayers)));
+
+    int32_t size[3] = {0, 0, 0};
+    int32_t packCount = 0;
+    size_t nextModel = 0;
+    for (const auto& c : r.chunks) {
+        bool node = c.Is("nTRN") || c.Is("nGRP") || c.Is("nSHP");
+        if (!(node || c.Is("SIZE") || c.Is("XYZI") || c.Is("PACK") || c.Is("LAYR")))
+            continue;
+        if (!r.OpenChunk(c)) {
+            if (c.Is("XYZI"))
+                ++nextModel;
+            continue;
+        }
+        if (c.Is("SIZE")) {
+            for (int i = 0; i < 3; ++i)
+                r.ReadInt32(size[i]);
+        } else if (c.Is("XYZI")) {
+            int index = static_cast<int>(nextModel);
+            QD_ShapeModel& m = *s.models[nextModel++];
+            m.Reset(LRV_Vec3i(ClampSize(size[0]), ClampSize(size[1]), ClampSize(size[2])));
+            int32_t n = 0;
+            r.ReadInt32(n);
+            ReadVoxels(r, m, n, index);
+        } else if (c.Is("PACK")) {
+            r.ReadInt32(packCount);
+        } else if (c.Is("nTRN")) {
+            s.ReadXform();
+        } else if (c.Is("nGRP")) {
+            s.ReadGroup();
+        } else if (c.Is("nSHP")) {
+            s.ReadShape();
+        } else if (c.Is("LAYR")) {
+            s.ReadLayer();
+        }
+    }
+
+    // Completion: every shape shows a model and every transform node has a child.
+    for (auto& n : s.nodes) {
+        if (auto shape = AsShapeNode(n)) {
+            if (!shape->model)
+                shape->SetModel(std::make_shared<QD_ShapeModel>(LRV_Vec3i(40, 40, 40)));
+        } else if (auto x = AsXformNode(n)) {
+            if (!x->child)
+                x->SetChild(NewGroupNode());
+        }
+    }
+
+    auto first = s.nodes.empty() ? nullptr : AsXformNode(s.nodes[0]);
+    if (first && IsGroupNode(first->child.get())) {
+        if (first->parent) {
+            // The root cannot be the child of a group outside its own graph.
+            auto* holder = static_cast<QD_GroupNode*>(first->parent);
+            auto at = std::find(holder->children.begin(), holder->children.end(), first);
+            if (at != holder->children.end())
+                holder->RemoveChildrenAt({static_cast<int>(at - holder->children.begin())}, QD_PackedTransform());
+            first->parent = nullptr;
+        }
+        scene.root = first;
+        if (!IsIdentity(first->transform)) {
+            std::printf("vox error: root transform is not identity\n");
+            std::fflush(stdout);
+            auto* group = static_cast<QD_GroupNode*>(first->child.get());
+            for (auto& c : group->children)
+                c->PreTransform(first->transform);
+            first->transform = QD_PackedTransform();
+        }
+        s.LimitDepth();
+    } else {
+        if (s.models.empty())
+            scene.NewRoot();
+        else if (packCount == static_cast<int32_t>(s.models.size()) && packCount > 1)
+            scene.BuildAnimatedShape(s.models);
+        else
+            scene.BuildFromModels(s.models);
+    }
+    return true;
+}
+
+bool ReadVoxPalette(QD_Scene& scene, LRV_XiffReader& r)
+{
+    auto palette = std::make_shared<QD_Palette>();
+    scene.palette = palette;
+    bool haveColours = false, haveMap = false;
+    for (const auto& c : r.chunks) {
+        if (!haveColours && c.Is("RGBA")) {
+            haveColours = true;
+            palette->LoadDefault();
+            if (r.OpenChunk(c)) {
+                int n = static_cast<int>(std::min<int64_t>(r.Remaining() / 4, 255));
+                if (n > 0)
+                    r.Read(&palette->colours[1], size_t(n) * 4);
+            }
+            for (int i = 1; i < 256; ++i)
+                palette->colours[i].a = 255;
+            palette->colours[0] = LRV_RGBA8(0, 0, 0, 0);
+        } else if (!haveMap && c.Is("IMAP")) {
+            haveMap = true;
+            if (r.OpenChunk(c)) {
+                int n = static_cast<int>(std::min<int64_t>(r.Remaining(), 255));
+                if (n > 0)
+                    r.Read(&palette->indexMap[1], size_t(n));
+            }
+            palette->indexMap[0] = 0;
+            palette->ValidateMap();
+        }
+    }
+    if (!haveColours)
+        palette->LoadDefault();
+    return true;
+}
+
+bool ReadVoxModels(LRV_XiffReader& r, std::vector<std::shared_ptr<QD_ShapeModel>>& models)
+{
+    int32_t size[3] = {0, 0, 0};
+    for (const auto& c : r.chunks) {
+        if (c.Is("SIZE")) {
+            if (r.OpenChunk(c))
+                for (int i = 0; i < 3; ++i)
+                    r.ReadInt32(size[i]);
+        } else if (c.Is("XYZI")) {
+            auto m = std::make_shared<QD_ShapeModel>(LRV_Vec3i(ClampSize(size[0]), ClampSize(size[1]), ClampSize(size[2])));
+            int32_t n = 0;
+            if (r.OpenChunk(c) && r.ReadInt32(n))
+                ReadVoxels(r, *m, n, static_cast<int>(models.size()));
+            models.push_back(std::move(m));
+        }
+    }
+    return true;
+}
+
+bool ReadVoxModel(QD_PaletteModel& record, const char* utf8Path)
+{
+    LRV_XiffReader r;
+    if (!utf8Path || !r.Open(utf8Path) || static_cast<uint32_t>(r.fileId) != XiffId("VOX "))
+        return false;
+    r.Scan();
+    const LRV_XiffChunkEntry *size = nullptr, *xyzi = nullptr;
+    for (const auto& c : r.chunks) {
+        if (!size && c.Is("SIZE"))
+            size = &c;
+        if (!xyzi && c.Is("XYZI"))
+            xyzi = &c;
+    }
+    QD_Model& model = record.model;
+    if (size && r.OpenChunk(*size)) {
+        int32_t s[3] = {model.size[0], model.size[1], model.size[2]};
+        for (int i = 0; i < 3; ++i)
+            r.ReadInt32(s[i]);
+        for (int i = 0; i < 3; ++i)
+            model.size[i] = ClampSize(s[i]);
+    }
+    int32_t n = 0;
+    if (xyzi && r.OpenChunk(*xyzi) && r.ReadInt32(n) && n > 0) {
+        model.voxels.Resize(0);
+        ReadVoxels(r, model, n, 0);
+    } else {
+        // Voxels the record kept must still lie inside its (new) size.
+        int kept = 0;
+        for (int i = 0; i < model.voxels.Count(); ++i) {
+            uint32_t v = model.voxels[i];
+            if (int(v & 0xff) < model.size[0] && int(v >> 8 & 0xff) < model.size[1] &&
+                int(v >> 16 & 0xff) < model.size[2])
+                model.voxels[kept++] = v;
+        }
+        model.voxels.Resize(kept);
+    }
+
+    QD_Palette& palette = record.palette;
+    bool haveColours = false, haveMap = false;
+    for (const auto& c : r.chunks) {
+        if (!haveColours && c.Is("RGBA")) {
+            haveColours = true;
+            palette.LoadDefault();
+            if (r.OpenChunk(c)) {
+                int count = static_cast<int>(std::min<int64_t>(r.Remaining() / 4, 255));
+                if (count > 0)
+                    r.Read(&palette.colours[1], size_t(count) * 4);
+            }
+            palette.colours[0] = LRV_RGBA8(0, 0, 0, 0);
+        } else if (!haveMap && c.Is("IMAP")) {
+            haveMap = true;
+            if (r.OpenChunk(c)) {
+                int count = static_cast<int>(std::min<int64_t>(r.Remaining(), 255));
+                if (count > 0)
+                    r.Read(&palette.indexMap[1], size_t(count));
+            }
+            palette.indexMap[0] = 0;
+            palette.ValidateMap();
+        }
+    }
+    if (!haveColours)
+        palette.LoadDefault();
+    return true;
+}

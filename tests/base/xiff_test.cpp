@@ -1,0 +1,449 @@
+#include "base/xiff.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+std::string TempPath(const std::string& name)
+{
+    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+    return testing::TempDir() + "xiff_" + info->test_suite_name() + "_" + info->name() + "_" + name;
+}
+
+void WriteFileBytes(const std::string& path, const Bytes& bytes)
+{
+    std::ofstream f(path, std::ios::binary);
+    f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+Bytes ReadFileBytes(const std::string& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+void Put32(Bytes& b, int32_t v)
+{
+    uint8_t raw[4];
+    std::memcpy(raw, &v, 4);
+    b.insert(b.end(), raw, raw + 4);
+}
+
+void PutId(Bytes& b, const char* id)
+{
+    b.insert(b.end(), id, id + 4);
+}
+
+void PutChunk(Bytes& b, const char* id, const Bytes& content, int32_t children = 0)
+{
+    PutId(b, id);
+    Put32(b, static_cast<int32_t>(content.size()));
+    Put32(b, children);
+    b.insert(b.end(), content.begin(), content.end());
+}
+
+Bytes FileHeader()
+{
+    Bytes b;
+    PutId(b, "VOX ");
+    Put32(b, 200);
+    return b;
+}
+
+int32_t Get32(const Bytes& b, size_t at)
+{
+    int32_t v;
+    std::memcpy(&v, b.data() + at, 4);
+    return v;
+}
+
+std::vector<std::string> Ids(const LRV_XiffReader& r)
+{
+    std::vector<std::string> out;
+    for (const auto& c : r.chunks)
+        out.emplace_back(c.id, 4);
+    return out;
+}
+
+} // namespace
+
+TEST(XiffReader, HeaderOnlyFileListsNothing)
+{
+    std::string path = TempPath("empty.vox");
+    WriteFileBytes(path, FileHeader());
+    LRV_XiffReader r;
+    ASSERT_TRUE(r.Open(path));
+    EXPECT_EQ(r.fileId, int32_t(XiffId("VOX ")));
+    EXPECT_EQ(r.version, 200);
+    size_t count = 99;
+    EXPECT_TRUE(r.ScanChunks(&count, true));
+    EXPECT_EQ(count, 0u);
+    EXPECT_EQ(r.Scan(), 0u);
+}
+
+TEST(XiffReader, OpenFailsOnMissingOrShortFile)
+{
+    LRV_XiffReader r;
+    EXPECT_FALSE(r.Open(TempPath("does-not-exist")));
+    std::string path = TempPath("short");
+    WriteFileBytes(path, {'V', 'O', 'X', ' ', 200, 0});
+    EXPECT_FALSE(r.Open(path));
+}
+
+TEST(XiffReader, ListsChildrenFlatInFileOrder)
+{
+    Bytes kids;
+    PutChunk(kids, "SIZE", Bytes(12, 1));
+    PutChunk(kids, "XYZI", Bytes(4, 0));
+    PutChunk(kids, "SIZE", Bytes(12, 2));
+    Bytes f = FileHeader();
+    PutChunk(f, "MAIN", {}, static_cast<int32_t>(kids.size()));
+    f.insert(f.end(), kids.begin(), kids.end());
+    std::string path = TempPath("flat.vox");
+    WriteFileBytes(path, f);
+
+    LRV_XiffReader r;
+    ASSERT_TRUE(r.Open(path));
+    EXPECT_EQ(r.Scan(), 4u);
+    EXPECT_EQ(Ids(r), (std::vector<std::string>{"MAIN", "SIZE", "XYZI", "SIZE"}));
+    EXPECT_EQ(r.chunks[0].offset, 8);
+    EXPECT_EQ(r.chunks[1].offset, 20);
+    EXPECT_EQ(r.chunks[2].offset, 20 + 24);
+    EXPECT_TRUE(r.chunks[1].Is("SIZE"));
+}
+
+TEST(XiffReader, DamagedFilesKeepTheChunksBeforeTheFault)
+{
+    struct Case {
+        const char* name;
+        Bytes tail;
+        std::string message;
+    };
+    Bytes cut; // a chunk claiming 100 bytes with only 3 present
+    PutId(cut, "XYZI");
+    Put32(cut, 100);
+    Put32(cut, 0);
+    cut.insert(cut.end(), 3, 7);
+    Bytes negative;
+    PutId(negative, "XYZI");
+    Put32(negative, -5);
+    Put32(negative, 0);
+    negative.insert(negative.end(), 8, 0);
+    std::vector<Case> cases = {
+        {"cut", cut, "[Error] XIFF: incorrect file size : XYZI: 44 100 : 156 > 59\n\n"},
+        {"stray1", Bytes(1, 0), "[Error] XIFF: failed to read chunk info\n"},
+        {"stray11", Bytes(11, 0), "[Error] XIFF: failed to read chunk info\n"},
+        {"negative", negative, "[Error] XIFF: chunk header size is invalid\n"},
+    };
+    for (const auto& c : cases) {
+        Bytes f = FileHeader();
+        PutChunk(f, "MAIN", {}, 0);
+        PutChunk(f, "SIZE", Bytes(12, 1));
+        f.insert(f.end(), c.tail.begin(), c.tail.end());
+        std::string path = TempPath(c.name);
+        WriteFileBytes(path, f);
+        LRV_XiffReader r;
+        ASSERT_TRUE(r.Open(path)) << c.name;
+        testing::internal::CaptureStdout();
+        size_t count = 0;
+        EXPECT_TRUE(r.ScanChunks(&count, true));
+        std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(count, 2u) << c.name;
+        EXPECT_EQ(out, c.message) << c.name;
+    }
+}
+
+TEST(XiffReader, ChunkEndingExactlyAtFileEndIsAccepted)
+{
+    Bytes f = FileHeader();
+    PutChunk(f, "MAIN", {}, 0);
+    PutChunk(f, "NOTE", Bytes(5, 1));
+    std::string path = TempPath("exact");
+    WriteFileBytes(path, f);
+    LRV_XiffReader r;
+    ASSERT_TRUE(r.Open(path));
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(r.Scan(), 2u);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
+
+TEST(XiffReader, ReadsStayInsideTheOpenChunk)
+{
+    // The first chunk holds one int32; the bytes after it belong to the next chunk.
+    Bytes first;
+    Put32(first, 42);
+    Bytes second;
+    Put32(second, 7);
+    Put32(second, 8);
+    Bytes f = FileHeader();
+    PutChunk(f, "MAIN", {}, 0);
+    PutChunk(f, "PACK", first);
+    PutChunk(f, "PACK", second);
+    std::string path = TempPath("bounded");
+    WriteFileBytes(path, f);
+
+    LRV_XiffReader r;
+    ASSERT_TRUE(r.Open(path));
+    ASSERT_EQ(r.Scan(), 3u);
+    ASSERT_TRUE(r.OpenChunk(r.chunks[1]));
+    EXPECT_EQ(r.Remaining(), 4);
+    int32_t v = -1;
+    EXPECT_TRUE(r.ReadInt32(v));
+    EXPECT_EQ(v, 42);
+    v = -1;
+    EXPECT_FALSE(r.ReadInt32(v)); // would read the next chunk's header
+    EXPECT_EQ(v, -1);
+    EXPECT_FALSE(r.Skip(1));
+
+    ASSERT_TRUE(r.OpenChunk(r.chunks[2]));
+    EXPECT_TRUE(r.ReadInt32(v));
+    EXPECT_EQ(v, 7);
+    EXPECT_TRUE(r.ReadInt32(v));
+    EXPECT_EQ(v, 8);
+    // Reopening a chunk starts again at its content.
+    ASSERT_TRUE(r.OpenChunk(r.chunks[1]));
+    EXPECT_TRUE(r.ReadInt32(v));
+    EXPECT_EQ(v, 42);
+}
+
+TEST(XiffReader, StringsAndDictsRefuseLyingLengths)
+{
+    struct Case {
+        const char* name;
+        Bytes content;
+        bool ok;
+        LRV_Dict expected;
+    };
+    auto str = [](Bytes& b, const std::string& s) {
+        Put32(b, static_cast<int32_t>(s.size()));
+        b.insert(b.end(), s.begin(), s.end());
+    };
+    std::vector<Case> cases;
+    {
+        Bytes b;
+        Put32(b, 2);
+        str(b, "_a");
+        str(b, "1");
+        str(b, "_a");
+        str(b, "2");
+        cases.push_back({"later key wins", b, true, {{"_a", "2"}}});
+    }
+    {
+        Bytes b;
+        Put32(b, -3);
+        cases.push_back({"negative count", b, true, {}});
+    }
+    {
+        Bytes b;
+        Put32(b, 0x7fffffff);
+        str(b, "k");
+        str(b, "v");
+        cases.push_back({"huge count", b, false, {}});
+    }
+    {
+        Bytes b;
+        Put32(b, 2);
+        str(b, "k");
+        str(b, "v");
+        Put32(b, 1000000); // key length past the chunk
+        b.insert(b.end(), 4, 'x');
+        cases.push_back({"long key", b, false, {{"k", "v"}}});
+    }
+    {
+        Bytes b;
+        Put32(b, 1);
+        str(b, "k");
+        Put32(b, -1);
+        cases.push_back({"negative value length", b, false, {}});
+    }
+    {
+        Bytes b;
+        Put32(b, 1);
+        str(b, "key");
+        cases.push_back({"missing value", b, false, {}});
+    }
+    for (const auto& c : cases) {
+        Bytes f = FileHeader();
+        PutChunk(f, "MAIN", {}, 0);
+        PutChunk(f, "META", c.content);
+        // Trailing bytes after the chunk must never be read as its content.
+        PutChunk(f, "NOTE", Bytes(64, 'z'));
+        std::string path = TempPath("dict");
+        WriteFileBytes(path, f);
+        LRV_XiffReader r;
+        ASSERT_TRUE(r.Open(path));
+        ASSERT_EQ(r.Scan(), 3u);
+        ASSERT_TRUE(r.OpenChunk(r.chunks[1]));
+        LRV_Dict d{{"stale", "x"}};
+        EXPECT_EQ(r.ReadDict(d), c.ok) << c.name;
+        EXPECT_EQ(d, c.expected) << c.name;
+    }
+}
+
+TEST(XiffWriter, WritesHeaderMainAndChunks)
+{
+    std::string path = TempPath("w.vox");
+    LRV_XiffWriter w;
+    ASSERT_TRUE(w.OpenVox(path));
+    w.BeginChunk(XiffId("PACK"));
+    w.WriteInt32(3);
+    EXPECT_TRUE(w.EndChunk(XiffId("PACK")));
+    w.BeginChunk(XiffId("NOTE")); // no content: 12 bytes
+    EXPECT_TRUE(w.EndChunk(XiffId("NOTE")));
+    ASSERT_TRUE(w.Finish());
+
+    Bytes expected = FileHeader();
+    PutChunk(expected, "MAIN", {}, 16 + 12);
+    Bytes pack;
+    Put32(pack, 3);
+    PutChunk(expected, "PACK", pack);
+    PutChunk(expected, "NOTE", {});
+    EXPECT_EQ(ReadFileBytes(path), expected);
+}
+
+TEST(XiffWriter, EndingTheWrongChunkWritesNothing)
+{
+    std::string path = TempPath("wrong.vox");
+    LRV_XiffWriter w;
+    ASSERT_TRUE(w.OpenVox(path));
+    w.BeginChunk(XiffId("PACK"));
+    w.WriteInt32(5);
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(w.EndChunk(XiffId("SIZE")));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "[Error] XIFF: invalid chunk to finish\n");
+    EXPECT_TRUE(w.EndChunk(XiffId("PACK"))); // still open, still holding its content
+    ASSERT_TRUE(w.Finish());
+    Bytes f = ReadFileBytes(path);
+    ASSERT_EQ(f.size(), 36u);
+    EXPECT_EQ(Get32(f, 16), 16);
+    EXPECT_EQ(Get32(f, 24), 4);
+    EXPECT_EQ(Get32(f, 32), 5);
+}
+
+TEST(XiffWriter, UnfinishedChunksAreEndedOnFinish)
+{
+    std::string path = TempPath("open.vox");
+    LRV_XiffWriter w;
+    ASSERT_TRUE(w.OpenVox(path));
+    w.BeginChunk(XiffId("PACK"));
+    w.WriteInt32(9);
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(w.Finish());
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "[Error] XIFF: chunk unfinished\n");
+    LRV_XiffReader r;
+    ASSERT_TRUE(r.Open(path));
+    ASSERT_EQ(r.Scan(), 2u);
+    ASSERT_TRUE(r.OpenChunk(r.chunks[1]));
+    int32_t v = 0;
+    EXPECT_TRUE(r.ReadInt32(v));
+    EXPECT_EQ(v, 9);
+}
+
+TEST(XiffWriter, NestedChunksGetTheirSizes)
+{
+    std::string path = TempPath("nested.vox");
+    LRV_XiffWriter w;
+    ASSERT_TRUE(w.OpenVox(path));
+    w.BeginChunk(XiffId("nGRP"));
+    w.WriteInt32(1);
+    w.BeginChunk(XiffId("nTRN"));
+    w.WriteInt32(2);
+    w.WriteInt32(3);
+    EXPECT_TRUE(w.EndChunk(XiffId("nTRN")));
+    w.BeginChunk(XiffId("nSHP"));
+    EXPECT_TRUE(w.EndChunk(XiffId("nSHP")));
+    EXPECT_TRUE(w.EndChunk(XiffId("nGRP")));
+    w.BeginChunk(XiffId("PACK"));
+    w.WriteInt32(4);
+    EXPECT_TRUE(w.EndChunk(XiffId("PACK")));
+    ASSERT_TRUE(w.Finish());
+
+    Bytes f = ReadFileBytes(path);
+    // nGRP at 20: own 4, children 20 + 12.
+    EXPECT_EQ(Get32(f, 24), 4);
+    EXPECT_EQ(Get32(f, 28), 32);
+    EXPECT_EQ(Get32(f, 16), static_cast<int32_t>(f.size()) - 20);
+    LRV_XiffReader r;
+    ASSERT_TRUE(r.Open(path));
+    ASSERT_EQ(r.Scan(), 5u);
+    EXPECT_EQ(Ids(r), (std::vector<std::string>{"MAIN", "nGRP", "nTRN", "nSHP", "PACK"}));
+    ASSERT_TRUE(r.OpenChunk(r.chunks[4]));
+    int32_t v = 0;
+    EXPECT_TRUE(r.ReadInt32(v));
+    EXPECT_EQ(v, 4);
+}
+
+TEST(XiffWriter, DictsAndPairsHaveTheirByteLayout)
+{
+    std::string path = TempPath("dict.vox");
+    LRV_XiffWriter w;
+    ASSERT_TRUE(w.OpenVox(path));
+    w.BeginChunk(XiffId("META"));
+    w.WriteDict({{"_b", "2"}, {"_a", "1"}, {"_c", ""}});
+    w.WritePairs({{"z", "9"}, {"y", ""}});
+    EXPECT_TRUE(w.EndChunk(XiffId("META")));
+    ASSERT_TRUE(w.Finish());
+
+    Bytes content;
+    auto str = [&](const std::string& s) {
+        Put32(content, static_cast<int32_t>(s.size()));
+        content.insert(content.end(), s.begin(), s.end());
+    };
+    Put32(content, 3);
+    str("_a");
+    str("1");
+    str("_b");
+    str("2");
+    str("_c");
+    str("");
+    Put32(content, 2);
+    str("z");
+    str("9");
+    str("y");
+    str("");
+    Bytes expected = FileHeader();
+    PutChunk(expected, "MAIN", {}, static_cast<int32_t>(12 + content.size()));
+    PutChunk(expected, "META", content);
+    EXPECT_EQ(ReadFileBytes(path), expected);
+
+    LRV_XiffReader r;
+    ASSERT_TRUE(r.Open(path));
+    ASSERT_EQ(r.Scan(), 2u);
+    ASSERT_TRUE(r.OpenChunk(r.chunks[1]));
+    LRV_Dict d;
+    EXPECT_TRUE(r.ReadDict(d));
+    EXPECT_EQ(d, (LRV_Dict{{"_a", "1"}, {"_b", "2"}, {"_c", ""}}));
+    EXPECT_TRUE(r.ReadDict(d));
+    EXPECT_EQ(d, (LRV_Dict{{"z", "9"}, {"y", ""}}));
+    EXPECT_EQ(r.Remaining(), 0);
+}
+
+TEST(XiffWriter, FailuresAreReported)
+{
+    LRV_XiffWriter w;
+    EXPECT_FALSE(w.OpenVox(TempPath("no-such-dir") + "/x.vox"));
+
+    // /dev/full accepts the open but every flush of data fails.
+    std::FILE* probe = std::fopen("/dev/full", "wb");
+    if (!probe)
+        GTEST_SKIP() << "/dev/full is not available";
+    std::fclose(probe);
+    ASSERT_TRUE(w.OpenVox("/dev/full"));
+    w.BeginChunk(XiffId("XYZI"));
+    std::vector<uint8_t> big(1 << 20, 1);
+    w.Write(big.data(), big.size());
+    testing::internal::CaptureStdout();
+    bool ended = w.EndChunk(XiffId("XYZI"));
+    bool finished = w.Finish();
+    testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(ended && finished);
+    EXPECT_FALSE(finished);
+}

@@ -1,0 +1,95 @@
+#pragma once
+
+// Builds ".vox" files byte by byte for the reader tests, independently of the
+// writer under test.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace voxtest {
+
+using Bytes = std::vector<uint8_t>;
+using Pairs = std::vector<std::pair<std::string, std::string>>;
+
+// Chunk content, appended field by field.
+struct Content {
+    Bytes b;
+
+    Content& I(int32_t v)
+    {
+        uint8_t raw[4];
+        std::memcpy(raw, &v, 4);
+        b.insert(b.end(), raw, raw + 4);
+        return *this;
+    }
+    Content& S(const std::string& s)
+    {
+        I(static_cast<int32_t>(s.size()));
+        b.insert(b.end(), s.begin(), s.end());
+        return *this;
+    }
+    Content& D(const Pairs& pairs)
+    {
+        I(static_cast<int32_t>(pairs.size()));
+        for (const auto& p : pairs) {
+            S(p.first);
+            S(p.second);
+        }
+        return *this;
+    }
+    Content& Raw(const Bytes& raw)
+    {
+        b.insert(b.end(), raw.begin(), raw.end());
+        return *this;
+    }
+    Content& Voxel(int x, int y, int z, int c)
+    {
+        return Raw({uint8_t(x), uint8_t(y), uint8_t(z), uint8_t(c)});
+    }
+};
+
+struct Chunk {
+    std::string id;
+    Bytes content;
+};
+
+inline Bytes BuildFile(const std::vector<Chunk>& chunks, int32_t version = 200, const char* fileId = "VOX ")
+{
+    Bytes body;
+    for (const auto& c : chunks) {
+        Content h;
+        h.Raw(Bytes(c.id.begin(), c.id.end())).I(static_cast<int32_t>(c.content.size())).I(0).Raw(c.content);
+        body.insert(body.end(), h.b.begin(), h.b.end());
+    }
+    Content f;
+    f.Raw(Bytes(fileId, fileId + 4)).I(version);
+    f.Raw({'M', 'A', 'I', 'N'}).I(0).I(static_cast<int32_t>(body.size())).Raw(body);
+    return f.b;
+}
+
+inline std::string TempPath(const std::string& name)
+{
+    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+    return testing::TempDir() + "vox_" + info->test_suite_name() + "_" + info->name() + "_" + name;
+}
+
+inline void WriteBytes(const std::string& path, const Bytes& bytes)
+{
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+inline Bytes ReadBytes(const std::string& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+} // namespace voxtest

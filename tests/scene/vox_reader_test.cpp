@@ -1,0 +1,477 @@
+#include "scene/layer.h"
+#include "scene/model.h"
+#include "scene/node.h"
+#include "scene/palette.h"
+#include "scene/scene.h"
+#include "scene/traversal.h"
+#include "scene/vox_file.h"
+#include "scene/vox_bytes.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <regex>
+
+using namespace voxtest;
+
+namespace {
+
+// A small valid scene: root 0 over group 1 holding transform 2 over shape 3
+// showing model 0 (2x2x2, one voxel), on layer 0.
+std::map<std::string, Chunk> BaseParts()
+{
+    return {
+        {"size", {"SIZE", Content().I(2).I(2).I(2).b}},
+        {"xyzi", {"XYZI", Content().I(1).Voxel(1, 0, 1, 7).b}},
+        {"root", {"nTRN", Content().I(0).D({}).I(1).I(-1).I(-1).I(1).D({}).b}},
+        {"group", {"nGRP", Content().I(1).D({}).I(1).I(2).b}},
+        {"xform", {"nTRN", Content().I(2).D({{"_name", "leaf"}}).I(3).I(-1).I(0).I(1).D({{"_t", "1 2 3"}}).b}},
+        {"shape", {"nSHP", Content().I(3).D({}).I(1).I(0).D({}).b}},
+        {"layer", {"LAYR", Content().I(0).D({{"_name", "base"}}).I(-1).b}},
+    };
+}
+
+const char* const kOrder[] = {"size", "xyzi", "root", "group", "xform", "shape", "layer"};
+
+std::vector<Chunk> Assemble(const std::map<std::string, Chunk>& parts)
+{
+    std::vector<Chunk> out;
+    for (const char* name : kOrder)
+        if (parts.count(name))
+            out.push_back(parts.at(name));
+    for (const auto& part : parts) // extras, in name order, after the base parts
+        if (std::find_if(std::begin(kOrder), std::end(kOrder), [&](const char* n) { return part.first == n; }) ==
+            std::end(kOrder))
+            out.push_back(part.second);
+    return out;
+}
+
+struct Loaded {
+    std::shared_ptr<QD_Scene> scene;
+    std::string out;
+};
+
+Loaded Load(const Bytes& file, const std::string& name, int flags = -1)
+{
+    std::string path = TempPath(name);
+    WriteBytes(path, file);
+    QD_VoxEditorState state;
+    testing::internal::CaptureStdout();
+    Loaded l;
+    l.scene = ReadVoxFile(path, flags, state);
+    l.out = testing::internal::GetCapturedStdout();
+    return l;
+}
+
+QD_GroupNode& RootGroup(const QD_Scene& s)
+{
+    return static_cast<QD_GroupNode&>(*s.root->child);
+}
+
+// Every reachable transform node has a child, every shape a model, every
+// key a model, and the graph numbers without trouble.
+void ExpectUsable(const QD_Scene& s)
+{
+    ASSERT_TRUE(s.root);
+    ASSERT_TRUE(IsGroupNode(s.root->child.get()));
+    int nodes = 0, models = 0, leaves = 0;
+    CountNodes(s.root, nodes, models, leaves);
+    std::vector<std::shared_ptr<QD_Node>> table(static_cast<size_t>(nodes));
+    CollectNodesById(s.root, table);
+    for (const auto& n : table) {
+        ASSERT_TRUE(n);
+        if (auto x = AsXformNode(n))
+            EXPECT_TRUE(x->child);
+        if (auto sh = AsShapeNode(n)) {
+            EXPECT_TRUE(sh->model);
+            for (const auto& k : sh->frames)
+                EXPECT_TRUE(k.model);
+            for (uint32_t v : sh->model->voxels)
+                EXPECT_TRUE(int(v & 255) < sh->model->size[0] && int(v >> 8 & 255) < sh->model->size[1] &&
+                            int(v >> 16 & 255) < sh->model->size[2]);
+        }
+    }
+    EXPECT_LE(GetSubtreeDepth(*s.root), kMaxVoxGraphDepth);
+}
+
+} // namespace
+
+TEST(VoxReader, ReadsTheBaseScene)
+{
+    Loaded l = Load(BuildFile(Assemble(BaseParts())), "base.vox");
+    ASSERT_TRUE(l.scene);
+    EXPECT_EQ(l.out, "");
+    ExpectUsable(*l.scene);
+    auto& g = RootGroup(*l.scene);
+    ASSERT_EQ(g.children.size(), 1u);
+    auto& x = *g.children[0];
+    EXPECT_EQ(x.name, "leaf");
+    EXPECT_EQ(x.layer, l.scene->layers[0]);
+    EXPECT_EQ(x.transform.t[0], 1);
+    EXPECT_EQ(x.transform.t[2], 3);
+    EXPECT_TRUE(x.frames.empty());
+    auto* shape = static_cast<QD_ShapeNode*>(x.child.get());
+    ASSERT_TRUE(IsShapeNode(shape));
+    EXPECT_EQ(shape->model->size, LRV_Vec3i(2, 2, 2));
+    ASSERT_EQ(shape->model->voxels.Count(), 1);
+    EXPECT_EQ(shape->model->voxels[0], 1u | 0u << 8 | 1u << 16 | 7u << 24);
+    EXPECT_EQ(l.scene->layers[0]->name, "base");
+    EXPECT_EQ(l.scene->layers.size(), 16u);
+}
+
+TEST(VoxReader, RepairsAndReportsGraphFaults)
+{
+    struct Case {
+        const char* name;
+        std::map<std::string, Chunk> changes; // replaced or added parts
+        std::string expected;                 // the exact lines printed
+        std::function<void(const QD_Scene&)> check;
+    };
+    auto children = [](const QD_Scene& s) { return RootGroup(s).children.size(); };
+    std::vector<Case> cases = {
+        {"root transform",
+         {{"root", {"nTRN", Content().I(0).D({}).I(1).I(-1).I(-1).I(1).D({{"_t", "5 0 0"}}).b}}},
+         "vox error: root transform is not identity\n",
+         [](const QD_Scene& s) {
+             EXPECT_TRUE(IsIdentity(s.root->transform));
+             EXPECT_EQ(RootGroup(s).children[0]->transform.t[0], 6);
+         }},
+        {"xform id",
+         {{"extra", {"nTRN", Content().I(7).D({}).I(3).I(-1).I(0).I(1).D({}).b}}},
+         "vox error: xform node: invalid xform node: 7\n", nullptr},
+        {"xform content",
+         {{"xform", {"nTRN", Content().I(2).D({}).I(99).I(-1).I(0).I(1).D({}).b}}},
+         "vox error: xform node: invalid content: 2: 99\n",
+         [](const QD_Scene& s) { EXPECT_TRUE(IsGroupNode(RootGroup(s).children[0]->child.get())); }},
+        {"xform content is a transform",
+         {{"xform", {"nTRN", Content().I(2).D({}).I(0).I(-1).I(0).I(1).D({}).b}}},
+         "vox error: xform node: invalid content: 2: 0\n", nullptr},
+        {"xform layer",
+         {{"xform", {"nTRN", Content().I(2).D({}).I(3).I(-1).I(40).I(1).D({}).b}}},
+         "vox error: xform node: invalid layer: 2: 40\n",
+         [](const QD_Scene& s) { EXPECT_FALSE(RootGroup(s).children[0]->layer); }},
+        {"root layer is not reported",
+         {{"root", {"nTRN", Content().I(0).D({}).I(1).I(-1).I(40).I(1).D({}).b}}}, "", nullptr},
+        {"no layer is not reported",
+         {{"xform", {"nTRN", Content().I(2).D({}).I(3).I(-1).I(-1).I(1).D({}).b}}}, "",
+         [](const QD_Scene& s) { EXPECT_FALSE(RootGroup(s).children[0]->layer); }},
+        {"xform frame count",
+         {{"xform", {"nTRN", Content().I(2).D({}).I(3).I(-1).I(0).I(0).b}}},
+         "vox error: xform node: invalid frame count: 2: 0\n",
+         [](const QD_Scene& s) { EXPECT_TRUE(IsIdentity(RootGroup(s).children[0]->transform)); }},
+        {"group id",
+         {{"extra", {"nGRP", Content().I(0).D({}).I(0).b}}},
+         "vox error: group node: invalid group node: 0\n", nullptr},
+        {"group child",
+         {{"group", {"nGRP", Content().I(1).D({}).I(2).I(3).I(2).b}}},
+         "vox error: group node: invalid xform node: 1: 3\n",
+         [&](const QD_Scene& s) { EXPECT_EQ(children(s), 1u); }},
+        {"group duplicate",
+         {{"group", {"nGRP", Content().I(1).D({}).I(2).I(2).I(2).b}}},
+         "vox error: group node: duplicated xform node: 1: 2\n",
+         [&](const QD_Scene& s) { EXPECT_EQ(children(s), 1u); }},
+        {"group negative count",
+         {{"group", {"nGRP", Content().I(1).D({}).I(-5).I(2).b}}},
+         "vox error: group node: invalid child count: 1: -5\n",
+         [&](const QD_Scene& s) { EXPECT_EQ(children(s), 0u); }},
+        {"group count past the chunk",
+         {{"group", {"nGRP", Content().I(1).D({}).I(1000000).I(2).b}}},
+         "vox error: group node: invalid child count: 1: 1000000\n",
+         [&](const QD_Scene& s) { EXPECT_EQ(children(s), 1u); }},
+        {"shape id",
+         {{"extra", {"nSHP", Content().I(2).D({}).I(1).I(0).D({}).b}}},
+         "vox error: shape node: invalid shape node: 2\n", nullptr},
+        {"shape frame count",
+         {{"shape", {"nSHP", Content().I(3).D({}).I(0).b}}},
+         "vox error: shape node: invalid frame count: 3: 0\n",
+         [](const QD_Scene& s) {
+             auto* sh = static_cast<QD_ShapeNode*>(RootGroup(s).children[0]->child.get());
+             EXPECT_EQ(sh->model->size, LRV_Vec3i(40, 40, 40));
+             EXPECT_EQ(sh->model->voxels.Count(), 0);
+         }},
+        {"shape model",
+         {{"shape", {"nSHP", Content().I(3).D({}).I(2).I(0).D({{"_f", "0"}}).I(5).D({{"_f", "4"}}).b}}},
+         "vox error: shape node: invalid model: 3: 5\n",
+         [](const QD_Scene& s) {
+             auto* sh = static_cast<QD_ShapeNode*>(RootGroup(s).children[0]->child.get());
+             ASSERT_EQ(sh->frames.size(), 1u); // the key without a model is dropped
+             EXPECT_EQ(sh->frames[0].frame, 0);
+         }},
+        {"layer id",
+         {{"layer", {"LAYR", Content().I(40).D({}).I(-1).b}}},
+         "vox error: invalid layer: 40\n", nullptr},
+        {"group holding the root",
+         {{"group", {"nGRP", Content().I(1).D({}).I(2).I(2).I(0).b}}},
+         "vox error: group node: cyclic xform node: 1: 0\n",
+         [&](const QD_Scene& s) {
+             EXPECT_EQ(children(s), 1u);
+             EXPECT_EQ(s.root->parent, nullptr);
+         }},
+        {"transform over its own group",
+         {{"xform", {"nTRN", Content().I(2).D({}).I(1).I(-1).I(0).I(1).D({}).b}}},
+         "vox error: xform node: cyclic content: 2: 1\n",
+         [](const QD_Scene& s) { EXPECT_NE(RootGroup(s).children[0]->child.get(), s.root->child.get()); }},
+    };
+    for (const auto& c : cases) {
+        auto parts = BaseParts();
+        for (const auto& [k, v] : c.changes)
+            parts[k] = v;
+        Loaded l = Load(BuildFile(Assemble(parts)), "case.vox");
+        ASSERT_TRUE(l.scene) << c.name;
+        EXPECT_EQ(l.out, c.expected) << c.name;
+        ExpectUsable(*l.scene);
+        if (c.check)
+            c.check(*l.scene);
+    }
+}
+
+TEST(VoxReader, OldFilesListChildrenLastToFirst)
+{
+    auto file = [](int32_t version) {
+        std::vector<Chunk> chunks = {
+            {"nTRN", Content().I(0).D({}).I(1).I(-1).I(-1).I(1).D({}).b},
+            {"nGRP", Content().I(1).D({}).I(3).I(2).I(4).I(6).b},
+        };
+        for (int id : {2, 4, 6}) {
+            chunks.push_back({"nTRN", Content().I(id).D({{"_name", std::to_string(id)}}).I(id + 1).I(-1).I(0).I(1).D({}).b});
+            chunks.push_back({"nGRP", Content().I(id + 1).D({}).I(0).b});
+        }
+        return BuildFile(chunks, version);
+    };
+    auto names = [](const QD_Scene& s) {
+        std::string out;
+        for (const auto& c : RootGroup(s).children)
+            out += c->name;
+        return out;
+    };
+    Loaded old = Load(file(150), "v150.vox");
+    Loaded now = Load(file(200), "v200.vox");
+    ASSERT_TRUE(old.scene && now.scene);
+    EXPECT_EQ(names(*old.scene), "642");
+    EXPECT_EQ(names(*now.scene), "246");
+}
+
+TEST(VoxReader, FilesWithoutAUsableRootGetADefaultGraph)
+{
+    auto models = [](std::vector<Chunk> extra) {
+        std::vector<Chunk> chunks;
+        for (int i = 0; i < 3; ++i) {
+            chunks.push_back({"SIZE", Content().I(4).I(4).I(2 + 2 * i).b});
+            chunks.push_back({"XYZI", Content().I(1).Voxel(0, 0, 0, 1 + i).b});
+        }
+        chunks.insert(chunks.end(), extra.begin(), extra.end());
+        return BuildFile(chunks);
+    };
+    Chunk pack3{"PACK", Content().I(3).b}, pack2{"PACK", Content().I(2).b};
+    // A transform over a shape first: no root.
+    Chunk shapeFirst{"nTRN", Content().I(0).D({}).I(1).I(-1).I(-1).I(1).D({}).b};
+    Chunk shape{"nSHP", Content().I(1).D({}).I(1).I(0).D({}).b};
+
+    Loaded packed = Load(models({pack3}), "pack3.vox");
+    ASSERT_TRUE(packed.scene);
+    ExpectUsable(*packed.scene);
+    ASSERT_EQ(RootGroup(*packed.scene).children.size(), 1u);
+    auto* anim = static_cast<QD_ShapeNode*>(RootGroup(*packed.scene).children[0]->child.get());
+    ASSERT_EQ(anim->frames.size(), 3u);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(anim->frames[i].frame, i);
+    EXPECT_EQ(anim->model, anim->frames[0].model);
+
+    for (const auto& file : {models({pack2}), models({shapeFirst, shape}), models({})}) {
+        Loaded l = Load(file, "flat.vox");
+        ASSERT_TRUE(l.scene);
+        ExpectUsable(*l.scene);
+        auto& g = RootGroup(*l.scene);
+        ASSERT_EQ(g.children.size(), 3u);
+        for (int i = 0; i < 3; ++i) {
+            const auto& x = *g.children[i];
+            EXPECT_EQ(x.layer, l.scene->layers[0]);
+            EXPECT_EQ(x.transform.t[0], 0);
+            EXPECT_EQ(x.transform.t[1], 0);
+            EXPECT_EQ(x.transform.t[2], (2 + 2 * i) / 2);
+        }
+    }
+
+    Loaded empty = Load(BuildFile({}), "empty.vox");
+    ASSERT_TRUE(empty.scene);
+    ExpectUsable(*empty.scene);
+    EXPECT_TRUE(RootGroup(*empty.scene).children.empty());
+}
+
+TEST(VoxReader, ModelsAreClippedToTheirSize)
+{
+    std::vector<Chunk> chunks = {
+        {"SIZE", Content().I(0).I(300).I(5).b},
+        {"XYZI", Content().I(4).Voxel(0, 200, 4, 1).Voxel(1, 0, 0, 2).Voxel(0, 0, 5, 3).Voxel(0, 1, 1, 0).b},
+        {"SIZE", Content().I(3).I(3).I(3).b},
+        {"XYZI", Content().I(-4).Voxel(0, 0, 0, 1).b},
+        {"XYZI", Content().I(1000000).Voxel(2, 2, 2, 9).Voxel(1, 1, 1, 8).b},
+    };
+    Loaded l = Load(BuildFile(chunks), "clip.vox");
+    ASSERT_TRUE(l.scene);
+    EXPECT_EQ(l.out, "vox error: model: invalid voxel count: 2: 1000000\n");
+    ExpectUsable(*l.scene);
+    auto& g = RootGroup(*l.scene);
+    ASSERT_EQ(g.children.size(), 3u);
+    auto model = [&](int i) { return static_cast<QD_ShapeNode*>(g.children[i]->child.get())->model; };
+    EXPECT_EQ(model(0)->size, LRV_Vec3i(1, 256, 5));
+    ASSERT_EQ(model(0)->voxels.Count(), 1); // x 1, z 5 and colour 0 are dropped
+    EXPECT_EQ(model(0)->voxels[0], 0u | 200u << 8 | 4u << 16 | 1u << 24);
+    EXPECT_EQ(model(1)->voxels.Count(), 0);
+    EXPECT_EQ(model(2)->voxels.Count(), 2);
+}
+
+TEST(VoxReader, NamesRotationsAndKeyframes)
+{
+    std::string longName(70, 'a');
+    std::string wide = "\xe2\x82\xac"; // one character of three bytes
+    std::string wideName;
+    for (int i = 0; i < 66; ++i)
+        wideName += wide;
+    auto parts = BaseParts();
+    parts["xform"] = {"nTRN", Content()
+                                  .I(2)
+                                  .D({{"_name", "  \t" + longName + " \n"}, {"_frm_r", "20"}, {"_frm_t", "1 2 3"}, {"_loop", "1"}})
+                                  .I(3).I(-1).I(0).I(3)
+                                  .D({{"_f", "10"}, {"_r", "0"}, {"_t", "7"}})
+                                  .D({{"_f", "2"}, {"_r", "17"}})
+                                  .D({{"_f", "10"}, {"_t", "9 9 9"}})
+                                  .b};
+    parts["layer"] = {"LAYR", Content().I(0).D({{"_name", wideName}, {"_hidden", "3"}, {"_color", "300 -5 7 9"}}).I(-1).b};
+    Loaded l = Load(BuildFile(Assemble(parts)), "names.vox");
+    ASSERT_TRUE(l.scene);
+    EXPECT_EQ(l.out, "");
+    const auto& x = *RootGroup(*l.scene).children[0];
+    EXPECT_EQ(x.name, std::string(64, 'a'));
+    EXPECT_TRUE(x.loop);
+    EXPECT_EQ(x.transform.rotation, 20u);
+    EXPECT_EQ(x.transform.t[0], 1);
+    EXPECT_EQ(x.transform.t[2], 3);
+    ASSERT_EQ(x.frames.size(), 2u);
+    EXPECT_EQ(x.frames[0].frame, 2);
+    EXPECT_EQ(x.frames[0].transform.rotation, 17u);
+    EXPECT_EQ(x.frames[1].frame, 10);
+    EXPECT_EQ(x.frames[1].transform.rotation, 4u); // "_r" 0 has two equal columns
+    EXPECT_EQ(x.frames[1].transform.t[1], 7);      // one number fills all three
+    const QD_Layer& layer = *l.scene->layers[0];
+    EXPECT_EQ(layer.name.size(), 64u * 3);
+    EXPECT_EQ(layer.hidden, 3);
+    EXPECT_EQ(layer.colour, LRV_RGBA8(255, 0, 7, 9));
+}
+
+TEST(VoxReader, PaletteAndIndexMap)
+{
+    Bytes rgba;
+    for (int i = 1; i <= 255; ++i)
+        rgba.insert(rgba.end(), {uint8_t(i), uint8_t(255 - i), 3, 10});
+    rgba.insert(rgba.end(), {9, 9, 9, 9});
+    Bytes swap(256);
+    for (int i = 0; i < 256; ++i)
+        swap[i] = uint8_t(i);
+    std::swap(swap[1], swap[2]);
+    Bytes bad = swap;
+    bad[3] = 1; // two entries map to position 1
+    auto load = [&](const Bytes& imap, const char* name) {
+        return Load(BuildFile({{"RGBA", rgba}, {"IMAP", Bytes(imap.begin() + 1, imap.end())}}), name);
+    };
+    Loaded good = load(swap, "good.vox");
+    ASSERT_TRUE(good.scene && good.scene->palette);
+    const QD_Palette& p = *good.scene->palette;
+    EXPECT_EQ(p.colours[0], LRV_RGBA8(0, 0, 0, 0));
+    EXPECT_EQ(p.colours[1], LRV_RGBA8(1, 254, 3, 255)); // alpha forced
+    EXPECT_EQ(p.colours[255], LRV_RGBA8(255, 0, 3, 255));
+    EXPECT_EQ(p.indexMap[1], 2);
+    EXPECT_EQ(p.inverseMap[2], 1);
+
+    Loaded invalid = load(bad, "bad.vox");
+    EXPECT_TRUE(std::regex_search(invalid.out, std::regex("palette : invalid map\n"))) << invalid.out;
+    EXPECT_EQ(invalid.scene->palette->indexMap[3], 3);
+    EXPECT_EQ(invalid.scene->palette->indexMap[1], 1);
+
+    // A short RGBA chunk gives the colours it holds; the rest stay defaults.
+    Loaded shortRgba = Load(BuildFile({{"RGBA", Bytes(rgba.begin(), rgba.begin() + 8)}}), "short.vox");
+    QD_Palette defaults;
+    defaults.LoadDefault();
+    EXPECT_EQ(shortRgba.scene->palette->colours[2], LRV_RGBA8(2, 253, 3, 255));
+    EXPECT_EQ(shortRgba.scene->palette->colours[3], defaults.colours[3]);
+}
+
+TEST(VoxReader, DeepAndSharedGraphsStayBounded)
+{
+    // A chain of 100 nested groups: cut below the depth limit.
+    {
+        std::vector<Chunk> chunks;
+        int levels = 100;
+        for (int i = 0; i < levels; ++i) {
+            int x = 2 * i, g = 2 * i + 1;
+            chunks.push_back({"nTRN", Content().I(x).D({}).I(g).I(-1).I(-1).I(1).D({}).b});
+            Content grp;
+            grp.I(g).D({});
+            if (i + 1 < levels)
+                grp.I(1).I(x + 2);
+            else
+                grp.I(0);
+            chunks.push_back({"nGRP", grp.b});
+        }
+        Loaded l = Load(BuildFile(chunks), "deep.vox");
+        ASSERT_TRUE(l.scene);
+        EXPECT_EQ(l.out, "vox error: group node: graph too deep: 127: 128\n");
+        ExpectUsable(*l.scene);
+        EXPECT_EQ(GetSubtreeDepth(*l.scene->root), kMaxVoxGraphDepth);
+    }
+    // 40 levels where each group holds two references to the next one: 2^40
+    // instances. Loading, numbering and bounds stay linear in the node count.
+    {
+        std::vector<Chunk> chunks{{"SIZE", Content().I(1).I(1).I(1).b}, {"XYZI", Content().I(1).Voxel(0, 0, 0, 1).b}};
+        int levels = 40;
+        chunks.push_back({"nTRN", Content().I(0).D({}).I(1).I(-1).I(-1).I(1).D({}).b});
+        for (int i = 0; i < levels; ++i) {
+            int g = 3 * i + 1, a = g + 1, b = g + 2, next = g + 3;
+            chunks.push_back({"nGRP", Content().I(g).D({}).I(2).I(a).I(b).b});
+            bool last = i + 1 == levels;
+            int content = last ? 3 * levels + 1 : next;
+            chunks.push_back({"nTRN", Content().I(a).D({}).I(content).I(-1).I(0).I(1).D({}).b});
+            chunks.push_back({"nTRN", Content().I(b).D({}).I(content).I(-1).I(0).I(1).D({{"_t", "1 0 0"}}).b});
+        }
+        chunks.push_back({"nSHP", Content().I(3 * levels + 1).D({}).I(1).I(0).D({}).b});
+        Loaded l = Load(BuildFile(chunks), "diamond.vox");
+        ASSERT_TRUE(l.scene);
+        EXPECT_EQ(l.out, "");
+        ExpectUsable(*l.scene);
+        int nodes = 0, models = 0, leaves = 0;
+        CountNodes(l.scene->root, nodes, models, leaves);
+        EXPECT_EQ(nodes, 3 * levels + 2);
+        EXPECT_EQ(leaves, INT32_MAX); // saturated
+        l.scene->root->child->MarkBoundsDirty();
+        l.scene->root->child->UpdateBounds(false);
+        EXPECT_TRUE(l.scene->root->child->sizeBox.IsValid());
+    }
+}
+
+TEST(VoxReader, TruncatedAndLyingFilesNeverFail)
+{
+    Bytes file = BuildFile(Assemble(BaseParts()));
+    // Every truncation of a valid file loads into a usable scene.
+    for (size_t n = 8; n < file.size(); ++n) {
+        Loaded l = Load(Bytes(file.begin(), file.begin() + static_cast<long>(n)), "cut.vox");
+        ASSERT_TRUE(l.scene) << n;
+        ExpectUsable(*l.scene);
+    }
+    // Counts and lengths that claim more than the chunk holds.
+    auto parts = BaseParts();
+    parts["xform"] = {"nTRN", Content().I(2).D({}).I(3).I(-1).I(0).I(0x7fffffff).D({{"_t", "1 1 1"}}).b};
+    parts["shape"] = {"nSHP", Content().I(3).D({}).I(0x7fffffff).I(0).D({}).b};
+    parts["layer"] = {"LAYR", Content().I(0).I(0x40000000).S("_name").I(0x7ffffff0).b};
+    Loaded l = Load(BuildFile(Assemble(parts)), "lying.vox");
+    ASSERT_TRUE(l.scene);
+    EXPECT_EQ(l.out, "vox error: xform node: invalid frame count: 2: 2147483647\n"
+                     "vox error: shape node: invalid frame count: 3: 2147483647\n");
+    ExpectUsable(*l.scene);
+    EXPECT_EQ(RootGroup(*l.scene).children[0]->transform.t[1], 1); // the frame that was there
+    EXPECT_EQ(l.scene->layers[0]->name, "");
+
+    // Not a scene file at all, and no raw volume either.
+    Loaded junk = Load(Bytes{'J', 'U', 'N', 'K', 1, 2, 3, 4, 5}, "junk.vox");
+    EXPECT_FALSE(junk.scene);
+}
