@@ -4,6 +4,7 @@
 #include "base/image.h"
 #include "scene/model.h"
 #include "scene/palette.h"
+#include "scene/palette_model.h"
 
 #include <algorithm>
 #include <cmath>
@@ -243,4 +244,14 @@ void ImageToModel(const LRV_Image& image, QD_Model& model, const QD_Palette& pal
             model.voxels.Push(PackVoxel(c, r, 0, NearestIndex(palette, px)));
         }
     model.TurnAboutAxis(0, 1);
+}
+
+bool RenderModelFront(const QD_PaletteModel& m, LRV_Image& out, int scale, bool shade, bool outline)
+{
+    return RenderModelFront(m.model, m.palette, out, scale, shade, outline);
+}
+
+void ImageToModel(const LRV_Image& image, QD_PaletteModel& m)
+{
+    ImageToModel(image, m.model, m.palette);
 }

@@ -13,6 +13,7 @@
 class LRV_Image;
 class QD_Model;
 class QD_Palette;
+struct QD_PaletteModel;
 
 // One corner of an exposed face; four consecutive corners form one quad.
 struct QD_FaceCorner {
@@ -27,6 +28,7 @@ struct QD_FaceCorner {
 // False, with an empty image, for a model without voxels or a scale below 1.
 bool RenderModelFront(const QD_Model& model, const QD_Palette& palette, LRV_Image& out, int scale, bool shade,
                       bool outline);
+bool RenderModelFront(const QD_PaletteModel& m, LRV_Image& out, int scale, bool shade, bool outline);
 
 // The faces of the voxels whose neighbour lies outside size or is empty, for
 // the directions -X, +X, -Y, +Y, -Z, +Z in turn, each quad counter-clockwise
@@ -40,3 +42,4 @@ void CountExposedFaces(LRV_Vec3i size, const LRV_Array<uint32_t>& voxels, LRV_Ar
 // colour; fully transparent pixels make no voxel. Other pictures leave the
 // model without voxels.
 void ImageToModel(const LRV_Image& image, QD_Model& model, const QD_Palette& palette);
+void ImageToModel(const LRV_Image& image, QD_PaletteModel& m);

@@ -1,4 +1,5 @@
 #include "scene/model_convert.h"
+#include "scene/palette_model.h"
 
 #include "base/image.h"
 #include "scene/model.h"
@@ -235,4 +236,24 @@ TEST(ModelConvert, LargeImagesAreScaledIntoTheModel)
         EXPECT_EQ(int(v >> 24), x < 128 ? 1 : 2) << x;
         ASSERT_EQ((v >> 8) & 0xFF, 0u);
     }
+}
+
+TEST(ModelConvert, PictureRoundTripThroughThePluginRecord)
+{
+    QD_PaletteModel record;
+    record.palette.colours[1] = LRV_RGBA8(255, 0, 0, 255);
+    record.palette.colours[2] = LRV_RGBA8(0, 0, 255, 255);
+    LRV_Image picture;
+    picture.Reset(2, 1, LRV_IMAGE_RGBA8);
+    uint8_t* p = picture.Row(0);
+    const uint8_t pixels[8] = {255, 0, 0, 255, 0, 0, 255, 255};
+    std::copy(pixels, pixels + 8, p);
+
+    ImageToModel(picture, record);
+    ASSERT_EQ(record.model.voxels.count, 2);
+
+    LRV_Image front;
+    ASSERT_TRUE(RenderModelFront(record, front, 1, false, false));
+    ASSERT_EQ(front.width, 2);
+    EXPECT_TRUE(std::equal(pixels, pixels + 8, front.Row(0)));
 }
