@@ -10,7 +10,6 @@ googletest
 libgtest-dev
 libgmock-dev
 libbenchmark-dev
-libomp-dev
 libpng-dev
 libjpeg-dev
 zlib1g-dev
@@ -20,6 +19,7 @@ libgl-dev
 libgl1-mesa-dri
 xvfb
 xauth
+libomp-dev
 "
 
 # Installs what is missing from the given package list. As root it runs apt-get;
