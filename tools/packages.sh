@@ -19,7 +19,6 @@ libgl-dev
 libgl1-mesa-dri
 xvfb
 xauth
-libomp-dev
 "
 
 # Installs what is missing from the given package list. As root it runs apt-get;
