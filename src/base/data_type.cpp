@@ -23,114 +23,84 @@ T& Out(void* p)
 
 // int
 
-void DataTypeDescriptor<int>::Copy(const void* src, void* dst) const
+bool DataTypeToText(const int& value, std::string* out)
 {
-    Out<int>(dst) = In<int>(src);
-}
-
-bool DataTypeDescriptor<int>::ToText(const void* value, std::string* out) const
-{
-    *out = std::to_string(In<int>(value));
+    *out = std::to_string(value);
     return true;
 }
 
-bool DataTypeDescriptor<int>::FromText(const std::string* text, void* out) const
+bool DataTypeFromText(const std::string& text, int* out)
 {
-    return ParseInt(*text, &Out<int>(out));
+    return ParseInt(text, out);
 }
 
 // float
 
-void DataTypeDescriptor<float>::Copy(const void* src, void* dst) const
-{
-    Out<float>(dst) = In<float>(src);
-}
-
-bool DataTypeDescriptor<float>::ToText(const void* value, std::string* out) const
+bool DataTypeToText(const float& value, std::string* out)
 {
     // A float's "%f" form is at most 48 bytes long.
     char buf[64];
-    int n = std::snprintf(buf, sizeof buf, "%f", static_cast<double>(In<float>(value)));
+    int n = std::snprintf(buf, sizeof buf, "%f", static_cast<double>(value));
     out->assign(buf, n > 0 ? static_cast<size_t>(n) : 0);
     return true;
 }
 
-bool DataTypeDescriptor<float>::FromText(const std::string* text, void* out) const
+bool DataTypeFromText(const std::string& text, float* out)
 {
-    return ParseFloat(*text, &Out<float>(out));
+    return ParseFloat(text, out);
 }
 
 // bool: written as the stored byte, "0" or "1"
 
-void DataTypeDescriptor<bool>::Copy(const void* src, void* dst) const
+bool DataTypeToText(const bool& value, std::string* out)
 {
-    Out<bool>(dst) = In<bool>(src);
-}
-
-bool DataTypeDescriptor<bool>::ToText(const void* value, std::string* out) const
-{
-    *out = std::to_string(static_cast<int>(In<unsigned char>(value)));
+    *out = std::to_string(static_cast<int>(In<unsigned char>(&value)));
     return true;
 }
 
-bool DataTypeDescriptor<bool>::FromText(const std::string* text, void* out) const
+bool DataTypeFromText(const std::string& text, bool* out)
 {
-    return ParseBool(*text, &Out<bool>(out));
+    return ParseBool(text, out);
 }
 
 // std::string
 
-void DataTypeDescriptor<std::string>::Copy(const void* src, void* dst) const
+bool DataTypeToText(const std::string& value, std::string* out)
 {
-    Out<std::string>(dst) = In<std::string>(src);
-}
-
-bool DataTypeDescriptor<std::string>::ToText(const void* value, std::string* out) const
-{
-    *out = In<std::string>(value);
+    *out = value;
     return true;
 }
 
-bool DataTypeDescriptor<std::string>::FromText(const std::string* text, void* out) const
+bool DataTypeFromText(const std::string& text, std::string* out)
 {
-    Out<std::string>(out) = *text;
+    *out = text;
     return true;
 }
 
 // LRV_RGBA8
 
-void DataTypeDescriptor<LRV_RGBA8>::Copy(const void* src, void* dst) const
+bool DataTypeToText(const LRV_RGBA8& value, std::string* out)
 {
-    Out<LRV_RGBA8>(dst) = In<LRV_RGBA8>(src);
-}
-
-bool DataTypeDescriptor<LRV_RGBA8>::ToText(const void* value, std::string* out) const
-{
-    *out = ColorToText(In<LRV_RGBA8>(value));
+    *out = ColorToText(value);
     return true;
 }
 
-bool DataTypeDescriptor<LRV_RGBA8>::FromText(const std::string* text, void* out) const
+bool DataTypeFromText(const std::string& text, LRV_RGBA8* out)
 {
-    return ParseColor(*text, &Out<LRV_RGBA8>(out));
+    return ParseColor(text, out);
 }
 
 // LRV_Vec<2,int>
 
-void DataTypeDescriptor<LRV_Vec<2, int>>::Copy(const void* src, void* dst) const
+bool DataTypeToText(const LRV_Vec<2, int>& value, std::string* out)
 {
-    Out<LRV_Vec2i>(dst) = In<LRV_Vec2i>(src);
-}
-
-bool DataTypeDescriptor<LRV_Vec<2, int>>::ToText(const void* value, std::string* out) const
-{
-    *out = Vec2iToText(In<LRV_Vec2i>(value));
+    *out = Vec2iToText(value);
     return true;
 }
 
-bool DataTypeDescriptor<LRV_Vec<2, int>>::FromText(const std::string* text, void* out) const
+bool DataTypeFromText(const std::string& text, LRV_Vec<2, int>* out)
 {
-    return ParseVec2i(*text, &Out<LRV_Vec2i>(out));
+    return ParseVec2i(text, out);
 }
 
 // BitSet32<mask>

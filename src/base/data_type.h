@@ -72,8 +72,28 @@ inline bool TestFlagBits(int flags, int mask)
     return (flags & mask) == mask;
 }
 
-// Descriptor classes. The primary template is the copy-only descriptor used by
-// plain records and containers.
+// The text forms of the types that have one (data_type.cpp). Each reader
+// writes *out only on success.
+bool DataTypeToText(const int& value, std::string* out);
+bool DataTypeFromText(const std::string& text, int* out);
+bool DataTypeToText(const float& value, std::string* out);
+bool DataTypeFromText(const std::string& text, float* out);
+bool DataTypeToText(const bool& value, std::string* out);
+bool DataTypeFromText(const std::string& text, bool* out);
+bool DataTypeToText(const std::string& value, std::string* out);
+bool DataTypeFromText(const std::string& text, std::string* out);
+bool DataTypeToText(const LRV_RGBA8& value, std::string* out);
+bool DataTypeFromText(const std::string& text, LRV_RGBA8* out);
+bool DataTypeToText(const LRV_Vec<2, int>& value, std::string* out);
+bool DataTypeFromText(const std::string& text, LRV_Vec<2, int>* out);
+
+template <typename T>
+inline constexpr bool DataTypeHasText =
+    std::is_same_v<T, int> || std::is_same_v<T, float> || std::is_same_v<T, bool> ||
+    std::is_same_v<T, std::string> || std::is_same_v<T, LRV_RGBA8> || std::is_same_v<T, LRV_Vec<2, int>>;
+
+// The descriptor class of T: copies by assignment, and reads and writes the
+// text form when T has one.
 template <typename T>
 class DataTypeDescriptor : public DataTypeInfo {
     static_assert(std::is_copy_assignable_v<T>, "described types are copied by assignment");
@@ -81,63 +101,23 @@ class DataTypeDescriptor : public DataTypeInfo {
 public:
     constexpr DataTypeDescriptor() = default;
     void Copy(const void* src, void* dst) const override { *static_cast<T*>(dst) = *static_cast<const T*>(src); }
-};
-
-template <>
-class DataTypeDescriptor<int> : public DataTypeInfo {
-public:
-    constexpr DataTypeDescriptor() = default;
-    void Copy(const void* src, void* dst) const override;
-    bool ToText(const void* value, std::string* out) const override;
-    bool FromText(const std::string* text, void* out) const override;
+    bool ToText(const void* value, std::string* out) const override
+    {
+        if constexpr (DataTypeHasText<T>)
+            return DataTypeToText(*static_cast<const T*>(value), out);
+        else
+            return DataTypeInfo::ToText(value, out);
+    }
+    bool FromText(const std::string* text, void* out) const override
+    {
+        if constexpr (DataTypeHasText<T>)
+            return DataTypeFromText(*text, static_cast<T*>(out));
+        else
+            return DataTypeInfo::FromText(text, out);
+    }
 
 protected:
     constexpr explicit DataTypeDescriptor(const DataTypeInfo* familyDescriptor) : DataTypeInfo(familyDescriptor) {}
-};
-
-template <>
-class DataTypeDescriptor<float> : public DataTypeInfo {
-public:
-    constexpr DataTypeDescriptor() = default;
-    void Copy(const void* src, void* dst) const override;
-    bool ToText(const void* value, std::string* out) const override;
-    bool FromText(const std::string* text, void* out) const override;
-};
-
-template <>
-class DataTypeDescriptor<bool> : public DataTypeInfo {
-public:
-    constexpr DataTypeDescriptor() = default;
-    void Copy(const void* src, void* dst) const override;
-    bool ToText(const void* value, std::string* out) const override;
-    bool FromText(const std::string* text, void* out) const override;
-};
-
-template <>
-class DataTypeDescriptor<std::string> : public DataTypeInfo {
-public:
-    constexpr DataTypeDescriptor() = default;
-    void Copy(const void* src, void* dst) const override;
-    bool ToText(const void* value, std::string* out) const override;
-    bool FromText(const std::string* text, void* out) const override;
-};
-
-template <>
-class DataTypeDescriptor<LRV_RGBA8> : public DataTypeInfo {
-public:
-    constexpr DataTypeDescriptor() = default;
-    void Copy(const void* src, void* dst) const override;
-    bool ToText(const void* value, std::string* out) const override;
-    bool FromText(const std::string* text, void* out) const override;
-};
-
-template <>
-class DataTypeDescriptor<LRV_Vec<2, int>> : public DataTypeInfo {
-public:
-    constexpr DataTypeDescriptor() = default;
-    void Copy(const void* src, void* dst) const override;
-    bool ToText(const void* value, std::string* out) const override;
-    bool FromText(const std::string* text, void* out) const override;
 };
 
 // Shared body of the bit-flag descriptors: an int descriptor plus its mask.
