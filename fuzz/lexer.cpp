@@ -3,6 +3,7 @@
 // the position, or a sanitizer report is a failure.
 
 #include "base/lexer.h"
+#include "fuzz_support.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -10,12 +11,6 @@
 #include <string>
 
 namespace {
-
-void Check(bool ok)
-{
-    if (!ok)
-        __builtin_trap();
-}
 
 const int kOptionSets[] = {
     0,
@@ -78,7 +73,7 @@ void ReadValues(const std::string& text)
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     // Errors are printed to standard output; keep the fuzzer's log readable.
-    Check(std::freopen("/dev/null", "w", stdout) != nullptr);
+    Check(QuietStdout());
     return 0;
 }
 

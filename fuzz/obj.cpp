@@ -1,5 +1,6 @@
 // Feeds arbitrary text to the OBJ mesh reader, and fits what it reads.
 #include "base/obj_mesh.h"
+#include "fuzz_support.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -8,8 +9,7 @@
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     // The reader prints what it skips; keep the fuzzer's own output readable.
-    if (!std::freopen("/dev/null", "w", stdout))
-        return 0;
+    QuietStdout();
     return 0;
 }
 

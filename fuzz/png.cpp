@@ -2,26 +2,20 @@
 #include "base/image.h"
 #include "base/png.h"
 
-#include <cstdint>
-#include <cstdio>
+#include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     // The reader logs every header it sees; keep the fuzzer's own output readable.
-    if (!std::freopen("/dev/null", "w", stdout))
-        return 0;
+    QuietStdout();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size == 0)
-        return 0;
-    FILE* file = fmemopen(const_cast<uint8_t*>(data), size, "rb");
-    if (!file)
-        return 0;
-    LRV_Image image;
-    ReadPNGStream(file, &image);
-    std::fclose(file);
+    ReadFromMemory(data, size, [](FILE* file) {
+        LRV_Image image;
+        ReadPNGStream(file, &image);
+    });
     return 0;
 }

@@ -3,6 +3,7 @@
 // value holds a quote or a backslash (which the printed form does not escape).
 
 #include "base/tree_document.h"
+#include "fuzz_support.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -11,12 +12,6 @@
 #include <string>
 
 namespace {
-
-void Check(bool ok)
-{
-    if (!ok)
-        __builtin_trap();
-}
 
 // Walks every node reachable from the handle; returns false when a value text
 // would not survive printing. Tracks the deepest list.
@@ -75,7 +70,7 @@ std::string PrintToString(const LRV_TreeNode& node)
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     // Parse errors are printed to standard output; keep the fuzzer's log readable.
-    Check(std::freopen("/dev/null", "w", stdout) != nullptr);
+    Check(QuietStdout());
     return 0;
 }
 

@@ -10,6 +10,7 @@
 #include "scene/scene.h"
 #include "scene/traversal.h"
 #include "scene/vox_file.h"
+#include "fuzz_support.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -18,12 +19,6 @@
 #include <unistd.h>
 
 namespace {
-
-void Check(bool ok)
-{
-    if (!ok)
-        __builtin_trap();
-}
 
 std::string TempName(const char* what)
 {
@@ -66,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::fwrite(data, 1, size, f);
     std::fclose(f);
 
-    std::freopen("/dev/null", "w", stdout);
+    QuietStdout();
     QD_VoxEditorState state;
     state.loadCamera = [](int, const LRV_Dict&) {};
     state.readRenderSettings = [](const LRV_Dict&) {};
