@@ -21,6 +21,9 @@ struct QD_IntBox {
 
     friend bool operator==(const QD_IntBox&, const QD_IntBox&) = default;
 
+    LRV_Vec3i MinCorner() const { return LRV_Vec3i(min[0], min[1], min[2]); }
+    LRV_Vec3i MaxCorner() const { return LRV_Vec3i(max[0], max[1], max[2]); }
+
     // Exclusive: min < max on all three axes.
     bool IsValid() const;
     // Exclusive: min >= max on some axis.

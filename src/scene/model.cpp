@@ -29,16 +29,6 @@ inline int VY(uint32_t v) { return int((v >> 8) & 0xff); }
 inline int VZ(uint32_t v) { return int((v >> 16) & 0xff); }
 inline int VC(uint32_t v) { return int(v >> 24); }
 
-LRV_Vec3i Lo(const QD_IntBox& b)
-{
-    return LRV_Vec3i(b.min[0], b.min[1], b.min[2]);
-}
-
-LRV_Vec3i Hi(const QD_IntBox& b)
-{
-    return LRV_Vec3i(b.max[0], b.max[1], b.max[2]);
-}
-
 void ReleaseArray(LRV_Array<uint32_t>& a)
 {
     a.Free();
@@ -118,7 +108,7 @@ void QD_Model::Fill(int colour)
 
 void QD_Model::CropToBox(const QD_IntBox& box)
 {
-    if (Lo(box) == LRV_Vec3i(0, 0, 0) && Hi(box) == size)
+    if (box.MinCorner() == LRV_Vec3i(0, 0, 0) && box.MaxCorner() == size)
         return;
     for (int i = 0; i < 3; ++i)
         size[i] = int(std::clamp<long long>((long long)box.max[i] - box.min[i], 1, 256));
@@ -188,7 +178,7 @@ LRV_Vec3i QD_Model::Trim()
     QD_IntBox b = GetBounds();
     if (voxels.count <= 0)
         return LRV_Vec3i(0, 0, 0);
-    LRV_Vec3i extent = Hi(b) - Lo(b);
+    LRV_Vec3i extent = b.MaxCorner() - b.MinCorner();
     if (extent == size)
         return LRV_Vec3i(0, 0, 0);
     for (int i = 0; i < voxels.count; ++i) {
@@ -196,7 +186,7 @@ LRV_Vec3i QD_Model::Trim()
         voxels.data[i] = PackVoxel(VX(v) - b.min[0], VY(v) - b.min[1], VZ(v) - b.min[2], VC(v));
     }
     size = extent;
-    return Lo(b);
+    return b.MinCorner();
 }
 
 void QD_Model::TurnAboutAxis(int axis, int turns)

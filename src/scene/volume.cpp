@@ -31,16 +31,6 @@ int TruncToCell(float v)
     return int(std::clamp(std::trunc(v), -kCellLimit, kCellLimit));
 }
 
-LRV_Vec3i Lo(const QD_IntBox& b)
-{
-    return LRV_Vec3i(b.min[0], b.min[1], b.min[2]);
-}
-
-LRV_Vec3i Hi(const QD_IntBox& b)
-{
-    return LRV_Vec3i(b.max[0], b.max[1], b.max[2]);
-}
-
 // Clips the inclusive box [lo, hi] to the cells of a volume of size s; false
 // when nothing remains.
 bool ClipInclusive(const LRV_Vec3i& s, LRV_Vec3i& lo, LRV_Vec3i& hi)
@@ -130,7 +120,7 @@ QD_IntBox QD_Volume::GetBounds() const
 
 void QD_Volume::CropToBox(const QD_IntBox& box)
 {
-    if (Lo(box) == LRV_Vec3i(0, 0, 0) && Hi(box) == size)
+    if (box.MinCorner() == LRV_Vec3i(0, 0, 0) && box.MaxCorner() == size)
         return;
     QD_Volume out;
     LRV_Vec3i ns;
@@ -227,17 +217,17 @@ int QD_Volume::SelectByColor(QD_Volume& selection, int colour, int mark) const
 void QD_Volume::Flip(QD_Volume& target, const int flags[3], const QD_IntBox& box) const
 {
     target.Clear();
-    LRV_Vec3i e = Hi(box) - Lo(box);
+    LRV_Vec3i e = box.MaxCorner() - box.MinCorner();
     for (int z = box.min[2]; z <= box.max[2]; ++z)
         for (int y = box.min[1]; y <= box.max[1]; ++y)
             for (int x = box.min[0]; x <= box.max[0]; ++x) {
                 LRV_Vec3i c(x, y, z);
                 if (!target.Contains(c))
                     continue;
-                LRV_Vec3i l = c - Lo(box);
+                LRV_Vec3i l = c - box.MinCorner();
                 LRV_Vec3i s(flags[0] ? e[0] - l[0] : l[0], flags[1] ? e[1] - l[1] : l[1],
                             flags[2] ? e[2] - l[2] : l[2]);
-                target.cells[target.Index(c)] = Get(Lo(box) + s);
+                target.cells[target.Index(c)] = Get(box.MinCorner() + s);
             }
 }
 
@@ -298,7 +288,7 @@ void QD_Volume::ScaleHalf(QD_Volume& target, LRV_Vec3i origin, const QD_IntBox& 
                 LRV_Vec3i c(x, y, z);
                 if (!target.Contains(c))
                     continue;
-                LRV_Vec3i base = origin + (c - Lo(box)) * 2;
+                LRV_Vec3i base = origin + (c - box.MinCorner()) * 2;
                 for (const LRV_Vec3i& o : kSub) {
                     uint8_t v = Get(base + o);
                     if (v) {
@@ -337,12 +327,12 @@ void QD_Volume::Rot90(QD_Volume& target, int axis, int turns, const QD_IntBox& b
         return;
     int u = (axis + 1) % 3, w = (axis + 2) % 3;
     int c = turns & 3;
-    LRV_Vec3i e = Hi(box) - Lo(box) + LRV_Vec3i(1, 1, 1);
+    LRV_Vec3i e = box.MaxCorner() - box.MinCorner() + LRV_Vec3i(1, 1, 1);
     for (int z = 0; z < e[2]; ++z)
         for (int y = 0; y < e[1]; ++y)
             for (int x = 0; x < e[0]; ++x) {
                 LRV_Vec3i v(x, y, z);
-                uint8_t val = Get(Lo(box) + v);
+                uint8_t val = Get(box.MinCorner() + v);
                 if (!val)
                     continue;
                 LRV_Vec3i t = v;
@@ -369,7 +359,7 @@ void QD_Volume::Rot90(QD_Volume& target, int axis, int turns, const QD_IntBox& b
 void QD_Volume::Repeat(QD_Volume& target, const int mirror[3], const QD_IntBox& src, const QD_IntBox& dst) const
 {
     target.Clear();
-    LRV_Vec3i b = Hi(src) - Lo(src) + LRV_Vec3i(1, 1, 1);
+    LRV_Vec3i b = src.MaxCorner() - src.MinCorner() + LRV_Vec3i(1, 1, 1);
     if (b[0] <= 0 || b[1] <= 0 || b[2] <= 0)
         return;
     for (int z = dst.min[2]; z <= dst.max[2]; ++z)
@@ -378,12 +368,12 @@ void QD_Volume::Repeat(QD_Volume& target, const int mirror[3], const QD_IntBox& 
                 LRV_Vec3i c(x, y, z);
                 if (!target.Contains(c))
                     continue;
-                LRV_Vec3i d = c - Lo(dst), o;
+                LRV_Vec3i d = c - dst.MinCorner(), o;
                 for (int i = 0; i < 3; ++i) {
                     int q = d[i] / b[i], r = d[i] % b[i];
                     o[i] = (mirror[i] == 1 && (q & 1)) ? b[i] - 1 - r : r;
                 }
-                target.cells[target.Index(c)] = Get(Lo(src) + o);
+                target.cells[target.Index(c)] = Get(src.MinCorner() + o);
             }
 }
 
@@ -508,7 +498,7 @@ void QD_Volume::Dilate(QD_Volume& target, const int mode[3], int colour) const
     // the cell gets the same colour, so the test runs as three separable
     // passes of "any filled cell within the axis range" instead of up to 26
     // lookups per cell.
-    LRV_Vec3i lo = Lo(b) - LRV_Vec3i(1, 1, 1), hi = Hi(b) + LRV_Vec3i(1, 1, 1);
+    LRV_Vec3i lo = b.MinCorner() - LRV_Vec3i(1, 1, 1), hi = b.MaxCorner() + LRV_Vec3i(1, 1, 1);
     if (!ClipInclusive(size, lo, hi))
         return;
     int from[3], to[3];
@@ -576,7 +566,7 @@ void QD_Volume::Dilate(QD_Volume& target, const int mode[3], int colour) const
 
 LRV_Vec3i QD_Volume::FloodFill(QD_Volume& work, const QD_IntBox& box) const
 {
-    LRV_Vec3i offset = LRV_Vec3i(1, 1, 1) - Lo(box);
+    LRV_Vec3i offset = LRV_Vec3i(1, 1, 1) - box.MinCorner();
     LRV_Vec3i ws;
     for (int i = 0; i < 3; ++i)
         ws[i] = int(std::clamp<long long>((long long)box.max[i] - box.min[i] + 3, 0, INT_MAX));
@@ -585,7 +575,7 @@ LRV_Vec3i QD_Volume::FloodFill(QD_Volume& work, const QD_IntBox& box) const
     if (ws[0] == 0 || ws[1] == 0 || ws[2] == 0)
         return offset;
 
-    LRV_Vec3i lo = Lo(box), hi = Hi(box);
+    LRV_Vec3i lo = box.MinCorner(), hi = box.MaxCorner();
     if (ClipInclusive(size, lo, hi)) {
         for (int z = lo[2]; z <= hi[2]; ++z)
             for (int y = lo[1]; y <= hi[1]; ++y)
