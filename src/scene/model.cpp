@@ -14,21 +14,6 @@ int g_liveModels = 0;
 // UI thread packs cells.
 std::vector<uint8_t> g_packScratch;
 
-int ClampAxis(int v)
-{
-    return std::clamp(v, 1, 256);
-}
-
-LRV_Vec3i ClampSize(const LRV_Vec3i& s)
-{
-    return LRV_Vec3i(ClampAxis(s[0]), ClampAxis(s[1]), ClampAxis(s[2]));
-}
-
-inline int VX(uint32_t v) { return int(v & 0xff); }
-inline int VY(uint32_t v) { return int((v >> 8) & 0xff); }
-inline int VZ(uint32_t v) { return int((v >> 16) & 0xff); }
-inline int VC(uint32_t v) { return int(v >> 24); }
-
 void ReleaseArray(LRV_Array<uint32_t>& a)
 {
     a.Free();
@@ -47,6 +32,11 @@ void EmitLiterals(std::vector<uint8_t>& out, const uint8_t* p, const uint8_t* en
 
 } // namespace
 
+LRV_Vec3i ClampModelSize(const LRV_Vec3i& s)
+{
+    return LRV_Vec3i(std::clamp(s[0], 1, 256), std::clamp(s[1], 1, 256), std::clamp(s[2], 1, 256));
+}
+
 // ---------------------------------------------------------------------------
 // QD_Model
 
@@ -56,7 +46,7 @@ QD_Model::QD_Model()
     ++g_liveModels;
 }
 
-QD_Model::QD_Model(LRV_Vec3i s) : size(ClampSize(s))
+QD_Model::QD_Model(LRV_Vec3i s) : size(ClampModelSize(s))
 {
     voxels.granularity = 128;
     ++g_liveModels;
@@ -93,7 +83,7 @@ void QD_Model::Reset(LRV_Vec3i s)
 {
     voxels.Resize(0);
     std::vector<uint8_t>().swap(packed);
-    size = ClampSize(s);
+    size = ClampModelSize(s);
 }
 
 void QD_Model::Fill(int colour)
@@ -115,13 +105,13 @@ void QD_Model::CropToBox(const QD_IntBox& box)
     int i = 0;
     while (i < voxels.count) {
         uint32_t v = voxels.data[i];
-        long long x = VX(v) - (long long)box.min[0], y = VY(v) - (long long)box.min[1],
-                  z = VZ(v) - (long long)box.min[2];
+        long long x = VoxelX(v) - (long long)box.min[0], y = VoxelY(v) - (long long)box.min[1],
+                  z = VoxelZ(v) - (long long)box.min[2];
         if (x < 0 || y < 0 || z < 0 || x >= size[0] || y >= size[1] || z >= size[2]) {
             voxels.RemoveSwapLast(i);
             continue;
         }
-        voxels.data[i] = PackVoxel(int(x), int(y), int(z), VC(v));
+        voxels.data[i] = PackVoxel(int(x), int(y), int(z), VoxelColour(v));
         ++i;
     }
 }
@@ -133,7 +123,7 @@ QD_IntBox QD_Model::GetBounds() const
     LRV_Vec3i lo(255, 255, 255), hi(0, 0, 0);
     for (int i = 0; i < voxels.count; ++i) {
         uint32_t v = voxels.data[i];
-        const int c[3] = {VX(v), VY(v), VZ(v)};
+        const int c[3] = {VoxelX(v), VoxelY(v), VoxelZ(v)};
         for (int a = 0; a < 3; ++a) {
             lo[a] = std::min(lo[a], c[a]);
             hi[a] = std::max(hi[a], c[a]);
@@ -149,12 +139,11 @@ void QD_Model::Rotate(const int r[9])
     LRV_Vec3i s;
     for (int a = 0; a < 3; ++a)
         s[a] = r[3 * a] * size[0] + r[3 * a + 1] * size[1] + r[3 * a + 2] * size[2];
-    for (int a = 0; a < 3; ++a)
-        size[a] = ClampAxis(std::abs(s[a]));
+    size = ClampModelSize(LRV_Vec3i(std::abs(s[0]), std::abs(s[1]), std::abs(s[2])));
     int i = 0;
     while (i < voxels.count) {
         uint32_t v = voxels.data[i];
-        const int p[3] = {VX(v), VY(v), VZ(v)};
+        const int p[3] = {VoxelX(v), VoxelY(v), VoxelZ(v)};
         int q[3];
         bool inside = true;
         for (int a = 0; a < 3; ++a) {
@@ -168,7 +157,7 @@ void QD_Model::Rotate(const int r[9])
             voxels.RemoveSwapLast(i);
             continue;
         }
-        voxels.data[i] = PackVoxel(q[0], q[1], q[2], VC(v));
+        voxels.data[i] = PackVoxel(q[0], q[1], q[2], VoxelColour(v));
         ++i;
     }
 }
@@ -183,7 +172,7 @@ LRV_Vec3i QD_Model::Trim()
         return LRV_Vec3i(0, 0, 0);
     for (int i = 0; i < voxels.count; ++i) {
         uint32_t v = voxels.data[i];
-        voxels.data[i] = PackVoxel(VX(v) - b.min[0], VY(v) - b.min[1], VZ(v) - b.min[2], VC(v));
+        voxels.data[i] = PackVoxel(VoxelX(v) - b.min[0], VoxelY(v) - b.min[1], VoxelZ(v) - b.min[2], VoxelColour(v));
     }
     size = extent;
     return b.MinCorner();
@@ -197,7 +186,7 @@ void QD_Model::TurnAboutAxis(int axis, int turns)
     int u = (axis + 1) % 3, w = (axis + 2) % 3;
     for (int i = 0; i < voxels.count; ++i) {
         uint32_t v = voxels.data[i];
-        int p[3] = {VX(v), VY(v), VZ(v)};
+        int p[3] = {VoxelX(v), VoxelY(v), VoxelZ(v)};
         int pu = p[u], pw = p[w];
         switch (c) {
         case 1:
@@ -213,7 +202,7 @@ void QD_Model::TurnAboutAxis(int axis, int turns)
             p[w] = size[u] - 1 - pu;
             break;
         }
-        voxels.data[i] = PackVoxel(p[0], p[1], p[2], VC(v));
+        voxels.data[i] = PackVoxel(p[0], p[1], p[2], VoxelColour(v));
     }
     if (c != 2)
         std::swap(size[u], size[w]);
@@ -224,12 +213,12 @@ void QD_Model::ClipAndColor(LRV_Vec3i s, int colour)
     int i = 0;
     while (i < voxels.count) {
         uint32_t v = voxels.data[i];
-        if (VX(v) >= s[0] || VY(v) >= s[1] || VZ(v) >= s[2]) {
+        if (VoxelX(v) >= s[0] || VoxelY(v) >= s[1] || VoxelZ(v) >= s[2]) {
             voxels.RemoveSwapLast(i);
             continue;
         }
-        if (VC(v) == 0)
-            voxels.data[i] = PackVoxel(VX(v), VY(v), VZ(v), colour);
+        if (VoxelColour(v) == 0)
+            voxels.data[i] = PackVoxel(VoxelX(v), VoxelY(v), VoxelZ(v), colour);
         ++i;
     }
 }
@@ -265,7 +254,7 @@ LRV_Vec3i QD_Model::ToTrimmedVolume(const LRV_Array<uint32_t>& list, QD_Volume& 
     LRV_Vec3i lo(255, 255, 255), hi(0, 0, 0);
     for (int i = 0; i < list.count; ++i) {
         uint32_t p = list.data[i];
-        const int c[3] = {VX(p), VY(p), VZ(p)};
+        const int c[3] = {VoxelX(p), VoxelY(p), VoxelZ(p)};
         for (int a = 0; a < 3; ++a) {
             lo[a] = std::min(lo[a], c[a]);
             hi[a] = std::max(hi[a], c[a]);
@@ -278,7 +267,7 @@ LRV_Vec3i QD_Model::ToTrimmedVolume(const LRV_Array<uint32_t>& list, QD_Volume& 
     LRV_Vec3i offset = LRV_Vec3i(margin, margin, margin) - lo;
     for (int i = 0; i < list.count; ++i) {
         uint32_t p = list.data[i];
-        v.Set(LRV_Vec3i(VX(p), VY(p), VZ(p)) + offset, uint8_t(VC(p)));
+        v.Set(LRV_Vec3i(VoxelX(p), VoxelY(p), VoxelZ(p)) + offset, uint8_t(VoxelColour(p)));
     }
     return offset;
 }
@@ -370,9 +359,9 @@ void ScatterVoxels(LRV_Vec3i s, const LRV_Array<uint32_t>& list, QD_Volume& v)
     v.Clear();
     for (int i = 0; i < list.count; ++i) {
         uint32_t p = list.data[i];
-        int x = VX(p), y = VY(p), z = VZ(p);
+        int x = VoxelX(p), y = VoxelY(p), z = VoxelZ(p);
         if (x < s[0] && y < s[1] && z < s[2])
-            v.cells[v.Index(x, y, z)] = uint8_t(VC(p));
+            v.cells[v.Index(x, y, z)] = uint8_t(VoxelColour(p));
     }
 }
 
@@ -552,13 +541,13 @@ void QD_ShapeModel::UpdateRenderCache(QD_MeshScratch& ctx, bool withEdges)
     const uint32_t* list = voxels.data;
     const LRV_Vec3i s = size;
     // Voxels outside the size are ignored: the grid only covers the size.
-    auto inside = [s](uint32_t v) { return VX(v) < s[0] && VY(v) < s[1] && VZ(v) < s[2]; };
+    auto inside = [s](uint32_t v) { return VoxelX(v) < s[0] && VoxelY(v) < s[1] && VoxelZ(v) < s[2]; };
 
 #pragma omp parallel for schedule(static)
     for (int i = 0; i < n; ++i) {
         const uint32_t v = list[i];
         if (inside(v))
-            colours.At(VX(v), VY(v), VZ(v)) = uint8_t(VC(v));
+            colours.At(VoxelX(v), VoxelY(v), VoxelZ(v)) = uint8_t(VoxelColour(v));
     }
 
     ctx.visible.resize(size_t(n));
@@ -569,7 +558,7 @@ void QD_ShapeModel::UpdateRenderCache(QD_MeshScratch& ctx, bool withEdges)
         const uint32_t v = list[i];
         uint32_t mask = 0;
         if (inside(v)) {
-            const int x = VX(v), y = VY(v), z = VZ(v);
+            const int x = VoxelX(v), y = VoxelY(v), z = VoxelZ(v);
             for (int k = 0; k < 6; ++k) {
                 const int nx = x + kDir[k][0], ny = y + kDir[k][1], nz = z + kDir[k][2];
                 if (!colours.Contains(nx, ny, nz) || colours.At(nx, ny, nz) == 0) {
@@ -587,7 +576,7 @@ void QD_ShapeModel::UpdateRenderCache(QD_MeshScratch& ctx, bool withEdges)
 
     LRV_Vec3i lo(255, 255, 255), hi(0, 0, 0);
     for (uint32_t e : ctx.visible) {
-        const int c[3] = {VX(e), VY(e), VZ(e)};
+        const int c[3] = {VoxelX(e), VoxelY(e), VoxelZ(e)};
         for (int a = 0; a < 3; ++a) {
             lo[a] = std::min(lo[a], c[a]);
             hi[a] = std::max(hi[a], c[a]);
@@ -614,7 +603,7 @@ void QD_ShapeModel::UpdateRenderCache(QD_MeshScratch& ctx, bool withEdges)
 #pragma omp parallel for schedule(static)
         for (int i = 0; i < m; ++i) {
             const uint32_t e = vis[i];
-            masks.At(VX(e), VY(e), VZ(e)) = uint8_t(e >> 24);
+            masks.At(VoxelX(e), VoxelY(e), VoxelZ(e)) = uint8_t(e >> 24);
         }
         ctx.vertices.clear();
         ctx.vertices.reserve(size_t(4 * faceCount));

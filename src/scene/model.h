@@ -25,6 +25,13 @@ inline uint32_t PackVoxel(int x, int y, int z, int colour)
 {
     return uint32_t(x & 0xff) | uint32_t(y & 0xff) << 8 | uint32_t(z & 0xff) << 16 | uint32_t(colour & 0xff) << 24;
 }
+inline int VoxelX(uint32_t v) { return int(v & 0xff); }
+inline int VoxelY(uint32_t v) { return int((v >> 8) & 0xff); }
+inline int VoxelZ(uint32_t v) { return int((v >> 16) & 0xff); }
+inline int VoxelColour(uint32_t v) { return int(v >> 24); }
+
+// A model size clamped to 1..256 per axis.
+LRV_Vec3i ClampModelSize(const LRV_Vec3i& size);
 
 class QD_Model {
 public:

@@ -12,11 +12,6 @@
 
 namespace {
 
-int VoxelX(uint32_t v) { return int(v & 0xFF); }
-int VoxelY(uint32_t v) { return int((v >> 8) & 0xFF); }
-int VoxelZ(uint32_t v) { return int((v >> 16) & 0xFF); }
-int VoxelColour(uint32_t v) { return int(v >> 24); }
-
 LRV_RGBA8 PaletteColour(const QD_Palette& palette, int index)
 {
     return size_t(index) < palette.colours.size() ? palette.colours[size_t(index)] : LRV_RGBA8(0, 0, 0, 0);

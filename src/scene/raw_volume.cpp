@@ -68,7 +68,7 @@ bool ReadRawVolume(QD_Model& model, QD_Palette& palette, const std::string& utf8
                     int z = dims[2] - 1 - (k0 + static_cast<int32_t>(q));
                     if (b == 255 || z >= size[2])
                         continue;
-                    model.voxels.Push(uint32_t(x) | uint32_t(y) << 8 | uint32_t(z) << 16 | uint32_t(b + 1) << 24);
+                    model.voxels.Push(PackVoxel(x, y, z, b + 1));
                 }
             }
         }

@@ -67,11 +67,6 @@ void ClampTranslation(int32_t t[3])
         t[i] = std::clamp(t[i], -kMaxTranslation, kMaxTranslation);
 }
 
-int ClampSize(int v)
-{
-    return std::clamp(v, 1, 256);
-}
-
 // Reads an XYZI voxel list (after its count) into the model, keeping only the
 // voxels that lie inside the model's size and are not empty.
 void ReadVoxels(LRV_XiffReader& r, QD_Model& m, int32_t n, int modelIndex)
@@ -90,12 +85,10 @@ void ReadVoxels(LRV_XiffReader& r, QD_Model& m, int32_t n, int modelIndex)
         m.voxels.Resize(0);
         return;
     }
-    uint32_t sx = static_cast<uint32_t>(m.size[0]), sy = static_cast<uint32_t>(m.size[1]),
-             sz = static_cast<uint32_t>(m.size[2]);
     int kept = 0;
     for (int i = 0; i < n; ++i) {
         uint32_t v = m.voxels.data[i];
-        if ((v & 0xff) < sx && (v >> 8 & 0xff) < sy && (v >> 16 & 0xff) < sz && (v >> 24) != 0)
+        if (VoxelX(v) < m.size[0] && VoxelY(v) < m.size[1] && VoxelZ(v) < m.size[2] && VoxelColour(v) != 0)
             m.voxels.data[kept++] = v;
     }
     m.voxels.Resize(kept);
@@ -471,7 +464,7 @@ bool ReadVoxScene(QD_Scene& scene, LRV_XiffReader& r)
         } else if (c.Is("XYZI")) {
             int index = static_cast<int>(nextModel);
             QD_ShapeModel& m = *s.models[nextModel++];
-            m.Reset(LRV_Vec3i(ClampSize(size[0]), ClampSize(size[1]), ClampSize(size[2])));
+            m.Reset(ClampModelSize(LRV_Vec3i(size[0], size[1], size[2])));
             int32_t n = 0;
             r.ReadInt32(n);
             ReadVoxels(r, m, n, index);
@@ -572,7 +565,7 @@ bool ReadVoxModels(LRV_XiffReader& r, std::vector<std::shared_ptr<QD_ShapeModel>
                 for (int i = 0; i < 3; ++i)
                     r.ReadInt32(size[i]);
         } else if (c.Is("XYZI")) {
-            auto m = std::make_shared<QD_ShapeModel>(LRV_Vec3i(ClampSize(size[0]), ClampSize(size[1]), ClampSize(size[2])));
+            auto m = std::make_shared<QD_ShapeModel>(ClampModelSize(LRV_Vec3i(size[0], size[1], size[2])));
             int32_t n = 0;
             if (r.OpenChunk(c) && r.ReadInt32(n))
                 ReadVoxels(r, *m, n, static_cast<int>(models.size()));
@@ -600,8 +593,7 @@ bool ReadVoxModel(QD_PaletteModel& record, const char* utf8Path)
         int32_t s[3] = {model.size[0], model.size[1], model.size[2]};
         for (int i = 0; i < 3; ++i)
             r.ReadInt32(s[i]);
-        for (int i = 0; i < 3; ++i)
-            model.size[i] = ClampSize(s[i]);
+        model.size = ClampModelSize(LRV_Vec3i(s[0], s[1], s[2]));
     }
     int32_t n = 0;
     if (xyzi && r.OpenChunk(*xyzi) && r.ReadInt32(n) && n > 0) {
