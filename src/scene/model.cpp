@@ -30,6 +30,22 @@ void EmitLiterals(std::vector<uint8_t>& out, const uint8_t* p, const uint8_t* en
     }
 }
 
+// Inclusive bounds of the coordinates of packed words (voxels or visible-face
+// records); lo (255, 255, 255) and hi (0, 0, 0) when there are none.
+template <typename Words>
+void WordBounds(const Words& words, LRV_Vec3i& lo, LRV_Vec3i& hi)
+{
+    lo = LRV_Vec3i(255, 255, 255);
+    hi = LRV_Vec3i(0, 0, 0);
+    for (uint32_t w : words) {
+        const int c[3] = {VoxelX(w), VoxelY(w), VoxelZ(w)};
+        for (int a = 0; a < 3; ++a) {
+            lo[a] = std::min(lo[a], c[a]);
+            hi[a] = std::max(hi[a], c[a]);
+        }
+    }
+}
+
 } // namespace
 
 LRV_Vec3i ClampModelSize(const LRV_Vec3i& s)
@@ -120,15 +136,8 @@ QD_IntBox QD_Model::GetBounds() const
 {
     if (voxels.count <= 0)
         return QD_IntBox();
-    LRV_Vec3i lo(255, 255, 255), hi(0, 0, 0);
-    for (int i = 0; i < voxels.count; ++i) {
-        uint32_t v = voxels.data[i];
-        const int c[3] = {VoxelX(v), VoxelY(v), VoxelZ(v)};
-        for (int a = 0; a < 3; ++a) {
-            lo[a] = std::min(lo[a], c[a]);
-            hi[a] = std::max(hi[a], c[a]);
-        }
-    }
+    LRV_Vec3i lo, hi;
+    WordBounds(voxels, lo, hi);
     return QD_IntBox(lo, hi + LRV_Vec3i(1, 1, 1));
 }
 
@@ -251,15 +260,8 @@ LRV_Vec3i QD_Model::ToTrimmedVolume(const LRV_Array<uint32_t>& list, QD_Volume& 
 {
     if (list.count <= 0)
         return LRV_Vec3i(0, 0, 0);
-    LRV_Vec3i lo(255, 255, 255), hi(0, 0, 0);
-    for (int i = 0; i < list.count; ++i) {
-        uint32_t p = list.data[i];
-        const int c[3] = {VoxelX(p), VoxelY(p), VoxelZ(p)};
-        for (int a = 0; a < 3; ++a) {
-            lo[a] = std::min(lo[a], c[a]);
-            hi[a] = std::max(hi[a], c[a]);
-        }
-    }
+    LRV_Vec3i lo, hi;
+    WordBounds(list, lo, hi);
     // A margin beyond any model size only adds empty cells; keep it sane.
     margin = std::clamp(margin, -256, 256);
     v.Resize(hi - lo + LRV_Vec3i(1, 1, 1) + LRV_Vec3i(2 * margin, 2 * margin, 2 * margin));
@@ -574,14 +576,8 @@ void QD_ShapeModel::UpdateRenderCache(QD_MeshScratch& ctx, bool withEdges)
                                      [](uint32_t e) { return (e >> 24) == 0; }),
                       ctx.visible.end());
 
-    LRV_Vec3i lo(255, 255, 255), hi(0, 0, 0);
-    for (uint32_t e : ctx.visible) {
-        const int c[3] = {VoxelX(e), VoxelY(e), VoxelZ(e)};
-        for (int a = 0; a < 3; ++a) {
-            lo[a] = std::min(lo[a], c[a]);
-            hi[a] = std::max(hi[a], c[a]);
-        }
-    }
+    LRV_Vec3i lo, hi;
+    WordBounds(ctx.visible, lo, hi);
     ctx.bounds = QD_IntBox();
     if (!ctx.visible.empty()) {
         ctx.bounds = QD_IntBox(lo, hi);
