@@ -8,41 +8,9 @@
 #include "scene/brush_shapes.h"
 #include "scene/pow2_grid.h"
 #include "scene/volume.h"
+#include "scene/volume_helpers.h"
 
 namespace {
-
-LRV_Vec3i Lo(const QD_IntBox& b)
-{
-    return LRV_Vec3i(b.min[0], b.min[1], b.min[2]);
-}
-
-LRV_Vec3i Hi(const QD_IntBox& b)
-{
-    return LRV_Vec3i(b.max[0], b.max[1], b.max[2]);
-}
-
-QD_IntBox Box(LRV_Vec3i lo, LRV_Vec3i hi)
-{
-    return QD_IntBox(lo, hi);
-}
-
-int CountFilled(const QD_Volume& v)
-{
-    int n = 0;
-    for (uint8_t c : v.cells)
-        n += c != 0;
-    return n;
-}
-
-void Put(QD_Volume& v, int x, int y, int z, int c)
-{
-    v.Set(LRV_Vec3i(x, y, z), uint8_t(c));
-}
-
-uint8_t Cell(const QD_Volume& v, int x, int y, int z)
-{
-    return v.Get(LRV_Vec3i(x, y, z));
-}
 
 struct Mask {
     std::vector<uint8_t> bytes = std::vector<uint8_t>(size_t(kPlaneMaskEntries) * 4, 0);
@@ -201,8 +169,8 @@ TEST(BrushFill, MirroredPointsAndBoxes)
     QD_Volume b(LRV_Vec3i(4, 4, 4));
     QD_IntBox box = Box(LRV_Vec3i(-2, 1, 3), LRV_Vec3i(1, 9, 3));
     EXPECT_EQ(b.FillBoxClipped(box, 3), 2 * 3 * 1);
-    EXPECT_EQ(Lo(box), LRV_Vec3i(0, 1, 3));
-    EXPECT_EQ(Hi(box), LRV_Vec3i(1, 3, 3));
+    EXPECT_EQ(box.MinCorner(), LRV_Vec3i(0, 1, 3));
+    EXPECT_EQ(box.MaxCorner(), LRV_Vec3i(1, 3, 3));
     QD_IntBox outside = Box(LRV_Vec3i(5, 0, 0), LRV_Vec3i(7, 1, 1));
     EXPECT_EQ(b.FillBoxClipped(outside, 3), 0);
 
@@ -231,7 +199,7 @@ TEST(BrushFill, Spheres)
     QD_Volume c(LRV_Vec3i(4, 4, 4));
     QD_IntBox cut = Box(LRV_Vec3i(-1, -1, -1), LRV_Vec3i(1, 1, 1));
     EXPECT_EQ(c.FillSphere(cut, 1), 7);
-    EXPECT_EQ(Lo(cut), LRV_Vec3i(0, 0, 0));
+    EXPECT_EQ(cut.MinCorner(), LRV_Vec3i(0, 0, 0));
 
     // Mirrored along x: two balls.
     QD_Volume m(LRV_Vec3i(10, 3, 3));
@@ -296,7 +264,7 @@ TEST(PlaneMask, BoxProjections)
     Mask m;
     QD_IntBox box = Box(LRV_Vec3i(1, 2, 3), LRV_Vec3i(2, 4, 20));
     MarkBoxInPlaneMasks(LRV_Vec3i(8, 8, 8), m.bytes.data(), box, LRV_Vec3i(1, 0, 0), LRV_Vec3i(0, 0, 0), 7);
-    EXPECT_EQ(Hi(box), LRV_Vec3i(2, 4, 7));
+    EXPECT_EQ(box.MaxCorner(), LRV_Vec3i(2, 4, 7));
     EXPECT_EQ(m.Count(0), 3 * 5);         // y 2..4 by z 3..7
     EXPECT_EQ(m.Count(1), 4 * 5);         // x 1..2 and 5..6 by z
     EXPECT_EQ(m.Count(2), 4 * 3);         // x by y

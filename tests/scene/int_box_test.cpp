@@ -1,4 +1,5 @@
 #include "scene/int_box.h"
+#include "scene/volume_helpers.h"
 
 #include <gtest/gtest.h>
 
@@ -6,11 +7,6 @@
 #include <vector>
 
 namespace {
-
-QD_IntBox Box(int x0, int y0, int z0, int x1, int y1, int z1)
-{
-    return QD_IntBox(LRV_Vec3i(x0, y0, z0), LRV_Vec3i(x1, y1, z1));
-}
 
 TEST(IntBox, EmptyBoxValidityAndCentre)
 {

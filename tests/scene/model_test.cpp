@@ -13,16 +13,6 @@
 
 namespace {
 
-LRV_Vec3i Lo(const QD_IntBox& b)
-{
-    return LRV_Vec3i(b.min[0], b.min[1], b.min[2]);
-}
-
-LRV_Vec3i Hi(const QD_IntBox& b)
-{
-    return LRV_Vec3i(b.max[0], b.max[1], b.max[2]);
-}
-
 using Bytes = std::vector<uint8_t>;
 
 Bytes Repeat(size_t n, uint8_t v)
@@ -287,8 +277,8 @@ TEST(Model, FillBoundsCropTrim)
     s.voxels.Push(PackVoxel(3, 4, 5, 1));
     s.voxels.Push(PackVoxel(6, 4, 7, 2));
     QD_IntBox b = s.GetBounds();
-    EXPECT_EQ(Lo(b), LRV_Vec3i(3, 4, 5));
-    EXPECT_EQ(Hi(b), LRV_Vec3i(7, 5, 8));
+    EXPECT_EQ(b.MinCorner(), LRV_Vec3i(3, 4, 5));
+    EXPECT_EQ(b.MaxCorner(), LRV_Vec3i(7, 5, 8));
     EXPECT_EQ(s.Trim(), LRV_Vec3i(3, 4, 5));
     EXPECT_EQ(s.size, LRV_Vec3i(4, 1, 3));
     EXPECT_EQ(s.voxels.data[1], PackVoxel(3, 0, 2, 2));

@@ -8,6 +8,7 @@
 #include "scene/node_pick.h"
 #include "scene/scene.h"
 #include "scene/traversal.h"
+#include "scene/volume_helpers.h"
 
 #include <gtest/gtest.h>
 
@@ -46,11 +47,6 @@ std::string Names(const XList& list)
     for (const auto& x : list)
         s += x->name;
     return s;
-}
-
-QD_IntBox Box(int x0, int y0, int z0, int x1, int y1, int z1)
-{
-    return QD_IntBox(LRV_Vec3i(x0, y0, z0), LRV_Vec3i(x1, y1, z1));
 }
 
 } // namespace

@@ -7,41 +7,9 @@
 #include <vector>
 
 #include "scene/volume.h"
+#include "scene/volume_helpers.h"
 
 namespace {
-
-LRV_Vec3i Lo(const QD_IntBox& b)
-{
-    return LRV_Vec3i(b.min[0], b.min[1], b.min[2]);
-}
-
-LRV_Vec3i Hi(const QD_IntBox& b)
-{
-    return LRV_Vec3i(b.max[0], b.max[1], b.max[2]);
-}
-
-QD_IntBox Box(LRV_Vec3i lo, LRV_Vec3i hi)
-{
-    return QD_IntBox(lo, hi);
-}
-
-int CountFilled(const QD_Volume& v)
-{
-    int n = 0;
-    for (uint8_t c : v.cells)
-        n += c != 0;
-    return n;
-}
-
-uint8_t Cell(const QD_Volume& v, int x, int y, int z)
-{
-    return v.Get(LRV_Vec3i(x, y, z));
-}
-
-void Put(QD_Volume& v, int x, int y, int z, int c)
-{
-    v.Set(LRV_Vec3i(x, y, z), uint8_t(c));
-}
 
 // A volume with a distinct colour in every cell, handy for mapping checks.
 QD_Volume Numbered(LRV_Vec3i s)
@@ -64,9 +32,9 @@ TEST(Volume, ResizeBoundsCropAndRotation)
     Put(v, 1, 2, 0, 5);
     Put(v, 3, 0, 1, 6);
     QD_IntBox b = v.GetBounds();
-    EXPECT_EQ(Lo(b), LRV_Vec3i(1, 0, 0));
-    EXPECT_EQ(Hi(b), LRV_Vec3i(4, 3, 2));
-    EXPECT_EQ(Hi(v.GetBoundsInclusive()), LRV_Vec3i(3, 2, 1));
+    EXPECT_EQ(b.MinCorner(), LRV_Vec3i(1, 0, 0));
+    EXPECT_EQ(b.MaxCorner(), LRV_Vec3i(4, 3, 2));
+    EXPECT_EQ(v.GetBoundsInclusive().MaxCorner(), LRV_Vec3i(3, 2, 1));
 
     // Cropping past the low side grows the volume with empty cells there.
     QD_Volume c;
