@@ -44,6 +44,29 @@ bool ClipInclusive(const LRV_Vec3i& s, LRV_Vec3i& lo, LRV_Vec3i& hi)
     return true;
 }
 
+// Gives every cell c of box that lies inside target the value value(c), z
+// outermost, then y, then x; with maxInclusive, box.max is a cell of the box.
+// Only the part of the box inside target is walked, so a huge box costs no
+// more than the target.
+template <typename F>
+void WriteBoxCells(QD_Volume& target, const QD_IntBox& box, bool maxInclusive, F value)
+{
+    LRV_Vec3i lo = box.MinCorner(), hi;
+    for (int i = 0; i < 3; ++i) {
+        if (!maxInclusive && box.max[i] == INT_MIN)
+            return;
+        hi[i] = maxInclusive ? box.max[i] : box.max[i] - 1;
+    }
+    if (!ClipInclusive(target.size, lo, hi))
+        return;
+    for (int z = lo[2]; z <= hi[2]; ++z)
+        for (int y = lo[1]; y <= hi[1]; ++y)
+            for (int x = lo[0]; x <= hi[0]; ++x) {
+                const LRV_Vec3i c(x, y, z);
+                target.cells[target.Index(c)] = value(c);
+            }
+}
+
 } // namespace
 
 QD_Volume::QD_Volume(LRV_Vec3i s)
@@ -217,18 +240,12 @@ int QD_Volume::SelectByColor(QD_Volume& selection, int colour, int mark) const
 void QD_Volume::Flip(QD_Volume& target, const int flags[3], const QD_IntBox& box) const
 {
     target.Clear();
-    LRV_Vec3i e = box.MaxCorner() - box.MinCorner();
-    for (int z = box.min[2]; z <= box.max[2]; ++z)
-        for (int y = box.min[1]; y <= box.max[1]; ++y)
-            for (int x = box.min[0]; x <= box.max[0]; ++x) {
-                LRV_Vec3i c(x, y, z);
-                if (!target.Contains(c))
-                    continue;
-                LRV_Vec3i l = c - box.MinCorner();
-                LRV_Vec3i s(flags[0] ? e[0] - l[0] : l[0], flags[1] ? e[1] - l[1] : l[1],
-                            flags[2] ? e[2] - l[2] : l[2]);
-                target.cells[target.Index(c)] = Get(box.MinCorner() + s);
-            }
+    const LRV_Vec3i lo = box.MinCorner(), e = box.MaxCorner() - lo;
+    WriteBoxCells(target, box, true, [&](const LRV_Vec3i& c) {
+        LRV_Vec3i l = c - lo;
+        LRV_Vec3i s(flags[0] ? e[0] - l[0] : l[0], flags[1] ? e[1] - l[1] : l[1], flags[2] ? e[2] - l[2] : l[2]);
+        return Get(lo + s);
+    });
 }
 
 bool QD_Volume::Scale(QD_Volume& target, const float scale[3], LRV_Vec3i origin, const QD_IntBox& box) const
@@ -242,17 +259,12 @@ bool QD_Volume::Scale(QD_Volume& target, const float scale[3], LRV_Vec3i origin,
             return false;
     }
     target.Clear();
-    for (int z = box.min[2]; z <= box.max[2]; ++z)
-        for (int y = box.min[1]; y <= box.max[1]; ++y)
-            for (int x = box.min[0]; x <= box.max[0]; ++x) {
-                LRV_Vec3i c(x, y, z);
-                if (!target.Contains(c))
-                    continue;
-                LRV_Vec3i s(FloorToCell(inv[0] * float(x - box.min[0])) + origin[0],
-                            FloorToCell(inv[1] * float(y - box.min[1])) + origin[1],
-                            FloorToCell(inv[2] * float(z - box.min[2])) + origin[2]);
-                target.cells[target.Index(c)] = Get(s);
-            }
+    WriteBoxCells(target, box, true, [&](const LRV_Vec3i& c) {
+        LRV_Vec3i s;
+        for (int i = 0; i < 3; ++i)
+            s[i] = FloorToCell(inv[i] * float(c[i] - box.min[i])) + origin[i];
+        return Get(s);
+    });
     return true;
 }
 
@@ -263,18 +275,13 @@ void QD_Volume::Shear(QD_Volume& target, int axis, const float factor[2], LRV_Ve
     if (axis < 0 || axis > 2)
         return;
     int a1 = (axis + 1) % 3, a2 = (axis + 2) % 3;
-    for (int z = box.min[2]; z < box.max[2]; ++z)
-        for (int y = box.min[1]; y < box.max[1]; ++y)
-            for (int x = box.min[0]; x < box.max[0]; ++x) {
-                LRV_Vec3i c(x, y, z);
-                if (!target.Contains(c))
-                    continue;
-                float d = float(c[axis] - origin[axis]);
-                LRV_Vec3i s = c;
-                s[a1] = TruncToCell(float(c[a1]) + 0.5f - d * factor[0]);
-                s[a2] = TruncToCell(float(c[a2]) + 0.5f - d * factor[1]);
-                target.cells[target.Index(c)] = Get(s);
-            }
+    WriteBoxCells(target, box, false, [&](const LRV_Vec3i& c) {
+        float d = float(c[axis] - origin[axis]);
+        LRV_Vec3i s = c;
+        s[a1] = TruncToCell(float(c[a1]) + 0.5f - d * factor[0]);
+        s[a2] = TruncToCell(float(c[a2]) + 0.5f - d * factor[1]);
+        return Get(s);
+    });
 }
 
 void QD_Volume::ScaleHalf(QD_Volume& target, LRV_Vec3i origin, const QD_IntBox& box) const
@@ -282,42 +289,30 @@ void QD_Volume::ScaleHalf(QD_Volume& target, LRV_Vec3i origin, const QD_IntBox& 
     static const LRV_Vec3i kSub[8] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0},
                                       {0, 0, 1}, {1, 0, 1}, {0, 1, 1}, {1, 1, 1}};
     target.Clear();
-    for (int z = box.min[2]; z <= box.max[2]; ++z)
-        for (int y = box.min[1]; y <= box.max[1]; ++y)
-            for (int x = box.min[0]; x <= box.max[0]; ++x) {
-                LRV_Vec3i c(x, y, z);
-                if (!target.Contains(c))
-                    continue;
-                LRV_Vec3i base = origin + (c - box.MinCorner()) * 2;
-                for (const LRV_Vec3i& o : kSub) {
-                    uint8_t v = Get(base + o);
-                    if (v) {
-                        target.cells[target.Index(c)] = v;
-                        break;
-                    }
-                }
-            }
+    WriteBoxCells(target, box, true, [&](const LRV_Vec3i& c) {
+        LRV_Vec3i base = origin + (c - box.MinCorner()) * 2;
+        for (const LRV_Vec3i& o : kSub)
+            if (uint8_t v = Get(base + o))
+                return v;
+        return uint8_t(0);
+    });
 }
 
 void QD_Volume::Rotate(QD_Volume& target, const float m[9], LRV_Vec3f srcCentre, LRV_Vec3f dstCentre,
                        const QD_IntBox& box) const
 {
     target.Clear();
-    for (int z = box.min[2]; z < box.max[2]; ++z)
-        for (int y = box.min[1]; y < box.max[1]; ++y)
-            for (int x = box.min[0]; x < box.max[0]; ++x) {
-                LRV_Vec3i c(x, y, z);
-                if (!target.Contains(c))
-                    continue;
-                float p[3] = {float(x) + 0.5f - dstCentre[0], float(y) + 0.5f - dstCentre[1],
-                              float(z) + 0.5f - dstCentre[2]};
-                LRV_Vec3i s;
-                for (int i = 0; i < 3; ++i) {
-                    float v = m[i] * p[0] + m[3 + i] * p[1] + m[6 + i] * p[2];
-                    s[i] = TruncToCell(v + srcCentre[i]);
-                }
-                target.cells[target.Index(c)] = Get(s);
-            }
+    WriteBoxCells(target, box, false, [&](const LRV_Vec3i& c) {
+        float p[3];
+        for (int i = 0; i < 3; ++i)
+            p[i] = float(c[i]) + 0.5f - dstCentre[i];
+        LRV_Vec3i s;
+        for (int i = 0; i < 3; ++i) {
+            float v = m[i] * p[0] + m[3 + i] * p[1] + m[6 + i] * p[2];
+            s[i] = TruncToCell(v + srcCentre[i]);
+        }
+        return Get(s);
+    });
 }
 
 void QD_Volume::Rot90(QD_Volume& target, int axis, int turns, const QD_IntBox& box, LRV_Vec3i offset) const
@@ -362,19 +357,14 @@ void QD_Volume::Repeat(QD_Volume& target, const int mirror[3], const QD_IntBox& 
     LRV_Vec3i b = src.MaxCorner() - src.MinCorner() + LRV_Vec3i(1, 1, 1);
     if (b[0] <= 0 || b[1] <= 0 || b[2] <= 0)
         return;
-    for (int z = dst.min[2]; z <= dst.max[2]; ++z)
-        for (int y = dst.min[1]; y <= dst.max[1]; ++y)
-            for (int x = dst.min[0]; x <= dst.max[0]; ++x) {
-                LRV_Vec3i c(x, y, z);
-                if (!target.Contains(c))
-                    continue;
-                LRV_Vec3i d = c - dst.MinCorner(), o;
-                for (int i = 0; i < 3; ++i) {
-                    int q = d[i] / b[i], r = d[i] % b[i];
-                    o[i] = (mirror[i] == 1 && (q & 1)) ? b[i] - 1 - r : r;
-                }
-                target.cells[target.Index(c)] = Get(src.MinCorner() + o);
-            }
+    WriteBoxCells(target, dst, true, [&](const LRV_Vec3i& c) {
+        LRV_Vec3i d = c - dst.MinCorner(), o;
+        for (int i = 0; i < 3; ++i) {
+            int q = d[i] / b[i], r = d[i] % b[i];
+            o[i] = (mirror[i] == 1 && (q & 1)) ? b[i] - 1 - r : r;
+        }
+        return Get(src.MinCorner() + o);
+    });
 }
 
 void QD_Volume::Diagonal(QD_Volume& target, int axis) const

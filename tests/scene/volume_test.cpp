@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -153,6 +154,32 @@ TEST(Volume, ShearAndRotate)
     const float half[9] = {-1, 0, 0, 0, -1, 0, 0, 0, 1};
     src.Rotate(dst, half, LRV_Vec3f(2.5f, 2.5f, 2.5f), LRV_Vec3f(2.5f, 2.5f, 2.5f), whole);
     EXPECT_EQ(Cell(dst, 0, 1, 3), Cell(src, 4, 3, 3));
+}
+
+// Box arguments come from typed commands: a box reaching to the ends of the
+// int range must cost no more than the target it is clipped to.
+TEST(Volume, BoxesReachingToTheIntLimitsAreClippedToTheTarget)
+{
+    const QD_Volume src = Numbered(LRV_Vec3i(4, 3, 2));
+    const QD_IntBox huge = Box(LRV_Vec3i(0, 0, 0), LRV_Vec3i(INT_MAX, INT_MAX, INT_MAX));
+    const QD_IntBox whole = Box(LRV_Vec3i(0, 0, 0), LRV_Vec3i(3, 2, 1));
+    const int noFlags[3] = {0, 0, 0};
+    const float one[3] = {1, 1, 1}, noShear[2] = {0, 0};
+    const float identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    const LRV_Vec3f centre(2, 1.5f, 1);
+    QD_Volume dst(src.size);
+    src.Flip(dst, noFlags, huge);
+    EXPECT_EQ(dst.cells, src.cells);
+    ASSERT_TRUE(src.Scale(dst, one, LRV_Vec3i(0, 0, 0), huge));
+    EXPECT_EQ(dst.cells, src.cells);
+    src.Shear(dst, 1, noShear, LRV_Vec3i(0, 0, 0), huge);
+    EXPECT_EQ(dst.cells, src.cells);
+    src.Rotate(dst, identity, centre, centre, huge);
+    EXPECT_EQ(dst.cells, src.cells);
+    src.Repeat(dst, noFlags, whole, huge);
+    EXPECT_EQ(dst.cells, src.cells);
+    src.ScaleHalf(dst, LRV_Vec3i(0, 0, 0), Box(LRV_Vec3i(INT_MIN, INT_MIN, INT_MIN), LRV_Vec3i(-1, -1, -1)));
+    EXPECT_EQ(CountFilled(dst), 0);
 }
 
 TEST(Volume, ScaleHalfKeepsFirstFilledSubCell)
