@@ -7,6 +7,7 @@
 // reset (zero, or the element's default value) when they are dropped.
 // Element access through operator[] is not bounds-tested.
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -206,3 +207,22 @@ private:
         count = oldCount;
     }
 };
+
+// Makes room for n more elements with geometric growth, so that a long run of
+// appends costs linear time (Reserve alone grows one granularity step at a
+// time): the capacity at least doubles, up to 2^29 elements and then by 2^20
+// at a time, and is never below minCapacity. A total beyond INT_MAX is refused
+// like a failed allocation.
+template <typename T>
+void ReserveMore(LRV_Array<T>& array, int n, int minCapacity = 16)
+{
+    const long long need = static_cast<long long>(array.count) + n;
+    if (need <= array.capacity)
+        return;
+    if (need > INT_MAX)
+        throw std::bad_alloc();
+    const long long capacity = array.capacity;
+    const long long grown = capacity < (1LL << 29) ? capacity * 2 : capacity + (1LL << 20);
+    const long long wanted = std::max({grown, need, static_cast<long long>(minCapacity)});
+    array.Reserve(static_cast<int>(std::min<long long>(wanted, INT_MAX)));
+}

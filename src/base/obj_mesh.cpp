@@ -42,8 +42,7 @@ bool IsPunct(const LRV_Token& t, const char* text)
 template <typename T>
 void Append(LRV_Array<T>& array, const T& value)
 {
-    if (array.count == array.capacity)
-        array.Reserve(std::max(16, array.capacity < (1 << 29) ? array.capacity * 2 : array.capacity + (1 << 20)));
+    ReserveMore(array, 1);
     array.Push(value);
 }
 

@@ -111,17 +111,6 @@ bool ClipToLimits(LRV_Polygon& w)
     return true;
 }
 
-// Room for n more cells, growing geometrically: the array's own growth is one
-// granularity step at a time, which would make long cell lists quadratic.
-void ReserveMore(LRV_Array<LRV_Vec3i>& cells, int n)
-{
-    long long need = (long long)cells.count + n;
-    if (need <= cells.capacity)
-        return;
-    long long doubled = 2LL * cells.capacity;
-    cells.Reserve(int(need > doubled ? need : (doubled < INT_MAX ? doubled : need)));
-}
-
 }  // namespace
 
 void VoxelizePolygon(int count, const LRV_Vec3f* vertices, LRV_Array<LRV_Vec3i>& cells)

@@ -23,8 +23,7 @@ const LRV_Vec3i kFaceDir[6] = {{-1, 0, 0}, {1, 0, 0}, {0, -1, 0}, {0, 1, 0}, {0,
 // only holds what the region reaches, never one record per cell up front.
 void PushCell(LRV_Array<QD_RegionCell>& queue, const LRV_Vec3i& c, int colour)
 {
-    if (queue.count >= queue.capacity)
-        queue.Reserve(std::max(4096, queue.capacity * 2));
+    ReserveMore(queue, 1, 4096);
     QD_RegionCell r;
     r.x = c[0];
     r.y = c[1];

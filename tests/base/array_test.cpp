@@ -79,6 +79,24 @@ TEST(Array, SetCapacityRoundsShrinksAndFrees)
     EXPECT_EQ(a.capacity, 0);
 }
 
+TEST(Array, ReserveMoreDoublesAndRefusesImpossibleTotals)
+{
+    LRV_Array<uint8_t> a;
+    ReserveMore(a, 1, 4096);
+    EXPECT_EQ(a.capacity, 4096);
+    a.Resize(4096);
+    ReserveMore(a, 1, 4096);
+    EXPECT_EQ(a.capacity, 8192); // doubled, not one granularity step
+    ReserveMore(a, 10000);
+    EXPECT_EQ(a.capacity, 16384); // doubled again covers the total
+    ReserveMore(a, 100000);
+    EXPECT_EQ(a.capacity, 4096 + 100000); // the total exceeds the doubling
+    ReserveMore(a, 5); // room enough: unchanged
+    EXPECT_EQ(a.capacity, 4096 + 100000);
+    EXPECT_THROW(ReserveMore(a, INT_MAX), std::bad_alloc);
+    EXPECT_EQ(a.count, 4096);
+}
+
 TEST(Array, RemoveSwapLastAndAssign)
 {
     LRV_Array<int> a;
