@@ -54,6 +54,41 @@ bool FrontOpen(const QD_Volume& a, const QD_Volume& b, const LRV_Vec3i& front)
     return a.Get(front) == 0 && b.Get(front) == 0;
 }
 
+// Grows a region from seed (inside vol) in queue order: the seed and then
+// every neighbour(c, k), k < n, of a queued cell that lies inside vol, is not
+// yet marked and passes accept(p, value) is marked in selection and queued
+// with its value. selection has vol's size. Returns the region's cell count.
+template <typename Neighbour, typename Accept>
+int GrowRegion(const QD_Volume& vol, QD_Volume& selection, LRV_Array<QD_RegionCell>& queue, const LRV_Vec3i& seed,
+               uint8_t mark, int n, Neighbour neighbour, Accept accept)
+{
+    PushCell(queue, seed, vol.cells[vol.Index(seed)]);
+    selection.cells[vol.Index(seed)] = mark;
+    for (int i = 0; i < queue.count; ++i) {
+        const LRV_Vec3i c(queue.data[i].x, queue.data[i].y, queue.data[i].z);
+        for (int k = 0; k < n; ++k) {
+            const LRV_Vec3i p = neighbour(c, k);
+            if (!vol.Contains(p))
+                continue;
+            const int idx = vol.Index(p);
+            const uint8_t v = vol.cells[idx];
+            if (selection.cells[idx] || !accept(p, v))
+                continue;
+            selection.cells[idx] = mark;
+            PushCell(queue, p, v);
+        }
+    }
+    return queue.count;
+}
+
+// The in-plane neighbour k of c on the axes e and g.
+LRV_Vec3i PlaneNeighbour(LRV_Vec3i c, int e, int g, int k)
+{
+    c[e] += kPlane8[k][0];
+    c[g] += kPlane8[k][1];
+    return c;
+}
+
 } // namespace
 
 int QD_Volume::SelectInsideShape(QD_Volume& selection, const LRV_Frustum& shape) const
@@ -87,24 +122,10 @@ int QD_Volume::SelectRegion(QD_Volume& selection, LRV_Array<QD_RegionCell>& queu
     // A mark of 0 would leave cells looking unvisited.
     const uint8_t m = uint8_t(mark) ? uint8_t(mark) : uint8_t(255);
     const int origin = cells[Index(seed)];
-    PushCell(queue, seed, origin);
-    selection.cells[Index(seed)] = m;
-    const int n = sixConnected ? 6 : 26;
-    for (int i = 0; i < queue.count; ++i) {
-        const LRV_Vec3i c(queue.data[i].x, queue.data[i].y, queue.data[i].z);
-        for (int k = 0; k < n; ++k) {
-            LRV_Vec3i p = c + kNeighbours26[k];
-            if (!Contains(p))
-                continue;
-            int idx = Index(p);
-            uint8_t v = cells[idx];
-            if (!v || (sameColour && v != origin) || selection.cells[idx])
-                continue;
-            selection.cells[idx] = m;
-            PushCell(queue, p, v);
-        }
-    }
-    return queue.count;
+    return GrowRegion(
+        *this, selection, queue, seed, m, sixConnected ? 6 : 26,
+        [](const LRV_Vec3i& c, int k) { return c + kNeighbours26[k]; },
+        [&](const LRV_Vec3i&, uint8_t v) { return v && !(sameColour && v != origin); });
 }
 
 int QD_Volume::SelectFaceRegion(const QD_Volume& other, QD_Volume& selection, LRV_Array<QD_RegionCell>& queue,
@@ -123,26 +144,10 @@ int QD_Volume::SelectFaceRegion(const QD_Volume& other, QD_Volume& selection, LR
     if (!FrontOpen(*this, other, seed + d))
         return 0;
     queue.Reserve(size[e] * size[g]);
-    PushCell(queue, seed, w);
-    selection.cells[Index(seed)] = 255;
-    const int n = fourConnected ? 4 : 8;
-    for (int i = 0; i < queue.count; ++i) {
-        const LRV_Vec3i c(queue.data[i].x, queue.data[i].y, queue.data[i].z);
-        for (int k = 0; k < n; ++k) {
-            LRV_Vec3i p = c;
-            p[e] += kPlane8[k][0];
-            p[g] += kPlane8[k][1];
-            if (!Contains(p))
-                continue;
-            int idx = Index(p);
-            uint8_t v = cells[idx];
-            if (selection.cells[idx] || !v || (sameColour && v != w) || !FrontOpen(*this, other, p + d))
-                continue;
-            selection.cells[idx] = 255;
-            PushCell(queue, p, v);
-        }
-    }
-    return queue.count;
+    return GrowRegion(
+        *this, selection, queue, seed, 255, fourConnected ? 4 : 8,
+        [&](const LRV_Vec3i& c, int k) { return PlaneNeighbour(c, e, g, k); },
+        [&](const LRV_Vec3i& p, uint8_t v) { return v && !(sameColour && v != w) && FrontOpen(*this, other, p + d); });
 }
 
 int QD_Volume::SelectEmptyPlaneRegion(const QD_Volume& other, QD_Volume& selection, LRV_Array<QD_RegionCell>& queue,
@@ -158,22 +163,10 @@ int QD_Volume::SelectEmptyPlaneRegion(const QD_Volume& other, QD_Volume& selecti
     if (!Contains(seed) || !empty(seed))
         return 0;
     queue.Reserve(size[e] * size[g]);
-    PushCell(queue, seed, 0);
-    selection.cells[Index(seed)] = 255;
-    const int n = fourConnected ? 4 : 8;
-    for (int i = 0; i < queue.count; ++i) {
-        const LRV_Vec3i c(queue.data[i].x, queue.data[i].y, queue.data[i].z);
-        for (int k = 0; k < n; ++k) {
-            LRV_Vec3i p = c;
-            p[e] += kPlane8[k][0];
-            p[g] += kPlane8[k][1];
-            if (!Contains(p) || selection.cells[Index(p)] || !empty(p))
-                continue;
-            selection.cells[Index(p)] = 255;
-            PushCell(queue, p, 0);
-        }
-    }
-    return queue.count;
+    return GrowRegion(
+        *this, selection, queue, seed, 255, fourConnected ? 4 : 8,
+        [&](const LRV_Vec3i& c, int k) { return PlaneNeighbour(c, e, g, k); },
+        [&](const LRV_Vec3i& p, uint8_t) { return empty(p); });
 }
 
 int QD_Volume::FillMirrored(LRV_Vec3i point, LRV_Vec3i mirror, int colour)
