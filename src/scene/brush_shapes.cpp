@@ -32,19 +32,6 @@ void PushCell(LRV_Array<QD_RegionCell>& queue, const LRV_Vec3i& c, int colour)
     queue.Push(r);
 }
 
-// Clips an inclusive box to the cells of size s, writing it back; false when empty.
-bool ClipBox(const LRV_Vec3i& s, QD_IntBox& box)
-{
-    bool ok = true;
-    for (int i = 0; i < 3; ++i) {
-        box.min[i] = std::max(box.min[i], 0);
-        box.max[i] = std::min(box.max[i], s[i] - 1);
-        if (box.min[i] > box.max[i])
-            ok = false;
-    }
-    return ok;
-}
-
 // The empty-front test of face regions: the cell in front of c is outside the
 // volume or empty in both volumes.
 bool FrontOpen(const QD_Volume& a, const QD_Volume& b, const LRV_Vec3i& front)
@@ -190,7 +177,7 @@ int QD_Volume::FillMirrored(LRV_Vec3i point, LRV_Vec3i mirror, int colour)
 
 int QD_Volume::FillBoxClipped(QD_IntBox& box, int colour)
 {
-    if (!ClipBox(size, box))
+    if (!ClipInclusiveBox(size, box))
         return 0;
     int changed = 0;
     const uint8_t value = uint8_t(colour);
@@ -214,7 +201,7 @@ int QD_Volume::FillBox(QD_IntBox& box, LRV_Vec3i mirror, LRV_Vec3i span, int col
             box.max[i] = size[i] - 1;
             mirror[i] = 0;
         }
-    if (!ClipBox(size, box))
+    if (!ClipInclusiveBox(size, box))
         return 0;
     QD_IntBox pieces[8];
     int n = MirrorBoxes(size, mirror, box, pieces);
@@ -236,7 +223,7 @@ bool ForEachBallCell(const LRV_Vec3i& size, QD_IntBox& box, F fn)
         c[i] = float(box.min[i] + box.max[i] + 1) * 0.5f;
         r = std::max(r, float(box.max[i] + 1) - c[i]);
     }
-    if (!ClipBox(size, box))
+    if (!ClipInclusiveBox(size, box))
         return false;
     const float r2 = r * r;
     for (int z = box.min[2]; z <= box.max[2]; ++z) {
@@ -361,13 +348,13 @@ void MarkBoxInPlaneMasks(LRV_Vec3i size, uint8_t* mask, QD_IntBox& box, LRV_Vec3
             box.max[i] = size[i] - 1;
             mirror[i] = 0;
         }
-    if (!ClipBox(size, box))
+    if (!ClipInclusiveBox(size, box))
         return;
     QD_IntBox pieces[8];
     int n = MirrorBoxes(size, mirror, box, pieces);
     bool planes[3] = {true, true, true};
     for (int i = 0; i < n; ++i)
-        if (ClipBox(size, pieces[i]))
+        if (ClipInclusiveBox(size, pieces[i]))
             MarkProjections(mask, pieces[i], planes, uint8_t(value));
 }
 
@@ -384,7 +371,7 @@ bool MarkDiscInPlaneMask(uint8_t* mask, LRV_Vec3i size, LRV_Vec3i centre, int ax
     box.max[h] = centre[h] + radius;
     box.min[g] = centre[g] - (radius + ev);
     box.max[g] = centre[g] + radius;
-    if (!ClipBox(size, box))
+    if (!ClipInclusiveBox(size, box))
         return false;
 
     const float rr = (float(radius) + 0.5f) * (float(radius) + 0.5f);
@@ -429,7 +416,7 @@ bool MarkDiscInPlaneMask(uint8_t* mask, LRV_Vec3i size, LRV_Vec3i centre, int ax
     bool planes[3] = {true, true, true};
     planes[axis] = false;
     for (int i = 0; i < n; ++i)
-        if (ClipBox(size, pieces[i]))
+        if (ClipInclusiveBox(size, pieces[i]))
             MarkProjections(mask, pieces[i], planes, 255);
     return true;
 }

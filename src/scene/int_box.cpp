@@ -89,6 +89,18 @@ QD_IntBox QD_IntBox::RotatedAboutPoint(const float m[9], const LRV_Vec3f& c, con
     return out;
 }
 
+bool ClipInclusiveBox(const LRV_Vec3i& size, QD_IntBox& box)
+{
+    bool ok = true;
+    for (int i = 0; i < 3; ++i) {
+        box.min[i] = std::max(box.min[i], 0);
+        box.max[i] = std::min(box.max[i], size[i] - 1);
+        if (box.min[i] > box.max[i])
+            ok = false;
+    }
+    return ok;
+}
+
 int MirrorPoints(const LRV_Vec3i& size, const LRV_Vec3i& flags, const LRV_Vec3i& point, LRV_Vec3i out[8])
 {
     int32_t choice[3][2];

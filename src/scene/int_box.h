@@ -44,6 +44,10 @@ struct QD_IntBox {
     static QD_IntBox RotatedAboutPoint(const float m[9], const LRV_Vec3f& c, const QD_IntBox& box);
 };
 
+// Clips an inclusive box to the cells [0, size) on every axis, writing it back;
+// false when nothing remains.
+bool ClipInclusiveBox(const LRV_Vec3i& size, QD_IntBox& box);
+
 // Mirror images inside a volume of the given size (v maps to size - 1 - v).
 // Lists every combination of the point's own coordinate and its mirror on the
 // flagged axes, z outermost and x fastest, own coordinate first. Any non-zero

@@ -31,19 +31,6 @@ int TruncToCell(float v)
     return int(std::clamp(std::trunc(v), -kCellLimit, kCellLimit));
 }
 
-// Clips the inclusive box [lo, hi] to the cells of a volume of size s; false
-// when nothing remains.
-bool ClipInclusive(const LRV_Vec3i& s, LRV_Vec3i& lo, LRV_Vec3i& hi)
-{
-    for (int i = 0; i < 3; ++i) {
-        lo[i] = std::max(lo[i], 0);
-        hi[i] = std::min(hi[i], s[i] - 1);
-        if (lo[i] > hi[i])
-            return false;
-    }
-    return true;
-}
-
 // Gives every cell c of box that lies inside target the value value(c), z
 // outermost, then y, then x; with maxInclusive, box.max is a cell of the box.
 // Only the part of the box inside target is walked, so a huge box costs no
@@ -51,17 +38,17 @@ bool ClipInclusive(const LRV_Vec3i& s, LRV_Vec3i& lo, LRV_Vec3i& hi)
 template <typename F>
 void WriteBoxCells(QD_Volume& target, const QD_IntBox& box, bool maxInclusive, F value)
 {
-    LRV_Vec3i lo = box.MinCorner(), hi;
-    for (int i = 0; i < 3; ++i) {
-        if (!maxInclusive && box.max[i] == INT_MIN)
-            return;
-        hi[i] = maxInclusive ? box.max[i] : box.max[i] - 1;
+    QD_IntBox cells = box;
+    for (int i = 0; !maxInclusive && i < 3; ++i) {
+        if (box.max[i] == INT_MIN)
+            return; // an empty exclusive range
+        cells.max[i] -= 1;
     }
-    if (!ClipInclusive(target.size, lo, hi))
+    if (!ClipInclusiveBox(target.size, cells))
         return;
-    for (int z = lo[2]; z <= hi[2]; ++z)
-        for (int y = lo[1]; y <= hi[1]; ++y)
-            for (int x = lo[0]; x <= hi[0]; ++x) {
+    for (int z = cells.min[2]; z <= cells.max[2]; ++z)
+        for (int y = cells.min[1]; y <= cells.max[1]; ++y)
+            for (int x = cells.min[0]; x <= cells.max[0]; ++x) {
                 const LRV_Vec3i c(x, y, z);
                 target.cells[target.Index(c)] = value(c);
             }
@@ -488,9 +475,10 @@ void QD_Volume::Dilate(QD_Volume& target, const int mode[3], int colour) const
     // the cell gets the same colour, so the test runs as three separable
     // passes of "any filled cell within the axis range" instead of up to 26
     // lookups per cell.
-    LRV_Vec3i lo = b.MinCorner() - LRV_Vec3i(1, 1, 1), hi = b.MaxCorner() + LRV_Vec3i(1, 1, 1);
-    if (!ClipInclusive(size, lo, hi))
+    QD_IntBox region(b.MinCorner() - LRV_Vec3i(1, 1, 1), b.MaxCorner() + LRV_Vec3i(1, 1, 1));
+    if (!ClipInclusiveBox(size, region))
         return;
+    const LRV_Vec3i lo = region.MinCorner(), hi = region.MaxCorner();
     int from[3], to[3];
     for (int a = 0; a < 3; ++a) {
         from[a] = (mode[a] == -1 || mode[a] == 2) ? -1 : 0;
@@ -565,11 +553,11 @@ LRV_Vec3i QD_Volume::FloodFill(QD_Volume& work, const QD_IntBox& box) const
     if (ws[0] == 0 || ws[1] == 0 || ws[2] == 0)
         return offset;
 
-    LRV_Vec3i lo = box.MinCorner(), hi = box.MaxCorner();
-    if (ClipInclusive(size, lo, hi)) {
-        for (int z = lo[2]; z <= hi[2]; ++z)
-            for (int y = lo[1]; y <= hi[1]; ++y)
-                for (int x = lo[0]; x <= hi[0]; ++x)
+    QD_IntBox inside = box;
+    if (ClipInclusiveBox(size, inside)) {
+        for (int z = inside.min[2]; z <= inside.max[2]; ++z)
+            for (int y = inside.min[1]; y <= inside.max[1]; ++y)
+                for (int x = inside.min[0]; x <= inside.max[0]; ++x)
                     if (At(x, y, z))
                         work.cells[work.Index(x + offset[0], y + offset[1], z + offset[2])] = 2;
     }
