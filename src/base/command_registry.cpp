@@ -1,15 +1,14 @@
 #include "base/command_registry.h"
 
 #include "base/log.h"
-
-#include <cctype>
+#include "base/text.h"
 
 namespace {
 
 void LowerCase(std::string& s)
 {
     for (char& c : s)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        c = LowerASCII(c);
 }
 
 } // namespace

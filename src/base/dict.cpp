@@ -1,6 +1,5 @@
 #include "base/dict.h"
 
-#include <cctype>
 #include <cstdio>
 
 #include "base/lexer.h"
@@ -8,16 +7,6 @@
 #include "base/tree_document.h"
 
 namespace {
-
-bool EqualsIgnoringCase(const std::string& a, const std::string& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
 
 const std::string* FindValue(const LRV_Dict& dict, const std::string& key)
 {
@@ -36,7 +25,7 @@ const std::string& GetDictValue(const LRV_Dict& dict, const std::string& key)
     if (it != dict.end())
         return it->second;
     for (const auto& pair : dict)
-        if (EqualsIgnoringCase(pair.first, key))
+        if (EqualsNoCaseASCII(pair.first, key))
             std::printf("%s\n", key.c_str());
     return empty;
 }

@@ -1,5 +1,7 @@
 #include "base/keys.h"
 
+#include "base/text.h"
+
 const char* const OS_KeyNames[OS_KEY_COUNT] = {
     "", "CTRL", "ALT", "SHIFT", "CMD", "CAPS", "TAB",
     "A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M",
@@ -13,24 +15,12 @@ const char* const OS_KeyNames[OS_KEY_COUNT] = {
     "LEFT", "RIGHT", "DOWN", "UP", "PAGEDOWN", "PAGEUP", "HOME", "END",
 };
 
-static char LowerAscii(char c)
-{
-    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
-}
-
 int FindKeyName(const char* text)
 {
     if (!text)
         return -1;
-    for (int i = 0; i < OS_KEY_COUNT; ++i) {
-        const char* a = OS_KeyNames[i];
-        const char* b = text;
-        while (*a && LowerAscii(*a) == LowerAscii(*b)) {
-            ++a;
-            ++b;
-        }
-        if (*a == 0 && *b == 0)
+    for (int i = 0; i < OS_KEY_COUNT; ++i)
+        if (EqualsNoCaseASCII(OS_KeyNames[i], text))
             return i;
-    }
     return -1;
 }

@@ -1,6 +1,7 @@
 #include "base/lexer.h"
 
 #include "base/log.h"
+#include "base/text.h"
 
 #include <climits>
 #include <cmath>
@@ -14,7 +15,6 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsHexDigit(char c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 bool IsOctalDigit(char c) { return c >= '0' && c <= '7'; }
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 
 int ClampToInt(std::ptrdiff_t n) { return n > INT_MAX ? INT_MAX : static_cast<int>(n); }
 
@@ -136,12 +136,7 @@ bool LRV_Token::EqualsNoCase(const std::string& s) const
         t = decoded.data();
         n = decoded.size();
     }
-    if (s.size() != n)
-        return false;
-    for (size_t i = 0; i < n; ++i)
-        if (LowerAscii(t[i]) != LowerAscii(s[i]))
-            return false;
-    return true;
+    return EqualsNoCaseASCII(std::string_view(t, n), s);
 }
 
 int LRV_Token::GetInt() const
@@ -199,7 +194,7 @@ const char* DecodeEscape(const char* backslash, const char* end, int* value)
         while (p < end && IsHexDigit(*p)) {
             char c = *p++;
             uint32_t d = IsDigit(c) ? static_cast<uint32_t>(c - '0')
-                                    : static_cast<uint32_t>(LowerAscii(c) - 'a' + 10);
+                                    : static_cast<uint32_t>(LowerASCII(c) - 'a' + 10);
             v = v * 16 + d;
         }
         break;
@@ -415,7 +410,7 @@ void LRV_Lexer::ReadName(LRV_Token* out)
 void LRV_Lexer::ReadNumber(LRV_Token* out)
 {
     const char* p = cur;
-    char prefix = (p[0] == '0') ? LowerAscii(p[1]) : 0;
+    char prefix = (p[0] == '0') ? LowerASCII(p[1]) : 0;
 
     if (prefix == 'x') {
         const char* digits = p + 2;

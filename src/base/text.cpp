@@ -7,11 +7,6 @@
 
 namespace {
 
-char LowerASCII(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 void AppendUtf8(std::string& out, uint32_t cp)
 {
     if (cp < 0x80) {

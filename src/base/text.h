@@ -43,6 +43,11 @@ bool ParseVec3(const std::string& text, LRV_Vec3f* out);
 
 // Removes bytes 0x00-0x20 at both ends; bytes 0x80-0xFF count as text.
 void TrimString(std::string* s);
+// A-Z to a-z; every other byte is returned unchanged.
+inline char LowerASCII(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 // True when the texts are equal with A-Z and a-z taken as equal.
 bool EqualsNoCaseASCII(std::string_view a, std::string_view b);
 // Index of the first entry of a null-terminated table that equals text

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "base/log.h"
+#include "base/text.h"
 
 extern char** environ;
 
@@ -19,21 +20,6 @@ std::shared_ptr<OS_AnswerSource>& CurrentSource()
 {
     static std::shared_ptr<OS_AnswerSource> source = OS_MakeDefaultAnswerSource();
     return source;
-}
-
-char LowerAscii(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
-}
-
-bool EqualIgnoringCase(const std::string& a, const std::string& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (LowerAscii(a[i]) != LowerAscii(b[i]))
-            return false;
-    return true;
 }
 
 // The patterns of one filter ("*.jpg;*.jpeg") one by one.
@@ -248,7 +234,7 @@ int OS_FilterIndexForPath(const std::vector<std::pair<std::string, std::string>>
     std::string ext = name.substr(dot + 1);
     for (size_t i = 0; i < filters.size(); ++i)
         for (const std::string& p : SplitPatterns(filters[i].second))
-            if (p.size() > 2 && p[0] == '*' && p[1] == '.' && EqualIgnoringCase(p.substr(2), ext))
+            if (p.size() > 2 && p[0] == '*' && p[1] == '.' && EqualsNoCaseASCII(std::string_view(p).substr(2), ext))
                 return int(i) + 1;
     return 0;
 }

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "base/log.h"
+#include "base/text.h"
 
 namespace {
 
@@ -26,21 +27,13 @@ bool StatPath(const std::string& utf8Path, struct stat& st)
     return !utf8Path.empty() && stat(NativePath(utf8Path).c_str(), &st) == 0;
 }
 
-char LowerAscii(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
-}
-
 bool HasExtension(const std::string& name, const std::string& ext)
 {
     if (ext == "*")
         return true;
     if (name.size() < ext.size() + 1 || name[name.size() - ext.size() - 1] != '.')
         return false;
-    for (size_t i = 0; i < ext.size(); ++i)
-        if (LowerAscii(name[name.size() - ext.size() + i]) != LowerAscii(ext[i]))
-            return false;
-    return true;
+    return EqualsNoCaseASCII(std::string_view(name).substr(name.size() - ext.size()), ext);
 }
 
 enum class EntryKind { File, Folder };
