@@ -16,6 +16,14 @@ const std::string* FindValue(const LRV_Dict& dict, const std::string& key)
     return it == dict.end() ? nullptr : &it->second;
 }
 
+// The typed getters: the value of a non-empty key, read by parse.
+template <typename T, typename Parse>
+bool GetParsed(const LRV_Dict& dict, const std::string& key, T* out, Parse parse)
+{
+    const std::string* v = FindValue(dict, key);
+    return v && parse(*v, out);
+}
+
 } // namespace
 
 const std::string& GetDictValue(const LRV_Dict& dict, const std::string& key)
@@ -41,26 +49,22 @@ bool TryGetDictValue(const LRV_Dict& dict, const std::string& key, std::string* 
 
 bool GetDictInt(const LRV_Dict& dict, const std::string& key, int* out)
 {
-    const std::string* v = FindValue(dict, key);
-    return v && ParseInt(*v, out);
+    return GetParsed(dict, key, out, ParseInt);
 }
 
 bool GetDictFloat(const LRV_Dict& dict, const std::string& key, float* out)
 {
-    const std::string* v = FindValue(dict, key);
-    return v && ParseFloat(*v, out);
+    return GetParsed(dict, key, out, ParseFloat);
 }
 
 bool GetDictColor(const LRV_Dict& dict, const std::string& key, LRV_RGBA8* out)
 {
-    const std::string* v = FindValue(dict, key);
-    return v && ParseColor(*v, out);
+    return GetParsed(dict, key, out, ParseColor);
 }
 
 bool GetDictVec3(const LRV_Dict& dict, const std::string& key, LRV_Vec3f* out)
 {
-    const std::string* v = FindValue(dict, key);
-    return v && ParseVec3(*v, out);
+    return GetParsed(dict, key, out, ParseVec3);
 }
 
 bool GetDictVec4(const LRV_Dict& dict, const std::string& key, float out[4])

@@ -11,13 +11,11 @@
 // unchanged while the document is read. Callers walk it through
 // LRV_TreeNode handles.
 
+#include "base/dict.h"
 #include "base/lexer.h"
 
 #include <string>
-#include <unordered_map>
 #include <vector>
-
-using LRV_Dict = std::unordered_map<std::string, std::string>;
 
 // Node types.
 enum : int {
