@@ -81,6 +81,15 @@ bool IsDecimalInteger(const LRV_Token& t)
     return (t.flags & LRV_TOKEN_INTEGER) && (t.flags & LRV_TOKEN_DECIMAL);
 }
 
+// The value of a number token: prefixed integers are 32-bit patterns, decimal
+// numbers keep every digit.
+double NumberValue(const LRV_Token& t)
+{
+    if ((t.flags & LRV_TOKEN_INTEGER) && !IsDecimalInteger(t))
+        return static_cast<double>(static_cast<uint32_t>(t.GetInt()));
+    return DecimalToDouble(t.text, t.length);
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -577,11 +586,11 @@ void LRV_Lexer::ReadPunctuation(LRV_Token* out)
 // ---------------------------------------------------------------------------
 // Value readers
 
-bool LRV_Lexer::ReadSigned(LRV_Token* tok, bool* negative)
+// tok holds the token just read; a "-" or "+" is replaced by the token after it.
+// False for any other punctuation or when no token follows the sign.
+bool LRV_Lexer::SkipSign(LRV_Token* tok, bool* negative)
 {
     *negative = false;
-    if (!NextToken(tok))
-        return false;
     if (tok->flags & LRV_TOKEN_PUNCT) {
         if (tok->length != 1 || (tok->text[0] != '-' && tok->text[0] != '+'))
             return false;
@@ -597,7 +606,7 @@ bool LRV_Lexer::ReadInt(int* out)
     *out = 0;
     LRV_Token tok;
     bool negative = false;
-    if (!ReadSigned(&tok, &negative) || !(tok.flags & LRV_TOKEN_INTEGER))
+    if (!NextToken(&tok) || !SkipSign(&tok, &negative) || !(tok.flags & LRV_TOKEN_INTEGER))
         return false;
     uint32_t v = static_cast<uint32_t>(tok.GetInt());
     if (negative)
@@ -611,14 +620,9 @@ bool LRV_Lexer::ReadFloat(double* out)
     *out = 0.0;
     LRV_Token tok;
     bool negative = false;
-    if (!ReadSigned(&tok, &negative) || !(tok.flags & LRV_TOKEN_NUMBER))
+    if (!NextToken(&tok) || !SkipSign(&tok, &negative) || !(tok.flags & LRV_TOKEN_NUMBER))
         return false;
-    double v;
-    // Prefixed integers are 32-bit patterns; decimal integers keep every digit.
-    if ((tok.flags & LRV_TOKEN_INTEGER) && !IsDecimalInteger(tok))
-        v = static_cast<double>(static_cast<uint32_t>(tok.GetInt()));
-    else
-        v = DecimalToDouble(tok.text, tok.length);
+    const double v = NumberValue(tok);
     *out = negative ? -v : v;
     return true;
 }
@@ -636,17 +640,9 @@ bool LRV_Lexer::ReadBool(bool* out)
         }
         return tok.Equals("false");
     }
-    if (tok.flags & LRV_TOKEN_PUNCT) {
-        if (tok.length != 1 || (tok.text[0] != '-' && tok.text[0] != '+'))
-            return false;
-        if (!NextToken(&tok))
-            return false;
-    }
-    if (!(tok.flags & LRV_TOKEN_NUMBER))
+    bool negative = false; // the sign does not change truth
+    if (!SkipSign(&tok, &negative) || !(tok.flags & LRV_TOKEN_NUMBER))
         return false;
-    if ((tok.flags & LRV_TOKEN_INTEGER) && !IsDecimalInteger(tok))
-        *out = tok.GetInt() != 0;
-    else
-        *out = DecimalToDouble(tok.text, tok.length) != 0.0;
+    *out = NumberValue(tok) != 0.0;
     return true;
 }

@@ -121,7 +121,7 @@ private:
     void ReadQuoted(LRV_Token* out, char quote);
     void ReadLongBlock(LRV_Token* out, const char* content, long dashes);
     void ReadPunctuation(LRV_Token* out);
-    bool ReadSigned(LRV_Token* tok, bool* negative);
+    bool SkipSign(LRV_Token* tok, bool* negative);
 };
 
 // Value of the escape at `backslash` (no further than `end`) and the position
