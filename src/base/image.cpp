@@ -33,18 +33,9 @@ LRV_Image& LRV_Image::operator=(const LRV_Image& other)
     if (this == &other)
         return *this;
     const bool borrowed = other.pixels != nullptr && other.pixels != other.storage.data();
-    width = other.width;
-    height = other.height;
-    depth = other.depth;
-    format = other.format;
+    CopyDescription(other);
     storage = other.storage;
     pixels = borrowed ? other.pixels : (other.pixels ? storage.data() : nullptr);
-    pixelCount = other.pixelCount;
-    loadedPixelCount = other.loadedPixelCount;
-    channels = other.channels;
-    bitsPerChannel = other.bitsPerChannel;
-    bytesPerChannel = other.bytesPerChannel;
-    bytesPerPixel = other.bytesPerPixel;
     return *this;
 }
 
@@ -58,21 +49,26 @@ LRV_Image& LRV_Image::operator=(LRV_Image&& other) noexcept
     if (this == &other)
         return *this;
     // Moving a vector keeps its buffer, so a pixel pointer into it stays valid.
+    CopyDescription(other);
+    storage = std::move(other.storage);
+    pixels = other.pixels;
+    other.storage.clear();
+    other.Clear();
+    return *this;
+}
+
+void LRV_Image::CopyDescription(const LRV_Image& other)
+{
     width = other.width;
     height = other.height;
     depth = other.depth;
     format = other.format;
-    storage = std::move(other.storage);
-    pixels = other.pixels;
     pixelCount = other.pixelCount;
     loadedPixelCount = other.loadedPixelCount;
     channels = other.channels;
     bitsPerChannel = other.bitsPerChannel;
     bytesPerChannel = other.bytesPerChannel;
     bytesPerPixel = other.bytesPerPixel;
-    other.storage.clear();
-    other.Clear();
-    return *this;
 }
 
 void LRV_Image::DeriveFromFormat()

@@ -78,5 +78,7 @@ public:
     void FixAlpha(bool unpremultiply);
 
 private:
+    // Every member except the pixel storage and the pixel pointer.
+    void CopyDescription(const LRV_Image& other);
     void DeriveFromFormat();
 };
