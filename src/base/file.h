@@ -22,6 +22,37 @@ bool PrintToFile(FILE** slot, const char* format, ...) LRV_PRINTF_LIKE(2, 3);
 // Closes a held file and clears the slot; false when the close failed.
 bool CloseFile(FILE** slot);
 
+// Opens the path for reading, hands the file to read (a callable taking the
+// FILE* and returning bool) and closes it. False when the path does not open;
+// otherwise what read returned.
+template <typename Read>
+bool ReadFileWith(const std::string& path, Read read)
+{
+    FILE* file = nullptr;
+    if (!OpenFileForReading(&file, path))
+        return false;
+    const bool ok = read(file);
+    CloseFile(&file);
+    return ok;
+}
+
+// Opens (creates or empties) the path for writing, hands the file to write and
+// closes it. True only when write returned true, the stream holds no error and
+// the close succeeded.
+template <typename Write>
+bool WriteFileWith(const std::string& path, Write write)
+{
+    FILE* file = nullptr;
+    if (!OpenFileForWriting(&file, path))
+        return false;
+    bool ok = write(file);
+    if (std::ferror(file))
+        ok = false;
+    if (!CloseFile(&file))
+        ok = false;
+    return ok;
+}
+
 // Largest file ReadWholeFile accepts; the readers index text with int.
 constexpr long long kMaxWholeFileSize = 0x7FFFFFFELL;
 

@@ -303,10 +303,5 @@ bool ReadHDR(const char* utf8Path, LRV_Image* out, float gammaExposure[2])
     out->Clear();
     gammaExposure[0] = 1.0f;
     gammaExposure[1] = 0.0f;
-    FILE* file = nullptr;
-    if (!OpenFileForReading(&file, utf8Path))
-        return false;
-    const bool ok = ReadHDRStream(file, out, gammaExposure);
-    CloseFile(&file);
-    return ok;
+    return ReadFileWith(utf8Path, [&](FILE* file) { return ReadHDRStream(file, out, gammaExposure); });
 }

@@ -120,12 +120,7 @@ bool ReadJPEGStream(FILE* file, LRV_Image* out)
 bool ReadJPEG(const char* path, LRV_Image* out)
 {
     out->Clear();
-    FILE* file = nullptr;
-    if (!OpenFileForReading(&file, path))
-        return false;
-    const bool ok = ReadJPEGStream(file, out);
-    CloseFile(&file);
-    return ok;
+    return ReadFileWith(path, [&](FILE* file) { return ReadJPEGStream(file, out); });
 }
 
 namespace {
@@ -181,11 +176,5 @@ bool WriteJPEG(const char* path, const LRV_Image& image)
     if (image.channels != 1 && image.channels != 3)
         return false;
 
-    FILE* file = nullptr;
-    if (!OpenFileForWriting(&file, path))
-        return false;
-    bool ok = CompressInto(file, image);
-    if (!CloseFile(&file))
-        ok = false;
-    return ok;
+    return WriteFileWith(path, [&](FILE* file) { return CompressInto(file, image); });
 }

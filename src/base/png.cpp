@@ -68,12 +68,7 @@ bool ReadPNGStream(FILE* file, LRV_Image* out)
 bool ReadPNG(const char* utf8Path, LRV_Image* out)
 {
     out->Clear();
-    FILE* file = nullptr;
-    if (!OpenFileForReading(&file, utf8Path))
-        return false;
-    const bool ok = ReadPNGStream(file, out);
-    CloseFile(&file);
-    return ok;
+    return ReadFileWith(utf8Path, [&](FILE* file) { return ReadPNGStream(file, out); });
 }
 
 bool WritePNG(const char* utf8Path, const LRV_Image& image)
@@ -99,18 +94,12 @@ bool WritePNG(const char* utf8Path, const LRV_Image& image)
     if (image.bitsPerChannel == 16)
         record.format |= PNG_FORMAT_FLAG_LINEAR;
 
-    FILE* file = nullptr;
-    if (!OpenFileForWriting(&file, utf8Path))
-        return false;
-
-    LogFormat("PNG write", record);
-    bool ok = png_image_write_to_stdio(&record, file, 0, image.pixels, 0, nullptr) != 0;
-    if (!ok)
-        LogError("PNG write : %s", record.message);
-    png_image_free(&record);
-    if (std::ferror(file))
-        ok = false;
-    if (!CloseFile(&file))
-        ok = false;
-    return ok;
+    return WriteFileWith(utf8Path, [&](FILE* file) {
+        LogFormat("PNG write", record);
+        const bool ok = png_image_write_to_stdio(&record, file, 0, image.pixels, 0, nullptr) != 0;
+        if (!ok)
+            LogError("PNG write : %s", record.message);
+        png_image_free(&record);
+        return ok;
+    });
 }

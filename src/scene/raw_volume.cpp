@@ -13,29 +13,15 @@
 
 namespace {
 
-struct FileCloser {
-    FILE* f = nullptr;
-    ~FileCloser()
-    {
-        if (f)
-            std::fclose(f);
-    }
-};
-
-} // namespace
-
-bool ReadRawVolume(QD_Model& model, QD_Palette& palette, const std::string& utf8Path)
+bool ReadRawStream(FILE* file, QD_Model& model, QD_Palette& palette)
 {
-    FileCloser file;
-    if (!OpenFileForReading(&file.f, utf8Path))
+    if (fseeko(file, 0, SEEK_END) != 0)
         return false;
-    if (fseeko(file.f, 0, SEEK_END) != 0)
-        return false;
-    int64_t length = static_cast<int64_t>(ftello(file.f));
-    if (length < 0 || fseeko(file.f, 0, SEEK_SET) != 0)
+    int64_t length = static_cast<int64_t>(ftello(file));
+    if (length < 0 || fseeko(file, 0, SEEK_SET) != 0)
         return false;
     int32_t dims[3];
-    if (std::fread(dims, 12, 1, file.f) != 1)
+    if (std::fread(dims, 12, 1, file) != 1)
         return false;
     for (int i = 0; i < 3; ++i)
         if (dims[i] <= 0)
@@ -59,7 +45,7 @@ bool ReadRawVolume(QD_Model& model, QD_Palette& palette, const std::string& utf8
             int x = i, y = dims[1] - 1 - j;
             for (int32_t k0 = 0; k0 < dims[2]; k0 += kBlock) {
                 size_t n = static_cast<size_t>(std::min(kBlock, dims[2] - k0));
-                if (std::fread(block.data(), n, 1, file.f) != 1)
+                if (std::fread(block.data(), n, 1, file) != 1)
                     return false;
                 if (x >= size[0] || y >= size[1])
                     continue;
@@ -74,7 +60,7 @@ bool ReadRawVolume(QD_Model& model, QD_Palette& palette, const std::string& utf8
         }
     }
     uint8_t rgb[768];
-    if (std::fread(rgb, sizeof rgb, 1, file.f) != 1)
+    if (std::fread(rgb, sizeof rgb, 1, file) != 1)
         return false;
     auto expand = [](uint8_t c) { return static_cast<uint8_t>(c >= 64 ? 255 : c * 4); };
     for (int t = 0; t < 255; ++t)
@@ -82,4 +68,11 @@ bool ReadRawVolume(QD_Model& model, QD_Palette& palette, const std::string& utf8
             LRV_RGBA8(expand(rgb[3 * t]), expand(rgb[3 * t + 1]), expand(rgb[3 * t + 2]), 255);
     palette.colours[0] = LRV_RGBA8(0, 0, 0, 0);
     return true;
+}
+
+} // namespace
+
+bool ReadRawVolume(QD_Model& model, QD_Palette& palette, const std::string& utf8Path)
+{
+    return ReadFileWith(utf8Path, [&](FILE* file) { return ReadRawStream(file, model, palette); });
 }
