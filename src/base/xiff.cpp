@@ -441,7 +441,7 @@ bool LRV_XiffWriter::WriteMainHeader(int64_t childrenSize)
     return ok;
 }
 
-bool LRV_XiffWriter::Finish()
+bool LRV_XiffWriter::EndOpenChunks()
 {
     bool ok = true;
     if (!m_stack.empty()) {
@@ -449,6 +449,12 @@ bool LRV_XiffWriter::Finish()
         while (!m_stack.empty())
             ok = EndChunk(m_stack.back().id) && ok;
     }
+    return ok;
+}
+
+bool LRV_XiffWriter::Finish()
+{
+    bool ok = EndOpenChunks();
     if (!file)
         return false;
     int64_t length = TellFile(file);
@@ -464,12 +470,7 @@ bool LRV_XiffWriter::Finish()
 
 bool LRV_XiffWriter::Close()
 {
-    bool ok = true;
-    if (!m_stack.empty()) {
-        LogError("XIFF: chunk unfinished");
-        while (!m_stack.empty())
-            ok = EndChunk(m_stack.back().id) && ok;
-    }
+    bool ok = EndOpenChunks();
     buffer.clear();
     buffer.shrink_to_fit();
     position = 0;

@@ -27,22 +27,23 @@
 
 static_assert(std::endian::native == std::endian::little, "the container is read and written as little-endian");
 
-// A chunk or file id as a 32-bit integer whose little-endian bytes spell it.
-constexpr uint32_t XiffId(const char (&s)[5])
+// A chunk or file id as a 32-bit integer whose little-endian bytes spell it:
+// the four bytes at s, or a four-letter literal.
+constexpr uint32_t XiffIdOfBytes(const char* s)
 {
     return uint32_t(uint8_t(s[0])) | uint32_t(uint8_t(s[1])) << 8 | uint32_t(uint8_t(s[2])) << 16 |
            uint32_t(uint8_t(s[3])) << 24;
+}
+constexpr uint32_t XiffId(const char (&s)[5])
+{
+    return XiffIdOfBytes(s);
 }
 
 struct LRV_XiffChunkEntry {
     char id[4];
     int64_t offset; // file offset of the chunk's 12-byte header
 
-    uint32_t Id() const
-    {
-        return uint32_t(uint8_t(id[0])) | uint32_t(uint8_t(id[1])) << 8 | uint32_t(uint8_t(id[2])) << 16 |
-               uint32_t(uint8_t(id[3])) << 24;
-    }
+    uint32_t Id() const { return XiffIdOfBytes(id); }
     bool Is(const char (&s)[5]) const { return Id() == XiffId(s); }
 };
 
@@ -147,6 +148,8 @@ private:
         int64_t ownSize;
     };
     bool WriteToFile(const void* data, size_t n);
+    // Ends every chunk still open, with an error line; false when one fails.
+    bool EndOpenChunks();
     static void PutHeader(uint8_t* dst, uint32_t id, int32_t ownSize, int32_t childrenSize);
 
     std::vector<OpenChunk> m_stack;
