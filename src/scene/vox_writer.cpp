@@ -35,6 +35,19 @@ void AppendTransform(QD_VoxPairs& pairs, const QD_PackedTransform& p, const char
         pairs.emplace_back(tKey, Vec3iText(p.t));
 }
 
+// A chunk holding one dictionary, after an index when one is given; nothing
+// is written for an empty dictionary.
+bool WritePairsChunk(LRV_XiffWriter& w, uint32_t id, const QD_VoxPairs& pairs, const int32_t* index = nullptr)
+{
+    if (pairs.empty())
+        return true;
+    w.BeginChunk(id);
+    if (index)
+        w.WriteInt32(*index);
+    w.WritePairs(pairs);
+    return w.EndChunk(id);
+}
+
 bool WriteModelChunks(const QD_Model* m, LRV_XiffWriter& w)
 {
     int32_t size[3] = {1, 1, 1};
@@ -214,10 +227,7 @@ bool WriteVoxPalette(const QD_Scene& scene, LRV_XiffWriter& w)
 
 bool WriteVoxMeta(const QD_VoxEditorState& state, LRV_XiffWriter& w)
 {
-    uint32_t id = XiffId("META");
-    w.BeginChunk(id);
-    w.WritePairs({{"_anim_range", FormatString("%d %d", state.animFirst, state.animLast)}});
-    return w.EndChunk(id);
+    return WritePairsChunk(w, XiffId("META"), {{"_anim_range", FormatString("%d %d", state.animFirst, state.animLast)}});
 }
 
 bool WriteVoxMaterials(const QD_Material& materials, LRV_XiffWriter& w)
@@ -227,12 +237,7 @@ bool WriteVoxMaterials(const QD_Material& materials, LRV_XiffWriter& w)
     for (int i = 1; i <= 256 && i < static_cast<int>(materials.records.size()); ++i) {
         QD_VoxPairs pairs;
         WriteMaterialDict(materials.records[static_cast<size_t>(i)], pairs);
-        if (pairs.empty())
-            continue;
-        w.BeginChunk(id);
-        w.WriteInt32(i);
-        w.WritePairs(pairs);
-        ok = w.EndChunk(id) && ok;
+        ok = WritePairsChunk(w, id, pairs, &i) && ok;
     }
     return ok;
 }
@@ -245,13 +250,8 @@ bool WriteVoxRenderSettings(const QD_VoxEditorState& state, LRV_XiffWriter& w)
     state.writeRenderSettings(blocks);
     bool ok = true;
     uint32_t id = XiffId("rOBJ");
-    for (const auto& block : blocks) {
-        if (block.empty())
-            continue;
-        w.BeginChunk(id);
-        w.WritePairs(block);
-        ok = w.EndChunk(id) && ok;
-    }
+    for (const auto& block : blocks)
+        ok = WritePairsChunk(w, id, block) && ok;
     return ok;
 }
 
@@ -264,12 +264,7 @@ bool WriteVoxCameras(const QD_VoxEditorState& state, LRV_XiffWriter& w)
     for (int slot = 0; slot < state.cameraSlots; ++slot) {
         QD_VoxPairs pairs;
         state.saveCamera(slot, pairs);
-        if (pairs.empty())
-            continue;
-        w.BeginChunk(id);
-        w.WriteInt32(slot);
-        w.WritePairs(pairs);
-        ok = w.EndChunk(id) && ok;
+        ok = WritePairsChunk(w, id, pairs, &slot) && ok;
     }
     return ok;
 }
