@@ -32,6 +32,31 @@ void PushCell(LRV_Array<QD_RegionCell>& queue, const LRV_Vec3i& c, int colour)
     queue.Push(r);
 }
 
+// Widens box to the whole size on every spanned axis.
+void SpanAxes(QD_IntBox& box, const LRV_Vec3i& size, const LRV_Vec3i& span)
+{
+    for (int i = 0; i < 3; ++i)
+        if (span[i]) {
+            box.min[i] = 0;
+            box.max[i] = size[i] - 1;
+        }
+}
+
+// The pieces of a box brush: spanned axes are widened (and not mirrored), the
+// box is clipped to size and written back, then split into its mirror images.
+// Returns the piece count, 0 when nothing of the box is inside.
+int BoxBrushPieces(const LRV_Vec3i& size, QD_IntBox& box, LRV_Vec3i mirror, const LRV_Vec3i& span,
+                   QD_IntBox pieces[8])
+{
+    SpanAxes(box, size, span);
+    for (int i = 0; i < 3; ++i)
+        if (span[i])
+            mirror[i] = 0;
+    if (!ClipInclusiveBox(size, box))
+        return 0;
+    return MirrorBoxes(size, mirror, box, pieces);
+}
+
 // The empty-front test of face regions: the cell in front of c is outside the
 // volume or empty in both volumes.
 bool FrontOpen(const QD_Volume& a, const QD_Volume& b, const LRV_Vec3i& front)
@@ -195,16 +220,8 @@ int QD_Volume::FillBoxClipped(QD_IntBox& box, int colour)
 
 int QD_Volume::FillBox(QD_IntBox& box, LRV_Vec3i mirror, LRV_Vec3i span, int colour)
 {
-    for (int i = 0; i < 3; ++i)
-        if (span[i]) {
-            box.min[i] = 0;
-            box.max[i] = size[i] - 1;
-            mirror[i] = 0;
-        }
-    if (!ClipInclusiveBox(size, box))
-        return 0;
     QD_IntBox pieces[8];
-    int n = MirrorBoxes(size, mirror, box, pieces);
+    const int n = BoxBrushPieces(size, box, mirror, span, pieces);
     int changed = 0;
     for (int i = 0; i < n; ++i)
         changed += FillBoxClipped(pieces[i], colour);
@@ -293,11 +310,7 @@ int QD_Volume::FillSphereMirrored(const QD_IntBox& box, LRV_Vec3i mirror, LRV_Ve
             if (cells[Index(x, y, z)] != 0)
                 return;
             QD_IntBox column(LRV_Vec3i(x, y, z), LRV_Vec3i(x, y, z));
-            for (int a = 0; a < 3; ++a)
-                if (span[a]) {
-                    column.min[a] = 0;
-                    column.max[a] = size[a] - 1;
-                }
+            SpanAxes(column, size, span);
             changed += FillBoxClipped(column, colour);
         });
     }
@@ -342,16 +355,8 @@ LRV_Vec3i MaskExtent(const LRV_Vec3i& size)
 void MarkBoxInPlaneMasks(LRV_Vec3i size, uint8_t* mask, QD_IntBox& box, LRV_Vec3i mirror, LRV_Vec3i span, int value)
 {
     size = MaskExtent(size);
-    for (int i = 0; i < 3; ++i)
-        if (span[i]) {
-            box.min[i] = 0;
-            box.max[i] = size[i] - 1;
-            mirror[i] = 0;
-        }
-    if (!ClipInclusiveBox(size, box))
-        return;
     QD_IntBox pieces[8];
-    int n = MirrorBoxes(size, mirror, box, pieces);
+    const int n = BoxBrushPieces(size, box, mirror, span, pieces);
     bool planes[3] = {true, true, true};
     for (int i = 0; i < n; ++i)
         if (ClipInclusiveBox(size, pieces[i]))
