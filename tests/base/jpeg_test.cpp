@@ -84,7 +84,7 @@ TEST(Jpeg, DamagedFilesNeverEndTheProgram)
     LRV_Image image = Gradient(64, 48, 3);
     std::string good = dir.File("good.jpg");
     ASSERT_TRUE(WriteJPEG(good.c_str(), image));
-    const std::string bytes = ReadBytes(good);
+    const std::string bytes = ReadFileBytes(good);
 
     // Oversized frame header: patch the start-of-frame sizes to 60000 x 60000.
     std::string huge = bytes;

@@ -142,7 +142,7 @@ TEST(Png, RefusedWriteLeavesAnExistingFileAlone)
     fiveChannels.Reset(2, 2, 0x70004);
     EXPECT_FALSE(WritePNG(path.c_str(), fiveChannels));
 
-    EXPECT_EQ(ReadBytes(path), "precious");
+    EXPECT_EQ(ReadFileBytes(path), "precious");
     EXPECT_FALSE(WritePNG(dir.File("no/such/folder.png").c_str(), fiveChannels));
 }
 
@@ -154,7 +154,7 @@ TEST(Png, DamagedFilesFailCleanly)
     FillPattern(image);
     std::string good = dir.File("good.png");
     ASSERT_TRUE(WritePNG(good.c_str(), image));
-    std::string bytes = ReadBytes(good);
+    std::string bytes = ReadFileBytes(good);
 
     struct Case {
         const char* name;

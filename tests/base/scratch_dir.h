@@ -3,8 +3,9 @@
 // A fresh folder under the system's temporary folder for one test, removed
 // again with everything in it when the test ends.
 
+#include "test_files.h"
+
 #include <filesystem>
-#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -33,7 +34,7 @@ public:
     std::string Write(const std::string& name, const std::string& bytes) const
     {
         std::string p = File(name);
-        std::ofstream(p, std::ios::binary) << bytes;
+        WriteFileBytes(p, bytes);
         return p;
     }
     std::string Write(const std::string& name, const std::vector<unsigned char>& bytes) const
@@ -44,9 +45,3 @@ public:
 private:
     std::filesystem::path path_;
 };
-
-inline std::string ReadBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}

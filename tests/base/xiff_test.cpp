@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "test_files.h"
+
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -14,20 +14,7 @@ using Bytes = std::vector<uint8_t>;
 
 std::string TempPath(const std::string& name)
 {
-    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-    return testing::TempDir() + "xiff_" + info->test_suite_name() + "_" + info->name() + "_" + name;
-}
-
-void WriteFileBytes(const std::string& path, const Bytes& bytes)
-{
-    std::ofstream f(path, std::ios::binary);
-    f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-Bytes ReadFileBytes(const std::string& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    return TestTempPath("xiff_", name);
 }
 
 void Put32(Bytes& b, int32_t v)
@@ -94,7 +81,7 @@ TEST(XiffReader, OpenFailsOnMissingOrShortFile)
     LRV_XiffReader r;
     EXPECT_FALSE(r.Open(TempPath("does-not-exist")));
     std::string path = TempPath("short");
-    WriteFileBytes(path, {'V', 'O', 'X', ' ', 200, 0});
+    WriteFileBytes(path, Bytes{'V', 'O', 'X', ' ', 200, 0});
     EXPECT_FALSE(r.Open(path));
 }
 
@@ -306,7 +293,7 @@ TEST(XiffWriter, WritesHeaderMainAndChunks)
     Put32(pack, 3);
     PutChunk(expected, "PACK", pack);
     PutChunk(expected, "NOTE", {});
-    EXPECT_EQ(ReadFileBytes(path), expected);
+    EXPECT_EQ(ReadFileBytes<Bytes>(path), expected);
 }
 
 TEST(XiffWriter, EndingTheWrongChunkWritesNothing)
@@ -321,7 +308,7 @@ TEST(XiffWriter, EndingTheWrongChunkWritesNothing)
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "[Error] XIFF: invalid chunk to finish\n");
     EXPECT_TRUE(w.EndChunk(XiffId("PACK"))); // still open, still holding its content
     ASSERT_TRUE(w.Finish());
-    Bytes f = ReadFileBytes(path);
+    Bytes f = ReadFileBytes<Bytes>(path);
     ASSERT_EQ(f.size(), 36u);
     EXPECT_EQ(Get32(f, 16), 16);
     EXPECT_EQ(Get32(f, 24), 4);
@@ -366,7 +353,7 @@ TEST(XiffWriter, NestedChunksGetTheirSizes)
     EXPECT_TRUE(w.EndChunk(XiffId("PACK")));
     ASSERT_TRUE(w.Finish());
 
-    Bytes f = ReadFileBytes(path);
+    Bytes f = ReadFileBytes<Bytes>(path);
     // nGRP at 20: own 4, children 20 + 12.
     EXPECT_EQ(Get32(f, 24), 4);
     EXPECT_EQ(Get32(f, 28), 32);
@@ -412,7 +399,7 @@ TEST(XiffWriter, DictsAndPairsHaveTheirByteLayout)
     Bytes expected = FileHeader();
     PutChunk(expected, "MAIN", {}, static_cast<int32_t>(12 + content.size()));
     PutChunk(expected, "META", content);
-    EXPECT_EQ(ReadFileBytes(path), expected);
+    EXPECT_EQ(ReadFileBytes<Bytes>(path), expected);
 
     LRV_XiffReader r;
     ASSERT_TRUE(r.Open(path));

@@ -1,9 +1,10 @@
 #pragma once
 
+#include "test_files.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 // A fresh folder under the system's temporary folder, removed with its
@@ -25,14 +26,10 @@ struct TempDir {
     }
     std::string Write(const std::string& name, const std::string& contents) const
     {
-        std::ofstream(path + name, std::ios::binary) << contents;
+        WriteFileBytes(path + name, contents);
         return path + name;
     }
-    std::string Read(const std::string& name) const
-    {
-        std::ifstream in(path + name, std::ios::binary);
-        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    }
+    std::string Read(const std::string& name) const { return ReadFileBytes(path + name); }
     std::string MakeDir(const std::string& name) const
     {
         std::filesystem::create_directories(path + name);

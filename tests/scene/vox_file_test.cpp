@@ -243,7 +243,7 @@ TEST(VoxFile, RoundTripKeepsEveryField)
     // Writing what was read gives the same bytes again.
     std::string again = TempPath("again.vox");
     ASSERT_TRUE(WriteVoxFile(again, *back, saved.state, -1));
-    EXPECT_EQ(ReadBytes(again), ReadBytes(path));
+    EXPECT_EQ(ReadFileBytes<Bytes>(again), ReadFileBytes<Bytes>(path));
 }
 
 TEST(VoxFile, FlagsChooseTheChunkGroups)
@@ -299,7 +299,7 @@ TEST(VoxFile, EmptySceneHasTheExactByteLayout)
     }
     rgba.I(0);
     chunks.push_back({"RGBA", rgba.b});
-    EXPECT_EQ(ReadBytes(path), BuildFile(chunks));
+    EXPECT_EQ(ReadFileBytes<Bytes>(path), BuildFile(chunks));
 }
 
 TEST(VoxFile, SmallSceneHasTheExactByteLayout)
@@ -351,7 +351,7 @@ TEST(VoxFile, SmallSceneHasTheExactByteLayout)
     imap[255] = 0;
     chunks.push_back({"IMAP", imap});
     chunks.push_back({"NOTE", Content().I(2).S("a").S("bc").b});
-    EXPECT_EQ(ReadBytes(path), BuildFile(chunks));
+    EXPECT_EQ(ReadFileBytes<Bytes>(path), BuildFile(chunks));
 }
 
 TEST(VoxFile, MetaAndNotesAreRepairedOnLoad)
@@ -363,7 +363,7 @@ TEST(VoxFile, MetaAndNotesAreRepairedOnLoad)
     std::vector<Case> cases = {{{{"_anim_range", "40 10"}}, 10, 40}, {{{"_anim_range", "500"}}, 360, 360}, {{}, 0, 30}};
     for (const auto& c : cases) {
         std::string path = TempPath("meta.vox");
-        WriteBytes(path, BuildFile({{"META", Content().D(c.meta).b}, {"NOTE", Content().I(3).S("x").S("y").S("z").b}}));
+        WriteFileBytes(path, BuildFile({{"META", Content().D(c.meta).b}, {"NOTE", Content().I(3).S("x").S("y").S("z").b}}));
         QD_VoxEditorState state;
         state.animFirst = 77;
         state.notes.assign(32, "old");
@@ -378,7 +378,7 @@ TEST(VoxFile, MetaAndNotesAreRepairedOnLoad)
     // Cameras outside the slots and materials outside 1..256 change nothing;
     // a load with the materials flag resets every record it does not hold.
     std::string path = TempPath("slots.vox");
-    WriteBytes(path, BuildFile({{"rCAM", Content().I(12).D({{"_fov", "9"}}).b},
+    WriteFileBytes(path, BuildFile({{"rCAM", Content().I(12).D({{"_fov", "9"}}).b},
                                 {"MATL", Content().I(0).D({{"_type", "_metal"}}).b},
                                 {"MATL", Content().I(4).D({{"_type", "_metal"}}).b}}));
     QD_VoxEditorState state;
@@ -422,7 +422,7 @@ TEST(VoxFile, SingleModelFiles)
     EXPECT_EQ(back.palette.colours[0], LRV_RGBA8(0, 0, 0, 0));
 
     EXPECT_FALSE(ReadVoxModel(back, TempPath("missing.vox").c_str()));
-    WriteBytes(TempPath("notvox.vox"), BuildFile({}, 200, "ABCD"));
+    WriteFileBytes(TempPath("notvox.vox"), BuildFile({}, 200, "ABCD"));
     EXPECT_FALSE(ReadVoxModel(back, TempPath("notvox.vox").c_str()));
 }
 
@@ -470,7 +470,7 @@ TEST(RawVolume, ExactLengthAndLayout)
     };
     ASSERT_EQ(file(0).size(), 788u);
     std::string path = TempPath("raw.xraw");
-    WriteBytes(path, file(0));
+    WriteFileBytes(path, file(0));
     QD_Model model;
     QD_Palette palette;
     ASSERT_TRUE(ReadRawVolume(model, palette, path));
@@ -483,7 +483,7 @@ TEST(RawVolume, ExactLengthAndLayout)
     EXPECT_EQ(palette.colours[0], LRV_RGBA8(0, 0, 0, 0));
 
     for (int extra : {-1, 1}) {
-        WriteBytes(path, file(extra));
+        WriteFileBytes(path, file(extra));
         QD_Model m;
         QD_Palette p;
         EXPECT_FALSE(ReadRawVolume(m, p, path)) << extra;
@@ -491,14 +491,14 @@ TEST(RawVolume, ExactLengthAndLayout)
     // Dimensions whose product overflows, and zero dimensions.
     for (Content bad : {Content().I(0x7fffffff).I(0x7fffffff).I(0x7fffffff), Content().I(2).I(0).I(2)}) {
         bad.Raw(Bytes(776, 0));
-        WriteBytes(path, bad.b);
+        WriteFileBytes(path, bad.b);
         QD_Model m;
         QD_Palette p;
         EXPECT_FALSE(ReadRawVolume(m, p, path));
     }
 
     // The whole-file reader falls back to it for the scene and palette groups.
-    WriteBytes(path, file(0));
+    WriteFileBytes(path, file(0));
     QD_VoxEditorState state;
     auto scene = ReadVoxFile(path, -1, state);
     ASSERT_TRUE(scene && scene->palette);

@@ -55,7 +55,7 @@ struct Loaded {
 Loaded Load(const Bytes& file, const std::string& name, int flags = -1)
 {
     std::string path = TempPath(name);
-    WriteBytes(path, file);
+    WriteFileBytes(path, file);
     QD_VoxEditorState state;
     testing::internal::CaptureStdout();
     Loaded l;
