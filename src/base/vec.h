@@ -125,6 +125,12 @@ inline float Clamp(float x, float lo, float hi)
     return x < lo ? lo : (hi < x ? hi : x);
 }
 
+// A 64-bit intermediate narrowed to int32, held at the int32 limits.
+inline int32_t SaturateToInt32(int64_t v)
+{
+    return v > INT32_MAX ? INT32_MAX : (v < INT32_MIN ? INT32_MIN : static_cast<int32_t>(v));
+}
+
 struct LRV_Rect {
     float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
 

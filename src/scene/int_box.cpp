@@ -5,11 +5,6 @@
 
 namespace {
 
-int32_t Saturate(int64_t v)
-{
-    return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
-}
-
 // Truncation toward zero of a float that may be out of range or NaN.
 int64_t TruncateToInt(float v)
 {
@@ -35,7 +30,7 @@ LRV_Vec3i QD_IntBox::GetCenter() const
 {
     LRV_Vec3i c;
     for (int i = 0; i < 3; ++i)
-        c[i] = Saturate((int64_t(max[i]) - min[i]) / 2 + min[i]);
+        c[i] = SaturateToInt32((int64_t(max[i]) - min[i]) / 2 + min[i]);
     return c;
 }
 
@@ -52,8 +47,8 @@ QD_IntBox QD_IntBox::Rotated(const int32_t r[9], const QD_IntBox& box)
         }
         if (hi < lo)
             std::swap(lo, hi);
-        out.min[i] = Saturate(lo);
-        out.max[i] = Saturate(hi);
+        out.min[i] = SaturateToInt32(lo);
+        out.max[i] = SaturateToInt32(hi);
     }
     return out;
 }
@@ -64,8 +59,8 @@ QD_IntBox QD_IntBox::Transformed(const QD_Transform& x, const QD_IntBox& box)
         return box;
     QD_IntBox out = Rotated(x.r, box);
     for (int i = 0; i < 3; ++i) {
-        out.min[i] = Saturate(int64_t(out.min[i]) + x.t[i]);
-        out.max[i] = Saturate(int64_t(out.max[i]) + x.t[i]);
+        out.min[i] = SaturateToInt32(int64_t(out.min[i]) + x.t[i]);
+        out.max[i] = SaturateToInt32(int64_t(out.max[i]) + x.t[i]);
     }
     return out;
 }
@@ -82,8 +77,8 @@ QD_IntBox QD_IntBox::RotatedAboutPoint(const float m[9], const LRV_Vec3f& c, con
         for (int i = 0; i < 3; ++i) {
             float p = c[i] + (m[3 * i] * d[0] + m[3 * i + 1] * d[1] + m[3 * i + 2] * d[2]);
             int64_t q = TruncateToInt(p);
-            out.min[i] = Saturate(std::min<int64_t>(out.min[i], q));
-            out.max[i] = Saturate(std::max<int64_t>(out.max[i], q + 1));
+            out.min[i] = SaturateToInt32(std::min<int64_t>(out.min[i], q));
+            out.max[i] = SaturateToInt32(std::max<int64_t>(out.max[i], q + 1));
         }
     }
     return out;
@@ -107,7 +102,7 @@ int MirrorPoints(const LRV_Vec3i& size, const LRV_Vec3i& flags, const LRV_Vec3i&
     int n[3];
     for (int i = 0; i < 3; ++i) {
         choice[i][0] = point[i];
-        choice[i][1] = Saturate(int64_t(size[i]) - 1 - point[i]);
+        choice[i][1] = SaturateToInt32(int64_t(size[i]) - 1 - point[i]);
         n[i] = flags[i] != 0 ? 2 : 1;
     }
     int count = 0;
@@ -123,8 +118,8 @@ int MirrorBoxes(const LRV_Vec3i& size, LRV_Vec3i& flags, const QD_IntBox& box, Q
     int32_t lo[3][2], hi[3][2];
     int n[3];
     for (int i = 0; i < 3; ++i) {
-        int32_t mirrorLo = Saturate(int64_t(size[i]) - 1 - box.max[i]);
-        int32_t mirrorHi = Saturate(int64_t(size[i]) - 1 - box.min[i]);
+        int32_t mirrorLo = SaturateToInt32(int64_t(size[i]) - 1 - box.max[i]);
+        int32_t mirrorHi = SaturateToInt32(int64_t(size[i]) - 1 - box.min[i]);
         lo[i][0] = box.min[i];
         hi[i][0] = box.max[i];
         lo[i][1] = mirrorLo;
@@ -159,8 +154,8 @@ QD_IntBox AnchorBoxOfSize(const LRV_Vec3i& size, int face, int mode)
     QD_IntBox box;
     for (int i = 0; i < 3; ++i) {
         int64_t s = size[i];
-        box.min[i] = Saturate(-(s / 2));
-        box.max[i] = Saturate(s - s / 2 - 1);
+        box.min[i] = SaturateToInt32(-(s / 2));
+        box.max[i] = SaturateToInt32(s - s / 2 - 1);
     }
     if (face < 0 || face > 5)
         return box;
@@ -175,8 +170,8 @@ QD_IntBox AnchorBoxOfSize(const LRV_Vec3i& size, int face, int mode)
         lo = positive ? -(s - 1) : 0;
         hi = positive ? 0 : s - 1;
     }
-    box.min[k] = Saturate(lo);
-    box.max[k] = Saturate(hi);
+    box.min[k] = SaturateToInt32(lo);
+    box.max[k] = SaturateToInt32(hi);
     return box;
 }
 
@@ -187,7 +182,7 @@ void FitSizeInBox(const LRV_Vec3i& oldSize, const QD_IntBox& oldBox, LRV_Vec3i& 
         int64_t n = std::clamp(newSize[i], 1, 256);
         newSize[i] = int(n);
         int64_t enclosing = std::max<int64_t>(oldSize[i], n);
-        enclosingSize[i] = Saturate(enclosing);
+        enclosingSize[i] = SaturateToInt32(enclosing);
         int64_t m = oldBox.min[i], M = oldBox.max[i];
         int64_t c = m + (M - m) / 2;
         int64_t lo = c - (n - 1) / 2;
@@ -199,7 +194,7 @@ void FitSizeInBox(const LRV_Vec3i& oldSize, const QD_IntBox& oldBox, LRV_Vec3i& 
             lo = 0;
             hi = n - 1;
         }
-        newBox.min[i] = Saturate(lo);
-        newBox.max[i] = Saturate(hi);
+        newBox.min[i] = SaturateToInt32(lo);
+        newBox.max[i] = SaturateToInt32(hi);
     }
 }

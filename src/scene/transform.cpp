@@ -6,15 +6,6 @@
 
 namespace {
 
-int32_t Saturate(int64_t v)
-{
-    if (v > INT32_MAX)
-        return INT32_MAX;
-    if (v < INT32_MIN)
-        return INT32_MIN;
-    return int32_t(v);
-}
-
 int64_t Centre(int32_t lo, int32_t hi)
 {
     return int64_t(lo) + (int64_t(hi) - int64_t(lo)) / 2;
@@ -25,7 +16,7 @@ void KeepCentre(QD_Transform& x, const QD_IntBox& box)
 {
     QD_IntBox rb = box.IsEmpty() ? box : QD_IntBox::Rotated(x.r, box);
     for (int i = 0; i < 3; ++i)
-        x.t[i] = Saturate(Centre(box.min[i], box.max[i]) - Centre(rb.min[i], rb.max[i]));
+        x.t[i] = SaturateToInt32(Centre(box.min[i], box.max[i]) - Centre(rb.min[i], rb.max[i]));
 }
 
 QD_Transform TurnMatrix(int axis, int cosv, int sinv)
@@ -74,7 +65,7 @@ QD_Transform QD_Transform::Inverse(const QD_Transform& x)
         int64_t s = 0;
         for (int k = 0; k < 3; ++k)
             s += int64_t(out.r[3 * i + k]) * x.t[k];
-        out.t[i] = Saturate(-s);
+        out.t[i] = SaturateToInt32(-s);
     }
     return out;
 }
@@ -96,12 +87,12 @@ QD_Transform QD_Transform::Multiply(const QD_Transform& a, const QD_Transform& b
             int64_t s = 0;
             for (int k = 0; k < 3; ++k)
                 s += int64_t(a.r[3 * i + k]) * b.r[3 * k + j];
-            out.r[3 * i + j] = Saturate(s);
+            out.r[3 * i + j] = SaturateToInt32(s);
         }
         int64_t s = a.t[i];
         for (int k = 0; k < 3; ++k)
             s += int64_t(a.r[3 * i + k]) * b.t[k];
-        out.t[i] = Saturate(s);
+        out.t[i] = SaturateToInt32(s);
     }
     return out;
 }
@@ -228,7 +219,7 @@ QD_PackedTransform QD_PackedTransform::Multiply(const QD_PackedTransform& a, con
         int k = ra.col[i];  // row i of a picks row k of b
         col[i] = uint32_t(rb.col[k]);
         neg[i] = ra.sign[i] * rb.sign[k] < 0 ? 1 : 0;
-        out.t[i] = Saturate(int64_t(ra.sign[i]) * b.t[k] + a.t[i]);
+        out.t[i] = SaturateToInt32(int64_t(ra.sign[i]) * b.t[k] + a.t[i]);
     }
     out.rotation = col[0] | col[1] << 2 | neg[0] << 4 | neg[1] << 5 | neg[2] << 6;
     return out;

@@ -21,11 +21,6 @@ const QD_ShapeNode* AsShape(const QD_ContentNode* c)
     return c && c->IsKindOf<QD_ShapeNode>() ? static_cast<const QD_ShapeNode*>(c) : nullptr;
 }
 
-int32_t Saturate(int64_t v)
-{
-    return v > INT_MAX ? INT_MAX : static_cast<int32_t>(v);
-}
-
 // Pass 1 of the numbering: every id (and, when asked, every leaf count and
 // key model id) below root becomes -1.
 void ResetIds(QD_XformNode* root, bool leafCounts, bool keyModels)
@@ -129,8 +124,8 @@ void CountLeaves(QD_ContentNode* top)
             leaves += cc->leafCount;
             xforms += int64_t(cc->xformCount) + 1;
         }
-        c->leafCount = Saturate(leaves);
-        c->xformCount = Saturate(xforms);
+        c->leafCount = SaturateToInt32(leaves);
+        c->xformCount = SaturateToInt32(xforms);
         open.erase(c);
         stack.pop_back();
     }
