@@ -1,0 +1,63 @@
+#include "editor/plugin.h"
+
+#include "base/log.h"
+
+bool QD_Plugin::ImportModel(const char*, const char*, QD_PaletteModel*) { return false; }
+bool QD_Plugin::ExportModel(const char*, const char*, const QD_PaletteModel*, const QD_Transform*) { return false; }
+bool QD_Plugin::ImportImage(const char*, const char*, LRV_Image*) { return false; }
+bool QD_Plugin::ExportImage(const char*, const char*, const LRV_Image*) { return false; }
+
+void QD_PluginRegistry::Add(const std::string& key, const std::string& extension, const std::string& description,
+                            std::function<QD_Plugin*()> factory)
+{
+    rows.push_back(QD_PluginEntry{key, extension, description, std::move(factory)});
+}
+
+int QD_PluginRegistry::IndexOfKey(const std::string& key) const
+{
+    for (size_t i = 0; i < rows.size(); ++i)
+        if (rows[i].key == key)
+            return int(i);
+    return -1;
+}
+
+std::shared_ptr<QD_Plugin> QD_PluginRegistry::CreateAt(int index) const
+{
+    if (index < 0 || size_t(index) >= rows.size() || !rows[size_t(index)].factory)
+        return nullptr;
+    const QD_PluginEntry& row = rows[size_t(index)];
+    std::shared_ptr<QD_Plugin> plugin(row.factory());
+    if (plugin) {
+        plugin->key = row.key;
+        plugin->extension = row.extension;
+        plugin->description = row.description;
+    }
+    return plugin;
+}
+
+std::shared_ptr<QD_Plugin> QD_PluginRegistry::Create(const std::string& name) const
+{
+    int index = IndexOfKey(name);
+    for (size_t i = 0; index < 0 && i < rows.size(); ++i)
+        if (rows[i].extension == name)
+            index = int(i);
+    if (index < 0) {
+        LogError("failed to load plugin : %s", name.c_str());
+        return nullptr;
+    }
+    return CreateAt(index);
+}
+
+void QD_PluginRegistry::BuildDialogFilter(std::vector<char>& out) const
+{
+    out.clear();
+    auto append = [&out](const std::string& s) {
+        out.insert(out.end(), s.begin(), s.end());
+        out.push_back('\0');
+    };
+    for (const QD_PluginEntry& row : rows) {
+        append(row.description + " (*." + row.extension + ")");
+        append("*." + row.extension);
+    }
+    out.push_back('\0');
+}
