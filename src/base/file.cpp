@@ -1,6 +1,11 @@
 #include "base/file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <cstdarg>
 #include <new>
@@ -90,4 +95,90 @@ bool ReadWholeFile(std::vector<char>* out, const std::string& path)
         out->shrink_to_fit();
     }
     return ok;
+}
+
+namespace {
+
+// The folder part of a path ("." when it has none).
+std::string FolderOf(const std::string& path)
+{
+    const size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    if (slash == 0)
+        return "/";
+    return path.substr(0, slash);
+}
+
+mode_t NewFileMode(const std::string& path)
+{
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        return st.st_mode & 07777;
+    const mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+}
+
+} // namespace
+
+bool LRV_ReplaceFile::Begin(const std::string& path)
+{
+    if (file)
+        Commit(false);
+    target = path;
+    temporary = path + ".tmp-XXXXXX";
+    std::vector<char> name(temporary.begin(), temporary.end());
+    name.push_back('\0');
+    const int fd = mkstemp(name.data());
+    if (fd < 0) {
+        LogError("cannot create a temporary file beside %s: %s", path.c_str(), std::strerror(errno));
+        temporary.clear();
+        return false;
+    }
+    temporary = name.data();
+    fchmod(fd, NewFileMode(path));
+    file = fdopen(fd, "wb");
+    if (!file) {
+        close(fd);
+        unlink(temporary.c_str());
+        temporary.clear();
+        return false;
+    }
+    return true;
+}
+
+bool LRV_ReplaceFile::Commit(bool ok)
+{
+    if (!file)
+        return false;
+    if (std::fflush(file) != 0 || std::ferror(file))
+        ok = false;
+    if (ok && fsync(fileno(file)) != 0)
+        ok = false;
+    if (std::fclose(file) != 0)
+        ok = false;
+    file = nullptr;
+    if (ok && std::rename(temporary.c_str(), target.c_str()) != 0) {
+        LogError("cannot replace %s: %s", target.c_str(), std::strerror(errno));
+        ok = false;
+    }
+    if (!ok) {
+        unlink(temporary.c_str());
+        temporary.clear();
+        return false;
+    }
+    temporary.clear();
+    const int dir = open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY);
+    if (dir >= 0) {
+        fsync(dir);
+        close(dir);
+    }
+    return true;
+}
+
+LRV_ReplaceFile::~LRV_ReplaceFile()
+{
+    if (file)
+        Commit(false);
 }

@@ -53,6 +53,40 @@ bool WriteFileWith(const std::string& path, Write write)
     return ok;
 }
 
+// Replacing a user's file without ever destroying the last good copy: the
+// bytes go to a new sibling temporary file, which is flushed, synced and
+// closed, then renamed over the target, and the folder is synced. On any
+// failure the temporary file is removed and the target is left as it was.
+// The new file keeps the old one's permission bits (a new one gets the
+// usual 0666 less the umask).
+struct LRV_ReplaceFile {
+    // Creates the temporary file beside path; false (with a message) when it
+    // cannot be created.
+    bool Begin(const std::string& path);
+    // Finishes: when ok and every write succeeded, the temporary file takes
+    // the target's place; otherwise it is removed. True only when the target
+    // now holds the new bytes.
+    bool Commit(bool ok);
+    ~LRV_ReplaceFile();
+
+    FILE* file = nullptr;
+    std::string target;
+    std::string temporary;
+};
+
+// Hands the temporary file of an LRV_ReplaceFile to write (a callable taking
+// the FILE* and returning bool) and commits it: true only when write returned
+// true, no write failed and the file replaced the target.
+template <typename Write>
+bool ReplaceFileWith(const std::string& path, Write write)
+{
+    LRV_ReplaceFile replace;
+    if (!replace.Begin(path))
+        return false;
+    const bool ok = write(replace.file);
+    return replace.Commit(ok);
+}
+
 // Largest file ReadWholeFile accepts; the readers index text with int.
 constexpr long long kMaxWholeFileSize = 0x7FFFFFFELL;
 

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include "scratch_dir.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -110,3 +114,57 @@ TEST_F(FileTest, OpeningAgainClosesTheHeldFile)
 }
 
 } // namespace
+
+// Replacing a file: the old bytes stay whole until the new ones are safely on disk.
+TEST(ReplaceFile, NewBytesReplaceTheOldAndNoTemporaryFileStays)
+{
+    ScratchDir dir;
+    const std::string path = dir.File("scene.vox");
+    WriteFileBytes(path, std::string("old"));
+    ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+    EXPECT_TRUE(ReplaceFileWith(path, [](FILE* f) { return std::fputs("new bytes", f) >= 0; }));
+    EXPECT_EQ(ReadFileBytes(path), "new bytes");
+    struct stat st;
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
+}
+
+TEST(ReplaceFile, FailedWriteKeepsTheOldFile)
+{
+    ScratchDir dir;
+    const std::string path = dir.File("scene.vox");
+    WriteFileBytes(path, std::string("old"));
+    EXPECT_FALSE(ReplaceFileWith(path, [](FILE* f) {
+        std::fputs("half", f);
+        return false;
+    }));
+    EXPECT_EQ(ReadFileBytes(path), "old");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
+
+    // A folder that does not exist: nothing to create, nothing written.
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(ReplaceFileWith(dir.File("no/such/file"), [](FILE*) { return true; }));
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("[Error] cannot create a temporary file beside"),
+              std::string::npos);
+}
+
+TEST(ReplaceFile, FullDiskKeepsTheOldFile)
+{
+    FILE* probe = std::fopen("/dev/full", "wb");
+    if (!probe)
+        GTEST_SKIP() << "no /dev/full";
+    std::fclose(probe);
+    // Writes into a file on a full device fail at flush; the target stays.
+    ScratchDir dir;
+    const std::string path = dir.File("palette.png");
+    WriteFileBytes(path, std::string("good"));
+    LRV_ReplaceFile replace;
+    ASSERT_TRUE(replace.Begin(path));
+    std::fclose(replace.file);
+    replace.file = std::fopen("/dev/full", "wb");
+    std::fputs(std::string(1 << 16, 'x').c_str(), replace.file);
+    EXPECT_FALSE(replace.Commit(true));
+    EXPECT_EQ(ReadFileBytes(path), "good");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
+}
