@@ -170,7 +170,7 @@ public:
     uint8_t operator()(LRV_RGBA8 c)
     {
         const uint32_t key = (c.ToWord() & 0xFFFFFFu) | 0x1000000u;
-        const size_t slot = (key * 2654435761u) >> 20 & (kSlots - 1);
+        const size_t slot = uint32_t(key * 2654435761u) >> 16; // kSlots = 2^16
         if (m_keys[slot] != key) {
             m_keys[slot] = key;
             m_values[slot] = Search(c);
@@ -179,7 +179,7 @@ public:
     }
 
 private:
-    static constexpr size_t kSlots = 4096;
+    static constexpr size_t kSlots = size_t(1) << 16;
 
     uint8_t Search(LRV_RGBA8 c) const
     {

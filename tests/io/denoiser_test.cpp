@@ -71,16 +71,19 @@ TEST_F(Denoiser, KeepsANoisyStepEdgeAndLowersItsNoise)
 
     ASSERT_NE(denoise(kW, kH, in.data(), nullptr, nullptr, out.data(), ""), 0);
 
-    // The noise falls to well under half.
+    // The noise falls to a fifth or less.
     const double before = NoiseOf(in), after = NoiseOf(out);
-    EXPECT_LT(after, before * 0.4) << before << " -> " << after;
-    // The edge stays sharp: the columns on either side keep their level.
+    EXPECT_LT(after, before * 0.2) << before << " -> " << after;
+    // The edge stays sharp: the columns on either side keep their level, and
+    // their noise falls too.
     for (int c = 0; c < 3; ++c) {
         double mean, rms;
         ColumnStats(out, kEdge - 1, c, mean, rms);
-        EXPECT_NEAR(mean, kDark, 0.05);
+        EXPECT_NEAR(mean, kDark, 0.03);
+        EXPECT_LT(rms, 0.03);
         ColumnStats(out, kEdge, c, mean, rms);
-        EXPECT_NEAR(mean, kBright, 0.05);
+        EXPECT_NEAR(mean, kBright, 0.03);
+        EXPECT_LT(rms, 0.03);
     }
 }
 
