@@ -4,8 +4,10 @@
 // goes to a per-process temporary file first; and the checks every imported
 // model must pass.
 
+#include "base/image.h"
+#include "editor/plugin.h"
 #include "fuzz_support.h"
-#include "scene/model.h"
+#include "scene/palette_model.h"
 
 #include <cstdio>
 #include <string>
@@ -30,4 +32,19 @@ inline void CheckModel(const QD_Model& m)
         Check(m.size[a] >= 1 && m.size[a] <= 256);
     for (uint32_t v : m.voxels)
         Check(VoxelX(v) < m.size[0] && VoxelY(v) < m.size[1] && VoxelZ(v) < m.size[2] && VoxelColour(v) != 0);
+}
+
+// The model and palette imports of one volume plug-in over the input: an
+// accepted model must pass CheckModel, a palette picture be 256 by 1 RGBA.
+inline void FuzzVolumePlugin(QD_Plugin& plugin, const uint8_t* data, size_t size)
+{
+    const std::string path = WriteInputFile(data, size);
+    if (path.empty())
+        return;
+    QD_PaletteModel record;
+    if (plugin.ImportModel(path.c_str(), "", &record))
+        CheckModel(record.model);
+    LRV_Image image;
+    if (plugin.ImportImage(path.c_str(), "", &image))
+        Check(image.width == 256 && image.height == 1 && image.format == LRV_IMAGE_RGBA8);
 }

@@ -6,13 +6,23 @@
 #include "io/volume_io.h"
 #include "scene/palette_model.h"
 
-bool FinishImageImport(bool ok, LRV_Image* out)
+bool ImportPicture(const char* path, LRV_Image* out, bool (*read)(const char* path, LRV_Image* out))
 {
+    if (!path || !out)
+        return false;
+    const bool ok = read(path, out);
     if (ok)
         out->FlipVertical();
     else
         out->Clear();
     return ok;
+}
+
+bool ExportPicture(const char* path, const LRV_Image* image, bool (*write)(const char* path, const LRV_Image& image))
+{
+    if (!path || !image)
+        return false;
+    return ReplaceFileThroughPath(path, [&](const std::string& temporary) { return write(temporary.c_str(), *image); });
 }
 
 bool QD_Plugin_PNG::ExportModel(const char* path, const char*, const QD_PaletteModel* model, const QD_Transform*)
@@ -21,23 +31,15 @@ bool QD_Plugin_PNG::ExportModel(const char* path, const char*, const QD_PaletteM
         return false;
     LRV_Image image;
     PaletteToImage(model->palette, false, &image);
-    return ReplaceFileThroughPath(path, [&](const std::string& temporary) {
-        return WritePNG(temporary.c_str(), image);
-    });
+    return ExportPicture(path, &image, WritePNG);
 }
 
 bool QD_Plugin_PNG::ImportImage(const char* path, const char*, LRV_Image* out)
 {
-    if (!path || !out)
-        return false;
-    return FinishImageImport(ReadPNG(path, out), out);
+    return ImportPicture(path, out, ReadPNG);
 }
 
 bool QD_Plugin_PNG::ExportImage(const char* path, const char*, const LRV_Image* image)
 {
-    if (!path || !image)
-        return false;
-    return ReplaceFileThroughPath(path, [&](const std::string& temporary) {
-        return WritePNG(temporary.c_str(), *image);
-    });
+    return ExportPicture(path, image, WritePNG);
 }

@@ -15,6 +15,9 @@ public:
     bool ExportImage(const char* path, const char* options, const LRV_Image* image) override;
 };
 
-// The end of every picture import: on success the rows are turned bottom row
-// first, on failure the picture is emptied. Returns ok.
-bool FinishImageImport(bool ok, LRV_Image* out);
+// Picture imports through a codec's reader: on success the rows are turned
+// bottom row first, on failure the picture is emptied.
+bool ImportPicture(const char* path, LRV_Image* out, bool (*read)(const char* path, LRV_Image* out));
+// Picture exports through a codec's writer, replacing the file only when the
+// writer succeeded.
+bool ExportPicture(const char* path, const LRV_Image* image, bool (*write)(const char* path, const LRV_Image& image));

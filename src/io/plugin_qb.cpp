@@ -370,13 +370,10 @@ bool QD_Plugin_QB::ExportModel(const char* path, const char*, const QD_PaletteMo
     // Cells without a voxel stay all zero, so that they read back as empty
     // whatever the palette holds in colour 0.
     std::vector<uint32_t> cells(size_t(sx) * size_t(sy) * size_t(sz), 0);
-    for (uint32_t v : model.voxels) {
-        const int x = VoxelX(v), y = VoxelY(v), z = VoxelZ(v);
-        if (x >= model.size[0] || y >= model.size[1] || z >= model.size[2])
-            continue;
+    ForEachVoxelInside(model, [&](int x, int y, int z, int colour) {
         const size_t qx = size_t(x), qy = size_t(z), qz = size_t(model.size[1] - 1 - y);
-        cells[qx + size_t(sx) * (qy + size_t(sy) * qz)] = PaletteColour(record->palette, VoxelColour(v)).ToWord();
-    }
+        cells[qx + size_t(sx) * (qy + size_t(sy) * qz)] = PaletteColour(record->palette, colour).ToWord();
+    });
     std::string name = GetFileTitle(record->name);
     if (name.size() > kMaxNameBytes) {
         size_t cut = kMaxNameBytes;

@@ -82,11 +82,9 @@ bool QD_Plugin_RAW::ExportModel(const char* path, const char*, const QD_PaletteM
     const QD_Model& model = record->model;
     const int sx = model.size[0], sy = model.size[1], sz = model.size[2];
     std::vector<uint8_t> cells(size_t(sx) * size_t(sy) * size_t(sz), 0);
-    for (uint32_t v : model.voxels) {
-        const int x = VoxelX(v), y = VoxelY(v), z = VoxelZ(v);
-        if (x < sx && y < sy && z < sz)
-            cells[size_t(x) + size_t(sx) * (size_t(y) + size_t(sy) * size_t(z))] = uint8_t(VoxelColour(v));
-    }
+    ForEachVoxelInside(model, [&](int x, int y, int z, int colour) {
+        cells[size_t(x) + size_t(sx) * (size_t(y) + size_t(sy) * size_t(z))] = uint8_t(colour);
+    });
     uint8_t head[kHeaderBytes] = {'X', 'R', 'A', 'W', 0, 4, 8, 8};
     const int32_t fields[4] = {sx, sy, sz, 256};
     std::memcpy(head + 8, fields, sizeof fields);

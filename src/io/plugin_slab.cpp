@@ -66,14 +66,10 @@ bool QD_Plugin_SLAB::ExportModel(const char* path, const char*, const QD_Palette
     const QD_Model& model = record->model;
     const int sx = model.size[0], sy = model.size[1], sz = model.size[2];
     std::vector<uint8_t> cells(size_t(sx) * size_t(sy) * size_t(sz), 255);
-    for (uint32_t v : model.voxels) {
-        const int x = VoxelX(v), y = VoxelY(v), z = VoxelZ(v);
-        if (x >= sx || y >= sy || z >= sz)
-            continue;
+    ForEachVoxelInside(model, [&](int x, int y, int z, int colour) {
         // The file's y and z axes run the other way.
-        const size_t cell = (size_t(x) * size_t(sy) + size_t(sy - 1 - y)) * size_t(sz) + size_t(sz - 1 - z);
-        cells[cell] = uint8_t(VoxelColour(v) - 1);
-    }
+        cells[(size_t(x) * size_t(sy) + size_t(sy - 1 - y)) * size_t(sz) + size_t(sz - 1 - z)] = uint8_t(colour - 1);
+    });
     uint8_t rgb[768];
     for (int e = 0; e < 256; ++e) {
         const LRV_RGBA8 c = PaletteColour(record->palette, (e + 1) % 256);

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "base/vec.h"
+#include "scene/model.h"
 
-class QD_Model;
 class QD_Palette;
 
 // Bytes from the current position to the end of the file; -1 when the file
@@ -41,6 +41,10 @@ inline bool WriteInt32(FILE* file, int32_t v)
 // by a fixed step, too slow for millions of single pushes).
 void StoreVoxels(QD_Model& model, const std::vector<uint32_t>& voxels);
 
+// fn(x, y, z, colour) for every voxel of the list that lies inside the size.
+template <typename Fn>
+void ForEachVoxelInside(const QD_Model& model, Fn fn);
+
 // Colour i of the palette; all zero when the palette is shorter.
 LRV_RGBA8 PaletteColour(const QD_Palette& palette, int i);
 
@@ -48,3 +52,13 @@ LRV_RGBA8 PaletteColour(const QD_Palette& palette, int i);
 // sibling temporary file, which replaces the target only when write returned
 // true (through the same replace helper as every other save).
 bool ReplaceFileThroughPath(const std::string& path, const std::function<bool(const std::string& temporary)>& write);
+
+template <typename Fn>
+void ForEachVoxelInside(const QD_Model& model, Fn fn)
+{
+    for (uint32_t v : model.voxels) {
+        const int x = VoxelX(v), y = VoxelY(v), z = VoxelZ(v);
+        if (x < model.size[0] && y < model.size[1] && z < model.size[2])
+            fn(x, y, z, VoxelColour(v));
+    }
+}
