@@ -104,6 +104,11 @@ void UI_OrvWindow::SendDown(UI_Event* event)
             keyFocus->SendUp(event);
         return;
     }
+    SendToTree(event);
+}
+
+void UI_OrvWindow::SendToTree(UI_Event* event)
+{
     if (event->unhandled && root) {
         const std::shared_ptr<UI_View> r = root;
         r->SendDown(event);
@@ -283,7 +288,7 @@ void UI_OrvWindow::SendMouse(int kind, const OS_MouseState& m)
 void UI_OrvWindow::SendLifecycle(int kind)
 {
     UI_Event e(kind);
-    SendDown(&e);
+    SendToTree(&e);
 }
 
 bool UI_OrvWindow::OnCloseRequest()
@@ -365,7 +370,7 @@ void UI_OrvWindow::OnTick(const double times[2])
     UI_TimeEvent tick(times[0], times[1]);
     if (content)
         content->SendUp(&tick);
-    SendDown(&tick);
+    SendToTree(&tick);
     if (root && root->needsLayout)
         LayoutRoot();
     bool draw = redrawEveryTick;

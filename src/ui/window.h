@@ -116,6 +116,8 @@ public:
 private:
     void SendMouse(int kind, const OS_MouseState& m);
     void SendLifecycle(int kind);
+    // The routing of every event that is neither mouse nor key: down from the root.
+    void SendToTree(UI_Event* event);
     void ReleaseGraphics();
 
     unsigned m_rootSerial = 0;    // counts root changes, so routing notices one made by a handler
