@@ -24,6 +24,17 @@ int16_t ToInt16(long v)
     return int16_t(std::clamp<long>(v, INT16_MIN, INT16_MAX));
 }
 
+// The slot now holds a font read from path.
+void MarkLoaded(UI_Font& font, const std::string& path, const LRV_Vec2f& scale, bool zeroAsO, bool isBitmap)
+{
+    font.path = path;
+    font.baseSize = float(kFreeTypePixelHeight);
+    font.scale = scale;
+    font.zeroAsO = zeroAsO;
+    font.isBitmap = isBitmap;
+    font.loaded = true;
+}
+
 void DoneFace(UI_Font& font)
 {
     if (font.face) {
@@ -190,12 +201,7 @@ void UI_FontTable::LoadFont(int slot, const std::string& path, const LRV_Vec2f& 
                 dst[x] = wide ? uint8_t(((p[0] | (p[1] << 8)) >> 8)) : p[0];
             }
         }
-        font.path = path;
-        font.baseSize = float(kFreeTypePixelHeight);
-        font.scale = scale;
-        font.zeroAsO = zeroAsO;
-        font.isBitmap = true;
-        font.loaded = true;
+        MarkLoaded(font, path, scale, zeroAsO, true);
         return;
     }
     if (!freeTypeReady)
@@ -228,12 +234,7 @@ void UI_FontTable::LoadFreeTypeFont(int slot, const std::string& path, std::vect
     FT_Set_Pixel_Sizes(face, 0, kFreeTypePixelHeight);
     font.face = face;
     font.image.Clear();
-    font.path = path;
-    font.baseSize = float(kFreeTypePixelHeight);
-    font.scale = scale;
-    font.zeroAsO = zeroAsO;
-    font.isBitmap = false;
-    font.loaded = true;
+    MarkLoaded(font, path, scale, zeroAsO, false);
 }
 
 int UI_FontTable::ResolveFont(int slot) const

@@ -157,11 +157,17 @@ void UI_OrvWindow::SetKeyFocus(UI_View* view)
         return;
     if (keyFocus && !keyFocus->CanLoseKeyFocus())
         return;
+    MoveKeyFocus(view);
+}
+
+void UI_OrvWindow::MoveKeyFocus(UI_View* view)
+{
     UI_View* old = keyFocus;
     keyFocus = view;
     const unsigned serial = m_rootSerial;
     if (old)
         old->OnKeyFocusLost();
+    // The view that has the focus now, unless a new root reset it.
     if (serial == m_rootSerial && keyFocus)
         keyFocus->OnKeyFocusGained();
 }
@@ -351,15 +357,9 @@ void UI_OrvWindow::OnActivate()
 
 void UI_OrvWindow::OnDeactivate()
 {
-    if (defaultFocus != keyFocus && (!keyFocus || keyFocus->CanLoseKeyFocus())) {
-        UI_View* old = keyFocus;
-        keyFocus = defaultFocus;
-        const unsigned serial = m_rootSerial;
-        if (old)
-            old->OnKeyFocusLost();
-        if (serial == m_rootSerial && keyFocus)
-            keyFocus->OnKeyFocusGained();
-    }
+    // defaultFocus is not asked whether it accepts the focus.
+    if (defaultFocus != keyFocus && (!keyFocus || keyFocus->CanLoseKeyFocus()))
+        MoveKeyFocus(defaultFocus);
     SendLifecycle(UI_EventKind::Deactivate);
 }
 

@@ -118,6 +118,8 @@ private:
     void SendLifecycle(int kind);
     // The routing of every event that is neither mouse nor key: down from the root.
     void SendToTree(UI_Event* event);
+    // keyFocus = view, with the lost and gained calls.
+    void MoveKeyFocus(UI_View* view);
     void ReleaseGraphics();
 
     unsigned m_rootSerial = 0;    // counts root changes, so routing notices one made by a handler

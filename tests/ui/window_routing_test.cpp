@@ -277,3 +277,29 @@ TEST_F(Routing, ALateRootIsBroughtUpFully)
     content.SetAttributes(LRV_Dict{{"speed", "8"}});
     EXPECT_EQ(static_cast<TestLabel*>(View("shows"))->text, "8");
 }
+
+TEST_F(Routing, DeactivationReturnsTheFocusToTheDefaultView)
+{
+    window.defaultFocus = View("other"); // need not accept focus
+    Press(60, 185);
+    Release(60, 185);
+    ASSERT_EQ(window.keyFocus, View("field"));
+    Take();
+    window.OnDeactivate();
+    EXPECT_EQ(Take(), (Log{"field:focus-", "other:focus+"}));
+    EXPECT_EQ(window.keyFocus, View("other"));
+}
+
+TEST_F(Routing, ViewCommandsGoOutThroughTheWindow)
+{
+    std::vector<std::string> lines;
+    EXPECT_FALSE(View("button")->RunCommand("snap")); // nothing to run it yet
+    window.onRunCommand = [&](const std::string& text) {
+        lines.push_back(text);
+        return true;
+    };
+    EXPECT_TRUE(View("button")->RunCommand("ui inc +0.25"));
+    EXPECT_EQ(lines, std::vector<std::string>{"ui inc +0.25"});
+    UI_View loose;
+    EXPECT_FALSE(loose.RunCommand("snap")); // no window
+}
