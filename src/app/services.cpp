@@ -1,0 +1,13 @@
+#include "app/services.h"
+
+#include "editor/console_table.h"
+#include "io/register_plugins.h"
+
+QD_AppServices QD_MakeAppServices()
+{
+    QD_AppServices s;
+    s.registerPlugins = [](QD_PluginRegistry& all, QD_PluginRegistry& exports) { RegisterPlugins(all, exports); };
+    // Each command family adds its table to the list as it lands.
+    s.registerConsoleCommands = [](QD_Env& env) { RegisterConsoleCommands(env, {}); };
+    return s;
+}
