@@ -4,6 +4,7 @@
 #include "base/log.h"
 #include "base/text.h"
 #include "base/tree_document.h"
+#include "editor/config_value.h"
 #include "editor/editor_globals.h"
 #include "ui/font.h"
 #include "ui/locale.h"
