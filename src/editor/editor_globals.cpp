@@ -163,10 +163,14 @@ void LoadConfigFile(const std::string& path)
 void LoadConfigFile(QD_EditorGlobals& g, const std::string& path)
 {
     std::vector<char> text;
-    if (!ReadWholeFile(&text, path))
-        return;
+    if (ReadWholeFile(&text, path))
+        LoadConfigText(g, text.data());
+}
+
+void LoadConfigText(QD_EditorGlobals& g, const char* text)
+{
     LRV_TreeDoc doc;
-    doc.Parse(text.data());
+    doc.Parse(text);
     const LRV_TreeNode root = doc.Root();
 
     if (LRV_TreeNode view = root.FindChild("view"); !view.IsNil())

@@ -155,6 +155,8 @@ void ExpandRootPath(const QD_EditorGlobals& globals, std::string& path);
 void LoadConfigFile(const std::string& path);
 // The same on any settings block (the tests' seam).
 void LoadConfigFile(QD_EditorGlobals& globals, const std::string& path);
+// The same on the text of such a file.
+void LoadConfigText(QD_EditorGlobals& globals, const char* text);
 
 // Read the value node FindChild returned for a key: false, *out unchanged, for
 // an empty text (or, for the int, text that is not an integer).

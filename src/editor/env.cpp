@@ -90,3 +90,9 @@ bool QD_Env::ChangeFrame(int frame)
     m_document.SetFrame(target, false);
     return true;
 }
+
+void QD_Env::ReleaseCaches()
+{
+    m_modelEditor.ReleaseCaches();
+    // The renderers and the path tracer release theirs here once they exist.
+}

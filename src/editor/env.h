@@ -77,6 +77,10 @@ public:
     // unrecorded frame edits (false when the answer is not yes).
     bool ChangeFrame(int frame);
 
+    // Returns memory after a new scene replaced the old one and makes the
+    // renderers rebuild.
+    void ReleaseCaches();
+
     // The driver's state dump: open path, selection, frame, undo and redo
     // counts and the modified flag, one "key: value" line each.
     std::string DumpState() const;

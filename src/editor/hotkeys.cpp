@@ -30,18 +30,22 @@ void ReadCameraKeys(const LRV_HotkeyTable& table, int keys[kCameraKeyCount])
 void LoadHotkeys(QD_Env& env, const std::string& path, int cameraKeys[kCameraKeyCount])
 {
     std::vector<char> text;
-    if (!ReadWholeFile(&text, path))
-        return;
+    if (ReadWholeFile(&text, path))
+        LoadHotkeyText(env.m_hotkeys, text.data(), cameraKeys);
+}
+
+void LoadHotkeyText(LRV_HotkeyTable tables[kHotkeyMapCount], const char* text, int cameraKeys[kCameraKeyCount])
+{
     LRV_TreeDoc doc;
-    doc.Parse(text.data());
+    doc.Parse(text);
     const LRV_TreeNode root = doc.Root();
     if (!root.IsList() || root.begin() == root.end())
         return;
     static const char* const kSections[kHotkeyMapCount] = {"camera-control", "global", "model-editor",
                                                            "world-editor", "renderer"};
     for (int i = 0; i < kHotkeyMapCount; ++i)
-        env.m_hotkeys[i].Load(root.FindChild(kSections[i]));
-    ReadCameraKeys(env.m_hotkeys[kHotkeysCameraControl], cameraKeys);
+        tables[i].Load(root.FindChild(kSections[i]));
+    ReadCameraKeys(tables[kHotkeysCameraControl], cameraKeys);
 }
 
 const std::string& FindHotkeyLine(const QD_Env& env, int keyCode, int modifiers, bool repeat)

@@ -20,6 +20,10 @@ constexpr int kCameraKeyCount = 10;
 // wins, so the result never depends on the table's storage order.
 void ReadCameraKeys(const LRV_HotkeyTable& cameraControl, int keys[kCameraKeyCount]);
 
+// The sections of a "hotkey.txt" text into the five tables (in the order of
+// QD_HotkeyMap) and the camera keys.
+void LoadHotkeyText(LRV_HotkeyTable tables[5], const char* text, int cameraKeys[kCameraKeyCount]);
+
 // Reads the file into env's tables and keys. A file that cannot be read
 // changes nothing; a missing section leaves its table empty.
 void LoadHotkeys(QD_Env& env, const std::string& path, int cameraKeys[kCameraKeyCount]);

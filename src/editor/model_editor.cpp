@@ -373,3 +373,11 @@ bool QD_ModelEditor::PickVoxel(const LRV_Ray& ray, QD_VoxelHit& hit) const
     }
     return hit.layer != QD_VoxelHit::kNothing;
 }
+
+void QD_ModelEditor::ReleaseCaches()
+{
+    m_previewVolume = QD_Volume();
+    m_mergeVolume = QD_Volume();
+    m_base.cells.shrink_to_fit();
+    m_selection.cells.shrink_to_fit();
+}

@@ -99,6 +99,10 @@ public:
     // ray in edit-volume cells; true when something (voxel or far wall) was hit.
     bool PickVoxel(const LRV_Ray& ray, QD_VoxelHit& hit) const;
 
+    // After a scene change: frees the preview and merge volumes and trims the
+    // layers' storage to their contents.
+    void ReleaseCaches();
+
     bool IsOpen() const { return m_node != nullptr; }
     bool IsPending() const { return m_pending.dirty; }
     // Clears the pending flag without writing anything.
