@@ -17,6 +17,8 @@ libomp-dev
 libsdl2-dev
 libgl-dev
 libgl1-mesa-dri
+libfreetype-dev
+fonts-dejavu-core
 xvfb
 xauth
 "

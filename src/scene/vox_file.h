@@ -16,6 +16,7 @@
 #include "base/dict.h"
 #include "base/xiff.h"
 
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -108,3 +109,9 @@ std::shared_ptr<QD_Scene> ReadVoxFile(const std::string& utf8Path, int flags, QD
 bool ReadVoxModel(QD_PaletteModel& record, const char* utf8Path);
 // The older raw volume format; the file length must be exactly X*Y*Z + 780.
 bool ReadRawVolume(QD_Model& model, QD_Palette& palette, const std::string& utf8Path);
+
+enum class QD_RawVolumeStatus { Ok, ReadFailed, InvalidSize, SizeMismatch };
+// The same format from an open stream (read from its start) with the reason of
+// a refusal: a size below 1, or a length other than X*Y*Z + 780. Fills the
+// model and colours 1..255; colour 0 and the maps are left alone.
+QD_RawVolumeStatus ReadRawVolumeStream(FILE* file, QD_Model& model, QD_Palette& palette);

@@ -1,0 +1,404 @@
+#include "io/plugin_qb.h"
+
+#include "base/file.h"
+#include "base/log.h"
+#include "base/path.h"
+#include "io/palette_image.h"
+#include "io/volume_io.h"
+#include "scene/palette_model.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <unordered_set>
+#include <vector>
+
+namespace {
+
+constexpr int32_t kCodeNextSlice = 6;
+constexpr int32_t kCodeRun = 2;
+constexpr size_t kMaxNameBytes = 127;
+
+struct QbHeader {
+    int32_t colourFormat = 0;
+    int32_t zOrientation = 0;
+    int32_t compressed = 0;
+    int32_t visibilityMask = 0;
+    int32_t matrixCount = 0;
+};
+
+struct QbMatrix {
+    std::string name;
+    int32_t size[3] = {0, 0, 0};     // file axes
+    int32_t position[3] = {0, 0, 0}; // file axes
+};
+
+// The version check, the rest of the header and its three log lines.
+bool ReadHeader(FILE* file, QbHeader& h)
+{
+    uint8_t version[4];
+    if (!ReadBytes(file, version, 4))
+        return false;
+    if (version[0] != 1 || version[1] != 1 || version[2] != 0 || version[3] != 0) {
+        LogError("QB : version does not match : 1.1.0.0");
+        return false;
+    }
+    if (!ReadInt32(file, h.colourFormat) || !ReadInt32(file, h.zOrientation) || !ReadInt32(file, h.compressed) ||
+        !ReadInt32(file, h.visibilityMask) || !ReadInt32(file, h.matrixCount))
+        return false;
+    std::printf("[Log] QB : colorFomat  : %d\n", h.colourFormat);
+    std::printf("[Log] QB : compression : %d\n", h.compressed);
+    std::printf("[Log] QB : numModels   : %d\n", h.matrixCount);
+    return true;
+}
+
+// Name, size and position; false at the end of the file or for a negative size.
+bool ReadMatrixHeader(FILE* file, QbMatrix& m)
+{
+    uint8_t length = 0;
+    if (!ReadBytes(file, &length, 1))
+        return false;
+    m.name.assign(length, '\0');
+    if (!ReadBytes(file, m.name.data(), length))
+        return false;
+    for (int i = 0; i < 3; ++i)
+        if (!ReadInt32(file, m.size[i]) || m.size[i] < 0)
+            return false;
+    for (int i = 0; i < 3; ++i)
+        if (!ReadInt32(file, m.position[i]))
+            return false;
+    return true;
+}
+
+// Reads the cells of a matrix and hands every run of non-empty cells to
+// run(qx, qy, qz, count, colour): count cells of one colour (the four file
+// bytes as a little-endian word) from (qx, qy) on in slice order (x fastest).
+// Runs never leave their slice. The end of the file inside the cells fails.
+template <typename Run>
+bool ReadMatrixCells(FILE* file, const QbMatrix& m, bool compressed, Run run)
+{
+    const int64_t sx = m.size[0], sy = m.size[1], sz = m.size[2];
+    const int64_t sliceCells = sx * sy; // below 2^62
+    if (!compressed) {
+        if (sliceCells == 0 || sz == 0)
+            return true;
+        // Four bytes per cell: all of them must be in the file.
+        const int64_t left = FileBytesLeft(file);
+        if (left < 0 || sliceCells > left / 4 || sz > left / 4 / sliceCells)
+            return false;
+        std::vector<uint32_t> block(size_t(std::min<int64_t>(sliceCells * sz, 1 << 16)));
+        int64_t qx = 0, qy = 0, qz = 0;
+        for (int64_t remaining = sliceCells * sz; remaining > 0;) {
+            const size_t n = size_t(std::min<int64_t>(int64_t(block.size()), remaining));
+            if (!ReadBytes(file, block.data(), n * 4))
+                return false;
+            for (size_t i = 0; i < n; ++i) {
+                if (block[i] >> 24)
+                    run(qx, qy, qz, int64_t(1), block[i]);
+                if (++qx == sx) {
+                    qx = 0;
+                    if (++qy == sy) {
+                        qy = 0;
+                        ++qz;
+                    }
+                }
+            }
+            remaining -= int64_t(n);
+        }
+        return true;
+    }
+    for (int64_t qz = 0; qz < sz; ++qz) {
+        int64_t index = 0;
+        for (;;) {
+            int32_t code = 0;
+            if (!ReadInt32(file, code))
+                return false;
+            if (code == kCodeNextSlice)
+                break;
+            int64_t count = 1;
+            uint32_t colour = uint32_t(code);
+            if (code == kCodeRun) {
+                int32_t fields[2];
+                if (!ReadBytes(file, fields, sizeof fields))
+                    return false;
+                count = fields[0];
+                colour = uint32_t(fields[1]);
+            }
+            // Runs are cut at the end of their slice.
+            count = std::clamp<int64_t>(count, 0, sliceCells - index);
+            if (count > 0 && (colour >> 24))
+                run(index % sx, index / sx, qz, count, colour);
+            index += count;
+        }
+    }
+    return true;
+}
+
+// The model cells (x, y, z) of a run inside a matrix model of size msize:
+// file cell (qx, qy, qz) is model cell (qx, msize.y - 1 - qz, qy).
+template <typename Cell>
+void ForModelCells(const QbMatrix& m, const LRV_Vec3i& msize, int64_t qx, int64_t qy, int64_t qz, int64_t count,
+                   Cell cell)
+{
+    if (qz >= msize[1])
+        return;
+    const int y = msize[1] - 1 - int(qz);
+    const int64_t sx = m.size[0];
+    while (count > 0 && qy < msize[2]) {
+        const int64_t inRow = std::min(count, sx - qx);
+        const int64_t xEnd = std::min<int64_t>(qx + inRow, msize[0]);
+        for (int64_t x = qx; x < xEnd; ++x)
+            cell(int(x), y, int(qy));
+        count -= inRow;
+        qx = 0;
+        ++qy;
+    }
+}
+
+LRV_RGBA8 FileColour(uint32_t word, bool bgra)
+{
+    const LRV_RGBA8 c = LRV_RGBA8::FromWord(word);
+    return bgra ? LRV_RGBA8(c.b, c.g, c.r, c.a) : c;
+}
+
+// The nearest palette colour (1..n-1, lowest index on ties), remembered per
+// colour so that large files do not search the palette for every cell.
+class NearestColour {
+public:
+    explicit NearestColour(const QD_Palette& palette) : m_palette(palette), m_keys(kSlots, 0), m_values(kSlots, 0) {}
+
+    uint8_t operator()(LRV_RGBA8 c)
+    {
+        const uint32_t key = (c.ToWord() & 0xFFFFFFu) | 0x1000000u;
+        const size_t slot = uint32_t(key * 2654435761u) >> 16; // kSlots = 2^16
+        if (m_keys[slot] != key) {
+            m_keys[slot] = key;
+            m_values[slot] = Search(c);
+        }
+        return m_values[slot];
+    }
+
+private:
+    static constexpr size_t kSlots = size_t(1) << 16;
+
+    uint8_t Search(LRV_RGBA8 c) const
+    {
+        float best = 1000000.0f;
+        int index = 0;
+        const int n = int(std::min<size_t>(m_palette.colours.size(), 256));
+        for (int i = 1; i < n; ++i) {
+            const float d = ColorDistance2(c, m_palette.colours[size_t(i)]);
+            if (d < best) {
+                best = d;
+                index = i;
+            }
+        }
+        return uint8_t(index);
+    }
+
+    const QD_Palette& m_palette;
+    std::vector<uint32_t> m_keys;
+    std::vector<uint8_t> m_values;
+};
+
+struct MatrixBox {
+    int64_t min[3];
+    LRV_Vec3i size;
+    bool used = false;
+};
+
+// Walks the matrices from the current position: onMatrix(index, matrix, model
+// size, model position) after each header, then cell(x, y, z, colour word)
+// for each non-empty cell inside the matrix's model.
+template <typename OnMatrix, typename Cell>
+bool WalkMatrices(FILE* file, const QbHeader& h, bool log, OnMatrix onMatrix, Cell cell)
+{
+    for (int32_t i = 0; i < h.matrixCount; ++i) {
+        QbMatrix m;
+        if (!ReadMatrixHeader(file, m))
+            return false;
+        const LRV_Vec3i msize = ClampModelSize(LRV_Vec3i(m.size[0], m.size[2], m.size[1]));
+        const int64_t mpos[3] = {m.position[0], m.position[2], m.position[1]};
+        if (log)
+            std::printf("[Log] QB : # %d : %s : ( %d %d %d ) : ( %d %d %d )\n", i, m.name.c_str(), m.size[0],
+                        m.size[1], m.size[2], m.position[0], m.position[2], m.position[1]);
+        onMatrix(i, msize, mpos);
+        const bool ok = ReadMatrixCells(file, m, h.compressed != 0,
+                                        [&](int64_t qx, int64_t qy, int64_t qz, int64_t count, uint32_t colour) {
+                                            ForModelCells(m, msize, qx, qy, qz, count,
+                                                          [&](int x, int y, int z) { cell(x, y, z, colour); });
+                                        });
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+bool ReadQB(FILE* file, QD_PaletteModel& out)
+{
+    QbHeader h;
+    if (!ReadHeader(file, h))
+        return false;
+    out.model.Reset(LRV_Vec3i(1, 1, 1));
+    out.model.size = LRV_Vec3i(0, 0, 0);
+    if (h.matrixCount < 1)
+        return false;
+    const bool bgra = h.colourFormat != 0;
+    const off_t start = ftello(file);
+
+    // With several matrices a first pass finds the union of the boxes of
+    // those that hold voxels; the placing pass then writes every matrix into
+    // one grid of the merged size (later matrices win where they overlap).
+    std::vector<MatrixBox> boxes;
+    int64_t unionMin[3] = {0, 0, 0};
+    LRV_Vec3i outSize(1, 1, 1);
+    const bool twoPasses = h.matrixCount > 1;
+    if (twoPasses) {
+        const bool ok = WalkMatrices(
+            file, h, true,
+            [&](int32_t, const LRV_Vec3i& msize, const int64_t* mpos) {
+                boxes.push_back(MatrixBox{{mpos[0], mpos[1], mpos[2]}, msize, false});
+            },
+            [&](int, int, int, uint32_t) { boxes.back().used = true; });
+        if (!ok)
+            return false;
+        int64_t lo[3] = {INT64_MAX, INT64_MAX, INT64_MAX}, hi[3] = {INT64_MIN, INT64_MIN, INT64_MIN};
+        bool any = false;
+        for (const MatrixBox& b : boxes) {
+            if (!b.used)
+                continue;
+            any = true;
+            for (int a = 0; a < 3; ++a) {
+                lo[a] = std::min(lo[a], b.min[a]);
+                hi[a] = std::max(hi[a], b.min[a] + b.size[a] - 1);
+            }
+        }
+        if (!any)
+            return false;
+        for (int a = 0; a < 3; ++a) {
+            unionMin[a] = lo[a];
+            outSize[a] = int(std::clamp<int64_t>(hi[a] - lo[a] + 1, 1, 256));
+        }
+        if (start < 0 || fseeko(file, start, SEEK_SET) != 0)
+            return false;
+    }
+
+    NearestColour nearest(out.palette);
+    std::vector<uint8_t> grid;
+    if (twoPasses)
+        grid.assign(size_t(outSize[0]) * size_t(outSize[1]) * size_t(outSize[2]), 0);
+    int64_t offset[3] = {0, 0, 0};
+    bool used = false;
+    const bool ok = WalkMatrices(
+        file, h, !twoPasses,
+        [&](int32_t, const LRV_Vec3i& msize, const int64_t* mpos) {
+            if (!twoPasses) {
+                outSize = msize;
+                grid.assign(size_t(msize[0]) * size_t(msize[1]) * size_t(msize[2]), 0);
+            }
+            for (int a = 0; a < 3; ++a)
+                offset[a] = twoPasses ? mpos[a] - unionMin[a] : 0;
+        },
+        [&](int x, int y, int z, uint32_t colour) {
+            used = true;
+            const int64_t gx = x + offset[0], gy = y + offset[1], gz = z + offset[2];
+            if (gx >= outSize[0] || gy >= outSize[1] || gz >= outSize[2])
+                return;
+            grid[size_t(gx + int64_t(outSize[0]) * (gy + int64_t(outSize[1]) * gz))] =
+                nearest(FileColour(colour, bgra));
+        });
+    if (!ok || !used)
+        return false;
+
+    std::vector<uint32_t> voxels;
+    size_t cell = 0;
+    for (int z = 0; z < outSize[2]; ++z)
+        for (int y = 0; y < outSize[1]; ++y)
+            for (int x = 0; x < outSize[0]; ++x, ++cell)
+                if (grid[cell])
+                    voxels.push_back(PackVoxel(x, y, z, grid[cell]));
+    out.model.Reset(outSize);
+    StoreVoxels(out.model, voxels);
+    return true;
+}
+
+// The distinct colours of the file in file order, the rest opaque grey.
+bool ReadQBPalette(FILE* file, QD_Palette& palette)
+{
+    QbHeader h;
+    if (!ReadHeader(file, h) || h.matrixCount < 1)
+        return false;
+    const bool bgra = h.colourFormat != 0;
+    palette.colours.assign(256, LRV_RGBA8(75, 75, 75, 255));
+    palette.colours[0] = LRV_RGBA8(0, 0, 0, 0);
+    int collected = 0;
+    std::unordered_set<uint32_t> seen;
+    for (int32_t i = 0; i < h.matrixCount; ++i) {
+        QbMatrix m;
+        if (!ReadMatrixHeader(file, m))
+            return false;
+        const bool ok = ReadMatrixCells(file, m, h.compressed != 0,
+                                        [&](int64_t, int64_t, int64_t, int64_t, uint32_t word) {
+                                            if (collected == 255)
+                                                return;
+                                            const LRV_RGBA8 c = FileColour(word, bgra);
+                                            if (seen.insert(c.ToWord() & 0xFFFFFFu).second)
+                                                palette.colours[size_t(++collected)] = c;
+                                        });
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool QD_Plugin_QB::ImportModel(const char* path, const char*, QD_PaletteModel* out)
+{
+    if (!path || !out)
+        return false;
+    return ReadFileWith(path, [out](FILE* file) { return ReadQB(file, *out); });
+}
+
+bool QD_Plugin_QB::ExportModel(const char* path, const char*, const QD_PaletteModel* record, const QD_Transform*)
+{
+    if (!path || !record || record->model.voxels.Empty())
+        return false;
+    const QD_Model& model = record->model;
+    // File size (x, z, y): the file's y axis is the model's up axis.
+    const int sx = model.size[0], sy = model.size[2], sz = model.size[1];
+    // Cells without a voxel stay all zero, so that they read back as empty
+    // whatever the palette holds in colour 0.
+    std::vector<uint32_t> cells(size_t(sx) * size_t(sy) * size_t(sz), 0);
+    ForEachVoxelInside(model, [&](int x, int y, int z, int colour) {
+        const size_t qx = size_t(x), qy = size_t(z), qz = size_t(model.size[1] - 1 - y);
+        cells[qx + size_t(sx) * (qy + size_t(sy) * qz)] = PaletteColour(record->palette, colour).ToWord();
+    });
+    std::string name = GetFileTitle(record->name);
+    if (name.size() > kMaxNameBytes) {
+        size_t cut = kMaxNameBytes;
+        while (cut > 0 && (uint8_t(name[cut]) & 0xC0) == 0x80) // not inside a UTF-8 sequence
+            --cut;
+        name.resize(cut);
+    }
+    const uint8_t version[4] = {1, 1, 0, 0};
+    const int32_t header[5] = {0, 1, 0, 0, 1};
+    const int32_t geometry[6] = {sx, sy, sz, 0, 0, 0};
+    const uint8_t nameLength = uint8_t(name.size());
+    return ReplaceFileWith(path, [&](FILE* file) {
+        return WriteBytes(file, version, sizeof version) && WriteBytes(file, header, sizeof header) &&
+               WriteBytes(file, &nameLength, 1) && WriteBytes(file, name.data(), name.size()) &&
+               WriteBytes(file, geometry, sizeof geometry) && WriteBytes(file, cells.data(), cells.size() * 4);
+    });
+}
+
+bool QD_Plugin_QB::ImportImage(const char* path, const char*, LRV_Image* out)
+{
+    if (!path || !out)
+        return false;
+    QD_Palette palette;
+    if (!ReadFileWith(path, [&palette](FILE* file) { return ReadQBPalette(file, palette); }))
+        return false;
+    PaletteToImage(palette, false, out);
+    return true;
+}

@@ -1,0 +1,35 @@
+#include "io/plugin_vox.h"
+
+#include "io/palette_image.h"
+#include "io/plugin_slab.h"
+#include "io/volume_io.h"
+#include "scene/palette_model.h"
+#include "scene/vox_file.h"
+
+bool QD_Plugin_VOX::ImportModel(const char* path, const char*, QD_PaletteModel* out)
+{
+    return ImportVoxOrSlab(path, out);
+}
+
+bool QD_Plugin_VOX::ExportModel(const char* path, const char*, const QD_PaletteModel* model, const QD_Transform*)
+{
+    if (!path || !model)
+        return false;
+    return ReplaceFileThroughPath(path, [&](const std::string& temporary) {
+        return WriteVoxModel(*model, temporary.c_str());
+    });
+}
+
+bool QD_Plugin_VOX::ImportImage(const char* path, const char*, LRV_Image* out)
+{
+    if (!path || !out)
+        return false;
+    QD_PaletteModel record;
+    if (FileStartsWithVoxId(path)) {
+        if (!ReadVoxModel(record, path))
+            return false;
+        PaletteToImage(record.palette, true, out);
+        return true;
+    }
+    return ImportVolumePalette(*this, path, out);
+}

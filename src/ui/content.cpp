@@ -1,0 +1,159 @@
+#include "ui/content.h"
+
+#include <algorithm>
+
+#include "base/log.h"
+#include "base/text.h"
+#include "ui/view.h"
+
+namespace {
+
+bool IsBitFlagType(const DataTypeInfo* type)
+{
+    return type && type->family == &DataType<BitSet32<0>>::DataTypeInfo;
+}
+
+// The text rules of one binding; the callback and the push follow in SetAttributes.
+void SetFromText(UI_MetaRef& ref, const std::string& text)
+{
+    if (!ref.type || !ref.value)
+        return;
+    if (IsBitFlagType(ref.type) && text == "^") {
+        int& flags = *static_cast<int*>(ref.value);
+        flags ^= static_cast<const BitSetDataTypeInfo*>(ref.type)->mask;
+        return;
+    }
+    if (ref.type == &DataType<int>::DataTypeInfo && text == "^") {
+        int& v = *static_cast<int*>(ref.value);
+        v = v == 0 ? 1 : 0;
+        return;
+    }
+    ref.type->FromText(&text, ref.value);
+}
+
+} // namespace
+
+void UI_MetaRef::NotifyViews()
+{
+    if (!type || !value)
+        return;
+    std::string text;
+    if (!type->ToText(value, &text))
+        return;
+    // A view may bind or unbind while it takes the value: walk a copy.
+    const std::vector<UI_BoundAttribute> targets = bound;
+    for (const UI_BoundAttribute& b : targets)
+        if (b.view)
+            b.view->SetAttributes(LRV_Dict{{b.attribute, text}});
+}
+
+void UI_MetaRef::Reset()
+{
+    type = nullptr;
+    value = nullptr;
+    onChange = nullptr;
+    bound.clear();
+}
+
+void UI_Content::SetAttributes(const LRV_Dict& attributes)
+{
+    for (const auto& [key, text] : attributes) {
+        auto it = values.find(key);
+        if (it == values.end()) {
+            LogInfo("%s", ("unregistered key " + key).c_str());
+            continue;
+        }
+        UI_MetaRef& ref = it->second;
+        SetFromText(ref, text);
+        if (ref.onChange) {
+            // The callback may replace itself; call a copy.
+            auto onChange = ref.onChange;
+            onChange(&ref);
+        }
+        ref.NotifyViews();
+    }
+}
+
+void UI_Content::AddBinding(UI_View* view, const std::string& attribute, const std::string& key)
+{
+    auto it = values.find(key);
+    if (it == values.end())
+        return;
+    UI_MetaRef& ref = it->second;
+    auto same = [&](const UI_BoundAttribute& b) { return b.view == view && b.attribute == attribute; };
+    if (std::find_if(ref.bound.begin(), ref.bound.end(), same) == ref.bound.end())
+        ref.bound.push_back(UI_BoundAttribute{view, attribute});
+    ref.NotifyViews();
+}
+
+void UI_Content::RemoveBinding(UI_View* view, const std::string& attribute, const std::string& key)
+{
+    auto it = values.find(key);
+    if (it == values.end())
+        return;
+    auto& bound = it->second.bound;
+    auto same = [&](const UI_BoundAttribute& b) { return b.view == view && b.attribute == attribute; };
+    bound.erase(std::remove_if(bound.begin(), bound.end(), same), bound.end());
+}
+
+void UI_Content::AddViewBindings(UI_View* root)
+{
+    for (UI_View* v : UI_ViewRange(root))
+        for (const auto& [attribute, key] : v->bindings)
+            if (!key.empty())
+                AddBinding(v, attribute, key);
+}
+
+void UI_Content::RemoveViewBindings(UI_View* root)
+{
+    for (UI_View* v : UI_ViewRange(root))
+        for (const auto& [attribute, key] : v->bindings)
+            if (!key.empty())
+                RemoveBinding(v, attribute, key);
+}
+
+UI_MetaRef& UI_Content::RegisterValue(const std::string& key, const DataTypeInfo* type, void* variable,
+                                      std::function<void(UI_MetaRef*)> onChange)
+{
+    UI_MetaRef& ref = values[key];
+    // Views already bound to the key stay bound.
+    ref.type = type;
+    ref.value = variable;
+    ref.onChange = std::move(onChange);
+    if (variable)
+        keysByAddress[variable] = key;
+    return ref;
+}
+
+void UI_Content::SetByAddress(void* variable, const std::string& text)
+{
+    auto it = keysByAddress.find(variable);
+    if (it != keysByAddress.end())
+        SetAttributes(LRV_Dict{{it->second, text}});
+}
+
+void UI_Content::SetIntValue(int* variable, int value)
+{
+    if (!variable)
+        return;
+    SetByAddress(variable, FormatString("%d", value));
+    *variable = value;
+}
+
+void UI_Content::SetFloatValue(float* variable, float value)
+{
+    if (!variable)
+        return;
+    SetByAddress(variable, FormatString("%f", double(value)));
+    *variable = value;
+}
+
+void UI_Content::SetStringValue(std::string* variable, const std::string& text)
+{
+    if (!variable)
+        return;
+    // The callbacks may change the text handed in (it may be the variable).
+    const std::string value = text;
+    SetByAddress(variable, value);
+    *variable = value;
+}

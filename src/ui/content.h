@@ -1,0 +1,96 @@
+#pragma once
+
+// Named values shared between program state and widgets. A UI_Content (the
+// main window's content; the editor environment derives from it) maps a
+// setting key to a UI_MetaRef: a typed pointer to a variable owned elsewhere,
+// a change callback and the view attributes bound to the key. Text set on a
+// key is converted into the variable through the key's type descriptor, the
+// callback runs, and every bound view attribute receives the value back as
+// text. A view's binding map (filled by its "bind" attribute) sends text set
+// on a bound attribute here instead of to the view.
+//
+// Set rules for the text of a key: "^" flips the mask bits of a bit-flag key
+// and toggles a plain int key between 0 and 1; any other text goes through
+// the descriptor. The callback and the push to the views follow in every case,
+// also when the text did not convert.
+
+#include <functional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "base/data_type.h"
+#include "ui/object.h"
+
+class UI_View;
+
+struct UI_BoundAttribute {
+    UI_View* view; // not owned; a view removes its pairs before it goes
+    std::string attribute;
+};
+
+class UI_MetaRef {
+public:
+    UI_MetaRef() = default;
+    UI_MetaRef(const DataTypeInfo* type_, void* value_, std::function<void(UI_MetaRef*)> onChange_ = {})
+        : type(type_), value(value_), onChange(std::move(onChange_))
+    {
+    }
+
+    // The value as text through the descriptor, given as {attribute: text} to
+    // every bound view's SetAttributes. Nothing when there is no text form.
+    void NotifyViews();
+    void* GetValue() const { return value; }
+    // Type and value null, callback gone, bound list emptied.
+    void Reset();
+
+    const DataTypeInfo* type = nullptr; // null: no text conversion
+    void* value = nullptr;
+    std::function<void(UI_MetaRef*)> onChange;
+    std::vector<UI_BoundAttribute> bound; // in the order added, no duplicate pairs
+};
+
+// No class record of its own (answers UI_Responder's).
+class UI_Content : public UI_Responder {
+public:
+    // Sets each (key, text) pair. An unregistered key logs
+    // "unregistered key <key>" and is skipped; the other pairs still apply.
+    void SetAttributes(const LRV_Dict& attributes) override;
+
+    // Records (view, attribute) under a registered key once, then pushes the
+    // key's value to every bound view. Nothing for an unregistered key.
+    void AddBinding(UI_View* view, const std::string& attribute, const std::string& key);
+    // Removes the pair, keeping the order of the others.
+    void RemoveBinding(UI_View* view, const std::string& attribute, const std::string& key);
+
+    // Every (attribute, key) pair of the binding maps of a view and all views
+    // below it, added or removed.
+    void AddViewBindings(UI_View* root);
+    void RemoveViewBindings(UI_View* root);
+
+    // Setters by a variable's address: when the address is a registered
+    // setting's variable (keysByAddress), {key: value as text} goes through
+    // SetAttributes so that the callback and the bound views run; then the
+    // exact value is assigned in every case (a float keeps its full
+    // precision; the text carries six decimals).
+    void SetIntValue(int* variable, int value);
+    void SetFloatValue(float* variable, float value);
+    void SetStringValue(std::string* variable, const std::string& text);
+
+    // Registers a setting: values[key] = {descriptor of T, variable, onChange}
+    // and keysByAddress[variable] = key. Returns the binding.
+    template <typename T>
+    UI_MetaRef& RegisterValue(const std::string& key, T* variable, std::function<void(UI_MetaRef*)> onChange = {})
+    {
+        return RegisterValue(key, &DataType<T>::DataTypeInfo, variable, std::move(onChange));
+    }
+    UI_MetaRef& RegisterValue(const std::string& key, const DataTypeInfo* type, void* variable,
+                              std::function<void(UI_MetaRef*)> onChange = {});
+
+    UI_Responder* next = nullptr; // where the application passes unhandled events on
+    std::unordered_map<std::string, UI_MetaRef> values;
+    std::unordered_map<const void*, std::string> keysByAddress;
+
+private:
+    void SetByAddress(void* variable, const std::string& text);
+};

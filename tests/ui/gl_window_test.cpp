@@ -1,0 +1,186 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fixture_widgets.h"
+#include "platform/read_back.h"
+#include "platform/render_context_gl.h"
+#include "ui/window.h"
+#include "ui_fixture.h"
+
+namespace {
+
+// A real window with a GL context, the fixture layout loaded and laid out,
+// and DejaVu Sans in font slot 0.
+class UIWindowGL : public UIFonts {
+protected:
+    void SetUp() override
+    {
+        UIFonts::SetUp();
+        LoadSans(0);
+        ASSERT_TRUE(InitOpenGL());
+        context = std::make_shared<RenderContextGL>(3, 0);
+        window = std::make_unique<UI_OrvWindow>();
+        ASSERT_TRUE(window->Create("ui", 511, 511, "ui test", context));
+        window->Show();
+        context->MakeCurrent();
+        window->OnCreate();
+        window->OnInitGraphics();
+        Pump();
+
+        RegisterFixtureWidgets(loader, &log);
+        loader.LoadStyles(std::string(QD_TEST_DATA_DIR) + "/fixture.sty");
+        auto root = loader.LoadFile(window.get(), std::string(QD_TEST_DATA_DIR) + "/fixture.ui");
+        ASSERT_TRUE(root);
+        window->SetRoot(root);
+        Tick();
+    }
+    void TearDown() override
+    {
+        window.reset();
+        context.reset();
+        UIFonts::TearDown();
+    }
+    void Pump()
+    {
+        for (int i = 0; i < 5; ++i) {
+            OS_PumpMessages();
+            window->DispatchQueuedMessages();
+        }
+    }
+    void Tick()
+    {
+        now += 0.02;
+        const double t[2] = {now, now - 0.02};
+        window->OnTick(t);
+    }
+    LRV_Image Frame()
+    {
+        LRV_Image img;
+        ReadPixelsToImage(window->rootRect, img, GL_RGBA);
+        return img;
+    }
+    static LRV_RGBA8 At(const LRV_Image& img, int x, int y)
+    {
+        const uint8_t* p = img.pixels + (size_t(y) * size_t(img.width) + size_t(x)) * size_t(img.bytesPerPixel);
+        return LRV_RGBA8(p[0], p[1], p[2], 255);
+    }
+    UI_View* View(const char* name) { return UI_View::FindView(window->GetRoot(), name, &UI_View::classInfo); }
+    // Points of the root (y up, scale 1) as an SDL pixel position (y down).
+    SDL_Event Button(Uint32 type, float x, float y)
+    {
+        SDL_Event e{};
+        e.type = type;
+        e.button.windowID = SDL_GetWindowID(window->window);
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.x = int(x);
+        e.button.y = int(window->rootRect.y1 - y);
+        return e;
+    }
+
+    std::shared_ptr<RenderContextGL> context;
+    std::unique_ptr<UI_OrvWindow> window;
+    UI_Loader loader;
+    std::vector<std::string> log;
+    double now = 10;
+};
+
+const LRV_RGBA8 kBackground(0, 0, 64);
+const LRV_RGBA8 kRed(255, 0, 0);
+const LRV_RGBA8 kGreen(0, 255, 0);
+const LRV_RGBA8 kBlue(0, 0, 255);
+
+} // namespace
+
+TEST_F(UIWindowGL, LaysOutAndDrawsTheFixture)
+{
+    ASSERT_EQ(window->rootRect, (LRV_Rect{0, 0, 1200, 600}));
+    EXPECT_EQ(View("inner")->frame, (LRV_Rect{30, 540, 70, 570}));
+    EXPECT_FALSE(window->needsRedraw);
+
+    const LRV_Image img = Frame();
+    ASSERT_EQ(img.width, 1200);
+    EXPECT_EQ(At(img, 20, 520), kRed);         // left panel
+    EXPECT_EQ(At(img, 50, 555), kGreen);       // inner panel, drawn over it
+    EXPECT_EQ(At(img, 100, 580), kRed);
+    EXPECT_EQ(At(img, 180, 560), kGreen);      // the included panel
+    EXPECT_EQ(At(img, 600, 300), kBackground); // the layer's own style
+    EXPECT_EQ(At(img, 5, 595), kBackground);
+
+    // The label: blue box, white glyphs inside it and nowhere else.
+    const LRV_Rect title = View("title")->frame;
+    ASSERT_EQ(title, (LRV_Rect{10, 440, 210, 480}));
+    int white = 0, outside = 0;
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x) {
+            const LRV_RGBA8 c = At(img, x, y);
+            if (c.r > 200 && c.g > 200 && c.b > 200) {
+                if (x >= title.x0 && x < title.x1 && y >= title.y0 && y < title.y1)
+                    ++white;
+                else
+                    ++outside;
+            }
+        }
+    EXPECT_GT(white, 100);
+    EXPECT_EQ(outside, 0);
+    EXPECT_EQ(At(img, 200, 445), kBlue); // right of "Hello", inside the box
+}
+
+TEST_F(UIWindowGL, RedrawsOnlyWhenAsked)
+{
+    // Paint straight into the frame: a tick with nothing to redraw leaves it.
+    glClearColor(1, 1, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    Tick();
+    EXPECT_EQ(At(Frame(), 600, 300), LRV_RGBA8(255, 255, 0));
+
+    View("right")->SetAttributes(LRV_Dict{{"bgColor", "255 0 0"}});
+    EXPECT_TRUE(window->needsRedraw);
+    Tick();
+    const LRV_Image img = Frame();
+    EXPECT_EQ(At(img, 600, 300), kBackground);
+    EXPECT_EQ(At(img, 180, 560), kRed);
+
+    window->redrawEveryTick = true;
+    glClear(GL_COLOR_BUFFER_BIT);
+    Tick();
+    EXPECT_EQ(At(Frame(), 600, 300), kBackground);
+}
+
+TEST_F(UIWindowGL, SyntheticClickAndKeyReachTheViewUnderTheMouse)
+{
+    log.clear();
+    // The target sits at 300..350 x 540..590 points.
+    window->DispatchQueuedMessage(Button(SDL_MOUSEBUTTONDOWN, 320, 560));
+    window->DispatchQueuedMessage(Button(SDL_MOUSEBUTTONUP, 320, 560));
+    EXPECT_EQ(window->keyFocus, View("target"));
+
+    SDL_Event key{};
+    key.type = SDL_KEYDOWN;
+    key.key.windowID = SDL_GetWindowID(window->window);
+    key.key.keysym.sym = SDLK_g;
+    key.key.keysym.scancode = SDL_SCANCODE_G;
+    window->DispatchQueuedMessage(key);
+
+    const std::vector<std::string> expected = {"target:enter", "target:focus+", "target:ldown", "target:lup",
+                                               "target:keydown"};
+    EXPECT_EQ(log, expected);
+    EXPECT_EQ(static_cast<RecordingView*>(View("target"))->lastKey, OS_KEY_G);
+
+    // A click elsewhere: the view that refuses focus leaves it with the default (none).
+    window->DispatchQueuedMessage(Button(SDL_MOUSEBUTTONDOWN, 20, 520));
+    EXPECT_EQ(window->hover, View("left"));
+    EXPECT_EQ(window->keyFocus, nullptr);
+}
+
+TEST_F(UIWindowGL, ALateRootGetsGLInit)
+{
+    log.clear();
+    auto next = loader.LoadText(window.get(), "late.ui", "rec : ( id : fresh )");
+    window->SetRoot(next);
+    EXPECT_EQ(log, (std::vector<std::string>{"fresh:init", "fresh:glinit"}));
+    Tick();
+    EXPECT_EQ(At(Frame(), 600, 300), LRV_RGBA8(0, 0, 0)); // nothing drawn over the cleared frame
+}

@@ -1,0 +1,1 @@
+#include "pin_runtime_libraries.h"
