@@ -1,32 +1,21 @@
 #include "editor/app_event.h"
 
-#include <functional>
-#include <vector>
+#include "ui/object.h"
 
-namespace {
+const LRV_ClassInfo QD_Event::classInfo{"QD_Event", &UI_Event::classInfo};
 
-std::vector<std::function<void(int, int)>>& Listeners()
+std::vector<UI_Control*> g_observers;
+
+void QD_BroadcastEvent(UI_Event* event)
 {
-    static std::vector<std::function<void(int, int)>> list;
-    return list;
-}
-
-} // namespace
-
-void QD_AddEventListener(std::function<void(int, int)> listener)
-{
-    Listeners().push_back(std::move(listener));
-}
-
-void QD_ClearEventListeners()
-{
-    Listeners().clear();
+    // By index: an observer may broadcast again.
+    for (size_t i = 0; i < g_observers.size(); ++i)
+        if (UI_Control* o = g_observers[i])
+            o->OnEvent(event);
 }
 
 void QD_BroadcastEvent(int kind, int arg)
 {
-    // By index: a listener may broadcast again.
-    std::vector<std::function<void(int, int)>>& list = Listeners();
-    for (size_t i = 0; i < list.size(); ++i)
-        list[i](kind, arg);
+    QD_Event event(kind, arg);
+    QD_BroadcastEvent(&event);
 }

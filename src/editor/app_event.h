@@ -1,8 +1,9 @@
 #pragma once
 
-// Application events: editing code announces what changed with a {kind,
-// argument} pair handed to every object of the process-wide observer list, in
-// list order; the observers refresh the widgets they know by name.
+// Application events: editing code announces what changed with a QD_Event
+// {kind, argument} handed to every object of the process-wide observer list,
+// in list order, whatever its unhandled flag says; the observers refresh the
+// widgets they know by name.
 //
 // Kinds and arguments:
 //   0 History    command history changed; 0
@@ -13,6 +14,12 @@
 //   4 PathTrace  1 every setting, 0 the material of the current colour
 //   5 Camera     0
 //   6 Pattern    0
+
+#include "ui/event.h"
+
+#include <vector>
+
+class UI_Control;
 
 struct QD_EventKind {
     enum : int { History = 0, Node = 1, Model = 2, Palette = 3, PathTrace = 4, Camera = 5, Pattern = 6 };
@@ -28,11 +35,26 @@ struct QD_PaletteChange {
     enum : int { All = -1, Selection = -2, Notes = -3 };
 };
 
-// Hands the event to every observer, in list order. A broadcast made by an
+// A toolkit event of toolkit kind 0, told apart by its class record. Its own
+// `kind` is the application kind above (the toolkit's kind stays readable
+// through a UI_Event pointer).
+class QD_Event : public UI_Event {
+public:
+    static const LRV_ClassInfo classInfo; // parent: UI_Event
+    const LRV_ClassInfo* GetClassInfo() const override { return &classInfo; }
+
+    QD_Event(int kind_, int arg_) : UI_Event(UI_EventKind::None), kind(kind_), arg(arg_) {}
+
+    int kind;
+    int arg;
+};
+
+// The order in which observers are called. The environment fills it and
+// empties it before it is destroyed.
+extern std::vector<UI_Control*> g_observers;
+
+// Hands QD_Event{kind, arg} to every observer. A broadcast made by an
 // observer runs to its end before the outer one goes on.
 void QD_BroadcastEvent(int kind, int arg);
-
-#include <functional>
-// Until the observers arrive: plain listeners.
-void QD_AddEventListener(std::function<void(int, int)> listener);
-void QD_ClearEventListeners();
+// Hands any event to every observer.
+void QD_BroadcastEvent(UI_Event* event);

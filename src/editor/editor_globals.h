@@ -121,7 +121,12 @@ struct QD_EditorGlobals {
     int m_camSlot = 0;                       // cam_slot
     float m_camKey = 1.0f, m_camMouse = 1.0f; // cam_key, cam_mouse
     float m_camDx = 0.1f, m_camDy = 0.1f;     // cam_dx, cam_dy
-    R_OrbitCamera m_camera;                   // cam_mode, cam_x .. cam_zoom, cam_fov
+    // Readout of the scene view's camera (written by the camera observer).
+    int m_camMode = 0;                        // cam_mode
+    float m_camPos[3] = {0.0f, 0.0f, 0.0f};   // cam_x, cam_y, cam_z: focus, or the eye of a free camera
+    float m_camRot[3] = {0.0f, 0.0f, 0.0f};   // cam_rx, cam_ry, cam_rz
+    float m_camFov = 45.0f;                   // cam_fov
+    float m_camZoom = 0.0f;                   // cam_zoom
 
     qd_mtl_t m_material{}; // pt_mtl_t, pt_media, pt_rough ... (pt_ri and pt_sp 1.0)
     std::string m_ptPrim = "cube"; // pt_prim

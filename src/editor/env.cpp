@@ -4,7 +4,7 @@
 #include "editor/app_event.h"
 #include "editor/command_bases.h"
 #include "editor/editor_globals.h"
-#include "platform/answer_source.h"
+#include "ui/window.h"
 
 QD_Env::QD_Env()
     : m_onCommand([](const std::shared_ptr<LRV_Command>&) { return true; }), m_onHistoryChanged([] {}),
@@ -20,8 +20,31 @@ QD_Env::QD_Env()
 
 QD_Env::~QD_Env()
 {
-    // Nothing may reach the observers while the members go.
-    QD_ClearEventListeners();
+    g_observers.clear();
+}
+
+void QD_Env::OnEvent(UI_Event* event)
+{
+    QD_BroadcastEvent(event);
+}
+
+void QD_Env::SendDown(UI_Event* event)
+{
+    if (!event || !event->unhandled)
+        return;
+    if (m_window)
+        m_window->SendDown(event);
+    if (event->unhandled)
+        OnEvent(event);
+}
+
+void QD_Env::SendUp(UI_Event* event)
+{
+    if (!event || !event->unhandled)
+        return;
+    OnEvent(event);
+    if (event->unhandled && next)
+        next->SendUp(event);
 }
 
 bool QD_Env::FilterCommand(const std::shared_ptr<LRV_Command>& cmd)
@@ -79,14 +102,9 @@ bool QD_Env::ChangeFrame(int frame)
     const int target = frame < g_editorGlobals.m_aMin ? g_editorGlobals.m_aMin : std::min(frame, g_editorGlobals.m_aMax);
     if (target == m_document.m_frame)
         return true;
-    if (m_document.HasUnrecordedFrames() && m_window) {
-        OS_Question q;
-        q.kind = OS_Question::YesNoCancel;
-        q.caption = "Change Frame";
-        q.text = "Has unrecorded frames. Discard them?";
-        if (OS_GetAnswerSource().Ask(q).button != 1)
-            return false;
-    }
+    if (m_document.HasUnrecordedFrames() && m_window &&
+        m_window->AskYesNoCancel("Change Frame", "Has unrecorded frames. Discard them?") != 1)
+        return false;
     m_document.SetFrame(target, false);
     return true;
 }

@@ -2,7 +2,8 @@
 
 // The editor's one environment object: it owns the open document and every
 // editor service, and every command, brush, view, observer and render action
-// reaches the editor through a pointer to it. Console lines run here: split at
+// reaches the editor through a pointer to it. It is the main window's content:
+// events no view handles end here and go on to every observer. Console lines run here: split at
 // "|", each keyword looked up in the model map (a shape node is open), the
 // world map and the general map, filtered by the command hook, given its
 // argument text and executed by the history.
@@ -23,6 +24,8 @@
 #include "editor/model_editor.h"
 #include "editor/plugin.h"
 #include "editor/scene_document.h"
+#include "ui/content.h"
+#include "ui/loader.h"
 
 #include <functional>
 #include <memory>
@@ -36,6 +39,7 @@ class QD_PatternList;
 class QD_IBrush;
 class QD_IRenderAutomata;
 class UI_OrvWindow;
+class UI_Control;
 
 // The five hotkey sections, in member order.
 enum QD_HotkeyMap : int {
@@ -47,14 +51,29 @@ enum QD_HotkeyMap : int {
     kHotkeyMapCount
 };
 
-class QD_Env {
+// No class record of its own (answers UI_Responder's).
+class QD_Env : public UI_Content {
 public:
     using CommandHook = std::function<bool(const std::shared_ptr<LRV_Command>&)>;
 
     QD_Env();
-    ~QD_Env();
+    // Empties the observer list first: nothing reaches an observer while the
+    // members go.
+    ~QD_Env() override;
     QD_Env(const QD_Env&) = delete;
     QD_Env& operator=(const QD_Env&) = delete;
+
+    // Every event reaches every observer, in list order. (The running render
+    // action steps here on time events once render actions exist.)
+    void OnEvent(UI_Event* event) override;
+    // While unhandled: the main window's tree, then this object's OnEvent.
+    void SendDown(UI_Event* event) override;
+    // While unhandled: this object's OnEvent, then the parent responder.
+    void SendUp(UI_Event* event) override;
+
+    // The eight observers, kept in m_observers and called in the order Node,
+    // Palette, Pattern, Model, Cmd, Pt, Camera, Key.
+    void CreateObservers();
 
     // Runs one ready-made command: hook, arguments, history.
     bool ExecuteCommand(const std::shared_ptr<LRV_Command>& cmd, const std::string& args);
@@ -97,6 +116,7 @@ public:
     std::shared_ptr<QD_PathTracer> m_pathTracer;
     std::shared_ptr<QD_PatternList> m_patterns;
     LRV_MetaDataStore m_clipboard;
+    UI_Loader m_loader;
     std::shared_ptr<UI_OrvWindow> m_window;
     LRV_CommandHistory m_history;
     LRV_CommandRegistry m_generalCommands;
@@ -110,4 +130,5 @@ public:
     std::shared_ptr<QD_IRenderAutomata> m_defaultAutomaton;
     QD_PluginRegistry m_plugins;
     QD_PluginRegistry m_exportPlugins;
+    std::vector<std::shared_ptr<UI_Control>> m_observers;
 };

@@ -34,6 +34,11 @@ void LoadHotkeys(QD_Env& env, const std::string& path, int cameraKeys[kCameraKey
         LoadHotkeyText(env.m_hotkeys, text.data(), cameraKeys);
 }
 
+void LoadHotkeys(QD_Env& env)
+{
+    LoadHotkeys(env, g_editorGlobals.m_configFolder + "hotkey.txt", UI_CameraKeyTable);
+}
+
 void LoadHotkeyText(LRV_HotkeyTable tables[kHotkeyMapCount], const char* text, int cameraKeys[kCameraKeyCount])
 {
     LRV_TreeDoc doc;

@@ -6,12 +6,14 @@
 // bind the action words left, right, down, up, backward, forward, zoom, span,
 // rotate and focus.
 
+#include "ui/camera_keys.h"
+
 #include <string>
 
 class QD_Env;
 class LRV_HotkeyTable;
 
-constexpr int kCameraKeyCount = 10;
+constexpr int kCameraKeyCount = UI_CAMERA_KEY_COUNT;
 
 // The camera-control table's key code (modifier and repeat bits dropped) for
 // each action, indexed Left 0, Right 1, Down 2, Up 3, Backward 4, Forward 5,
@@ -27,6 +29,9 @@ void LoadHotkeyText(LRV_HotkeyTable tables[5], const char* text, int cameraKeys[
 // Reads the file into env's tables and keys. A file that cannot be read
 // changes nothing; a missing section leaves its table empty.
 void LoadHotkeys(QD_Env& env, const std::string& path, int cameraKeys[kCameraKeyCount]);
+// The start-up form: the configuration folder's "hotkey.txt" into env's
+// tables and UI_CameraKeyTable.
+void LoadHotkeys(QD_Env& env);
 
 // The console line bound to a key press: the global table first, then the
 // table of the current context (renderer while pt_mode is set, else

@@ -10,6 +10,7 @@
 #include "scene/model.h"
 #include "scene/node.h"
 #include "scene/scene.h"
+#include "ui/object.h"
 
 #include <gtest/gtest.h>
 
@@ -17,14 +18,18 @@
 #include <utility>
 #include <vector>
 
-// Every event broadcast while it lives, in order.
-class EventLog {
+// An observer that writes down every application event while it lives, in
+// order. It joins the end of the observer list and leaves it again.
+class EventLog : public UI_Control {
 public:
-    EventLog()
+    EventLog() { g_observers.push_back(this); }
+    ~EventLog() override { std::erase(g_observers, static_cast<UI_Control*>(this)); }
+
+    void OnEvent(UI_Event* event) override
     {
-        QD_AddEventListener([this](int kind, int arg) { events.emplace_back(kind, arg); });
+        if (const QD_Event* e = UI_EventCast<QD_Event>(event))
+            events.emplace_back(e->kind, e->arg);
     }
-    ~EventLog() { QD_ClearEventListeners(); }
 
     int Count(int kind) const
     {
