@@ -322,3 +322,16 @@ TEST_F(ConsoleTest, StateDump)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ConsoleDefaults, UnknownKeywordWithTheDefaultHookIsRefused)
+{
+    // Before the application installs its hook the default one accepts
+    // everything; a keyword no map holds must still fail cleanly.
+    QD_Env env;
+    EXPECT_FALSE(env.RunCommandText("nosuch 1 | other", ""));
+    EXPECT_TRUE(env.m_history.undo.empty());
+}
+
+} // namespace

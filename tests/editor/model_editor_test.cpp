@@ -201,4 +201,15 @@ TEST_F(ModelEditorTest, ClosingKeepsTheLayersButDropsTheModel)
     EXPECT_EQ(ShapeOf(node).model->voxels.Count(), 1);
 }
 
+TEST_F(ModelEditorTest, ANewSceneReleasesTheScratchVolumes)
+{
+    Editor().m_mergeVolume.Resize(LRV_Vec3i(64, 64, 64));
+    Editor().m_previewVolume.Resize(LRV_Vec3i(8, 8, 8));
+    env->CreateObservers();
+    Open(MakeScene({}));
+    EXPECT_TRUE(Editor().m_mergeVolume.cells.empty());
+    EXPECT_EQ(Editor().m_mergeVolume.size, LRV_Vec3i(0, 0, 0));
+    EXPECT_TRUE(Editor().m_previewVolume.cells.empty());
+}
+
 } // namespace
