@@ -14,18 +14,6 @@ const LRV_ClassInfo QD_CMD_NodeEdit::classInfo{"QD_CMD_NodeEdit", &QD_CMD::class
 
 namespace {
 
-// The shared undo and redo of the snapshot families: the first restore tells
-// whether the document stood where the command left it.
-bool RestorePair(QD_SceneDocument& doc, const QD_DocumentState& first, const QD_DocumentState& second,
-                 LRV_Command& cmd, void (LRV_Command::*body)())
-{
-    if (!doc.RestoreState(first))
-        return false;
-    (cmd.*body)();
-    doc.RestoreState(second);
-    return true;
-}
-
 // An equal model replaces the newer copy in the before snapshot, so that both
 // snapshots hold one object when a layer did not change.
 void ShareIfEqual(std::shared_ptr<QD_Model>& before, const std::shared_ptr<QD_Model>& after)
@@ -59,16 +47,6 @@ bool QD_CMD_ModelEdit::Do()
     return true;
 }
 
-bool QD_CMD_ModelEdit::Undo()
-{
-    return m_env && RestorePair(m_env->m_document, m_after, m_before, *this, &LRV_Command::UndoImpl);
-}
-
-bool QD_CMD_ModelEdit::Redo()
-{
-    return m_env && RestorePair(m_env->m_document, m_before, m_after, *this, &LRV_Command::RedoImpl);
-}
-
 bool QD_CMD_NodeEdit::Do()
 {
     if (!m_env)
@@ -87,14 +65,24 @@ bool QD_CMD_NodeEdit::Do()
     return true;
 }
 
-bool QD_CMD_NodeEdit::Undo()
+// The first restore tells whether the document stood where the command
+// left it; when it did not, the document is only brought there.
+bool QD_CMD_SnapshotEdit::Undo()
 {
-    return m_env && RestorePair(m_env->m_document, m_after, m_before, *this, &LRV_Command::UndoImpl);
+    if (!m_env || !m_env->m_document.RestoreState(m_after))
+        return false;
+    UndoImpl();
+    m_env->m_document.RestoreState(m_before);
+    return true;
 }
 
-bool QD_CMD_NodeEdit::Redo()
+bool QD_CMD_SnapshotEdit::Redo()
 {
-    return m_env && RestorePair(m_env->m_document, m_before, m_after, *this, &LRV_Command::RedoImpl);
+    if (!m_env || !m_env->m_document.RestoreState(m_before))
+        return false;
+    RedoImpl();
+    m_env->m_document.RestoreState(m_after);
+    return true;
 }
 
 bool QD_CMD_BufferEdit::Execute()

@@ -33,17 +33,12 @@ public:
     const LRV_ClassInfo* GetClassInfo() const override { return &classInfo; }
 };
 
-class QD_CMD_ModelEdit : public QD_CMD {
+// The snapshot pair and the undo and redo that the model and node edit
+// families share. No class record of its own.
+class QD_CMD_SnapshotEdit : public QD_CMD {
 public:
-    static const LRV_ClassInfo classInfo;
-    const LRV_ClassInfo* GetClassInfo() const override { return &classInfo; }
-
     bool IsUndoable() const override { return true; }
     bool CountsTowardBackup() const override { return true; }
-    // Runs only with a shape node open. Takes the before snapshot and runs
-    // Execute unless the creator took the snapshot and edited the layers
-    // itself; false (state restored) when neither layer changed.
-    bool Do() override;
     bool Undo() override;
     bool Redo() override;
 
@@ -51,20 +46,24 @@ public:
     QD_DocumentState m_after;
 };
 
-class QD_CMD_NodeEdit : public QD_CMD {
+class QD_CMD_ModelEdit : public QD_CMD_SnapshotEdit {
 public:
-    static const LRV_ClassInfo classInfo;
+    static const LRV_ClassInfo classInfo; // parent: QD_CMD
     const LRV_ClassInfo* GetClassInfo() const override { return &classInfo; }
 
-    bool IsUndoable() const override { return true; }
-    bool CountsTowardBackup() const override { return true; }
+    // Runs only with a shape node open. Takes the before snapshot and runs
+    // Execute unless the creator took the snapshot and edited the layers
+    // itself; false (state restored) when neither layer changed.
+    bool Do() override;
+};
+
+class QD_CMD_NodeEdit : public QD_CMD_SnapshotEdit {
+public:
+    static const LRV_ClassInfo classInfo; // parent: QD_CMD
+    const LRV_ClassInfo* GetClassInfo() const override { return &classInfo; }
+
     // Commits a pending model edit, snapshots, runs Execute, snapshots.
     bool Do() override;
-    bool Undo() override;
-    bool Redo() override;
-
-    QD_DocumentState m_before;
-    QD_DocumentState m_after;
 };
 
 // No class record of its own: subclasses name QD_CMD_ModelEdit as parent.

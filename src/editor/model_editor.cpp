@@ -311,32 +311,28 @@ void QD_ModelEditor::DeselectAll()
     RefreshLayers();
 }
 
-void QD_ModelEditor::SelectVoxels(QD_Volume& mask)
+void QD_ModelEditor::MoveMasked(QD_Volume& mask, QD_Volume& from, QD_Volume& to, bool overwrite)
 {
-    if (m_base.isEmpty || mask.size != m_size)
-        return;
     ResetLayerModel(kBaseLayer);
     ResetLayerModel(kSelectionLayer);
-    if (mask.TakeMasked(m_base) > 0) {
+    if (mask.TakeMasked(from) > 0) {
         for (size_t i = 0; i < mask.cells.size(); ++i)
-            if (mask.cells[i] && m_selection.cells[i] == 0)
-                m_selection.cells[i] = mask.cells[i];
+            if (mask.cells[i] && (overwrite || to.cells[i] == 0))
+                to.cells[i] = mask.cells[i];
     }
     RefreshLayers();
 }
 
+void QD_ModelEditor::SelectVoxels(QD_Volume& mask)
+{
+    if (!m_base.isEmpty && mask.size == m_size)
+        MoveMasked(mask, m_base, m_selection, false);
+}
+
 void QD_ModelEditor::DeselectVoxels(QD_Volume& mask)
 {
-    if (m_selection.isEmpty || mask.size != m_size)
-        return;
-    ResetLayerModel(kBaseLayer);
-    ResetLayerModel(kSelectionLayer);
-    if (mask.TakeMasked(m_selection) > 0) {
-        for (size_t i = 0; i < mask.cells.size(); ++i)
-            if (mask.cells[i])
-                m_base.cells[i] = mask.cells[i];
-    }
-    RefreshLayers();
+    if (!m_selection.isEmpty && mask.size == m_size)
+        MoveMasked(mask, m_selection, m_base, true);
 }
 
 bool QD_ModelEditor::PickVoxel(const LRV_Ray& ray, QD_VoxelHit& hit) const

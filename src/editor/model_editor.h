@@ -142,4 +142,5 @@ private:
     void RefreshLayer(QD_Volume& layer, LRV_DGNode& node);
     void ExchangeLayers();
     void MoveInto(QD_Volume& from, QD_Volume& to, bool overwrite);
+    void MoveMasked(QD_Volume& mask, QD_Volume& from, QD_Volume& to, bool overwrite);
 };

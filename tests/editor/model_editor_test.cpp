@@ -142,10 +142,20 @@ TEST_F(ModelEditorTest, SelectVoxelsMovesTheMaskedVoxels)
     EXPECT_EQ(Editor().m_base.cells, (std::vector<uint8_t>{0, 5, 0}));
     EXPECT_EQ(mask.cells, (std::vector<uint8_t>{5, 0, 0}));
 
+    // Deselected voxels overwrite the base.
+    Editor().m_base.cells[0] = 2;
+    Editor().RefreshBaseLayer();
+    QD_Volume back(Editor().m_size);
+    back.cells = {1, 1, 0};
+    Editor().DeselectVoxels(back);
+    EXPECT_EQ(Editor().m_base.cells, (std::vector<uint8_t>{5, 5, 0}));
+    EXPECT_TRUE(Editor().m_selection.isEmpty);
+    EXPECT_EQ(back.cells, (std::vector<uint8_t>{5, 0, 0}));
+
     QD_Volume wrongSize(LRV_Vec3i(2, 1, 1));
     wrongSize.cells = {1, 1};
     Editor().SelectVoxels(wrongSize);
-    EXPECT_EQ(Editor().m_base.cells, (std::vector<uint8_t>{0, 5, 0}));
+    EXPECT_EQ(Editor().m_base.cells, (std::vector<uint8_t>{5, 5, 0}));
 }
 
 TEST_F(ModelEditorTest, PickVoxel)
