@@ -136,24 +136,24 @@ bool QD_Plugin_Iso::Draw(const QD_PaletteModel& m, LRV_Image& picture) const
                     const IsoColours& k = colours[c];
                     paint.SetAnchor((x - y) * w + ox, (x + y) * s + h * z + oy);
                     const bool A = filled(x - 1, y, z), B = filled(x, y - 1, z), C = filled(x, y, z + 1);
-                    if (!outline) {
-                        if (!B)
-                            for (int i = 1; i <= w; ++i)
-                                for (int j = 0; j < h; ++j)
-                                    paint.Put(i - 1, i / 2 + j, k.right);
-                        if (!A)
-                            for (int i = 1; i <= w; ++i)
-                                for (int j = 0; j < h; ++j)
-                                    paint.Put(-i, i / 2 + j, k.left);
-                        if (!C)
-                            for (int i = 1; i <= w; ++i)
-                                for (int j = i / 2; j <= w - i / 2; ++j) {
-                                    paint.Put(i - 1, h + j, k.top);
-                                    paint.Put(-i, h + j, k.top);
-                                }
-                        continue;
-                    }
-                    if (A && B && C)
+                    // The faces towards -y, -x and +z. Outlined cubes are one
+                    // column wider (-w .. w instead of -w .. w - 1).
+                    const int first = outline ? 0 : 1;
+                    if (!B)
+                        for (int i = first; i <= w; ++i)
+                            for (int j = 0; j < h; ++j)
+                                paint.Put(i - first, i / 2 + j, k.right);
+                    if (!A)
+                        for (int i = first; i <= w; ++i)
+                            for (int j = 0; j < h; ++j)
+                                paint.Put(-i, i / 2 + j, k.left);
+                    if (!C)
+                        for (int i = first; i <= w; ++i)
+                            for (int j = i / 2; j <= w - i / 2; ++j) {
+                                paint.Put(i - first, h + j, k.top);
+                                paint.Put(-i, h + j, k.top);
+                            }
+                    if (!outline || (A && B && C))
                         continue;
                     const bool D = filled(x + 1, y, z), E = filled(x, y + 1, z), F = filled(x, y, z - 1),
                                G = filled(x + 1, y + 1, z), H = filled(x - 1, y - 1, z - 1),
@@ -162,20 +162,6 @@ bool QD_Plugin_Iso::Draw(const QD_PaletteModel& m, LRV_Image& picture) const
                                M = filled(x + 1, y, z + 1), N = filled(x - 1, y, z - 1),
                                P = filled(x + 1, y - 1, z - 1), Q = filled(x - 1, y + 1, z - 1),
                                R = filled(x + 1, y, z - 1), S = filled(x, y + 1, z - 1);
-                    if (!B)
-                        for (int i = 0; i <= w; ++i)
-                            for (int j = 0; j < h; ++j)
-                                paint.Put(i, i / 2 + j, k.right);
-                    if (!A)
-                        for (int i = 0; i <= w; ++i)
-                            for (int j = 0; j < h; ++j)
-                                paint.Put(-i, i / 2 + j, k.left);
-                    if (!C)
-                        for (int i = 0; i <= w; ++i)
-                            for (int j = i / 2; j <= w - i / 2; ++j) {
-                                paint.Put(i, h + j, k.top);
-                                paint.Put(-i, h + j, k.top);
-                            }
                     if (!A && !B)
                         for (int j = 0; j < h; ++j)
                             paint.Put(0, j, k.bevel);

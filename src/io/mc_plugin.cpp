@@ -75,18 +75,23 @@ void QD_Plugin_MC::EmitQuadBestDiagonal(int colour, const V3& q0, const V3& q1, 
         EmitQuad(colour, q3, q0, q1, q2);
 }
 
+void QD_Plugin_MC::EmitFanSide(const V3& q, const V3& a, int ka, const V3& b, int kb)
+{
+    if (ka == kb) {
+        EmitTriangle(ka, q, a, b);
+    } else {
+        const V3 m = Mid(a, b);
+        EmitTriangle(ka, q, a, m);
+        EmitTriangle(kb, q, m, b);
+    }
+}
+
 void QD_Plugin_MC::EmitSplitFan(const V3& q, const V3* v, const int* k, int count, bool closed)
 {
     const int sides = closed ? count : count - 1;
     for (int i = 0; i < sides; ++i) {
         const int j = (i + 1) % count;
-        if (k[i] == k[j]) {
-            EmitTriangle(k[i], q, v[i], v[j]);
-        } else {
-            const V3 m = Mid(v[i], v[j]);
-            EmitTriangle(k[i], q, v[i], m);
-            EmitTriangle(k[j], q, m, v[j]);
-        }
+        EmitFanSide(q, v[i], k[i], v[j], k[j]);
     }
 }
 
@@ -101,20 +106,8 @@ void QD_Plugin_MC::EmitTrianglePolygon(const V3* v, const int* k)
     if (std::fabs(e1[0] * e2[0] + e1[1] * e2[1] + e1[2] * e2[2]) < 0.001f) {
         // A right angle at V0: split from the midpoint of the long side.
         const V3 m = Mid(v[1], v[2]);
-        if (k[0] == k[1]) {
-            EmitTriangle(k[0], m, v[0], v[1]);
-        } else {
-            const V3 m01 = Mid(v[0], v[1]);
-            EmitTriangle(k[0], m, v[0], m01);
-            EmitTriangle(k[1], m, m01, v[1]);
-        }
-        if (k[2] == k[0]) {
-            EmitTriangle(k[2], m, v[2], v[0]);
-        } else {
-            const V3 m20 = Mid(v[2], v[0]);
-            EmitTriangle(k[2], m, v[2], m20);
-            EmitTriangle(k[0], m, m20, v[0]);
-        }
+        EmitFanSide(m, v[0], k[0], v[1], k[1]);
+        EmitFanSide(m, v[2], k[2], v[0], k[0]);
         return;
     }
     const V3 centroid((v[0][0] + v[1][0] + v[2][0]) / 3.0f, (v[0][1] + v[1][1] + v[2][1]) / 3.0f,
@@ -149,20 +142,8 @@ void QD_Plugin_MC::EmitPentagon(const V3* v, const int* k)
         return;
     }
     const V3 m = Mid(v[1], v[4]);
-    if (k[0] == k[1]) {
-        EmitTriangle(k[0], m, v[0], v[1]);
-    } else {
-        const V3 m01 = Mid(v[0], v[1]);
-        EmitTriangle(k[0], m, v[0], m01);
-        EmitTriangle(k[1], m, m01, v[1]);
-    }
-    if (k[4] == k[0]) {
-        EmitTriangle(k[0], m, v[4], v[0]);
-    } else {
-        const V3 m40 = Mid(v[4], v[0]);
-        EmitTriangle(k[4], m, v[4], m40);
-        EmitTriangle(k[0], m, m40, v[0]);
-    }
+    EmitFanSide(m, v[0], k[0], v[1], k[1]);
+    EmitFanSide(m, v[4], k[4], v[0], k[0]);
     // The rest of the ring around the block centre; its closing side only
     // when the midpoint above is not the centre itself.
     const bool closed = !Near(Sum(v[1], v[4]), V3(1.0f, 1.0f, 1.0f), 0.000001f);
@@ -248,11 +229,8 @@ bool QD_Plugin_MC::ExportModel(const char* path, const char* options, const QD_P
     const LRV_Vec3i offset = QD_Model::ToTrimmedVolume(m->model.voxels, grid, 1);
     // Sample coordinates: a voxel's cell index is its model coordinate plus
     // the offset, and its surface lies half a cell around that.
-    float pivot[3];
-    PivotPoint(options, m->model.size, pivot);
-    for (int i = 0; i < 3; ++i)
-        pivot[i] += float(offset[i]) - 0.5f;
-    ComputeExportMatrix(transform, pivot);
+    PrepareExport(options, *m, transform,
+                  LRV_Vec3f(float(offset[0]) - 0.5f, float(offset[1]) - 0.5f, float(offset[2]) - 0.5f));
 
     m_counting = true;
     m_vertexCount = 0;

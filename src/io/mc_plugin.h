@@ -39,6 +39,9 @@ private:
     void EmitQuad(int colour, const LRV_Vec3f& a, const LRV_Vec3f& b, const LRV_Vec3f& c, const LRV_Vec3f& d);
     void EmitQuadBestDiagonal(int colour, const LRV_Vec3f& q0, const LRV_Vec3f& q1, const LRV_Vec3f& q2,
                               const LRV_Vec3f& q3);
+    // The triangle (q, a, b) in colour ka, or, when kb differs, the triangles
+    // (q, a, m) in ka and (q, m, b) in kb with m the midpoint of a and b.
+    void EmitFanSide(const LRV_Vec3f& q, const LRV_Vec3f& a, int ka, const LRV_Vec3f& b, int kb);
     // The colour-split fan of the sides of a ring around centre q; the last
     // side (back to the first vertex) only when closed.
     void EmitSplitFan(const LRV_Vec3f& q, const LRV_Vec3f* v, const int* k, int count, bool closed);

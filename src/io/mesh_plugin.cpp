@@ -5,6 +5,7 @@
 #include "base/tree_document.h"
 #include "editor/config_value.h"
 #include "io/text_output.h"
+#include "scene/palette_model.h"
 
 #include <algorithm>
 
@@ -88,6 +89,16 @@ void QD_Plugin_Mesh::PivotPoint(const char* options, const LRV_Vec3i& size, floa
     }
     for (int i = 0; i < 3; ++i)
         pivot[i] = centred != 0 ? float(size[i]) * m_pivot[i] : 0.0f;
+}
+
+void QD_Plugin_Mesh::PrepareExport(const char* options, const QD_PaletteModel& model, const QD_Transform* transform,
+                                   const LRV_Vec3f& offset)
+{
+    float pivot[3];
+    PivotPoint(options, model.model.size, pivot);
+    for (int i = 0; i < 3; ++i)
+        pivot[i] += offset[i];
+    ComputeExportMatrix(transform, pivot);
 }
 
 LRV_Vec3f QD_Plugin_Mesh::Apply(const LRV_Vec3f& v) const

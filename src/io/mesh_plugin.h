@@ -12,6 +12,8 @@
 
 #include <string>
 
+struct QD_PaletteModel;
+
 class LRV_TreeNode;
 class QD_TextOutput;
 
@@ -62,6 +64,11 @@ public:
     // The pivot point in model coordinates: the model size times m_pivot when
     // the options text starts with a nonzero integer, else the origin corner.
     void PivotPoint(const char* options, const LRV_Vec3i& size, float pivot[3]) const;
+
+    // The pivot rule and ComputeExportMatrix for a model whose vertices are
+    // written in coordinates that are model coordinates plus offset.
+    void PrepareExport(const char* options, const QD_PaletteModel& model, const QD_Transform* transform,
+                       const LRV_Vec3f& offset = LRV_Vec3f(0.0f, 0.0f, 0.0f));
 
     // A position through m_matrix.
     LRV_Vec3f Apply(const LRV_Vec3f& v) const;

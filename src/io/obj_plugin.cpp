@@ -138,11 +138,7 @@ bool QD_Plugin_OBJ::ExportModel(const char* path, const char* options, const QD_
 
     QD_Volume grid;
     const LRV_Vec3i offset = QD_Model::ToTrimmedVolume(m->model.voxels, grid, 1);
-    float pivot[3];
-    PivotPoint(options, m->model.size, pivot);
-    for (int i = 0; i < 3; ++i)
-        pivot[i] += float(offset[i]);
-    ComputeExportMatrix(transform, pivot);
+    PrepareExport(options, *m, transform, LRV_Vec3f(offset));
 
     // One texture coordinate per used colour index, numbered upward from 1.
     int voxelCounts[256] = {};

@@ -26,9 +26,7 @@ bool QD_Plugin_PLY::ExportModel(const char* path, const char* options, const QD_
     LRV_Array<QD_FaceCorner> corners;
     int counts[7];
     CountExposedFaces(m->model.size, m->model.voxels, corners, counts);
-    float pivot[3];
-    PivotPoint(options, m->model.size, pivot);
-    ComputeExportMatrix(transform, pivot);
+    PrepareExport(options, *m, transform);
 
     return WriteExportFile(path, [&](FILE* file) {
         QD_TextOutput out(file);
@@ -49,9 +47,7 @@ bool QD_Plugin_PCL::ExportModel(const char* path, const char* options, const QD_
 {
     if (!path || !m || m->model.voxels.count == 0)
         return false;
-    float pivot[3];
-    PivotPoint(options, m->model.size, pivot);
-    ComputeExportMatrix(transform, pivot);
+    PrepareExport(options, *m, transform);
 
     return WriteExportFile(path, [&](FILE* file) {
         QD_TextOutput out(file);
@@ -71,9 +67,7 @@ bool QD_Plugin_Cube::ExportModel(const char* path, const char* options, const QD
 {
     if (!path || !m || m->model.voxels.count == 0)
         return false;
-    float pivot[3];
-    PivotPoint(options, m->model.size, pivot);
-    ComputeExportMatrix(transform, pivot);
+    PrepareExport(options, *m, transform);
 
     // Faces -x, +x, -y, +y, -z, +z, counter-clockwise seen from outside.
     static const int kFaces[6][4] = {{0, 4, 6, 2}, {1, 3, 7, 5}, {0, 1, 5, 4},

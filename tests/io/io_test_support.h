@@ -6,6 +6,7 @@
 
 #include "base/scratch_dir.h"
 #include "base/tree_document.h"
+#include "editor/plugin.h"
 #include "io/plugin_config.h"
 #include "scene/palette_model.h"
 
@@ -195,4 +196,26 @@ private:
 inline size_t FilesIn(const ScratchDir& dir)
 {
     return size_t(std::distance(std::filesystem::directory_iterator(dir.Path()), {}));
+}
+
+// Exports under a file size limit the output goes past: the export must fail,
+// leave the file that was at the path as it was and no temporary file beside
+// it. Returns what the export printed.
+inline std::string ExpectFailedWriteKeepsOldFile(QD_Plugin& plugin, const QD_PaletteModel& m, const char* name,
+                                                 rlim_t limit)
+{
+    ScratchDir dir;
+    const std::string path = dir.Write(name, std::string("last good file"));
+    testing::internal::CaptureStdout();
+    bool ok = true;
+    {
+        FileSizeLimit guard(limit);
+        EXPECT_TRUE(guard.Active());
+        ok = plugin.ExportModel(path.c_str(), "0", &m, nullptr);
+    }
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(ReadFileBytes(path), "last good file");
+    EXPECT_EQ(FilesIn(dir), 1u);
+    return out;
 }

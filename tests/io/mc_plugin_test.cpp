@@ -159,22 +159,11 @@ TEST(McExport, FileIsCompleteWhenTheExportReturns)
     EXPECT_GT(file.faces.size(), 100u);
     EXPECT_EQ((long long)file.vertices.size(), mc.m_vertexCount);
 
-    const std::string old = dir.Write("old.ply", std::string("last good file"));
-    testing::internal::CaptureStdout();
-    bool ok = true;
-    {
-        FileSizeLimit limit(1000);
-        ASSERT_TRUE(limit.Active());
-        ok = mc.ExportModel(old.c_str(), "0", &m, nullptr);
-    }
-    testing::internal::GetCapturedStdout();
-    EXPECT_FALSE(ok);
-    EXPECT_EQ(ReadFileBytes(old), "last good file");
-    EXPECT_EQ(FilesIn(dir), 2u);
+    ExpectFailedWriteKeepsOldFile(mc, m, "old.ply", 1000);
 
     const QD_PaletteModel empty = MakeModel(LRV_Vec3i(2, 2, 2), {});
     EXPECT_FALSE(mc.ExportModel(dir.File("e.ply").c_str(), "0", &empty, nullptr));
-    EXPECT_EQ(FilesIn(dir), 2u);
+    EXPECT_EQ(FilesIn(dir), 1u);
 }
 
 TEST(McExport, PivotCentresTheModel)

@@ -287,25 +287,14 @@ TEST(ObjExport, FailedWritesKeepTheLastGoodFiles)
 {
     std::mt19937 rng(9);
     const QD_PaletteModel m = RandomModel(rng, LRV_Vec3i(8, 8, 8), 0.5f, 3);
-    ScratchDir dir;
-    const std::string path = dir.Write("old.obj", std::string("last good mesh"));
-    testing::internal::CaptureStdout();
-    bool ok = true;
-    {
-        FileSizeLimit limit(400);
-        ASSERT_TRUE(limit.Active());
-        QD_Plugin_OBJ obj;
-        ok = obj.ExportModel(path.c_str(), "0", &m, nullptr);
-    }
-    testing::internal::GetCapturedStdout();
-    EXPECT_FALSE(ok);
-    EXPECT_EQ(ReadFileBytes(path), "last good mesh");
-    EXPECT_EQ(FilesIn(dir), 1u) << "no material or texture after a failed mesh";
+    QD_Plugin_OBJ failing;
+    ExpectFailedWriteKeepsOldFile(failing, m, "old.obj", 400); // no material or texture either
 
+    ScratchDir dir;
     QD_Plugin_OBJ obj;
     const QD_PaletteModel empty = MakeModel(LRV_Vec3i(2, 2, 2), {});
     EXPECT_FALSE(obj.ExportModel(dir.File("e.obj").c_str(), "0", &empty, nullptr));
-    EXPECT_EQ(FilesIn(dir), 1u);
+    EXPECT_EQ(FilesIn(dir), 0u);
 }
 
 TEST(ObjImport, FixtureMeshFillsTheLongestSide)

@@ -273,20 +273,8 @@ TEST(MeshExport, FailedWritesKeepTheLastGoodFile)
     QD_Plugin_PCL pcl;
     QD_Plugin_Cube cube;
     for (QD_Plugin* p : std::initializer_list<QD_Plugin*>{&ply, &pcl, &cube}) {
-        ScratchDir dir;
-        const std::string path = dir.Write("old.ply", std::string("last good file"));
-        testing::internal::CaptureStdout();
-        bool ok = true;
-        {
-            FileSizeLimit limit(300);
-            ASSERT_TRUE(limit.Active());
-            ok = p->ExportModel(path.c_str(), "0", &m, nullptr);
-        }
-        const std::string out = testing::internal::GetCapturedStdout();
-        EXPECT_FALSE(ok);
-        EXPECT_NE(out.find("[Error] failed to write : " + path), std::string::npos) << out;
-        EXPECT_EQ(ReadFileBytes(path), "last good file");
-        EXPECT_EQ(FilesIn(dir), 1u);
+        const std::string out = ExpectFailedWriteKeepsOldFile(*p, m, "old.ply", 300);
+        EXPECT_NE(out.find("[Error] failed to write : "), std::string::npos) << out;
     }
 }
 

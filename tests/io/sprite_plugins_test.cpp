@@ -283,21 +283,8 @@ TEST(SpriteExport, FailedWritesKeepTheLastGoodFile)
     QD_Plugin_Slice slice;
     QD_Plugin_2D flat;
     QD_Plugin_Iso iso;
-    for (QD_Plugin* p : std::initializer_list<QD_Plugin*>{&slice, &flat, &iso}) {
-        ScratchDir dir;
-        const std::string path = dir.Write("old.png", std::string("last good picture"));
-        testing::internal::CaptureStdout();
-        bool ok = true;
-        {
-            FileSizeLimit limit(100);
-            ASSERT_TRUE(limit.Active());
-            ok = p->ExportModel(path.c_str(), "", &m, nullptr);
-        }
-        testing::internal::GetCapturedStdout();
-        EXPECT_FALSE(ok);
-        EXPECT_EQ(ReadFileBytes(path), "last good picture");
-        EXPECT_EQ(FilesIn(dir), 1u);
-    }
+    for (QD_Plugin* p : std::initializer_list<QD_Plugin*>{&slice, &flat, &iso})
+        ExpectFailedWriteKeepsOldFile(*p, m, "old.png", 100);
 }
 
 } // namespace
