@@ -61,6 +61,8 @@ bool QD_Plugin_OBJ::VoxelizeMesh(LRV_ObjMesh& mesh, QD_Model& model) const
         }
 
     LRV_BitGrid taken(s[0], s[1], s[2]);
+    // The voxel list replaces whatever the model held, packed cells too.
+    std::vector<uint8_t>().swap(model.packed);
     model.voxels.Resize(0);
     model.voxels.Reserve(s[0] * s[1] * s[2]);
     LRV_Array<LRV_Vec3i> cells;

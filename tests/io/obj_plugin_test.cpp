@@ -6,6 +6,7 @@
 #include "base/path.h"
 #include "base/png.h"
 #include "io_test_support.h"
+#include "scene/volume.h"
 
 #include <cmath>
 #include <algorithm>
@@ -373,11 +374,19 @@ TEST(ObjImport, FailuresLeaveTheModelAlone)
         EXPECT_EQ(m.model.voxels.count, 1);
     }
 
-    // A mesh that covers no cell (a lone point) gives no voxels and succeeds.
+    // A mesh that covers no cell (a lone point) gives no voxels and
+    // succeeds; nothing of the model's earlier cells stays, packed or not.
     LRV_ObjMesh points;
     ASSERT_TRUE(points.LoadFromText("v 1e30 -1e30 0\n"));
-    EXPECT_TRUE(obj.VoxelizeMesh(points, m.model));
-    EXPECT_EQ(m.model.voxels.count, 0);
+    QD_Model packed(LRV_Vec3i(4, 4, 4));
+    packed.Fill(2);
+    QD_Volume cells;
+    packed.UnpackTo(cells);
+    PackCells(cells.cells.data(), cells.cells.data() + cells.cells.size(), packed.packed);
+    ASSERT_FALSE(packed.packed.empty());
+    EXPECT_TRUE(obj.VoxelizeMesh(points, packed));
+    EXPECT_EQ(packed.voxels.count, 0);
+    EXPECT_TRUE(packed.packed.empty());
 }
 
 TEST(ObjImport, AxisMappingIsUndone)
