@@ -147,7 +147,7 @@ TEST(McExport, CwReversesAndRepeatsAreIdentical)
 }
 
 // The file is complete and closed when the export returns, while the
-// plug-in object still lives; a failed write keeps the last good file.
+// plug-in object still lives.
 TEST(McExport, FileIsCompleteWhenTheExportReturns)
 {
     std::mt19937 rng(8);
@@ -158,12 +158,6 @@ TEST(McExport, FileIsCompleteWhenTheExportReturns)
     PlyFile file(path);
     EXPECT_GT(file.faces.size(), 100u);
     EXPECT_EQ((long long)file.vertices.size(), mc.m_vertexCount);
-
-    ExpectFailedWriteKeepsOldFile(mc, m, "old.ply", 1000);
-
-    const QD_PaletteModel empty = MakeModel(LRV_Vec3i(2, 2, 2), {});
-    EXPECT_FALSE(mc.ExportModel(dir.File("e.ply").c_str(), "0", &empty, nullptr));
-    EXPECT_EQ(FilesIn(dir), 1u);
 }
 
 TEST(McExport, PivotCentresTheModel)

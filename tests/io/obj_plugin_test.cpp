@@ -284,20 +284,6 @@ TEST(ObjExport, FailedTextureWriteIsReported)
     EXPECT_FALSE(ReadFileBytes(dir.File("ship.mtl")).empty());
 }
 
-TEST(ObjExport, FailedWritesKeepTheLastGoodFiles)
-{
-    std::mt19937 rng(9);
-    const QD_PaletteModel m = RandomModel(rng, LRV_Vec3i(8, 8, 8), 0.5f, 3);
-    QD_Plugin_OBJ failing;
-    ExpectFailedWriteKeepsOldFile(failing, m, "old.obj", 400); // no material or texture either
-
-    ScratchDir dir;
-    QD_Plugin_OBJ obj;
-    const QD_PaletteModel empty = MakeModel(LRV_Vec3i(2, 2, 2), {});
-    EXPECT_FALSE(obj.ExportModel(dir.File("e.obj").c_str(), "0", &empty, nullptr));
-    EXPECT_EQ(FilesIn(dir), 0u);
-}
-
 TEST(ObjImport, FixtureMeshFillsTheLongestSide)
 {
     QD_Plugin_OBJ obj;

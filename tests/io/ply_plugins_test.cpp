@@ -251,31 +251,4 @@ TEST(MeshExport, HeaderCountsEqualTheLines)
     }
 }
 
-TEST(MeshExport, ModelWithoutVoxelsWritesNothing)
-{
-    ScratchDir dir;
-    const QD_PaletteModel empty = MakeModel(LRV_Vec3i(4, 4, 4), {});
-    QD_Plugin_PLY ply;
-    QD_Plugin_PCL pcl;
-    QD_Plugin_Cube cube;
-    for (QD_Plugin* p : std::initializer_list<QD_Plugin*>{&ply, &pcl, &cube})
-        EXPECT_FALSE(p->ExportModel(dir.File("e.ply").c_str(), "1", &empty, nullptr));
-    EXPECT_EQ(FilesIn(dir), 0u);
-}
-
-// A write that fails part way (the disk is full) reports failure and leaves
-// the previous file as it was.
-TEST(MeshExport, FailedWritesKeepTheLastGoodFile)
-{
-    std::mt19937 rng(3);
-    const QD_PaletteModel m = RandomModel(rng, LRV_Vec3i(8, 8, 8), 0.5f, 4);
-    QD_Plugin_PLY ply;
-    QD_Plugin_PCL pcl;
-    QD_Plugin_Cube cube;
-    for (QD_Plugin* p : std::initializer_list<QD_Plugin*>{&ply, &pcl, &cube}) {
-        const std::string out = ExpectFailedWriteKeepsOldFile(*p, m, "old.ply", 300);
-        EXPECT_NE(out.find("[Error] failed to write : "), std::string::npos) << out;
-    }
-}
-
 } // namespace

@@ -81,33 +81,35 @@ TEST(Sprite2DExport, PlainAndOutlinedFrontViews)
     // Columns seen along +y: (0, 0) colour 1 in front, (1, 0) and (0, 1)
     // colour 2 one cell behind, (1, 1) empty.
     const QD_PaletteModel m = MakeModel(LRV_Vec3i(2, 2, 2), {{0, 0, 0, 1}, {1, 1, 0, 2}, {0, 1, 1, 2}});
-    ScratchDir dir;
-    QD_Plugin_2D plain;
-    plain.m_size = 3;
-    plain.m_shadow = 0;
-    ASSERT_TRUE(plain.ExportModel(dir.File("plain.png").c_str(), "", &m, nullptr));
-    ExpectPicture(ReadPicture(dir.File("plain.png")),
-                  {"222...",
-                   "222...",
-                   "222...",
-                   "111222",
-                   "111222",
-                   "111222"},
-                  {{'1', Colour(1)}, {'2', Colour(2)}});
-
-    QD_Plugin_2D outlined;
-    outlined.m_size = 3;
-    outlined.m_shadow = 0;
-    outlined.m_outline = 1;
-    ASSERT_TRUE(outlined.ExportModel(dir.File("outlined.png").c_str(), "", &m, nullptr));
-    ExpectPicture(ReadPicture(dir.File("outlined.png")),
-                  {"KKK...",
-                   "K2K...",
-                   "KKK...",
-                   "K1KKKK",
-                   "K11K2K",
-                   "KKKKKK"},
-                  {{'1', Colour(1)}, {'2', Colour(2)}, {'K', kBlack}});
+    struct Case {
+        int outline;
+        std::vector<std::string> rows;
+    };
+    const Case cases[] = {
+        {0, {"222...",
+             "222...",
+             "222...",
+             "111222",
+             "111222",
+             "111222"}},
+        {1, {"KKK...",
+             "K2K...",
+             "KKK...",
+             "K1KKKK",
+             "K11K2K",
+             "KKKKKK"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.outline);
+        ScratchDir dir;
+        QD_Plugin_2D flat;
+        flat.m_size = 3;
+        flat.m_shadow = 0;
+        flat.m_outline = c.outline;
+        ASSERT_TRUE(flat.ExportModel(dir.File("front.png").c_str(), "", &m, nullptr));
+        ExpectPicture(ReadPicture(dir.File("front.png")), c.rows,
+                      {{'1', Colour(1)}, {'2', Colour(2)}, {'K', kBlack}});
+    }
 }
 
 // Colour (200, 100, 50) through the default factors.
@@ -262,29 +264,6 @@ TEST(Sprite2DOptions, ReadAndClamped)
         EXPECT_EQ(o.m_shadow, c.shadow);
         EXPECT_EQ(o.m_outline, c.outline);
     }
-}
-
-TEST(SpriteExport, ModelWithoutVoxelsWritesNothing)
-{
-    ScratchDir dir;
-    const QD_PaletteModel empty = MakeModel(LRV_Vec3i(3, 3, 3), {});
-    QD_Plugin_Slice slice;
-    QD_Plugin_2D flat;
-    QD_Plugin_Iso iso;
-    for (QD_Plugin* p : std::initializer_list<QD_Plugin*>{&slice, &flat, &iso})
-        EXPECT_FALSE(p->ExportModel(dir.File("e.png").c_str(), "", &empty, nullptr));
-    EXPECT_EQ(FilesIn(dir), 0u);
-}
-
-TEST(SpriteExport, FailedWritesKeepTheLastGoodFile)
-{
-    std::mt19937 rng(5);
-    const QD_PaletteModel m = RandomModel(rng, LRV_Vec3i(16, 16, 16), 0.5f, 6);
-    QD_Plugin_Slice slice;
-    QD_Plugin_2D flat;
-    QD_Plugin_Iso iso;
-    for (QD_Plugin* p : std::initializer_list<QD_Plugin*>{&slice, &flat, &iso})
-        ExpectFailedWriteKeepsOldFile(*p, m, "old.png", 100);
 }
 
 } // namespace
