@@ -4,6 +4,7 @@
 #include "base/path.h"
 #include "base/text.h"
 #include "base/tree_document.h"
+#include "editor/config_value.h"
 #include "platform/file_system.h"
 
 #include <algorithm>
@@ -59,20 +60,6 @@ void ExpandRootPath(const QD_EditorGlobals& globals, std::string& path)
         path += rest;
     }
     std::replace(path.begin(), path.end(), '\\', '/');
-}
-
-bool GetConfigString(const LRV_TreeNode& value, std::string* out)
-{
-    std::string text = value.GetText();
-    if (text.empty())
-        return false;
-    *out = std::move(text);
-    return true;
-}
-
-bool GetConfigInt(const LRV_TreeNode& value, int* out)
-{
-    return ParseInt(value.GetText(), out);
 }
 
 namespace {

@@ -16,8 +16,6 @@
 #include <string>
 #include <vector>
 
-class LRV_TreeNode;
-
 // One argument of the loaded voxel shader; a shader's header fills them.
 struct QD_XsArg {
     int index = -1; // negative: not in use
@@ -162,8 +160,3 @@ void LoadConfigFile(const std::string& path);
 void LoadConfigFile(QD_EditorGlobals& globals, const std::string& path);
 // The same on the text of such a file.
 void LoadConfigText(QD_EditorGlobals& globals, const char* text);
-
-// Read the value node FindChild returned for a key: false, *out unchanged, for
-// an empty text (or, for the int, text that is not an integer).
-bool GetConfigInt(const LRV_TreeNode& value, int* out);
-bool GetConfigString(const LRV_TreeNode& value, std::string* out);
