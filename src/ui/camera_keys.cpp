@@ -1,0 +1,3 @@
+#include "ui/camera_keys.h"
+
+int UI_CameraKeyTable[UI_CAMERA_KEY_COUNT] = {};
