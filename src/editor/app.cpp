@@ -29,6 +29,11 @@ void InitGraphics(QD_Env& env, const QD_AppServices& services)
 
 } // namespace
 
+bool ExecuteBuiltCommand(QD_Env& env, const std::shared_ptr<LRV_Command>& cmd)
+{
+    return cmd && env.m_onCommand(cmd) && env.m_history.Execute(cmd);
+}
+
 QD_App::QD_App(QD_AppServices services) : m_services(std::move(services)) {}
 
 QD_App::~QD_App() = default;

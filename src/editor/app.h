@@ -47,6 +47,10 @@ struct QD_AppServices {
     std::function<std::shared_ptr<LRV_Command>(const std::string& path)> makeImportPalette;
 };
 
+// Runs a command built in code, its arguments already set: the command filter,
+// then the history (no argument parsing). False when either refuses.
+bool ExecuteBuiltCommand(QD_Env& env, const std::shared_ptr<LRV_Command>& cmd);
+
 // Called between passes of the message loop (after the tick and the queued
 // input); returning false ends the loop as the quit message does.
 using QD_LoopHook = std::function<bool()>;

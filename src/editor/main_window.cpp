@@ -12,17 +12,12 @@
 
 namespace {
 
-bool ExecuteBuilt(QD_Env& env, const std::shared_ptr<LRV_Command>& cmd)
-{
-    return cmd && env.m_onCommand(cmd) && env.m_history.Execute(cmd);
-}
-
 // Without a quit command there is nothing to ask: the window may close.
 bool CloseRequest(QD_Env& env, const QD_AppServices& services)
 {
     if (!services.makeQuitProject)
         return true;
-    return ExecuteBuilt(env, services.makeQuitProject());
+    return ExecuteBuiltCommand(env, services.makeQuitProject());
 }
 
 void DropFiles(QD_Env& env, const QD_AppServices& services, UI_View* target,
@@ -32,7 +27,7 @@ void DropFiles(QD_Env& env, const QD_AppServices& services, UI_View* target,
         return;
     if (target->name == "pal") {
         if (services.makeImportPalette)
-            ExecuteBuilt(env, services.makeImportPalette(paths.front()));
+            ExecuteBuiltCommand(env, services.makeImportPalette(paths.front()));
     } else if (target->name == "scene") {
         std::vector<FilePath> files;
         files.reserve(paths.size());

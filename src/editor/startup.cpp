@@ -13,19 +13,13 @@
 
 namespace {
 
-// Filter and history, as every command built in code goes.
-bool ExecuteBuilt(QD_Env& env, const std::shared_ptr<LRV_Command>& cmd)
-{
-    return cmd && env.m_onCommand(cmd) && env.m_history.Execute(cmd);
-}
-
 bool OpenFirstScene(QD_Env& env, const std::string& path, const QD_AppServices& services)
 {
     if (!services.makeLoadProject) {
         LogWarning("cannot open %s: this build has no scene loader", path.c_str());
         return false;
     }
-    return ExecuteBuilt(env, services.makeLoadProject(path));
+    return ExecuteBuiltCommand(env, services.makeLoadProject(path));
 }
 
 } // namespace
