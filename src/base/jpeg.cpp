@@ -176,5 +176,5 @@ bool WriteJPEG(const char* path, const LRV_Image& image)
     if (image.channels != 1 && image.channels != 3)
         return false;
 
-    return WriteFileWith(path, [&](FILE* file) { return CompressInto(file, image); });
+    return ReplaceFileWith(path, [&](FILE* file) { return CompressInto(file, image); });
 }

@@ -9,6 +9,7 @@
 class LRV_Image;
 
 bool ReadJPEG(const char* path, LRV_Image* out);
+// Replaces the file atomically: a failed write leaves an existing file as it was.
 bool WriteJPEG(const char* path, const LRV_Image& image);
 
 // Reads a JPEG from an open stream (the file reader uses it; so can callers that

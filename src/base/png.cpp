@@ -94,7 +94,7 @@ bool WritePNG(const char* utf8Path, const LRV_Image& image)
     if (image.bitsPerChannel == 16)
         record.format |= PNG_FORMAT_FLAG_LINEAR;
 
-    return WriteFileWith(utf8Path, [&](FILE* file) {
+    return ReplaceFileWith(utf8Path, [&](FILE* file) {
         LogFormat("PNG write", record);
         const bool ok = png_image_write_to_stdio(&record, file, 0, image.pixels, 0, nullptr) != 0;
         if (!ok)

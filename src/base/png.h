@@ -9,6 +9,7 @@
 class LRV_Image;
 
 bool ReadPNG(const char* utf8Path, LRV_Image* out);
+// Replaces the file atomically: a failed write leaves an existing file as it was.
 bool WritePNG(const char* utf8Path, const LRV_Image& image);
 
 // Reads a PNG from an open stream (the file reader uses it; so can callers that
