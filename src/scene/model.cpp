@@ -232,6 +232,38 @@ void QD_Model::ClipAndColor(LRV_Vec3i s, int colour)
     }
 }
 
+void QD_Model::DropDuplicatePositions()
+{
+    const int n = voxels.count;
+    if (n < 2)
+        return;
+    LRV_Vec3i lo, hi;
+    WordBounds(voxels, lo, hi);
+    const LRV_Vec3i extent = hi - lo + LRV_Vec3i(1, 1, 1);
+    // One bit per cell of the voxels' bounds (at most 2 MiB), walked from the
+    // end: the first time a position is met there is its last voxel.
+    std::vector<uint64_t> seen((size_t(extent[0]) * extent[1] * extent[2] + 63) / 64);
+    std::vector<uint8_t> keep(static_cast<size_t>(n));
+    int dropped = 0;
+    for (int i = n - 1; i >= 0; --i) {
+        const uint32_t v = voxels.data[i];
+        const size_t cell = size_t(VoxelX(v) - lo[0]) +
+                            size_t(extent[0]) * (size_t(VoxelY(v) - lo[1]) + size_t(extent[1]) * size_t(VoxelZ(v) - lo[2]));
+        uint64_t& word = seen[cell / 64];
+        const uint64_t bit = uint64_t(1) << (cell % 64);
+        keep[size_t(i)] = (word & bit) == 0;
+        dropped += keep[size_t(i)] ? 0 : 1;
+        word |= bit;
+    }
+    if (dropped == 0)
+        return;
+    int kept = 0;
+    for (int i = 0; i < n; ++i)
+        if (keep[size_t(i)])
+            voxels.data[kept++] = voxels.data[i];
+    voxels.Resize(kept);
+}
+
 bool QD_Model::Equals(const QD_Model& other) const
 {
     if (&other == this)

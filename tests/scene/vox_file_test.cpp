@@ -439,7 +439,7 @@ TEST(VoxFile, FailedWritesKeepTheOldFile)
     // copy stays byte for byte and no temporary file is left beside it.
     auto big = MakeModel(256, 256, 16, {});
     for (int i = 0; i < 100000; ++i)
-        big->voxels.Push(V(i & 255, (i >> 8) & 255, 0, 1));
+        big->voxels.Push(V(i & 255, (i >> 8) & 255, i >> 16, 1));
     auto group = NewGroupNode();
     group->SetChildren({Xform(std::make_shared<QD_ShapeNode>(big), QD_PackedTransform())});
     scene->root = MakeXformNode(QD_Transform(), group);
