@@ -49,4 +49,8 @@ public:
         RedoImpl();
         return true;
     }
+    // Asked after Do, Undo or Redo returned false: true when the command had
+    // already changed part of the document, which then matches no state the
+    // history holds.
+    virtual bool LeftPartialChange() const { return false; }
 };
