@@ -535,3 +535,27 @@ TEST(RawVolume, ExactLengthAndLayout)
     EXPECT_EQ(scene->palette->colours[2], LRV_RGBA8(4, 252, 255, 255));
     EXPECT_FALSE(ReadVoxFile(path, kVoxNotes, state));
 }
+
+// A full 256^3 volume: 16.7 million voxels, loaded in linear time (the list
+// used to grow by a fixed step, which made this load take many minutes).
+TEST(RawVolume, FullVolumeLoadsWhole)
+{
+    Content c;
+    c.I(256).I(256).I(256);
+    Bytes cells(size_t(256) * 256 * 256);
+    for (size_t i = 0; i < cells.size(); ++i)
+        cells[i] = uint8_t(i % 255);
+    c.Raw(cells);
+    c.Raw(Bytes(768, 1));
+    std::string path = TempPath("full.xraw");
+    WriteFileBytes(path, c.b);
+    QD_Model model;
+    QD_Palette palette;
+    ASSERT_TRUE(ReadRawVolume(model, palette, path));
+    EXPECT_EQ(model.size, LRV_Vec3i(256, 256, 256));
+    ASSERT_EQ(model.voxels.Count(), 256 * 256 * 256);
+    // Byte (i, j, k) is the voxel (i, 255 - j, 255 - k) of colour byte + 1.
+    EXPECT_EQ(model.voxels[0], V(0, 255, 255, 1));
+    EXPECT_EQ(model.voxels[256 * 256 * 256 - 1], V(255, 0, 0, (256 * 256 * 256 - 1) % 255 + 1));
+    std::remove(path.c_str());
+}
