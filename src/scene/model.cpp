@@ -237,26 +237,42 @@ void QD_Model::DropDuplicatePositions()
     const int n = voxels.count;
     if (n < 2)
         return;
-    LRV_Vec3i lo, hi;
-    WordBounds(voxels, lo, hi);
-    const LRV_Vec3i extent = hi - lo + LRV_Vec3i(1, 1, 1);
-    // One bit per cell of the voxels' bounds (at most 2 MiB), walked from the
-    // end: the first time a position is met there is its last voxel.
-    std::vector<uint64_t> seen((size_t(extent[0]) * extent[1] * extent[2] + 63) / 64);
-    std::vector<uint8_t> keep(static_cast<size_t>(n));
-    int dropped = 0;
-    for (int i = n - 1; i >= 0; --i) {
-        const uint32_t v = voxels.data[i];
-        const size_t cell = size_t(VoxelX(v) - lo[0]) +
-                            size_t(extent[0]) * (size_t(VoxelY(v) - lo[1]) + size_t(extent[1]) * size_t(VoxelZ(v) - lo[2]));
-        uint64_t& word = seen[cell / 64];
-        const uint64_t bit = uint64_t(1) << (cell % 64);
-        keep[size_t(i)] = (word & bit) == 0;
-        dropped += keep[size_t(i)] ? 0 : 1;
-        word |= bit;
-    }
-    if (dropped == 0)
+    // A list in strictly rising position order (z, then y, then x: the low
+    // 24 bits), as lists made from volumes are, names no position twice.
+    int rising = 1;
+    while (rising < n && (voxels.data[rising] & 0xffffffu) > (voxels.data[rising - 1] & 0xffffffu))
+        ++rising;
+    if (rising == n)
         return;
+    // One bit per cell of the size (at most 2 MiB) and one more for every
+    // voxel outside it, which is never taken for a duplicate.
+    const size_t cells = size_t(size[0]) * size_t(size[1]) * size_t(size[2]);
+    std::vector<uint64_t> seen(cells / 64 + 1);
+    auto cellOf = [&](uint32_t v) {
+        const int x = VoxelX(v), y = VoxelY(v), z = VoxelZ(v);
+        if (x >= size[0] || y >= size[1] || z >= size[2])
+            return cells;
+        return size_t(x) + size_t(size[0]) * (size_t(y) + size_t(size[1]) * size_t(z));
+    };
+    // Lists without duplicates, the usual case, are only read once.
+    bool twice = false;
+    for (int i = 0; i < n && !twice; ++i) {
+        const size_t cell = cellOf(voxels.data[i]);
+        const uint64_t bit = uint64_t(1) << (cell % 64);
+        twice = (seen[cell / 64] & bit) && cell != cells;
+        seen[cell / 64] |= bit;
+    }
+    if (!twice)
+        return;
+    // From the end: the first time a position is met there is its last voxel.
+    std::fill(seen.begin(), seen.end(), 0);
+    std::vector<uint8_t> keep(static_cast<size_t>(n));
+    for (int i = n - 1; i >= 0; --i) {
+        const size_t cell = cellOf(voxels.data[i]);
+        const uint64_t bit = uint64_t(1) << (cell % 64);
+        keep[size_t(i)] = cell == cells || (seen[cell / 64] & bit) == 0;
+        seen[cell / 64] |= bit;
+    }
     int kept = 0;
     for (int i = 0; i < n; ++i)
         if (keep[size_t(i)])
