@@ -57,18 +57,25 @@ Cache RenderCache(const QD_ShapeModel& model, int threads)
     return {std::vector<int32_t>(m.faceOffsets, m.faceOffsets + 7), m.faceVertices, m.edgeVertices};
 }
 
+// The models of a file, as the scene reader loads them.
+std::vector<std::shared_ptr<QD_ShapeModel>> LoadModels(const std::string& path)
+{
+    std::vector<std::shared_ptr<QD_ShapeModel>> models;
+    LRV_XiffReader r;
+    if (r.Open(path)) {
+        r.Scan();
+        ReadVoxModels(r, models);
+    }
+    return models;
+}
+
 } // namespace
 
 TEST(DuplicateVoxels, LoadKeepsTheLastVoxelOfEachPosition)
 {
     const std::string path = TempPath("twice.vox");
     WriteFileBytes(path, SlabListedTwice());
-
-    LRV_XiffReader r;
-    ASSERT_TRUE(r.Open(path));
-    r.Scan();
-    std::vector<std::shared_ptr<QD_ShapeModel>> models;
-    ReadVoxModels(r, models);
+    auto models = LoadModels(path);
     ASSERT_EQ(models.size(), 1u);
     EXPECT_EQ(models[0]->voxels.Count(), 256 * 256);
     for (uint32_t v : models[0]->voxels)
@@ -92,11 +99,7 @@ TEST(DuplicateVoxels, OneAndEightThreadsBuildTheSameFaces)
 {
     const std::string path = TempPath("twice.vox");
     WriteFileBytes(path, SlabListedTwice());
-    LRV_XiffReader r;
-    ASSERT_TRUE(r.Open(path));
-    r.Scan();
-    std::vector<std::shared_ptr<QD_ShapeModel>> models;
-    ReadVoxModels(r, models);
+    auto models = LoadModels(path);
     ASSERT_EQ(models.size(), 1u);
 
     const Cache serial = RenderCache(*models[0], 1);
