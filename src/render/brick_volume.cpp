@@ -234,16 +234,16 @@ uint16_t* QD_SparseBrickGrid::VoxelPtr(const LRV_Vec3i& p)
     return &pool.At(q[0], q[1], q[2]);
 }
 
-bool QD_SparseBrickGrid::IsEmpty(const LRV_Vec3i& p) const
+int QD_SparseBrickGrid::ValueAt(const LRV_Vec3i& p) const
 {
     const LRV_Vec3i b(p[0] >> 3, p[1] >> 3, p[2] >> 3);
     if (!coarse.Contains(b[0], b[1], b[2]))
-        return true;
+        return 0;
     const uint16_t c = coarse.At(b[0], b[1], b[2]);
     if (c > 255)
-        return CellValue(c) == 0;
+        return CellValue(c);
     const LRV_Vec3i q = AtlasOrigin(b) + (p - b * 8);
-    return CellValue(pool.At(q[0], q[1], q[2])) == 0;
+    return CellValue(pool.At(q[0], q[1], q[2]));
 }
 
 // ---------------------------------------------------------------------------

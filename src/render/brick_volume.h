@@ -105,8 +105,11 @@ struct QD_SparseBrickGrid {
     // The pool cell of p, storing a fresh brick for p's brick when it has
     // none; the dummy cell once the pool is full.
     uint16_t* VoxelPtr(const LRV_Vec3i& p);
+    // The value byte at p: a uniform brick's value, else its stored cell's
+    // (0 outside the volume).
+    int ValueAt(const LRV_Vec3i& p) const;
     // True when no voxel is at p (positions outside the volume are empty).
-    bool IsEmpty(const LRV_Vec3i& p) const;
+    bool IsEmpty(const LRV_Vec3i& p) const { return ValueAt(p) == 0; }
     // The pool position of the brick at brick coordinates b, which must be stored.
     LRV_Vec3i AtlasOrigin(const LRV_Vec3i& b) const;
 };
