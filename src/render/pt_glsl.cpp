@@ -46,11 +46,15 @@ uint rng_hash(uint v)
     uint w = ((s >> ((s >> 28u) + 4u)) ^ s) * 277803737u;
     return (w >> 22u) ^ w;
 }
+// A texel of the random texture for a pixel; with jitter_mult 0 every pixel
+// reads the same one.
 float pixel_noise(vec2 pixel)
 {
-    vec2 q = floor(pixel);
-    vec2 c = vec2(dot(q, jitter_mult.xy), dot(q, jitter_mult.zw));
-    return texture(tex_rand, (mod(c, 4096.0) + 0.5) * tex_rand_inv_size).r;
+    ivec2 q = ivec2(floor(pixel));
+    uvec4 m = uvec4(jitter_mult);
+    uint key = rng_hash(uint(q.x) * m.x + m.z) ^ rng_hash(uint(q.y) * m.y + m.w);
+    key = m == uvec4(0u) ? 0u : key;
+    return texelFetch(tex_rand, ivec2(key & 2047u, (key >> 11) & 2047u), 0).r;
 }
 void rng_seed(vec2 pixel, float salt)
 {
