@@ -321,34 +321,66 @@ int QD_PT_Scene::ValueAt(const LRV_Vec3i& p) const
     return CellValue(dense.voxels.At(p[0], p[1], p[2]));
 }
 
+void QD_PT_Scene::GatherBrick(const LRV_Vec3i& origin, uint8_t local[10][10][10]) const
+{
+    // The brick itself, straight from its grid.
+    const LRV_Vec3i b(origin[0] >> 3, origin[1] >> 3, origin[2] >> 3);
+    const QD_Pow2Grid<uint16_t>* cells = &dense.voxels;
+    LRV_Vec3i from = origin;
+    int uniform = -1;
+    if (sparse) {
+        const uint16_t c = sparseGrid.coarse.At(b[0], b[1], b[2]);
+        if (c > 255)
+            uniform = CellValue(c);
+        cells = &sparseGrid.pool;
+        from = sparseGrid.AtlasOrigin(b);
+    }
+    for (int z = 0; z < 8; ++z)
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x)
+                local[z + 1][y + 1][x + 1] =
+                    uint8_t(uniform >= 0 ? uniform : CellValue(cells->At(from[0] + x, from[1] + y, from[2] + z)));
+    // The six layers beside it (edges and corners are never asked for).
+    for (int i = 0; i < 8; ++i)
+        for (int j = 0; j < 8; ++j)
+            for (int side : {0, 9}) {
+                const int o = side == 0 ? -1 : 8;
+                local[i + 1][j + 1][side] = uint8_t(ValueAt(origin + LRV_Vec3i(o, j, i)));
+                local[i + 1][side][j + 1] = uint8_t(ValueAt(origin + LRV_Vec3i(j, o, i)));
+                local[side][i + 1][j + 1] = uint8_t(ValueAt(origin + LRV_Vec3i(j, i, o)));
+            }
+}
+
 void QD_PT_Scene::CollectBrickFaces(const LRV_Vec3i& origin, bool counting, bool shellOnly)
 {
-    const QD_Pow2Grid<uint16_t>& vox = dense.voxels;
-    auto empty = [&vox](const LRV_Vec3i& q) {
-        return !vox.Contains(q[0], q[1], q[2]) || CellValue(vox.At(q[0], q[1], q[2])) == 0;
-    };
+    uint8_t local[10][10][10];
+    GatherBrick(origin, local);
     for (int z = 0; z < 8; ++z)
         for (int y = 0; y < 8; ++y)
             for (int x = 0; x < 8; ++x) {
                 const bool shell = x == 0 || x == 7 || y == 0 || y == 7 || z == 0 || z == 7;
                 if (shellOnly && !shell)
                     continue;
-                const LRV_Vec3i p = origin + LRV_Vec3i(x, y, z);
-                const int value = CellValue(vox.At(p[0], p[1], p[2]));
+                const int value = local[z + 1][y + 1][x + 1];
                 if (value == 0)
                     continue;
-                for (int d = 0; d < 6; ++d)
-                    if (empty(p + kDirections[d]))
+                const LRV_Vec3i p = origin + LRV_Vec3i(x, y, z);
+                for (int d = 0; d < 6; ++d) {
+                    const LRV_Vec3i& n = kDirections[d];
+                    if (local[z + 1 + n[2]][y + 1 + n[1]][x + 1 + n[0]] == 0)
                         EmitFace(value, d, p, counting);
+                }
             }
 }
 
-void QD_PT_Scene::CollectDenseFaces(bool counting)
+void QD_PT_Scene::CollectGridFaces(const QD_Pow2Grid<uint16_t>& bricks, const LRV_Vec3i& count, bool counting)
 {
-    for (int z = 0; z < dense.brickCount[2]; ++z)
-        for (int y = 0; y < dense.brickCount[1]; ++y)
-            for (int x = 0; x < dense.brickCount[0]; ++x) {
-                const uint16_t b = dense.bricks.At(x, y, z);
+    for (int z = 0; z < count[2]; ++z)
+        for (int y = 0; y < count[1]; ++y)
+            for (int x = 0; x < count[0]; ++x) {
+                const uint16_t b = bricks.At(x, y, z);
+                // Open bricks are scanned whole, uniform ones by their outer
+                // layers; empty ones have no faces.
                 if (CellSize(b) == 0)
                     CollectBrickFaces(LRV_Vec3i(x, y, z) * 8, counting, false);
                 else if (CellValue(b) != 0)
@@ -356,34 +388,14 @@ void QD_PT_Scene::CollectDenseFaces(bool counting)
             }
 }
 
+void QD_PT_Scene::CollectDenseFaces(bool counting)
+{
+    CollectGridFaces(dense.bricks, dense.brickCount, counting);
+}
+
 void QD_PT_Scene::CollectSparseFaces(bool counting)
 {
-    const QD_SparseBrickGrid& g = sparseGrid;
-    for (int bz = 0; bz < g.brickCount[2]; ++bz)
-        for (int by = 0; by < g.brickCount[1]; ++by)
-            for (int bx = 0; bx < g.brickCount[0]; ++bx) {
-                const LRV_Vec3i b(bx, by, bz);
-                const uint16_t c = g.coarse.At(bx, by, bz);
-                const bool stored = CellSize(c) == 0;
-                if (!stored && CellValue(c) == 0)
-                    continue;
-                const LRV_Vec3i atlas = stored ? g.AtlasOrigin(b) : LRV_Vec3i();
-                for (int z = 0; z < 8; ++z)
-                    for (int y = 0; y < 8; ++y)
-                        for (int x = 0; x < 8; ++x) {
-                            const bool shell = x == 0 || x == 7 || y == 0 || y == 7 || z == 0 || z == 7;
-                            if (!stored && !shell)
-                                continue;
-                            const int value = stored ? CellValue(g.pool.At(atlas[0] + x, atlas[1] + y, atlas[2] + z))
-                                                     : CellValue(c);
-                            if (value == 0)
-                                continue;
-                            const LRV_Vec3i p = b * 8 + LRV_Vec3i(x, y, z);
-                            for (int d = 0; d < 6; ++d)
-                                if (g.IsEmpty(p + kDirections[d]))
-                                    EmitFace(value, d, p, counting);
-                        }
-            }
+    CollectGridFaces(sparseGrid.coarse, sparseGrid.brickCount, counting);
 }
 
 void QD_PT_Scene::UploadTextures()

@@ -110,8 +110,8 @@ public:
     // otherwise stored at faceOffsets[bucket]++.
     void CollectSparseFaces(bool counting);
     void CollectDenseFaces(bool counting);
-    // The faces of the dense voxels of the brick at origin (a multiple of
-    // 8); with shellOnly only its outer layers are looked at (a uniform brick).
+    // The faces of the voxels of the brick at origin (a multiple of 8); with
+    // shellOnly only its outer layers are looked at (a uniform brick).
     void CollectBrickFaces(const LRV_Vec3i& origin, bool counting, bool shellOnly);
 
     // Value byte of the cell at a volume position (0 outside the volume).
@@ -129,6 +129,10 @@ public:
     void ReleaseTextures();
 
 private:
+    // The values of a brick and of the layers beside it:
+    // local[z + 1][y + 1][x + 1] is the value at origin + (x, y, z).
+    void GatherBrick(const LRV_Vec3i& origin, uint8_t local[10][10][10]) const;
+    void CollectGridFaces(const QD_Pow2Grid<uint16_t>& bricks, const LRV_Vec3i& count, bool counting);
     void Fail(const char* message);
     void ComputeCornerCodes();
     void CollectFaces();
