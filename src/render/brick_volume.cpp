@@ -249,21 +249,30 @@ int QD_SparseBrickGrid::ValueAt(const LRV_Vec3i& p) const
 // ---------------------------------------------------------------------------
 // Parallel loops
 
+namespace {
+
+// Builds the pyramid inside one open brick of cells at origin; a brick that
+// turns out uniform as a whole is closed again as (its value, size 1).
+void CollapseBrick(QD_Pow2Grid<uint16_t>& cells, const LRV_Vec3i& origin, bool cube, uint16_t& brick)
+{
+    if (cube)
+        BuildBlockSizes(cells, origin, Cube(8), 8, false);
+    else
+        BuildEmptyBlockSizes(cells, origin, Cube(8), 8, false);
+    const uint16_t first = cells.At(origin[0], origin[1], origin[2]);
+    if (CellSize(first) == 8)
+        brick = MakeCell(CellValue(first), 1);
+}
+
+} // namespace
+
 void CollapseDenseBricks(QD_BrickVolume& v, int z)
 {
     for (int y = 0; y < v.brickCount[1]; ++y)
         for (int x = 0; x < v.brickCount[0]; ++x) {
             uint16_t& brick = v.bricks.At(x, y, z);
-            if (CellSize(brick) != 0)
-                continue;
-            const LRV_Vec3i origin(x * 8, y * 8, z * 8);
-            if (v.cube)
-                BuildBlockSizes(v.voxels, origin, Cube(8), 8, false);
-            else
-                BuildEmptyBlockSizes(v.voxels, origin, Cube(8), 8, false);
-            const uint16_t first = v.voxels.At(origin[0], origin[1], origin[2]);
-            if (CellSize(first) == 8)
-                brick = MakeCell(CellValue(first), 1);
+            if (CellSize(brick) == 0)
+                CollapseBrick(v.voxels, LRV_Vec3i(x, y, z) * 8, v.cube, brick);
         }
 }
 
@@ -283,13 +292,8 @@ void CollapseSparseBricks(QD_SparseBrickGrid& g, int z)
     for (int y = 0; y < g.brickCount[1]; ++y)
         for (int x = 0; x < g.brickCount[0]; ++x) {
             uint16_t& c = g.coarse.At(x, y, z);
-            if (CellSize(c) != 0)
-                continue;
-            const LRV_Vec3i origin = g.AtlasOrigin(LRV_Vec3i(x, y, z));
-            BuildBlockSizes(g.pool, origin, Cube(8), 8, false);
-            const uint16_t first = g.pool.At(origin[0], origin[1], origin[2]);
-            if (CellSize(first) == 8)
-                c = MakeCell(CellValue(first), 1);
+            if (CellSize(c) == 0)
+                CollapseBrick(g.pool, g.AtlasOrigin(LRV_Vec3i(x, y, z)), true, c);
         }
 }
 

@@ -896,6 +896,9 @@ vec3 sun_disk(vec3 d)
     return vec3(0.0);
 }
 
+// Distance from q to the nearest multiple of the spacing.
+float grid_distance(float q, float spacing) { return abs(q - spacing * floor(q / spacing + 0.5)); }
+
 // Grid and edge lines replace the surface colour where they run.
 bool line_colour(Hit h, vec3 x, out vec3 colour)
 {
@@ -904,8 +907,7 @@ bool line_colour(Hit h, vec3 x, out vec3 colour)
         if (parm_grid.w > 0.5) {
             float spacing = max(parm_grid.z, 1.0), w = max(parm_grid.x, 0.02) * 0.5;
             vec2 q = x.xy / world_scale.xy;
-            vec2 dl = abs(q - spacing * floor(q / spacing + 0.5));
-            if (min(dl.x, dl.y) < w) {
+            if (min(grid_distance(q.x, spacing), grid_distance(q.y, spacing)) < w) {
                 colour = K_grid;
                 return true;
             }
@@ -937,9 +939,7 @@ bool line_colour(Hit h, vec3 x, out vec3 colour)
     if (parm_grid.x > 0.0) {
         float spacing = max(parm_grid.z, 1.0), w = parm_grid.x * 0.5;
         vec3 q = pv + vol_origin;
-        float du = abs(q[u] - spacing * floor(q[u] / spacing + 0.5));
-        float dv = abs(q[v] - spacing * floor(q[v] / spacing + 0.5));
-        if (min(du, dv) < w) {
+        if (min(grid_distance(q[u], spacing), grid_distance(q[v], spacing)) < w) {
             colour = K_grid;
             return true;
         }
