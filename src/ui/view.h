@@ -106,6 +106,21 @@ public:
     {
         return static_cast<T*>(FindView(root, name, &T::classInfo));
     }
+    // Appends view and then its descendants, pre-order, whose record chain
+    // holds T's; the children of a masked view (below view itself) are not
+    // walked, though the masked view is tested.
+    template <typename T>
+    static void CollectDescendantsOfClass(UI_View* view, std::vector<T*>& out)
+    {
+        if (!view)
+            return;
+        if (IsKindOf<T>(view))
+            out.push_back(static_cast<T*>(view));
+        if (view->masked)
+            return;
+        for (const auto& c : view->children)
+            CollectDescendantsOfClass<T>(c.get(), out);
+    }
     // Finds the view named `name` below this one and gives it {attribute: value}.
     void SetChildAttribute(const std::string& name, const std::string& attribute, const std::string& value);
     // Shows the named view at a point of root (kept inside root) and lays it
