@@ -28,7 +28,7 @@ protected:
         context->MakeCurrent();
         window->OnCreate();
         window->OnInitGraphics();
-        Pump();
+        WaitForDrawableSize();
 
         RegisterFixtureWidgets(loader, &log);
         loader.LoadStyles(std::string(QD_TEST_DATA_DIR) + "/fixture.sty");
@@ -49,6 +49,22 @@ protected:
             OS_PumpMessages();
             window->DispatchQueuedMessages();
         }
+    }
+    // The X server applies the new client size after a while; the driver then
+    // makes a new back buffer, losing whatever was drawn before. Wait for it.
+    void WaitForDrawableSize()
+    {
+        const Uint32 start = SDL_GetTicks();
+        for (;;) {
+            Pump();
+            int w = 0, h = 0;
+            SDL_GL_GetDrawableSize(window->window, &w, &h);
+            if ((w == 1200 && h == 600) || SDL_GetTicks() - start > 3000)
+                break;
+            SDL_Delay(5);
+        }
+        // The driver notices the new size at a swap.
+        context->Present();
     }
     void Tick()
     {
