@@ -16,14 +16,19 @@
 #include "fixture_widgets.h"
 #include "ui/window.h"
 
-// A content that writes down the class of every event that bubbles past the
-// root (value changes, option selections, ...), ticks and paints aside.
+// A content that writes down every event that bubbles past the root, ticks
+// and paints aside: its class name, and ":" and its kind for kinds above 0
+// ("UI_ValueChangedEvent", "UI_MouseEvent:10").
 class BubbleContent : public UI_Content {
 public:
     void SendUp(UI_Event* e) override
     {
-        if (e->kind != UI_EventKind::Tick && e->kind != UI_EventKind::Paint)
-            bubbled.push_back(e->GetClassInfo()->name);
+        if (e->kind == UI_EventKind::Tick || e->kind == UI_EventKind::Paint)
+            return;
+        std::string name = e->GetClassInfo()->name;
+        if (e->kind != 0)
+            name += ":" + std::to_string(e->kind);
+        bubbled.push_back(name);
     }
     std::vector<std::string> bubbled;
 };
