@@ -145,3 +145,16 @@ TEST_F(UIOptionGroup, TabsShowTheSelectedOptionsViews)
     EXPECT_FALSE(hidden("p2"));
     EXPECT_FALSE(hidden("p3"));
 }
+
+// Options leaving with a removed child used to stay in the group as pointers
+// to freed views.
+TEST_F(UIOptionGroup, OptionsLeaveWithTheirChild)
+{
+    Click(50, 280);
+    ASSERT_EQ(Selected(), "a");
+    group->RemoveChild(group->children[0].get());
+    EXPECT_TRUE(group->options.empty());
+    EXPECT_EQ(group->selected, nullptr);
+    group->SetAttributes(LRV_Dict{{"value", "a"}});
+    EXPECT_EQ(Selected(), "-");
+}

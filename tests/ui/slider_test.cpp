@@ -359,4 +359,10 @@ TEST_F(UISliderLooks, BlocksFillUpToTheValue)
     batch.Clear();
     Get<UI_Slider>("empty")->Draw(batch, window.rootRect);
     EXPECT_EQ(batch.triangles.Count(), 0);
+
+    // A billion steps would be a billion blocks thinner than a pixel: none are drawn.
+    s->SetAttributes(LRV_Dict{{"range", "0 1000000000"}, {"snap", "1"}});
+    batch.Clear();
+    s->Draw(batch, window.rootRect);
+    EXPECT_EQ(batch.triangles.Count(), 0);
 }

@@ -190,4 +190,24 @@ TEST_F(UIWidgetsGL, GradientLooksShowTheirImageAndMarker)
     EXPECT_EQ(At(img, 100, 345), LRV_RGBA8(0, 128, 255));
     EXPECT_EQ(At(img, 210, 345), LRV_RGBA8(0, 0, 0)); // the marker at 0.5, two points wide
     EXPECT_EQ(At(img, 300, 440), LRV_RGBA8(255, 128, 0));
+
+    // A picture that is not 8-bit RGBA is never read as one: the texture is
+    // left empty.
+    auto* look = dynamic_cast<UI_SliderRenderDelegate_BG*>(hue->renderDelegate.get());
+    look->gradient.Reset(1, 1, LRV_IMAGE_RGB8);
+    look->gradientChanged = true;
+    hue->SetNeedsDisplay();
+    Tick();
+    EXPECT_EQ(look->texture.size[0], 0);
+    EXPECT_NE(At(Frame(), 100, 345), LRV_RGBA8(0, 128, 255));
+}
+
+// Hiding a view asks only for layout (a hidden view cannot ask for display);
+// the layer around it used to keep drawing it.
+TEST_F(UIWidgetsGL, AHiddenViewLeavesItsLayer)
+{
+    EXPECT_EQ(At(Frame(), 550, 550), LRV_RGBA8(0, 90, 90));
+    View("rows")->SetHidden(true);
+    Tick();
+    EXPECT_EQ(At(Frame(), 550, 550), kRootColour); // the list layer's own background
 }
