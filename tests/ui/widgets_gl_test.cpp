@@ -1,6 +1,7 @@
 #include "gl_ui_window.h"
 
 #include "ui/button.h"
+#include "ui/button_delegates.h"
 #include "ui/label.h"
 #include "ui/layer.h"
 #include "ui/resizer.h"
@@ -210,4 +211,30 @@ TEST_F(UIWidgetsGL, AHiddenViewLeavesItsLayer)
     View("rows")->SetHidden(true);
     Tick();
     EXPECT_EQ(At(Frame(), 550, 550), kRootColour); // the list layer's own background
+}
+
+TEST_F(UIWidgetsGL, AnImageButtonFitsItsPictureInsideItsBox)
+{
+    auto* look = dynamic_cast<UI_ButtonRenderDelegate_Image*>(static_cast<UI_Button*>(View("picture"))->renderDelegate.get());
+    ASSERT_NE(look, nullptr);
+    EXPECT_FLOAT_EQ(look->uOffset, 0.25f);
+    const uint8_t pixels[16] = {10, 200, 30, 255, 10, 200, 30, 255, 10, 200, 30, 255, 10, 200, 30, 255};
+    const int size[3] = {2, 2, 0};
+    R_Texture texture;
+    texture.SetImage(GL_TEXTURE_2D, GL_RGBA8, size, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    glBindTexture(GL_TEXTURE_2D, texture.id);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    // The owner's hand-over: the button keeps a reference of its own.
+    look->image = texture;
+    RetainTexture(look->image.id);
+    View("picture")->SetNeedsDisplay();
+    Tick();
+    // 200 x 100 points: the square picture is 100 x 100 in the middle.
+    const LRV_Image img = Frame();
+    EXPECT_EQ(At(img, 900, 540), LRV_RGBA8(10, 200, 30));
+    EXPECT_EQ(At(img, 860, 500), LRV_RGBA8(10, 200, 30));
+    EXPECT_EQ(At(img, 820, 540), LRV_RGBA8(50, 50, 50));
+    EXPECT_EQ(At(img, 980, 580), LRV_RGBA8(50, 50, 50));
+    texture.Release();
 }
