@@ -102,14 +102,8 @@ LRV_Vec2f UI_Box::GetMinSize()
 
 void UI_Box::Layout(const LRV_Rect& rect)
 {
-    if (hidden)
+    if (!LayoutFrame(rect))
         return;
-    const LRV_Rect old = frame;
-    const bool wasDirty = needsLayout;
-    UI_View::Layout(rect);
-    if (frame == old && !wasDirty)
-        return;
-
     // The free space and the sum of the flexes.
     float avail = Extent(frame, m_axis);
     float sum = 0;

@@ -32,12 +32,7 @@ LRV_Vec2f UI_Group::GetMinSize()
 
 void UI_Group::Layout(const LRV_Rect& rect)
 {
-    if (hidden)
-        return;
-    const LRV_Rect old = frame;
-    const bool wasDirty = needsLayout;
-    UI_View::Layout(rect);
-    if (frame == old && !wasDirty)
+    if (!LayoutFrame(rect))
         return;
     for (size_t i = 0; i < children.size(); ++i)
         if (!children[i]->hidden)

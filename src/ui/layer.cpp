@@ -99,12 +99,7 @@ LRV_Rect UI_Layer::InnerRect() const
 
 void UI_Layer::Layout(const LRV_Rect& rect)
 {
-    if (hidden)
-        return;
-    const LRV_Rect old = frame;
-    const bool wasDirty = needsLayout;
-    UI_View::Layout(rect);
-    if (frame == old && !wasDirty)
+    if (!LayoutFrame(rect))
         return;
     LRV_Rect r = InnerRect();
     if (scrollMode.x() != 0) {

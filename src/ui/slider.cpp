@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "base/text.h"
-#include "ui/delegate.h"
 
 const LRV_ClassInfo UI_Slider::classInfo{"UI_Slider", &UI_View::classInfo};
 const LRV_ClassInfo UI_Slider2D::classInfo{"UI_Slider2D", &UI_View::classInfo};
@@ -54,6 +53,19 @@ void ReadSnapWords(const LRV_Dict& map, bool* exclusive, float* snap)
     float s;
     if (TryGetDictValue(map, "snap", &text) && ParseFloat(text, &s))
         *snap = HasSnap(s) ? s : 0.0f;
+}
+
+// A value the user changed: published under "value" (through a binding to
+// its setting), announced upward, and handed to the "onChange" command.
+void ReportUserChange(UI_View* slider, const std::string& text)
+{
+    const std::shared_ptr<UI_View> keep = slider->weak_from_this().lock();
+    slider->SetAttribute("value", text);
+    UI_ValueChangedEvent changed(slider);
+    slider->SendUp(&changed);
+    const std::string onChange = GetDictValue(slider->attributes, "onChange");
+    if (!onChange.empty())
+        slider->RunCommand(onChange + " " + text);
 }
 
 } // namespace
@@ -123,9 +135,6 @@ float UI_TrackFraction(float p, float start, float length)
 // ---------------------------------------------------------------------------
 // UI_Slider
 
-UI_Slider::UI_Slider() = default;
-UI_Slider::~UI_Slider() = default;
-
 void UI_Slider::SetAttributes(const LRV_Dict& map)
 {
     UI_View::SetAttributes(map);
@@ -162,16 +171,8 @@ float UI_Slider::FractionToValue(float t) const
 
 void UI_Slider::SetValueByUser(float v)
 {
-    if (!SetValue(v))
-        return;
-    const std::shared_ptr<UI_View> self = weak_from_this().lock();
-    const std::string text = FormatString("%f", double(value));
-    PublishFloatValue("value", value);
-    UI_ValueChangedEvent changed(this);
-    SendUp(&changed);
-    const std::string onChange = GetDictValue(attributes, "onChange");
-    if (!onChange.empty())
-        RunCommand(onChange + " " + text);
+    if (SetValue(v))
+        ReportUserChange(this, FormatString("%f", double(value)));
 }
 
 void UI_Slider::ApplyCursor(const LRV_Vec2f& p)
@@ -183,64 +184,8 @@ void UI_Slider::ApplyCursor(const LRV_Vec2f& p)
     SetValueByUser(FractionToValue(t));
 }
 
-bool UI_Slider::OnMouseEnter(const OS_MouseState&)
-{
-    hover = true;
-    SetNeedsDisplay();
-    return false;
-}
-
-bool UI_Slider::OnMouseLeave(const OS_MouseState&)
-{
-    hover = false;
-    SetNeedsDisplay();
-    return false;
-}
-
-bool UI_Slider::OnMouseMove(const OS_MouseState&)
-{
-    SetNeedsDisplay();
-    return false;
-}
-
-bool UI_Slider::OnLeftDown(const OS_MouseState& m)
-{
-    if (pressed)
-        return false;
-    pressed = true;
-    SetNeedsDisplay();
-    ApplyCursor(m.position);
-    return true;
-}
-
-bool UI_Slider::OnLeftDrag(const OS_MouseState& m)
-{
-    if (!pressed)
-        return false;
-    ApplyCursor(m.position);
-    return true;
-}
-
-bool UI_Slider::OnLeftUp(const OS_MouseState&)
-{
-    if (pressed) {
-        pressed = false;
-        SetNeedsDisplay();
-    }
-    return true;
-}
-
-void UI_Slider::Draw(UI_Batch& batch, const LRV_Rect& clip)
-{
-    if (renderDelegate)
-        renderDelegate->Draw(batch, clip);
-}
-
 // ---------------------------------------------------------------------------
 // UI_Slider2D
-
-UI_Slider2D::UI_Slider2D() = default;
-UI_Slider2D::~UI_Slider2D() = default;
 
 void UI_Slider2D::SetAttributes(const LRV_Dict& map)
 {
@@ -268,16 +213,8 @@ bool UI_Slider2D::SetValue(const LRV_Vec2f& v)
 
 void UI_Slider2D::SetValueByUser(const LRV_Vec2f& v)
 {
-    if (!SetValue(v))
-        return;
-    const std::shared_ptr<UI_View> self = weak_from_this().lock();
-    const std::string text = FormatString("%f %f", double(value.x()), double(value.y()));
-    SetAttribute("value", text);
-    UI_ValueChangedEvent changed(this);
-    SendUp(&changed);
-    const std::string onChange = GetDictValue(attributes, "onChange");
-    if (!onChange.empty())
-        RunCommand(onChange + " " + text);
+    if (SetValue(v))
+        ReportUserChange(this, FormatString("%f %f", double(value.x()), double(value.y())));
 }
 
 void UI_Slider2D::ApplyCursor(const LRV_Vec2f& p)
@@ -287,56 +224,3 @@ void UI_Slider2D::ApplyCursor(const LRV_Vec2f& p)
     SetValueByUser(LRV_Vec2f(min + t.x() * (max - min), min + t.y() * (max - min)));
 }
 
-bool UI_Slider2D::OnMouseEnter(const OS_MouseState&)
-{
-    hover = true;
-    SetNeedsDisplay();
-    return false;
-}
-
-bool UI_Slider2D::OnMouseLeave(const OS_MouseState&)
-{
-    hover = false;
-    SetNeedsDisplay();
-    return false;
-}
-
-bool UI_Slider2D::OnMouseMove(const OS_MouseState&)
-{
-    SetNeedsDisplay();
-    return false;
-}
-
-bool UI_Slider2D::OnLeftDown(const OS_MouseState& m)
-{
-    if (pressed)
-        return false;
-    pressed = true;
-    SetNeedsDisplay();
-    ApplyCursor(m.position);
-    return true;
-}
-
-bool UI_Slider2D::OnLeftDrag(const OS_MouseState& m)
-{
-    if (!pressed)
-        return false;
-    SetNeedsDisplay();
-    ApplyCursor(m.position);
-    return true;
-}
-
-bool UI_Slider2D::OnLeftUp(const OS_MouseState&)
-{
-    if (pressed) {
-        pressed = false;
-        SetNeedsDisplay();
-    }
-    return true;
-}
-
-void UI_Slider2D::Draw(UI_Batch& batch, const LRV_Rect& clip)
-{
-    if (renderDelegate)
-        renderDelegate->Draw(batch, clip);
-}

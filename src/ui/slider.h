@@ -17,10 +17,8 @@
 
 #include <memory>
 
+#include "ui/delegate.h"
 #include "ui/view.h"
-
-template <typename T>
-class UI_RenderDelegate;
 
 // ---- Value rules, shared by the sliders and their looks --------------------
 
@@ -41,22 +39,75 @@ float UI_RangeFraction(float value, float min, float max);
 // of no length.
 float UI_TrackFraction(float p, float start, float length);
 
-class UI_Slider : public UI_View {
+// What both sliders share: hover and pressed follow the mouse; a press, and
+// every drag step while pressed, applies the cursor (the slider turns the
+// point into a value); drawing is the render delegate's alone.
+template <typename T>
+class UI_SliderView : public UI_View {
+public:
+    bool OnMouseEnter(const OS_MouseState&) override
+    {
+        hover = true;
+        SetNeedsDisplay();
+        return false;
+    }
+    bool OnMouseLeave(const OS_MouseState&) override
+    {
+        hover = false;
+        SetNeedsDisplay();
+        return false;
+    }
+    bool OnMouseMove(const OS_MouseState&) override
+    {
+        SetNeedsDisplay();
+        return false;
+    }
+    bool OnLeftDown(const OS_MouseState& m) override
+    {
+        if (pressed)
+            return false;
+        pressed = true;
+        SetNeedsDisplay();
+        ApplyCursor(m.position);
+        return true;
+    }
+    bool OnLeftDrag(const OS_MouseState& m) override
+    {
+        if (!pressed)
+            return false;
+        SetNeedsDisplay();
+        ApplyCursor(m.position);
+        return true;
+    }
+    bool OnLeftUp(const OS_MouseState&) override
+    {
+        if (pressed) {
+            pressed = false;
+            SetNeedsDisplay();
+        }
+        return true;
+    }
+    void Draw(UI_Batch& batch, const LRV_Rect& clip) override
+    {
+        if (renderDelegate)
+            renderDelegate->Draw(batch, clip);
+    }
+
+    bool pressed = false;
+    bool hover = false;
+    std::shared_ptr<UI_RenderDelegate<T>> renderDelegate;
+
+protected:
+    // The value under a point of the frame, set as the user's.
+    virtual void ApplyCursor(const LRV_Vec2f& p) = 0;
+};
+
+class UI_Slider : public UI_SliderView<UI_Slider> {
 public:
     static const LRV_ClassInfo classInfo; // parent: UI_View
     const LRV_ClassInfo* GetClassInfo() const override { return &classInfo; }
 
-    UI_Slider();
-    ~UI_Slider() override;
-
     void SetAttributes(const LRV_Dict& attributes) override;
-    bool OnMouseEnter(const OS_MouseState& m) override;
-    bool OnMouseLeave(const OS_MouseState& m) override;
-    bool OnMouseMove(const OS_MouseState& m) override;
-    bool OnLeftDown(const OS_MouseState& m) override;
-    bool OnLeftDrag(const OS_MouseState& m) override;
-    bool OnLeftUp(const OS_MouseState& m) override;
-    void Draw(UI_Batch& batch, const LRV_Rect& clip) override;
 
     // Stores the snapped and clamped value; false when it did not change.
     bool SetValue(float v);
@@ -70,31 +121,18 @@ public:
     float snap = 0;
     bool exclusive = false;
     int dir = 0;
-    bool pressed = false;
-    bool hover = false;
     float border = 0;
-    std::shared_ptr<UI_RenderDelegate<UI_Slider>> renderDelegate;
 
-private:
-    void ApplyCursor(const LRV_Vec2f& p);
+protected:
+    void ApplyCursor(const LRV_Vec2f& p) override;
 };
 
-class UI_Slider2D : public UI_View {
+class UI_Slider2D : public UI_SliderView<UI_Slider2D> {
 public:
     static const LRV_ClassInfo classInfo; // parent: UI_View
     const LRV_ClassInfo* GetClassInfo() const override { return &classInfo; }
 
-    UI_Slider2D();
-    ~UI_Slider2D() override;
-
     void SetAttributes(const LRV_Dict& attributes) override;
-    bool OnMouseEnter(const OS_MouseState& m) override;
-    bool OnMouseLeave(const OS_MouseState& m) override;
-    bool OnMouseMove(const OS_MouseState& m) override;
-    bool OnLeftDown(const OS_MouseState& m) override;
-    bool OnLeftDrag(const OS_MouseState& m) override;
-    bool OnLeftUp(const OS_MouseState& m) override;
-    void Draw(UI_Batch& batch, const LRV_Rect& clip) override;
 
     bool SetValue(const LRV_Vec2f& v);
     void SetValueByUser(const LRV_Vec2f& v);
@@ -104,10 +142,7 @@ public:
     float max = 1;
     float snap = 0;
     bool exclusive = false;
-    bool pressed = false;
-    bool hover = false;
-    std::shared_ptr<UI_RenderDelegate<UI_Slider2D>> renderDelegate;
 
-private:
-    void ApplyCursor(const LRV_Vec2f& p);
+protected:
+    void ApplyCursor(const LRV_Vec2f& p) override;
 };

@@ -75,6 +75,10 @@ public:
     virtual void SetNeedsLayout();
     virtual void Measure() {}
     virtual void Layout(const LRV_Rect& parentRect);
+    // The view's own part of Layout for containers: UI_View::Layout, then
+    // whether the children must be laid out again (the frame changed or a
+    // layout was asked for). False for a hidden view.
+    bool LayoutFrame(const LRV_Rect& parentRect);
     virtual LRV_Vec2f GetMinSize();
     virtual LRV_Vec2f GetLayoutSize();
     virtual UI_View* HitTest(const LRV_Vec2f& point);
