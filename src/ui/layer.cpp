@@ -14,22 +14,6 @@ namespace {
 const LRV_RGBA8 kResizeStripColour(255, 205, 105, 255);
 constexpr float kResizeStripWidth = 4;
 
-void ReadColour(const LRV_Dict& map, const char* key, LRV_RGBA8* out)
-{
-    std::string text;
-    LRV_RGBA8 c;
-    if (TryGetDictValue(map, key, &text) && ParseColor(text, &c))
-        *out = c;
-}
-
-void ReadInt(const LRV_Dict& map, const char* key, int* out)
-{
-    std::string text;
-    int v;
-    if (TryGetDictValue(map, key, &text) && ParseInt(text, &v))
-        *out = v;
-}
-
 } // namespace
 
 UI_Layer::UI_Layer() = default;
@@ -47,12 +31,12 @@ void UI_Layer::SetAttributes(const LRV_Dict& map)
     LRV_Vec2i i2;
     if (TryGetDictValue(map, "scroll", &text) && ParseVec2i(text, &i2))
         scrollMode = i2;
-    ReadInt(map, "resize", &resize);
-    ReadInt(map, "move", &move);
-    ReadInt(map, "modal", &modal);
-    ReadColour(map, "barColor", &barColor);
-    ReadColour(map, "barColor-h", &barColorHover);
-    ReadColour(map, "barColor-s", &barColorDrag);
+    GetDictInt(map, "resize", &resize);
+    GetDictInt(map, "move", &move);
+    GetDictInt(map, "modal", &modal);
+    GetDictColor(map, "barColor", &barColor);
+    GetDictColor(map, "barColor-h", &barColorHover);
+    GetDictColor(map, "barColor-s", &barColorDrag);
     float f;
     if (TryGetDictValue(map, "barWidth", &text) && ParseFloat(text, &f))
         barWidth = std::max(f, 1.0f);

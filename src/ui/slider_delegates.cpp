@@ -18,22 +18,6 @@ constexpr float kCircleTextSize = 16;
 // More blocks than this would be thinner than a point on any screen.
 constexpr double kMaxBlocks = 4096;
 
-void ReadColour(const LRV_Dict& map, const char* key, LRV_RGBA8* out)
-{
-    std::string text;
-    LRV_RGBA8 c;
-    if (TryGetDictValue(map, key, &text) && ParseColor(text, &c))
-        *out = c;
-}
-
-void ReadFloat(const LRV_Dict& map, const char* key, float* out)
-{
-    std::string text;
-    float f;
-    if (TryGetDictValue(map, key, &text) && ParseFloat(text, &f))
-        *out = f;
-}
-
 // One symbol-font character centred on a point, in a square of half size s.
 void DrawSymbol(UI_Batch& batch, char16_t ch, const LRV_Vec2f& centre, float s, float textSize,
                 const LRV_RGBA8& colour)
@@ -55,17 +39,17 @@ void DrawSymbol(UI_Batch& batch, char16_t ch, const LRV_Vec2f& centre, float s, 
 
 void UI_SliderRenderDelegate_Bar::SetAttributes(const LRV_Dict& map)
 {
-    ReadColour(map, "color", &colour);
-    ReadColour(map, "bgColor", &background);
-    ReadColour(map, "bgColor-h", &hoverBackground);
-    ReadFloat(map, "barSize", &barSize);
-    ReadFloat(map, "radius", &radius);
+    GetDictColor(map, "color", &colour);
+    GetDictColor(map, "bgColor", &background);
+    GetDictColor(map, "bgColor-h", &hoverBackground);
+    GetDictFloat(map, "barSize", &barSize);
+    GetDictFloat(map, "radius", &radius);
     std::string text;
     if (TryGetDictValue(map, "cursor", &text)) {
         const std::u16string wide = Utf8ToWide(text);
         cursor = wide.empty() ? 0 : wide[0];
     }
-    ReadFloat(map, "cursorSize", &cursorSize);
+    GetDictFloat(map, "cursorSize", &cursorSize);
 }
 
 void UI_SliderRenderDelegate_Bar::Draw(UI_Batch& batch, const LRV_Rect&)
@@ -95,9 +79,9 @@ void UI_SliderRenderDelegate_Bar::Draw(UI_Batch& batch, const LRV_Rect&)
 
 void UI_SliderRenderDelegate_Block::SetAttributes(const LRV_Dict& map)
 {
-    ReadColour(map, "color", &colour);
-    ReadColour(map, "bgColor-h", &hoverBackground);
-    ReadFloat(map, "barSize", &barSize);
+    GetDictColor(map, "color", &colour);
+    GetDictColor(map, "bgColor-h", &hoverBackground);
+    GetDictFloat(map, "barSize", &barSize);
 }
 
 int UI_SliderRenderDelegate_Block::HoveredBlock(int count) const
@@ -151,7 +135,7 @@ UI_GradientLook::~UI_GradientLook()
 
 void UI_GradientLook::ReadMarkerColour(const LRV_Dict& map)
 {
-    ReadColour(map, "curColor", &markerColour);
+    GetDictColor(map, "curColor", &markerColour);
 }
 
 void UI_GradientLook::UploadIfChanged()
