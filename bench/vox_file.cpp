@@ -1,7 +1,9 @@
 // Writing and reading back a scene of 64 models of 128^3 cells, each cell
 // filled with probability 1/4 with a random colour (about 524k voxels, 2 MiB
 // of voxel records per model, 128 MiB per file). Throughput is the file size
-// per second.
+// per second. The warm read reuses the memory the previous read freed; the
+// cold read hands every freed page back to the system first, so each read
+// lands in fresh memory, as the first load of a session does.
 
 #include "scene/model.h"
 #include "scene/scene.h"
@@ -10,6 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <malloc.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -92,7 +95,29 @@ void BM_ReadVoxScene(benchmark::State& state)
     std::remove(path.c_str());
 }
 
+void BM_ReadVoxSceneCold(benchmark::State& state)
+{
+    std::string path = BenchPath();
+    QD_VoxEditorState editor;
+    if (!WriteVoxFile(path, Scene(), editor, kVoxScene)) {
+        state.SkipWithError("write failed");
+        return;
+    }
+    for (auto _ : state) {
+        auto scene = ReadVoxFile(path, kVoxScene, editor);
+        if (!scene)
+            state.SkipWithError("read failed");
+        state.PauseTiming();
+        scene.reset();
+        malloc_trim(0);
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(state.iterations() * FileSize(path));
+    std::remove(path.c_str());
+}
+
 } // namespace
 
 BENCHMARK(BM_WriteVoxScene)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReadVoxScene)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadVoxSceneCold)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -15,6 +15,7 @@
 // checked and a failure makes the writer's result false.
 
 #include "base/dict.h"
+#include "base/no_init_allocator.h"
 #include "base/vec.h"
 
 #include <bit>
@@ -138,7 +139,9 @@ public:
 
     FILE* file = nullptr;
     int64_t position = 0;
-    std::vector<uint8_t> buffer;
+    // The chunk being assembled: its 12 header bytes, then its content. It
+    // grows without zero-filling, since every byte past the header is written.
+    LRV_NoInitVector<uint8_t> buffer;
 
 private:
     struct OpenChunk {
