@@ -89,10 +89,9 @@ void ScatterVoxels(LRV_Vec3i s, const LRV_Array<uint32_t>& voxels, QD_Volume& v)
 struct QD_MeshWork;
 
 // Scratch storage of the visible-face pass, owned by its caller and reused.
-// Only cells inside the model's size are kept up to date in the grids.
+// Only cells inside the model's size are kept up to date in the grid.
 struct QD_MeshScratch {
     QD_Pow2Grid<uint8_t> colourGrid;
-    QD_Pow2Grid<uint8_t> maskGrid;           // exposed-face bits (1 << k) of each cell
     LRV_NoInitVector<uint32_t> visible;      // x | y << 8 | z << 16 | faceMask << 24, in voxel-list order
     QD_IntBox bounds;                        // inclusive bounds of the visible voxels
     std::unique_ptr<QD_MeshWork> work;       // the pass's per-thread and per-direction storage
