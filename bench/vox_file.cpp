@@ -77,8 +77,11 @@ void BM_WriteVoxScene(benchmark::State& state)
     std::remove(path.c_str());
 }
 
+// Argument 0: warm, each read reuses the memory the previous one freed.
+// Argument 1: cold, the freed memory goes back to the system between reads.
 void BM_ReadVoxScene(benchmark::State& state)
 {
+    const bool cold = state.range(0) != 0;
     std::string path = BenchPath();
     QD_VoxEditorState editor;
     if (!WriteVoxFile(path, Scene(), editor, kVoxScene)) {
@@ -90,27 +93,12 @@ void BM_ReadVoxScene(benchmark::State& state)
         benchmark::DoNotOptimize(scene.get());
         if (!scene)
             state.SkipWithError("read failed");
-    }
-    state.SetBytesProcessed(state.iterations() * FileSize(path));
-    std::remove(path.c_str());
-}
-
-void BM_ReadVoxSceneCold(benchmark::State& state)
-{
-    std::string path = BenchPath();
-    QD_VoxEditorState editor;
-    if (!WriteVoxFile(path, Scene(), editor, kVoxScene)) {
-        state.SkipWithError("write failed");
-        return;
-    }
-    for (auto _ : state) {
-        auto scene = ReadVoxFile(path, kVoxScene, editor);
-        if (!scene)
-            state.SkipWithError("read failed");
-        state.PauseTiming();
-        scene.reset();
-        malloc_trim(0);
-        state.ResumeTiming();
+        if (cold) {
+            state.PauseTiming();
+            scene.reset();
+            malloc_trim(0);
+            state.ResumeTiming();
+        }
     }
     state.SetBytesProcessed(state.iterations() * FileSize(path));
     std::remove(path.c_str());
@@ -119,5 +107,4 @@ void BM_ReadVoxSceneCold(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_WriteVoxScene)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ReadVoxScene)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ReadVoxSceneCold)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadVoxScene)->ArgName("cold")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
