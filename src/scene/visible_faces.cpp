@@ -19,8 +19,11 @@
 //      in list order, so a thread takes a run of (direction, slice) pairs
 //      chosen to balance the faces;
 //   7. the rectangles are expanded into the face vertices in place.
-// Every cell, bit-plane word and output slot is written by one thread only,
-// and the output does not depend on the number of threads.
+// Every cell, bit-plane word and output slot is written by one thread only
+// (a list naming a position twice would have two threads write its cell), and
+// the output does not depend on the number of threads. With its few
+// synchronisations the pass gains nothing from spinning workers: the program
+// is meant to run with OMP_WAIT_POLICY=PASSIVE, so no core spins after an edit.
 
 #include "scene/model.h"
 
