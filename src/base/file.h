@@ -4,6 +4,7 @@
 // a null slot means closed.
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,11 @@ bool ReplaceFileWith(const std::string& path, Write write)
     const bool ok = write(replace.file);
     return replace.Commit(ok);
 }
+
+// For writers that open the path themselves: write receives the path of a new
+// sibling temporary file, which replaces the target only when write returned
+// true (the same steps as ReplaceFileWith).
+bool ReplaceFileThroughPath(const std::string& path, const std::function<bool(const std::string& temporary)>& write);
 
 // Largest file ReadWholeFile accepts; the readers index text with int.
 constexpr long long kMaxWholeFileSize = 0x7FFFFFFELL;

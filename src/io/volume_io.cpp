@@ -29,14 +29,3 @@ LRV_RGBA8 PaletteColour(const QD_Palette& palette, int i)
 {
     return i >= 0 && size_t(i) < palette.colours.size() ? palette.colours[size_t(i)] : LRV_RGBA8(0, 0, 0, 0);
 }
-
-bool ReplaceFileThroughPath(const std::string& path, const std::function<bool(const std::string& temporary)>& write)
-{
-    LRV_ReplaceFile replace;
-    if (!replace.Begin(path))
-        return false;
-    // The writer opens the temporary file by name; syncing the handle the
-    // helper holds syncs the same file, so the commit stays as safe.
-    const bool ok = write(replace.temporary);
-    return replace.Commit(ok);
-}

@@ -1,0 +1,43 @@
+#include "editor/backup_files.h"
+
+#include "editor/editor_globals.h"
+#include "editor/scene_file.h"
+#include "platform/file_system.h"
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+std::string Expanded(const char* path)
+{
+    std::string p = path;
+    ExpandRootPath(g_editorGlobals, p);
+    return p;
+}
+
+} // namespace
+
+bool RotateBackupFiles()
+{
+    const std::string unsaved = Expanded(kUnsavedBackupPath);
+    const std::string kept = Expanded(kKeptBackupPath);
+    if (!FileExists(unsaved))
+        return false;
+    // The unsaved work is the newer: where a kept backup is in the way it
+    // takes that one's place instead of staying behind to be overwritten.
+    if (!RenameFile(unsaved, kept) && FileExists(kept))
+        std::rename(unsaved.c_str(), kept.c_str());
+    return true;
+}
+
+void WriteAutoBackup(QD_Env& env)
+{
+    const std::string unsaved = Expanded(kUnsavedBackupPath);
+    const std::string kept = Expanded(kKeptBackupPath);
+    if (FileExists(kept))
+        RenameFile(kept, unsaved);
+    SaveVoxScene(env, unsaved, -1);
+    std::fputs("cache\n", stdout);
+    std::fflush(stdout);
+}
