@@ -1,8 +1,11 @@
 #pragma once
 
-// Writing the files of an export: each replaces its target through a
-// temporary file (the last good copy survives any failure), and a failed
-// write is reported with an error line.
+// Writing the files of the plug-ins: each replaces its target through a
+// synced sibling temporary file (the last good copy survives any failure).
+// Writers that take a stream use ReplaceFileWith (base/file.h) directly, or
+// WriteExportFile where a failure is reported with an error line; only a
+// writer that must open the path itself goes through ReplaceFileThroughPath
+// (base/file.h).
 
 #include "base/file.h"
 #include "base/log.h"

@@ -6,7 +6,7 @@
 #include "base/tree_document.h"
 #include "editor/config_value.h"
 #include "io/export_file.h"
-#include "io/palette_picture.h"
+#include "io/palette_image.h"
 #include "scene/palette_model.h"
 #include "scene/volume.h"
 
@@ -97,7 +97,7 @@ bool QD_Plugin_Iso::Draw(const QD_PaletteModel& m, LRV_Image& picture) const
 
     IsoColours colours[256];
     for (int c = 0; c < 256; ++c) {
-        const LRV_RGBA8 base = PaletteColourOf(m.palette, c);
+        const LRV_RGBA8 base = PaletteColour(m.palette, c);
         colours[c] = {Scaled(base, m_top, false), Scaled(base, m_left, false), Scaled(base, m_right, false),
                       Scaled(base, m_bevel, true)};
     }

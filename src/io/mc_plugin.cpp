@@ -3,7 +3,7 @@
 #include "base/path.h"
 #include "io/export_file.h"
 #include "io/mc_case_table.h"
-#include "io/palette_picture.h"
+#include "io/palette_image.h"
 #include "io/text_output.h"
 #include "scene/palette_model.h"
 #include "scene/volume.h"
@@ -242,7 +242,7 @@ bool QD_Plugin_MC::ExportModel(const char* path, const char* options, const QD_P
 
     LRV_RGBA8 palette[256];
     for (int c = 0; c < 256; ++c)
-        palette[c] = PaletteColourOf(m->palette, c);
+        palette[c] = PaletteColour(m->palette, c);
     const std::string title = GetFileTitle(m->name);
     const bool ok = WriteExportFile(path, [&](FILE* file) {
         QD_TextOutput out(file);

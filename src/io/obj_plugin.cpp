@@ -8,7 +8,7 @@
 #include "base/polygon.h"
 #include "io/export_file.h"
 #include "io/obj_faces.h"
-#include "io/palette_picture.h"
+#include "io/palette_image.h"
 #include "io/text_output.h"
 #include "scene/palette_model.h"
 #include "scene/volume.h"
@@ -189,7 +189,7 @@ bool QD_Plugin_OBJ::ExportModel(const char* path, const char* options, const QD_
         return false;
 
     LRV_Image texture;
-    PaletteToPicture(m->palette, texture);
+    PaletteToImage(m->palette, &texture);
     return WriteExportFile(WithFileExtension(objPath, "png"),
                            [&](FILE* file) { return WritePNGStream(file, texture); });
 }

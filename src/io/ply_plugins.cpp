@@ -1,7 +1,7 @@
 #include "io/ply_plugins.h"
 
 #include "io/export_file.h"
-#include "io/palette_picture.h"
+#include "io/palette_image.h"
 #include "io/text_output.h"
 #include "scene/model_convert.h"
 #include "scene/palette_model.h"
@@ -34,7 +34,7 @@ bool QD_Plugin_PLY::ExportModel(const char* path, const char* options, const QD_
         PrintPlyHeader(out, vertexCount, vertexCount / 4);
         for (int i = 0; i < corners.count && out.Ok(); ++i) {
             const QD_FaceCorner& c = corners[i];
-            PrintVertex(out, LRV_Vec3f(float(c.x), float(c.y), float(c.z)), PaletteColourOf(m->palette, c.colour));
+            PrintVertex(out, LRV_Vec3f(float(c.x), float(c.y), float(c.z)), PaletteColour(m->palette, c.colour));
         }
         for (long long f = 0; f < vertexCount / 4 && out.Ok(); ++f)
             PrintQuad(out, 4 * f, 4 * f + 1, 4 * f + 2, 4 * f + 3, Reversed());
@@ -55,7 +55,7 @@ bool QD_Plugin_PCL::ExportModel(const char* path, const char* options, const QD_
         for (uint32_t v : m->model.voxels) {
             const LRV_Vec3f p(float(VoxelX(v)) + m_sampleOffset[0], float(VoxelY(v)) + m_sampleOffset[1],
                               float(VoxelZ(v)) + m_sampleOffset[2]);
-            if (!PrintVertex(out, p, PaletteColourOf(m->palette, VoxelColour(v))))
+            if (!PrintVertex(out, p, PaletteColour(m->palette, VoxelColour(v))))
                 break;
         }
         return out.Ok();
@@ -79,7 +79,7 @@ bool QD_Plugin_Cube::ExportModel(const char* path, const char* options, const QD
         PrintPlyHeader(out, 8 * n, 6 * n);
         for (uint32_t v : m->model.voxels) {
             const float x = float(VoxelX(v)) + 0.5f, y = float(VoxelY(v)) + 0.5f, z = float(VoxelZ(v)) + 0.5f;
-            const LRV_RGBA8 colour = PaletteColourOf(m->palette, VoxelColour(v));
+            const LRV_RGBA8 colour = PaletteColour(m->palette, VoxelColour(v));
             for (int k = 0; k < 8 && out.Ok(); ++k) {
                 const float cx = float(k & 1) - 0.5f, cy = float((k >> 1) & 1) - 0.5f, cz = float((k >> 2) & 1) - 0.5f;
                 PrintVertex(out, LRV_Vec3f(x + cx * extent, y + cy * extent, z + cz * extent), colour);

@@ -2,7 +2,8 @@
 
 #include "base/image.h"
 #include "io/export_file.h"
-#include "io/palette_picture.h"
+#include "io/palette_image.h"
+#include "io/volume_io.h"
 #include "scene/palette_model.h"
 
 bool QD_Plugin_Slice::ExportModel(const char* path, const char*, const QD_PaletteModel* m, const QD_Transform*)
@@ -14,16 +15,13 @@ bool QD_Plugin_Slice::ExportModel(const char* path, const char*, const QD_Palett
     picture.Reset(size[0], size[1] * size[2], LRV_IMAGE_RGBA8);
     if (!picture.IsLoaded())
         return false;
-    for (uint32_t v : m->model.voxels) {
-        const int x = VoxelX(v), y = VoxelY(v), z = VoxelZ(v);
-        if (x >= size[0] || y >= size[1] || z >= size[2])
-            continue;
-        const LRV_RGBA8 colour = PaletteColourOf(m->palette, VoxelColour(v));
+    ForEachVoxelInside(m->model, [&](int x, int y, int z, int c) {
+        const LRV_RGBA8 colour = PaletteColour(m->palette, c);
         uint8_t* p = picture.Row(y + size[1] * z) + x * 4;
         p[0] = colour.r;
         p[1] = colour.g;
         p[2] = colour.b;
         p[3] = colour.a;
-    }
+    });
     return WriteBottomUpPicture(path, picture);
 }

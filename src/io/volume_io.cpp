@@ -1,8 +1,6 @@
 #include "io/volume_io.h"
 
-#include "base/file.h"
 #include "scene/model.h"
-#include "scene/palette.h"
 
 #include <cstring>
 
@@ -23,9 +21,4 @@ void StoreVoxels(QD_Model& model, const std::vector<uint32_t>& voxels)
     model.voxels.Resize(static_cast<int>(voxels.size()));
     if (!voxels.empty())
         std::memcpy(model.voxels.data, voxels.data(), voxels.size() * sizeof(uint32_t));
-}
-
-LRV_RGBA8 PaletteColour(const QD_Palette& palette, int i)
-{
-    return i >= 0 && size_t(i) < palette.colours.size() ? palette.colours[size_t(i)] : LRV_RGBA8(0, 0, 0, 0);
 }

@@ -98,8 +98,8 @@ public:
     // placeholder context (input only, no drawing).
     virtual bool Create(const char* className, int width, int height, const char* title,
                         const std::shared_ptr<IRenderContext>& ctx);
-    // Drops the context, destroys the window, calls OnDestroy and, when
-    // QuitOnDestroy, posts the quit event.
+    // Drops the context and the queued input, destroys the window, calls
+    // OnDestroy and, when QuitOnDestroy, posts the quit event.
     virtual void Destroy();
     virtual LRV_Rect GetContentRect();
     virtual bool QuitOnDestroy() { return true; }
@@ -132,7 +132,8 @@ public:
     void HandleMessage(const SDL_Event& e);
     // Handles one queued input record.
     void DispatchQueuedMessage(const SDL_Event& e);
-    // Removes the queued records front to back, dispatching each.
+    // Removes the queued records front to back, dispatching each; stops
+    // when a handler destroyed the window.
     void DispatchQueuedMessages();
     // Mouse part of the dispatch; false for events the window does not use.
     bool HandleMouseMessage(const SDL_Event& e);
@@ -174,6 +175,8 @@ public:
 private:
     bool FileDialog(bool save, std::string& dir, std::string& path, const char* filter, int& filterIndex);
     void ReleaseButton(int button);
+    // OnKeyUp for every key whose press was reported and whose release was not.
+    void ReleaseHeldKeys();
     void CallButtonDown(int button);
     void CallButtonUp(int button);
     void CallDrag(int button);
@@ -183,4 +186,5 @@ private:
 
     bool m_captured = false;
     std::vector<std::string> m_drops;
+    std::vector<int> m_heldKeys; // key codes pressed, in order, not yet released
 };

@@ -1,8 +1,9 @@
 #pragma once
 
-// Shared pieces of the export and import tests: small models with a known
-// palette, files read back as lines, PLY and OBJ files taken apart, and a
-// per-process file size limit that makes writes fail like a full disk.
+// Shared pieces of the plug-in tests: small models with a known palette,
+// byte builders for hand-made files, files read back as lines, PLY files
+// taken apart, and a per-process file size limit that makes writes fail like
+// a full disk.
 
 #include "base/scratch_dir.h"
 #include "base/tree_document.h"
@@ -14,7 +15,10 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -26,7 +30,8 @@
 #include <tuple>
 #include <vector>
 
-// Palette colour i is (i, 255 - i, 7i mod 256) opaque; colour 0 is empty.
+// Palette colour i is (i, 255 - i, 7i mod 256) opaque: all 255 colours
+// distinct; colour 0 is empty.
 inline QD_Palette TestPalette()
 {
     QD_Palette p;
@@ -35,18 +40,77 @@ inline QD_Palette TestPalette()
     return p;
 }
 
+// A model of the size with the packed voxel words (stored in one step: pushes
+// grow the list by a fixed step) and the test palette.
+inline QD_PaletteModel MakeRecord(LRV_Vec3i size, const std::vector<uint32_t>& voxels, const char* name = "")
+{
+    QD_PaletteModel r;
+    r.model.Reset(size);
+    r.model.voxels.Resize(int(voxels.size()));
+    if (!voxels.empty())
+        std::memcpy(r.model.voxels.data, voxels.data(), voxels.size() * 4);
+    r.name = name;
+    r.palette.Assign(TestPalette());
+    return r;
+}
+
 // A model of the size with voxels {x, y, z, colour}.
 inline QD_PaletteModel MakeModel(LRV_Vec3i size, std::initializer_list<std::array<int, 4>> voxels,
                                  const char* name = "test.vox")
 {
-    QD_PaletteModel m;
-    m.model.Reset(size);
+    std::vector<uint32_t> words;
     for (const auto& v : voxels)
-        m.model.voxels.Push(PackVoxel(v[0], v[1], v[2], v[3]));
-    m.name = name;
-    m.palette.Assign(TestPalette());
-    return m;
+        words.push_back(PackVoxel(v[0], v[1], v[2], v[3]));
+    return MakeRecord(size, words, name);
 }
+
+// A model of the size whose cells are filled by a fixed pattern (about one in
+// three, colours 1..255).
+inline QD_PaletteModel PatternRecord(LRV_Vec3i size)
+{
+    std::vector<uint32_t> voxels;
+    for (int z = 0; z < size[2]; ++z)
+        for (int y = 0; y < size[1]; ++y)
+            for (int x = 0; x < size[0]; ++x)
+                if ((x * 7 + y * 3 + z * 5) % 3 == 0)
+                    voxels.push_back(PackVoxel(x, y, z, 1 + (x * 31 + y * 17 + z * 13) % 255));
+    return MakeRecord(size, voxels);
+}
+
+inline std::vector<uint32_t> SortedVoxels(const QD_Model& m)
+{
+    std::vector<uint32_t> v(m.voxels.begin(), m.voxels.end());
+    std::sort(v.begin(), v.end());
+    return v;
+}
+
+// Bytes of a hand-made file.
+struct Bytes {
+    std::string b;
+
+    Bytes& U8(std::initializer_list<int> values)
+    {
+        for (int v : values)
+            b.push_back(char(uint8_t(v)));
+        return *this;
+    }
+    Bytes& I32(std::initializer_list<int32_t> values)
+    {
+        for (int32_t v : values)
+            b.append(reinterpret_cast<const char*>(&v), 4);
+        return *this;
+    }
+    Bytes& Text(const std::string& s)
+    {
+        b += s;
+        return *this;
+    }
+    Bytes& Fill(size_t n, uint8_t v)
+    {
+        b.append(n, char(v));
+        return *this;
+    }
+};
 
 // Every cell set with probability `fill`, colours 1..colours.
 inline QD_PaletteModel RandomModel(std::mt19937& rng, LRV_Vec3i size, float fill, int colours)
@@ -168,31 +232,6 @@ struct TestConfig {
     }
 };
 
-// While alive, files of this process cannot grow beyond the limit: writes
-// past it fail (EFBIG) as on a full disk.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        rlimit limit = m_old;
-        limit.rlim_cur = bytes;
-        m_active = setrlimit(RLIMIT_FSIZE, &limit) == 0;
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-    bool Active() const { return m_active; }
-
-private:
-    rlimit m_old{};
-    void (*m_oldHandler)(int) = nullptr;
-    bool m_active = false;
-};
-
 inline size_t FilesIn(const ScratchDir& dir)
 {
     return size_t(std::distance(std::filesystem::directory_iterator(dir.Path()), {}));
@@ -210,7 +249,7 @@ inline std::string ExpectFailedWriteKeepsOldFile(QD_Plugin& plugin, const QD_Pal
     bool ok = true;
     {
         FileSizeLimit guard(limit);
-        EXPECT_TRUE(guard.Active());
+        EXPECT_TRUE(guard.IsSet());
         ok = plugin.ExportModel(path.c_str(), "0", &m, nullptr);
     }
     const std::string out = testing::internal::GetCapturedStdout();
