@@ -89,17 +89,15 @@ bool ReplaceFileWith(const std::string& path, Write write)
     return replace.Commit(ok);
 }
 
-<<<<<<< HEAD
 // For writers that open the path themselves: write receives the path of a new
 // sibling temporary file, which replaces the target only when write returned
 // true (the same steps as ReplaceFileWith).
 bool ReplaceFileThroughPath(const std::string& path, const std::function<bool(const std::string& temporary)>& write);
-=======
+
 // Bytes from the stream's position to its end, the position kept; -1 when
 // the stream cannot tell (it does not seek). Readers bound what a header may
 // claim by it.
 int64_t StreamBytesLeft(FILE* file);
->>>>>>> main
 
 // Largest file ReadWholeFile accepts; the readers index text with int.
 constexpr long long kMaxWholeFileSize = 0x7FFFFFFELL;
