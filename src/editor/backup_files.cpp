@@ -31,6 +31,14 @@ bool RotateBackupFiles()
     return true;
 }
 
+std::string TakeStartupBackup()
+{
+    if (!RotateBackupFiles())
+        return std::string();
+    const std::string unsaved = Expanded(kUnsavedBackupPath);
+    return FileExists(unsaved) ? unsaved : Expanded(kKeptBackupPath);
+}
+
 void WriteAutoBackup(QD_Env& env)
 {
     const std::string unsaved = Expanded(kUnsavedBackupPath);

@@ -11,6 +11,8 @@
 // unsaved work replaces the older kept backup rather than being overwritten
 // unseen by the next automatic backup.
 
+#include <string>
+
 class QD_Env;
 
 inline constexpr const char* kUnsavedBackupPath = "$/cache/backup-unsaved.vox";
@@ -20,6 +22,11 @@ inline constexpr const char* kKeptBackupPath = "$/cache/backup.vox";
 // (replacing an older one) and the result is true; false otherwise. A move
 // that fails leaves both files as they were and still gives true.
 bool RotateBackupFiles();
+
+// Start-up's part: RotateBackupFiles, then the backup to open: the kept one,
+// or the unsaved one itself when it could not be moved; empty when there was
+// no unsaved backup (a kept one alone is a clean quit's, not offered).
+std::string TakeStartupBackup();
 
 // The automatic backup (the history's backup callback): an existing kept
 // backup is moved onto the unsaved name (not over an existing one), then the

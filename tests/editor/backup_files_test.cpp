@@ -8,6 +8,7 @@
 #include "editor/console_table.h"
 #include "editor/scene_file.h"
 #include "fake_commands.h"
+#include "read_only_folder.h"
 #include "scene/vox_file.h"
 #include "test_files.h"
 
@@ -31,16 +32,17 @@ protected:
     ScratchDir dir;
 };
 
-TEST_F(BackupTest, RotationKeepsTheNewerWork)
+TEST_F(BackupTest, StartUpTakesTheNewerWork)
 {
     struct Case {
         const char* what;
         const char* unsaved; // bytes, null: no file
         const char* kept;
-        bool result;
+        bool opened;         // start-up opens the kept backup
         const char* keptAfter;
     } cases[] = {
         {"nothing", nullptr, nullptr, false, nullptr},
+        // A clean quit's backup alone is not offered.
         {"only the kept backup", nullptr, "old", false, "old"},
         {"only unsaved work", "new", nullptr, true, "new"},
         // The unsaved work is the newer: it replaces the kept backup rather
@@ -55,7 +57,7 @@ TEST_F(BackupTest, RotationKeepsTheNewerWork)
             WriteFileBytes(Unsaved(), std::string(k.unsaved));
         if (k.kept)
             WriteFileBytes(Kept(), std::string(k.kept));
-        EXPECT_EQ(RotateBackupFiles(), k.result);
+        EXPECT_EQ(TakeStartupBackup(), k.opened ? Kept() : std::string());
         EXPECT_FALSE(std::filesystem::exists(Unsaved()));
         if (k.keptAfter)
             EXPECT_EQ(ReadFileBytes(Kept()), k.keptAfter);
@@ -67,7 +69,16 @@ TEST_F(BackupTest, RotationKeepsTheNewerWork)
     std::filesystem::remove(Kept());
     std::filesystem::create_directory(Unsaved());
     EXPECT_FALSE(RotateBackupFiles());
+    EXPECT_EQ(TakeStartupBackup(), "");
     EXPECT_FALSE(std::filesystem::exists(Kept()));
+
+    // Work that cannot be moved is opened where it is.
+    std::filesystem::remove(Unsaved());
+    WriteFileBytes(Unsaved(), std::string("stuck"));
+    ReadOnlyFolder readOnly(dir.File("cache"));
+    if (!readOnly.Ok())
+        GTEST_SKIP() << "cannot make a read-only folder here";
+    EXPECT_EQ(TakeStartupBackup(), Unsaved());
 }
 
 TEST_F(BackupTest, EveryThirtiethCountedCommandOfAModifiedDocumentWritesTheBackup)
