@@ -1,5 +1,6 @@
 #include "editor/backup_files.h"
 
+#include "base/log.h"
 #include "editor/editor_globals.h"
 #include "editor/scene_file.h"
 #include "platform/file_system.h"
@@ -45,7 +46,11 @@ void WriteAutoBackup(QD_Env& env)
     const std::string kept = Expanded(kKeptBackupPath);
     if (FileExists(kept))
         RenameFile(kept, unsaved);
-    SaveVoxScene(env, unsaved, -1);
+    // A backup that did not reach the disk is not reported as written.
+    if (!SaveVoxScene(env, unsaved, -1)) {
+        LogError("failed to write the backup : %s", unsaved.c_str());
+        return;
+    }
     std::fputs("cache\n", stdout);
     std::fflush(stdout);
 }

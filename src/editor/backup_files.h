@@ -30,5 +30,6 @@ std::string TakeStartupBackup();
 
 // The automatic backup (the history's backup callback): an existing kept
 // backup is moved onto the unsaved name (not over an existing one), then the
-// whole scene is written there with every chunk group, and "cache" is printed.
+// whole scene is written there with every chunk group, and "cache" is printed
+// (an error line instead when the file could not be written).
 void WriteAutoBackup(QD_Env& env);

@@ -103,6 +103,14 @@ TEST_F(BackupTest, EveryThirtiethCountedCommandOfAModifiedDocumentWritesTheBacku
     ASSERT_TRUE(saved);
     EXPECT_EQ(GroupOf(saved->root).children[0]->transform.t[0], 30);
 
+    // A backup that cannot be written says so and does not claim "cache".
+    std::filesystem::remove_all(dir.Path() / "cache");
+    testing::internal::CaptureStdout();
+    WriteAutoBackup(*env);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("[Error] failed to write the backup : " + Unsaved() + "\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("cache\n"), std::string::npos) << out;
+
 }
 
 } // namespace
