@@ -58,12 +58,17 @@ std::string QD_CMD_ProjectFile::ReadPathArgument(const char* text)
     return out;
 }
 
-std::string QD_CMD_ProjectFile::DroppedPath() const
+bool QD_CMD_ProjectFile::ArgumentPath(const std::string& argument, std::string& path) const
 {
+    if (argument != "<drop>") {
+        path = argument;
+        return true;
+    }
     std::vector<FilePath> dropped;
-    if (!m_env->m_clipboard.Get(&dropped) || dropped.empty())
-        return std::string();
-    return dropped.front().Str();
+    if (!m_env->m_clipboard.Get(&dropped) || dropped.empty() || dropped.front().IsEmpty())
+        return false;
+    path = dropped.front().Str();
+    return true;
 }
 
 bool QD_CMD_ProjectFile::SaveScene(std::string path, const char* defaultName)
@@ -235,14 +240,9 @@ bool QD_CMD_LoadProject::ParseArgs(const char* text)
 
 bool QD_CMD_LoadProject::Execute()
 {
-    std::string path = m_path;
-    if (path == "<drop>") {
-        path = DroppedPath();
-        if (path.empty())
-            return false;
-    }
+    std::string path;
     // A running render task restarts on the new scene once render actions exist.
-    return OpenScene(path);
+    return ArgumentPath(m_path, path) && OpenScene(path);
 }
 
 bool QD_CMD_RecoverProject::ParseArgs(const char* text)
@@ -253,13 +253,8 @@ bool QD_CMD_RecoverProject::ParseArgs(const char* text)
 
 bool QD_CMD_RecoverProject::Execute()
 {
-    std::string path = m_path;
-    if (path == "<drop>") {
-        path = DroppedPath();
-        if (path.empty())
-            return false;
-    }
-    return RecoverScene(path);
+    std::string path;
+    return ArgumentPath(m_path, path) && RecoverScene(path);
 }
 
 bool QD_CMD_SaveProject::Execute()

@@ -41,9 +41,9 @@ protected:
     // One quoted argument ("...", '...' or a long block); a bare word gives
     // the empty text. Tells the observers first that a file name may change.
     static std::string ReadPathArgument(const char* text);
-    // The path of the "<drop>" argument: the first dropped file; empty when
-    // there is none.
-    std::string DroppedPath() const;
+    // The path an argument names: itself, or for "<drop>" the first dropped
+    // file (false when there is none).
+    bool ArgumentPath(const std::string& argument, std::string& path) const;
 };
 
 class QD_CMD_NewProject : public QD_CMD_ProjectFile {

@@ -12,15 +12,6 @@ namespace {
 
 using NodeList = QD_SceneDocument::NodeList;
 
-QD_Transform Translate(int x, int y, int z)
-{
-    QD_Transform t;
-    t.t[0] = x;
-    t.t[1] = y;
-    t.t[2] = z;
-    return t;
-}
-
 std::shared_ptr<QD_XformNode> Dot(QD_Transform t = {})
 {
     return MakeShape(MakeModel(LRV_Vec3i(1, 1, 1), {{0, 0, 0}}), t);

@@ -13,15 +13,6 @@ namespace {
 
 using NodeList = QD_SceneDocument::NodeList;
 
-QD_Transform Translate(int x, int y, int z)
-{
-    QD_Transform t;
-    t.t[0] = x;
-    t.t[1] = y;
-    t.t[2] = z;
-    return t;
-}
-
 QD_Transform WorldOf(const NodeList& path, const std::shared_ptr<QD_XformNode>& node)
 {
     QD_NodePath p;
