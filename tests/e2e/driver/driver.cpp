@@ -13,6 +13,7 @@
 #include "app/services.h"
 #include "base/image.h"
 #include "commands/scene/node_edit.h"
+#include "commands/scene/node_selection.h"
 #include "editor/app.h"
 #include "base/keys.h"
 #include "base/png.h"
@@ -264,6 +265,33 @@ private:
         return ExecuteBuiltCommand(env, cmd);
     }
 
+    // The open group's children at the indices become the selection, as a
+    // click on outline rows makes it.
+    static bool Select(QD_Env& env, const std::vector<std::string>& indices)
+    {
+        const QD_GroupNode* group = env.m_document.m_selection.GetOpenGroup();
+        auto cmd = std::make_shared<QD_CMD_ReselectNodes>();
+        for (const std::string& word : indices) {
+            const int i = std::atoi(word.c_str());
+            if (!group || i < 0 || size_t(i) >= group->children.size())
+                return false;
+            cmd->m_nodes.push_back(group->children[size_t(i)]);
+        }
+        return ExecuteBuiltCommand(env, cmd);
+    }
+
+    // n steps back or forward through the history, as the console's history
+    // command takes them; true when every step was taken.
+    static bool Step(QD_Env& env, int n, bool (LRV_CommandHistory::*step)())
+    {
+        bool ok = true;
+        for (int i = 0; i < n; ++i) {
+            env.m_document.FlushEditorLinks();
+            ok = (env.m_history.*step)() && ok;
+        }
+        return ok;
+    }
+
     StepResult Run(QD_App& app, UI_OrvWindow& window, const E2E_Directive& step)
     {
         const std::string& w = step.word;
@@ -334,6 +362,12 @@ private:
             for (int i = 0; i < n; ++i)
                 ok += AddCopy(app.m_env) ? 1 : 0;
             std::printf("e2e: edit %d ok %d\n", n, ok);
+        } else if (w == "select") {
+            std::printf("e2e: select %s: %s\n", Select(app.m_env, step.args) ? "ok" : "failed", step.rest.c_str());
+        } else if (w == "undo" || w == "redo") {
+            const int n = step.args.empty() ? 1 : std::atoi(step.args[0].c_str());
+            const bool ok = Step(app.m_env, n, w == "undo" ? &LRV_CommandHistory::Undo : &LRV_CommandHistory::Redo);
+            std::printf("e2e: %s %d %s\n", w.c_str(), n, ok ? "ok" : "failed");
         } else if (w == "kill") {
             std::printf("e2e: kill\n");
             std::fflush(stdout);

@@ -32,6 +32,14 @@
 //                           group's first child (of the open node while a
 //                           model is open), through the filter and the
 //                           history; prints "e2e: edit <n> ok <succeeded>"
+//   select <index>...       the open group's children at those indices
+//                           become the selection, as a click on outline rows
+//                           makes it (an undoable selection command); prints
+//                           "e2e: select ok|failed: <indices>"
+//   undo [n]                n steps (default 1) back through the history,
+//   redo [n]                or forward, as the console's history command
+//                           takes them; prints "e2e: undo <n> ok|failed"
+//                           ("failed" when a step was not taken)
 //   kill                    the process kills itself (SIGKILL), as a crash
 //                           would end it: no quit, no clean-up
 //   end                     ends the run (also the end of the file)
