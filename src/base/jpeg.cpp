@@ -165,16 +165,28 @@ bool CompressInto(FILE* file, const LRV_Image& image)
     return allRows;
 }
 
-} // namespace
-
-bool WriteJPEG(const char* path, const LRV_Image& image)
+bool CanWriteJPEG(const LRV_Image& image)
 {
     if (!image.IsLoaded() || !image.pixels || image.width <= 0 || image.height <= 0)
         return false;
     if (image.format < 0x70000 || image.format > 0x700FF)
         return false;
-    if (image.channels != 1 && image.channels != 3)
-        return false;
+    return image.channels == 1 || image.channels == 3;
+}
 
-    return WriteFileWith(path, [&](FILE* file) { return CompressInto(file, image); });
+} // namespace
+
+bool WriteJPEGStream(FILE* file, const LRV_Image& image)
+{
+    if (!file || !CanWriteJPEG(image))
+        return false;
+    return CompressInto(file, image) && !std::ferror(file);
+}
+
+bool WriteJPEG(const char* path, const LRV_Image& image)
+{
+    // A refused picture leaves an existing file untouched.
+    if (!CanWriteJPEG(image))
+        return false;
+    return WriteFileWith(path, [&](FILE* file) { return WriteJPEGStream(file, image); });
 }

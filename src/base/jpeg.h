@@ -10,6 +10,10 @@ class LRV_Image;
 
 bool ReadJPEG(const char* path, LRV_Image* out);
 bool WriteJPEG(const char* path, const LRV_Image& image);
+// Writes the picture into an open stream (the writers that replace a file
+// atomically hand in the temporary file). The stream stays open; false when
+// the picture cannot be written as JPEG or a write fails.
+bool WriteJPEGStream(FILE* file, const LRV_Image& image);
 
 // Reads a JPEG from an open stream (the file reader uses it; so can callers that
 // hold the bytes in memory, through fmemopen). The stream stays open.

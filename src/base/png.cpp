@@ -71,19 +71,26 @@ bool ReadPNG(const char* utf8Path, LRV_Image* out)
     return ReadFileWith(utf8Path, [&](FILE* file) { return ReadPNGStream(file, out); });
 }
 
-bool WritePNG(const char* utf8Path, const LRV_Image& image)
+namespace {
+
+// Everything that can refuse the image, checked before any file is touched.
+bool CanWritePNG(const LRV_Image& image)
 {
-    // Everything that can refuse the image is checked before the target is
-    // opened, so a refused write leaves an existing file untouched.
     if ((image.format & 0x300) != 0)
         return false;
     if (image.channels < 1 || image.channels > 4)
         return false;
     if (image.bitsPerChannel != 8 && image.bitsPerChannel != 16)
         return false;
-    if (!image.pixels || image.width <= 0 || image.height <= 0)
-        return false;
+    return image.pixels && image.width > 0 && image.height > 0;
+}
 
+} // namespace
+
+bool WritePNGStream(FILE* file, const LRV_Image& image)
+{
+    if (!file || !CanWritePNG(image))
+        return false;
     png_image record;
     std::memset(&record, 0, sizeof record);
     record.version = PNG_IMAGE_VERSION;
@@ -94,12 +101,18 @@ bool WritePNG(const char* utf8Path, const LRV_Image& image)
     if (image.bitsPerChannel == 16)
         record.format |= PNG_FORMAT_FLAG_LINEAR;
 
-    return WriteFileWith(utf8Path, [&](FILE* file) {
-        LogFormat("PNG write", record);
-        const bool ok = png_image_write_to_stdio(&record, file, 0, image.pixels, 0, nullptr) != 0;
-        if (!ok)
-            LogError("PNG write : %s", record.message);
-        png_image_free(&record);
-        return ok;
-    });
+    LogFormat("PNG write", record);
+    const bool ok = png_image_write_to_stdio(&record, file, 0, image.pixels, 0, nullptr) != 0;
+    if (!ok)
+        LogError("PNG write : %s", record.message);
+    png_image_free(&record);
+    return ok && !std::ferror(file);
+}
+
+bool WritePNG(const char* utf8Path, const LRV_Image& image)
+{
+    // A refused picture leaves an existing file untouched.
+    if (!CanWritePNG(image))
+        return false;
+    return WriteFileWith(utf8Path, [&](FILE* file) { return WritePNGStream(file, image); });
 }

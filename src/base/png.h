@@ -10,6 +10,10 @@ class LRV_Image;
 
 bool ReadPNG(const char* utf8Path, LRV_Image* out);
 bool WritePNG(const char* utf8Path, const LRV_Image& image);
+// Writes the picture into an open stream (the writers that replace a file
+// atomically hand in the temporary file). The stream stays open; false when
+// the picture cannot be written as PNG or a write fails.
+bool WritePNGStream(FILE* file, const LRV_Image& image);
 
 // Reads a PNG from an open stream (the file reader uses it; so can callers that
 // hold the bytes in memory, through fmemopen). The stream stays open.

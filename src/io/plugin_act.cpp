@@ -2,6 +2,7 @@
 
 #include "base/file.h"
 #include "base/image.h"
+#include "io/palette_image.h"
 #include "io/volume_io.h"
 #include "scene/palette_model.h"
 
@@ -11,14 +12,10 @@ bool QD_Plugin_ACT::ExportModel(const char* path, const char*, const QD_PaletteM
 {
     if (!path || !model)
         return false;
-    uint8_t rgb[768];
-    for (int i = 0; i < 256; ++i) {
-        const LRV_RGBA8 c = PaletteColour(model->palette, (i + 1) % 256);
-        rgb[3 * i] = c.r;
-        rgb[3 * i + 1] = c.g;
-        rgb[3 * i + 2] = c.b;
-    }
-    return ReplaceFileWith(path, [&](FILE* file) { return WriteBytes(file, rgb, sizeof rgb); });
+    // The file keeps the palette's own colour 0 in its last slot.
+    LRV_Image image;
+    PaletteToImage(model->palette, &image, QD_PaletteOrder::Index, QD_PaletteLastPixel::ColourZero);
+    return QD_Plugin_ACT::ExportImage(path, "", &image);
 }
 
 bool QD_Plugin_ACT::ImportImage(const char* path, const char*, LRV_Image* out)
@@ -52,14 +49,8 @@ bool QD_Plugin_ACT::ExportImage(const char* path, const char*, const LRV_Image* 
 {
     if (!path || !image)
         return false;
-    if (image->format != LRV_IMAGE_RGB8 && image->format != LRV_IMAGE_RGBA8)
+    std::vector<uint8_t> rgb;
+    if (!ImageToRgbTriples(*image, rgb))
         return false;
-    const int64_t count = int64_t(image->width) * image->height;
-    if (count > 0 && !image->pixels)
-        return false;
-    std::vector<uint8_t> rgb(size_t(count > 0 ? count : 0) * 3);
-    for (int64_t i = 0; i < count; ++i)
-        for (int c = 0; c < 3; ++c)
-            rgb[size_t(i) * 3 + size_t(c)] = image->pixels[i * image->bytesPerPixel + c];
     return ReplaceFileWith(path, [&](FILE* file) { return WriteBytes(file, rgb.data(), rgb.size()); });
 }

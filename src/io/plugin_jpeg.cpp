@@ -10,5 +10,5 @@ bool QD_Plugin_JPEG::ImportImage(const char* path, const char*, LRV_Image* out)
 
 bool QD_Plugin_JPEG::ExportImage(const char* path, const char*, const LRV_Image* image)
 {
-    return ExportPicture(path, image, WriteJPEG);
+    return ExportPicture(path, image, WriteJPEGStream);
 }

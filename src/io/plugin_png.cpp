@@ -2,8 +2,8 @@
 
 #include "base/image.h"
 #include "base/png.h"
+#include "base/file.h"
 #include "io/palette_image.h"
-#include "io/volume_io.h"
 #include "scene/palette_model.h"
 
 bool ImportPicture(const char* path, LRV_Image* out, bool (*read)(const char* path, LRV_Image* out))
@@ -18,11 +18,11 @@ bool ImportPicture(const char* path, LRV_Image* out, bool (*read)(const char* pa
     return ok;
 }
 
-bool ExportPicture(const char* path, const LRV_Image* image, bool (*write)(const char* path, const LRV_Image& image))
+bool ExportPicture(const char* path, const LRV_Image* image, bool (*write)(FILE* file, const LRV_Image& image))
 {
     if (!path || !image)
         return false;
-    return ReplaceFileThroughPath(path, [&](const std::string& temporary) { return write(temporary.c_str(), *image); });
+    return ReplaceFileWith(path, [&](FILE* file) { return write(file, *image); });
 }
 
 bool QD_Plugin_PNG::ExportModel(const char* path, const char*, const QD_PaletteModel* model, const QD_Transform*)
@@ -30,8 +30,8 @@ bool QD_Plugin_PNG::ExportModel(const char* path, const char*, const QD_PaletteM
     if (!path || !model)
         return false;
     LRV_Image image;
-    PaletteToImage(model->palette, false, &image);
-    return ExportPicture(path, &image, WritePNG);
+    PaletteToImage(model->palette, &image);
+    return ExportPicture(path, &image, WritePNGStream);
 }
 
 bool QD_Plugin_PNG::ImportImage(const char* path, const char*, LRV_Image* out)
@@ -41,5 +41,5 @@ bool QD_Plugin_PNG::ImportImage(const char* path, const char*, LRV_Image* out)
 
 bool QD_Plugin_PNG::ExportImage(const char* path, const char*, const LRV_Image* image)
 {
-    return ExportPicture(path, image, WritePNG);
+    return ExportPicture(path, image, WritePNGStream);
 }

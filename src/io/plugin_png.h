@@ -6,6 +6,8 @@
 
 #include "editor/plugin.h"
 
+#include <cstdio>
+
 class QD_Plugin_PNG : public QD_Plugin {
 public:
     // Writes the palette only (a model without voxels too).
@@ -18,6 +20,6 @@ public:
 // Picture imports through a codec's reader: on success the rows are turned
 // bottom row first, on failure the picture is emptied.
 bool ImportPicture(const char* path, LRV_Image* out, bool (*read)(const char* path, LRV_Image* out));
-// Picture exports through a codec's writer, replacing the file only when the
-// writer succeeded.
-bool ExportPicture(const char* path, const LRV_Image* image, bool (*write)(const char* path, const LRV_Image& image));
+// Picture exports through a codec's stream writer into the replace helper's
+// temporary file; the target is replaced only when the writer succeeded.
+bool ExportPicture(const char* path, const LRV_Image* image, bool (*write)(FILE* file, const LRV_Image& image));

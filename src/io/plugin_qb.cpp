@@ -399,6 +399,6 @@ bool QD_Plugin_QB::ImportImage(const char* path, const char*, LRV_Image* out)
     QD_Palette palette;
     if (!ReadFileWith(path, [&palette](FILE* file) { return ReadQBPalette(file, palette); }))
         return false;
-    PaletteToImage(palette, false, out);
+    PaletteToImage(palette, out);
     return true;
 }

@@ -1,6 +1,7 @@
 #include "io/plugin_raw.h"
 
 #include "base/file.h"
+#include "io/palette_image.h"
 #include "io/plugin_slab.h"
 #include "io/volume_io.h"
 #include "scene/palette_model.h"

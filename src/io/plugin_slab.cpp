@@ -1,6 +1,7 @@
 #include "io/plugin_slab.h"
 
 #include "base/file.h"
+#include "base/image.h"
 #include "base/log.h"
 #include "io/palette_image.h"
 #include "io/volume_io.h"
@@ -50,7 +51,7 @@ bool ImportVolumePalette(QD_Plugin& plugin, const char* path, LRV_Image* out)
     QD_PaletteModel record;
     if (!plugin.ImportModel(path, "", &record))
         return false;
-    PaletteToImage(record.palette, false, out);
+    PaletteToImage(record.palette, out);
     return true;
 }
 
@@ -70,16 +71,15 @@ bool QD_Plugin_SLAB::ExportModel(const char* path, const char*, const QD_Palette
         // The file's y and z axes run the other way.
         cells[(size_t(x) * size_t(sy) + size_t(sy - 1 - y)) * size_t(sz) + size_t(sz - 1 - z)] = uint8_t(colour - 1);
     });
-    uint8_t rgb[768];
-    for (int e = 0; e < 256; ++e) {
-        const LRV_RGBA8 c = PaletteColour(record->palette, (e + 1) % 256);
-        rgb[3 * e] = uint8_t(c.r >> 2);
-        rgb[3 * e + 1] = uint8_t(c.g >> 2);
-        rgb[3 * e + 2] = uint8_t(c.b >> 2);
-    }
+    // Entry e holds colour e + 1 (entry 255 colour 0), six bits a channel.
+    LRV_Image entries;
+    PaletteToImage(record->palette, &entries, QD_PaletteOrder::Index, QD_PaletteLastPixel::ColourZero);
+    std::vector<uint8_t> rgb;
+    if (!ImageToRgbTriples(entries, rgb, 2) || rgb.size() != 768)
+        return false;
     return ReplaceFileWith(path, [&](FILE* file) {
         return WriteInt32(file, sx) && WriteInt32(file, sy) && WriteInt32(file, sz) &&
-               WriteBytes(file, cells.data(), cells.size()) && WriteBytes(file, rgb, sizeof rgb);
+               WriteBytes(file, cells.data(), cells.size()) && WriteBytes(file, rgb.data(), rgb.size());
     });
 }
 

@@ -1,8 +1,8 @@
 #include "io/plugin_vox.h"
 
+#include "io/export_file.h"
 #include "io/palette_image.h"
 #include "io/plugin_slab.h"
-#include "io/volume_io.h"
 #include "scene/palette_model.h"
 #include "scene/vox_file.h"
 
@@ -15,6 +15,7 @@ bool QD_Plugin_VOX::ExportModel(const char* path, const char*, const QD_PaletteM
 {
     if (!path || !model)
         return false;
+    // The chunk writer opens the file by name.
     return ReplaceFileThroughPath(path, [&](const std::string& temporary) {
         return WriteVoxModel(*model, temporary.c_str());
     });
@@ -28,7 +29,7 @@ bool QD_Plugin_VOX::ImportImage(const char* path, const char*, LRV_Image* out)
     if (FileStartsWithVoxId(path)) {
         if (!ReadVoxModel(record, path))
             return false;
-        PaletteToImage(record.palette, true, out);
+        PaletteToImage(record.palette, out, QD_PaletteOrder::Display);
         return true;
     }
     return ImportVolumePalette(*this, path, out);

@@ -1,8 +1,6 @@
 #include "io/volume_io.h"
 
-#include "base/file.h"
 #include "scene/model.h"
-#include "scene/palette.h"
 
 #include <cstring>
 
@@ -23,20 +21,4 @@ void StoreVoxels(QD_Model& model, const std::vector<uint32_t>& voxels)
     model.voxels.Resize(static_cast<int>(voxels.size()));
     if (!voxels.empty())
         std::memcpy(model.voxels.data, voxels.data(), voxels.size() * sizeof(uint32_t));
-}
-
-LRV_RGBA8 PaletteColour(const QD_Palette& palette, int i)
-{
-    return i >= 0 && size_t(i) < palette.colours.size() ? palette.colours[size_t(i)] : LRV_RGBA8(0, 0, 0, 0);
-}
-
-bool ReplaceFileThroughPath(const std::string& path, const std::function<bool(const std::string& temporary)>& write)
-{
-    LRV_ReplaceFile replace;
-    if (!replace.Begin(path))
-        return false;
-    // The writer opens the temporary file by name; syncing the handle the
-    // helper holds syncs the same file, so the commit stays as safe.
-    const bool ok = write(replace.temporary);
-    return replace.Commit(ok);
 }

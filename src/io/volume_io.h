@@ -1,19 +1,13 @@
 #pragma once
 
-// Pieces the volume file plug-ins share: the bytes left in an open file, the
-// one-step store of a voxel list, palette colours read safely, and the
-// replacement of a file by writers that take a path rather than a stream.
+// Pieces the volume file plug-ins share: the bytes left in an open file,
+// checked reads and writes, and the one-step store of a voxel list.
 
 #include <cstdint>
 #include <cstdio>
-#include <functional>
-#include <string>
 #include <vector>
 
-#include "base/vec.h"
 #include "scene/model.h"
-
-class QD_Palette;
 
 // Bytes from the current position to the end of the file; -1 when the file
 // cannot be measured. The position is kept.
@@ -44,14 +38,6 @@ void StoreVoxels(QD_Model& model, const std::vector<uint32_t>& voxels);
 // fn(x, y, z, colour) for every voxel of the list that lies inside the size.
 template <typename Fn>
 void ForEachVoxelInside(const QD_Model& model, Fn fn);
-
-// Colour i of the palette; all zero when the palette is shorter.
-LRV_RGBA8 PaletteColour(const QD_Palette& palette, int i);
-
-// For writers that open the path themselves: write receives the path of a new
-// sibling temporary file, which replaces the target only when write returned
-// true (through the same replace helper as every other save).
-bool ReplaceFileThroughPath(const std::string& path, const std::function<bool(const std::string& temporary)>& write);
 
 template <typename Fn>
 void ForEachVoxelInside(const QD_Model& model, Fn fn)

@@ -517,27 +517,27 @@ void UI_3DView::ClickCube(const OS_MouseState& m)
 
 bool UI_3DView::HoldKey(int keyCode, bool down)
 {
-    const int* codes = UI_CameraKeyTable::Get().codes;
+    const int* codes = UI_CameraKeyTable;
     const int held = down ? 1 : 0;
-    if (keyCode == codes[UI_CAMERA_KEY_LEFT])
+    if (keyCode == codes[UI_CAMERA_LEFT])
         keyLeft = held;
-    else if (keyCode == codes[UI_CAMERA_KEY_RIGHT])
+    else if (keyCode == codes[UI_CAMERA_RIGHT])
         keyRight = held;
-    else if (keyCode == codes[UI_CAMERA_KEY_DOWN])
+    else if (keyCode == codes[UI_CAMERA_DOWN])
         keyDown = held;
-    else if (keyCode == codes[UI_CAMERA_KEY_UP])
+    else if (keyCode == codes[UI_CAMERA_UP])
         keyUp = held;
-    else if (keyCode == codes[UI_CAMERA_KEY_BACKWARD])
+    else if (keyCode == codes[UI_CAMERA_BACKWARD])
         keyBackward = held;
-    else if (keyCode == codes[UI_CAMERA_KEY_FORWARD])
+    else if (keyCode == codes[UI_CAMERA_FORWARD])
         keyForward = held;
-    else if (keyCode == codes[UI_CAMERA_KEY_ZOOM])
+    else if (keyCode == codes[UI_CAMERA_ZOOM])
         keyZoom = down;
-    else if (keyCode == codes[UI_CAMERA_KEY_ROTATE])
+    else if (keyCode == codes[UI_CAMERA_ROTATE])
         keyRotate = down;
-    else if (keyCode == codes[UI_CAMERA_KEY_SPAN])
+    else if (keyCode == codes[UI_CAMERA_SPAN])
         keySpan = down;
-    else if (keyCode == codes[UI_CAMERA_KEY_FOCUS])
+    else if (keyCode == codes[UI_CAMERA_FOCUS])
         keyFocus = down;
     else
         return false;

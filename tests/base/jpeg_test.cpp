@@ -54,6 +54,25 @@ TEST(Jpeg, WriteThenReadStaysClose)
     }
 }
 
+// The stream writer gives the file writer's bytes and refuses what it cannot
+// write before writing anything.
+TEST(Jpeg, StreamWriterMatchesTheFileWriter)
+{
+    ScratchDir dir;
+    const LRV_Image image = Gradient(9, 5, 3);
+    const std::string byPath = dir.File("path.jpg"), byStream = dir.File("stream.jpg");
+    ASSERT_TRUE(WriteJPEG(byPath.c_str(), image));
+    FILE* f = std::fopen(byStream.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    EXPECT_TRUE(WriteJPEGStream(f, image));
+    LRV_Image rgba;
+    rgba.Reset(2, 2, LRV_IMAGE_RGBA8);
+    EXPECT_FALSE(WriteJPEGStream(f, rgba));
+    EXPECT_FALSE(WriteJPEGStream(nullptr, image));
+    std::fclose(f);
+    EXPECT_EQ(ReadFileBytes(byStream), ReadFileBytes(byPath));
+}
+
 TEST(Jpeg, RefusedFormatsCreateNoFile)
 {
     ScratchDir dir;

@@ -146,6 +146,29 @@ TEST(Png, RefusedWriteLeavesAnExistingFileAlone)
     EXPECT_FALSE(WritePNG(dir.File("no/such/folder.png").c_str(), fiveChannels));
 }
 
+// The stream writer puts the same bytes into an open file and refuses a
+// picture it cannot write before writing anything.
+TEST(Png, StreamWriterMatchesTheFileWriter)
+{
+    ScratchDir dir;
+    LRV_Image image;
+    image.Reset(5, 3, LRV_IMAGE_RGBA8);
+    FillPattern(image);
+    const std::string byPath = dir.File("path.png"), byStream = dir.File("stream.png");
+    ASSERT_TRUE(WritePNG(byPath.c_str(), image));
+    FILE* f = std::fopen(byStream.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(WritePNGStream(f, image));
+    LRV_Image floats;
+    floats.Reset(2, 2, LRV_IMAGE_RGB32F);
+    EXPECT_FALSE(WritePNGStream(f, floats));
+    EXPECT_FALSE(WritePNGStream(nullptr, image));
+    testing::internal::GetCapturedStdout();
+    std::fclose(f);
+    EXPECT_EQ(ReadFileBytes(byStream), ReadFileBytes(byPath));
+}
+
 TEST(Png, DamagedFilesFailCleanly)
 {
     ScratchDir dir;

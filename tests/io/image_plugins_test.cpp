@@ -5,11 +5,9 @@
 
 #include "base/image.h"
 #include "base/png.h"
-#include "io_test_util.h"
+#include "io_test_support.h"
 
 #include <gtest/gtest.h>
-
-using namespace iotest;
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "io/plugin_vox.h"
 
 #include "base/image.h"
-#include "io_test_util.h"
+#include "io_test_support.h"
 #include "scene/vox_bytes.h"
 #include "scene/vox_file.h"
 
@@ -14,8 +14,6 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-
-using namespace iotest;
 
 namespace {
 
@@ -350,7 +348,7 @@ TEST(VolumePlugins, QbMatricesMergeIntoTheUnionOfTheirBoxes)
     ScratchDir dir;
     const std::string path = dir.Write("two.qb", TwoMatrices(false, LRV_RGBA8(10, 200, 30)));
     QD_PaletteModel out;
-    out.palette = DistinctPalette();
+    out.palette = TestPalette();
     testing::internal::CaptureStdout();
     ASSERT_TRUE(QD_Plugin_QB().ImportModel(path.c_str(), "", &out));
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
@@ -365,9 +363,9 @@ TEST(VolumePlugins, QbMatricesMergeIntoTheUnionOfTheirBoxes)
 TEST(VolumePlugins, QbBgraMatchesTheSameColoursAsRgba)
 {
     ScratchDir dir;
-    const LRV_RGBA8 colour(77, 178, 33); // palette colour 77
     QD_PaletteModel rgba, bgra;
-    rgba.palette = bgra.palette = DistinctPalette();
+    rgba.palette = bgra.palette = TestPalette();
+    const LRV_RGBA8 colour = rgba.palette.colours[77];
     testing::internal::CaptureStdout();
     ASSERT_TRUE(QD_Plugin_QB().ImportModel(dir.Write("a.qb", TwoMatrices(false, colour)).c_str(), "", &rgba));
     ASSERT_TRUE(QD_Plugin_QB().ImportModel(dir.Write("b.qb", TwoMatrices(true, colour)).c_str(), "", &bgra));
@@ -402,7 +400,7 @@ TEST(VolumePlugins, QbRunsFillTheirCellsAndStopAtTheSlice)
     const std::string path =
         dir.Write("r.qb", QbRle(3, 2, 2, {0, 2, 4, red, red, red, 6, 0, 0, 0, 0, 0, red, 6}));
     QD_PaletteModel out;
-    out.palette = DistinctPalette();
+    out.palette = TestPalette();
     testing::internal::CaptureStdout();
     ASSERT_TRUE(QD_Plugin_QB().ImportModel(path.c_str(), "", &out));
     testing::internal::GetCapturedStdout();

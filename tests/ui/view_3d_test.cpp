@@ -4,8 +4,6 @@
 #include <memory>
 #include <string>
 
-#include "base/hotkey_table.h"
-#include "base/tree_document.h"
 #include "ui/camera_keys.h"
 #include "ui/view_3d.h"
 
@@ -32,9 +30,14 @@ protected:
         parent->AddChild(view);
         view->Layout(LRV_Rect{0, 0, 400, 200});
         parent->count = 0;
-        UI_CameraKeyTable::Get().Clear();
+        ClearCameraKeys();
     }
-    void TearDown() override { UI_CameraKeyTable::Get().Clear(); }
+    void TearDown() override { ClearCameraKeys(); }
+    static void ClearCameraKeys()
+    {
+        for (int& k : UI_CameraKeyTable)
+            k = 0;
+    }
     UI_3DView& v() { return *view; }
     R_OrbitCamera& cam() { return view->camera; }
     // A drag step from a to b.
@@ -398,16 +401,11 @@ TEST_F(UI3DView, RulerLabelsAndSnapping)
 
 TEST_F(UI3DView, HeldCameraKeysMoveTheCameraEveryTick)
 {
-    // The table keeps bare key codes: a binding with Ctrl still moves on the key alone.
-    LRV_TreeDoc doc;
-    ASSERT_TRUE(doc.Parse("camera-control : { 'left' : A  'right' : D  'forward' : ( CTRL W )  'span' : S  'up' : E }"));
-    LRV_HotkeyTable keys;
-    keys.Load(doc.Root().FindChild("camera-control"));
-    UI_CameraKeyTable::Get().Fill(keys);
-    const int* codes = UI_CameraKeyTable::Get().codes;
-    EXPECT_EQ(codes[UI_CAMERA_KEY_LEFT], OS_KEY_A);
-    EXPECT_EQ(codes[UI_CAMERA_KEY_FORWARD], OS_KEY_W);
-    EXPECT_EQ(codes[UI_CAMERA_KEY_ZOOM], 0);
+    UI_CameraKeyTable[UI_CAMERA_LEFT] = OS_KEY_A;
+    UI_CameraKeyTable[UI_CAMERA_RIGHT] = OS_KEY_D;
+    UI_CameraKeyTable[UI_CAMERA_FORWARD] = OS_KEY_W;
+    UI_CameraKeyTable[UI_CAMERA_SPAN] = OS_KEY_S;
+    UI_CameraKeyTable[UI_CAMERA_UP] = OS_KEY_E;
 
     cam().SetAngles(LRV_Vec3f(0, 100, 0));
     cam().radius = 10;

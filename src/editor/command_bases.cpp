@@ -1,0 +1,138 @@
+#include "editor/command_bases.h"
+
+#include "base/lexer.h"
+#include "editor/editor_globals.h"
+#include "editor/env.h"
+#include "scene/model.h"
+#include "scene/palette.h"
+#include "scene/scene.h"
+
+const LRV_ClassInfo QD_ICMD::classInfo{"QD_ICMD", &LRV_Command::classInfo};
+const LRV_ClassInfo QD_CMD::classInfo{"QD_CMD", &QD_ICMD::classInfo};
+const LRV_ClassInfo QD_CMD_ModelEdit::classInfo{"QD_CMD_ModelEdit", &QD_CMD::classInfo};
+const LRV_ClassInfo QD_CMD_NodeEdit::classInfo{"QD_CMD_NodeEdit", &QD_CMD::classInfo};
+
+namespace {
+
+// An equal model replaces the newer copy in the before snapshot, so that both
+// snapshots hold one object when a layer did not change.
+void ShareIfEqual(std::shared_ptr<QD_Model>& before, const std::shared_ptr<QD_Model>& after)
+{
+    if (before && after && before != after && before->Equals(*after))
+        before = after;
+}
+
+} // namespace
+
+bool QD_CMD_ModelEdit::Do()
+{
+    if (!m_env)
+        return false;
+    QD_SceneDocument& doc = m_env->m_document;
+    if (!doc.IsShapeOpen())
+        return false;
+    if (!m_before.IsTaken()) {
+        doc.SaveState(m_before);
+        if (!Execute())
+            return false;
+    }
+    doc.SaveState(m_after);
+    ShareIfEqual(m_before.m_editor.baseModel, m_after.m_editor.baseModel);
+    ShareIfEqual(m_before.m_editor.selectionModel, m_after.m_editor.selectionModel);
+    if (m_before.m_editor.baseModel == m_after.m_editor.baseModel &&
+        m_before.m_editor.selectionModel == m_after.m_editor.selectionModel) {
+        doc.RestoreState(m_before);
+        return false;
+    }
+    return true;
+}
+
+bool QD_CMD_NodeEdit::Do()
+{
+    if (!m_env)
+        return false;
+    QD_SceneDocument& doc = m_env->m_document;
+    if (!m_before.IsTaken()) {
+        if (doc.m_editor && doc.m_editor->IsPending()) {
+            doc.m_editor->Commit();
+            doc.NotifyChanged(QD_DocChange::Transform);
+        }
+        doc.SaveState(m_before);
+        if (!Execute())
+            return false;
+    }
+    doc.SaveState(m_after);
+    return true;
+}
+
+// The first restore tells whether the document stood where the command
+// left it; when it did not, the document is only brought there.
+bool QD_CMD_SnapshotEdit::Undo()
+{
+    if (!m_env || !m_env->m_document.RestoreState(m_after))
+        return false;
+    UndoImpl();
+    m_env->m_document.RestoreState(m_before);
+    return true;
+}
+
+bool QD_CMD_SnapshotEdit::Redo()
+{
+    if (!m_env || !m_env->m_document.RestoreState(m_before))
+        return false;
+    RedoImpl();
+    m_env->m_document.RestoreState(m_after);
+    return true;
+}
+
+bool QD_CMD_BufferEdit::Execute()
+{
+    if (!m_env)
+        return false;
+    QD_ModelEditor& editor = m_env->m_modelEditor;
+    if (m_layer != QD_ModelEditor::kBaseLayer && m_layer != QD_ModelEditor::kSelectionLayer)
+        m_layer = editor.m_selection.isEmpty ? QD_ModelEditor::kBaseLayer : QD_ModelEditor::kSelectionLayer;
+    QD_Volume& layer = m_layer == QD_ModelEditor::kBaseLayer ? editor.m_base : editor.m_selection;
+    QD_Volume& merge = editor.m_mergeVolume;
+    if (!Apply(layer, merge))
+        return false;
+
+    const LRV_Vec3i s = merge.size;
+    const LRV_Vec3i e = editor.m_size;
+    // A result the edit volume cannot hold would leave a layer of another
+    // size than its twin; refuse it before anything changes.
+    for (int i = 0; i < 3; ++i)
+        if (s[i] < 1 || s[i] > 256 || merge.CellCount() < s[0] * s[1] * s[2])
+            return false;
+    if (s != e) {
+        QD_IntBox box;
+        for (int i = 0; i < 3; ++i) {
+            box.min[i] = e[i] / 2 - s[i] / 2;
+            box.max[i] = box.min[i] + s[i];
+        }
+        editor.Resize(box);
+    } else {
+        editor.ResetLayerModel(m_layer);
+    }
+    layer.Swap(merge);
+    if (m_layer == QD_ModelEditor::kBaseLayer)
+        editor.RefreshBaseLayer();
+    else
+        editor.RefreshSelectionLayer();
+    return true;
+}
+
+int QD_CMD_BufferEdit::ParseColorIndex(const char* text) const
+{
+    LRV_Lexer lexer(text, 0);
+    int position = 0;
+    if (lexer.ReadInt(&position) && m_env) {
+        const std::shared_ptr<QD_Scene>& scene = m_env->m_document.m_scene;
+        const QD_Palette* palette = scene ? scene->palette.get() : nullptr;
+        // The project's maps: inverseMap[display position] = colour index.
+        if (palette && position >= 0 && position < int(palette->colours.size()) &&
+            position < int(palette->inverseMap.size()))
+            return palette->inverseMap[size_t(position)];
+    }
+    return g_editorGlobals.m_colorIndex;
+}

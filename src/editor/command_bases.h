@@ -1,0 +1,86 @@
+#pragma once
+
+// The layer between the base library's commands and the editor's concrete
+// commands. QD_ICMD carries the environment, written by the environment's
+// command hook before anything else touches the command. QD_CMD is the base
+// of every concrete command. Three families make editing undoable by
+// snapshotting the document before and after the edit:
+//   QD_CMD_ModelEdit   edits of the open voxel model (recorded only when the
+//                      layers changed)
+//   QD_CMD_NodeEdit    edits of the scene graph (always recorded)
+//   QD_CMD_BufferEdit  whole-volume edits of one layer of the model editor
+// Undo restores the after snapshot first: when the document stood at another
+// frame or path, that only brings it back there and the command stays on the
+// undo stack; the next undo then performs the step.
+
+#include "base/command.h"
+#include "editor/document_state.h"
+
+class QD_Env;
+struct QD_Volume;
+
+class QD_ICMD : public LRV_Command {
+public:
+    static const LRV_ClassInfo classInfo;
+    const LRV_ClassInfo* GetClassInfo() const override { return &classInfo; }
+
+    QD_Env* m_env = nullptr; // not owned
+};
+
+class QD_CMD : public QD_ICMD {
+public:
+    static const LRV_ClassInfo classInfo;
+    const LRV_ClassInfo* GetClassInfo() const override { return &classInfo; }
+};
+
+// The snapshot pair and the undo and redo that the model and node edit
+// families share. No class record of its own.
+class QD_CMD_SnapshotEdit : public QD_CMD {
+public:
+    bool IsUndoable() const override { return true; }
+    bool CountsTowardBackup() const override { return true; }
+    bool Undo() override;
+    bool Redo() override;
+
+    QD_DocumentState m_before; // destroyed after m_after
+    QD_DocumentState m_after;
+};
+
+class QD_CMD_ModelEdit : public QD_CMD_SnapshotEdit {
+public:
+    static const LRV_ClassInfo classInfo; // parent: QD_CMD
+    const LRV_ClassInfo* GetClassInfo() const override { return &classInfo; }
+
+    // Runs only with a shape node open. Takes the before snapshot and runs
+    // Execute unless the creator took the snapshot and edited the layers
+    // itself; false (state restored) when neither layer changed.
+    bool Do() override;
+};
+
+class QD_CMD_NodeEdit : public QD_CMD_SnapshotEdit {
+public:
+    static const LRV_ClassInfo classInfo; // parent: QD_CMD
+    const LRV_ClassInfo* GetClassInfo() const override { return &classInfo; }
+
+    // Commits a pending model edit, snapshots, runs Execute, snapshots.
+    bool Do() override;
+};
+
+// No class record of its own: subclasses name QD_CMD_ModelEdit as parent.
+class QD_CMD_BufferEdit : public QD_CMD_ModelEdit {
+public:
+    // The edited layer of the source into destination (which gets a new size
+    // when the edit changes it); false when nothing changed.
+    virtual bool Apply(const QD_Volume& source, QD_Volume& destination) = 0;
+
+    // Applies to the selection layer when it holds voxels, else the base
+    // layer, through the merge volume; a size change re-centres the edit
+    // volume on the old one.
+    bool Execute() override;
+
+    // A palette display position read from text, as the colour index shown
+    // there; the current colour index when there is no number in range.
+    int ParseColorIndex(const char* text) const;
+
+    int m_layer = 0; // 0 decide when executed, 1 base, 2 selection
+};

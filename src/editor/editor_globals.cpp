@@ -1,0 +1,171 @@
+#include "editor/editor_globals.h"
+
+#include "base/file.h"
+#include "base/path.h"
+#include "base/text.h"
+#include "base/tree_document.h"
+#include "editor/config_value.h"
+#include "platform/file_system.h"
+
+#include <algorithm>
+
+QD_EditorGlobals g_editorGlobals;
+
+namespace {
+
+std::string Folder(const std::string& root, const char* sub)
+{
+    std::string f = root + sub;
+    AppendPathSeparator(f);
+    return f;
+}
+
+} // namespace
+
+QD_EditorGlobals::QD_EditorGlobals() : QD_EditorGlobals(GetExecutableDirectory()) {}
+
+QD_EditorGlobals::QD_EditorGlobals(const std::string& rootFolder) : m_rootFolder(rootFolder)
+{
+    AppendPathSeparator(m_rootFolder);
+    m_configFolder = Folder(m_rootFolder, "config/");
+    m_uiFolder = Folder(m_rootFolder, "config/ui/");
+    m_pluginFolder = Folder(m_rootFolder, "plugin/");
+    m_xsShaderFolder = Folder(m_rootFolder, "shader/");
+    m_modelFolder = Folder(m_rootFolder, "vox/");
+    m_patternFolder = Folder(m_rootFolder, "vox/");
+    m_paletteFolder = Folder(m_rootFolder, "palette/");
+    m_iblFolder = Folder(m_rootFolder, "ibl/");
+    m_importFolder = Folder(m_rootFolder, "vox/");
+    m_exportFolder = Folder(m_rootFolder, "export/");
+    m_snapshotFolder = Folder(m_rootFolder, "export/");
+    m_iblSearchFolder = m_iblFolder;
+
+    m_material.type = 0;
+    m_material.mediaType = 0;
+    std::fill(std::begin(m_material.params), std::end(m_material.params), 0.0f);
+    m_material.params[kMtlRi] = 1.0f;
+    m_material.params[kMtlSp] = 1.0f;
+
+    m_notes[0] = "NOTE";
+}
+
+void ExpandRootPath(const QD_EditorGlobals& globals, std::string& path)
+{
+    const int sep = FindFirstPathSeparator(path);
+    if (sep == 1 && path[0] == '$') {
+        std::string rest = path.substr(2);
+        path = globals.m_rootFolder;
+        if (!path.empty() && !IsPathSeparator(path.back()))
+            path += '/';
+        path += rest;
+    }
+    std::replace(path.begin(), path.end(), '\\', '/');
+}
+
+namespace {
+
+// Clamped to 16..1024 MB, then rounded up to a power of two.
+int BufferSize(int mb)
+{
+    mb = std::clamp(mb, 16, 1024);
+    int p = 16;
+    while (p < mb)
+        p *= 2;
+    return p;
+}
+
+void ReadView(QD_EditorGlobals& g, const LRV_TreeNode& view)
+{
+    float range[2];
+    if (ParseVec2(view.FindChild("ui_scale_range").GetText(), range)) {
+        range[0] = std::max(range[0], 0.1f);
+        if (range[0] > range[1])
+            range[1] = range[0];
+        g.m_uiScaleRange[0] = range[0];
+        g.m_uiScaleRange[1] = range[1];
+    }
+    float scale;
+    if (ParseFloat(view.FindChild("ui_scale").GetText(), &scale)) {
+        if (scale < g.m_uiScaleRange[0])
+            scale = g.m_uiScaleRange[0];
+        else if (scale > g.m_uiScaleRange[1])
+            scale = g.m_uiScaleRange[1];
+        g.m_uiScale = scale;
+    }
+    ParseColor(view.FindChild("ground_color").GetText(), &g.m_groundColor);
+    ParseColor(view.FindChild("edge_color").GetText(), &g.m_edgeColor);
+    ParseColor(view.FindChild("bg_color").GetText(), &g.m_bgColor);
+    ParseFloat(view.FindChild("bg_fade").GetText(), &g.m_bgFade);
+    LRV_Vec3f ambient;
+    if (ParseVec3(view.FindChild("ambient_color").GetText(), &ambient))
+        for (int i = 0; i < 3; ++i)
+            g.m_ambientColor[i] = ambient[i];
+}
+
+void ReadRender(QD_EditorGlobals& g, const LRV_TreeNode& render)
+{
+    int mb;
+    if (GetConfigInt(render.FindChild("sparse_buffer"), &mb))
+        g.m_sparseBufferMB = BufferSize(mb);
+    if (GetConfigInt(render.FindChild("dense_buffer"), &mb))
+        g.m_denseBufferMB = BufferSize(mb);
+}
+
+void ReadWorkspace(QD_EditorGlobals& g, const LRV_TreeNode& ws)
+{
+    const struct {
+        const char* key;
+        std::string QD_EditorGlobals::*folder;
+    } folders[] = {
+        {"dir_model", &QD_EditorGlobals::m_modelFolder},
+        {"dir_pattern", &QD_EditorGlobals::m_patternFolder},
+        {"dir_import", &QD_EditorGlobals::m_importFolder},
+        {"dir_export", &QD_EditorGlobals::m_exportFolder},
+        {"dir_palette", &QD_EditorGlobals::m_paletteFolder},
+        {"dir_snapshot", &QD_EditorGlobals::m_snapshotFolder},
+        {"dir_xs_shader", &QD_EditorGlobals::m_xsShaderFolder},
+        {"dir_ibl", &QD_EditorGlobals::m_iblFolder},
+        {"dir_plugin", &QD_EditorGlobals::m_pluginFolder},
+    };
+    for (const auto& f : folders) {
+        std::string dir;
+        if (!GetConfigString(ws.FindChild(f.key), &dir))
+            continue;
+        AppendPathSeparator(dir);
+        ExpandRootPath(g, dir);
+        g.*f.folder = dir;
+    }
+    g.m_iblSearchFolder = g.m_iblFolder;
+    GetConfigString(ws.FindChild("rename_prefix"), &g.m_renamePrefix);
+    GetConfigString(ws.FindChild("rename_suffix"), &g.m_renameSuffix);
+}
+
+} // namespace
+
+void LoadConfigFile(const std::string& path)
+{
+    LoadConfigFile(g_editorGlobals, path);
+}
+
+void LoadConfigFile(QD_EditorGlobals& g, const std::string& path)
+{
+    std::vector<char> text;
+    if (ReadWholeFile(&text, path))
+        LoadConfigText(g, text.data());
+}
+
+void LoadConfigText(QD_EditorGlobals& g, const char* text)
+{
+    LRV_TreeDoc doc;
+    doc.Parse(text);
+    const LRV_TreeNode root = doc.Root();
+
+    if (LRV_TreeNode view = root.FindChild("view"); !view.IsNil())
+        ReadView(g, view);
+    if (LRV_TreeNode render = root.FindChild("render"); !render.IsNil())
+        ReadRender(g, render);
+    if (LRV_TreeNode editor = root.FindChild("model_editor"); !editor.IsNil())
+        g.m_gpuEdit = editor.FindChild("compute").GetText() == "gl" ? 1 : 0;
+    if (LRV_TreeNode ws = root.FindChild("workspace"); !ws.IsNil())
+        ReadWorkspace(g, ws);
+}

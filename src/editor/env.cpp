@@ -1,0 +1,116 @@
+#include "editor/env.h"
+
+#include "base/command_text.h"
+#include "editor/app_event.h"
+#include "editor/command_bases.h"
+#include "editor/editor_globals.h"
+#include "ui/window.h"
+
+QD_Env::QD_Env()
+    : m_onCommand([](const std::shared_ptr<LRV_Command>&) { return true; }), m_onHistoryChanged([] {}),
+      m_onAutoBackup([] {})
+{
+    m_history.limit = 100;
+    m_history.backupInterval = 0;
+    m_history.backupCountdown = 0;
+    m_history.onChange = [this] { m_onHistoryChanged(); };
+    m_history.onBackup = [this] { m_onAutoBackup(); };
+    m_document.m_editor = &m_modelEditor;
+}
+
+QD_Env::~QD_Env()
+{
+    g_observers.clear();
+}
+
+void QD_Env::OnEvent(UI_Event* event)
+{
+    QD_BroadcastEvent(event);
+}
+
+void QD_Env::SendDown(UI_Event* event)
+{
+    if (!event || !event->unhandled)
+        return;
+    if (m_window)
+        m_window->SendDown(event);
+    if (event->unhandled)
+        OnEvent(event);
+}
+
+void QD_Env::SendUp(UI_Event* event)
+{
+    if (!event || !event->unhandled)
+        return;
+    OnEvent(event);
+    if (event->unhandled && next)
+        next->SendUp(event);
+}
+
+bool QD_Env::FilterCommand(const std::shared_ptr<LRV_Command>& cmd)
+{
+    if (!IsKindOf<QD_ICMD>(cmd.get()))
+        return false;
+    static_cast<QD_ICMD*>(cmd.get())->m_env = this;
+    return true;
+}
+
+void QD_Env::InstallHistoryCallbacks()
+{
+    m_history.limit = 100;
+    m_history.backupInterval = 30;
+    m_history.backupCountdown = 30;
+    m_onCommand = [this](const std::shared_ptr<LRV_Command>& cmd) { return FilterCommand(cmd); };
+    m_onHistoryChanged = [] { QD_BroadcastEvent(QD_EventKind::History, 0); };
+}
+
+bool QD_Env::ExecuteCommand(const std::shared_ptr<LRV_Command>& cmd, const std::string& args)
+{
+    if (!cmd || !m_onCommand(cmd))
+        return false;
+    if (!cmd->ParseArgs(args.c_str()))
+        return false;
+    return m_history.Execute(cmd);
+}
+
+bool QD_Env::RunCommandText(const std::string& text, const char* prefix)
+{
+    std::vector<std::pair<std::string, std::string>> pieces;
+    const int category = ParseCommandText(&pieces, text.c_str(), prefix);
+    bool ok = true;
+    for (const auto& [keyword, args] : pieces) {
+        if (!ExecuteCommand(FindCommand(keyword, category), args))
+            ok = false;
+    }
+    return ok;
+}
+
+std::shared_ptr<LRV_Command> QD_Env::FindCommand(const std::string& name, int category) const
+{
+    std::shared_ptr<LRV_Command> cmd;
+    if (m_document.IsShapeOpen())
+        cmd = m_modelCommands.Create(name, category);
+    if (!cmd)
+        cmd = m_worldCommands.Create(name, category);
+    if (!cmd)
+        cmd = m_generalCommands.Create(name, category);
+    return cmd;
+}
+
+bool QD_Env::ChangeFrame(int frame)
+{
+    const int target = frame < g_editorGlobals.m_aMin ? g_editorGlobals.m_aMin : std::min(frame, g_editorGlobals.m_aMax);
+    if (target == m_document.m_frame)
+        return true;
+    if (m_document.HasUnrecordedFrames() && m_window &&
+        m_window->AskYesNoCancel("Change Frame", "Has unrecorded frames. Discard them?") != 1)
+        return false;
+    m_document.SetFrame(target, false);
+    return true;
+}
+
+void QD_Env::ReleaseCaches()
+{
+    m_modelEditor.ReleaseCaches();
+    // The renderers and the path tracer release theirs here once they exist.
+}

@@ -1,0 +1,134 @@
+#pragma once
+
+// The editor's one environment object: it owns the open document and every
+// editor service, and every command, brush, view, observer and render action
+// reaches the editor through a pointer to it. It is the main window's content:
+// events no view handles end here and go on to every observer. Console lines run here: split at
+// "|", each keyword looked up in the model map (a shape node is open), the
+// world map and the general map, filtered by the command hook, given its
+// argument text and executed by the history.
+//
+// The hook and the two history callbacks are the environment's own callables
+// (m_onCommand, m_onHistoryChanged, m_onAutoBackup); they start as do-nothing
+// callables (the hook accepting everything) until InstallHistoryCallbacks or
+// the application sets them.
+//
+// Services that arrive with their own libraries (renderers, path tracer,
+// pattern list, brushes, render actions) are held by pointer and may be
+// absent; commands, history and document work without them.
+
+#include "base/command_history.h"
+#include "base/command_registry.h"
+#include "base/hotkey_table.h"
+#include "base/meta_data.h"
+#include "editor/model_editor.h"
+#include "editor/plugin.h"
+#include "editor/scene_document.h"
+#include "ui/content.h"
+#include "ui/loader.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QD_ModelRenderer;
+class QD_SceneRenderer;
+class QD_PathTracer;
+class QD_PatternList;
+class QD_IBrush;
+class QD_IRenderAutomata;
+class UI_OrvWindow;
+class UI_Control;
+
+// The five hotkey sections, in member order.
+enum QD_HotkeyMap : int {
+    kHotkeysCameraControl = 0,
+    kHotkeysGlobal,
+    kHotkeysModelEditor,
+    kHotkeysWorldEditor,
+    kHotkeysRenderer,
+    kHotkeyMapCount
+};
+
+// No class record of its own (answers UI_Responder's).
+class QD_Env : public UI_Content {
+public:
+    using CommandHook = std::function<bool(const std::shared_ptr<LRV_Command>&)>;
+
+    QD_Env();
+    // Empties the observer list first: nothing reaches an observer while the
+    // members go.
+    ~QD_Env() override;
+    QD_Env(const QD_Env&) = delete;
+    QD_Env& operator=(const QD_Env&) = delete;
+
+    // Every event reaches every observer, in list order. (The running render
+    // action steps here on time events once render actions exist.)
+    void OnEvent(UI_Event* event) override;
+    // While unhandled: the main window's tree, then this object's OnEvent.
+    void SendDown(UI_Event* event) override;
+    // While unhandled: this object's OnEvent, then the parent responder.
+    void SendUp(UI_Event* event) override;
+
+    // The eight observers, kept in m_observers and called in the order Node,
+    // Palette, Pattern, Model, Cmd, Pt, Camera, Key.
+    void CreateObservers();
+
+    // Runs one ready-made command: hook, arguments, history.
+    bool ExecuteCommand(const std::shared_ptr<LRV_Command>& cmd, const std::string& args);
+    // Runs one console line. A line starting with a non-empty prefix may only
+    // create commands of category 2. A failing piece does not stop the
+    // following ones; true when every piece succeeded.
+    bool RunCommandText(const std::string& text, const char* prefix);
+    // Model map first while a shape node is open, then world, then general.
+    std::shared_ptr<LRV_Command> FindCommand(const std::string& name, int category) const;
+
+    // The command hook proper: refuses empty pointers and anything that is
+    // not an application command; gives the others this environment.
+    bool FilterCommand(const std::shared_ptr<LRV_Command>& cmd);
+    // History limits (100 kept, a backup every 30 counted commands), the
+    // command hook and the history-changed broadcast. The backup callback is
+    // left to the application.
+    void InstallHistoryCallbacks();
+
+    // Moves to a frame within the animation range; asks before discarding
+    // unrecorded frame edits (false when the answer is not yes).
+    bool ChangeFrame(int frame);
+
+    // Returns memory after a new scene replaced the old one and makes the
+    // renderers rebuild.
+    void ReleaseCaches();
+
+    // The driver's state dump: open path, selection, frame, undo and redo
+    // counts and the modified flag, one "key: value" line each.
+    std::string DumpState() const;
+
+    // The hook and callbacks come first so that they outlive every member.
+    CommandHook m_onCommand;
+    std::function<void()> m_onHistoryChanged;
+    std::function<void()> m_onAutoBackup;
+
+    QD_SceneDocument m_document;
+    QD_ModelEditor m_modelEditor;
+    std::shared_ptr<QD_ModelRenderer> m_modelRenderer;
+    std::shared_ptr<QD_SceneRenderer> m_sceneRenderer;
+    std::shared_ptr<QD_PathTracer> m_pathTracer;
+    std::shared_ptr<QD_PatternList> m_patterns;
+    LRV_MetaDataStore m_clipboard;
+    UI_Loader m_loader;
+    std::shared_ptr<UI_OrvWindow> m_window;
+    LRV_CommandHistory m_history;
+    LRV_CommandRegistry m_generalCommands;
+    LRV_CommandRegistry m_modelCommands;
+    LRV_CommandRegistry m_worldCommands;
+    LRV_HotkeyTable m_hotkeys[kHotkeyMapCount];
+    std::vector<std::shared_ptr<QD_IBrush>> m_brushes;
+    std::shared_ptr<QD_IBrush> m_activeBrush;
+    std::shared_ptr<QD_IRenderAutomata> m_task;
+    std::vector<std::shared_ptr<QD_IRenderAutomata>> m_automata;
+    std::shared_ptr<QD_IRenderAutomata> m_defaultAutomaton;
+    QD_PluginRegistry m_plugins;
+    QD_PluginRegistry m_exportPlugins;
+    std::vector<std::shared_ptr<UI_Control>> m_observers;
+};

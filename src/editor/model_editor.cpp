@@ -1,0 +1,379 @@
+#include "editor/model_editor.h"
+
+#include "editor/app_event.h"
+#include "editor/document_state.h"
+#include "scene/model.h"
+#include "scene/node.h"
+#include "scene/node_path.h"
+
+#include <algorithm>
+
+namespace {
+
+bool IsAllZero(const QD_Volume& v)
+{
+    return std::all_of(v.cells.begin(), v.cells.end(), [](uint8_t c) { return c == 0; });
+}
+
+void Transpose(const int32_t r[9], int out[9])
+{
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            out[3 * i + j] = r[3 * j + i];
+}
+
+bool SameRotation(const QD_Transform& a, const QD_Transform& b)
+{
+    return std::equal(a.r, a.r + 9, b.r);
+}
+
+// Writes the model's cells into the volume (sized to the model) without
+// touching the model: a snapshot may hold it.
+void UnpackModel(QD_Model& m, QD_Volume& v)
+{
+    if (m.voxels.count > 0)
+        ScatterVoxels(m.size, m.voxels, v);
+    else
+        m.UnpackTo(v); // the packed form is only read
+    v.Resize(m.size);
+}
+
+} // namespace
+
+QD_ModelEditor::QD_ModelEditor()
+    : m_baseModel(std::make_shared<QD_Model>(m_size)), m_base(m_size),
+      m_selectionModel(std::make_shared<QD_Model>(m_size)), m_selection(m_size),
+      m_previewPlane(kPlaneTexels, 0u)
+{
+    m_base.isEmpty = true;
+    m_selection.isEmpty = true;
+    m_baseChanged.name = "editor base";
+    m_selectionChanged.name = "editor selection";
+    m_pending.name = "editor pending";
+    m_modelChanged.name = "editor model";
+    m_brushNode.name = "editor brush";
+    m_previewChanged.name = "editor preview";
+    m_baseChanged.AddLink(&m_pending);
+    m_baseChanged.AddLink(&m_modelChanged);
+    m_selectionChanged.AddLink(&m_pending);
+    m_selectionChanged.AddLink(&m_modelChanged);
+    m_brushNode.AddPullLink(&m_modelChanged);
+    // Nothing is open, so nothing is pending.
+    ClearPending();
+}
+
+QD_ModelEditor::~QD_ModelEditor() = default;
+
+void QD_ModelEditor::ResetLayerModel(int layer)
+{
+    (layer == kBaseLayer ? m_baseModel : m_selectionModel) = std::make_shared<QD_Model>(m_size);
+}
+
+void QD_ModelEditor::RefreshLayer(QD_Volume& layer, LRV_DGNode& node)
+{
+    layer.isEmpty = IsAllZero(layer);
+    node.MarkDirty();
+}
+
+void QD_ModelEditor::RefreshBaseLayer()
+{
+    RefreshLayer(m_base, m_baseChanged);
+    QD_BroadcastEvent(QD_EventKind::Model, QD_ModelChange::Voxels);
+}
+
+void QD_ModelEditor::RefreshSelectionLayer()
+{
+    RefreshLayer(m_selection, m_selectionChanged);
+    QD_BroadcastEvent(QD_EventKind::Model, QD_ModelChange::Voxels);
+}
+
+void QD_ModelEditor::RefreshLayers()
+{
+    RefreshLayer(m_base, m_baseChanged);
+    RefreshLayer(m_selection, m_selectionChanged);
+    QD_BroadcastEvent(QD_EventKind::Model, QD_ModelChange::Voxels);
+}
+
+void QD_ModelEditor::Resize(QD_IntBox& box)
+{
+    for (int i = 0; i < 3; ++i)
+        if (box.min[i] >= box.max[i])
+            return;
+    LRV_Vec3i size;
+    for (int i = 0; i < 3; ++i) {
+        size[i] = int(std::clamp<long long>((long long)box.max[i] - box.min[i], 1, 256));
+        box.max[i] = int(std::clamp<long long>((long long)box.min[i] + size[i], INT32_MIN, INT32_MAX));
+    }
+    if (box.MinCorner() == LRV_Vec3i(0, 0, 0) && size == m_size)
+        return;
+    ResetLayerModel(kBaseLayer);
+    ResetLayerModel(kSelectionLayer);
+    m_base.CropToBox(box);
+    m_baseModel->CropToBox(box);
+    m_selection.CropToBox(box);
+    m_selectionModel->CropToBox(box);
+    m_size = size;
+    QD_BroadcastEvent(QD_EventKind::Model, QD_ModelChange::Size);
+    RefreshLayers();
+}
+
+void QD_ModelEditor::Load(std::shared_ptr<QD_Model> base, std::shared_ptr<QD_Model> selection)
+{
+    LRV_Vec3i size(40, 40, 40);
+    if (base)
+        size = base->size;
+    else if (selection)
+        size = selection->size;
+    QD_IntBox box(LRV_Vec3i(0, 0, 0), size);
+    Resize(box);
+    if (!base || base->size != m_size)
+        base = std::make_shared<QD_Model>(m_size);
+    if (!selection || selection->size != m_size)
+        selection = std::make_shared<QD_Model>(m_size);
+    if (base != m_baseModel) {
+        m_baseModel = base;
+        UnpackModel(*base, m_base);
+        RefreshBaseLayer();
+    }
+    if (selection != m_selectionModel) {
+        m_selectionModel = selection;
+        UnpackModel(*selection, m_selection);
+        RefreshSelectionLayer();
+    }
+}
+
+void QD_ModelEditor::Close()
+{
+    m_node.reset();
+    m_model.reset();
+    m_baseModel.reset();
+    m_selectionModel.reset();
+    m_transform = QD_Transform();
+}
+
+void QD_ModelEditor::OpenPath(const std::vector<std::shared_ptr<QD_XformNode>>& path)
+{
+    std::shared_ptr<QD_ShapeNode> node;
+    if (!path.empty() && path.back())
+        node = AsShapeNode(path.back()->child);
+    if (!node || !node->model) {
+        Close();
+        ClearPending();
+        return;
+    }
+    QD_NodePath p;
+    p.path = path;
+    const QD_Transform world = p.GetWorldTransform();
+    if (node == m_node && node->model == m_model) {
+        SetOrientation(world);
+        return;
+    }
+    m_node = node;
+    m_model = node->model;
+    m_transform = world;
+    auto base = std::make_shared<QD_Model>(static_cast<const QD_Model&>(*m_model));
+    base->Rotate(m_transform.r);
+    Load(base, nullptr);
+    ClearPending();
+}
+
+void QD_ModelEditor::SetOrientation(const QD_Transform& world)
+{
+    const bool wasPending = IsPending();
+    if (!SameRotation(world, m_transform)) {
+        int old[9], d[9];
+        Transpose(m_transform.r, old);
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) {
+                int s = 0;
+                for (int k = 0; k < 3; ++k)
+                    s += world.r[3 * i + k] * old[3 * k + j];
+                d[3 * i + j] = s;
+            }
+        ResetLayerModel(kBaseLayer);
+        m_base.ApplyRotation(d);
+        m_baseModel->Rotate(d);
+        ResetLayerModel(kSelectionLayer);
+        m_selection.ApplyRotation(d);
+        m_selectionModel->Rotate(d);
+        m_size = m_baseModel->size;
+        RefreshLayers();
+    }
+    m_transform = world;
+    if (wasPending)
+        m_pending.MarkDirty();
+    else
+        ClearPending();
+}
+
+void QD_ModelEditor::Restore(const QD_ModelEditorState& state)
+{
+    if (!state.node) {
+        Close();
+        ClearPending();
+        return;
+    }
+    m_node = state.node;
+    m_model = state.model;
+    m_transform = state.transform;
+    Load(state.baseModel, state.selectionModel);
+    if (state.pending)
+        m_pending.MarkDirty();
+    else
+        ClearPending();
+}
+
+void QD_ModelEditor::Commit()
+{
+    if (!IsPending())
+        return;
+    ClearPending();
+    if (!m_node || m_node->model != m_model)
+        return;
+    std::shared_ptr<QD_ShapeModel> model = BuildShapeModel();
+    m_node->SetModel(model);
+    m_node->MarkBoundsDirty();
+    m_model = model;
+}
+
+std::shared_ptr<QD_ShapeModel> QD_ModelEditor::BuildShapeModel()
+{
+    auto model = std::make_shared<QD_ShapeModel>(m_size);
+    if (!m_base.isEmpty || !m_selection.isEmpty) {
+        m_composeVolume.Resize(m_size);
+        m_composeVolume.Clear();
+        std::vector<uint8_t>& out = m_composeVolume.cells;
+        if (!m_selection.isEmpty)
+            std::copy(m_selection.cells.begin(), m_selection.cells.end(), out.begin());
+        if (!m_base.isEmpty) {
+            if (m_selection.isEmpty) {
+                std::copy(m_base.cells.begin(), m_base.cells.end(), out.begin());
+            } else {
+                for (size_t i = 0; i < out.size(); ++i)
+                    if (out[i] == 0)
+                        out[i] = m_base.cells[i];
+            }
+        }
+        m_composeVolume.ToVoxelList(model->voxels);
+    }
+    int back[9];
+    Transpose(m_transform.r, back);
+    model->Rotate(back);
+    return model;
+}
+
+QD_Transform QD_ModelEditor::GetTransform() const
+{
+    QD_Transform x;
+    Transpose(m_transform.r, x.r);
+    const QD_IntBox b = QD_IntBox::Rotated(x.r, QD_IntBox(LRV_Vec3i(0, 0, 0), m_size));
+    for (int i = 0; i < 3; ++i)
+        x.t[i] = -(b.min[i] + (b.max[i] - b.min[i]) / 2);
+    return x;
+}
+
+void QD_ModelEditor::ExchangeLayers()
+{
+    m_base.Swap(m_selection);
+    std::swap(m_baseModel, m_selectionModel);
+}
+
+void QD_ModelEditor::MoveInto(QD_Volume& from, QD_Volume& to, bool overwrite)
+{
+    ResetLayerModel(kBaseLayer);
+    ResetLayerModel(kSelectionLayer);
+    for (size_t i = 0; i < from.cells.size() && i < to.cells.size(); ++i) {
+        if (from.cells[i] && (overwrite || to.cells[i] == 0))
+            to.cells[i] = from.cells[i];
+    }
+    from.Clear();
+}
+
+void QD_ModelEditor::SelectAll()
+{
+    if (m_base.isEmpty)
+        return;
+    if (m_selection.isEmpty)
+        ExchangeLayers();
+    else
+        MoveInto(m_base, m_selection, false);
+    RefreshLayers();
+}
+
+void QD_ModelEditor::DeselectAll()
+{
+    if (m_selection.isEmpty)
+        return;
+    if (m_base.isEmpty)
+        ExchangeLayers();
+    else
+        MoveInto(m_selection, m_base, true);
+    RefreshLayers();
+}
+
+void QD_ModelEditor::MoveMasked(QD_Volume& mask, QD_Volume& from, QD_Volume& to, bool overwrite)
+{
+    ResetLayerModel(kBaseLayer);
+    ResetLayerModel(kSelectionLayer);
+    if (mask.TakeMasked(from) > 0) {
+        for (size_t i = 0; i < mask.cells.size(); ++i)
+            if (mask.cells[i] && (overwrite || to.cells[i] == 0))
+                to.cells[i] = mask.cells[i];
+    }
+    RefreshLayers();
+}
+
+void QD_ModelEditor::SelectVoxels(QD_Volume& mask)
+{
+    if (!m_base.isEmpty && mask.size == m_size)
+        MoveMasked(mask, m_base, m_selection, false);
+}
+
+void QD_ModelEditor::DeselectVoxels(QD_Volume& mask)
+{
+    if (!m_selection.isEmpty && mask.size == m_size)
+        MoveMasked(mask, m_selection, m_base, true);
+}
+
+bool QD_ModelEditor::PickVoxel(const LRV_Ray& ray, QD_VoxelHit& hit) const
+{
+    hit = QD_VoxelHit();
+    const int box[6] = {0, 0, 0, m_size[0], m_size[1], m_size[2]};
+    float t = -1.0f;
+    LRV_Vec3i cell;
+    int face = -1;
+    if (ray.ExitIntBox(box, t, cell, face)) {
+        hit.layer = QD_VoxelHit::kEditBox;
+        for (int i = 0; i < 3; ++i)
+            hit.cell[i] = cell[i];
+        hit.face = face;
+        hit.distance = t;
+    }
+    const struct {
+        const QD_Volume* volume;
+        int layer;
+    } layers[] = {{&m_selection, QD_VoxelHit::kSelection}, {&m_base, QD_VoxelHit::kBase}};
+    for (const auto& l : layers) {
+        if (l.volume->isEmpty)
+            continue;
+        float d = hit.distance;
+        int colour = 0;
+        if (RaycastVolume(ray, *l.volume, d, cell, face, colour)) {
+            hit.layer = l.layer;
+            for (int i = 0; i < 3; ++i)
+                hit.cell[i] = cell[i];
+            hit.face = face;
+            hit.colour = colour;
+            hit.distance = d;
+        }
+    }
+    return hit.layer != QD_VoxelHit::kNothing;
+}
+
+void QD_ModelEditor::ReleaseCaches()
+{
+    m_previewVolume = QD_Volume();
+    m_mergeVolume = QD_Volume();
+    m_base.cells.shrink_to_fit();
+    m_selection.cells.shrink_to_fit();
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+// Writing the files of the plug-ins: each replaces its target through a
+// synced sibling temporary file (the last good copy survives any failure).
+// Writers that take a stream use ReplaceFileWith (base/file.h) directly, or
+// WriteExportFile where a failure is reported with an error line; only a
+// writer that must open the path itself goes through ReplaceFileThroughPath.
+
+#include "base/file.h"
+#include "base/log.h"
+
+#include <functional>
+#include <string>
+
+class LRV_Image;
+
+// Hands the temporary file to write (a callable taking the FILE* and
+// returning bool) and puts it in place of path. True only when write
+// returned true, no write failed and the file replaced the target; otherwise
+// prints "[Error] failed to write : <path>".
+template <typename Write>
+bool WriteExportFile(const std::string& path, Write write)
+{
+    if (ReplaceFileWith(path, write))
+        return true;
+    LogError("failed to write : %s", path.c_str());
+    return false;
+}
+
+// For writers that open the path themselves: write receives the path of the
+// new sibling temporary file, which replaces the target only when write
+// returned true (through the same replace helper as every other save).
+bool ReplaceFileThroughPath(const std::string& path, const std::function<bool(const std::string& temporary)>& write);
+
+// Writes a picture built bottom row first as a PNG that shows it upright:
+// the rows are reversed in place, then written.
+bool WriteBottomUpPicture(const std::string& path, LRV_Image& image);

@@ -1,0 +1,268 @@
+#include "io/mc_plugin.h"
+
+#include "base/path.h"
+#include "io/export_file.h"
+#include "io/mc_case_table.h"
+#include "io/palette_image.h"
+#include "io/text_output.h"
+#include "scene/palette_model.h"
+#include "scene/volume.h"
+
+#include <climits>
+#include <cmath>
+
+namespace {
+
+using V3 = LRV_Vec3f;
+
+V3 Mid(const V3& a, const V3& b)
+{
+    return V3((a[0] + b[0]) * 0.5f, (a[1] + b[1]) * 0.5f, (a[2] + b[2]) * 0.5f);
+}
+
+bool Near(const V3& a, const V3& b, float epsilon)
+{
+    return std::fabs(a[0] - b[0]) < epsilon && std::fabs(a[1] - b[1]) < epsilon && std::fabs(a[2] - b[2]) < epsilon;
+}
+
+V3 Sum(const V3& a, const V3& b)
+{
+    return V3(a[0] + b[0], a[1] + b[1], a[2] + b[2]);
+}
+
+// 2 when the side runs least along z, else 1 when more along x than y, else 0.
+int LeastAxis(const V3& from, const V3& to)
+{
+    const float dx = std::fabs(to[0] - from[0]), dy = std::fabs(to[1] - from[1]), dz = std::fabs(to[2] - from[2]);
+    if (dz < dx && dz < dy)
+        return 2;
+    return dx > dy ? 1 : 0;
+}
+
+const V3 kBlockCentre(0.5f, 0.5f, 0.5f);
+
+} // namespace
+
+void QD_Plugin_MC::EmitVertex(const LRV_Vec3f& p, int colour)
+{
+    if (m_counting) {
+        ++m_vertexCount;
+        return;
+    }
+    ++m_written;
+    const V3 at(p[0] + m_cellOrigin[0], p[1] + m_cellOrigin[1], p[2] + m_cellOrigin[2]);
+    PrintVertex(*m_out, at, m_palette[colour & 255]);
+}
+
+void QD_Plugin_MC::EmitTriangle(int colour, const V3& a, const V3& b, const V3& c)
+{
+    EmitVertex(a, colour);
+    EmitVertex(b, colour);
+    EmitVertex(c, colour);
+}
+
+void QD_Plugin_MC::EmitQuad(int colour, const V3& a, const V3& b, const V3& c, const V3& d)
+{
+    EmitTriangle(colour, a, b, c);
+    EmitTriangle(colour, a, c, d);
+}
+
+void QD_Plugin_MC::EmitQuadBestDiagonal(int colour, const V3& q0, const V3& q1, const V3& q2, const V3& q3)
+{
+    if (LeastAxis(q0, q1) < LeastAxis(q2, q3))
+        EmitQuad(colour, q0, q1, q2, q3);
+    else
+        EmitQuad(colour, q3, q0, q1, q2);
+}
+
+void QD_Plugin_MC::EmitFanSide(const V3& q, const V3& a, int ka, const V3& b, int kb)
+{
+    if (ka == kb) {
+        EmitTriangle(ka, q, a, b);
+    } else {
+        const V3 m = Mid(a, b);
+        EmitTriangle(ka, q, a, m);
+        EmitTriangle(kb, q, m, b);
+    }
+}
+
+void QD_Plugin_MC::EmitSplitFan(const V3& q, const V3* v, const int* k, int count, bool closed)
+{
+    const int sides = closed ? count : count - 1;
+    for (int i = 0; i < sides; ++i) {
+        const int j = (i + 1) % count;
+        EmitFanSide(q, v[i], k[i], v[j], k[j]);
+    }
+}
+
+void QD_Plugin_MC::EmitTrianglePolygon(const V3* v, const int* k)
+{
+    if (k[0] == k[1] && k[1] == k[2]) {
+        EmitTriangle(k[0], v[0], v[1], v[2]);
+        return;
+    }
+    const V3 e1(v[1][0] - v[0][0], v[1][1] - v[0][1], v[1][2] - v[0][2]);
+    const V3 e2(v[2][0] - v[0][0], v[2][1] - v[0][1], v[2][2] - v[0][2]);
+    if (std::fabs(e1[0] * e2[0] + e1[1] * e2[1] + e1[2] * e2[2]) < 0.001f) {
+        // A right angle at V0: split from the midpoint of the long side.
+        const V3 m = Mid(v[1], v[2]);
+        EmitFanSide(m, v[0], k[0], v[1], k[1]);
+        EmitFanSide(m, v[2], k[2], v[0], k[0]);
+        return;
+    }
+    const V3 centroid((v[0][0] + v[1][0] + v[2][0]) / 3.0f, (v[0][1] + v[1][1] + v[2][1]) / 3.0f,
+                      (v[0][2] + v[1][2] + v[2][2]) / 3.0f);
+    EmitSplitFan(centroid, v, k, 3, true);
+}
+
+void QD_Plugin_MC::EmitQuadPolygon(const V3* v, const int* k)
+{
+    if (k[0] == k[1] && k[1] == k[2] && k[2] == k[3]) {
+        EmitQuad(k[0], v[0], v[1], v[2], v[3]);
+    } else if (k[0] == k[1] && k[2] == k[3] && k[1] != k[2] && k[3] != k[0]) {
+        const V3 m12 = Mid(v[1], v[2]), m30 = Mid(v[3], v[0]);
+        EmitQuad(k[0], v[0], v[1], m12, m30);
+        EmitQuad(k[2], v[2], v[3], m30, m12);
+    } else if (k[1] == k[2] && k[3] == k[0] && k[0] != k[1] && k[2] != k[3]) {
+        const V3 m23 = Mid(v[2], v[3]), m01 = Mid(v[0], v[1]);
+        EmitQuad(k[1], v[1], v[2], m23, m01);
+        EmitQuad(k[3], v[3], v[0], m01, m23);
+    } else {
+        const V3 centroid((v[0][0] + v[1][0] + v[2][0] + v[3][0]) / 4.0f, (v[0][1] + v[1][1] + v[2][1] + v[3][1]) / 4.0f,
+                          (v[0][2] + v[1][2] + v[2][2] + v[3][2]) / 4.0f);
+        EmitSplitFan(centroid, v, k, 4, true);
+    }
+}
+
+void QD_Plugin_MC::EmitPentagon(const V3* v, const int* k)
+{
+    if (k[0] == k[1] && k[1] == k[2] && k[2] == k[3] && k[3] == k[4]) {
+        EmitTriangle(k[0], v[0], v[1], v[4]);
+        EmitQuadBestDiagonal(k[0], v[1], v[2], v[3], v[4]);
+        return;
+    }
+    const V3 m = Mid(v[1], v[4]);
+    EmitFanSide(m, v[0], k[0], v[1], k[1]);
+    EmitFanSide(m, v[4], k[4], v[0], k[0]);
+    // The rest of the ring around the block centre; its closing side only
+    // when the midpoint above is not the centre itself.
+    const bool closed = !Near(Sum(v[1], v[4]), V3(1.0f, 1.0f, 1.0f), 0.000001f);
+    EmitSplitFan(kBlockCentre, v + 1, k + 1, 4, closed);
+}
+
+void QD_Plugin_MC::EmitHexagon(const V3* v, const int* k)
+{
+    if (!(k[0] == k[1] && k[1] == k[2] && k[2] == k[3] && k[3] == k[4] && k[4] == k[5])) {
+        EmitSplitFan(kBlockCentre, v, k, 6, true);
+        return;
+    }
+    int first = 0; // the quads (first .. first + 3) and (first + 3 .. first + 6), indices mod 6
+    if (Near(Sum(v[0], v[3]), Sum(v[1], v[4]), 0.001f) && std::fabs(v[2][2] - v[1][2]) >= 0.001f)
+        first = std::fabs(v[3][2] - v[2][2]) < 0.001f ? 1 : 5;
+    auto at = [&](int i) -> const V3& { return v[(first + i) % 6]; };
+    EmitQuadBestDiagonal(k[0], at(0), at(1), at(2), at(3));
+    EmitQuadBestDiagonal(k[0], at(3), at(4), at(5), at(0));
+}
+
+void QD_Plugin_MC::PolygoniseCell(const uint8_t samples[8])
+{
+    int index = 0;
+    for (int c = 0; c < 8; ++c)
+        if (samples[c] != 0)
+            index |= 1 << c;
+    const int8_t* row = McCaseTable()[index];
+    V3 v[6];
+    int k[6];
+    for (int i = 0; i < kMcRowLength && row[i] != 0;) {
+        const int n = row[i];
+        if (n < 3 || n > 6 || i + n >= kMcRowLength) {
+            i += 1 + n;
+            continue;
+        }
+        for (int j = 0; j < n; ++j) {
+            const int e = row[i + 1 + j];
+            const int* m = kMcEdgeMidpoints[e];
+            v[j] = V3(float(m[0]) * 0.5f, float(m[1]) * 0.5f, float(m[2]) * 0.5f);
+            k[j] = (samples[kMcEdgeCorners[e][0]] + samples[kMcEdgeCorners[e][1]]) & 255;
+        }
+        switch (n) {
+        case 3: EmitTrianglePolygon(v, k); break;
+        case 4: EmitQuadPolygon(v, k); break;
+        case 5: EmitPentagon(v, k); break;
+        default: EmitHexagon(v, k); break;
+        }
+        i += 1 + n;
+    }
+}
+
+void QD_Plugin_MC::March(const QD_Volume& grid)
+{
+    const LRV_Vec3i s = grid.size;
+    for (int z = 0; z + 1 < s[2]; ++z) {
+        if (!m_counting && !m_out->Ok())
+            return;
+        for (int y = 0; y + 1 < s[1]; ++y)
+            for (int x = 0; x + 1 < s[0]; ++x) {
+                uint8_t samples[8];
+                bool any = false, all = true;
+                for (int c = 0; c < 8; ++c) {
+                    samples[c] = grid.At(x + (c & 1), y + ((c >> 1) & 1), z + ((c >> 2) & 1));
+                    any = any || samples[c] != 0;
+                    all = all && samples[c] != 0;
+                }
+                if (!any || all)
+                    continue; // rows 0 and 255 hold no polygon
+                m_cellOrigin[0] = float(x);
+                m_cellOrigin[1] = float(y);
+                m_cellOrigin[2] = float(z);
+                PolygoniseCell(samples);
+            }
+    }
+}
+
+bool QD_Plugin_MC::ExportModel(const char* path, const char* options, const QD_PaletteModel* m,
+                               const QD_Transform* transform)
+{
+    if (!path || !m || m->model.voxels.count == 0)
+        return false;
+    QD_Volume grid;
+    const LRV_Vec3i offset = QD_Model::ToTrimmedVolume(m->model.voxels, grid, 1);
+    // Sample coordinates: a voxel's cell index is its model coordinate plus
+    // the offset, and its surface lies half a cell around that.
+    PrepareExport(options, *m, transform,
+                  LRV_Vec3f(float(offset[0]) - 0.5f, float(offset[1]) - 0.5f, float(offset[2]) - 0.5f));
+
+    m_counting = true;
+    m_vertexCount = 0;
+    March(grid);
+    if (m_vertexCount > INT_MAX) {
+        LogError("marching cubes mesh too large : %lld vertices", m_vertexCount);
+        return false;
+    }
+
+    LRV_RGBA8 palette[256];
+    for (int c = 0; c < 256; ++c)
+        palette[c] = PaletteColour(m->palette, c);
+    const std::string title = GetFileTitle(m->name);
+    const bool ok = WriteExportFile(path, [&](FILE* file) {
+        QD_TextOutput out(file);
+        PrintPlyHeader(out, m_vertexCount, m_vertexCount / 3, title.c_str());
+        m_out = &out;
+        m_counting = false;
+        m_palette = palette;
+        m_written = 0;
+        March(grid);
+        m_out = nullptr;
+        m_palette = nullptr;
+        if (!out.Ok() || m_written != m_vertexCount)
+            return false;
+        for (long long off = 0; off + 2 < m_vertexCount && out.Ok(); off += 3) {
+            if (Reversed())
+                out.Print("3 %lld %lld %lld\n", off + 2, off + 1, off);
+            else
+                out.Print("3 %lld %lld %lld\n", off, off + 1, off + 2);
+        }
+        return out.Ok();
+    });
+    return ok;
+}

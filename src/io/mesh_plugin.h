@@ -1,0 +1,87 @@
+#pragma once
+
+// The common base of the plug-ins that write a model as a polygon mesh or a
+// point set (PLY quads, point clouds, cubes, OBJ, marching cubes): options
+// shared by all of them, read from each one's section of "config.txt", and
+// the export matrix that every written vertex passes through together with
+// the winding actually used.
+
+#include "base/vec.h"
+#include "editor/plugin.h"
+#include "scene/transform.h"
+
+#include <string>
+
+struct QD_PaletteModel;
+
+class LRV_TreeNode;
+class QD_TextOutput;
+
+struct QD_MeshOptions {
+    float m_scale = 1.0f;                // uniform scale of the output
+    int m_axisIndex[3] = {0, 1, 2};      // model axis feeding output axis i
+    int m_axisSign[3] = {1, 1, 1};       // sign of that mapping
+    int m_axisOffset[3] = {0, 0, 0};     // translation of the mapping; always zero
+    int m_cw = 0;                        // nonzero reverses every face
+    float m_margin = 0.0f;               // cube shrink fraction, 0..1
+    float m_pivot[3] = {0.5f, 0.5f, 0.5f}; // pivot as a fraction of the model size, 0..1
+    float m_tcOffset[2] = {0.5f, 0.5f};  // texture-coordinate offset (OBJ)
+    float m_sampleOffset[3] = {0.0f, 0.0f, 0.0f}; // added to point-cloud positions
+    int m_merge = 1;                     // nonzero merges OBJ faces into polygons
+
+    // Keys in this order: "tc_offset" (one or two numbers), "sample_offset"
+    // (one or three), "cw", "merge", "margin" (clamped to 0..1), "scale" (not
+    // clamped), "pivot" (one or three, each clamped to 0..1), "axis". Absent
+    // keys and texts that do not parse leave their option as it was; a nil
+    // section changes nothing.
+    void ReadOptions(const LRV_TreeNode& section);
+
+    // The "axis" text, read without regard to case, left to right while fewer
+    // than three axes are set: "-" and "+" set the pending sign, "x", "y" or
+    // "z" sets the next output axis with the pending sign (which then returns
+    // to +), anything else is skipped. So "x-zy" maps output x to model x,
+    // output y to model -z and output z to model y; axes the text does not
+    // reach keep their mapping.
+    void ParseAxis(const std::string& text);
+};
+
+class QD_Plugin_Mesh : public QD_Plugin, public QD_MeshOptions {
+public:
+    QD_Transform m_exportTransform;  // axis mapping after the caller's transform
+    float m_matrix[4][4] = {};       // row-major; applied to every vertex
+    int m_flipWinding = 0;           // nonzero: faces are written reversed
+
+    // The axis mapping of the options as a transform: rotation row i holds
+    // m_axisSign[i] in column m_axisIndex[i], translation m_axisOffset.
+    QD_Transform AxisTransform() const;
+
+    // Sets m_exportTransform (the axis mapping applied after the caller's
+    // transform; null counts as the identity), m_flipWinding (a mirroring
+    // result exclusive-or m_cw) and m_matrix, so that a vertex v is written as
+    // m_scale x (R (v - pivot) + t).
+    void ComputeExportMatrix(const QD_Transform* transform, const float pivot[3]);
+
+    // The pivot point in model coordinates: the model size times m_pivot when
+    // the options text starts with a nonzero integer, else the origin corner.
+    void PivotPoint(const char* options, const LRV_Vec3i& size, float pivot[3]) const;
+
+    // The pivot rule and ComputeExportMatrix for a model whose vertices are
+    // written in coordinates that are model coordinates plus offset.
+    void PrepareExport(const char* options, const QD_PaletteModel& model, const QD_Transform* transform,
+                       const LRV_Vec3f& offset = LRV_Vec3f(0.0f, 0.0f, 0.0f));
+
+    // A position through m_matrix.
+    LRV_Vec3f Apply(const LRV_Vec3f& v) const;
+
+    bool Reversed() const { return m_flipWinding != 0; }
+
+    // One vertex line "%g %g %g %d %d %d": the position through m_matrix and
+    // the colour's r, g, b.
+    bool PrintVertex(QD_TextOutput& out, const LRV_Vec3f& v, const LRV_RGBA8& colour) const;
+};
+
+// The PLY header: "ply", "format ascii 1.0", with a title the line
+// "comment : <title>", "comment : Quadrell @ Lorvane", the vertex element
+// with x, y, z floats and red, green, blue bytes, then, unless faceCount is
+// negative, the face element of integer index lists, and "end_header".
+bool PrintPlyHeader(QD_TextOutput& out, long long vertexCount, long long faceCount, const char* title = nullptr);

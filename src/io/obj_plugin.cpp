@@ -1,0 +1,195 @@
+#include "io/obj_plugin.h"
+
+#include "base/bit_grid.h"
+#include "base/image.h"
+#include "base/obj_mesh.h"
+#include "base/path.h"
+#include "base/png.h"
+#include "base/polygon.h"
+#include "io/export_file.h"
+#include "io/obj_faces.h"
+#include "io/palette_image.h"
+#include "io/text_output.h"
+#include "scene/palette_model.h"
+#include "scene/volume.h"
+
+#include <cmath>
+
+std::string ObjFileName(const std::string& path)
+{
+    std::string name = path;
+    if (!HasFileExtension(name, "obj"))
+        AppendFileExtension(name, "obj");
+    return name;
+}
+
+std::string WithFileExtension(const std::string& path, const std::string& ext)
+{
+    std::string name = path;
+    StripFileExtension(name);
+    AppendFileExtension(name, ext);
+    return name;
+}
+
+bool QD_Plugin_OBJ::ImportModel(const char* path, const char*, QD_PaletteModel* out)
+{
+    if (!path || !out)
+        return false;
+    LRV_ObjMesh mesh;
+    if (!mesh.Load(path))
+        return false;
+    return VoxelizeMesh(mesh, out->model);
+}
+
+bool QD_Plugin_OBJ::VoxelizeMesh(LRV_ObjMesh& mesh, QD_Model& model) const
+{
+    const LRV_Vec3i s = model.size;
+    const QD_Transform undo = QD_Transform::Inverse(AxisTransform());
+    for (auto& p : mesh.vertices) {
+        if (!std::isfinite(p[0]) || !std::isfinite(p[1]) || !std::isfinite(p[2])) {
+            LogError("obj mesh has coordinates that are not finite numbers");
+            return false;
+        }
+        p = QD_Transform::ApplyToPoint(undo, p);
+    }
+    const float target[6] = {0.5f, 0.5f, 0.5f, float(s[0]) - 0.5f, float(s[1]) - 0.5f, float(s[2]) - 0.5f};
+    const std::array<float, 6> box = mesh.FitToBox(target);
+    for (float x : box)
+        if (!std::isfinite(x)) {
+            LogError("obj mesh has an extent that is not a finite number");
+            return false;
+        }
+
+    LRV_BitGrid taken(s[0], s[1], s[2]);
+    // The voxel list replaces whatever the model held, packed cells too.
+    std::vector<uint8_t>().swap(model.packed);
+    model.voxels.Resize(0);
+    model.voxels.Reserve(s[0] * s[1] * s[2]);
+    LRV_Array<LRV_Vec3i> cells;
+    LRV_Array<LRV_Vec3f> corners;
+    for (int f = 0; f < mesh.FaceCount(); ++f) {
+        corners.Resize(0);
+        for (int i = mesh.faceStarts[f]; i < mesh.faceStarts[f + 1]; ++i) {
+            const int index = mesh.indices[i];
+            if (index >= 0 && index < mesh.vertices.count)
+                corners.Push(mesh.vertices[index]);
+        }
+        cells.Resize(0);
+        VoxelizePolygon(corners.count, corners.data, cells);
+        for (const LRV_Vec3i& c : cells) {
+            if (!taken.Contains(c[0], c[1], c[2]) || taken.Get(c[0], c[1], c[2]))
+                continue;
+            taken.Set(c[0], c[1], c[2]);
+            model.voxels.Push(PackVoxel(c[0], c[1], c[2], 0));
+        }
+    }
+
+    const QD_IntBox bounds = model.GetBounds();
+    if (bounds.IsValid()) {
+        const int dx = (s[0] - (bounds.max[0] - bounds.min[0])) / 2 - bounds.min[0];
+        const int dy = (s[1] - (bounds.max[1] - bounds.min[1])) / 2 - bounds.min[1];
+        const int dz = -bounds.min[2];
+        if (dx != 0 || dy != 0 || dz != 0)
+            for (uint32_t& v : model.voxels)
+                v = PackVoxel(VoxelX(v) + dx, VoxelY(v) + dy, VoxelZ(v) + dz, VoxelColour(v));
+    }
+    return true;
+}
+
+namespace {
+
+// Writes "v" lines, or "f" lines with the texture coordinate of each colour
+// and the normal of each direction.
+class ObjLineSink : public QD_ObjFaceSink {
+public:
+    ObjLineSink(QD_TextOutput& out, const QD_Plugin_Mesh& mesh, const int* texcoords)
+        : m_out(out), m_mesh(mesh), m_texcoords(texcoords)
+    {
+    }
+
+    bool Vertex(const LRV_Vec3i& position) override
+    {
+        const LRV_Vec3f p = m_mesh.Apply(LRV_Vec3f(float(position[0]), float(position[1]), float(position[2])));
+        return m_out.Print("v %g %g %g\n", double(p[0]), double(p[1]), double(p[2]));
+    }
+
+    bool Face(int direction, int colour, int count, const long long* v) override
+    {
+        const int t = m_texcoords[colour & 255], n = direction + 1;
+        if (count == 3)
+            return m_out.Print("f %lld/%d/%d %lld/%d/%d %lld/%d/%d\n", v[0], t, n, v[1], t, n, v[2], t, n);
+        return m_out.Print("f %lld/%d/%d %lld/%d/%d %lld/%d/%d %lld/%d/%d\n", v[0], t, n, v[1], t, n, v[2], t, n,
+                           v[3], t, n);
+    }
+
+private:
+    QD_TextOutput& m_out;
+    const QD_Plugin_Mesh& m_mesh;
+    const int* m_texcoords;
+};
+
+} // namespace
+
+bool QD_Plugin_OBJ::ExportModel(const char* path, const char* options, const QD_PaletteModel* m,
+                                const QD_Transform* transform)
+{
+    if (!path || !m || m->model.voxels.count == 0)
+        return false;
+    const std::string objPath = ObjFileName(path);
+    const std::string title = GetFileTitle(objPath);
+
+    QD_Volume grid;
+    const LRV_Vec3i offset = QD_Model::ToTrimmedVolume(m->model.voxels, grid, 1);
+    PrepareExport(options, *m, transform, LRV_Vec3f(offset));
+
+    // One texture coordinate per used colour index, numbered upward from 1.
+    int voxelCounts[256] = {};
+    for (uint32_t v : m->model.voxels)
+        ++voxelCounts[VoxelColour(v)];
+    int texcoords[256] = {};
+
+    const bool ok = WriteExportFile(objPath, [&](FILE* file) {
+        QD_TextOutput out(file);
+        out.Print("# Quadrell @ Lorvane\n\n# group\no %s\n\n# material\nmtllib %s.mtl\nusemtl palette\n\n",
+                  GetFileTitle(m->name).c_str(), title.c_str());
+        out.Print("# normals\n");
+        for (int a = 0; a < 6; ++a) {
+            int axis[3] = {0, 0, 0};
+            axis[a / 2] = (a % 2) ? 1 : -1;
+            const int32_t* r = m_exportTransform.r;
+            out.Print("vn %d %d %d\n", r[0] * axis[0] + r[1] * axis[1] + r[2] * axis[2],
+                      r[3] * axis[0] + r[4] * axis[1] + r[5] * axis[2], r[6] * axis[0] + r[7] * axis[1] + r[8] * axis[2]);
+        }
+        out.Print("\n# texcoords\n");
+        int next = 1;
+        for (int c = 0; c < 256; ++c)
+            if (voxelCounts[c] != 0) {
+                texcoords[c] = next++;
+                out.Print("vt %g %g\n", double((float(c - 1) + m_tcOffset[0]) / 256.0f), double(m_tcOffset[1]));
+            }
+        out.Print("\n# verts\n");
+        ObjLineSink lines(out, *this, texcoords);
+        if (!out.Ok() || !WalkObjFaces(grid, m_merge != 0, Reversed(), false, lines))
+            return false;
+        out.Print("\n# faces\n");
+        if (!out.Ok() || !WalkObjFaces(grid, m_merge != 0, Reversed(), true, lines))
+            return false;
+        return out.Ok();
+    });
+    if (!ok)
+        return false;
+
+    if (!WriteExportFile(WithFileExtension(objPath, "mtl"), [&](FILE* file) {
+            QD_TextOutput out(file);
+            out.Print("# Quadrell @ Lorvane\n\nnewmtl palette\nillum 1\nKa 0.000 0.000 0.000\n"
+                      "Kd 1.000 1.000 1.000\nKs 0.000 0.000 0.000\nmap_Kd %s.png\n",
+                      title.c_str());
+            return out.Ok();
+        }))
+        return false;
+
+    LRV_Image texture;
+    PaletteToImage(m->palette, &texture);
+    return WriteExportFile(WithFileExtension(objPath, "png"),
+                           [&](FILE* file) { return WritePNGStream(file, texture); });
+}
