@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
+#include <unistd.h>
 
 // A broken invariant: stops the run with a crash report.
 inline void Check(bool ok)
@@ -33,3 +35,28 @@ void ReadFromMemory(const uint8_t* data, size_t size, Read read)
     read(file);
     std::fclose(file);
 }
+
+// A file in the system's temporary folder for readers and writers that take a
+// path, named after the process and a tag; removed again when it goes out of
+// scope, so no run leaves files behind.
+class TempFile {
+public:
+    explicit TempFile(const char* tag) : path_("/tmp/qd_fuzz_" + std::to_string(getpid()) + "_" + tag) {}
+    ~TempFile() { std::remove(path_.c_str()); }
+    TempFile(const TempFile&) = delete;
+    TempFile& operator=(const TempFile&) = delete;
+
+    const std::string& Path() const { return path_; }
+    // Replaces the file's bytes; false when it cannot be written.
+    bool Write(const uint8_t* data, size_t size) const
+    {
+        FILE* f = std::fopen(path_.c_str(), "wb");
+        if (!f)
+            return false;
+        const bool ok = std::fwrite(data, 1, size, f) == size;
+        return std::fclose(f) == 0 && ok;
+    }
+
+private:
+    std::string path_;
+};

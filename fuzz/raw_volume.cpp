@@ -1,5 +1,6 @@
 // Reads arbitrary bytes as a raw volume. A sanitizer report, a voxel outside
-// the model or an accepted file of the wrong length is a failure.
+// the model or an accepted file of the wrong length is a failure. The input
+// file is removed after each run.
 
 #include "scene/model.h"
 #include "scene/palette.h"
@@ -10,19 +11,17 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <unistd.h>
+
+#include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const std::string path = "/tmp/qd_fuzz_raw_" + std::to_string(getpid());
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
+    const TempFile file("raw");
+    if (!file.Write(data, size))
         return 0;
-    std::fwrite(data, 1, size, f);
-    std::fclose(f);
     QD_Model model;
     QD_Palette palette;
-    if (ReadRawVolume(model, palette, path)) {
+    if (ReadRawVolume(model, palette, file.Path())) {
         int32_t d[3];
         std::memcpy(d, data, 12);
         if (uint64_t(d[0]) * uint64_t(d[1]) * uint64_t(d[2]) + 780 != size)

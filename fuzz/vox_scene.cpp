@@ -16,14 +16,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
-#include <unistd.h>
 
 namespace {
-
-std::string TempName(const char* what)
-{
-    return "/tmp/qd_fuzz_vox_" + std::to_string(getpid()) + what;
-}
 
 void CheckGraph(const QD_Scene& scene)
 {
@@ -54,12 +48,11 @@ void CheckGraph(const QD_Scene& scene)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const std::string in = TempName(".in"), out = TempName(".out");
-    std::FILE* f = std::fopen(in.c_str(), "wb");
-    if (!f)
+    const TempFile inFile("vox_in"), outFile("vox_out");
+    if (!inFile.Write(data, size))
         return 0;
-    std::fwrite(data, 1, size, f);
-    std::fclose(f);
+    const std::string& in = inFile.Path();
+    const std::string& out = outFile.Path();
 
     QuietStdout();
     QD_VoxEditorState state;

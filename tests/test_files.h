@@ -1,13 +1,20 @@
 #pragma once
 
-// Whole files for tests: read and written in one call, and file names in the
-// test temporary folder.
+// Whole files for tests: read and written in one call, file names in the test
+// temporary folder, folder listings and a file-size limit that makes writes
+// fail as on a full disk.
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 // The file's bytes as a std::string or a byte vector; empty when it does not open.
 template <typename Bytes = std::string>
@@ -30,4 +37,43 @@ inline std::string TestTempPath(const std::string& prefix, const std::string& na
 {
     const auto* info = testing::UnitTest::GetInstance()->current_test_info();
     return testing::TempDir() + prefix + info->test_suite_name() + "_" + info->name() + "_" + name;
+}
+
+// While it lives, files this process writes cannot grow beyond `bytes`
+// (RLIMIT_FSIZE): a write past the limit fails with EFBIG, as on a full disk,
+// instead of raising SIGXFSZ.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &old_);
+        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = old_;
+        limit.rlim_cur = bytes;
+        set_ = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, oldHandler_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+    bool IsSet() const { return set_; }
+
+private:
+    rlimit old_{};
+    void (*oldHandler_)(int) = SIG_DFL;
+    bool set_ = false;
+};
+
+// The names of the entries of a folder, sorted.
+inline std::vector<std::string> FolderEntries(const std::filesystem::path& dir)
+{
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }

@@ -49,4 +49,12 @@ public:
         RedoImpl();
         return true;
     }
+    // Asked after Do, Undo or Redo returned false: true when the command had
+    // already changed part of the document, which then matches no state the
+    // history holds.
+    virtual bool LeftPartialChange() const { return false; }
+    // Asked after Undo or Redo returned false: true when the command did not
+    // fail but only took the document back to where it was made (another
+    // frame or open group), staying on its stack for the next step.
+    virtual bool StepDeferred() const { return false; }
 };

@@ -1,10 +1,18 @@
 #include "base/command_history.h"
 
+#include "base/log.h"
+
 #include <algorithm>
 
 bool LRV_CommandHistory::Execute(const std::shared_ptr<LRV_Command>& cmd)
 {
+    if (m_stepping) {
+        LogWarning("a command cannot run while another is undone or redone");
+        return false;
+    }
     bool result = cmd && cmd->Do();
+    if (cmd && !result)
+        NoteFailure(*cmd, "run");
     if (result) {
         bool undoable = cmd->IsUndoable();
         if (undoable) {
@@ -43,32 +51,53 @@ bool LRV_CommandHistory::Execute(const std::shared_ptr<LRV_Command>& cmd)
     return result;
 }
 
+void LRV_CommandHistory::NoteFailure(const LRV_Command& cmd, const char* what)
+{
+    if (!cmd.LeftPartialChange())
+        return;
+    LogWarning("a command failed to %s after changing the document", what);
+    cleanMark.reset();
+    modified = true;
+}
+
+bool LRV_CommandHistory::Step(std::deque<std::shared_ptr<LRV_Command>>& from,
+                              std::deque<std::shared_ptr<LRV_Command>>& to, bool (LRV_Command::*step)(),
+                              const char* what)
+{
+    if (from.empty() || m_stepping)
+        return false;
+    std::shared_ptr<LRV_Command> cmd = from.back();
+    bool done;
+    {
+        // Cleared again however the step ends.
+        struct Stepping {
+            bool& flag;
+            explicit Stepping(bool& f) : flag(f) { flag = true; }
+            ~Stepping() { flag = false; }
+        } stepping(m_stepping);
+        done = ((*cmd).*step)();
+    }
+    // The command may have cleared the history while it ran, so the stack is
+    // checked again before it is moved.
+    if (done && !from.empty() && from.back() == cmd) {
+        from.pop_back();
+        to.push_back(cmd);
+    }
+    const bool deferred = !done && cmd->StepDeferred();
+    if (!done && !deferred)
+        NoteFailure(*cmd, what);
+    NotifyChanged();
+    return done || deferred;
+}
+
 bool LRV_CommandHistory::Undo()
 {
-    if (undo.empty())
-        return false;
-    std::shared_ptr<LRV_Command> cmd = undo.back();
-    // The command may run other commands or clear the history while it undoes,
-    // so the stack is checked again before it is moved.
-    if (cmd->Undo() && !undo.empty() && undo.back() == cmd) {
-        undo.pop_back();
-        redo.push_back(cmd);
-    }
-    NotifyChanged();
-    return true;
+    return Step(undo, redo, &LRV_Command::Undo, "undo");
 }
 
 bool LRV_CommandHistory::Redo()
 {
-    if (redo.empty())
-        return false;
-    std::shared_ptr<LRV_Command> cmd = redo.back();
-    if (cmd->Redo() && !redo.empty() && redo.back() == cmd) {
-        redo.pop_back();
-        undo.push_back(cmd);
-    }
-    NotifyChanged();
-    return true;
+    return Step(redo, undo, &LRV_Command::Redo, "redo");
 }
 
 void LRV_CommandHistory::Clear()

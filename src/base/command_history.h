@@ -22,9 +22,14 @@ public:
     std::function<void()> onBackup = [] {};        // a backup is due and the document is modified
 
     // Runs the command and records it when it succeeded and is undoable;
-    // returns the command's Do result.
+    // returns the command's Do result. A Do that fails after changing part of
+    // the document marks it modified. While a command undoes or redoes, a
+    // command it tries to run is refused (false, with a warning): it would
+    // land on the stacks between the command and its move.
     bool Execute(const std::shared_ptr<LRV_Command>& cmd);
-    // False only when the respective stack is empty.
+    // False when the respective stack is empty, when called from inside an
+    // Undo or Redo, or when the command's own Undo or Redo failed (it then
+    // stays where it is; a partial change marks the document modified).
     bool Undo();
     bool Redo();
     // Forgets both stacks, the clean mark and the modified flag.
@@ -40,4 +45,12 @@ public:
 
 private:
     bool IsHeld(const std::shared_ptr<LRV_Command>& cmd) const;
+    // Undo and Redo: runs the back command of from through step and moves it
+    // to to when it succeeded.
+    bool Step(std::deque<std::shared_ptr<LRV_Command>>& from, std::deque<std::shared_ptr<LRV_Command>>& to,
+              bool (LRV_Command::*step)(), const char* what);
+    // After a failed Do, Undo or Redo.
+    void NoteFailure(const LRV_Command& cmd, const char* what);
+
+    bool m_stepping = false; // an Undo or Redo is running
 };

@@ -68,6 +68,19 @@ bool PrintToFile(FILE** slot, const char* format, ...)
     return r >= 0;
 }
 
+int64_t StreamBytesLeft(FILE* file)
+{
+    if (!file)
+        return -1;
+    const off_t start = ftello(file);
+    if (start < 0 || fseeko(file, 0, SEEK_END) != 0)
+        return -1;
+    const off_t end = ftello(file);
+    if (fseeko(file, start, SEEK_SET) != 0 || end < start)
+        return -1;
+    return int64_t(end - start);
+}
+
 bool ReadWholeFile(std::vector<char>* out, const std::string& path)
 {
     out->clear();

@@ -3,6 +3,7 @@
 // Files by UTF-8 path. A handle lives in a slot (FILE**) owned by the caller;
 // a null slot means closed.
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -86,6 +87,11 @@ bool ReplaceFileWith(const std::string& path, Write write)
     const bool ok = write(replace.file);
     return replace.Commit(ok);
 }
+
+// Bytes from the stream's position to its end, the position kept; -1 when
+// the stream cannot tell (it does not seek). Readers bound what a header may
+// claim by it.
+int64_t StreamBytesLeft(FILE* file);
 
 // Largest file ReadWholeFile accepts; the readers index text with int.
 constexpr long long kMaxWholeFileSize = 0x7FFFFFFELL;

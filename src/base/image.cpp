@@ -92,6 +92,17 @@ void LRV_Image::Clear()
 
 void LRV_Image::Reset(const int size[2], int newFormat, uint8_t* externalPixels)
 {
+    Shape(size, newFormat, externalPixels, true);
+}
+
+void LRV_Image::ResetUnfilled(int w, int h, int newFormat)
+{
+    const int size[2] = {w, h};
+    Shape(size, newFormat, nullptr, false);
+}
+
+void LRV_Image::Shape(const int size[2], int newFormat, uint8_t* externalPixels, bool zero)
+{
     const bool sameSource = externalPixels ? externalPixels == pixels
                                            : (pixels != nullptr && pixels == storage.data());
     if (width == size[0] && height == size[1] && format == newFormat && sameSource)
@@ -129,6 +140,8 @@ void LRV_Image::Reset(const int size[2], int newFormat, uint8_t* externalPixels)
     pixels = storage.data();
     if (!pixels)
         Clear();
+    else if (zero)
+        std::memset(pixels, 0, storage.size());
 }
 
 void LRV_Image::FlipVertical()

@@ -8,6 +8,9 @@
 // floating-point samples), bits 16 and up bits per channel - 1.
 
 #include <cstdint>
+#include <memory>
+#include <new>
+#include <utility>
 #include <vector>
 
 enum : int {
@@ -29,6 +32,32 @@ constexpr int64_t LRV_IMAGE_MAX_FILE_BYTES = int64_t(512) << 20;
 // True when a picture of w x h pixels of bytesPerPixel bytes may be read from a file.
 bool ImageSizeAcceptable(int64_t w, int64_t h, int64_t bytesPerPixel);
 
+// Pixel storage grows without filling: whoever sizes it decides what the
+// pixels start as (LRV_Image::Reset zeroes them, decoders write them).
+template <typename T>
+struct LRV_UnfilledAllocator : std::allocator<T> {
+    using value_type = T;
+    template <typename U>
+    struct rebind {
+        using other = LRV_UnfilledAllocator<U>;
+    };
+    LRV_UnfilledAllocator() = default;
+    template <typename U>
+    LRV_UnfilledAllocator(const LRV_UnfilledAllocator<U>&) noexcept
+    {
+    }
+    template <typename U>
+    void construct(U* p) noexcept
+    {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <typename U, typename... Args>
+    void construct(U* p, Args&&... args)
+    {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+
 class LRV_Image {
 public:
     int width = 0;
@@ -36,7 +65,7 @@ public:
     int depth = 0;
     int format = 0;
     uint8_t* pixels = nullptr;
-    std::vector<uint8_t> storage;
+    std::vector<uint8_t, LRV_UnfilledAllocator<uint8_t>> storage;
     int64_t pixelCount = 0;
     int64_t loadedPixelCount = 0;
     int channels = 0;
@@ -60,6 +89,10 @@ public:
         const int size[2] = {w, h};
         Reset(size, format, externalPixels);
     }
+    // As Reset with the image's own storage, but the pixels are left as the
+    // storage holds them: for decoders that write every pixel (or clear the
+    // image when they cannot).
+    void ResetUnfilled(int w, int h, int format);
 
     // Back to the empty image; the storage keeps its capacity.
     void Clear();
@@ -78,6 +111,7 @@ public:
     void FixAlpha(bool unpremultiply);
 
 private:
+    void Shape(const int size[2], int format, uint8_t* externalPixels, bool zero);
     // Every member except the pixel storage and the pixel pointer.
     void CopyDescription(const LRV_Image& other);
     void DeriveFromFormat();

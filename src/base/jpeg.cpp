@@ -4,7 +4,9 @@
 #include "base/image.h"
 #include "base/log.h"
 
+#include <algorithm>
 #include <csetjmp>
+#include <cstdint>
 #include <cstring>
 
 #include <jpeglib.h>
@@ -46,6 +48,23 @@ void OnProgress(j_common_ptr cinfo)
     }
 }
 
+// The fewest 8 x 8 blocks one component of the frame holds: every scan that
+// codes a block spends at least one bit on it with Huffman codes. Adaptive
+// arithmetic codes may spend as little as one bit per 2^15 decisions, two
+// decisions per block.
+bool DeclaresMoreThanTheBytesHold(const jpeg_decompress_struct& cinfo, int64_t bytesLeft)
+{
+    if (bytesLeft < 0 || cinfo.num_components <= 0 || !cinfo.comp_info)
+        return false;
+    uint64_t fewest = UINT64_MAX;
+    for (int i = 0; i < cinfo.num_components; ++i) {
+        const jpeg_component_info& c = cinfo.comp_info[i];
+        fewest = std::min(fewest, uint64_t(c.width_in_blocks) * uint64_t(c.height_in_blocks));
+    }
+    const uint64_t blocksPerBit = cinfo.arith_code ? (uint64_t(1) << 14) : 1;
+    return fewest > (uint64_t(bytesLeft) + 1) * 8 * blocksPerBit;
+}
+
 } // namespace
 
 bool ReadJPEGStream(FILE* file, LRV_Image* out)
@@ -74,6 +93,7 @@ bool ReadJPEGStream(FILE* file, LRV_Image* out)
         return out->loadedPixelCount != 0;
     }
 
+    const int64_t bytesLeft = StreamBytesLeft(file);
     jpeg_create_decompress(&cinfo);
     cinfo.mem->max_memory_to_use = kMaxLibraryMemory;
     cinfo.progress = &progress;
@@ -89,12 +109,18 @@ bool ReadJPEGStream(FILE* file, LRV_Image* out)
         jpeg_destroy_decompress(&cinfo);
         return false;
     }
+    if (DeclaresMoreThanTheBytesHold(cinfo, bytesLeft)) {
+        LogError("JPEG : too little data for %u x %u", cinfo.image_width, cinfo.image_height);
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
 
     jpeg_start_decompress(&cinfo);
     LogInfo("JPEG : w %d : h %d : samples %d", int(cinfo.output_width), int(cinfo.output_height),
             cinfo.output_components);
 
-    out->Reset(int(cinfo.output_width), int(cinfo.output_height), (cinfo.output_components - 1) | 0x70000);
+    // Every row is written by the decoder, or the image is cleared.
+    out->ResetUnfilled(int(cinfo.output_width), int(cinfo.output_height), (cinfo.output_components - 1) | 0x70000);
     if (!out->IsLoaded() || out->channels != cinfo.output_components) {
         out->Clear();
         jpeg_destroy_decompress(&cinfo);
@@ -188,5 +214,5 @@ bool WriteJPEG(const char* path, const LRV_Image& image)
     // A refused picture leaves an existing file untouched.
     if (!CanWriteJPEG(image))
         return false;
-    return WriteFileWith(path, [&](FILE* file) { return WriteJPEGStream(file, image); });
+    return ReplaceFileWith(path, [&](FILE* file) { return WriteJPEGStream(file, image); });
 }

@@ -9,6 +9,7 @@
 class LRV_Image;
 
 bool ReadJPEG(const char* path, LRV_Image* out);
+// Replaces the file atomically: a failed write leaves an existing file as it was.
 bool WriteJPEG(const char* path, const LRV_Image& image);
 // Writes the picture into an open stream (the writers that replace a file
 // atomically hand in the temporary file). The stream stays open; false when

@@ -1,7 +1,9 @@
 #include "base/polygon.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 
 bool GetPolygonRange(const LRV_Polygon& poly, int axis, float& min, float& max)
 {
@@ -74,9 +76,14 @@ int SplitPolygonByPlane(const LRV_Polygon& poly, int axis, float position, float
         if (side[i] != kAbove)
             below.Push(poly[i]);
         if (side[i] * side[next] < 0) {
-            const LRV_Vec3f& a = poly[i];
-            const LRV_Vec3f& b = poly[next];
-            LRV_Vec3f cut = b + (a - b) * (dist[next] / (dist[next] - dist[i]));
+            // Measured from the vertex nearer the plane: from the far one the
+            // step cancels against its coordinates (a vertex at 1e21 leaves
+            // nothing of a cut near the origin) and the point leaves the edge.
+            const bool fromThis = std::fabs(dist[i]) <= std::fabs(dist[next]);
+            const int n0 = fromThis ? i : next, n1 = fromThis ? next : i;
+            const LRV_Vec3f& a = poly[n0];
+            const LRV_Vec3f& b = poly[n1];
+            LRV_Vec3f cut = a + (b - a) * (dist[n0] / (dist[n0] - dist[n1]));
             cut[axis] = position;  // exactly on the plane
             above.Push(cut);
             below.Push(cut);
@@ -113,21 +120,45 @@ bool ClipToLimits(LRV_Polygon& w)
 
 }  // namespace
 
-void VoxelizePolygon(int count, const LRV_Vec3f* vertices, LRV_Array<LRV_Vec3i>& cells)
-{
-    if (count <= 0 || !vertices)
-        return;
-    LRV_Polygon w;
-    w.Resize(count);
-    for (int i = 0; i < count; ++i) {
-        for (int k = 0; k < 3; ++k)
-            if (!std::isfinite(vertices[i][k]))
-                return;
-        w[i] = vertices[i];
-    }
-    if (!ClipToLimits(w))
-        return;
+namespace {
 
+// Area and perimeter of a polygon as the fan from its first vertex sees it.
+void MeasurePolygon(const LRV_Polygon& w, double& area, double& perimeter)
+{
+    area = perimeter = 0.0;
+    auto diff = [](const LRV_Vec3f& a, const LRV_Vec3f& b, double out[3]) {
+        for (int k = 0; k < 3; ++k)
+            out[k] = double(a[k]) - double(b[k]);
+    };
+    for (int i = 0; i < w.count; ++i) {
+        double e[3];
+        diff(w[i + 1 == w.count ? 0 : i + 1], w[i], e);
+        perimeter += std::sqrt(e[0] * e[0] + e[1] * e[1] + e[2] * e[2]);
+    }
+    for (int i = 1; i + 1 < w.count; ++i) {
+        double a[3], b[3];
+        diff(w[i], w[0], a);
+        diff(w[i + 1], w[0], b);
+        const double c[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+        area += 0.5 * std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]);
+    }
+}
+
+// Every cell the slabs of a planar piece meet touches the piece, so each lies
+// within sqrt(3) of it: no more cells than fit in that neighbourhood, about
+// 3.5 * area + 9.5 * perimeter + 22, can come out. The bound is applied with
+// room to spare, so that only a piece bent out of its plane by rounding ever
+// meets it.
+int64_t CellBound(const LRV_Polygon& w)
+{
+    double area, perimeter;
+    MeasurePolygon(w, area, perimeter);
+    return int64_t(4.0 * area + 10.0 * perimeter) + 32;
+}
+
+// Appends the cells of a planar piece lying within the limits, at most bound.
+void FillPiece(LRV_Polygon& w, int64_t bound, LRV_Array<LRV_Vec3i>& cells)
+{
     LRV_Polygon slab, row, rest;
     float lo, hi;
     if (!GetPolygonRange(w, 2, lo, hi))
@@ -144,10 +175,44 @@ void VoxelizePolygon(int count, const LRV_Vec3f* vertices, LRV_Array<LRV_Vec3i>&
             slab.Assign(rest);
             if (!GetPolygonRange(row, 0, lo, hi))
                 continue;
-            const int xlo = int(std::floor(lo)), xhi = int(std::floor(hi));
+            const int xlo = int(std::floor(lo));
+            const int xhi = int(std::min<int64_t>(int64_t(std::floor(hi)), xlo + bound - 1));
+            if (xhi < xlo)
+                return;
             ReserveMore(cells, xhi - xlo + 1);
             for (int x = xlo; x <= xhi; ++x)
                 cells.Push(LRV_Vec3i(x, y, z));
+            bound -= xhi - xlo + 1;
         }
+    }
+}
+
+}  // namespace
+
+void VoxelizePolygon(int count, const LRV_Vec3f* vertices, LRV_Array<LRV_Vec3i>& cells)
+{
+    if (count <= 0 || !vertices)
+        return;
+    for (int i = 0; i < count; ++i)
+        for (int k = 0; k < 3; ++k)
+            if (!std::isfinite(vertices[i][k]))
+                return;
+    // Triangles are planar whatever the polygon is; a point or a segment is
+    // taken as it is.
+    LRV_Polygon w;
+    const int pieces = count < 3 ? 1 : count - 2;
+    for (int t = 0; t < pieces; ++t) {
+        w.Resize(0);
+        if (count < 3) {
+            for (int i = 0; i < count; ++i)
+                w.Push(vertices[i]);
+        } else {
+            w.Push(vertices[0]);
+            w.Push(vertices[t + 1]);
+            w.Push(vertices[t + 2]);
+        }
+        if (!ClipToLimits(w))
+            continue;
+        FillPiece(w, CellBound(w), cells);
     }
 }

@@ -23,11 +23,14 @@ int SplitPolygonByPlane(const LRV_Polygon& poly, int axis, float position, float
                         LRV_Polygon& above);
 
 // Appends, without clearing or removing duplicates, every cell (x, y, z) the
-// polygon covers: z slabs outermost, then y rows, then x. A piece that meets a
+// polygon covers. The polygon is split into the triangles of the fan from its
+// first vertex (each one planar, whatever the polygon is); each triangle gives
+// its cells with z slabs outermost, then y rows, then x. A piece that meets a
 // cut plane only from below stays in the lower slab or row; the x range of a
-// row is inclusive. Only the part of the polygon within [-kVoxelizeLimit,
-// kVoxelizeLimit + 1] on every axis is voxelised, and a polygon with a
-// non-finite vertex covers nothing.
+// row is inclusive. Only the part within [-kVoxelizeLimit, kVoxelizeLimit + 1]
+// on every axis is voxelised, and a triangle never gives more cells than its
+// clipped area and perimeter allow (about 4 per unit of area and 10 per unit
+// of perimeter). A polygon with a non-finite vertex covers nothing.
 void VoxelizePolygon(int count, const LRV_Vec3f* vertices, LRV_Array<LRV_Vec3i>& cells);
 
 constexpr int kVoxelizeLimit = 512;  // twice the largest model axis

@@ -120,9 +120,9 @@ bool LRV_XiffReader::ScanChunks(size_t* count, bool countOnly)
         int64_t end = pos + own + 12;
         m_filePos = end;
         if (end > fileSize) {
-            LogError("XIFF: incorrect file size : %c%c%c%c: %d %d : %d > %d\n", header[0], header[1], header[2],
-                     header[3], static_cast<int>(pos), static_cast<int>(own), static_cast<int>(end),
-                     static_cast<int>(fileSize));
+            LogError("XIFF: incorrect file size : %c%c%c%c: %lld %d : %lld > %lld\n", header[0], header[1],
+                     header[2], header[3], static_cast<long long>(pos), own, static_cast<long long>(end),
+                     static_cast<long long>(fileSize));
             break;
         }
         if (countOnly) {
@@ -247,8 +247,9 @@ bool LRV_XiffReader::ReadDict(LRV_Dict& out)
 
 LRV_XiffWriter::~LRV_XiffWriter()
 {
-    if (file)
-        std::fclose(file);
+    // A writer abandoned before Close leaves the target as it was: the
+    // temporary file is removed with m_replace.
+    file = nullptr;
 }
 
 bool LRV_XiffWriter::WriteToFile(const void* data, size_t n)
@@ -280,9 +281,11 @@ bool LRV_XiffWriter::Open(const std::string& utf8Path, uint32_t fileId, int32_t 
     buffer.shrink_to_fit();
     position = 0;
     m_failed = false;
-    file = OpenPath(utf8Path, "wb");
-    if (!file)
+    // The bytes go to a temporary file beside the target, which takes the
+    // target's place only when the whole file was written.
+    if (!m_replace.Begin(utf8Path))
         return false;
+    file = m_replace.file;
     buffer.reserve(4096);
     uint8_t header[8];
     std::memcpy(header, &fileId, 4);
@@ -393,6 +396,7 @@ bool LRV_XiffWriter::EndChunk(uint32_t id)
         LogError("XIFF: chunk header size exceed 2^31");
         ownField = childField = -1;
         ok = false;
+        m_failed = true; // the file cannot be read back: it must not replace the target
     }
     if (top.childrenTotal >= kLimit31) {
         LogWarning("XIFF: chunk content size exceed 2^31");
@@ -468,6 +472,17 @@ bool LRV_XiffWriter::Finish()
     return Close() && ok;
 }
 
+void LRV_XiffWriter::Discard()
+{
+    m_stack.clear();
+    buffer.clear();
+    buffer.shrink_to_fit();
+    position = 0;
+    file = nullptr;
+    m_replace.Commit(false);
+    m_failed = false;
+}
+
 bool LRV_XiffWriter::Close()
 {
     bool ok = EndOpenChunks();
@@ -475,15 +490,12 @@ bool LRV_XiffWriter::Close()
     buffer.shrink_to_fit();
     position = 0;
     if (file) {
-        if (std::fflush(file) != 0) {
-            LogError("XIFF: failed to flush the file");
-            m_failed = true;
-        }
-        if (std::fclose(file) != 0) {
-            LogError("XIFF: failed to close the file");
-            m_failed = true;
-        }
         file = nullptr;
+        const bool whole = !m_failed;
+        if (!m_replace.Commit(whole) && whole) {
+            LogError("XIFF: failed to finish the file");
+            m_failed = true;
+        }
         ok = ok && !m_failed;
         m_failed = false;
     }

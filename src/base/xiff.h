@@ -12,9 +12,11 @@
 // chunk's content through bounded reads: no read ever leaves the content of
 // the chunk that was opened. LRV_XiffWriter assembles one chunk at a time in
 // memory and writes it with its sizes filled in; every write, seek and close is
-// checked and a failure makes the writer's result false.
+// checked and a failure makes the writer's result false. The writer replaces
+// its target atomically: a failed write never destroys the file it replaces.
 
 #include "base/dict.h"
+#include "base/file.h"
 #include "base/vec.h"
 
 #include <bit>
@@ -104,9 +106,12 @@ public:
     LRV_XiffWriter(const LRV_XiffWriter&) = delete;
     LRV_XiffWriter& operator=(const LRV_XiffWriter&) = delete;
 
-    // Opens utf8Path for writing (replacing it), writes the 8-byte header and a
-    // placeholder MAIN header. False when a previous file fails to close, the
-    // file does not open or the header write fails.
+    // Starts a file that will replace utf8Path, writes the 8-byte header and a
+    // placeholder MAIN header. The bytes go to a temporary file beside the
+    // target, which takes the target's place at Close only when every write
+    // succeeded; until then, and after any failure, the target is untouched.
+    // False when a previous file fails to close, the temporary file cannot be
+    // made or the header write fails.
     bool Open(const std::string& utf8Path, uint32_t fileId, int32_t version);
     // Open with the scene file's id "VOX " and version 200.
     bool OpenVox(const std::string& utf8Path);
@@ -130,9 +135,13 @@ public:
     // Patches MAIN's children size to the file length - 20, then closes.
     bool Finish();
     // Ends chunks left open (with an error line), releases the buffer and
-    // closes the file. False when any write, seek or the close failed since
-    // the file was opened.
+    // finishes the file: it replaces the target when nothing failed. False
+    // when any write, seek, the sync or the replacement failed since the file
+    // was opened (the target then keeps its old bytes).
     bool Close();
+    // Drops the file being written; the target keeps its old bytes. A writer
+    // destroyed without Close does the same.
+    void Discard();
 
     bool Failed() const { return m_failed; }
 
@@ -154,4 +163,5 @@ private:
 
     std::vector<OpenChunk> m_stack;
     bool m_failed = false;
+    LRV_ReplaceFile m_replace;
 };

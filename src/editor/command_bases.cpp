@@ -69,8 +69,13 @@ bool QD_CMD_NodeEdit::Do()
 // left it; when it did not, the document is only brought there.
 bool QD_CMD_SnapshotEdit::Undo()
 {
-    if (!m_env || !m_env->m_document.RestoreState(m_after))
+    m_stepDeferred = false;
+    if (!m_env)
         return false;
+    if (!m_env->m_document.RestoreState(m_after)) {
+        m_stepDeferred = true;
+        return false;
+    }
     UndoImpl();
     m_env->m_document.RestoreState(m_before);
     return true;
@@ -78,8 +83,13 @@ bool QD_CMD_SnapshotEdit::Undo()
 
 bool QD_CMD_SnapshotEdit::Redo()
 {
-    if (!m_env || !m_env->m_document.RestoreState(m_before))
+    m_stepDeferred = false;
+    if (!m_env)
         return false;
+    if (!m_env->m_document.RestoreState(m_before)) {
+        m_stepDeferred = true;
+        return false;
+    }
     RedoImpl();
     m_env->m_document.RestoreState(m_after);
     return true;

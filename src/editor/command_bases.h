@@ -39,11 +39,15 @@ class QD_CMD_SnapshotEdit : public QD_CMD {
 public:
     bool IsUndoable() const override { return true; }
     bool CountsTowardBackup() const override { return true; }
+    // A step while the document shows another frame or open group only goes
+    // back there; the command stays for the next step.
     bool Undo() override;
     bool Redo() override;
+    bool StepDeferred() const override { return m_stepDeferred; }
 
     QD_DocumentState m_before; // destroyed after m_after
     QD_DocumentState m_after;
+    bool m_stepDeferred = false;
 };
 
 class QD_CMD_ModelEdit : public QD_CMD_SnapshotEdit {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -108,7 +109,14 @@ bool RunFilePicker(const std::vector<std::string>& args, std::string& output)
     }
     close(fds[0]);
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    pid_t waited;
+    do {
+        waited = waitpid(pid, &status, 0);
+    } while (waited < 0 && errno == EINTR);
+    if (waited != pid) {
+        // Without the picker's exit status its output is no answer.
+        LogWarning("file dialog: the end of \"%s\" was not seen (%s)", argv[0], std::strerror(errno));
+        return false;
     }
     if (!WIFEXITED(status))
         return false;
@@ -117,10 +125,27 @@ bool RunFilePicker(const std::vector<std::string>& args, std::string& output)
     return WEXITSTATUS(status) == 0;
 }
 
-OS_Answer ShowFileDialog(const OS_Question& q)
+// A save dialog confirmed the name as typed; when the default extension was
+// added to it afterwards, a file of the new name is not replaced unasked.
+bool MayReplace(const OS_Question& q, const std::string& path)
+{
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0)
+        return true;
+    size_t slash = path.find_last_of('/');
+    OS_Question ask;
+    ask.kind = OS_Question::YesNo;
+    ask.caption = q.caption.empty() ? "Save" : q.caption;
+    ask.text = "\"" + (slash == std::string::npos ? path : path.substr(slash + 1)) +
+               "\" already exists. Do you want to replace it?";
+    ask.owner = q.owner;
+    return OS_GetAnswerSource().Ask(ask).button == 1;
+}
+
+OS_Answer ShowFileDialog(const OS_Question& q, const std::string& picker)
 {
     bool save = q.kind == OS_Question::SaveFile;
-    std::vector<std::string> args = {"zenity", "--file-selection"};
+    std::vector<std::string> args = {picker, "--file-selection"};
     args.push_back(std::string("--title=") + (q.caption.empty() ? (save ? "Save" : "Open") : q.caption));
     if (save) {
         args.push_back("--save");
@@ -156,8 +181,11 @@ OS_Answer ShowFileDialog(const OS_Question& q)
     // A name typed without an extension gets the proposed one.
     size_t slash = output.find_last_of('/');
     std::string name = slash == std::string::npos ? output : output.substr(slash + 1);
-    if (save && !q.defaultExt.empty() && name.find('.') == std::string::npos)
+    if (save && !q.defaultExt.empty() && name.find('.') == std::string::npos) {
         output += "." + q.defaultExt;
+        if (!MayReplace(q, output))
+            return OS_Answer::Cancel();
+    }
     return OS_Answer::File(output, OS_FilterIndexForPath(q.filters, output));
 }
 
@@ -169,7 +197,7 @@ OS_Answer OS_InteractiveAnswers::Ask(const OS_Question& q)
     case OS_Question::YesNo:
     case OS_Question::YesNoCancel: return OS_Answer::Button(ShowMessageBox(q));
     case OS_Question::OpenFile:
-    case OS_Question::SaveFile: return ShowFileDialog(q);
+    case OS_Question::SaveFile: return ShowFileDialog(q, picker);
     }
     return OS_Answer::Cancel();
 }

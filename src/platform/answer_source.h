@@ -68,10 +68,14 @@ public:
 
 // Message boxes through SDL; file dialogs through zenity when it is installed
 // (started with an argument vector, never through a shell), otherwise a
-// warning and Cancel.
+// warning and Cancel. A picker whose exit is not seen is a Cancel. When a save
+// dialog adds the default extension to a name typed without one and a file of
+// that name exists, the current answer source is asked whether to replace it.
 class OS_InteractiveAnswers : public OS_AnswerSource {
 public:
     OS_Answer Ask(const OS_Question& q) override;
+
+    std::string picker = "zenity"; // the file picker program (tests put a stand-in here)
 };
 
 // Answers from a queue, front first; an empty queue answers Cancel with a

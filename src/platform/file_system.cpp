@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -101,14 +102,36 @@ bool RenameFile(const std::string& from, const std::string& to)
         return true;
     if (errno != EINVAL && errno != ENOSYS)
         return false;
-    // A file system without the no-replace move: a hard link refuses an
-    // existing target just the same.
-    if (link(src.c_str(), dst.c_str()) == 0) {
-        if (unlink(src.c_str()) == 0)
+    return MoveWithoutReplacing(from, to);
+}
+
+bool MoveWithoutReplacing(const std::string& from, const std::string& to)
+{
+    if (from.empty() || to.empty())
+        return false;
+    std::string src = NativePath(from), dst = NativePath(to);
+    struct stat st;
+    if (lstat(src.c_str(), &st) != 0)
+        return false;
+    if (S_ISDIR(st.st_mode)) {
+        // A folder cannot be linked. Making the new name as an empty folder
+        // refuses an existing one just the same, and a rename may replace
+        // the empty folder this call made.
+        if (mkdir(dst.c_str(), 0700) != 0)
+            return false;
+        if (rename(src.c_str(), dst.c_str()) == 0)
             return true;
-        unlink(dst.c_str());
+        const int error = errno;
+        rmdir(dst.c_str());
+        LogWarning("cannot move the folder %s to %s: %s", from.c_str(), to.c_str(), std::strerror(error));
         return false;
     }
+    // A hard link refuses an existing target.
+    if (link(src.c_str(), dst.c_str()) != 0)
+        return false;
+    if (unlink(src.c_str()) == 0)
+        return true;
+    unlink(dst.c_str());
     return false;
 }
 

@@ -302,6 +302,9 @@ void OS_Window::Destroy()
     if (!window)
         return;
     context = std::make_shared<IRenderContext>();
+    // Input queued for the window has no window to go to any more.
+    queue.clear();
+    m_heldKeys.clear();
     DestroyNativeWindow();
     OnDestroy();
     if (QuitOnDestroy()) {
@@ -451,7 +454,8 @@ void OS_Window::HandleMessage(const SDL_Event& e)
 
 void OS_Window::DispatchQueuedMessages()
 {
-    while (!queue.empty()) {
+    // A handler may destroy the window: what is left is not dispatched.
+    while (window && !queue.empty()) {
         SDL_Event e = queue.front().event;
         queue.pop_front();
         DispatchQueuedMessage(e);
@@ -479,19 +483,27 @@ void OS_Window::DispatchQueuedMessage(const SDL_Event& e)
                 return;
             keyEvent.keyCode = code;
             keyEvent.repeat = e.key.repeat ? 1 : 0;
+            if (std::find(m_heldKeys.begin(), m_heldKeys.end(), code) == m_heldKeys.end())
+                m_heldKeys.push_back(code);
             OnKeyDown(keyEvent);
         } else {
-            if (altKey || code == OS_KEY_NONE)
+            // Every release is reported, Alt's own and those made while it is
+            // held too, so that no key stays down for the handlers.
+            if (code == OS_KEY_NONE)
                 return;
             keyEvent.keyCode = code;
+            m_heldKeys.erase(std::remove(m_heldKeys.begin(), m_heldKeys.end(), code), m_heldKeys.end());
             OnKeyUp(keyEvent);
         }
         return;
     }
     case SDL_TEXTINPUT: {
         int mods = CurrentModifiers();
-        if (mods & OS_MOD_ALT)
-            return; // a system character
+        // What plain left Alt types is a system character; right Alt (AltGr)
+        // or Alt with Ctrl types text.
+        const SDL_Keymod sdlMods = SDL_GetModState();
+        if ((sdlMods & KMOD_LALT) && !(sdlMods & (KMOD_RALT | KMOD_CTRL | KMOD_MODE)))
+            return;
         for (uint16_t unit : Utf16Units(e.text.text)) {
             keyEvent = OS_KeyEvent{mods, 0, unit, 0};
             OnKeyDown(keyEvent);
@@ -508,6 +520,8 @@ void OS_Window::DispatchQueuedMessage(const SDL_Event& e)
         switch (e.window.event) {
         case SDL_WINDOWEVENT_FOCUS_GAINED:
         case SDL_WINDOWEVENT_FOCUS_LOST:
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
+                ReleaseHeldKeys();
             mouse.SetPosition(GetCursorPosition());
             mouse.modifiers = keyEvent.modifiers;
             for (int b = 0; b < 3; ++b)
@@ -534,6 +548,19 @@ void OS_Window::DispatchQueuedMessage(const SDL_Event& e)
         }
     default:
         return;
+    }
+}
+
+void OS_Window::ReleaseHeldKeys()
+{
+    // The releases of keys held while the focus goes elsewhere never come.
+    std::vector<int> held;
+    held.swap(m_heldKeys);
+    for (int code : held) {
+        keyEvent = OS_KeyEvent{0, code, 0, 0};
+        OnKeyUp(keyEvent);
+        if (!window)
+            return;
     }
 }
 

@@ -65,6 +65,9 @@ struct OS_MouseState {
     bool PressButton(int button, double now);
 };
 
+// Mouse cursor shapes the window can show over its client area.
+enum class OS_CursorShape { Arrow, SizeWE, SizeNS, IBeam };
+
 // One input record waiting for the main loop.
 struct OS_Message {
     SDL_Event event;
@@ -98,8 +101,8 @@ public:
     // placeholder context (input only, no drawing).
     virtual bool Create(const char* className, int width, int height, const char* title,
                         const std::shared_ptr<IRenderContext>& ctx);
-    // Drops the context, destroys the window, calls OnDestroy and, when
-    // QuitOnDestroy, posts the quit event.
+    // Drops the context and the queued input, destroys the window, calls
+    // OnDestroy and, when QuitOnDestroy, posts the quit event.
     virtual void Destroy();
     virtual LRV_Rect GetContentRect();
     virtual bool QuitOnDestroy() { return true; }
@@ -132,7 +135,8 @@ public:
     void HandleMessage(const SDL_Event& e);
     // Handles one queued input record.
     void DispatchQueuedMessage(const SDL_Event& e);
-    // Removes the queued records front to back, dispatching each.
+    // Removes the queued records front to back, dispatching each; stops
+    // when a handler destroyed the window.
     void DispatchQueuedMessages();
     // Mouse part of the dispatch; false for events the window does not use.
     bool HandleMouseMessage(const SDL_Event& e);
@@ -151,6 +155,9 @@ public:
     float GetScale() const { return context->GetScale(); }
 
     // Window services.
+    // The cursor shown over the client area from now on: cursorShape is kept
+    // and, with a native window, the system cursor of that shape is shown.
+    void SetCursor(OS_CursorShape shape);
     void SetClientSize(const LRV_Vec<2, float>& size);
     void GetScreenPixel(LRV_RGBA8& out, const LRV_Vec<2, float>& point);
     bool SetClipboardText(const std::string& utf8);
@@ -162,6 +169,7 @@ public:
 
     OS_KeyEvent keyEvent;
     OS_MouseState mouse;
+    OS_CursorShape cursorShape = OS_CursorShape::Arrow;
     double tick[2] = {0, 0}; // now, previous
     SDL_Window* window = nullptr;
     std::string className;
@@ -174,6 +182,8 @@ public:
 private:
     bool FileDialog(bool save, std::string& dir, std::string& path, const char* filter, int& filterIndex);
     void ReleaseButton(int button);
+    // OnKeyUp for every key whose press was reported and whose release was not.
+    void ReleaseHeldKeys();
     void CallButtonDown(int button);
     void CallButtonUp(int button);
     void CallDrag(int button);
@@ -183,4 +193,5 @@ private:
 
     bool m_captured = false;
     std::vector<std::string> m_drops;
+    std::vector<int> m_heldKeys; // key codes pressed, in order, not yet released
 };

@@ -75,7 +75,51 @@ void Unbind(GLenum target)
     glBindTexture(target, 0);
 }
 
+GLenum BindingOf(GLenum target)
+{
+    switch (target) {
+    case GL_TEXTURE_1D: return GL_TEXTURE_BINDING_1D;
+    case GL_TEXTURE_2D: return GL_TEXTURE_BINDING_2D;
+    default: return GL_TEXTURE_BINDING_3D;
+    }
+}
+
 } // namespace
+
+R_Texture::R_Texture(R_Texture&& other) noexcept
+    : id(other.id), target(other.target), internalFormat(other.internalFormat),
+      size{other.size[0], other.size[1], other.size[2]}
+{
+    other.id = 0;
+    other.Release();
+}
+
+R_Texture& R_Texture::operator=(R_Texture&& other) noexcept
+{
+    if (this != &other) {
+        Release();
+        id = other.id;
+        target = other.target;
+        internalFormat = other.internalFormat;
+        for (int i = 0; i < 3; ++i)
+            size[i] = other.size[i];
+        other.id = 0;
+        other.Release();
+    }
+    return *this;
+}
+
+R_Texture R_Texture::Share() const
+{
+    R_Texture copy;
+    RetainTexture(id);
+    copy.id = id;
+    copy.target = target;
+    copy.internalFormat = internalFormat;
+    for (int i = 0; i < 3; ++i)
+        copy.size[i] = size[i];
+    return copy;
+}
 
 R_Texture& R_Texture::SetImage(GLenum target_, GLenum internalFormat_, const int size_[3], GLenum format, GLenum type,
                                const void* data)
@@ -95,8 +139,7 @@ R_Texture& R_Texture::SetImage(GLenum target_, GLenum internalFormat_, const int
         return *this;
     }
 
-    ReleaseTexture(id);
-    *this = R_Texture();
+    Release();
     GLuint name = 0;
     glGenTextures(1, &name);
     RetainTexture(name);
@@ -126,14 +169,25 @@ R_Texture& R_Texture::SetImage(GLenum target_, GLenum internalFormat_, const int
 R_Texture& R_Texture::SetSubImage(const int offset[3], const int size_[3], GLenum format, GLenum type,
                                   const void* data)
 {
-    if (id == 0 || !data)
+    if (id == 0 || !data || !KnownTarget(target))
         return *this;
+    GLint unit = GL_TEXTURE0, bound = 0;
+    glGetIntegerv(GL_ACTIVE_TEXTURE, &unit);
+    GLEntryTable::glActiveTexture(GL_TEXTURE0);
+    glGetIntegerv(BindingOf(target), &bound);
+    glBindTexture(target, id);
     UploadSub(target, offset, size_, format, type, data);
+    glBindTexture(target, GLuint(bound));
+    GLEntryTable::glActiveTexture(GLenum(unit));
     return *this;
 }
 
 void R_Texture::Release()
 {
-    ReleaseTexture(id);
-    *this = R_Texture();
+    const GLuint old = id;
+    id = 0;
+    target = 0;
+    internalFormat = 0;
+    size[0] = size[1] = size[2] = 0;
+    ReleaseTexture(old);
 }

@@ -24,12 +24,24 @@ void RetainTexture(GLuint id);
 void ReleaseTexture(GLuint id);
 
 // A texture and the shape its storage was allocated with. A record with a
-// non-zero id holds one reference in the registry.
+// non-zero id holds one reference in the registry. Records are not copied:
+// moving hands the reference over, and a second holder gets its own
+// reference through Share.
 struct R_Texture {
     GLuint id = 0;
     GLenum target = 0; // GL_TEXTURE_1D, GL_TEXTURE_2D or GL_TEXTURE_3D
     GLenum internalFormat = 0;
     int size[3] = {0, 0, 0};
+
+    R_Texture() = default;
+    R_Texture(const R_Texture&) = delete;
+    R_Texture& operator=(const R_Texture&) = delete;
+    // The source is left empty.
+    R_Texture(R_Texture&& other) noexcept;
+    // Gives this record's reference back first; the source is left empty.
+    R_Texture& operator=(R_Texture&& other) noexcept;
+    // A record of the same texture that holds its own reference.
+    R_Texture Share() const;
 
     // Uploads a whole image. With the same target, internal format and size
     // as before the storage is reused (a sub-image upload, skipped when data
@@ -38,8 +50,9 @@ struct R_Texture {
     // the caller's; the texture is left unbound.
     R_Texture& SetImage(GLenum target, GLenum internalFormat, const int size[3], GLenum format, GLenum type,
                         const void* data);
-    // Uploads a region into the texture, which the caller has bound. Nothing
-    // without an id or without data.
+    // Uploads a region into the texture. It is bound on texture unit 0 for
+    // the upload, and what was bound there (and the active unit) is bound
+    // again afterwards. Nothing without an id or without data.
     R_Texture& SetSubImage(const int offset[3], const int size[3], GLenum format, GLenum type, const void* data);
     // Gives the reference back and clears the record.
     void Release();

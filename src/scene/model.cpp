@@ -232,6 +232,54 @@ void QD_Model::ClipAndColor(LRV_Vec3i s, int colour)
     }
 }
 
+void QD_Model::DropDuplicatePositions()
+{
+    const int n = voxels.count;
+    if (n < 2)
+        return;
+    // A list in strictly rising position order (z, then y, then x: the low
+    // 24 bits), as lists made from volumes are, names no position twice.
+    int rising = 1;
+    while (rising < n && (voxels.data[rising] & 0xffffffu) > (voxels.data[rising - 1] & 0xffffffu))
+        ++rising;
+    if (rising == n)
+        return;
+    // One bit per cell of the size (at most 2 MiB) and one more for every
+    // voxel outside it, which is never taken for a duplicate.
+    const size_t cells = size_t(size[0]) * size_t(size[1]) * size_t(size[2]);
+    std::vector<uint64_t> seen(cells / 64 + 1);
+    auto cellOf = [&](uint32_t v) {
+        const int x = VoxelX(v), y = VoxelY(v), z = VoxelZ(v);
+        if (x >= size[0] || y >= size[1] || z >= size[2])
+            return cells;
+        return size_t(x) + size_t(size[0]) * (size_t(y) + size_t(size[1]) * size_t(z));
+    };
+    // Lists without duplicates, the usual case, are only read once.
+    bool twice = false;
+    for (int i = 0; i < n && !twice; ++i) {
+        const size_t cell = cellOf(voxels.data[i]);
+        const uint64_t bit = uint64_t(1) << (cell % 64);
+        twice = (seen[cell / 64] & bit) && cell != cells;
+        seen[cell / 64] |= bit;
+    }
+    if (!twice)
+        return;
+    // From the end: the first time a position is met there is its last voxel.
+    std::fill(seen.begin(), seen.end(), 0);
+    std::vector<uint8_t> keep(static_cast<size_t>(n));
+    for (int i = n - 1; i >= 0; --i) {
+        const size_t cell = cellOf(voxels.data[i]);
+        const uint64_t bit = uint64_t(1) << (cell % 64);
+        keep[size_t(i)] = cell == cells || (seen[cell / 64] & bit) == 0;
+        seen[cell / 64] |= bit;
+    }
+    int kept = 0;
+    for (int i = 0; i < n; ++i)
+        if (keep[size_t(i)])
+            voxels.data[kept++] = voxels.data[i];
+    voxels.Resize(kept);
+}
+
 bool QD_Model::Equals(const QD_Model& other) const
 {
     if (&other == this)

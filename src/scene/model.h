@@ -65,6 +65,11 @@ public:
     void TurnAboutAxis(int axis, int turns);
     // Drops voxels at or beyond s and colours colour-0 voxels.
     void ClipAndColor(LRV_Vec3i s, int colour);
+    // Keeps one voxel per position inside the size: the last one listed, as
+    // writing the list in order into a volume would leave it; the others
+    // (and voxels outside the size) keep their order. Loaders call it once,
+    // so no later pass meets a position twice.
+    void DropDuplicatePositions();
     // True for the same object, or the same size and identical packed bytes.
     bool Equals(const QD_Model& other) const;
     // Moves the cells into v: from the voxel list (which is released), from

@@ -4,6 +4,7 @@
 #include "scene/model.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 const LRV_ClassInfo QD_Node::classInfo{"QD_Node", nullptr};
 const LRV_ClassInfo QD_ContentNode::classInfo{"QD_ContentNode", &QD_Node::classInfo};
@@ -26,6 +27,138 @@ QD_IntBox PlaceBox(const QD_PackedTransform& p, const QD_IntBox& box)
 {
     QD_Transform t = QD_PackedTransform::ToTransform(p);
     return QD_IntBox::Transformed(t, box);
+}
+
+// The fields of a transform node that a deep copy takes over as they are:
+// everything but the child.
+void CopyXformFields(QD_XformNode& dst, const QD_XformNode& src)
+{
+    dst.name = src.name;
+    if (!(dst.transform == src.transform)) {
+        dst.transform = src.transform;
+        dst.MarkParentDirty();
+    }
+    dst.layer = src.layer;
+    dst.frames = src.frames;
+    dst.loop = src.loop;
+}
+
+// dst gets a deep copy of src's children: new transform nodes over clones of
+// their contents (a content referenced twice is cloned twice). The walk keeps
+// its own stack, so graphs of any depth are copied; a reference back to a
+// group that is being copied on the current path (a cycle) is not copied, and
+// its transform node is left without a child, so the copy ends on any graph.
+void DeepCopyChildren(QD_GroupNode& dstRoot, const QD_GroupNode& srcRoot)
+{
+    struct Frame {
+        const QD_GroupNode* src;
+        QD_GroupNode* dst;
+        size_t next;
+        std::vector<std::shared_ptr<QD_XformNode>> list;
+    };
+    std::vector<Frame> stack;
+    std::unordered_set<const QD_ContentNode*> onPath{&srcRoot};
+    stack.push_back({&srcRoot, &dstRoot, 0, {}});
+    while (!stack.empty()) {
+        Frame& f = stack.back();
+        if (f.next == f.src->children.size()) {
+            Frame done = std::move(f);
+            stack.pop_back();
+            onPath.erase(done.src);
+            done.dst->SetChildren(std::move(done.list));
+            continue;
+        }
+        const std::shared_ptr<QD_XformNode>& c = f.src->children[f.next++];
+        auto x = NewXformNode();
+        f.list.push_back(x);
+        if (!c || !c->child)
+            continue;
+        CopyXformFields(*x, *c);
+        const std::shared_ptr<QD_ContentNode>& content = c->child;
+        auto clone = std::static_pointer_cast<QD_ContentNode>(content->NewInstance());
+        if (!content->IsKindOf<QD_GroupNode>()) {
+            clone->CopyFrom(content);
+            x->SetChild(clone);
+            continue;
+        }
+        if (onPath.count(content.get()))
+            continue; // the cycle is not copied
+        clone->QD_ContentNode::CopyFrom(content);
+        x->SetChild(clone);
+        onPath.insert(content.get());
+        stack.push_back({static_cast<const QD_GroupNode*>(content.get()), static_cast<QD_GroupNode*>(clone.get()), 0, {}});
+    }
+}
+
+// A group's own bounds from its children's current ones (the children's
+// contents are brought up to date by the caller).
+void ComputeGroupBounds(QD_GroupNode& g, bool centre)
+{
+    std::vector<std::shared_ptr<QD_XformNode>>& children = g.children;
+    QD_IntBox& sizeBox = g.sizeBox;
+    QD_IntBox& contentBox = g.contentBox;
+    if (children.empty()) {
+        sizeBox = QD_IntBox(LRV_Vec3i(-20, -20, -20), LRV_Vec3i(20, 20, 20));
+        contentBox = QD_IntBox();
+        g.boundsDirty = false;
+        return;
+    }
+    auto visible = [](const QD_XformNode& x) { return !x.hidden && !(x.layer && x.layer->hidden); };
+
+    sizeBox = QD_IntBox();
+    contentBox = QD_IntBox();
+    for (auto& x : children) {
+        if (!x->child || !x->child->sizeBox.IsValid())
+            continue;
+        ExtendBox(sizeBox, PlaceBox(x->transform, x->child->sizeBox));
+        if (visible(*x) && x->child->contentBox.IsValid())
+            ExtendBox(contentBox, PlaceBox(x->transform, x->child->contentBox));
+    }
+    if (!sizeBox.IsValid()) {
+        g.boundsDirty = false;
+        return;
+    }
+    int c[3] = {0, 0, 0};
+    if (centre)
+        for (int i = 0; i < 3; ++i)
+            c[i] = sizeBox.min[i] + (sizeBox.max[i] - sizeBox.min[i]) / 2;
+    bool inside = true;
+    for (int i = 0; i < 3; ++i)
+        if (sizeBox.min[i] - c[i] < QD_WorldBox.min[i] || sizeBox.max[i] - c[i] > QD_WorldBox.max[i])
+            inside = false;
+    if (inside) {
+        g.boundsDirty = false;
+        return;
+    }
+
+    // Pull the children that stick out back into the world box.
+    sizeBox = QD_IntBox();
+    contentBox = QD_IntBox();
+    for (auto& x : children) {
+        if (!x->child || !x->child->sizeBox.IsValid())
+            continue;
+        QD_IntBox b = PlaceBox(x->transform, x->child->sizeBox);
+        int d[3];
+        for (int i = 0; i < 3; ++i) {
+            int rmin = b.min[i] - c[i], rmax = b.max[i] - c[i];
+            int s = std::max(0, rmax - QD_WorldBox.max[i]);
+            int m = std::max(rmin - s, QD_WorldBox.min[i]);
+            d[i] = m - rmin;
+        }
+        if (d[0] != 0 || d[1] != 0 || d[2] != 0) {
+            for (int i = 0; i < 3; ++i)
+                x->transform.t[i] += d[i];
+            x->MarkParentDirty();
+        }
+        for (int i = 0; i < 3; ++i) {
+            b.min[i] += d[i];
+            b.max[i] += d[i];
+        }
+        ExtendBox(sizeBox, b);
+        if (visible(*x) && x->child->contentBox.IsValid())
+            ExtendBox(contentBox, PlaceBox(x->transform, x->child->contentBox));
+    }
+    g.boundsDirty = false;
 }
 
 } // namespace
@@ -161,20 +294,18 @@ void QD_XformNode::CopyFrom(const std::shared_ptr<QD_Node>& source)
     if (!source || source.get() == this || !source->IsKindOf<QD_XformNode>())
         return;
     const auto& s = static_cast<const QD_XformNode&>(*source);
-    name = s.name;
-    if (!(transform == s.transform)) {
-        transform = s.transform;
-        MarkParentDirty();
-    }
+    CopyXformFields(*this, s);
     std::shared_ptr<QD_ContentNode> clone;
     if (s.child) {
         clone = std::static_pointer_cast<QD_ContentNode>(s.child->NewInstance());
-        clone->CopyFrom(s.child);
+        if (s.child->IsKindOf<QD_GroupNode>()) {
+            clone->QD_ContentNode::CopyFrom(s.child);
+            DeepCopyChildren(static_cast<QD_GroupNode&>(*clone), static_cast<const QD_GroupNode&>(*s.child));
+        } else {
+            clone->CopyFrom(s.child);
+        }
     }
     SetChild(clone);
-    layer = s.layer;
-    frames = s.frames;
-    loop = s.loop;
 }
 
 // ---------------------------------------------------------------- shape node
@@ -273,15 +404,7 @@ void QD_GroupNode::CopyFrom(const std::shared_ptr<QD_Node>& source)
     if (!source || source.get() == this || !source->IsKindOf<QD_GroupNode>())
         return;
     QD_ContentNode::CopyFrom(source);
-    const auto& s = static_cast<const QD_GroupNode&>(*source);
-    std::vector<std::shared_ptr<QD_XformNode>> list;
-    list.reserve(s.children.size());
-    for (const auto& c : s.children) {
-        auto x = NewXformNode();
-        x->CopyFrom(c);
-        list.push_back(std::move(x));
-    }
-    SetChildren(std::move(list));
+    DeepCopyChildren(*this, static_cast<const QD_GroupNode&>(*source));
 }
 
 void QD_GroupNode::CopyShallowFrom(const std::shared_ptr<QD_GroupNode>& source)
@@ -401,71 +524,37 @@ void QD_GroupNode::UpdateBounds(bool centre)
 {
     if (!boundsDirty)
         return;
-    if (children.empty()) {
-        sizeBox = QD_IntBox(LRV_Vec3i(-20, -20, -20), LRV_Vec3i(20, 20, 20));
-        contentBox = QD_IntBox();
-        boundsDirty = false;
-        return;
-    }
-    auto visible = [](const QD_XformNode& x) { return !x.hidden && !(x.layer && x.layer->hidden); };
-
-    sizeBox = QD_IntBox();
-    contentBox = QD_IntBox();
-    for (auto& x : children) {
-        if (!x->child)
+    // Groups below are brought up to date first, children before their
+    // group, with an explicit stack, so graphs of any depth are walked. A
+    // group met again while it is on the stack (a cycle) is taken with the
+    // bounds it has, so the walk ends on any graph.
+    struct Frame {
+        QD_GroupNode* group;
+        size_t next;
+    };
+    std::vector<Frame> stack{{this, 0}};
+    std::unordered_set<const QD_GroupNode*> open{this};
+    while (!stack.empty()) {
+        Frame& f = stack.back();
+        if (f.next == f.group->children.size()) {
+            QD_GroupNode* g = f.group;
+            stack.pop_back();
+            open.erase(g);
+            ComputeGroupBounds(*g, g == this ? centre : true);
             continue;
-        x->child->UpdateBounds(true);
-        if (!x->child->sizeBox.IsValid())
+        }
+        const std::shared_ptr<QD_XformNode>& x = f.group->children[f.next++];
+        QD_ContentNode* c = x ? x->child.get() : nullptr;
+        if (!c || !c->boundsDirty)
             continue;
-        ExtendBox(sizeBox, PlaceBox(x->transform, x->child->sizeBox));
-        if (visible(*x) && x->child->contentBox.IsValid())
-            ExtendBox(contentBox, PlaceBox(x->transform, x->child->contentBox));
-    }
-    if (!sizeBox.IsValid()) {
-        boundsDirty = false;
-        return;
-    }
-    int c[3] = {0, 0, 0};
-    if (centre)
-        for (int i = 0; i < 3; ++i)
-            c[i] = sizeBox.min[i] + (sizeBox.max[i] - sizeBox.min[i]) / 2;
-    bool inside = true;
-    for (int i = 0; i < 3; ++i)
-        if (sizeBox.min[i] - c[i] < QD_WorldBox.min[i] || sizeBox.max[i] - c[i] > QD_WorldBox.max[i])
-            inside = false;
-    if (inside) {
-        boundsDirty = false;
-        return;
-    }
-
-    // Pull the children that stick out back into the world box.
-    sizeBox = QD_IntBox();
-    contentBox = QD_IntBox();
-    for (auto& x : children) {
-        if (!x->child || !x->child->sizeBox.IsValid())
+        if (!c->IsKindOf<QD_GroupNode>()) {
+            c->UpdateBounds(true);
             continue;
-        QD_IntBox b = PlaceBox(x->transform, x->child->sizeBox);
-        int d[3];
-        for (int i = 0; i < 3; ++i) {
-            int rmin = b.min[i] - c[i], rmax = b.max[i] - c[i];
-            int s = std::max(0, rmax - QD_WorldBox.max[i]);
-            int m = std::max(rmin - s, QD_WorldBox.min[i]);
-            d[i] = m - rmin;
         }
-        if (d[0] != 0 || d[1] != 0 || d[2] != 0) {
-            for (int i = 0; i < 3; ++i)
-                x->transform.t[i] += d[i];
-            x->MarkParentDirty();
-        }
-        for (int i = 0; i < 3; ++i) {
-            b.min[i] += d[i];
-            b.max[i] += d[i];
-        }
-        ExtendBox(sizeBox, b);
-        if (visible(*x) && x->child->contentBox.IsValid())
-            ExtendBox(contentBox, PlaceBox(x->transform, x->child->contentBox));
+        auto* g = static_cast<QD_GroupNode*>(c);
+        if (open.insert(g).second)
+            stack.push_back({g, 0});
     }
-    boundsDirty = false;
 }
 
 // ---------------------------------------------------------------- helpers

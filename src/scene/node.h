@@ -96,7 +96,8 @@ public:
     const LRV_ClassInfo* GetClassInfo() const override { return &classInfo; }
     std::shared_ptr<QD_Node> NewInstance() const override;
     QD_ContentNode* GetParent() const override { return parent; }
-    // As CopyShallow, but the child becomes a deep clone of the source's child.
+    // As CopyShallow, but the child becomes a deep clone of the source's child
+    // (as QD_GroupNode::CopyFrom for a group).
     void CopyFrom(const std::shared_ptr<QD_Node>& source) override;
 
     // Moves the hook into c's ring (c may be empty) and marks the holding group dirty.
@@ -148,11 +149,15 @@ public:
     ~QD_GroupNode() override;
     const LRV_ClassInfo* GetClassInfo() const override { return &classInfo; }
     std::shared_ptr<QD_Node> NewInstance() const override;
-    // Deep copy: every child transform node and its content are cloned.
+    // Deep copy: every child transform node and its content are cloned. A
+    // reference that closes a cycle is not copied (its transform node is
+    // cloned without a child), so the copy ends on any graph.
     void CopyFrom(const std::shared_ptr<QD_Node>& source) override;
     // New transform nodes sharing the source children's contents.
     void CopyShallowFrom(const std::shared_ptr<QD_GroupNode>& source);
     int GetChildCount() const override { return static_cast<int>(children.size()); }
+    // Brings the dirty groups below up to date first (iteratively; a group
+    // met again on its own path is taken as it is), then this one.
     void UpdateBounds(bool centre) override;
 
     // Every editing operation pre-transforms the nodes it moves by p (unless p

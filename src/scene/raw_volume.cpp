@@ -51,6 +51,9 @@ QD_RawVolumeStatus ReadRawVolumeStream(FILE* file, QD_Model& model, QD_Palette& 
                     return QD_RawVolumeStatus::ReadFailed;
                 if (x >= size[0] || y >= size[1])
                     continue;
+                // Room for the whole block at once, growing geometrically:
+                // a full volume loads in linear time.
+                ReserveMore(model.voxels, static_cast<int>(n));
                 for (size_t q = 0; q < n; ++q) {
                     uint8_t b = block[q];
                     int z = dims[2] - 1 - (k0 + static_cast<int32_t>(q));

@@ -81,8 +81,8 @@ bool WriteVoxCameras(const QD_VoxEditorState& state, LRV_XiffWriter& writer);
 bool WriteVoxNotes(const QD_VoxEditorState& state, LRV_XiffWriter& writer);
 // A whole file at utf8Path: META, then the groups chosen by flags in the order
 // scene, palette, MATL, rOBJ, rCAM, NOTE. False when the file could not be
-// opened or anything failed to reach it; the file may then be incomplete, so
-// callers write to a temporary path and replace the target on success.
+// made or anything failed to reach it; the target is then left as it was (the
+// file is written beside it and replaces it only when complete).
 bool WriteVoxFile(const std::string& utf8Path, const QD_Scene& scene, const QD_VoxEditorState& state, int flags);
 // Single-model file: SIZE, XYZI, RGBA.
 bool WriteVoxModel(const QD_PaletteModel& record, const char* utf8Path);

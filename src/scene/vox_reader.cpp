@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <deque>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace {
 
@@ -92,6 +93,62 @@ void ReadVoxels(LRV_XiffReader& r, QD_Model& m, int32_t n, int modelIndex)
             m.voxels.data[kept++] = v;
     }
     m.voxels.Resize(kept);
+    // A position listed twice keeps its last voxel.
+    m.DropDuplicatePositions();
+}
+
+// The shapes below the cut reference x of group (a group at the depth limit)
+// as new transform nodes placed in the space of the group above it (via):
+// each shape once overall (attached), each content walked once (walked).
+void RescueShapes(QD_GroupNode& group, const QD_XformNode& x,
+                  const std::unordered_map<QD_ContentNode*, QD_GroupNode*>& via,
+                  std::unordered_set<QD_ContentNode*>& walked, std::unordered_set<QD_ContentNode*>& attached,
+                  std::vector<std::shared_ptr<QD_XformNode>>& out)
+{
+    auto above = via.find(&group);
+    if (above == via.end())
+        return;
+    // The transform node that places the group inside the group above.
+    const QD_XformNode* placing = nullptr;
+    for (const auto& c : above->second->children)
+        if (c->child.get() == &group) {
+            placing = c.get();
+            break;
+        }
+    if (!placing)
+        return;
+    struct Item {
+        const QD_XformNode* node;
+        QD_PackedTransform placement; // in the space of the group above
+        bool hidden;
+    };
+    auto place = [](const QD_PackedTransform& outer, const QD_PackedTransform& inner) {
+        QD_PackedTransform p = QD_PackedTransform::Multiply(outer, inner);
+        ClampTranslation(p.t);
+        return p;
+    };
+    std::vector<Item> pending{{&x, place(placing->transform, x.transform), placing->hidden || x.hidden}};
+    while (!pending.empty()) {
+        Item item = pending.back();
+        pending.pop_back();
+        QD_ContentNode* content = item.node->child.get();
+        if (!content)
+            continue;
+        if (auto* shape = dynamic_cast<QD_ShapeNode*>(content)) {
+            if (!attached.insert(shape).second)
+                continue;
+            auto rescued = NewXformNode();
+            rescued->transform = item.placement;
+            rescued->SetChild(std::static_pointer_cast<QD_ContentNode>(item.node->child));
+            rescued->name = item.node->name;
+            rescued->layer = item.node->layer;
+            rescued->hidden = item.hidden;
+            out.push_back(std::move(rescued));
+        } else if (content->IsKindOf<QD_GroupNode>() && walked.insert(content).second) {
+            for (const auto& c : static_cast<QD_GroupNode*>(content)->children)
+                pending.push_back({c.get(), place(item.placement, c->transform), item.hidden || c->hidden});
+        }
+    }
 }
 
 struct SceneReader {
@@ -120,8 +177,28 @@ struct SceneReader {
     void ReadGroup();
     void ReadShape();
     void ReadLayer();
+    // Takes a node out of the graph and empties its slot.
+    void DropNode(int id);
     void LimitDepth();
 };
+
+void SceneReader::DropNode(int id)
+{
+    std::shared_ptr<QD_Node> node = std::move(nodes[static_cast<size_t>(id)]);
+    if (auto x = AsXformNode(node)) {
+        if (x->parent) {
+            auto* holder = static_cast<QD_GroupNode*>(x->parent);
+            auto at = std::find(holder->children.begin(), holder->children.end(), x);
+            if (at != holder->children.end())
+                holder->RemoveChildrenAt({static_cast<int>(at - holder->children.begin())}, QD_PackedTransform());
+            x->parent = nullptr;
+        }
+        x->SetChild(nullptr);
+    } else if (node && node->IsKindOf<QD_ContentNode>()) {
+        for (QD_XformNode* x : static_cast<QD_ContentNode&>(*node).GetReferencingNodes())
+            x->SetChild(nullptr);
+    }
+}
 
 void SceneReader::ReadXform()
 {
@@ -133,7 +210,12 @@ void SceneReader::ReadXform()
         return;
     }
     LRV_Dict attrs;
-    r.ReadDict(attrs);
+    if (!r.ReadDict(attrs)) {
+        // The fields after the dictionary cannot be found: the node goes.
+        VoxError("vox error: xform node: invalid xform node: %d\n", id);
+        DropNode(id);
+        return;
+    }
     int v;
     auto it = attrs.find("_name");
     if (it != attrs.end())
@@ -220,7 +302,11 @@ void SceneReader::ReadGroup()
         return;
     }
     LRV_Dict attrs;
-    r.ReadDict(attrs);
+    if (!r.ReadDict(attrs)) {
+        VoxError("vox error: group node: invalid group node: %d\n", id);
+        DropNode(id);
+        return;
+    }
     int32_t count = 0;
     r.ReadInt32(count);
     if (count < 0 || int64_t(count) * 4 > r.Remaining()) {
@@ -262,7 +348,11 @@ void SceneReader::ReadShape()
     }
     int modelCount = static_cast<int>(models.size());
     LRV_Dict attrs;
-    r.ReadDict(attrs);
+    if (!r.ReadDict(attrs)) {
+        VoxError("vox error: shape node: invalid shape node: %d\n", id);
+        DropNode(id);
+        return;
+    }
     int v;
     if (DictInt(attrs, "_loop", v))
         shape->loop = v != 0;
@@ -327,8 +417,11 @@ void SceneReader::ReadLayer()
 }
 
 // Cuts the references that would put a transform node more than
-// kMaxVoxGraphDepth levels below the root, so that the recursive passes over
-// the graph (bounds, copies, destruction) stay within a known depth.
+// kMaxVoxGraphDepth levels below the root, so that every later pass over the
+// graph stays within a known depth. Each cut is reported once; what hangs only
+// below a cut is not walked again. The models below a cut are kept: every
+// shape found there is attached once, with its placement composed along the
+// path, to the group above the cut group (its transform keys are not kept).
 void SceneReader::LimitDepth()
 {
     QD_ContentNode* top = scene.root ? scene.root->child.get() : nullptr;
@@ -353,8 +446,11 @@ void SceneReader::LimitDepth()
                 stack.push_back(cc);
         }
     }
-    // Longest-path levels in topological order.
+    // Longest-path levels in topological order; via[c] is the group that gave
+    // c its level. Only contents reached through a kept reference get a level.
     std::unordered_map<QD_ContentNode*, int> level{{top, 1}};
+    std::unordered_map<QD_ContentNode*, QD_GroupNode*> via;
+    std::unordered_set<QD_ContentNode*> walked, attached;
     std::deque<QD_ContentNode*> ready{top};
     while (!ready.empty()) {
         QD_ContentNode* c = ready.front();
@@ -362,23 +458,39 @@ void SceneReader::LimitDepth()
         if (!c->IsKindOf<QD_GroupNode>())
             continue;
         auto* group = static_cast<QD_GroupNode*>(c);
-        int l = level[c];
-        std::vector<int> cut;
-        for (size_t i = 0; i < group->children.size(); ++i) {
-            QD_ContentNode* cc = group->children[i]->child.get();
-            if (!cc)
+        const int l = level[c];
+        std::vector<std::shared_ptr<QD_XformNode>> kept, rescued;
+        for (const auto& x : group->children) {
+            QD_ContentNode* cc = x->child.get();
+            if (!cc) {
+                kept.push_back(x);
                 continue;
+            }
             if (l + 1 > kMaxVoxGraphDepth) {
-                VoxError("vox error: group node: graph too deep: %d: %d\n", group->id, group->children[i]->id);
-                cut.push_back(static_cast<int>(i));
-            } else {
-                int& lc = level[cc];
-                lc = std::max(lc, l + 1);
+                VoxError("vox error: group node: graph too deep: %d: %d\n", group->id, x->id);
+                RescueShapes(*group, *x, via, walked, attached, rescued);
+                if (--indeg[cc] == 0 && level.count(cc))
+                    ready.push_back(cc);
+                continue;
+            }
+            kept.push_back(x);
+            int& lc = level[cc];
+            if (l + 1 > lc) {
+                lc = l + 1;
+                via[cc] = group;
             }
             if (--indeg[cc] == 0)
                 ready.push_back(cc);
         }
-        group->RemoveChildrenAt(cut, QD_PackedTransform());
+        if (kept.size() == group->children.size())
+            continue;
+        group->SetChildren(std::move(kept));
+        if (!rescued.empty()) {
+            QD_GroupNode* above = via.at(group);
+            std::vector<std::shared_ptr<QD_XformNode>> list = above->children;
+            list.insert(list.end(), rescued.begin(), rescued.end());
+            above->SetChildren(std::move(list));
+        }
     }
 }
 

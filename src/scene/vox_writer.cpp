@@ -299,7 +299,11 @@ bool WriteVoxFile(const std::string& utf8Path, const QD_Scene& scene, const QD_V
         ok = WriteVoxCameras(state, w) && ok;
     if (flags & kVoxNotes)
         ok = WriteVoxNotes(state, w) && ok;
-    return w.Finish() && ok;
+    if (!ok) {
+        w.Discard();
+        return false;
+    }
+    return w.Finish();
 }
 
 bool WriteVoxModel(const QD_PaletteModel& record, const char* utf8Path)
@@ -309,5 +313,9 @@ bool WriteVoxModel(const QD_PaletteModel& record, const char* utf8Path)
         return false;
     bool ok = WriteModelChunks(&record.model, w);
     ok = WritePaletteChunk(record.palette, w) && ok;
-    return w.Finish() && ok;
+    if (!ok) {
+        w.Discard();
+        return false;
+    }
+    return w.Finish();
 }

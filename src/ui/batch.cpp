@@ -92,10 +92,9 @@ void UI_Batch::AddTextured(R_VertexBatch* batch, const R_Texture& texture, int p
 {
     UI_TexturedBatch t;
     t.batch = batch;
-    t.texture = texture;
-    RetainTexture(t.texture.id);
+    t.texture = texture.Share();
     t.pass = pass;
-    textured.push_back(t);
+    textured.push_back(std::move(t));
 }
 
 void UI_Batch::Render()

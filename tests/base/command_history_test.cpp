@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
+#include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -21,6 +25,9 @@ public:
     bool mergeable = false;
     bool failDo = false;
     bool failUndo = false;
+    bool failRedo = false;
+    bool partial = false; // a failure comes after half the change was made
+    bool deferred = false; // a failed undo or redo only went back to where the command was made
 
     bool IsUndoable() const override { return undoable; }
     bool CountsTowardBackup() const override { return counted; }
@@ -33,27 +40,23 @@ public:
         m_delta += other->m_delta;
         return true;
     }
-    bool Execute() override
+    bool Execute() override { return Apply(failDo, m_delta); }
+    bool Undo() override { return Apply(failUndo, -m_delta); }
+    bool Redo() override { return Apply(failRedo, m_delta); }
+    bool LeftPartialChange() const override { return partial; }
+    bool StepDeferred() const override { return deferred; }
+
+private:
+    bool Apply(bool fail, int delta)
     {
-        if (failDo)
+        if (fail && partial)
+            m_doc->value += delta / 2;
+        if (fail)
             return false;
-        m_doc->value += m_delta;
-        return true;
-    }
-    bool Undo() override
-    {
-        if (failUndo)
-            return false;
-        m_doc->value -= m_delta;
-        return true;
-    }
-    bool Redo() override
-    {
-        m_doc->value += m_delta;
+        m_doc->value += delta;
         return true;
     }
 
-private:
     Doc* m_doc;
     int m_delta;
 };
@@ -153,16 +156,115 @@ TEST_F(History, ScriptedUndoRedoAndNotifications)
     EXPECT_EQ(h.undo.size(), 2u);
 }
 
-TEST_F(History, FailingUndoStaysOnItsStack)
+TEST_F(History, FailingUndoAndRedoAreReportedAndStayOnTheirStacks)
 {
     auto a = Make(1);
     a->failUndo = true;
     Run(a);
     int before = changes;
-    EXPECT_TRUE(h.Undo());
+    EXPECT_FALSE(h.Undo());
     EXPECT_EQ(changes, before + 1);
     EXPECT_EQ(h.undo.size(), 1u);
     EXPECT_TRUE(h.redo.empty());
+    EXPECT_EQ(doc.value, 1);
+
+    a->failUndo = false;
+    a->failRedo = true;
+    EXPECT_TRUE(h.Undo());
+    EXPECT_FALSE(h.Redo());
+    EXPECT_EQ(h.redo.size(), 1u);
+    EXPECT_TRUE(h.undo.empty());
+    EXPECT_EQ(doc.value, 0);
+}
+
+// A command that fails after changing part of the document leaves a document
+// that matches no state of the history: it is modified, whatever the mark says.
+TEST_F(History, PartialChangesOfFailedCommandsMarkTheDocumentModified)
+{
+    struct Case {
+        const char* step;
+        std::function<bool(LRV_CommandHistory&, const std::shared_ptr<AddCmd>&)> run;
+    } cases[] = {
+        {"do", [](LRV_CommandHistory& h, const auto& c) { c->failDo = true; return h.Execute(c); }},
+        {"undo",
+         [](LRV_CommandHistory& h, const auto& c) {
+             h.Execute(c);
+             h.MarkClean();
+             c->failUndo = true;
+             return h.Undo();
+         }},
+        {"redo",
+         [](LRV_CommandHistory& h, const auto& c) {
+             h.Execute(c);
+             h.Undo();
+             h.MarkClean();
+             c->failRedo = true;
+             return h.Redo();
+         }},
+    };
+    for (const Case& c : cases) {
+        h.Clear();
+        doc.value = 0;
+        h.Execute(Make(1));
+        h.MarkClean();
+        auto cmd = Make(10);
+        cmd->partial = true;
+        testing::internal::CaptureStdout();
+        EXPECT_FALSE(c.run(h, cmd)) << c.step;
+        EXPECT_EQ(testing::internal::GetCapturedStdout(),
+                  std::string("[Warn] a command failed to ") + (c.step == std::string("do") ? "run" : c.step) +
+                      " after changing the document\n")
+            << c.step;
+        EXPECT_TRUE(h.IsModified()) << c.step;
+        EXPECT_EQ(doc.value, 6) << c.step; // half of the change was made
+    }
+    // A failure without a change leaves the state as it was.
+    h.Clear();
+    auto clean = Make(3);
+    clean->failDo = true;
+    EXPECT_FALSE(h.Execute(clean));
+    EXPECT_FALSE(h.IsModified());
+}
+
+// A command that runs another from inside its Undo or Redo would put that one
+// between itself and its move to the other stack: the nested run is refused.
+TEST_F(History, CommandsRunFromInsideUndoOrRedoAreRefused)
+{
+    class Nesting : public LRV_Command {
+    public:
+        Nesting(LRV_CommandHistory* h, Doc* doc) : m_h(h), m_doc(doc) {}
+        bool IsUndoable() const override { return true; }
+        bool Execute() override { return true; }
+        bool Undo() override { return Nest(); }
+        bool Redo() override { return Nest(); }
+        std::vector<bool> results;
+
+    private:
+        bool Nest()
+        {
+            results.push_back(m_h->Execute(std::make_shared<AddCmd>(m_doc, 5)));
+            results.push_back(m_h->Undo());
+            return true;
+        }
+        LRV_CommandHistory* m_h;
+        Doc* m_doc;
+    };
+    auto first = Make(1);
+    Run(first);
+    auto nesting = std::make_shared<Nesting>(&h, &doc);
+    ASSERT_TRUE(h.Execute(nesting));
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(h.Undo());
+    EXPECT_EQ(h.undo, (std::deque<std::shared_ptr<LRV_Command>>{first}));
+    EXPECT_EQ(h.redo, (std::deque<std::shared_ptr<LRV_Command>>{nesting}));
+    EXPECT_TRUE(h.Redo());
+    EXPECT_EQ(h.undo, (std::deque<std::shared_ptr<LRV_Command>>{first, nesting}));
+    EXPECT_TRUE(h.redo.empty());
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out,
+                       "[Warn] a command cannot run while another is undone or redone\n"
+                       "[Warn] a command cannot run while another is undone or redone\n");
+    EXPECT_EQ(nesting->results, (std::vector<bool>{false, false, false, false}));
     EXPECT_EQ(doc.value, 1);
 }
 
@@ -352,4 +454,22 @@ TEST_F(History, CommandThatClearsTheHistoryWhileUndoing)
     EXPECT_TRUE(h.Undo());
     EXPECT_TRUE(h.undo.empty());
     EXPECT_TRUE(h.redo.empty());
+}
+
+TEST_F(History, DeferredStepSucceedsAndKeepsTheCommandForTheNextStep)
+{
+    auto c = Make(3);
+    Run(c);
+    h.MarkClean();
+    c->failUndo = true;
+    c->deferred = true;
+    EXPECT_TRUE(h.Undo());
+    EXPECT_EQ(h.undo.size(), 1u);
+    EXPECT_TRUE(h.redo.empty());
+    EXPECT_FALSE(h.IsModified());
+    c->failUndo = false;
+    c->deferred = false;
+    EXPECT_TRUE(h.Undo());
+    EXPECT_EQ(doc.value, 0);
+    EXPECT_EQ(h.redo.size(), 1u);
 }

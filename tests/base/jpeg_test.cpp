@@ -148,3 +148,38 @@ TEST(Jpeg, DamagedFilesNeverEndTheProgram)
     EXPECT_FALSE(ReadJPEG(dir.File("missing.jpg").c_str(), &out));
     EXPECT_FALSE(out.IsLoaded());
 }
+
+TEST(Jpeg, HeadersTheDataCannotFillAreRefusedBeforeAllocating)
+{
+    ScratchDir dir;
+    // A small grey picture whose frame header is made to claim 10263 x 45096
+    // (441 MiB of samples) with a few hundred bytes of data.
+    std::string small = dir.File("small.jpg");
+    ASSERT_TRUE(WriteJPEG(small.c_str(), Gradient(16, 16, 1)));
+    std::string lying = ReadFileBytes(small);
+    size_t sof = lying.find("\xFF\xC0");
+    ASSERT_NE(sof, std::string::npos);
+    const int w = 10263, h = 45096;
+    lying[sof + 5] = char(h >> 8);
+    lying[sof + 6] = char(h & 0xFF);
+    lying[sof + 7] = char(w >> 8);
+    lying[sof + 8] = char(w & 0xFF);
+    std::string path = dir.Write("lying.jpg", lying);
+    LRV_Image out;
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(ReadJPEG(path.c_str(), &out));
+    std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(log, "[Error] JPEG : too little data for 10263 x 45096\n");
+    EXPECT_TRUE(out.storage.empty());
+
+    // A large flat picture needs a few bits per block and loads.
+    LRV_Image flat;
+    flat.Reset(2048, 2048, LRV_IMAGE_GREY8);
+    path = dir.File("flat.jpg");
+    ASSERT_TRUE(WriteJPEG(path.c_str(), flat));
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(ReadJPEG(path.c_str(), &out));
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(out.width, 2048);
+    EXPECT_EQ(out.pixels[2048 * 2048 - 1], 0);
+}

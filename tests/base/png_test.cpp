@@ -35,13 +35,24 @@ std::string Chunk(const char* type, const std::string& data)
 }
 
 // Signature and header of a PNG whose header claims the given size; no pixel data.
-std::string PngHeaderOnly(uint32_t w, uint32_t h)
+std::string PngHeaderOnly(uint32_t w, uint32_t h, char depth = 8, const std::string& idat = "")
 {
     std::string ihdr;
     PutU32(ihdr, w);
     PutU32(ihdr, h);
-    ihdr += std::string("\x08\x06\x00\x00\x00", 5); // 8-bit RGBA, no interlace
-    return std::string("\x89PNG\r\n\x1a\n", 8) + Chunk("IHDR", ihdr) + Chunk("IDAT", "") + Chunk("IEND", "");
+    ihdr += std::string(1, depth) + std::string("\x06\x00\x00\x00", 4); // RGBA, no interlace
+    return std::string("\x89PNG\r\n\x1a\n", 8) + Chunk("IHDR", ihdr) + Chunk("IDAT", idat) + Chunk("IEND", "");
+}
+
+// n zero bytes as a zlib stream.
+std::string Deflated(size_t n)
+{
+    std::string zeros(n, '\0');
+    uLongf size = compressBound(uLong(n));
+    std::string out(size, '\0');
+    compress(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(zeros.data()), uLong(n));
+    out.resize(size);
+    return out;
 }
 
 } // namespace
@@ -208,5 +219,33 @@ TEST(Png, DamagedFilesFailCleanly)
     testing::internal::CaptureStdout();
     EXPECT_FALSE(ReadPNG(path.c_str(), &out));
     std::string log = testing::internal::GetCapturedStdout();
-    EXPECT_NE(log.find("PNG read : image too large : 60000 x 60000"), std::string::npos) << log;
+    EXPECT_NE(log.find("PNG read : too little data for 60000 x 60000"), std::string::npos) << log;
+}
+
+TEST(Png, HeadersTheDataCannotFillAreRefusedBeforeAllocating)
+{
+    ScratchDir dir;
+    // 8192 x 8192 16-bit RGBA is 512 MiB of pixels; a couple of hundred bytes
+    // cannot hold even its filtered rows at deflate's best ratio.
+    std::string lying = PngHeaderOnly(8192, 8192, 16, Deflated(4096));
+    EXPECT_LT(lying.size(), 300u);
+    std::string path = dir.Write("lying.png", lying);
+    LRV_Image out;
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(ReadPNG(path.c_str(), &out));
+    std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(log, "[Error] PNG read : too little data for 8192 x 8192\n");
+    EXPECT_TRUE(out.storage.empty());
+
+    // A large flat picture compresses about as well as deflate can and loads.
+    LRV_Image flat;
+    flat.Reset(4096, 4096, LRV_IMAGE_GREY8);
+    path = dir.File("flat.png");
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(WritePNG(path.c_str(), flat));
+    EXPECT_GT(flat.storage.size() / ReadFileBytes(path).size(), 500u);
+    EXPECT_TRUE(ReadPNG(path.c_str(), &out));
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(out.width, 4096);
+    EXPECT_EQ(out.pixels[4096 * 4096 - 1], 0);
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -95,8 +96,9 @@ TEST(Polygon, VoxelizeEdgesOnCellBoundaries)
     // z from 0 to exactly 1: only the lower slab.
     for (const auto& c : Voxelize({{0.2f, 0.2f, 0}, {0.8f, 0.2f, 1}, {0.2f, 0.8f, 1}}))
         EXPECT_EQ(c[2], 0);
-    // A row from x = 0.5 to exactly 2 marks the cell that starts at 2 too.
-    const std::vector<LRV_Vec3i> row = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}};
+    // A row from x = 0.5 to exactly 2 marks the cell that starts at 2 too;
+    // the quad is filled as its two triangles, each giving the row.
+    const std::vector<LRV_Vec3i> row = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {0, 0, 0}, {1, 0, 0}, {2, 0, 0}};
     EXPECT_EQ(Voxelize({{0.5f, 0.2f, 0.5f}, {2, 0.2f, 0.5f}, {2, 0.8f, 0.5f}, {0.5f, 0.8f, 0.5f}}), row);
     // A slanted triangle crossing two slabs visits z = 0 before z = 1.
     std::vector<LRV_Vec3i> cells = Voxelize({{0.5f, 0.5f, 0.5f}, {1.5f, 0.5f, 1.5f}, {0.5f, 0.6f, 0.5f}});
@@ -132,6 +134,73 @@ TEST(Polygon, VoxelizeAppendsAndSurvivesHostileVertices)
         EXPECT_EQ(c[2], 0);
     }
     EXPECT_TRUE(Voxelize({{-1e9f, 0, 0}, {-1e8f, 0, 0}, {-1e8f, 1, 0}}).empty());  // wholly outside
+}
+
+// Area and perimeter of a triangle, in double.
+void Measure(const LRV_Vec3f& a, const LRV_Vec3f& b, const LRV_Vec3f& c, double& area, double& perimeter)
+{
+    double u[3], v[3], w[3];
+    for (int k = 0; k < 3; ++k) {
+        u[k] = double(b[k]) - a[k];
+        v[k] = double(c[k]) - a[k];
+        w[k] = double(c[k]) - b[k];
+    }
+    // Across two edges that share a vertex, so that a far vertex cancels nothing.
+    const double x[3] = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]};
+    area = 0.5 * std::sqrt(x[0] * x[0] + x[1] * x[1] + x[2] * x[2]);
+    auto len = [](const double* d) { return std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]); };
+    perimeter = len(u) + len(v) + len(w);
+}
+
+TEST(Polygon, SplitMeasuresTheCutFromTheVertexNearThePlane)
+{
+    // The edge from (0.5, 0.5) to (1e21, 1e21) crosses x = 513 at y = 513;
+    // measured from the far end the step cancels and the cut lands at y = 0.5.
+    LRV_Polygon tri = Poly({{0.5f, 0.5f, 0.5f}, {1e21f, 1e21f, 0.5f}, {0.5f, 2, 0.5f}});
+    LRV_Polygon below, above;
+    EXPECT_EQ(SplitPolygonByPlane(tri, 0, 513.0f, 0.0f, below, above), 0);
+    ASSERT_EQ(below.count, 4);
+    EXPECT_EQ(below[1][0], 513.0f);
+    EXPECT_NEAR(below[1][1], 513.0f, 1.0f);
+    EXPECT_EQ(below[1][2], 0.5f);
+}
+
+TEST(Polygon, FacesGiveCellsInProportionToTheirArea)
+{
+    struct Case {
+        const char* name;
+        std::vector<LRV_Vec3f> vertices;
+    } cases[] = {
+        // A quad bent out of its plane inside the box: filled as two triangles.
+        {"twisted quad", {{-100, -100, -100}, {100, -100, 100}, {100, 100, -100}, {-100, 100, 100}}},
+        // One vertex far outside the box: the clipped part stays on its plane.
+        {"far vertex",
+         {{5.59110353e+20f, -7.80986663e+20f, -1.63215855e+21f},
+          {-169.188812f, -307.960754f, 334.82605f},
+          {204.781799f, 214.869324f, -499.352295f}}},
+        // A plain triangle for scale.
+        {"flat", {{-100, -100, 7.5f}, {100, -100, 7.5f}, {-100, 100, 7.5f}}},
+    };
+    for (const Case& c : cases) {
+        LRV_Array<LRV_Vec3i> cells;
+        VoxelizePolygon(int(c.vertices.size()), c.vertices.data(), cells);
+        ASSERT_GT(cells.count, 0) << c.name;
+        // What the fan's triangles may give at most, clipped or not: each
+        // cell lies within sqrt(3) of its triangle.
+        double bound = 0;
+        for (size_t t = 1; t + 1 < c.vertices.size(); ++t) {
+            double area, perimeter;
+            Measure(c.vertices[0], c.vertices[t], c.vertices[t + 1], area, perimeter);
+            const double side = 2 * kVoxelizeLimit + 2; // the largest clipped piece
+            area = std::min(area, 0.87 * side * side);
+            perimeter = std::min(perimeter, 3 * std::sqrt(2.0) * side);
+            bound += 3.5 * area + 9.5 * perimeter + 22;
+        }
+        EXPECT_LE(double(cells.count), bound) << c.name;
+        for (const LRV_Vec3i& v : cells)
+            for (int k = 0; k < 3; ++k)
+                ASSERT_TRUE(v[k] >= -kVoxelizeLimit && v[k] <= kVoxelizeLimit + 1) << c.name;
+    }
 }
 
 }  // namespace

@@ -119,6 +119,10 @@ TEST(XiffReader, DamagedFilesKeepTheChunksBeforeTheFault)
     Put32(cut, 100);
     Put32(cut, 0);
     cut.insert(cut.end(), 3, 7);
+    Bytes overlong; // its end lies beyond 2^31: the sizes are printed as computed
+    PutId(overlong, "XYZI");
+    Put32(overlong, 0x7FFFFFF0);
+    Put32(overlong, 0);
     Bytes negative;
     PutId(negative, "XYZI");
     Put32(negative, -5);
@@ -126,6 +130,7 @@ TEST(XiffReader, DamagedFilesKeepTheChunksBeforeTheFault)
     negative.insert(negative.end(), 8, 0);
     std::vector<Case> cases = {
         {"cut", cut, "[Error] XIFF: incorrect file size : XYZI: 44 100 : 156 > 59\n\n"},
+        {"overlong", overlong, "[Error] XIFF: incorrect file size : XYZI: 44 2147483632 : 2147483688 > 56\n\n"},
         {"stray1", Bytes(1, 0), "[Error] XIFF: failed to read chunk info\n"},
         {"stray11", Bytes(11, 0), "[Error] XIFF: failed to read chunk info\n"},
         {"negative", negative, "[Error] XIFF: chunk header size is invalid\n"},
@@ -418,19 +423,21 @@ TEST(XiffWriter, FailuresAreReported)
     LRV_XiffWriter w;
     EXPECT_FALSE(w.OpenVox(TempPath("no-such-dir") + "/x.vox"));
 
-    // /dev/full accepts the open but every flush of data fails.
-    std::FILE* probe = std::fopen("/dev/full", "wb");
-    if (!probe)
-        GTEST_SKIP() << "/dev/full is not available";
-    std::fclose(probe);
-    ASSERT_TRUE(w.OpenVox("/dev/full"));
+    // A chunk whose bytes cannot reach the disk fails the file.
+    std::string path = TempPath("limited.vox");
+    ASSERT_TRUE(w.OpenVox(path));
     w.BeginChunk(XiffId("XYZI"));
     std::vector<uint8_t> big(1 << 20, 1);
     w.Write(big.data(), big.size());
     testing::internal::CaptureStdout();
-    bool ended = w.EndChunk(XiffId("XYZI"));
-    bool finished = w.Finish();
-    testing::internal::GetCapturedStdout();
-    EXPECT_FALSE(ended && finished);
+    bool ended = true, finished = true;
+    {
+        FileSizeLimit limit(4096);
+        ended = w.EndChunk(XiffId("XYZI"));
+        finished = w.Finish();
+    }
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(ended);
     EXPECT_FALSE(finished);
+    EXPECT_NE(out.find("[Error] XIFF: failed to write 1048588 bytes"), std::string::npos) << out;
 }

@@ -232,31 +232,6 @@ struct TestConfig {
     }
 };
 
-// While alive, files of this process cannot grow beyond the limit: writes
-// past it fail (EFBIG) as on a full disk.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        rlimit limit = m_old;
-        limit.rlim_cur = bytes;
-        m_active = setrlimit(RLIMIT_FSIZE, &limit) == 0;
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-    bool Active() const { return m_active; }
-
-private:
-    rlimit m_old{};
-    void (*m_oldHandler)(int) = nullptr;
-    bool m_active = false;
-};
-
 inline size_t FilesIn(const ScratchDir& dir)
 {
     return size_t(std::distance(std::filesystem::directory_iterator(dir.Path()), {}));
@@ -274,7 +249,7 @@ inline std::string ExpectFailedWriteKeepsOldFile(QD_Plugin& plugin, const QD_Pal
     bool ok = true;
     {
         FileSizeLimit guard(limit);
-        EXPECT_TRUE(guard.Active());
+        EXPECT_TRUE(guard.IsSet());
         ok = plugin.ExportModel(path.c_str(), "0", &m, nullptr);
     }
     const std::string out = testing::internal::GetCapturedStdout();

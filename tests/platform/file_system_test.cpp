@@ -56,6 +56,42 @@ TEST(FileSystem, RenameNeverReplacesTheTarget)
     EXPECT_TRUE(DirectoryExists(t.path + "d3"));
 }
 
+// The move RenameFile falls back to on file systems without the no-replace
+// rename: files and folders alike, never over an existing entry.
+TEST(FileSystem, MoveWithoutTheNoReplaceRename)
+{
+    TempDir t;
+    t.Write("file.vox", "data");
+    t.MakeDir("folder/inner");
+    t.Write("folder/inner/a.txt", "a");
+    t.Write("taken.vox", "taken");
+    t.MakeDir("empty");
+    t.MakeDir("full/x");
+    struct Case {
+        const char* from;
+        const char* to;
+        bool moves;
+    } cases[] = {
+        {"file.vox", "taken.vox", false}, {"file.vox", "empty", false},   {"folder", "empty", false},
+        {"folder", "full", false},        {"folder", "taken.vox", false}, {"missing", "new", false},
+        {"folder", "folder/inner/x", false},
+        {"file.vox", "moved.vox", true},  {"folder", "moved", true},
+    };
+    for (const Case& c : cases) {
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(MoveWithoutReplacing(t.path + c.from, t.path + c.to), c.moves) << c.from << " -> " << c.to;
+        testing::internal::GetCapturedStdout();
+    }
+    EXPECT_EQ(t.Read("moved.vox"), "data");
+    EXPECT_EQ(t.Read("moved/inner/a.txt"), "a");
+    EXPECT_EQ(t.Read("taken.vox"), "taken");
+    EXPECT_TRUE(DirectoryExists(t.path + "empty"));
+    EXPECT_TRUE(DirectoryExists(t.path + "full/x"));
+    EXPECT_FALSE(DirectoryExists(t.path + "folder"));
+    EXPECT_FALSE(FileExists(t.path + "file.vox"));
+    EXPECT_FALSE(DirectoryExists(t.path + "new"));
+}
+
 TEST(FileSystem, ExecutableDirectoryIsTheProgramsFolder)
 {
     char buf[PATH_MAX + 1] = {};

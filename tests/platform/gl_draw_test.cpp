@@ -5,6 +5,9 @@
 #include "platform/texture.h"
 #include "platform/vertex_batch.h"
 
+#include <type_traits>
+#include <vector>
+
 namespace {
 
 const LRV_RGBA8 kBlack(0, 0, 0, 255);
@@ -148,8 +151,8 @@ TEST_F(GLWindow, TextureReferencesAreCounted)
     R_Texture t;
     t.SetImage(GL_TEXTURE_1D, GL_RGBA8, size, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     const GLuint id = t.id;
-    R_Texture copy = t; // a second holder takes its own reference
-    RetainTexture(copy.id);
+    R_Texture copy = t.Share(); // a second holder takes its own reference
+    EXPECT_EQ(copy.id, id);
     EXPECT_EQ(R_TextureRegistry::Get().Count(id), 2);
     t.Release();
     EXPECT_TRUE(glIsTexture(id));
@@ -162,6 +165,70 @@ TEST_F(GLWindow, TextureReferencesAreCounted)
     testing::internal::CaptureStdout();
     ReleaseTexture(id);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "[Warn] delete invalid texture\n");
+}
+
+// Records are moved or shared, never copied: a copy would give back a
+// reference it never took.
+TEST_F(GLWindow, TextureRecordsAreMovedOrShared)
+{
+    EXPECT_FALSE(std::is_copy_constructible_v<R_Texture>);
+    EXPECT_FALSE(std::is_copy_assignable_v<R_Texture>);
+    const int size[3] = {1, 1, 1};
+    R_Texture a;
+    a.SetImage(GL_TEXTURE_2D, GL_RGBA8, size, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    const GLuint first = a.id;
+    std::vector<R_Texture> list;
+    list.push_back(std::move(a)); // the reference moves with the record
+    EXPECT_EQ(a.id, 0u);
+    EXPECT_EQ(list[0].id, first);
+    EXPECT_EQ(R_TextureRegistry::Get().Count(first), 1);
+
+    R_Texture b;
+    b.SetImage(GL_TEXTURE_2D, GL_RGBA8, size, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    const GLuint second = b.id;
+    b = std::move(list[0]); // b's own texture is given back
+    EXPECT_FALSE(glIsTexture(second));
+    EXPECT_EQ(R_TextureRegistry::Get().Count(second), 0);
+    EXPECT_EQ(b.id, first);
+    EXPECT_EQ(R_TextureRegistry::Get().Count(first), 1);
+    list.clear();
+    EXPECT_TRUE(glIsTexture(first));
+    b.Release();
+    EXPECT_FALSE(glIsTexture(first));
+}
+
+// A region goes into the record's own texture, whatever is bound.
+TEST_F(GLWindow, SubImageGoesIntoItsOwnTexture)
+{
+    const int size[3] = {2, 2, 1};
+    const uint8_t grey[16] = {9, 9, 9, 255, 9, 9, 9, 255, 9, 9, 9, 255, 9, 9, 9, 255};
+    R_Texture mine, other;
+    mine.SetImage(GL_TEXTURE_2D, GL_RGBA8, size, GL_RGBA, GL_UNSIGNED_BYTE, grey);
+    other.SetImage(GL_TEXTURE_2D, GL_RGBA8, size, GL_RGBA, GL_UNSIGNED_BYTE, grey);
+    GLEntryTable::glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, other.id);
+    GLEntryTable::glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, other.id);
+
+    const int offset[3] = {1, 1, 0}, one[3] = {1, 1, 1};
+    const uint8_t yellow[4] = {255, 255, 0, 255};
+    mine.SetSubImage(offset, one, GL_RGBA, GL_UNSIGNED_BYTE, yellow);
+
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    EXPECT_EQ(GLuint(bound), other.id); // the binding is put back
+    LRV_Image img;
+    ReadTextureToImage(LRV_Vec<2, int>(2, 2), mine, img, GL_RGBA, false);
+    EXPECT_EQ(At(img, 1, 1), LRV_RGBA8(255, 255, 0, 255));
+    EXPECT_EQ(At(img, 0, 0), LRV_RGBA8(9, 9, 9, 255));
+    ReadTextureToImage(LRV_Vec<2, int>(2, 2), other, img, GL_RGBA, false);
+    EXPECT_EQ(At(img, 1, 1), LRV_RGBA8(9, 9, 9, 255));
+    glBindTexture(GL_TEXTURE_2D, 0);
+    GLEntryTable::glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    GLEntryTable::glActiveTexture(GL_TEXTURE0);
+    mine.Release();
+    other.Release();
 }
 
 TEST_F(GLWindow, ThreeDimensionalTextureUploadAndReadBack)

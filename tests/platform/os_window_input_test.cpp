@@ -171,18 +171,98 @@ TEST_F(WindowInput, KeysAreQueuedAndDispatchedInOrder)
     }
 }
 
-TEST_F(WindowInput, AltKeysReportOnlyTheModifiers)
+TEST_F(WindowInput, AltPressesReportOnlyTheModifiersAndEveryReleaseArrives)
 {
     Key(SDL_KEYDOWN, SDLK_LALT, KMOD_LALT);
     Key(SDL_KEYDOWN, SDLK_x, KMOD_LALT);
     Key(SDL_KEYUP, SDLK_x, KMOD_LALT);
     Key(SDL_KEYUP, SDLK_LALT, KMOD_NONE);
     Run();
-    ASSERT_EQ(w.Names(), (std::vector<std::string>{"keydown", "keydown"}));
-    for (const auto& c : w.calls) {
-        EXPECT_EQ(c.key.modifiers, OS_MOD_ALT);
-        EXPECT_EQ(c.key.keyCode, 0);
+    ASSERT_EQ(w.Names(), (std::vector<std::string>{"keydown", "keydown", "keyup", "keyup"}));
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(w.calls[size_t(i)].key.modifiers, OS_MOD_ALT);
+        EXPECT_EQ(w.calls[size_t(i)].key.keyCode, 0);
     }
+    EXPECT_EQ(w.calls[2].key.modifiers, OS_MOD_ALT);
+    EXPECT_EQ(w.calls[2].key.keyCode, OS_KEY_X);
+    EXPECT_EQ(w.calls[3].key.modifiers, 0);
+    EXPECT_EQ(w.calls[3].key.keyCode, OS_KEY_ALT);
+}
+
+TEST_F(WindowInput, KeysHeldWhenTheFocusGoesAreReleased)
+{
+    Key(SDL_KEYDOWN, SDLK_w);
+    Key(SDL_KEYDOWN, SDLK_LSHIFT, KMOD_LSHIFT);
+    Key(SDL_KEYDOWN, SDLK_w, KMOD_LSHIFT, 1); // a repeat is no second press
+    Key(SDL_KEYDOWN, SDLK_d, KMOD_LSHIFT);
+    Key(SDL_KEYUP, SDLK_d, KMOD_LSHIFT);
+    WindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+    WindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+    WindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+    Run();
+    std::vector<std::string> keys;
+    for (const auto& c : w.calls)
+        if (c.name == "keyup" || c.name == "deactivate")
+            keys.push_back(c.name + (c.name == "keyup" ? " " + std::to_string(c.key.keyCode) : ""));
+    EXPECT_EQ(keys, (std::vector<std::string>{"keyup " + std::to_string(OS_KEY_D), "keyup " + std::to_string(OS_KEY_W),
+                                              "keyup " + std::to_string(OS_KEY_SHIFT), "deactivate", "deactivate"}));
+    const auto* up = w.Last("keyup");
+    ASSERT_NE(up, nullptr);
+    EXPECT_EQ(up->key.modifiers, 0);
+}
+
+TEST_F(WindowInput, TextTypedWithAltGrArrives)
+{
+    struct Case {
+        Uint16 mods;
+        bool arrives;
+    } cases[] = {
+        {KMOD_NONE, true},
+        {KMOD_RALT, true},             // AltGr
+        {KMOD_LALT | KMOD_LCTRL, true}, // Ctrl+Alt stands for AltGr
+        {KMOD_LALT, false},            // plain left Alt: a system character
+    };
+    for (const Case& c : cases) {
+        w.calls.clear();
+        SDL_SetModState(SDL_Keymod(c.mods));
+        Text("\xE2\x82\xAC"); // the euro sign
+        Run();
+        EXPECT_EQ(w.calls.size(), c.arrives ? 1u : 0u) << c.mods;
+        if (c.arrives && !w.calls.empty())
+            EXPECT_EQ(w.calls[0].key.character, 0x20AC) << c.mods;
+    }
+    SDL_SetModState(KMOD_NONE);
+}
+
+TEST(WindowDestroy, QueuedInputStopsWithTheWindow)
+{
+    // A handler that closes the window on the first key.
+    struct Closing : RecordingWindow {
+        void OnKeyDown(const OS_KeyEvent& k) override
+        {
+            RecordingWindow::OnKeyDown(k);
+            Destroy();
+        }
+    } w;
+    ASSERT_TRUE(w.Create("test", 63, 63, "destroy test", nullptr));
+    const Uint32 id = SDL_GetWindowID(w.window);
+    OS_PumpMessages();
+    w.DispatchQueuedMessages();
+    w.calls.clear();
+    for (SDL_Keycode key : {SDLK_a, SDLK_b, SDLK_c}) {
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.windowID = id;
+        e.key.state = SDL_PRESSED;
+        e.key.keysym.sym = key;
+        e.key.keysym.scancode = SDL_GetScancodeFromKey(key);
+        w.HandleMessage(e);
+    }
+    ASSERT_EQ(w.queue.size(), 3u);
+    w.DispatchQueuedMessages();
+    EXPECT_EQ(w.Names(), (std::vector<std::string>{"keydown", "destroy"}));
+    EXPECT_TRUE(w.queue.empty());
+    EXPECT_EQ(w.window, nullptr);
 }
 
 TEST_F(WindowInput, TypedTextArrivesAsUtf16Units)

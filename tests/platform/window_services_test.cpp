@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <csignal>
 #include <cstdlib>
 
 #include "platform/answer_source.h"
@@ -177,4 +180,83 @@ TEST(AnswerSource, FileDialogWithoutAPickerCancelsAtOnce)
     setenv("PATH", saved.c_str(), 1);
     EXPECT_FALSE(a.accepted);
     EXPECT_NE(out.find("[Warn] no file dialog"), std::string::npos) << out;
+}
+
+namespace {
+
+// A stand-in file picker that prints the given path, as the picker prints the
+// chosen file.
+std::string StandInPicker(const TempDir& dir, const std::string& chosen)
+{
+    std::string path = dir.Write("picker", "#!/bin/sh\necho '" + chosen + "'\n");
+    chmod(path.c_str(), 0755);
+    return path;
+}
+
+OS_Question SaveQuestion(const TempDir& dir)
+{
+    OS_Question q;
+    q.kind = OS_Question::SaveFile;
+    q.dir = dir.path;
+    q.fileName = "scene.vox";
+    q.defaultExt = "vox";
+    return q;
+}
+
+} // namespace
+
+// The picker confirms replacing the name typed; the extension added after it
+// names another file, which is not replaced unasked.
+TEST(AnswerSource, AddedExtensionThatNamesAFileAsksBeforeReplacing)
+{
+    TempDir dir;
+    auto answers = std::make_shared<OS_ScriptedAnswers>();
+    OS_SetAnswerSource(answers);
+    OS_InteractiveAnswers interactive;
+    interactive.picker = StandInPicker(dir, dir.path + "scene");
+
+    // No such file: nothing to ask.
+    OS_Answer a = interactive.Ask(SaveQuestion(dir));
+    EXPECT_TRUE(a.accepted);
+    EXPECT_EQ(a.path, dir.path + "scene.vox");
+    EXPECT_TRUE(answers->asked.empty());
+
+    dir.Write("scene.vox", "the last good save");
+    struct Case {
+        int button;
+        bool accepted;
+    } cases[] = {{2, false}, {0, false}, {1, true}};
+    for (const Case& c : cases) {
+        answers->asked.clear();
+        answers->Push(OS_Answer::Button(c.button));
+        a = interactive.Ask(SaveQuestion(dir));
+        EXPECT_EQ(a.accepted, c.accepted) << c.button;
+        ASSERT_EQ(answers->asked.size(), 1u);
+        EXPECT_EQ(answers->asked[0].kind, OS_Question::YesNo);
+        EXPECT_EQ(answers->asked[0].caption, "Save");
+        EXPECT_EQ(answers->asked[0].text, "\"scene.vox\" already exists. Do you want to replace it?");
+    }
+    EXPECT_EQ(a.path, dir.path + "scene.vox");
+    OS_SetAnswerSource(nullptr);
+}
+
+// A picker whose exit cannot be waited for (here: children are reaped by the
+// system) gave no answer, whatever it printed.
+TEST(AnswerSource, PickerWhoseEndIsNotSeenIsACancel)
+{
+    TempDir dir;
+    OS_InteractiveAnswers interactive;
+    interactive.picker = StandInPicker(dir, dir.path + "model.vox");
+    OS_Question q = SaveQuestion(dir);
+    ASSERT_TRUE(interactive.Ask(q).accepted);
+
+    struct sigaction ignore = {}, old = {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGCHLD, &ignore, &old);
+    testing::internal::CaptureStdout();
+    OS_Answer a = interactive.Ask(q);
+    std::string out = testing::internal::GetCapturedStdout();
+    sigaction(SIGCHLD, &old, nullptr);
+    EXPECT_FALSE(a.accepted);
+    EXPECT_NE(out.find("[Warn] file dialog: the end of"), std::string::npos) << out;
 }

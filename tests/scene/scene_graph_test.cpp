@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 using XList = std::vector<std::shared_ptr<QD_XformNode>>;
@@ -175,6 +177,103 @@ TEST(SceneNodes, Copies)
     shallow->CopyShallow(x);
     EXPECT_EQ(shallow->child, x->child);
     EXPECT_EQ(g->GetReferencingNodes().size(), 2u);
+}
+
+// A graph that refers back to itself, made in the three ways a caller can
+// close a cycle: bounds and deep copies end, with the cycle left out of the copy.
+TEST(SceneNodes, CyclicGraphsEnd)
+{
+    struct Case {
+        const char* how;
+        std::function<std::shared_ptr<QD_XformNode>(const std::shared_ptr<QD_GroupNode>& top,
+                                                    const std::shared_ptr<QD_GroupNode>& inner)>
+            close; // returns the transform node whose child closes the cycle
+    } cases[] = {
+        {"SetChild",
+         [](const auto& top, const auto& inner) {
+             auto back = NewXformNode();
+             inner->AddChildren({back}, QD_PackedTransform());
+             back->SetChild(top);
+             return back;
+         }},
+        {"AddChildren",
+         [](const auto& top, const auto& inner) {
+             auto back = Node(top, 3);
+             inner->AddChildren({back}, QD_PackedTransform());
+             return back;
+         }},
+        {"fields",
+         [](const auto& top, const auto& inner) {
+             auto back = NewXformNode();
+             back->child = top;
+             back->parent = inner.get();
+             inner->children.push_back(back);
+             return back;
+         }},
+    };
+    for (const Case& c : cases) {
+        auto top = NewGroupNode(), inner = NewGroupNode();
+        auto down = Node(inner, 10, 0, 0, "down");
+        top->SetChildren({down, Leaf("a", 4, 4, 4)});
+        inner->SetChildren({Leaf("b", 2, 2, 2)});
+        auto back = c.close(top, inner);
+
+        top->MarkBoundsDirty();
+        inner->MarkBoundsDirty();
+        top->UpdateBounds(true);
+        EXPECT_FALSE(top->boundsDirty) << c.how;
+        EXPECT_FALSE(inner->boundsDirty) << c.how;
+        EXPECT_TRUE(top->sizeBox.IsValid()) << c.how;
+        EXPECT_TRUE(top->contentBox.IsValid()) << c.how;
+
+        // Deep copies through the group and through a transform node above it.
+        auto copy = NewGroupNode();
+        copy->CopyFrom(top);
+        auto above = Node(top, 0, 0, 0, "above");
+        auto copyAbove = NewXformNode();
+        copyAbove->CopyFrom(above);
+        for (QD_GroupNode* g : {copy.get(), static_cast<QD_GroupNode*>(copyAbove->child.get())}) {
+            ASSERT_EQ(g->children.size(), 2u) << c.how;
+            EXPECT_EQ(g->children[0]->name, "down");
+            auto* innerCopy = static_cast<QD_GroupNode*>(g->children[0]->child.get());
+            ASSERT_TRUE(IsGroupNode(innerCopy)) << c.how;
+            EXPECT_NE(innerCopy, inner.get());
+            ASSERT_EQ(innerCopy->children.size(), 2u) << c.how;
+            const auto& backCopy = c.how == std::string("fields") ? innerCopy->children[1] : innerCopy->children[0];
+            EXPECT_EQ(backCopy->child, nullptr) << c.how; // the cycle is left out
+            EXPECT_EQ(backCopy->transform, back->transform) << c.how;
+            g->MarkBoundsDirty();
+            g->UpdateBounds(true);
+            EXPECT_TRUE(g->sizeBox.IsValid()) << c.how;
+        }
+        back->child.reset(); // let the graph go
+    }
+}
+
+// A chain deeper than any stack would allow for recursion.
+TEST(SceneNodes, DeepChainsAreWalkedWithoutRecursion)
+{
+    const int depth = 20000;
+    std::vector<std::shared_ptr<QD_GroupNode>> groups;
+    groups.push_back(NewGroupNode());
+    for (int i = 1; i < depth; ++i) {
+        groups.push_back(NewGroupNode());
+        groups[size_t(i - 1)]->SetChildren({Node(groups.back(), 1)});
+    }
+    groups.back()->SetChildren({Leaf("bottom", 2, 2, 2)});
+    groups.front()->UpdateBounds(false);
+    EXPECT_FALSE(groups.front()->boundsDirty);
+    EXPECT_TRUE(groups.front()->contentBox.IsValid());
+
+    auto copy = NewGroupNode();
+    copy->CopyFrom(groups.front());
+    // Keep every level of the copy so that releasing it does not recurse either.
+    std::vector<std::shared_ptr<QD_ContentNode>> levels{copy};
+    while (IsGroupNode(levels.back().get()) && !static_cast<QD_GroupNode&>(*levels.back()).children.empty())
+        levels.push_back(static_cast<QD_GroupNode&>(*levels.back()).children[0]->child);
+    EXPECT_EQ(levels.size(), size_t(depth) + 1);
+    EXPECT_TRUE(IsShapeNode(levels.back().get()));
+    copy.reset(); // the levels now go top first, each while the next is still held
 }
 
 TEST(SceneBuild, LayersAndDefaultGraphs)

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 
 using namespace voxtest;
@@ -426,31 +427,57 @@ TEST(VoxFile, SingleModelFiles)
     EXPECT_FALSE(ReadVoxModel(back, TempPath("notvox.vox").c_str()));
 }
 
-TEST(VoxFile, WriteFailuresAreReported)
+TEST(VoxFile, FailedWritesKeepTheOldFile)
 {
     auto scene = RichScene();
     QD_VoxEditorState state;
     EXPECT_FALSE(WriteVoxFile(TempPath("no-dir") + "/x.vox", *scene, state, -1));
     QD_PaletteModel record;
     EXPECT_FALSE(WriteVoxModel(record, (TempPath("no-dir") + "/x.vox").c_str()));
-    std::FILE* probe = std::fopen("/dev/full", "wb");
-    if (!probe)
-        GTEST_SKIP() << "/dev/full is not available";
-    std::fclose(probe);
-    // Large enough that the data reaches the device before the close.
+
+    // Files beyond the size limit cannot be written whole: the last good
+    // copy stays byte for byte and no temporary file is left beside it.
     auto big = MakeModel(256, 256, 16, {});
     for (int i = 0; i < 100000; ++i)
-        big->voxels.Push(V(i & 255, (i >> 8) & 255, 0, 1));
+        big->voxels.Push(V(i & 255, (i >> 8) & 255, i >> 16, 1));
     auto group = NewGroupNode();
     group->SetChildren({Xform(std::make_shared<QD_ShapeNode>(big), QD_PackedTransform())});
     scene->root = MakeXformNode(QD_Transform(), group);
+    record.model.Reset(LRV_Vec3i(256, 256, 16));
+    record.model.voxels.Assign(big->voxels);
+    record.palette.LoadDefault();
+
+    const std::string folder = TempPath("limited");
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directory(folder);
+    const std::string scenePath = folder + "/scene.vox", modelPath = folder + "/model.vox";
+    const std::string old(20000, 'g');
+    WriteFileBytes(scenePath, old);
+    WriteFileBytes(modelPath, old);
+    bool sceneOk = true, modelOk = true;
     testing::internal::CaptureStdout();
-    bool sceneOk = WriteVoxFile("/dev/full", *scene, state, -1);
-    record.model.voxels.Push(V(0, 0, 0, 1));
-    bool modelOk = WriteVoxModel(record, "/dev/full");
+    {
+        FileSizeLimit limit(8192);
+        ASSERT_TRUE(limit.IsSet());
+        sceneOk = WriteVoxFile(scenePath, *scene, state, -1);
+        modelOk = WriteVoxModel(record, modelPath.c_str());
+    }
     testing::internal::GetCapturedStdout();
     EXPECT_FALSE(sceneOk);
     EXPECT_FALSE(modelOk);
+    EXPECT_TRUE(ReadFileBytes(scenePath) == old);
+    EXPECT_TRUE(ReadFileBytes(modelPath) == old);
+    EXPECT_EQ(FolderEntries(folder), (std::vector<std::string>{"model.vox", "scene.vox"}));
+
+    // Without the limit both replace their files.
+    EXPECT_TRUE(WriteVoxFile(scenePath, *scene, state, -1));
+    EXPECT_TRUE(WriteVoxModel(record, modelPath.c_str()));
+    EXPECT_FALSE(ReadFileBytes(scenePath) == old);
+    QD_PaletteModel back;
+    ASSERT_TRUE(ReadVoxModel(back, modelPath.c_str()));
+    EXPECT_EQ(back.model.voxels.Count(), 100000);
+    EXPECT_EQ(FolderEntries(folder), (std::vector<std::string>{"model.vox", "scene.vox"}));
+    std::filesystem::remove_all(folder);
 }
 
 TEST(RawVolume, ExactLengthAndLayout)
@@ -507,4 +534,28 @@ TEST(RawVolume, ExactLengthAndLayout)
     EXPECT_EQ(g.children[0]->transform.t[2], 1);
     EXPECT_EQ(scene->palette->colours[2], LRV_RGBA8(4, 252, 255, 255));
     EXPECT_FALSE(ReadVoxFile(path, kVoxNotes, state));
+}
+
+// A full 256^3 volume: 16.7 million voxels, loaded in linear time (the list
+// used to grow by a fixed step, which made this load take many minutes).
+TEST(RawVolume, FullVolumeLoadsWhole)
+{
+    Content c;
+    c.I(256).I(256).I(256);
+    Bytes cells(size_t(256) * 256 * 256);
+    for (size_t i = 0; i < cells.size(); ++i)
+        cells[i] = uint8_t(i % 255);
+    c.Raw(cells);
+    c.Raw(Bytes(768, 1));
+    std::string path = TempPath("full.xraw");
+    WriteFileBytes(path, c.b);
+    QD_Model model;
+    QD_Palette palette;
+    ASSERT_TRUE(ReadRawVolume(model, palette, path));
+    EXPECT_EQ(model.size, LRV_Vec3i(256, 256, 256));
+    ASSERT_EQ(model.voxels.Count(), 256 * 256 * 256);
+    // Byte (i, j, k) is the voxel (i, 255 - j, 255 - k) of colour byte + 1.
+    EXPECT_EQ(model.voxels[0], V(0, 255, 255, 1));
+    EXPECT_EQ(model.voxels[256 * 256 * 256 - 1], V(255, 0, 0, (256 * 256 * 256 - 1) % 255 + 1));
+    std::remove(path.c_str());
 }

@@ -198,6 +198,20 @@ TEST(VoxReader, RepairsAndReportsGraphFaults)
              ASSERT_EQ(sh->frames.size(), 1u); // the key without a model is dropped
              EXPECT_EQ(sh->frames[0].frame, 0);
          }},
+        // A dictionary that does not read whole: the fields after it cannot be
+        // found, so the node is dropped instead of read from inside it.
+        {"xform dictionary",
+         {{"xform", {"nTRN", Content().I(2).I(1).S("a").I(3).b}}},
+         "vox error: xform node: invalid xform node: 2\n",
+         [&](const QD_Scene& s) { EXPECT_EQ(children(s), 0u); }},
+        {"group dictionary",
+         {{"group", {"nGRP", Content().I(1).I(1).S("a").I(1).b}}},
+         "vox error: group node: invalid group node: 1\n",
+         [&](const QD_Scene& s) { EXPECT_EQ(children(s), 0u); }},
+        {"shape dictionary",
+         {{"shape", {"nSHP", Content().I(3).I(1).S("a").I(4).b}}},
+         "vox error: shape node: invalid shape node: 3\n",
+         [](const QD_Scene& s) { EXPECT_TRUE(IsGroupNode(RootGroup(s).children[0]->child.get())); }},
         {"layer id",
          {{"layer", {"LAYR", Content().I(40).D({}).I(-1).b}}},
          "vox error: invalid layer: 40\n", nullptr},
@@ -447,6 +461,47 @@ TEST(VoxReader, DeepAndSharedGraphsStayBounded)
         l.scene->root->child->UpdateBounds(false);
         EXPECT_TRUE(l.scene->root->child->sizeBox.IsValid());
     }
+}
+
+TEST(VoxReader, ChainsBeyondTheDepthLimitAreCutOnceAndKeepTheirModel)
+{
+    // 20,000 transform nodes over nested groups, each moving by one along x,
+    // with one model at the bottom.
+    const int levels = 20000;
+    std::vector<Chunk> chunks{{"SIZE", Content().I(2).I(2).I(2).b}, {"XYZI", Content().I(1).Voxel(1, 1, 1, 5).b}};
+    for (int i = 0; i < levels; ++i) {
+        int x = 2 * i, g = 2 * i + 1;
+        Pairs frame = i == 0 ? Pairs{} : Pairs{{"_t", "1 0 0"}};
+        chunks.push_back({"nTRN", Content().I(x).D({{"_name", "x" + std::to_string(x)}}).I(g).I(-1).I(-1).I(1).D(frame).b});
+        chunks.push_back({"nGRP", Content().I(g).D({}).I(1).I(x + 2).b});
+    }
+    chunks.push_back({"nTRN", Content().I(2 * levels).D({{"_name", "bottom"}}).I(2 * levels + 1).I(-1).I(-1).I(1)
+                                  .D({{"_t", "1 0 0"}}).b});
+    chunks.push_back({"nSHP", Content().I(2 * levels + 1).D({}).I(1).I(0).D({}).b});
+    Loaded l = Load(BuildFile(chunks), "chain.vox");
+    ASSERT_TRUE(l.scene);
+    EXPECT_EQ(l.out, "vox error: group node: graph too deep: 127: 128\n"); // one line, one cut
+    ExpectUsable(*l.scene);
+    EXPECT_EQ(GetSubtreeDepth(*l.scene->root), kMaxVoxGraphDepth);
+
+    // The model is kept in the group above the cut group (63 levels down),
+    // placed where the chain put it.
+    int nodes = 0, models = 0;
+    NumberNodesAndModels(l.scene->root, nodes, models);
+    std::vector<std::shared_ptr<QD_ShapeModel>> shown(static_cast<size_t>(models));
+    CollectShapeModels(l.scene->root, shown);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0]->voxels.Count(), 1);
+    const QD_GroupNode* g = &RootGroup(*l.scene);
+    for (int i = 1; i < 63; ++i)
+        g = static_cast<const QD_GroupNode*>(g->children[0]->child.get());
+    ASSERT_EQ(g->children.size(), 2u);
+    const QD_XformNode& kept = *g->children[1];
+    EXPECT_EQ(kept.name, "bottom");
+    EXPECT_TRUE(IsShapeNode(kept.child.get()));
+    // The transform nodes 126 (placing the cut group) to 2 * levels, one step each.
+    EXPECT_EQ(kept.transform.t[0], levels - 62);
+    EXPECT_EQ(kept.transform.t[1], 0);
 }
 
 TEST(VoxReader, TruncatedAndLyingFilesNeverFail)

@@ -1,0 +1,169 @@
+#pragma once
+
+// The GPU path tracer. It owns every piece of its GPU state: the settings and
+// tables (its QD_RenderSettings part), the scene volume, the four programs,
+// the render targets and the random texture. The render actions drive it a
+// frame at a time: upload the scene when its node is dirty, rebuild the
+// programs when the option mask changed, draw trace and bloom samples into
+// the accumulation and bloom targets, tone-map into the display target and
+// draw that into the scene view.
+//
+// What comes from outside is handed in: the scene to bake (its frame and
+// layer visibility already applied to its nodes), the memory budgets of the
+// dense and sparse volumes, the camera (SetView) and the settings, which the
+// settings registry and the render-settings dictionaries write into the
+// fields named after their keys.
+//
+// GL life cycle: construct without a context; InitGL once the context is up;
+// SetImageSize creates the main targets; ReleaseCaches after a new scene has
+// replaced the old one; the destructor gives the GL objects back, so it runs
+// while the context is still current.
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "base/dg_node.h"
+#include "render/pt_scene.h"
+#include "render/render_settings.h"
+#include "render/render_target.h"
+#include "scene/material.h"
+
+class LRV_Image;
+class QD_Scene;
+class QD_XformNode;
+struct R_View;
+
+// Memory the scene volume may use, in megabytes (powers of two, from the
+// configuration's "dense_buffer" and "sparse_buffer").
+struct QD_VolumeBudget {
+    int denseMB = 256;
+    int sparseMB = 256;
+};
+
+class QD_PathTracer : public QD_RenderSettings {
+public:
+    static constexpr int kRandomSide = 2048;
+
+    QD_PathTracer();
+    ~QD_PathTracer();
+
+    int pt_spp = 1024; // samples-per-pixel limit
+    LRV_Vec2i pt_image; // output size; 0 x 0 until SetImageSize
+
+    QD_RenderTarget m_accum;   // GL_RGBA32F: running mean of the trace samples
+    QD_RenderTarget m_bloom;   // GL_RGBA32F: running mean of the bloom samples
+    QD_RenderTarget m_display; // GL_RGBA8: the tone-mapped picture
+    QD_RenderTarget m_last;    // GL_RGBA8: the picture shown before a restart
+    R_Texture m_texRand;       // 2048 x 2048 GL_R32F of uniform random numbers
+    QD_RenderTarget m_filter;  // the denoised or photo picture
+    LRV_Vec2i m_probeImage;    // the image size the probe maps points into
+    QD_RenderTarget m_probe;   // 1 x 1 GL_RGBA32F
+    LRV_DGNode m_sceneNode;    // dirty: the scene must be uploaded again
+    LRV_DGNode m_outputNode;   // dirty: the picture changed
+    R_VertexBatch m_imageBatch;
+
+    // --- GL start-up and release (called by the environment)
+    // The tables, the random texture and the probe target. Once, with the
+    // main window's context current.
+    void InitGL();
+    // After a scene change: frees the scene volume's host grids and face list
+    // and marks the scene node dirty.
+    void ReleaseCaches();
+
+    // --- Settings with side effects (the registry's callbacks call these)
+    // "pt_image": clamps each side to 16..2048 and re-creates the four main
+    // targets; also the probe's image size.
+    void SetImageSize(int width, int height);
+    // "pt_spp": clamps to 64..100000; also the accumulation and bloom limits.
+    void SetSampleLimit(int spp);
+    // "pt_sv": the scene volume's sparse switch and margin.
+    void SetSparse(bool on);
+    // "pt_prim": the scene volume's primitive kind (0..5, else ignored).
+    void SetPrimitive(int kind);
+    // The camera the next samples are traced from.
+    void SetView(const R_View& view);
+
+    // --- Drawing into the scene view
+    void DrawImage(const LRV_Rect& view, const R_Texture& texture);
+    void DrawProgressBars(const LRV_Rect& view, float a, float b);
+
+    // --- Scene volume
+    void UploadScene(const QD_Scene* scene, const QD_VolumeBudget& budget);
+    bool FillSceneVolume(const std::shared_ptr<QD_XformNode>& root, const QD_IntBox& box);
+    void CreateTables();
+    void ResetEnvironmentImage();
+    void SetEnvironmentImage(const LRV_Image& image);
+
+    // --- Palette and materials
+    void SetPaletteColors(int first, int count, const LRV_RGBA8* colours);
+    void SetGamma(float gamma);
+    void SetGroundColor(const LRV_RGBA8& colour);
+    void SetMaterial(int index, const qd_mtl_t& record);
+    void BuildEmissionTable();
+    void MapMaterial(int index, const qd_mtl_t& m, float A[4], float B[4]);
+    void UploadMaterials();
+    // The per-restart preparation of the render actions: clears the emission
+    // arrays, then builds the emission table, uploads the materials and
+    // rebuilds the programs when the option mask changed.
+    void PrepareMaterialsAndShader();
+
+    // --- Programs
+    void BuildShader(bool force);
+
+    // --- Uniforms
+    void SetWorldUniforms(GLuint program);
+    void SetLightMasks(GLuint program, bool fast);
+    void SetViewUniforms(GLuint program);
+    void SetGridUniforms(GLuint program);
+    void SetEnvironmentUniforms(GLuint program);
+    void SetSunUniforms(GLuint program);
+    void SetLensSample(GLuint program, LRV_Random& random);
+    void SetAreaLightSample(GLuint program, LRV_Random& random);
+    void SetSampleDice(GLuint program, LRV_Random& random);
+
+    // --- Passes
+    void DrawFullScreen(const LRV_Vec2f& a, const LRV_Vec2f& b);
+    void DrawImageRect(float w, float h, float x, float y, float ex, float ey);
+    void BeginTracePass(GLuint program, const R_Texture& random, bool fast);
+    void EndTracePass(const R_Texture& random);
+    void BeginBloomPass(GLuint program, const QD_RenderTarget& source, const R_Texture& random);
+    void BloomSamplePass(QD_RenderTarget& bloom);
+    void EndBloomPass(const QD_RenderTarget& source, const R_Texture& random);
+    void DisplayPass(bool fullWeight, const QD_RenderTarget& last, const QD_RenderTarget& accum,
+                     const QD_RenderTarget& bloom, const LRV_Vec2i& origin);
+    void ToneMapTile(const QD_RenderTarget& tile, const LRV_Vec2i& imageSize, const LRV_Vec2i& origin);
+    void ProbePass(const LRV_Vec2i& imageSize, const LRV_Vec2f& pixel, int mode);
+    std::array<float, 4> ProbePixel(const LRV_Vec2f& point, int mode);
+    // One progressive sample of a rectangle of the image into the bound
+    // target (BeginTracePass first; the caller binds the framebuffer and sets
+    // the viewport to the rectangle).
+    void DrawSamplePass(GLuint program, QD_RenderTarget& target, const LRV_Vec2i& imageSize,
+                        const LRV_Vec2i& origin, const LRV_Vec2i& size);
+
+private:
+    // The uniforms' shared view of the settings.
+    bool OptionSet(uint32_t bit) const { return (m_optionMask & bit) != 0; }
+    void DrawQuad(float x0, float y0, float x1, float y1, const float colour[4]);
+};
+
+// The star of the bloom pass for the aperture blades and the bloom's scale
+// and aspect: arms (lines through the pixel), iterations (a multiple of the
+// arms, at most 24), the kernel's shape rot = R(-blade rotation) *
+// diag(2^(4 aspect) g, g) with g = 200 scale + 1, and the turn dr = R(pi /
+// arms) from one arm to the next; both matrices row after row.
+struct QD_BloomStar {
+    int arms = 1;
+    int iterations = 24;
+    float rot[4] = {1, 0, 0, 1};
+    float dr[4] = {1, 0, 0, 1};
+};
+QD_BloomStar BloomStar(float bladeNum, float bladeRot, float scale, float aspect);
+
+// The environment table: table[i] = max(R, G, B) of pixel i, then running sums
+// over all pixels in row order. Returns the solid-angle weighted integral of
+// the table over the sphere (row i spans the polar band i*pi/H .. (i+1)*pi/H).
+double BuildEnvironmentTable(int width, int height, const float* rgb, std::vector<float>& table);
+
+// The "[GL:Error]" lines for the errors GL reports; true when there were any.
+bool ReportGLErrors();

@@ -1,0 +1,140 @@
+#pragma once
+
+// The path tracer's scene volume: the visible scene baked into one voxel
+// volume in world coordinates, with an empty margin around it, uploaded as 3D
+// textures (a dense brick volume, or a sparse brick atlas with its slot
+// texture). Beside the cells it keeps a histogram of the palette indices
+// written and, for cube volumes, the exposed faces of every palette index
+// and direction, which the area-light sampling draws from.
+//
+// Volume coordinate = world coordinate + offset; the scene's voxels lie in
+// [innerMin, innerMax] (inclusive), the volume is `size` voxels per axis.
+// Primitive kinds: 0 cube, 1 sphere, 2 cylinder, 3 studded brick, 4 clay,
+// 5 marching cubes. Clay and marching cubes keep the colours in a corner grid
+// and write 8-bit corner codes into the volume instead.
+//
+// Face buckets: palette index * 6 + direction (0 -x, 1 +x, 2 -y, 3 +y, 4 -z,
+// 5 +z); a face is stored as its voxel's position x | y << 11 | z << 22.
+// After Build the counts are running sums: bucket b holds the faces
+// [counts[b - 1], counts[b]).
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/texture.h"
+#include "render/brick_volume.h"
+#include "scene/int_box.h"
+
+class QD_Model;
+struct QD_Transform;
+
+enum QD_PrimitiveKind { kPrimCube = 0, kPrimSphere, kPrimCylinder, kPrimBrick, kPrimClay, kPrimMarchingCubes };
+
+constexpr int QD_FaceBuckets = 1536;
+
+inline uint32_t PackFace(int x, int y, int z)
+{
+    return uint32_t(x & 2047) | uint32_t(y & 2047) << 11 | uint32_t(z & 1023) << 22;
+}
+inline LRV_Vec3i UnpackFace(uint32_t f)
+{
+    return LRV_Vec3i(int(f & 2047), int((f >> 11) & 2047), int((f >> 22) & 1023));
+}
+
+// The 4096-byte table of the clay and marching-cube primitives: four RGBA8
+// texels per 8-bit corner code (corner l = (l & 1, l >> 1 & 1, l >> 2 & 1)
+// of the cell is solid when bit l is set). Texel 0: the surface plane's
+// normal (pointing from the solid corners to the empty ones) as n * 127.5 +
+// 127.5, and 255 in alpha; texel 1: the plane's offset from the cell centre
+// along the normal as d * 127.5 + 127.5, and the number of solid corners.
+// Rows 0 and 255 (no surface) are zero.
+const uint8_t* CornerCodeTable();
+
+class QD_PT_Scene {
+public:
+    int kind = kPrimCube;
+    int margin = 1;
+    bool cube = true;
+    LRV_Vec3i worldMin, worldMax; // max inclusive
+    LRV_Vec3i size;
+    LRV_Vec3i innerMin, innerMax; // inclusive
+    LRV_Vec3i offset;
+    bool sparse = false;
+    QD_BrickVolume dense;
+    QD_SparseBrickGrid sparseGrid;
+    QD_Pow2Grid<uint8_t> corners;
+    int histogram[256] = {};
+    int faceCounts[QD_FaceBuckets] = {};
+    int faceOffsets[QD_FaceBuckets] = {};
+    std::vector<uint32_t> faces;
+    R_Texture volumeTexture; // GL_RG8: low byte in red, size byte in green
+    R_Texture slotTexture;   // GL_RGBA8, sparse only
+    R_Texture cornerTexture; // GL_R8, clay and marching cubes only
+    // OpenMP team of the brick loops; 0 is the runtime's default.
+    int threads = 0;
+
+    QD_PT_Scene() = default;
+    ~QD_PT_Scene();
+    QD_PT_Scene(const QD_PT_Scene&) = delete;
+    QD_PT_Scene& operator=(const QD_PT_Scene&) = delete;
+
+    // Switches between the dense volume (margin 1) and the sparse one (margin 8).
+    void SetSparse(bool on);
+
+    // The world box of an upload: clamped so that volume coordinates fit the
+    // face packing and nothing lies below z = 0, and for a dense volume
+    // cropped in x and y to a square around its centre so that the 16-bit
+    // volume fits denseBufferMB megabytes (a power of two).
+    void FitWorldBox(QD_IntBox& box, int denseBufferMB) const;
+
+    // Sizes the volume for a world box (max exclusive) and clears it.
+    // sparseBudget is the pool budget in bytes, maxTextureSide the largest 3D
+    // texture side the driver takes. False, with "[Error] Not enough memory"
+    // (or "... : ct" for the corner grid), when a grid cannot be had.
+    bool Resize(const QD_IntBox& box, int64_t sparseBudget, int maxTextureSide);
+    // Writes the model's voxels placed by the transform; the first writer of a
+    // cell keeps it. False once the sparse pool has overflowed (the voxels of
+    // bricks that do not fit are dropped).
+    bool AddModel(const QD_Model& model, const QD_Transform& transform);
+    // The host part of the upload: corner codes, block sizes, face lists.
+    void Build();
+    // The GL part: the corner, volume and slot textures.
+    void UploadTextures();
+    void Upload()
+    {
+        Build();
+        UploadTextures();
+    }
+
+    // Face passes: with counting set each face is counted in its bucket,
+    // otherwise stored at faceOffsets[bucket]++.
+    void CollectSparseFaces(bool counting);
+    void CollectDenseFaces(bool counting);
+    // The faces of the voxels of the brick at origin (a multiple of 8); with
+    // shellOnly only its outer layers are looked at (a uniform brick).
+    void CollectBrickFaces(const LRV_Vec3i& origin, bool counting, bool shellOnly);
+
+    // Value byte of the cell at a volume position (0 outside the volume).
+    int ValueAt(const LRV_Vec3i& p) const;
+    // Number of faces in a bucket (after Build).
+    int FaceCount(int bucket) const
+    {
+        return faceCounts[bucket] - (bucket > 0 ? faceCounts[bucket - 1] : 0);
+    }
+
+    // Gives back the host memory kept after an upload: the dense volume, the
+    // corner grid and the face list.
+    void ReleaseHostCaches();
+    // Releases the three textures.
+    void ReleaseTextures();
+
+private:
+    // The values of a brick and of the layers beside it:
+    // local[z + 1][y + 1][x + 1] is the value at origin + (x, y, z).
+    void GatherBrick(const LRV_Vec3i& origin, uint8_t local[10][10][10]) const;
+    void CollectGridFaces(const QD_Pow2Grid<uint16_t>& bricks, const LRV_Vec3i& count, bool counting);
+    void Fail(const char* message);
+    void ComputeCornerCodes();
+    void CollectFaces();
+    void EmitFace(int value, int dir, const LRV_Vec3i& p, bool counting);
+};

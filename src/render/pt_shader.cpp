@@ -1,0 +1,62 @@
+// The path tracer's program builder: the option mask picks the switches, the
+// four programs are compiled from the define texts and the GLSL pieces.
+
+#include <vector>
+
+#include "platform/program.h"
+#include "render/path_tracer.h"
+#include "render/pt_glsl.h"
+#include "render/pt_options.h"
+
+namespace {
+
+// Compiles one fragment stage from its strings and links it with the vertex
+// stage into a new program, replacing the old one (also when it fails).
+void BuildProgram(GLuint& program, GLuint vertex, const std::vector<const char*>& strings)
+{
+    const GLuint fragment = GLEntryTable::glCreateShader(GL_FRAGMENT_SHADER);
+    GLEntryTable::glShaderSource(fragment, GLsizei(strings.size()), strings.data(), nullptr);
+    GLEntryTable::glCompileShader(fragment);
+    CheckShaderCompile(fragment);
+    if (program != 0)
+        GLEntryTable::glDeleteProgram(program);
+    program = GLEntryTable::glCreateProgram();
+    GLEntryTable::glAttachShader(program, vertex);
+    GLEntryTable::glAttachShader(program, fragment);
+    CheckProgramLink(program);
+    GLEntryTable::glDetachShader(program, vertex);
+    GLEntryTable::glDetachShader(program, fragment);
+    GLEntryTable::glDeleteShader(fragment);
+}
+
+} // namespace
+
+void QD_PathTracer::BuildShader(bool force)
+{
+    const QD_PT_Scene& s = *scene;
+    const uint32_t mask = ComputeOptionMask(*this, s);
+    if (!force && mask == m_optionMask && s.kind == m_builtKind)
+        return;
+    m_optionMask = mask;
+    m_builtKind = s.kind;
+    const QD_ShaderDefines d = BuildShaderDefines(mask, s);
+    const char* A = d.volume.c_str();
+    const char* B = d.projection.c_str();
+    const char* C = d.options.c_str();
+    const char* const* P = QD_PtPieces;
+
+    const GLuint vertex = GLEntryTable::glCreateShader(GL_VERTEX_SHADER);
+    const char* vertexStrings[2] = {QD_PtVersionLine, QD_PtVertexShader};
+    GLEntryTable::glShaderSource(vertex, 2, vertexStrings, nullptr);
+    GLEntryTable::glCompileShader(vertex);
+    CheckShaderCompile(vertex);
+
+    // The version line goes first in every stage, before any define.
+    const char* V = QD_PtVersionLine;
+    BuildProgram(m_probeProgram, vertex, {V, B, A, P[1], P[5], P[6], P[7], P[10], P[11]});
+    BuildProgram(m_traceProgram, vertex,
+                 {V, C, B, A, P[1], P[2], P[3], P[4], P[5], P[6], P[7], P[8], P[9], P[10], P[12]});
+    BuildProgram(m_displayProgram, vertex, {V, P[13]});
+    BuildProgram(m_bloomProgram, vertex, {V, P[1], P[2], P[3], P[14]});
+    GLEntryTable::glDeleteShader(vertex);
+}
