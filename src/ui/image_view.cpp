@@ -52,9 +52,7 @@ void UI_ImageView::AssignImage(int which, const R_Texture& texture)
 {
     if (which < 0 || which > 1)
         return;
-    RetainTexture(texture.id);
-    images[which].Release();
-    images[which] = texture;
+    images[which] = texture.Share();
     SetNeedsDisplay();
 }
 

@@ -109,9 +109,7 @@ void UI_Palette::UploadTexture()
     texels[255] = LRV_RGBA8(0, 0, 0, 255);
     const int offset[3] = {0, 0, 0};
     const int size[3] = {cols, rows, 0};
-    glBindTexture(GL_TEXTURE_2D, texture.id);
     texture.SetSubImage(offset, size, GL_RGBA, GL_UNSIGNED_BYTE, texels);
-    glBindTexture(GL_TEXTURE_2D, 0);
 }
 
 int UI_Palette::HitIndex(const LRV_Vec2f& p) const

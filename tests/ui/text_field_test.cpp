@@ -6,7 +6,6 @@
 
 #include "base/command_text.h"
 #include "fixture_widgets.h"
-#include "ui/editing_widgets.h"
 #include "ui/text_field.h"
 #include "ui/window.h"
 #include "ui_fixture.h"
@@ -38,7 +37,6 @@ protected:
             return true;
         };
         RegisterFixtureWidgets(loader, nullptr);
-        UI_RegisterEditingWidgets(loader);
     }
     void TearDown() override
     {
@@ -48,7 +46,7 @@ protected:
     }
     void Load(const std::string& children)
     {
-        const std::string text = "panel : ( id : root  minSize : '400 300' ) : {\n" + children + "}\n";
+        const std::string text = "group : ( id : root  minSize : '400 300' ) : {\n" + children + "}\n";
         window.SetRoot(loader.LoadText(&window, "fields.ui", text.c_str()));
         ASSERT_TRUE(window.GetRoot());
         window.LayoutRoot();
@@ -375,10 +373,10 @@ TEST_F(UITextField, DraggingBeyondTheEdgeScrollsOneUnitPerStep)
 
 TEST_F(UITextField, TabAndArrowsMoveBetweenFieldsOfTheScope)
 {
-    Load("panel : ( id : form  masked : '1' ) : {\n"
+    Load("group : ( id : form  masked : '1' ) : {\n"
          "  textField : ( id : a  rect : '10 10 100 20' )\n"
          "  textField : ( id : hid  hidden : '1'  rect : '10 40 100 20' )\n"
-         "  panel : ( id : inner ) : { textField : ( id : b  rect : '10 70 100 20' ) }\n"
+         "  group : ( id : inner ) : { textField : ( id : b  rect : '10 70 100 20' ) }\n"
          "  textField : ( id : c  rect : '10 100 100 20' )\n"
          "}\n"
          "textField : ( id : outside  rect : '10 200 100 20' )\n");
