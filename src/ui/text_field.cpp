@@ -6,6 +6,7 @@
 #include "base/command_text.h"
 #include "base/text.h"
 #include "ui/batch.h"
+#include "ui/layer.h"
 #include "ui/window.h"
 
 const LRV_ClassInfo UI_TextField::classInfo{"UI_TextField", &UI_View::classInfo};
@@ -22,12 +23,12 @@ const LRV_RGBA8 kSelectionColour(70, 145, 210, 255);
 
 // The views that Tab navigation visits from a field, in depth-first order:
 // the subtree of the field's scope (the nearest view from the field upward
-// that is masked, else the top of the tree), without hidden or masked views
-// and their subtrees.
+// that is a layer or masked, else the top of the tree), without hidden or
+// masked views and their subtrees.
 std::vector<UI_View*> VisibleViewsInScope(UI_View* field)
 {
     UI_View* scope = field;
-    while (scope->parent && !scope->masked)
+    while (scope->parent && !scope->masked && !IsKindOf<UI_Layer>(scope))
         scope = scope->parent;
     std::vector<UI_View*> order;
     std::vector<UI_View*> stack{scope};
@@ -325,11 +326,15 @@ void UI_TextField::PlaceCaret(int index)
 
 bool UI_TextField::OnMouseEnter(const OS_MouseState&)
 {
+    if (window)
+        window->SetCursor(OS_CursorShape::IBeam);
     return false;
 }
 
 bool UI_TextField::OnMouseLeave(const OS_MouseState&)
 {
+    if (window)
+        window->SetCursor(OS_CursorShape::Arrow);
     return false;
 }
 

@@ -379,7 +379,11 @@ TEST_F(UITextField, TabAndArrowsMoveBetweenFieldsOfTheScope)
          "  group : ( id : inner ) : { textField : ( id : b  rect : '10 70 100 20' ) }\n"
          "  textField : ( id : c  rect : '10 100 100 20' )\n"
          "}\n"
-         "textField : ( id : outside  rect : '10 200 100 20' )\n");
+         "textField : ( id : outside  rect : '10 200 100 20' )\n"
+         "layer : ( id : sheet  rect : '200 0 200 300' ) : {\n"
+         "  textField : ( id : d  rect : '10 10 100 20' )\n"
+         "  textField : ( id : e  rect : '10 40 100 20' )\n"
+         "}\n");
     Focus("a");
     Key(OS_KEY_TAB);
     EXPECT_EQ(window.keyFocus, Field("b")); // hidden field skipped
@@ -392,6 +396,29 @@ TEST_F(UITextField, TabAndArrowsMoveBetweenFieldsOfTheScope)
     Key(OS_KEY_UP);
     Key(OS_KEY_UP);
     EXPECT_EQ(window.keyFocus, Field("a"));
+
+    // A layer is a scope too; outside any scope the whole tree is one.
+    Focus("e");
+    Key(OS_KEY_TAB);
+    EXPECT_EQ(window.keyFocus, Field("e"));
+    Key(OS_KEY_UP);
+    EXPECT_EQ(window.keyFocus, Field("d"));
+    Key(OS_KEY_UP);
+    EXPECT_EQ(window.keyFocus, Field("d"));
+    Focus("outside");
+    Key(OS_KEY_TAB);
+    EXPECT_EQ(window.keyFocus, Field("d"));
+    Key(OS_KEY_UP); // back out of the layer: the last field before it
+    EXPECT_EQ(window.keyFocus, Field("d"));
+}
+
+TEST_F(UITextField, TheCursorIsAnIBeamOverTheField)
+{
+    Load(std::string("textField : ( id : f  ") + kField + " )\n");
+    window.SetHoverView(Field("f"));
+    EXPECT_EQ(window.cursorShape, OS_CursorShape::IBeam);
+    window.SetHoverView(window.GetRoot());
+    EXPECT_EQ(window.cursorShape, OS_CursorShape::Arrow);
 }
 
 } // namespace
