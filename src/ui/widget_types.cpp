@@ -11,6 +11,7 @@
 #include "ui/loader.h"
 #include "ui/option_group.h"
 #include "ui/palette_grid.h"
+#include "ui/rgb_box.h"
 #include "ui/resizer.h"
 #include "ui/slider.h"
 #include "ui/space.h"
@@ -23,6 +24,7 @@ void UI_RegisterWidgetTypes(UI_Loader& loader)
     loader.RegisterWidgetType("group", UI_WidgetType{UI_CreateObject<UI_Group>, {}});
     loader.RegisterWidgetType("hbox", UI_WidgetType{UI_CreateObject<UI_HBox>, {}});
     loader.RegisterWidgetType("vbox", UI_WidgetType{UI_CreateObject<UI_VBox>, {}});
+    loader.RegisterWidgetType("rgbBox", UI_WidgetType{UI_CreateObject<UI_RGBBox>, {}});
     loader.RegisterWidgetType("opBox", UI_WidgetType{UI_CreateObject<UI_OptionGroup>, MakeOptionGroupDelegates});
     loader.RegisterWidgetType("label", UI_WidgetType{UI_CreateObject<UI_Label>, {}});
     loader.RegisterWidgetType("hint", UI_WidgetType{UI_CreateObject<UI_Hint>, {}});
