@@ -67,6 +67,18 @@ bool UI_ResizerControlDelegate_Value::FindTarget()
     return target != nullptr;
 }
 
+bool UI_ResizerControlDelegate_Value::ReadTargetInts(int* out, int count) const
+{
+    if (!target)
+        return false;
+    const std::string text = target->GetText();
+    LRV_Lexer lex(text.c_str(), 0);
+    for (int i = 0; i < count; ++i)
+        if (!lex.ReadInt(&out[i]))
+            return false;
+    return true;
+}
+
 // ---- Integer ----------------------------------------------------------------
 
 void UI_ResizerControlDelegate_IntTextField::SetAttributes(const LRV_Dict& attrs)
@@ -78,12 +90,8 @@ void UI_ResizerControlDelegate_IntTextField::SetAttributes(const LRV_Dict& attrs
 
 bool UI_ResizerControlDelegate_IntTextField::BeginDrag()
 {
-    if (max < min || !FindTarget())
-        return false;
-    const std::string text = target->GetText();
-    LRV_Lexer lex(text.c_str(), 0);
     int v;
-    if (!lex.ReadInt(&v))
+    if (max < min || !FindTarget() || !ReadTargetInts(&v, 1))
         return false;
     start = current = v;
     return true;
@@ -199,14 +207,10 @@ void UI_ResizerControlDelegate_ImageSize::SetAttributes(const LRV_Dict& attrs)
 
 bool UI_ResizerControlDelegate_ImageSize::BeginDrag()
 {
-    if (max < min || !FindTarget())
+    int size[2];
+    if (max < min || !FindTarget() || !ReadTargetInts(size, 2))
         return false;
-    const std::string text = target->GetText();
-    LRV_Lexer lex(text.c_str(), 0);
-    int w, h;
-    if (!lex.ReadInt(&w) || !lex.ReadInt(&h))
-        return false;
-    start = current = LRV_Vec2i(w, h);
+    start = current = LRV_Vec2i(size[0], size[1]);
     return true;
 }
 

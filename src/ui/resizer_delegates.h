@@ -26,6 +26,8 @@ class UI_ResizerControlDelegate_Value : public UI_ResizerControlDelegate {
 public:
     // The text field the drag edits; false (and target null) when there is none.
     bool FindTarget();
+    // The first `count` integers of the target's text; false without them.
+    bool ReadTargetInts(int* out, int count) const;
 
     UI_TextField* target = nullptr;
 };

@@ -517,49 +517,43 @@ void UI_3DView::ClickCube(const OS_MouseState& m)
 
 bool UI_3DView::HoldKey(int keyCode, bool down)
 {
-    const int* codes = UI_CameraKeyTable;
-    const int held = down ? 1 : 0;
-    if (keyCode == codes[UI_CAMERA_LEFT])
-        keyLeft = held;
-    else if (keyCode == codes[UI_CAMERA_RIGHT])
-        keyRight = held;
-    else if (keyCode == codes[UI_CAMERA_DOWN])
-        keyDown = held;
-    else if (keyCode == codes[UI_CAMERA_UP])
-        keyUp = held;
-    else if (keyCode == codes[UI_CAMERA_BACKWARD])
-        keyBackward = held;
-    else if (keyCode == codes[UI_CAMERA_FORWARD])
-        keyForward = held;
-    else if (keyCode == codes[UI_CAMERA_ZOOM])
-        keyZoom = down;
-    else if (keyCode == codes[UI_CAMERA_ROTATE])
-        keyRotate = down;
-    else if (keyCode == codes[UI_CAMERA_SPAN])
-        keySpan = down;
-    else if (keyCode == codes[UI_CAMERA_FOCUS])
-        keyFocus = down;
-    else
+    // Compared in this order; the first entry that matches wins.
+    int* const held[] = {&keyLeft, &keyRight, &keyDown, &keyUp, &keyBackward, &keyForward};
+    for (int action = UI_CAMERA_LEFT; action <= UI_CAMERA_FORWARD; ++action)
+        if (keyCode == UI_CameraKeyTable[action]) {
+            *held[action] = down ? 1 : 0;
+            return true;
+        }
+    const struct {
+        int action;
+        bool* flag;
+    } modes[] = {{UI_CAMERA_ZOOM, &keyZoom}, {UI_CAMERA_ROTATE, &keyRotate}, {UI_CAMERA_SPAN, &keySpan},
+                 {UI_CAMERA_FOCUS, &keyFocus}};
+    for (const auto& m : modes)
+        if (keyCode == UI_CameraKeyTable[m.action]) {
+            *m.flag = down;
+            return true;
+        }
+    return false;
+}
+
+bool UI_3DView::OnCameraKey(const OS_KeyEvent& key, bool down)
+{
+    if (key.modifiers != 0 || LeftButtonHeldOutsideDrag()) {
+        ReleaseCameraKeys();
         return false;
-    return true;
+    }
+    return key.keyCode != 0 && HoldKey(key.keyCode, down);
 }
 
 bool UI_3DView::OnKeyDown(const OS_KeyEvent& key)
 {
-    if (key.modifiers != 0 || LeftButtonHeldOutsideDrag()) {
-        ReleaseCameraKeys();
-        return false;
-    }
-    return key.keyCode != 0 && HoldKey(key.keyCode, true);
+    return OnCameraKey(key, true);
 }
 
 bool UI_3DView::OnKeyUp(const OS_KeyEvent& key)
 {
-    if (key.modifiers != 0 || LeftButtonHeldOutsideDrag()) {
-        ReleaseCameraKeys();
-        return false;
-    }
-    return key.keyCode != 0 && HoldKey(key.keyCode, false);
+    return OnCameraKey(key, false);
 }
 
 void UI_3DView::OnTick(double, double)

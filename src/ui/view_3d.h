@@ -148,4 +148,7 @@ private:
     void DragRuler(const LRV_Vec2f& d);
     void ClickCube(const OS_MouseState& m);
     bool HoldKey(int keyCode, bool down);
+    // Any modifier, or the left button held outside a drag, releases every
+    // held key; else the key is held or let go.
+    bool OnCameraKey(const OS_KeyEvent& key, bool down);
 };

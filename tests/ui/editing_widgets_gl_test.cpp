@@ -51,26 +51,10 @@ protected:
         out.swap(lines);
         return out;
     }
-    void Send(const SDL_Event& e) { window->DispatchQueuedMessage(e); }
     SDL_Event ButtonOf(Uint32 type, Uint8 button, float x, float y)
     {
         SDL_Event e = Button(type, x, y);
         e.button.button = button;
-        return e;
-    }
-    void Click(float x, float y)
-    {
-        Send(Button(SDL_MOUSEBUTTONDOWN, x, y));
-        Send(Button(SDL_MOUSEBUTTONUP, x, y));
-    }
-    SDL_Event Motion(float x, float y, Uint32 buttons)
-    {
-        SDL_Event e{};
-        e.type = SDL_MOUSEMOTION;
-        e.motion.windowID = SDL_GetWindowID(window->window);
-        e.motion.x = int(x);
-        e.motion.y = int(window->rootRect.y1 - y);
-        e.motion.state = buttons;
         return e;
     }
     void TypeText(const char* utf8)
@@ -168,14 +152,7 @@ TEST_F(UIEditingGL, DraggingInTheThreeDViewTurnsTheCamera)
     // A wheel notch zooms in.
     view->camera.radius = 50;
     const float radius = 50;
-    SDL_Event wheel{};
-    wheel.type = SDL_MOUSEWHEEL;
-    wheel.wheel.windowID = SDL_GetWindowID(window->window);
-    wheel.wheel.preciseY = 1;
-    wheel.wheel.y = 1;
-    wheel.wheel.mouseX = 1000;
-    wheel.wheel.mouseY = int(window->rootRect.y1 - 400);
-    Send(wheel);
+    Send(Wheel(1000, 400, 1));
     EXPECT_NEAR(view->camera.radius, std::exp(std::log(radius + 1) - 0.1f) - 1, 1e-3f);
 
     // The view cube is drawn in the bottom-right corner over the layer.
