@@ -2,8 +2,10 @@
 
 #include "base/command_text.h"
 #include "editor/app_event.h"
+#include "editor/brush.h"
 #include "editor/command_bases.h"
 #include "editor/editor_globals.h"
+#include "editor/renderer_set.h"
 #include "ui/window.h"
 
 QD_Env::QD_Env()
@@ -112,5 +114,17 @@ bool QD_Env::ChangeFrame(int frame)
 void QD_Env::ReleaseCaches()
 {
     m_modelEditor.ReleaseCaches();
-    // The renderers and the path tracer release theirs here once they exist.
+    if (m_rendererSet)
+        m_rendererSet->ReleaseCaches();
+}
+
+void QD_Env::RegisterBrush(const std::shared_ptr<QD_IBrush>& brush, const char* operation, const char* shape)
+{
+    if (!brush)
+        return;
+    if (auto* b = dynamic_cast<QD_Brush*>(brush.get())) {
+        b->m_operation = operation ? operation : "";
+        b->m_shape = shape ? shape : "";
+    }
+    m_brushes.push_back(brush);
 }

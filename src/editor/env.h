@@ -37,6 +37,7 @@ class QD_SceneRenderer;
 class QD_PathTracer;
 class QD_PatternList;
 class QD_IBrush;
+class QD_IRendererSet;
 class QD_IRenderAutomata;
 class UI_OrvWindow;
 class UI_Control;
@@ -97,8 +98,12 @@ public:
     bool ChangeFrame(int frame);
 
     // Returns memory after a new scene replaced the old one and makes the
-    // renderers rebuild.
+    // renderers rebuild: the model editor first, then the renderer set.
     void ReleaseCaches();
+
+    // Files a brush in m_brushes under its key (operation, shape); a null
+    // brush is refused.
+    void RegisterBrush(const std::shared_ptr<QD_IBrush>& brush, const char* operation, const char* shape);
 
     // The driver's state dump: open path, selection, frame, undo and redo
     // counts and the modified flag, one "key: value" line each.
@@ -111,6 +116,9 @@ public:
 
     QD_SceneDocument m_document;
     QD_ModelEditor m_modelEditor;
+    // Installed with the renderers by the library that holds them; it goes
+    // after them.
+    std::shared_ptr<QD_IRendererSet> m_rendererSet;
     std::shared_ptr<QD_ModelRenderer> m_modelRenderer;
     std::shared_ptr<QD_SceneRenderer> m_sceneRenderer;
     std::shared_ptr<QD_PathTracer> m_pathTracer;
