@@ -5,7 +5,6 @@
 #include "editor/brush.h"
 #include "editor/command_bases.h"
 #include "editor/editor_globals.h"
-#include "editor/renderer_set.h"
 #include "ui/window.h"
 
 QD_Env::QD_Env()
@@ -99,6 +98,17 @@ std::shared_ptr<LRV_Command> QD_Env::FindCommand(const std::string& name, int ca
     return cmd;
 }
 
+void QD_Env::RegisterBrush(const std::shared_ptr<QD_IBrush>& brush, const char* operation, const char* shape)
+{
+    if (!brush)
+        return;
+    if (auto* b = dynamic_cast<QD_Brush*>(brush.get())) {
+        b->m_operation = operation ? operation : "";
+        b->m_shape = shape ? shape : "";
+    }
+    m_brushes.push_back(brush);
+}
+
 bool QD_Env::ChangeFrame(int frame)
 {
     const int target = frame < g_editorGlobals.m_aMin ? g_editorGlobals.m_aMin : std::min(frame, g_editorGlobals.m_aMax);
@@ -111,20 +121,22 @@ bool QD_Env::ChangeFrame(int frame)
     return true;
 }
 
+bool QD_Env::InitGraphics()
+{
+    if (m_window) {
+        m_window->OnCreate();
+        m_window->OnInitGraphics();
+    }
+    for (const QD_RendererHooks& hooks : m_rendererHooks)
+        if (hooks.initGraphics)
+            hooks.initGraphics();
+    return true;
+}
+
 void QD_Env::ReleaseCaches()
 {
     m_modelEditor.ReleaseCaches();
-    if (m_rendererSet)
-        m_rendererSet->ReleaseCaches();
-}
-
-void QD_Env::RegisterBrush(const std::shared_ptr<QD_IBrush>& brush, const char* operation, const char* shape)
-{
-    if (!brush)
-        return;
-    if (auto* b = dynamic_cast<QD_Brush*>(brush.get())) {
-        b->m_operation = operation ? operation : "";
-        b->m_shape = shape ? shape : "";
-    }
-    m_brushes.push_back(brush);
+    for (const QD_RendererHooks& hooks : m_rendererHooks)
+        if (hooks.releaseCaches)
+            hooks.releaseCaches();
 }

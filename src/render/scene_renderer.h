@@ -31,6 +31,7 @@
 #include "scene/model.h"
 #include "scene/transform.h"
 
+class QD_Env;
 class QD_Scene;
 class QD_XformNode;
 class QD_NodePath;
@@ -160,3 +161,7 @@ public:
     std::vector<Instance> m_instances;
     int m_nodeCounts[3] = {0, 0, 0}; // nodes, shape models, shape nodes
 };
+
+// Creates the environment's scene renderer (once), links the document's scene
+// and selection nodes to its scene node and appends its renderer hooks.
+void InstallSceneRenderer(QD_Env& env);

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include "editor/env.h"
-#include "editor/renderer_set.h"
+#include "editor/app_event.h"
 #include "render/env_renderers.h"
 #include "render/path_tracer.h"
 #include "render/scene_renderer.h"
+#include "scene/palette.h"
+#include "scene/scene.h"
 
 namespace {
 
@@ -23,10 +25,10 @@ void Settle(QD_Env& env)
 TEST(EnvRenderers, DocumentAndEditorChangesReachTheRenderers)
 {
     QD_Env env;
-    QD_CreateRenderers(env);
+    InstallRenderers(env);
     ASSERT_TRUE(env.m_sceneRenderer);
     ASSERT_TRUE(env.m_pathTracer);
-    ASSERT_TRUE(env.m_rendererSet);
+    EXPECT_EQ(env.m_rendererHooks.size(), 2u);
 
     struct Case {
         const char* source;
@@ -48,7 +50,7 @@ TEST(EnvRenderers, DocumentAndEditorChangesReachTheRenderers)
 TEST(EnvRenderers, ReleaseCachesFreesDrawListsAndMarksBothRenderers)
 {
     QD_Env env;
-    QD_CreateRenderers(env);
+    InstallRenderers(env);
     QD_SceneRenderer& r = *env.m_sceneRenderer;
     r.m_instances.resize(10);
     r.m_modelSlots.resize(4);
@@ -65,14 +67,26 @@ TEST(EnvRenderers, ReleaseCachesFreesDrawListsAndMarksBothRenderers)
     EXPECT_TRUE(env.m_pathTracer->m_sceneNode.dirty);
 }
 
-TEST(EnvRenderers, ReplacedRenderersLeaveNoLinksBehind)
+TEST(EnvRenderers, InstalledOnceWithTheirHooks)
 {
-    // Replacing the renderers unlinks the old ones; the document's nodes
-    // must not point at freed nodes afterwards.
     QD_Env env;
-    QD_CreateRenderers(env);
-    QD_CreateRenderers(env);
-    EXPECT_EQ(env.m_document.m_sceneChanged.outputs.size(), 2u);
-    env.m_document.m_sceneChanged.MarkDirty();
+    InstallRenderers(env);
+    const auto* scene = env.m_sceneRenderer.get();
+    const size_t links = env.m_document.m_sceneChanged.outputs.size();
+    InstallRenderers(env);
+    EXPECT_EQ(env.m_sceneRenderer.get(), scene);
+    EXPECT_EQ(env.m_rendererHooks.size(), 2u);
+    EXPECT_EQ(env.m_document.m_sceneChanged.outputs.size(), links);
+}
+
+TEST(EnvRenderers, ANewPaletteReachesTheRenderers)
+{
+    QD_Env env;
+    InstallRenderers(env);
+    env.CreateObservers();
+    env.m_document.m_scene = std::make_shared<QD_Scene>();
+    env.m_document.m_scene->palette = std::make_shared<QD_Palette>();
+    Settle(env);
+    QD_BroadcastEvent(QD_EventKind::Palette, QD_PaletteChange::All);
     EXPECT_TRUE(env.m_sceneRenderer->m_sceneNode.dirty);
 }
