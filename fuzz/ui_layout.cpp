@@ -6,7 +6,7 @@
 #include "fuzz_support.h"
 #include "ui/loader.h"
 #include "ui/locale.h"
-#include "ui/toolkit_widgets.h"
+#include "ui/widget_types.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string layout = cut == std::string::npos ? input : input.substr(cut + 1);
 
     UI_Loader loader;
-    UI_RegisterToolkitWidgets(loader);
+    UI_RegisterWidgetTypes(loader);
     loader.RegisterWidgetType("panel", UI_WidgetType{UI_CreateObject<UI_View>, {}});
     loader.LoadStylesText(styles.c_str());
     std::shared_ptr<UI_View> root = loader.LoadText(nullptr, "/nonexistent/fuzz.ui", layout.c_str());

@@ -27,7 +27,7 @@ std::shared_ptr<UI_View> BuildBox(const BoxCase& c)
         text += std::string("  sp : ( ") + child + " )\n";
     text += "}\n";
     UI_Loader loader;
-    UI_RegisterToolkitWidgets(loader);
+    UI_RegisterWidgetTypes(loader);
     return loader.LoadText(nullptr, "box.ui", text.c_str());
 }
 
@@ -94,7 +94,7 @@ TEST(UIBox, SharesSpaceByFlexSizeAndLimits)
 TEST(UIBox, MeasuresItsContentAndIsNeverHit)
 {
     UI_Loader loader;
-    UI_RegisterToolkitWidgets(loader);
+    UI_RegisterWidgetTypes(loader);
     auto box = loader.LoadText(nullptr, "box.ui",
                                "vbox : ( minSize : '10 200' ) : {\n"
                                "  sp : ( size : '30'  prev : '2'  next : '3'  minSize : '80 0' )\n"

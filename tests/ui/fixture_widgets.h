@@ -9,7 +9,7 @@
 #include "base/text.h"
 #include "ui/group.h"
 #include "ui/loader.h"
-#include "ui/toolkit_widgets.h"
+#include "ui/widget_types.h"
 
 // Writes down the handler calls that reach it as "<name>:<what>". Takes key
 // focus when its "focus" attribute is 1; consumes what its "eat" attribute
@@ -53,6 +53,6 @@ public:
 // The toolkit's widgets and "rec", every recording view writing to one log.
 inline void RegisterFixtureWidgets(UI_Loader& loader, std::vector<std::string>* log)
 {
-    UI_RegisterToolkitWidgets(loader);
+    UI_RegisterWidgetTypes(loader);
     loader.RegisterWidgetType("rec", UI_WidgetType{[log]() -> UI_Object* { return new RecordingView(log); }, {}});
 }

@@ -19,7 +19,7 @@ using Lines_t = std::vector<std::string>;
 TEST(UIGroup, IsAsLargeAsItsLargestChildAndLaysAllOutInItsFrame)
 {
     UI_Loader loader;
-    UI_RegisterToolkitWidgets(loader);
+    UI_RegisterWidgetTypes(loader);
     auto g = loader.LoadText(nullptr, "g.ui",
                              "group : {\n"
                              "  sp : ( minSize : '100 20' )\n"

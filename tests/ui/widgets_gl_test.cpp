@@ -226,8 +226,7 @@ TEST_F(UIWidgetsGL, AnImageButtonFitsItsPictureInsideItsBox)
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glBindTexture(GL_TEXTURE_2D, 0);
     // The owner's hand-over: the button keeps a reference of its own.
-    look->image = texture;
-    RetainTexture(look->image.id);
+    look->image = texture.Share();
     View("picture")->SetNeedsDisplay();
     Tick();
     // 200 x 100 points: the square picture is 100 x 100 in the middle.
