@@ -337,10 +337,7 @@ void QD_SceneRenderer::SetPaletteColors(int first, int count, const LRV_RGBA8* c
 
 void QD_SceneRenderer::ReleaseMeshes()
 {
-    m_scratch.colourGrid = QD_Pow2Grid<uint8_t>();
-    m_scratch.maskGrid = QD_Pow2Grid<uint8_t>();
-    std::vector<uint32_t>().swap(m_scratch.visible);
-    std::vector<uint64_t>().swap(m_scratch.vertices);
+    m_scratch.reset();
 }
 
 void QD_SceneRenderer::ReleaseCaches()
@@ -349,7 +346,7 @@ void QD_SceneRenderer::ReleaseCaches()
     m_groundBatch.vertices.SetCapacity(0);
     std::vector<QD_ShapeModel*>().swap(m_modelSlots);
     std::vector<Instance>().swap(m_instances);
-    std::vector<uint64_t>().swap(m_scratch.vertices);
+    ReleaseMeshes();
     m_sceneNode.MarkDirty();
 }
 
@@ -444,7 +441,9 @@ void QD_SceneRenderer::CollectSubtree(const LRV_Frustum& frustum, const std::sha
         flat = AddCount(flat, 1);
         if (!model)
             continue;
-        model->UpdateRenderCache(m_scratch, (flags & kDrawEdges) != 0);
+        if (!m_scratch)
+            m_scratch = std::make_unique<QD_MeshScratch>();
+        model->UpdateRenderCache(*m_scratch, (flags & kDrawEdges) != 0);
         if (model->faceOffsets[6] <= 0 || model->id < 0 || size_t(model->id) >= m_modelSlots.size())
             continue;
         QD_ShapeModel*& slot = m_modelSlots[size_t(model->id)];

@@ -100,10 +100,10 @@ public:
     // Uploads colours [first, first + count) into the palette texture; a null
     // pointer or a range outside 0..255 is ignored.
     void SetPaletteColors(int first, int count, const LRV_RGBA8* colours);
-    // The scratch storage of the mesh builder.
+    // The storage of the mesh builder.
     void ReleaseMeshes();
     // After a new scene: frees the batches' vertices, the draw lists and the
-    // mesh builder's vertex scratch, and marks the scene node dirty.
+    // mesh builder's storage, and marks the scene node dirty.
     void ReleaseCaches();
 
     // The render pass of the scene view (rect is not used).
@@ -144,7 +144,8 @@ public:
     void CountSceneNodes(const QD_Scene* scene);
     int InstanceCount() const { return int(m_instances.size()); }
 
-    QD_MeshScratch m_scratch;
+    // The mesh builder's storage, made on first use.
+    std::unique_ptr<QD_MeshScratch> m_scratch;
     int m_pickSize = 8;
     LRV_Array<float> m_pickTexels; // RGBA per texel
     GLuint m_infoPickProgram = 0;

@@ -55,14 +55,14 @@ TEST(EnvRenderers, ReleaseCachesFreesDrawListsAndMarksBothRenderers)
     r.m_instances.resize(10);
     r.m_modelSlots.resize(4);
     r.m_boxBatch.AddVertex(LRV_Vec3f(1, 2, 3));
-    r.m_scratch.vertices.resize(100);
+    r.m_scratch = std::make_unique<QD_MeshScratch>();
     Settle(env);
 
     env.ReleaseCaches();
     EXPECT_EQ(r.m_instances.capacity(), 0u);
     EXPECT_EQ(r.m_modelSlots.capacity(), 0u);
     EXPECT_EQ(r.m_boxBatch.vertices.capacity, 0);
-    EXPECT_EQ(r.m_scratch.vertices.capacity(), 0u);
+    EXPECT_EQ(r.m_scratch, nullptr);
     EXPECT_TRUE(r.m_sceneNode.dirty);
     EXPECT_TRUE(env.m_pathTracer->m_sceneNode.dirty);
 }
