@@ -8,7 +8,6 @@
 #include "editor/editor_globals.h"
 #include "editor/model_editor.h"
 #include "platform/program.h"
-#include "render/gl_texture_util.h"
 #include "render/gl_uniform.h"
 #include "scene/layer.h"
 #include "scene/node.h"
