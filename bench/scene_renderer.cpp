@@ -10,38 +10,28 @@
 #include <memory>
 
 #include "editor/editor_globals.h"
-#include "platform/os_window.h"
-#include "platform/render_context_gl.h"
+#include "gl_session.h"
 #include "platform/texture.h"
 #include "render/scene_renderer.h"
 #include "render_scenes.h"
 #include "scene/node.h"
 #include "scene/node_path.h"
 #include "scene/scene.h"
+#include "ui/render_command.h"
 
 namespace {
 
 constexpr int kSize = 512;
 
-// A window for the context and a 512 x 512 framebuffer to draw into (the
-// window's own back buffer may be replaced when the window is resized).
-struct GLSession {
-    OS_Window window;
-    std::shared_ptr<RenderContextGL> context;
+// A 512 x 512 framebuffer to draw into (the window's own back buffer may be
+// replaced when the window is resized).
+struct Target {
     R_Texture colour;
     GLuint depth = 0;
     GLuint fbo = 0;
-    bool ok = false;
 
-    GLSession()
+    Target()
     {
-        if (!InitOpenGL())
-            return;
-        context = std::make_shared<RenderContextGL>(3, 0);
-        ok = window.Create("bench", 64, 64, "scene renderer bench", context) && context->m_context != nullptr;
-        if (!ok)
-            return;
-        context->MakeCurrent();
         const int size[3] = {kSize, kSize, 1};
         colour.SetImage(GL_TEXTURE_2D, GL_RGBA8, size, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
         GLEntryTable::glGenRenderbuffers(1, &depth);
@@ -51,29 +41,19 @@ struct GLSession {
         GLEntryTable::glBindFramebuffer(GL_FRAMEBUFFER, fbo);
         GLEntryTable::glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour.id, 0);
         GLEntryTable::glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
+        GLEntryTable::glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
+    ~Target()
+    {
+        GLEntryTable::glDeleteFramebuffers(1, &fbo);
+        GLEntryTable::glDeleteRenderbuffers(1, &depth);
+        colour.Release();
     }
 };
 
-GLSession& Session()
-{
-    static GLSession session;
-    return session;
-}
-
-void LoadTransposed(GLenum mode, const LRV_Mat4& m)
-{
-    float t[16];
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c)
-            t[c * 4 + r] = m.m[r * 4 + c];
-    glMatrixMode(mode);
-    glLoadMatrixf(t);
-}
-
 void BM_SceneFrame(benchmark::State& state)
 {
-    GLSession& s = Session();
-    if (!s.ok) {
+    if (!BenchGL().ok) {
         state.SkipWithError("no GL context (no display)");
         return;
     }
@@ -101,13 +81,10 @@ void BM_SceneFrame(benchmark::State& state)
 
     QD_SceneRenderer renderer;
     renderer.InitGL();
-    GLEntryTable::glBindFramebuffer(GL_FRAMEBUFFER, s.fbo);
+    Target target;
+    GLEntryTable::glBindFramebuffer(GL_FRAMEBUFFER, target.fbo);
     glViewport(0, 0, kSize, kSize);
-    LRV_Mat4 m;
-    view.GetProjectionMatrix(m);
-    LoadTransposed(GL_PROJECTION, m);
-    view.GetViewMatrix(m);
-    LoadTransposed(GL_MODELVIEW, m);
+    UI_LoadViewMatrices(view);
     const LRV_Rect rect{0, 0, float(kSize), float(kSize)};
     auto frame = [&] {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);

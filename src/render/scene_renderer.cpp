@@ -16,15 +16,29 @@
 #include "scene/palette.h"
 #include "scene/scene.h"
 #include "scene/traversal.h"
+#include "ui/render_command.h"
 
 namespace {
+
+// Every vertex stage places the model's vertex by its instance: rotation
+// g_rot and translation g_origin.
+const char* const kInstanceVertex = R"(#version 120
+uniform mat3 g_rot;
+uniform vec3 g_origin;
+vec3 WorldPosition()
+{
+    return g_rot * gl_Vertex.xyz + g_origin;
+}
+float EyeDepth(vec3 pos)
+{
+    return -(gl_ModelViewMatrix * vec4(pos, 1.0)).z;
+}
+)";
 
 // The shading of the faces: the palette colour, an optional voxel grid, the
 // fixed light (both sides, the far side dimmer) over the ambient colour, and
 // the fade toward the background.
-const char* const kFaceVertex = R"(#version 120
-uniform mat3 g_rot;
-uniform vec3 g_origin;
+const char* const kFaceVertex = R"(
 uniform vec3 g_light;
 varying vec3 v_pos;
 varying vec3 v_normal;
@@ -32,7 +46,7 @@ varying float v_colour;
 varying float v_diffuse;
 void main()
 {
-    vec3 pos = g_rot * gl_Vertex.xyz + g_origin;
+    vec3 pos = WorldPosition();
     vec3 normal = g_rot * gl_Normal;
     v_pos = pos;
     v_normal = normal;
@@ -74,46 +88,35 @@ void main()
 // Node numbers, depth and colour index. The identifier colour reaches the
 // target through a varying of its own: the built-in vertex colour would be
 // clamped to 0..1 on its way.
-const char* const kInfoPickVertex = R"(#version 120
-uniform mat3 g_rot;
-uniform vec3 g_origin;
+const char* const kInfoPickVertex = R"(
 varying vec4 v_out;
+varying float v_depth;
 void main()
 {
-    vec3 pos = g_rot * gl_Vertex.xyz + g_origin;
-    float depth = -(gl_ModelViewMatrix * vec4(pos, 1.0)).z;
-    v_out = vec4(gl_Color.r, gl_Color.g, depth, gl_Vertex.w);
+    vec3 pos = WorldPosition();
+    v_depth = EyeDepth(pos);
+    v_out = vec4(gl_Color.r, gl_Color.g, v_depth, gl_Vertex.w);
     gl_Position = gl_ModelViewProjectionMatrix * vec4(pos, 1.0);
 }
 )";
 
 // World position and face code (1 -X, 2 +X, 3 -Y, 4 +Y, 5 -Z, 6 +Z).
-const char* const kVoxelPickVertex = R"(#version 120
-uniform mat3 g_rot;
-uniform vec3 g_origin;
+const char* const kVoxelPickVertex = R"(
 varying vec4 v_out;
 varying float v_depth;
 void main()
 {
-    vec3 pos = g_rot * gl_Vertex.xyz + g_origin;
+    vec3 pos = WorldPosition();
     vec3 n = g_rot * gl_Normal;
     float face = 1.0 + dot(max(n, 0.0), vec3(1.0, 3.0, 5.0)) + dot(max(-n, 0.0), vec3(0.0, 2.0, 4.0));
-    v_depth = -(gl_ModelViewMatrix * vec4(pos, 1.0)).z;
+    v_depth = EyeDepth(pos);
     v_out = vec4(pos, face);
     gl_Position = gl_ModelViewProjectionMatrix * vec4(pos, 1.0);
 }
 )";
 
-const char* const kInfoPickFragment = R"(#version 120
-uniform float zbuffer;
-varying vec4 v_out;
-void main()
-{
-    gl_FragColor = (zbuffer >= 0.0 && v_out.z > zbuffer) ? vec4(0.0) : v_out;
-}
-)";
-
-const char* const kVoxelPickFragment = R"(#version 120
+// Both picks: nothing deeper than zbuffer (when it is not negative).
+const char* const kPickFragment = R"(#version 120
 uniform float zbuffer;
 varying vec4 v_out;
 varying float v_depth;
@@ -153,16 +156,6 @@ bool BoxInFrustum(const LRV_Frustum& f, const QD_Transform& t, const QD_IntBox& 
         half[i] = (float(b.max[i]) - float(b.min[i])) * 0.5f;
     }
     return f.OverlapsBox(centre, half);
-}
-
-void LoadTransposed(GLenum mode, const LRV_Mat4& m)
-{
-    float t[16];
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c)
-            t[c * 4 + r] = m.m[r * 4 + c];
-    glMatrixMode(mode);
-    glLoadMatrixf(t);
 }
 
 void SetIdColour(int id)
@@ -313,12 +306,14 @@ void QD_SceneRenderer::CompileShaders()
         const char* fragment;
     };
     const Source sources[3] = {{&m_faceProgram, kFaceVertex, kFaceFragment},
-                               {&m_infoPickProgram, kInfoPickVertex, kInfoPickFragment},
-                               {&m_voxelPickProgram, kVoxelPickVertex, kVoxelPickFragment}};
+                               {&m_infoPickProgram, kInfoPickVertex, kPickFragment},
+                               {&m_voxelPickProgram, kVoxelPickVertex, kPickFragment}};
     for (const Source& s : sources) {
+        const char* const vertex[] = {kInstanceVertex, s.vertex, nullptr};
+        const char* const fragment[] = {s.fragment, nullptr};
         R_Program p;
         p.program = *s.handle;
-        p.Build(s.vertex, s.fragment);
+        p.BuildFromLines(vertex, fragment);
         *s.handle = p.program;
     }
     m_sceneNode.MarkDirty();
@@ -723,11 +718,7 @@ bool QD_SceneRenderer::RenderPickPass(const std::shared_ptr<QD_Scene>& scene, co
     glClearDepth(1.0);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glViewport(0, 0, size, size);
-    LRV_Mat4 m;
-    view.GetProjectionMatrix(m);
-    LoadTransposed(GL_PROJECTION, m);
-    view.GetViewMatrix(m);
-    LoadTransposed(GL_MODELVIEW, m);
+    UI_LoadViewMatrices(view);
 
     CountSceneNodes(scene.get());
     BuildDrawLists(view, path, flags);
