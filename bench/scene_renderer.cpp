@@ -69,12 +69,7 @@ void BM_SceneFrame(benchmark::State& state)
     QD_NodePath path;
     path.path = {scene->root};
 
-    R_View view;
-    view.position = LRV_Vec3f(300, -380, 420);
-    view.axisZ = (view.position - LRV_Vec3f(0, 0, 128)).Normalized();
-    view.axisX = LRV_Vec3f(0, 0, 1).Cross(view.axisZ).Normalized();
-    view.axisY = view.axisZ.Cross(view.axisX);
-    view.orthographic = false;
+    R_View view = LookAtView(LRV_Vec3f(300, -380, 420), LRV_Vec3f(0, 0, 128));
     view.halfExtent = LRV_Vec3f(0.45f, 0.45f, 1);
     const float box[6] = {-1001, -1001, -1001, 1001, 1001, 1001};
     view.FitDepthToBox(box);
