@@ -1,11 +1,11 @@
 // The scene-graph, layer and keyframe commands as a user reaches them: a
-// scene opened by argument, console lines, the scene saved in place and read
-// back. Each row names a fixture (scene_fixtures.h), the steps of the case
+// scene opened by argument, console lines, the scene saved under a name the
+// script answers and read back. Each row names a fixture (scene_fixtures.h), the steps of the case
 // (script.h), the saved tree it must give and the lines the output must hold,
 // in that order (the driver's dump is taken after the save). Every "run" step must succeed
-// unless the row lists it as failed. Rows with undo steps then go back that
-// many steps and save, and forward again and save: back must give the
-// fixture's bytes, forward the changed file's.
+// unless the row lists it as failed. Rows with undo steps also save the scene
+// before the steps, then go back that many steps and save, and forward again
+// and save: back must give the bytes saved before, forward those saved after.
 
 #include "e2e_run.h"
 #include "scene_fixtures.h"
@@ -255,12 +255,15 @@ TEST_P(SceneLines, Run)
     const std::string fixture = (work / "fixture.vox").string();
     ASSERT_TRUE(WriteSceneFixture(row.fixture, fixture)) << row.fixture;
 
+    // The scene as the program saves it before the steps, for the undo rows.
     const std::vector<std::string> steps = SplitLines(row.steps);
     std::string script = "setup copy " + fixture + " vox/scene.vox\nargs vox/scene.vox\n";
+    if (row.undoSteps > 0)
+        script += "answer file vox/before.vox\nrun saveas\n";
     for (const std::string& s : steps)
         script += s + "\n";
     if (row.tree)
-        script += "run save\n";
+        script += "answer file vox/after.vox\nrun saveas\n";
     script += "dump\n";
     if (row.undoSteps > 0) {
         const std::string n = std::to_string(row.undoSteps);
@@ -297,18 +300,22 @@ TEST_P(SceneLines, Run)
         if (std::find(expected.begin(), expected.end(), failed) == expected.end())
             EXPECT_TRUE(has("e2e: run ok: " + s.substr(4))) << "not ok: " << s;
     }
+    const std::string vox = outcome.folder + "vox/";
     if (row.tree) {
-        EXPECT_TRUE(has("e2e: run ok: save"));
-        EXPECT_EQ(SavedTreeText(outcome.folder + "vox/scene.vox"), row.tree);
+        EXPECT_TRUE(has("e2e: run ok: saveas"));
+        EXPECT_EQ(SavedTreeText(vox + "after.vox"), row.tree);
     }
     if (row.undoSteps > 0) {
+        // The program read the whole fixture; back gives the bytes it saved
+        // before the steps, forward the bytes after them.
+        EXPECT_EQ(SavedTreeText(vox + "before.vox"), SavedTreeText(fixture));
         const std::string n = std::to_string(row.undoSteps);
         EXPECT_TRUE(has("e2e: undo " + n + " ok"));
         EXPECT_TRUE(has("e2e: redo " + n + " ok"));
-        EXPECT_TRUE(ReadFileBytes(outcome.folder + "vox/undone.vox") == ReadFileBytes(fixture))
-            << "undone: " << SavedTreeText(outcome.folder + "vox/undone.vox");
-        EXPECT_TRUE(ReadFileBytes(outcome.folder + "vox/redone.vox") == ReadFileBytes(outcome.folder + "vox/scene.vox"))
-            << "redone: " << SavedTreeText(outcome.folder + "vox/redone.vox");
+        EXPECT_TRUE(ReadFileBytes(vox + "undone.vox") == ReadFileBytes(vox + "before.vox"))
+            << "undone: " << SavedTreeText(vox + "undone.vox");
+        EXPECT_TRUE(ReadFileBytes(vox + "redone.vox") == ReadFileBytes(vox + "after.vox"))
+            << "redone: " << SavedTreeText(vox + "redone.vox");
     }
     if (HasFailure())
         std::cout << "---- case ----\n" << script << "---- output ----\n" << outcome.output;
