@@ -109,8 +109,22 @@ bool QD_Env::ChangeFrame(int frame)
     return true;
 }
 
+bool QD_Env::InitGraphics()
+{
+    if (m_window) {
+        m_window->OnCreate();
+        m_window->OnInitGraphics();
+    }
+    for (const QD_RendererHooks& hooks : m_rendererHooks)
+        if (hooks.initGraphics)
+            hooks.initGraphics();
+    return true;
+}
+
 void QD_Env::ReleaseCaches()
 {
     m_modelEditor.ReleaseCaches();
-    // The renderers and the path tracer release theirs here once they exist.
+    for (const QD_RendererHooks& hooks : m_rendererHooks)
+        if (hooks.releaseCaches)
+            hooks.releaseCaches();
 }

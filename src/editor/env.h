@@ -15,7 +15,10 @@
 //
 // Services that arrive with their own libraries (renderers, path tracer,
 // pattern list, brushes, render actions) are held by pointer and may be
-// absent; commands, history and document work without them.
+// absent; commands, history and document work without them. The renderers
+// live in a library above this one: whoever creates one also appends its
+// QD_RendererHooks, through which InitGraphics, ReleaseCaches and the palette
+// observer reach it without this library knowing its type.
 
 #include "base/command_history.h"
 #include "base/command_registry.h"
@@ -33,6 +36,7 @@
 #include <vector>
 
 class QD_ModelRenderer;
+class QD_Palette;
 class QD_SceneRenderer;
 class QD_PathTracer;
 class QD_PatternList;
@@ -49,6 +53,14 @@ enum QD_HotkeyMap : int {
     kHotkeysWorldEditor,
     kHotkeysRenderer,
     kHotkeyMapCount
+};
+
+// A renderer's part of the environment's graphics start-up, cache release and
+// palette change. Empty callables are skipped.
+struct QD_RendererHooks {
+    std::function<void()> initGraphics;  // once the main window's GL context exists
+    std::function<void()> releaseCaches; // after a new scene replaced the old one
+    std::function<void(const std::shared_ptr<QD_Palette>&)> paletteChanged; // the scene's palette, maybe null
 };
 
 // No class record of its own (answers UI_Responder's).
@@ -96,8 +108,15 @@ public:
     // unrecorded frame edits (false when the answer is not yes).
     bool ChangeFrame(int frame);
 
+    // Once the main window and its GL context exist: the window's creation
+    // and graphics handlers, then every renderer's GL start-up in the order
+    // the renderers were attached. True (the default render action starts
+    // here once render actions exist).
+    bool InitGraphics();
+
     // Returns memory after a new scene replaced the old one and makes the
-    // renderers rebuild.
+    // renderers rebuild: the model editor first, then the renderers in the
+    // order they were attached.
     void ReleaseCaches();
 
     // The driver's state dump: open path, selection, frame, undo and redo
@@ -108,6 +127,10 @@ public:
     CommandHook m_onCommand;
     std::function<void()> m_onHistoryChanged;
     std::function<void()> m_onAutoBackup;
+    // One entry per attached renderer (model renderer, scene renderer, path
+    // tracer, in that order); declared before the renderers so that it is
+    // gone only after them.
+    std::vector<QD_RendererHooks> m_rendererHooks;
 
     QD_SceneDocument m_document;
     QD_ModelEditor m_modelEditor;
