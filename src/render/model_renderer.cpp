@@ -511,12 +511,18 @@ void QD_ModelRenderer::DrawVolume(const R_View& view, const int size[3], const Q
     u.Vec3("inv_df_size", g[0] > 0 ? 1.0f / float(g[0]) : 0.0f, g[1] > 0 ? 1.0f / float(g[1]) : 0.0f,
            g[2] > 0 ? 1.0f / float(g[2]) : 0.0f);
 
+    // Far faces beyond the far plane are still rasterised (their depth
+    // clamped): the rays through them may hit voxels well inside the range.
+    const GLboolean depthClamp = glIsEnabled(GL_DEPTH_CLAMP);
+    glEnable(GL_DEPTH_CLAMP);
     glEnable(GL_CULL_FACE);
     glFrontFace(GL_CW);
     m_batch.SetBox(LRV_Vec3f(0, 0, 0), LRV_Vec3f(float(size[0]), float(size[1]), float(size[2])));
     m_batch.Draw();
     glDisable(GL_CULL_FACE);
     glFrontFace(GL_CCW);
+    if (!depthClamp)
+        glDisable(GL_DEPTH_CLAMP);
 
     BindUnit(0, GL_TEXTURE_1D, 0);
     BindUnit(5, GL_TEXTURE_3D, 0);
