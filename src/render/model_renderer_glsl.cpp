@@ -248,6 +248,7 @@ void main( void )
 }
 )GLSL";
 
+// The first visible voxel ends the search: solid regions cost one lookup.
 const char* const QD_ModelCoarsePass = R"GLSL(
 uniform float width;
 void main( void )
@@ -257,14 +258,16 @@ void main( void )
     float x = f.x - y * width;
     vec3 base = vec3( x, y, f.y ) * 4.0;
     float empty = 1.0;
-    for ( int k = 0; k < 4; ++k ) {
-        for ( int j = 0; j < 4; ++j ) {
-            for ( int i = 0; i < 4; ++i ) {
-                float a, s, t;
-                voxel_layer( base + vec3( float( i ), float( j ), float( k ) ) + 0.5, a, s, t );
-                if ( a > 0.0 || s > 0.0 )
-                    empty = 0.0;
-            }
+    for ( int n = 0; n < 64; ++n ) {
+        float fn = float( n );
+        float k = floor( fn / 16.0 );
+        float j = floor( ( fn - k * 16.0 ) / 4.0 );
+        float i = fn - k * 16.0 - j * 4.0;
+        float a, s, t;
+        voxel_layer( base + vec3( i, j, k ) + 0.5, a, s, t );
+        if ( a > 0.0 || s > 0.0 ) {
+            empty = 0.0;
+            break;
         }
     }
     gl_FragColor = vec4( empty / 255.0 );

@@ -1,0 +1,182 @@
+// The model renderer on the GL driver at hand (llvmpipe in CI), 256-cubed
+// noise-coloured model in the base layer:
+//  - a map pass with read-back (the reversing snippet of "rev"), against the
+//    same edit on the CPU;
+//  - the coarse empty-space grid (GPU pass, read-back, pyramid, upload);
+//  - one ray-cast frame at 512 x 512 from a three-quarter view.
+// Needs a display (the CI runs it under Xvfb); without one it is skipped.
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+#include "editor/model_editor.h"
+#include "platform/os_window.h"
+#include "platform/render_context_gl.h"
+#include "platform/view.h"
+#include "render/map_program.h"
+#include "render/model_renderer.h"
+#include "render_scenes.h"
+#include "scene/model.h"
+#include "scene/volume.h"
+
+namespace {
+
+struct GLSession {
+    OS_Window window;
+    std::shared_ptr<RenderContextGL> context;
+    bool ok = false;
+
+    GLSession()
+    {
+        if (!InitOpenGL())
+            return;
+        context = std::make_shared<RenderContextGL>(3, 0);
+        ok = window.Create("bench", 64, 64, "model renderer bench", context) && context->m_context != nullptr;
+        if (ok)
+            context->MakeCurrent();
+    }
+};
+
+GLSession& Session()
+{
+    static GLSession session;
+    return session;
+}
+
+// A renderer over an editor whose base layer holds the noise solid.
+struct ModelFixture {
+    QD_ModelEditor editor;
+    QD_ModelRenderer renderer;
+
+    explicit ModelFixture(int n)
+    {
+        const auto model = NoiseColouredSolid(n);
+        editor.m_size = LRV_Vec3i(n, n, n);
+        ScatterVoxels(model->size, model->voxels, editor.m_base);
+        editor.m_base.isEmpty = false;
+        editor.m_selection.Resize(editor.m_size);
+        editor.m_selection.isEmpty = true;
+        renderer.m_editor = &editor;
+        renderer.InitGL();
+    }
+};
+
+const char* const kReverse =
+    "uniform float color; float map( vec3 dst_p ) { return voxel( dst_p ) > 0.0 ? 0.0 : color; }";
+
+void BM_MapPassWithReadBack(benchmark::State& state)
+{
+    if (!Session().ok) {
+        state.SkipWithError("no GL context (no display)");
+        return;
+    }
+    ModelFixture f(256);
+    static GLuint program = 0;
+    if (!CompileMapProgram(&program, kReverse)) {
+        state.SkipWithError("map program did not compile");
+        return;
+    }
+    QD_Volume dst(f.editor.m_size);
+    const QD_IntBox all(LRV_Vec3i(0, 0, 0), f.editor.m_size);
+    for (auto _ : state) {
+        GLEntryTable::glUseProgram(program);
+        GLEntryTable::glUniform1f(GLEntryTable::glGetUniformLocation(program, "color"), 7.0f);
+        const bool ran = f.renderer.RunMapProgram(&program, f.editor.m_base, dst, all, all);
+        GLEntryTable::glUseProgram(0);
+        benchmark::DoNotOptimize(ran);
+        benchmark::DoNotOptimize(dst.cells.data());
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(dst.cells.size()));
+}
+BENCHMARK(BM_MapPassWithReadBack)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same edit on the CPU, one cell at a time.
+void BM_ReverseOnCpu(benchmark::State& state)
+{
+    ModelFixture f(256);
+    QD_Volume dst(f.editor.m_size);
+    for (auto _ : state) {
+        const std::vector<uint8_t>& src = f.editor.m_base.cells;
+        for (size_t i = 0; i < src.size(); ++i)
+            dst.cells[i] = src[i] ? 0 : 7;
+        benchmark::DoNotOptimize(dst.cells.data());
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(dst.cells.size()));
+}
+BENCHMARK(BM_ReverseOnCpu)->Unit(benchmark::kMillisecond);
+
+void BM_CoarseGrid(benchmark::State& state)
+{
+    if (!Session().ok) {
+        state.SkipWithError("no GL context (no display)");
+        return;
+    }
+    ModelFixture f(256);
+    f.renderer.m_baseNode.Update();
+    for (auto _ : state) {
+        f.renderer.UpdateDistanceField();
+        glFinish();
+    }
+}
+BENCHMARK(BM_CoarseGrid)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_RayCastFrame(benchmark::State& state)
+{
+    if (!Session().ok) {
+        state.SkipWithError("no GL context (no display)");
+        return;
+    }
+    constexpr int kSide = 512;
+    ModelFixture f(256);
+    f.renderer.m_displayNode.Update();
+    f.renderer.m_distanceNode.Update();
+
+    R_Texture colour;
+    const int size[3] = {kSide, kSide, 1};
+    colour.SetImage(GL_TEXTURE_2D, GL_RGBA8, size, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    GLuint depth = 0, fbo = 0;
+    GLEntryTable::glGenRenderbuffers(1, &depth);
+    GLEntryTable::glBindRenderbuffer(GL_RENDERBUFFER, depth);
+    GLEntryTable::glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, kSide, kSide);
+    GLEntryTable::glGenFramebuffers(1, &fbo);
+    GLEntryTable::glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    GLEntryTable::glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour.id, 0);
+    GLEntryTable::glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
+
+    R_View view;
+    view.position = LRV_Vec3f(420, -260, 380);
+    view.axisZ = (view.position - LRV_Vec3f(128, 128, 100)).Normalized();
+    view.axisX = LRV_Vec3f(0, 0, 1).Cross(view.axisZ).Normalized();
+    view.axisY = view.axisZ.Cross(view.axisX);
+    view.orthographic = false;
+    view.halfExtent = LRV_Vec3f(0.45f, 0.45f, 400);
+    view.centre = LRV_Vec3f(0, 0, 401);
+    LRV_Mat4 p, m;
+    view.GetProjectionMatrix(p);
+    view.GetViewMatrix(m);
+    auto load = [](const LRV_Mat4& r) {
+        float t[16];
+        for (int i = 0; i < 4; ++i)
+            for (int j = 0; j < 4; ++j)
+                t[4 * j + i] = r.m[4 * i + j];
+        glLoadMatrixf(t);
+    };
+    for (auto _ : state) {
+        glViewport(0, 0, kSide, kSide);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glMatrixMode(GL_PROJECTION);
+        load(p);
+        glMatrixMode(GL_MODELVIEW);
+        load(m);
+        f.renderer.Draw(LRV_Rect{0, 0, float(kSide), float(kSide)}, view, QD_Transform());
+        glFinish();
+    }
+    GLEntryTable::glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    GLEntryTable::glDeleteFramebuffers(1, &fbo);
+    GLEntryTable::glDeleteRenderbuffers(1, &depth);
+    colour.Release();
+}
+BENCHMARK(BM_RayCastFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
