@@ -3,10 +3,12 @@
 #include "editor/console_table.h"
 #include "editor/editor_globals.h"
 #include "io/register_plugins.h"
+#include "render/model_renderer.h"
 
 QD_AppServices QD_MakeAppServices()
 {
     QD_AppServices s;
+    s.createRenderers = InstallModelRenderer;
     s.registerPlugins = [](QD_PluginRegistry& all, QD_PluginRegistry& exports) {
         RegisterPlugins(all, exports, g_editorGlobals.m_configFolder + "config.txt");
     };

@@ -451,6 +451,7 @@ void QD_ModelRenderer::DrawFrameLines(const int size[3])
     glDisable(GL_BLEND);
     glDisable(GL_CULL_FACE);
     glFrontFace(GL_CCW);
+    glDepthMask(GL_TRUE);
     GLEntryTable::glUseProgram(0);
 }
 

@@ -203,6 +203,7 @@ bool QD_ModelRenderer::RunMapProgram(const GLuint* program, const QD_Volume& src
     // texels past the last voxel are read into scratch room and cut off.
     const size_t voxels = size_t(dims[0]) * size_t(dims[1]) * size_t(dims[2]);
     dst.cells.resize(size_t(kMapTargetWidth) * size_t(rows));
+    GLEntryTable::glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, target.id);
     glGetTexImage(GL_TEXTURE_2D, 0, GL_RED, GL_UNSIGNED_BYTE, dst.cells.data());
     glBindTexture(GL_TEXTURE_2D, 0);
