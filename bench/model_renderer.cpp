@@ -10,9 +10,9 @@
 
 #include <memory>
 
+#include "gl_session.h"
 #include "editor/model_editor.h"
-#include "platform/os_window.h"
-#include "platform/render_context_gl.h"
+#include "platform/gl_matrix.h"
 #include "platform/view.h"
 #include "render/map_program.h"
 #include "render/model_renderer.h"
@@ -21,28 +21,6 @@
 #include "scene/volume.h"
 
 namespace {
-
-struct GLSession {
-    OS_Window window;
-    std::shared_ptr<RenderContextGL> context;
-    bool ok = false;
-
-    GLSession()
-    {
-        if (!InitOpenGL())
-            return;
-        context = std::make_shared<RenderContextGL>(3, 0);
-        ok = window.Create("bench", 64, 64, "model renderer bench", context) && context->m_context != nullptr;
-        if (ok)
-            context->MakeCurrent();
-    }
-};
-
-GLSession& Session()
-{
-    static GLSession session;
-    return session;
-}
 
 // A renderer over an editor whose base layer holds the noise solid.
 struct ModelFixture {
@@ -67,7 +45,7 @@ const char* const kReverse =
 
 void BM_MapPassWithReadBack(benchmark::State& state)
 {
-    if (!Session().ok) {
+    if (!GLSession::Get().ok) {
         state.SkipWithError("no GL context (no display)");
         return;
     }
@@ -108,7 +86,7 @@ BENCHMARK(BM_ReverseOnCpu)->Unit(benchmark::kMillisecond);
 
 void BM_CoarseGrid(benchmark::State& state)
 {
-    if (!Session().ok) {
+    if (!GLSession::Get().ok) {
         state.SkipWithError("no GL context (no display)");
         return;
     }
@@ -123,7 +101,7 @@ BENCHMARK(BM_CoarseGrid)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_RayCastFrame(benchmark::State& state)
 {
-    if (!Session().ok) {
+    if (!GLSession::Get().ok) {
         state.SkipWithError("no GL context (no display)");
         return;
     }
@@ -152,23 +130,10 @@ void BM_RayCastFrame(benchmark::State& state)
     view.orthographic = false;
     view.halfExtent = LRV_Vec3f(0.45f, 0.45f, 400);
     view.centre = LRV_Vec3f(0, 0, 401);
-    LRV_Mat4 p, m;
-    view.GetProjectionMatrix(p);
-    view.GetViewMatrix(m);
-    auto load = [](const LRV_Mat4& r) {
-        float t[16];
-        for (int i = 0; i < 4; ++i)
-            for (int j = 0; j < 4; ++j)
-                t[4 * j + i] = r.m[4 * i + j];
-        glLoadMatrixf(t);
-    };
     for (auto _ : state) {
         glViewport(0, 0, kSide, kSide);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        glMatrixMode(GL_PROJECTION);
-        load(p);
-        glMatrixMode(GL_MODELVIEW);
-        load(m);
+        R_LoadViewMatrices(view);
         f.renderer.Draw(LRV_Rect{0, 0, float(kSide), float(kSide)}, view, QD_Transform());
         glFinish();
     }

@@ -2,6 +2,7 @@
 
 #include "editor/editor_globals.h"
 #include "editor/model_editor.h"
+#include "platform/gl_matrix.h"
 #include "platform/program.h"
 #include "platform/view.h"
 #include "render/brick_volume.h"
@@ -62,16 +63,6 @@ void BindUnit(int unit, GLenum target, GLuint id)
 {
     GLEntryTable::glActiveTexture(GLenum(GL_TEXTURE0 + unit));
     glBindTexture(target, id);
-}
-
-// Uploads a row-major 4 x 4 matrix as GL's column-major one.
-void MultMatrixRowMajor(const LRV_Mat4& m)
-{
-    float t[16];
-    for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j)
-            t[4 * j + i] = m.m[4 * i + j];
-    glMultMatrixf(t);
 }
 
 void Colour(const R_Uniforms& u, const char* name, const LRV_RGBA8& c)
@@ -421,7 +412,7 @@ void QD_ModelRenderer::Draw(const LRV_Rect&, const R_View& view, const QD_Transf
         return;
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
-    MultMatrixRowMajor(QD_Transform::ToMatrix4(transform));
+    R_MultMatrix(GL_MODELVIEW, QD_Transform::ToMatrix4(transform));
     const int size[3] = {m_editor->m_size[0], m_editor->m_size[1], m_editor->m_size[2]};
     DrawFrameLines(size);
     DrawVolume(view, size, transform);

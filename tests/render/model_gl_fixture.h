@@ -5,6 +5,7 @@
 
 #include "editor/editor_globals.h"
 #include "editor/env.h"
+#include "platform/gl_matrix.h"
 #include "platform/gl_window.h"
 #include "platform/view.h"
 #include "render/model_renderer.h"
@@ -127,7 +128,7 @@ protected:
         glClearDepth(1.0);
         glDepthMask(GL_TRUE);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        LoadMatrices(view);
+        R_LoadViewMatrices(view);
         renderer->m_displayNode.Update();
         renderer->m_distanceNode.Update();
         renderer->Draw(LRV_Rect{0, 0, float(kSide), float(kSide)}, view, transform);
@@ -136,25 +137,6 @@ protected:
         pixels.assign(size_t(kSide) * kSide * 4, 0);
         glReadPixels(0, 0, kSide, kSide, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
         GLEntryTable::glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    }
-
-    static void LoadMatrices(const R_View& view)
-    {
-        LRV_Mat4 p, m;
-        view.GetProjectionMatrix(p);
-        view.GetViewMatrix(m);
-        glMatrixMode(GL_PROJECTION);
-        LoadRowMajor(p);
-        glMatrixMode(GL_MODELVIEW);
-        LoadRowMajor(m);
-    }
-    static void LoadRowMajor(const LRV_Mat4& r)
-    {
-        float t[16];
-        for (int i = 0; i < 4; ++i)
-            for (int j = 0; j < 4; ++j)
-                t[4 * j + i] = r.m[4 * i + j];
-        glLoadMatrixf(t);
     }
 
     LRV_RGBA8 Pixel(int x, int y) const
