@@ -122,12 +122,7 @@ void BM_RayCastFrame(benchmark::State& state)
     GLEntryTable::glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour.id, 0);
     GLEntryTable::glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
 
-    R_View view;
-    view.position = LRV_Vec3f(420, -260, 380);
-    view.axisZ = (view.position - LRV_Vec3f(128, 128, 100)).Normalized();
-    view.axisX = LRV_Vec3f(0, 0, 1).Cross(view.axisZ).Normalized();
-    view.axisY = view.axisZ.Cross(view.axisX);
-    view.orthographic = false;
+    R_View view = LookAtView(LRV_Vec3f(420, -260, 380), LRV_Vec3f(128, 128, 100));
     view.halfExtent = LRV_Vec3f(0.45f, 0.45f, 400);
     view.centre = LRV_Vec3f(0, 0, 401);
     for (auto _ : state) {

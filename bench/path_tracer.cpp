@@ -43,13 +43,7 @@ void BM_TraceSamples(benchmark::State& state)
         grey[size_t(i - 1)] = LRV_RGBA8(uint8_t(i), uint8_t(i), uint8_t(i), 255);
     tracer.SetPaletteColors(1, 255, grey.data());
     tracer.SetSparse(sparse);
-    R_View view;
-    view.position = LRV_Vec3f(90, -110, 100);
-    view.axisZ = (view.position - LRV_Vec3f(0, 0, 32)).Normalized();
-    view.axisX = LRV_Vec3f(0, 0, 1).Cross(view.axisZ).Normalized();
-    view.axisY = view.axisZ.Cross(view.axisX);
-    view.orthographic = false;
-    tracer.SetView(view);
+    tracer.SetView(LookAtView(LRV_Vec3f(90, -110, 100), LRV_Vec3f(0, 0, 32)));
     const std::shared_ptr<QD_Scene> scene = MakeScene();
     tracer.UploadScene(scene.get(), QD_VolumeBudget{256, 256});
     tracer.SetImageSize(kSize, kSize);

@@ -5,6 +5,7 @@
 
 #include "editor/app_event.h"
 #include "model_gl_fixture.h"
+#include "tracer_fixture.h"
 #include "scene/scene.h"
 
 namespace {
@@ -74,14 +75,8 @@ TEST_F(ModelDrawGL, ConstantColourFillsTheSilhouette)
 TEST_F(ModelDrawGL, PerspectiveSilhouetteIsTheProjectedBox)
 {
     g_editorGlobals.m_rmFlags = kConst;
-    R_View v;
-    const LRV_Vec3f eye(30, -16, 34), target(8, 8, 8);
-    v.position = eye;
-    v.axisZ = (eye - target).Normalized();
-    v.axisX = LRV_Vec3f(0, 0, 1).Cross(v.axisZ).Normalized();
-    v.axisY = v.axisZ.Cross(v.axisX);
-    v.orthographic = false;
-    v.halfExtent = LRV_Vec3f(0.3f, 0.3f, 40);
+    R_View v = LookAt(LRV_Vec3f(30, -16, 34), LRV_Vec3f(8, 8, 8), false, 0.3f);
+    v.halfExtent[2] = 40;
     v.centre = LRV_Vec3f(0, 0, 41);
     // The box lies at x 24..32 of its edit box and is drawn with a transform
     // that moves it back to x 4..12.
