@@ -2,6 +2,8 @@
 
 #include "editor/console_table.h"
 #include "editor/editor_globals.h"
+#include "io/io_commands.h"
+#include "io/project_commands.h"
 #include "io/register_plugins.h"
 #include "render/model_renderer.h"
 
@@ -13,6 +15,8 @@ QD_AppServices QD_MakeAppServices()
         RegisterPlugins(all, exports, g_editorGlobals.m_configFolder + "config.txt");
     };
     // Each command family adds its table to the list as it lands.
-    s.registerConsoleCommands = [](QD_Env& env) { RegisterConsoleCommands(env, {}); };
+    s.registerConsoleCommands = [](QD_Env& env) { RegisterConsoleCommands(env, {kIoCommands}); };
+    s.makeLoadProject = MakeLoadProjectCommand;
+    s.makeQuitProject = MakeQuitProjectCommand;
     return s;
 }

@@ -1,6 +1,7 @@
 #include "editor/app.h"
 
 #include "base/log.h"
+#include "editor/backup_files.h"
 #include "editor/editor_globals.h"
 #include "editor/hotkeys.h"
 #include "editor/load_locale.h"
@@ -35,6 +36,7 @@ bool QD_App::Init(int argc, char** argv)
     if (m_services.createRenderers)
         m_services.createRenderers(m_env);
     m_env.InstallHistoryCallbacks();
+    m_env.m_onAutoBackup = [this] { WriteAutoBackup(m_env); };
 
     if (m_services.registerPlugins)
         m_services.registerPlugins(m_env.m_plugins, m_env.m_exportPlugins);
