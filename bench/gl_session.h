@@ -1,32 +1,32 @@
 #pragma once
 
-// One GL context for a benchmark program: a small window made once, its
-// context current. Without a display ok stays false and the GL benchmarks
-// skip themselves.
+// The GL context of the renderer benchmarks: a small window made once per
+// program with its context current. ok is false without a display (the CI
+// runs the benchmarks under Xvfb); the benchmarks then skip themselves.
 
 #include <memory>
 
 #include "platform/os_window.h"
 #include "platform/render_context_gl.h"
 
-struct GLSession {
+struct BenchGLSession {
     OS_Window window;
     std::shared_ptr<RenderContextGL> context;
     bool ok = false;
 
-    GLSession()
+    BenchGLSession()
     {
         if (!InitOpenGL())
             return;
         context = std::make_shared<RenderContextGL>(3, 0);
-        ok = window.Create("bench", 64, 64, "benchmark", context) && context->m_context != nullptr;
+        ok = window.Create("bench", 64, 64, "renderer bench", context) && context->m_context != nullptr;
         if (ok)
             context->MakeCurrent();
     }
-
-    static GLSession& Get()
-    {
-        static GLSession session;
-        return session;
-    }
 };
+
+inline BenchGLSession& BenchGL()
+{
+    static BenchGLSession session;
+    return session;
+}

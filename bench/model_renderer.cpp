@@ -45,7 +45,7 @@ const char* const kReverse =
 
 void BM_MapPassWithReadBack(benchmark::State& state)
 {
-    if (!GLSession::Get().ok) {
+    if (!BenchGL().ok) {
         state.SkipWithError("no GL context (no display)");
         return;
     }
@@ -86,7 +86,7 @@ BENCHMARK(BM_ReverseOnCpu)->Unit(benchmark::kMillisecond);
 
 void BM_CoarseGrid(benchmark::State& state)
 {
-    if (!GLSession::Get().ok) {
+    if (!BenchGL().ok) {
         state.SkipWithError("no GL context (no display)");
         return;
     }
@@ -101,7 +101,7 @@ BENCHMARK(BM_CoarseGrid)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_RayCastFrame(benchmark::State& state)
 {
-    if (!GLSession::Get().ok) {
+    if (!BenchGL().ok) {
         state.SkipWithError("no GL context (no display)");
         return;
     }

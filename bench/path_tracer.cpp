@@ -30,7 +30,7 @@ std::shared_ptr<QD_Scene> MakeScene()
 
 void BM_TraceSamples(benchmark::State& state)
 {
-    if (!GLSession::Get().ok) {
+    if (!BenchGL().ok) {
         state.SkipWithError("no GL context (no display)");
         return;
     }
@@ -43,7 +43,8 @@ void BM_TraceSamples(benchmark::State& state)
         grey[size_t(i - 1)] = LRV_RGBA8(uint8_t(i), uint8_t(i), uint8_t(i), 255);
     tracer.SetPaletteColors(1, 255, grey.data());
     tracer.SetSparse(sparse);
-    tracer.SetView(LookAtView(LRV_Vec3f(90, -110, 100), LRV_Vec3f(0, 0, 32)));
+    const R_View view = LookAtView(LRV_Vec3f(90, -110, 100), LRV_Vec3f(0, 0, 32));
+    tracer.SetView(view);
     const std::shared_ptr<QD_Scene> scene = MakeScene();
     tracer.UploadScene(scene.get(), QD_VolumeBudget{256, 256});
     tracer.SetImageSize(kSize, kSize);

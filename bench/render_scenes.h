@@ -1,6 +1,6 @@
 #pragma once
 
-// Voxel models and the camera shared by the renderer benchmarks.
+// Voxel models shared by the renderer benchmarks.
 
 #include <algorithm>
 #include <memory>
@@ -25,7 +25,7 @@ inline std::shared_ptr<QD_ShapeModel> NoiseColouredSolid(int n)
     return m;
 }
 
-// A perspective camera at eye looking at target, z up.
+// A perspective view from eye toward target with world z up.
 inline R_View LookAtView(const LRV_Vec3f& eye, const LRV_Vec3f& target)
 {
     R_View view;

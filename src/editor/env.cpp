@@ -2,6 +2,7 @@
 
 #include "base/command_text.h"
 #include "editor/app_event.h"
+#include "editor/brush.h"
 #include "editor/command_bases.h"
 #include "editor/editor_globals.h"
 #include "editor/render_file_settings.h"
@@ -96,6 +97,17 @@ std::shared_ptr<LRV_Command> QD_Env::FindCommand(const std::string& name, int ca
     if (!cmd)
         cmd = m_generalCommands.Create(name, category);
     return cmd;
+}
+
+void QD_Env::RegisterBrush(const std::shared_ptr<QD_IBrush>& brush, const char* operation, const char* shape)
+{
+    if (!brush)
+        return;
+    if (auto* b = dynamic_cast<QD_Brush*>(brush.get())) {
+        b->m_operation = operation ? operation : "";
+        b->m_shape = shape ? shape : "";
+    }
+    m_brushes.push_back(brush);
 }
 
 bool QD_Env::ChangeFrame(int frame)

@@ -97,6 +97,10 @@ public:
     // Model map first while a shape node is open, then world, then general.
     std::shared_ptr<LRV_Command> FindCommand(const std::string& name, int category) const;
 
+    // Files a brush in m_brushes under its key (operation, shape); a null
+    // brush is refused.
+    void RegisterBrush(const std::shared_ptr<QD_IBrush>& brush, const char* operation, const char* shape);
+
     // The command hook proper: refuses empty pointers and anything that is
     // not an application command; gives the others this environment.
     bool FilterCommand(const std::shared_ptr<LRV_Command>& cmd);

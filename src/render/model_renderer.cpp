@@ -6,7 +6,6 @@
 #include "platform/program.h"
 #include "platform/view.h"
 #include "render/brick_volume.h"
-#include "render/gl_texture_util.h"
 #include "render/gl_uniform.h"
 #include "render/map_program.h"
 #include "render/model_renderer_glsl.h"

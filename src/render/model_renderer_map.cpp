@@ -5,7 +5,6 @@
 #include "render/model_renderer.h"
 
 #include "editor/model_editor.h"
-#include "render/gl_texture_util.h"
 #include "render/gl_uniform.h"
 #include "render/map_program.h"
 #include "scene/volume.h"

@@ -115,11 +115,23 @@ protected:
     }
 
     // Runs the scene view's pre-draw pass and the model pass for view into
-    // the offscreen target (cleared to background colour bg and far depth)
-    // and reads the pixels back. before and after draw in the same frame
-    // with the view's matrices loaded.
+    // the offscreen target and reads the pixels back; after draws in the
+    // same frame with the view's matrices loaded.
     void DrawModel(const R_View& view, const QD_Transform& transform = QD_Transform(),
                    const std::function<void()>& after = nullptr)
+    {
+        Render(view, [&] {
+            renderer->m_displayNode.Update();
+            renderer->m_distanceNode.Update();
+            renderer->Draw(LRV_Rect{0, 0, float(kSide), float(kSide)}, view, transform);
+            if (after)
+                after();
+        });
+    }
+
+    // passes draw into the offscreen target, cleared to kBackground and far
+    // depth, with the view's matrices loaded; the pixels are read back.
+    void Render(const R_View& view, const std::function<void()>& passes)
     {
         MakeTarget();
         GLEntryTable::glBindFramebuffer(GL_FRAMEBUFFER, m_fbo);
@@ -129,11 +141,7 @@ protected:
         glDepthMask(GL_TRUE);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         R_LoadViewMatrices(view);
-        renderer->m_displayNode.Update();
-        renderer->m_distanceNode.Update();
-        renderer->Draw(LRV_Rect{0, 0, float(kSide), float(kSide)}, view, transform);
-        if (after)
-            after();
+        passes();
         pixels.assign(size_t(kSide) * kSide * 4, 0);
         glReadPixels(0, 0, kSide, kSide, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
         GLEntryTable::glBindFramebuffer(GL_FRAMEBUFFER, 0);

@@ -5,8 +5,11 @@
 
 #include "editor/app_event.h"
 #include "model_gl_fixture.h"
-#include "tracer_fixture.h"
+#include "render/scene_renderer.h"
+#include "scene/model.h"
+#include "scene/node_path.h"
 #include "scene/scene.h"
+#include "tracer_fixture.h"
 
 namespace {
 
@@ -99,6 +102,74 @@ TEST_F(ModelDrawGL, PerspectiveSilhouetteIsTheProjectedBox)
         }
     EXPECT_GT(inside, 200);
     EXPECT_EQ(wrong, 0);
+}
+
+// One model drawn by the scene renderer (face meshes) and by the model
+// renderer (ray cast) from one camera: the same silhouette, up to a pixel at
+// its edges, and with constant colours alone its palette colour inside.
+TEST_F(ModelDrawGL, SceneAndModelRenderersDrawTheSameSilhouette)
+{
+    g_editorGlobals.m_rmFlags = kConst;
+    // A ball with a bar sticking out: an outline with a concave part.
+    auto model = std::make_shared<QD_ShapeModel>(LRV_Vec3i(15, 10, 12));
+    for (int z = 0; z < 12; ++z)
+        for (int y = 0; y < 10; ++y)
+            for (int x = 0; x < 15; ++x) {
+                const float dx = x + 0.5f - 5, dy = y + 0.5f - 5, dz = z + 0.5f - 6;
+                const bool ball = dx * dx + dy * dy + dz * dz < 4.6f * 4.6f;
+                const bool bar = x >= 9 && y >= 4 && y < 6 && z >= 2 && z < 4;
+                if (ball || bar)
+                    model->voxels.Push(PackVoxel(x, y, z, 37));
+            }
+    SceneBuilder builder;
+    const std::shared_ptr<QD_XformNode> node = builder.Add(model, Translation(3, -2, 9));
+    builder.Get();
+    const std::shared_ptr<QD_Scene>& scene = builder.scene;
+    const std::vector<std::shared_ptr<QD_XformNode>> open = {scene->root, node};
+
+    Editor().OpenPath(open);
+    QD_NodePath openPath;
+    openPath.path = open;
+    const QD_Transform transform = QD_Transform::Multiply(openPath.GetWorldTransform(), Editor().GetTransform());
+
+    QD_SceneRenderer faces;
+    faces.InitGL();
+    const std::shared_ptr<QD_Palette> palette = TestPalette();
+    faces.SetPaletteColors(1, 255, palette->colours.data() + 1);
+
+    R_View view = LookAt(LRV_Vec3f(28, -26, 30), LRV_Vec3f(3, -2, 9), false, 0.22f);
+    view.centre[2] = 45;
+    view.halfExtent[2] = 44;
+    QD_NodePath rootPath;
+    rootPath.path = {scene->root};
+    Render(view, [&] { faces.Draw(LRV_Rect{0, 0, float(kSide), float(kSide)}, view, scene, rootPath); });
+    const std::vector<uint8_t> meshPixels = pixels;
+    DrawModel(view, transform);
+
+    auto inside = [](const std::vector<uint8_t>& px, int x, int y) {
+        if (x < 0 || y < 0 || x >= kSide || y >= kSide)
+            return false;
+        const uint8_t* p = &px[(size_t(y) * kSide + size_t(x)) * 4];
+        return Near(LRV_RGBA8(p[0], p[1], p[2]), PaletteColour(37), 0);
+    };
+    // A pixel with a neighbour on the other side of the outline.
+    auto atEdge = [&](const std::vector<uint8_t>& px, int x, int y) {
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                if (inside(px, x + dx, y + dy) != inside(px, x, y))
+                    return true;
+        return false;
+    };
+    int both = 0, mismatches = 0;
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x) {
+            const bool a = inside(meshPixels, x, y), b = inside(pixels, x, y);
+            both += a && b;
+            if (a != b && !atEdge(meshPixels, x, y) && !atEdge(pixels, x, y))
+                ++mismatches;
+        }
+    EXPECT_GT(both, 300);
+    EXPECT_EQ(mismatches, 0);
 }
 
 // The rays start on the edit box's far faces: a far plane between the model
