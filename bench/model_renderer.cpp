@@ -110,17 +110,8 @@ void BM_RayCastFrame(benchmark::State& state)
     f.renderer.m_displayNode.Update();
     f.renderer.m_distanceNode.Update();
 
-    R_Texture colour;
-    const int size[3] = {kSide, kSide, 1};
-    colour.SetImage(GL_TEXTURE_2D, GL_RGBA8, size, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    GLuint depth = 0, fbo = 0;
-    GLEntryTable::glGenRenderbuffers(1, &depth);
-    GLEntryTable::glBindRenderbuffer(GL_RENDERBUFFER, depth);
-    GLEntryTable::glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, kSide, kSide);
-    GLEntryTable::glGenFramebuffers(1, &fbo);
-    GLEntryTable::glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-    GLEntryTable::glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour.id, 0);
-    GLEntryTable::glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
+    BenchTarget target(kSide);
+    GLEntryTable::glBindFramebuffer(GL_FRAMEBUFFER, target.fbo);
 
     R_View view = LookAtView(LRV_Vec3f(420, -260, 380), LRV_Vec3f(128, 128, 100));
     view.halfExtent = LRV_Vec3f(0.45f, 0.45f, 400);
@@ -133,9 +124,6 @@ void BM_RayCastFrame(benchmark::State& state)
         glFinish();
     }
     GLEntryTable::glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    GLEntryTable::glDeleteFramebuffers(1, &fbo);
-    GLEntryTable::glDeleteRenderbuffers(1, &depth);
-    colour.Release();
 }
 BENCHMARK(BM_RayCastFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 

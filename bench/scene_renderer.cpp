@@ -23,34 +23,6 @@ namespace {
 
 constexpr int kSize = 512;
 
-// A 512 x 512 framebuffer to draw into (the window's own back buffer may be
-// replaced when the window is resized).
-struct Target {
-    R_Texture colour;
-    GLuint depth = 0;
-    GLuint fbo = 0;
-
-    Target()
-    {
-        const int size[3] = {kSize, kSize, 1};
-        colour.SetImage(GL_TEXTURE_2D, GL_RGBA8, size, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-        GLEntryTable::glGenRenderbuffers(1, &depth);
-        GLEntryTable::glBindRenderbuffer(GL_RENDERBUFFER, depth);
-        GLEntryTable::glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, kSize, kSize);
-        GLEntryTable::glGenFramebuffers(1, &fbo);
-        GLEntryTable::glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-        GLEntryTable::glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour.id, 0);
-        GLEntryTable::glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
-        GLEntryTable::glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    }
-    ~Target()
-    {
-        GLEntryTable::glDeleteFramebuffers(1, &fbo);
-        GLEntryTable::glDeleteRenderbuffers(1, &depth);
-        colour.Release();
-    }
-};
-
 void BM_SceneFrame(benchmark::State& state)
 {
     if (!BenchGL().ok) {
@@ -76,7 +48,7 @@ void BM_SceneFrame(benchmark::State& state)
 
     QD_SceneRenderer renderer;
     renderer.InitGL();
-    Target target;
+    BenchTarget target(kSize);
     GLEntryTable::glBindFramebuffer(GL_FRAMEBUFFER, target.fbo);
     glViewport(0, 0, kSize, kSize);
     R_LoadViewMatrices(view);
