@@ -1,8 +1,10 @@
 #include "app/services.h"
 
+#include "commands/voxel/shell_commands.h"
 #include "editor/console_table.h"
 #include "editor/editor_globals.h"
 #include "io/register_plugins.h"
+#include "render/setting_keys.h"
 
 QD_AppServices QD_MakeAppServices()
 {
@@ -11,6 +13,7 @@ QD_AppServices QD_MakeAppServices()
         RegisterPlugins(all, exports, g_editorGlobals.m_configFolder + "config.txt");
     };
     // Each command family adds its table to the list as it lands.
-    s.registerConsoleCommands = [](QD_Env& env) { RegisterConsoleCommands(env, {}); };
+    s.registerConsoleCommands = [](QD_Env& env) { RegisterConsoleCommands(env, {kShellCommands}); };
+    s.registerSettings = [](QD_Env& env) { QD_RegisterSettings(env); };
     return s;
 }

@@ -28,6 +28,7 @@
 #include "render/render_settings.h"
 #include "render/render_target.h"
 #include "scene/material.h"
+#include "scene/vox_file.h"
 
 class LRV_Image;
 class QD_Scene;
@@ -107,6 +108,20 @@ public:
     // arrays, then builds the emission table, uploads the materials and
     // rebuilds the programs when the option mask changed.
     void PrepareMaterialsAndShader();
+
+    // --- Render settings as text dictionaries (scene files, settings files)
+    // Appends the fifteen groups, in order "_bounce", "_env", "_inf", "_uni",
+    // "_ibl", "_atm", "_fog_uni", "_lens", "_film", "_bloom", "_ground",
+    // "_bg", "_edge", "_grid", "_setting": each "_type" first, then every key
+    // with the current value ("_ibl"'s "_path" holds the light's file name
+    // only).
+    void WriteSettings(std::vector<QD_VoxPairs>& out) const;
+    // Applies one group's dictionary ("_type" compared exactly; anything else
+    // changes nothing). Absent keys and values that do not parse leave their
+    // fields; every field of the group is then held to its setting's range.
+    // "_path" keeps the file name only. Changes fields only: no restart, no
+    // upload.
+    void ReadSettings(const LRV_Dict& dict);
 
     // --- Programs
     void BuildShader(bool force);
