@@ -8,6 +8,13 @@
 void QD_SettingsRegistrar::Add(const std::string& key, const DataTypeInfo* type, void* variable,
                                QD_SettingCallback onChange)
 {
+    // A key bound again leaves its old variable unindexed.
+    auto old = m_env.values.find(key);
+    if (old != m_env.values.end()) {
+        auto indexed = m_env.keysByAddress.find(old->second.value);
+        if (indexed != m_env.keysByAddress.end() && indexed->second == key)
+            m_env.keysByAddress.erase(indexed);
+    }
     m_env.RegisterValue(key, type, variable, std::move(onChange));
     if (std::find(m_keys.begin(), m_keys.end(), key) == m_keys.end())
         m_keys.push_back(key);
