@@ -50,7 +50,8 @@ private:
 };
 
 // Reads the keys of one dictionary into fields; an absent key or a value that
-// does not parse leaves its field as it was.
+// does not parse leaves its field as it was. A number is then held to its
+// setting's range, read or not.
 class DictReader {
 public:
     explicit DictReader(const LRV_Dict& d) : m_dict(d) {}
@@ -58,15 +59,22 @@ public:
     bool Has(const char* key) const { return m_dict.find(key) != m_dict.end(); }
     const std::string& Text(const char* key) const { return m_dict.find(key)->second; }
 
+    void Int(const char* key, int& field, int lo, int hi) const
+    {
+        if (Has(key))
+            ParseInt(Text(key), &field);
+        field = Clampi(field, lo, hi);
+    }
     void Int(const char* key, int& field) const
     {
         if (Has(key))
             ParseInt(Text(key), &field);
     }
-    void Float(const char* key, float& field) const
+    void Float(const char* key, float& field, float lo, float hi) const
     {
         if (Has(key))
             ParseFloat(Text(key), &field);
+        field = Clampf(field, lo, hi);
     }
     void Colour(const char* key, LRV_RGBA8& field) const
     {
@@ -79,6 +87,8 @@ public:
         if (Has(key) && ParseInt(Text(key), &v))
             flags = v != 0 ? flags | bit : flags & ~bit;
     }
+    // "a b": one number fills both.
+    bool Pair(const char* key, float out[2]) const { return Has(key) && ParseVec2(Text(key), out); }
 
 private:
     const LRV_Dict& m_dict;
@@ -168,8 +178,6 @@ void QD_PathTracer::WriteSettings(std::vector<QD_VoxPairs>& out) const
 
 void QD_PathTracer::ReadSettings(const LRV_Dict& dict)
 {
-    if (dict.empty())
-        return;
     const auto typeIt = dict.find("_type");
     if (typeIt == dict.end())
         return;
@@ -177,33 +185,25 @@ void QD_PathTracer::ReadSettings(const LRV_Dict& dict)
     const DictReader d(dict);
 
     if (type == "_bounce") {
-        d.Int("_diffuse", pt_bounce_d);
-        d.Int("_specular", pt_bounce_sp);
-        d.Int("_scatter", pt_bounce_sc);
-        d.Float("_energy", pt_clamp);
-        pt_bounce_d = Clampi(pt_bounce_d, 0, 15);
-        pt_bounce_sp = Clampi(pt_bounce_sp, 5, 15);
-        pt_bounce_sc = Clampi(pt_bounce_sc, 5, 15);
-        pt_clamp = Clampf(pt_clamp, 0, 9999);
+        d.Int("_diffuse", pt_bounce_d, 0, 15);
+        d.Int("_specular", pt_bounce_sp, 5, 15);
+        d.Int("_scatter", pt_bounce_sc, 5, 15);
+        d.Float("_energy", pt_clamp, 0, 9999);
     } else if (type == "_env") {
-        d.Int("_mode", pt_env);
-        pt_env = Clampi(pt_env, 0, 2);
+        d.Int("_mode", pt_env, 0, 2);
     } else if (type == "_inf") {
-        d.Float("_i", pt_isun);
+        d.Float("_i", pt_isun, 0, 5);
         d.Colour("_k", pt_sun_col);
         float angle[2];
-        if (d.Has("_angle") && ParseVec2(d.Text("_angle"), angle))
+        if (d.Pair("_angle", angle))
             pt_sun_p = angle[0], pt_sun_y = angle[1];
-        d.Float("_area", pt_sun_area);
-        d.Int("_disk", pt_sun_disk);
-        pt_isun = Clampf(pt_isun, 0, 5);
         pt_sun_p = Clampf(pt_sun_p, -90, 90);
         pt_sun_y = Clampf(pt_sun_y, 0, 360);
-        pt_sun_area = Clampf(pt_sun_area, 0, 1);
+        d.Float("_area", pt_sun_area, 0, 1);
+        d.Int("_disk", pt_sun_disk);
     } else if (type == "_uni") {
-        d.Float("_i", pt_isky);
+        d.Float("_i", pt_isky, 0, 5);
         d.Colour("_k", pt_sky_col);
-        pt_isky = Clampf(pt_isky, 0, 5);
     } else if (type == "_ibl") {
         // Only the file name is kept: the light is looked up by name in the
         // light folders, never by a path a file supplies.
@@ -211,81 +211,59 @@ void QD_PathTracer::ReadSettings(const LRV_Dict& dict)
             m_iblPath = d.Text("_path");
             ToFileName(m_iblPath);
         }
-        d.Float("_i", pt_ibl_i);
+        d.Float("_i", pt_ibl_i, 0, 5);
         float turns;
         if (d.Has("_rot") && ParseFloat(d.Text("_rot"), &turns))
             pt_ibl_rot = turns * 360;
         float angle[2];
-        if (d.Has("_angle") && ParseVec2(d.Text("_angle"), angle))
+        if (d.Pair("_angle", angle))
             pt_ibl_rot = angle[1];
-        pt_ibl_i = Clampf(pt_ibl_i, 0, 5);
         pt_ibl_rot = Clampf(pt_ibl_rot, 0, 360);
     } else if (type == "_atm") {
-        d.Float("_ray_d", pt_ray_d);
+        d.Float("_ray_d", pt_ray_d, 0, 1);
         d.Colour("_ray_k", pt_ray_col);
-        d.Float("_mie_d", pt_mie_d);
+        d.Float("_mie_d", pt_mie_d, 0, 1);
         d.Colour("_mie_k", pt_mie_col);
-        d.Float("_mie_g", pt_mie_g);
-        d.Float("_o3_d", pt_o3_d);
+        d.Float("_mie_g", pt_mie_g, -0.99f, 0.99f);
+        d.Float("_o3_d", pt_o3_d, 0, 1);
         d.Colour("_o3_k", pt_o3_col);
-        pt_ray_d = Clampf(pt_ray_d, 0, 1);
-        pt_mie_d = Clampf(pt_mie_d, 0, 1);
-        pt_mie_g = Clampf(pt_mie_g, -0.99f, 0.99f);
-        pt_o3_d = Clampf(pt_o3_d, 0, 1);
     } else if (type == "_fog_uni") {
-        d.Float("_d", pt_fog_et);
+        d.Float("_d", pt_fog_et, 0, 9999);
         d.Colour("_k", pt_fog_col);
-        d.Float("_g", pt_fog_eg);
-        pt_fog_et = Clampf(pt_fog_et, 0, 9999);
-        pt_fog_eg = Clampf(pt_fog_eg, -0.9f, 0.9f);
+        d.Float("_g", pt_fog_eg, -0.9f, 0.9f);
     } else if (type == "_lens") {
-        d.Int("_proj", pt_proj);
-        d.Float("_fov", pt_fov);
-        d.Float("_aperture", pt_dof);
-        d.Float("_blade_n", pt_blade_num);
-        d.Float("_blade_r", pt_blade_rot);
-        pt_proj = Clampi(pt_proj, 0, 3); // the cylinder projection stays readable
-        pt_fov = Clampf(pt_fov, 1, 360);
-        pt_dof = Clampf(pt_dof, 0, 1);
-        pt_blade_num = Clampf(pt_blade_num, 0, 8);
-        pt_blade_rot = Clampf(pt_blade_rot, -180, 180);
+        d.Int("_proj", pt_proj, 0, 3); // the cylinder projection stays readable
+        d.Float("_fov", pt_fov, 1, 360);
+        d.Float("_aperture", pt_dof, 0, 1);
+        d.Float("_blade_n", pt_blade_num, 0, 8);
+        d.Float("_blade_r", pt_blade_rot, -180, 180);
     } else if (type == "_film") {
-        d.Float("_expo", pt_expo);
-        d.Float("_vig", pt_vig);
+        d.Float("_expo", pt_expo, 0.1f, 30);
+        d.Float("_vig", pt_vig, 0, 2);
         d.Int("_aces", pt_aces);
         float gamma;
         if (d.Has("_gam") && ParseFloat(d.Text("_gam"), &gamma))
             SetGamma(gamma);
-        pt_expo = Clampf(pt_expo, 0.1f, 30);
-        pt_vig = Clampf(pt_vig, 0, 2);
     } else if (type == "_bloom") {
-        d.Float("_mix", pt_bloom_mix);
-        d.Float("_scale", pt_bloom_sca);
-        d.Float("_aspect", pt_bloom_asp);
-        d.Float("_threshold", pt_bloom_thr);
-        pt_bloom_mix = Clampf(pt_bloom_mix, 0, 1);
-        pt_bloom_sca = Clampf(pt_bloom_sca, 0, 1);
-        pt_bloom_asp = Clampf(pt_bloom_asp, 0, 1);
-        pt_bloom_thr = Clampf(pt_bloom_thr, 0, 100);
+        d.Float("_mix", pt_bloom_mix, 0, 1);
+        d.Float("_scale", pt_bloom_sca, 0, 1);
+        d.Float("_aspect", pt_bloom_asp, 0, 1);
+        d.Float("_threshold", pt_bloom_thr, 0, 100);
     } else if (type == "_ground") {
         LRV_RGBA8 colour;
         if (d.Has("_color") && ParseColor(d.Text("_color"), &colour))
             SetGroundColor(colour);
-        d.Float("_hor", pt_hor_et);
-        pt_hor_et = Clampf(pt_hor_et, 0, 1);
+        d.Float("_hor", pt_hor_et, 0, 1);
     } else if (type == "_bg") {
         d.Colour("_color", pt_bg_col);
     } else if (type == "_edge") {
         d.Colour("_color", pt_edge_col);
-        d.Float("_width", pt_edge_w);
-        pt_edge_w = Clampf(pt_edge_w, 0.01f, 10);
+        d.Float("_width", pt_edge_w, 0.01f, 10);
     } else if (type == "_grid") {
         d.Colour("_color", pt_grid_col);
-        d.Int("_spacing", pt_grid_spa);
-        d.Float("_width", pt_grid_w);
+        d.Int("_spacing", pt_grid_spa, 1, 1024);
+        d.Float("_width", pt_grid_w, 0.01f, 10);
         d.Switch("_display", pt_flags, kPtGroundGrid);
-        pt_grid_spa = Clampi(pt_grid_spa, 1, 1024);
-        pt_grid_w = Clampf(pt_grid_w, 0.01f, 10);
     } else if (type == "_setting") {
         d.Switch("_ground", pt_flags, kPtGround);
         d.Switch("_grid", pt_flags, kPtGrid);
@@ -297,10 +275,8 @@ void QD_PathTracer::ReadSettings(const LRV_Dict& dict)
         LRV_Vec3f scale;
         if (d.Has("_scale") && ParseVec3(d.Text("_scale"), &scale))
             pt_ws_x = scale[0], pt_ws_y = scale[1], pt_ws_z = scale[2];
-        d.Float("_cell", pt_cell);
-        pt_ws_x = Clampf(pt_ws_x, 0.1f, 10);
-        pt_ws_y = Clampf(pt_ws_y, 0.1f, 10);
-        pt_ws_z = Clampf(pt_ws_z, 0.1f, 10);
-        pt_cell = Clampf(pt_cell, 0, 1);
+        for (float* w : {&pt_ws_x, &pt_ws_y, &pt_ws_z})
+            *w = Clampf(*w, 0.1f, 10);
+        d.Float("_cell", pt_cell, 0, 1);
     }
 }
