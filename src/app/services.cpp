@@ -3,6 +3,8 @@
 #include "commands/voxel/shell_commands.h"
 #include "editor/console_table.h"
 #include "editor/editor_globals.h"
+#include "io/io_commands.h"
+#include "io/project_commands.h"
 #include "io/register_plugins.h"
 #include "render/setting_keys.h"
 
@@ -13,7 +15,9 @@ QD_AppServices QD_MakeAppServices()
         RegisterPlugins(all, exports, g_editorGlobals.m_configFolder + "config.txt");
     };
     // Each command family adds its table to the list as it lands.
-    s.registerConsoleCommands = [](QD_Env& env) { RegisterConsoleCommands(env, {kShellCommands}); };
+    s.registerConsoleCommands = [](QD_Env& env) { RegisterConsoleCommands(env, {kShellCommands, kIoCommands}); };
     s.registerSettings = [](QD_Env& env) { QD_RegisterSettings(env); };
+    s.makeLoadProject = MakeLoadProjectCommand;
+    s.makeQuitProject = MakeQuitProjectCommand;
     return s;
 }
