@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "base/dg_node.h"
+#include "editor/render_file_settings.h"
 #include "render/pt_scene.h"
 #include "render/render_settings.h"
 #include "render/render_target.h"
@@ -42,7 +43,11 @@ struct QD_VolumeBudget {
     int sparseMB = 256;
 };
 
-class QD_PathTracer : public QD_RenderSettings {
+// Its settings part comes first, so that a pointer to the settings and a
+// pointer to the tracer are the same address. As the environment's
+// QD_IRenderFileSettings it is what scene files save and load: its material
+// table, its render settings and the file name of its environment light.
+class QD_PathTracer : public QD_RenderSettings, public QD_IRenderFileSettings {
 public:
     static constexpr int kRandomSide = 2048;
 
@@ -115,13 +120,21 @@ public:
     // "_bg", "_edge", "_grid", "_setting": each "_type" first, then every key
     // with the current value ("_ibl"'s "_path" holds the light's file name
     // only).
-    void WriteSettings(std::vector<QD_VoxPairs>& out) const;
+    void WriteSettings(std::vector<QD_VoxPairs>& out) const override;
     // Applies one group's dictionary ("_type" compared exactly; anything else
     // changes nothing). Absent keys and values that do not parse leave their
     // fields; every field of the group is then held to its setting's range.
     // "_path" keeps the file name only. Changes fields only: no restart, no
     // upload.
-    void ReadSettings(const LRV_Dict& dict);
+    void ReadSettings(const LRV_Dict& dict) override;
+    // The material table that a save stores and a load replaces (an empty
+    // table is refused).
+    std::shared_ptr<QD_Material> GetMaterials() const override { return m_materials; }
+    void SetMaterials(std::shared_ptr<QD_Material> table) override;
+    // The environment light: its file name, as "_ibl"'s "_path" holds it;
+    // setting it records the path the light was loaded from.
+    std::string GetLightName() const override;
+    void SetLightName(const std::string& name) override { m_iblPath = name; }
 
     // --- Programs
     void BuildShader(bool force);

@@ -96,10 +96,22 @@ private:
 
 } // namespace
 
+std::string QD_PathTracer::GetLightName() const
+{
+    std::string name = m_iblPath;
+    ToFileName(name);
+    return name;
+}
+
+void QD_PathTracer::SetMaterials(std::shared_ptr<QD_Material> table)
+{
+    if (table && table->records.size() == size_t(QD_Material::kCount))
+        m_materials = std::move(table);
+}
+
 void QD_PathTracer::WriteSettings(std::vector<QD_VoxPairs>& out) const
 {
-    std::string lightFile = m_iblPath;
-    ToFileName(lightFile);
+    const std::string lightFile = GetLightName();
     const int f = pt_flags;
 
     out.push_back(DictWriter("_bounce")
