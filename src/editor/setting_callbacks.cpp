@@ -106,29 +106,6 @@ QD_SettingCallback MarkPreviewSetting(QD_Env* env)
     return [env](UI_MetaRef*) { env->m_modelEditor.m_previewChanged.MarkDirty(); };
 }
 
-void QD_RefreshBrush(QD_Env& env)
-{
-    // PENDING: the scene view chooses its brush again (UI_SceneView::SetActiveBrush).
-    (void)env;
-}
-
-QD_SettingCallback RefreshBrushSetting(QD_Env* env)
-{
-    return [env](UI_MetaRef*) { QD_RefreshBrush(*env); };
-}
-
-QD_SettingCallback BrushTypeSetting(QD_Env* env, std::string* remembered)
-{
-    return [env, remembered](UI_MetaRef* ref) {
-        std::string& type = ValueOf<std::string>(ref);
-        if (type.empty())
-            type = *remembered;
-        else if (type != "resize")
-            *remembered = type;
-        QD_RefreshBrush(*env);
-    };
-}
-
 QD_SettingCallback FrameSetting(QD_Env* env)
 {
     return [env](UI_MetaRef* ref) {

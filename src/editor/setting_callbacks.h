@@ -8,11 +8,9 @@
 //   ClampSetting         clamp only
 //   ClampPreviewSetting  clamp, the model editor's preview must be rebuilt
 //   MarkPreviewSetting   the model editor's preview must be rebuilt
-//   RefreshBrushSetting  the scene view chooses its brush again
-//   BrushTypeSetting     brush-type memory, then as RefreshBrushSetting
 // and the per-key ones of the frame, the animation range, the object and
 // layer readouts and the voxel-shader arguments. The callbacks that reach
-// the path tracer live with the tracer.
+// the path tracer or the scene view (the brush keys) live with them.
 //
 // Clamp rule: value = min(max(value, lo), hi) in the variable's own type.
 
@@ -38,9 +36,6 @@ T ClampSettingValue(T value, T lo, T hi)
 
 // Hands flags to the running render action; nothing without one.
 void QD_InvalidateTask(QD_Env& env, int flags);
-// With a main window: the view "scene" chooses its brush again from the
-// brush settings (no temporary brush).
-void QD_RefreshBrush(QD_Env& env);
 
 QD_SettingCallback ClampRestartSetting(int lo, int hi, QD_Env* env, int flag);
 QD_SettingCallback ClampRestartSetting(float lo, float hi, QD_Env* env, int flag);
@@ -49,10 +44,6 @@ QD_SettingCallback ClampSetting(int lo, int hi);
 QD_SettingCallback ClampSetting(float lo, float hi);
 QD_SettingCallback ClampPreviewSetting(int lo, int hi, QD_Env* env);
 QD_SettingCallback MarkPreviewSetting(QD_Env* env);
-QD_SettingCallback RefreshBrushSetting(QD_Env* env);
-// "b_type": an empty value takes the remembered type back; any other value
-// but exactly "resize" becomes the remembered type.
-QD_SettingCallback BrushTypeSetting(QD_Env* env, std::string* remembered);
 
 // "a_time": clamps to [0, 360], moves the document to that frame with the
 // console's "astep set <frame>" command, then reports a frame change.

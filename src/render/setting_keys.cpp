@@ -31,6 +31,25 @@ int PrimitiveClass(int kind)
     }
 }
 
+QD_SettingCallback RefreshBrushSetting(QD_Env* env)
+{
+    return [env](UI_MetaRef*) { QD_RefreshBrush(*env); };
+}
+
+// "b_type": an empty value takes the remembered type back; any other value
+// but exactly "resize" becomes the remembered type.
+QD_SettingCallback BrushTypeSetting(QD_Env* env, std::string* remembered)
+{
+    return [env, remembered](UI_MetaRef* ref) {
+        std::string& type = *static_cast<std::string*>(ref->value);
+        if (type.empty())
+            type = *remembered;
+        else if (type != "resize")
+            *remembered = type;
+        QD_RefreshBrush(*env);
+    };
+}
+
 template <typename T>
 QD_SettingCallback ClampMaterialSetting(T lo, T hi, QD_Env* env, QD_PathTracer* tracer)
 {
@@ -301,6 +320,12 @@ void AddObjectsAndFiles(QD_SettingsRegistrar& r, QD_Env* env, const QD_SettingCo
 }
 
 } // namespace
+
+void QD_RefreshBrush(QD_Env& env)
+{
+    // PENDING: the scene view chooses its brush again (UI_SceneView::SetActiveBrush).
+    (void)env;
+}
 
 int QD_PrimitiveKindOfWord(const std::string& word)
 {

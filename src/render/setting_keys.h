@@ -13,6 +13,9 @@
 //                         edited record into the tracer's material table,
 //                         restart, document modified
 //   "pt_sv", "pt_spp", "pt_image", "pt_prim", "pt_gamma", "pt_gd_col"
+// and those that reach the scene view:
+//   RefreshBrushSetting   the scene view chooses its brush again
+//   BrushTypeSetting      brush-type memory, then as RefreshBrushSetting
 
 #include "editor/setting_callbacks.h"
 
@@ -35,6 +38,10 @@ std::vector<std::string> QD_RegisterSettings(QD_Env& env, const QD_SettingComman
 // into the current colour, or into each selected palette index when there is
 // a selection. Each written entry is validated.
 void QD_WriteEditedMaterial(QD_PathTracer& tracer, const qd_mtl_t& record);
+
+// With a main window: the view "scene" chooses its brush again from the
+// brush settings (no temporary brush). Nothing without one.
+void QD_RefreshBrush(QD_Env& env);
 
 // The primitive kind of a "pt_prim" word, ignoring the case of A to Z:
 // "cube" 0, "sphr" 1, "cyli" 2, "lego" 3, "clay" 4, "mc" 5; -1 for any other.
