@@ -198,6 +198,7 @@ double BuildEnvironmentTable(int width, int height, const float* rgb, std::vecto
 bool ReportGLErrors();
 
 // Creates the environment's path tracer (once), links the document's scene
-// node and the model editor's output to its scene node and appends its
-// renderer hooks.
+// node and the model editor's output to its scene node, appends its
+// renderer hooks and makes it the scene files' render settings
+// (env.m_renderFile).
 void InstallPathTracer(QD_Env& env);

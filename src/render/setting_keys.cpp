@@ -7,8 +7,10 @@
 #include "editor/settings_registry.h"
 #include "render/path_tracer.h"
 #include "render/pt_scene.h"
+#include "render/scene_view.h"
 #include "scene/material.h"
 #include "scene/vox_file.h"
+#include "ui/window.h"
 
 namespace {
 
@@ -323,8 +325,11 @@ void AddObjectsAndFiles(QD_SettingsRegistrar& r, QD_Env* env, const QD_SettingCo
 
 void QD_RefreshBrush(QD_Env& env)
 {
-    // PENDING: the scene view chooses its brush again (UI_SceneView::SetActiveBrush).
-    (void)env;
+    UI_View* root = env.m_window ? env.m_window->GetRoot() : nullptr;
+    if (!root)
+        return;
+    if (UI_SceneView* view = UI_View::FindViewOf<UI_SceneView>(root, "scene"))
+        view->SetActiveBrush(nullptr);
 }
 
 int QD_PrimitiveKindOfWord(const std::string& word)

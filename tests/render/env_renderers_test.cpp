@@ -77,6 +77,7 @@ TEST(EnvRenderers, InstalledOnceWithTheirHooks)
     EXPECT_EQ(env.m_sceneRenderer.get(), scene);
     EXPECT_EQ(env.m_rendererHooks.size(), 2u);
     EXPECT_EQ(env.m_document.m_sceneChanged.outputs.size(), links);
+    EXPECT_EQ(env.m_renderFile.get(), static_cast<QD_IRenderFileSettings*>(env.m_pathTracer.get()));
 }
 
 TEST(EnvRenderers, ANewPaletteReachesTheRenderers)

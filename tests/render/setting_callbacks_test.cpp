@@ -7,9 +7,12 @@
 
 #include "base/text.h"
 #include "editor/console_table.h"
+#include "editor/brush.h"
 #include "render/pt_scene.h"
+#include "render/scene_view.h"
 #include "tracer_fixture.h"
 #include "ui/view.h"
+#include "ui/window.h"
 
 #include <functional>
 
@@ -348,6 +351,70 @@ TEST_F(CommandKeys, ARefusedCommandLeavesTheValue)
     EXPECT_EQ(G().m_objectName, "tower");
     EXPECT_EQ(G().m_objectPos[0], 5);
     EXPECT_EQ(RecordingCommand::runs, 0);
+}
+
+// The brush keys make the scene view choose its brush again from the settings.
+class BrushKeys : public SettingsTest {
+protected:
+    BrushKeys()
+    {
+        for (const auto& [operation, shape] : std::vector<std::pair<const char*, const char*>>{
+                 {"attach", "vox"}, {"erase", "vox"}, {"paint", "box"}, {"erase", "box"}, {"obj", "msel"},
+                 {"obj", "move"}}) {
+            env->RegisterBrush(std::make_shared<QD_Brush>(), operation, shape);
+        }
+        window = std::make_shared<UI_OrvWindow>();
+        window->content = env.get();
+        view = std::make_shared<UI_SceneView>();
+        view->name = "scene";
+        window->SetRoot(view);
+        env->m_window = window;
+        Register();
+    }
+    ~BrushKeys() override
+    {
+        window->content = nullptr;
+        env->m_window.reset();
+    }
+    std::string Active() const
+    {
+        const auto* b = dynamic_cast<const QD_Brush*>(env->m_activeBrush.get());
+        return b ? b->m_operation + "/" + b->m_shape : "none";
+    }
+
+    std::shared_ptr<UI_OrvWindow> window;
+    std::shared_ptr<UI_SceneView> view;
+};
+
+TEST_F(BrushKeys, EveryBrushWordChoosesAgain)
+{
+    Set("b_obj", "move");
+    EXPECT_EQ(Active(), "obj/move");
+    Set("model_mode", "1");
+    Set("b_mode", "vox");
+    EXPECT_EQ(Active(), "erase/vox"); // "erase" is the start type
+    Set("b_type", "attach");
+    EXPECT_EQ(Active(), "attach/vox");
+    Set("b_type", "resize"); // no such brush here: none, and not remembered
+    EXPECT_EQ(Active(), "none");
+    Set("b_type", "");
+    EXPECT_EQ(G().m_brushType, "attach");
+    EXPECT_EQ(Active(), "attach/vox");
+    Set("b_mode", "box");
+    Set("b_type", "paint");
+    EXPECT_EQ(Active(), "paint/box");
+    Set("model_mode", "0");
+    EXPECT_EQ(Active(), "obj/move");
+}
+
+TEST_F(BrushKeys, WithoutASceneViewNothingIsChosen)
+{
+    window->SetRoot(std::make_shared<UI_View>());
+    Set("b_obj", "msel");
+    EXPECT_EQ(Active(), "none");
+    env->m_window.reset();
+    Set("b_type", "paint");
+    EXPECT_EQ(G().m_rememberedBrushType, "paint");
 }
 
 // The image size re-creates the tracer's four main targets (GL).
