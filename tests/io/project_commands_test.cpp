@@ -14,6 +14,7 @@
 #include "editor/backup_files.h"
 #include "editor/editor_fixture.h"
 #include "editor/fake_commands.h"
+#include "editor/recording_action.h"
 #include "editor/render_automata.h"
 #include "editor/render_file_settings.h"
 #include "editor/scene_file.h"
@@ -245,19 +246,6 @@ TEST_F(ProjectTest, OpeningTakesAQuotedPathAsItIs)
     env->m_clipboard.Put(std::vector<FilePath>{});
     EXPECT_FALSE(Run("open '<drop>'"));
 }
-
-// A running render action that writes down what it is told.
-class RecordingAction : public QD_IRenderAutomata {
-public:
-    bool Enter() override { return true; }
-    void Leave() override {}
-    void Step() override {}
-    void Draw(const LRV_Rect&) override {}
-    bool IsFinished() override { return false; }
-    void Invalidate(int flags) override { flags_.push_back(flags); }
-    bool IsRunning() override { return true; }
-    std::vector<int> flags_;
-};
 
 TEST_F(ProjectTest, AnOpenedSceneRestartsTheRunningRenderAction)
 {

@@ -6,6 +6,7 @@
 #include "editor/command_bases.h"
 #include "editor/editor_globals.h"
 #include "editor/env.h"
+#include "editor/recording_action.h"
 #include "editor/render_automata.h"
 #include "render/path_tracer.h"
 #include "render/setting_keys.h"
@@ -15,20 +16,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-// A running render action that records every Invalidate.
-class RecordingAction : public QD_IRenderAutomata {
-public:
-    bool Enter() override { return true; }
-    void Leave() override {}
-    void Step() override {}
-    void Draw(const LRV_Rect&) override {}
-    bool IsFinished() override { return false; }
-    void Invalidate(int flags) override { flags_.push_back(flags); }
-    bool IsRunning() override { return true; }
-
-    std::vector<int> flags_;
-};
 
 // A command that writes down the argument text it was run with (or the
 // value it was built with) and counts its runs.
