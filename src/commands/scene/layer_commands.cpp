@@ -266,3 +266,17 @@ bool QD_CMD_LayerColor::TryMerge(const std::shared_ptr<LRV_Command>& newer)
     m_newColour = o.m_newColour;
     return true;
 }
+
+std::shared_ptr<LRV_Command> MakeLayerNameCommand(const std::string& name)
+{
+    auto cmd = std::make_shared<QD_CMD_LayerName>();
+    cmd->m_name = name;
+    return cmd;
+}
+
+std::shared_ptr<LRV_Command> MakeLayerColorCommand(const LRV_RGBA8& colour)
+{
+    auto cmd = std::make_shared<QD_CMD_LayerColor>();
+    cmd->m_newColour = colour;
+    return cmd;
+}

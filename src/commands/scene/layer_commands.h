@@ -121,3 +121,8 @@ public:
     LRV_RGBA8 m_oldColour{0, 0, 0, 0};
     LRV_RGBA8 m_newColour{0, 0, 0, 0};
 };
+
+// The settings "lay_name" and "lay_col": commands for the current layer with
+// the value set (no argument text).
+std::shared_ptr<LRV_Command> MakeLayerNameCommand(const std::string& name);
+std::shared_ptr<LRV_Command> MakeLayerColorCommand(const LRV_RGBA8& colour);

@@ -97,6 +97,13 @@ void QD_CMD_NameNode::RedoImpl()
     m_env->m_document.NotifyChanged(QD_DocChange::Attribute);
 }
 
+std::shared_ptr<LRV_Command> MakeNameNodeCommand(const std::string& name)
+{
+    auto cmd = std::make_shared<QD_CMD_NameNode>();
+    cmd->m_name = name;
+    return cmd;
+}
+
 // ---------------------------------------------------------------- ohide
 
 bool QD_CMD_HideNode::ParseArgs(const char* args)

@@ -21,6 +21,7 @@
 #include "editor/command_bases.h"
 #include "editor/scene_document.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,9 @@ private:
     // The name target i of the list gets.
     std::string NewName(size_t i) const;
 };
+
+// The setting "oname": a name command with the name set (no argument text).
+std::shared_ptr<LRV_Command> MakeNameNodeCommand(const std::string& name);
 
 class QD_CMD_HideNode : public QD_CMD {
 public:
