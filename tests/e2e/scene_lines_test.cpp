@@ -228,6 +228,11 @@ const SceneLinesRow kRows[] = {
      "path: <root> / 1:G / 0:X\nediting: model\n"
      "path: <root> / 1:G\nselected: 1 0:X"},
 
+    // ---- settings that run the commands
+    {"settings_run_the_commands", "three",
+     "select 1\nrun set oname \"stone\"\nrun set lay_name [[rock]]\nrun set lay_col 255 128 0\nrun set a_time 12",
+     "A stone^t10,0,0 C^t20,0,0 | L0:rock#ff8000", "frame: 12\nundo: 4", 3},
+
     // ---- lines that change nothing
     {"refused_lines", "three",
      "run odel\nrun order 1\nrun oname \"x\"\nrun aadd\nrun adel\nrun arev\nrun oref2obj\nrun ohide 1\n"
