@@ -53,16 +53,22 @@ bool QD_CMD_NodeEdit::Do()
         return false;
     QD_SceneDocument& doc = m_env->m_document;
     if (!m_before.IsTaken()) {
-        if (doc.m_editor && doc.m_editor->IsPending()) {
-            doc.m_editor->Commit();
-            doc.NotifyChanged(QD_DocChange::Transform);
-        }
+        CommitPendingModelEdit();
         doc.SaveState(m_before);
         if (!Execute())
             return false;
     }
     doc.SaveState(m_after);
     return true;
+}
+
+void QD_CMD_SnapshotEdit::CommitPendingModelEdit()
+{
+    QD_SceneDocument& doc = m_env->m_document;
+    if (doc.m_editor && doc.m_editor->IsPending()) {
+        doc.m_editor->Commit();
+        doc.NotifyChanged(QD_DocChange::Transform);
+    }
 }
 
 // The first restore tells whether the document stood where the command

@@ -48,6 +48,11 @@ public:
     QD_DocumentState m_before; // destroyed after m_after
     QD_DocumentState m_after;
     bool m_stepDeferred = false;
+
+protected:
+    // A pending model edit becomes the open node's model (a Transform notice),
+    // as every scene-graph step starts.
+    void CommitPendingModelEdit();
 };
 
 class QD_CMD_ModelEdit : public QD_CMD_SnapshotEdit {
