@@ -1,5 +1,6 @@
 #include "app/services.h"
 
+#include "commands/scene/scene_commands.h"
 #include "editor/console_table.h"
 #include "editor/editor_globals.h"
 #include "io/io_commands.h"
@@ -13,7 +14,7 @@ QD_AppServices QD_MakeAppServices()
         RegisterPlugins(all, exports, g_editorGlobals.m_configFolder + "config.txt");
     };
     // Each command family adds its table to the list as it lands.
-    s.registerConsoleCommands = [](QD_Env& env) { RegisterConsoleCommands(env, {kIoCommands}); };
+    s.registerConsoleCommands = [](QD_Env& env) { RegisterConsoleCommands(env, {kIoCommands, kSceneCommands}); };
     s.makeLoadProject = MakeLoadProjectCommand;
     s.makeQuitProject = MakeQuitProjectCommand;
     return s;
