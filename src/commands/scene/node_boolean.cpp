@@ -316,6 +316,7 @@ bool QD_CMD_IntersectSelection::Execute()
             reached = StampNodeCounts(node, world, box, grid, counts, ++k);
         if (reached) {
             auto model = std::make_shared<QD_ShapeModel>(grid.size);
+            model->voxels.Reserve(int(std::count(counts.begin(), counts.end(), k)));
             size_t i = 0;
             for (int z = 0; z < grid.size[2]; ++z)
                 for (int y = 0; y < grid.size[1]; ++y)
