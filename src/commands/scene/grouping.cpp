@@ -107,13 +107,7 @@ bool QD_CMD_UngroupSelection::Execute()
 
 bool QD_CMD_PackSelection::ParseArgs(const char* args)
 {
-    m_packXform = m_loop = false;
-    ForEachNameToken(args, [this](const LRV_Token& word) {
-        if (word.Equals("xform"))
-            m_packXform = true;
-        else if (word.Equals("loop"))
-            m_loop = true;
-    });
+    ReadOptionWords(args, {{"xform", &m_packXform}, {"loop", &m_loop}});
     return true;
 }
 

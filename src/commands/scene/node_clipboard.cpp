@@ -29,13 +29,7 @@ void DropKeyframes(const QD_NodePath::NodeList& copies)
 
 bool QD_CMD_CopyNodes::ParseArgs(const char* args)
 {
-    m_ref = m_frame = false;
-    ForEachNameToken(args, [this](const LRV_Token& word) {
-        if (word.Equals("ref"))
-            m_ref = true;
-        else if (word.Equals("frame"))
-            m_frame = true;
-    });
+    ReadOptionWords(args, {{"ref", &m_ref}, {"frame", &m_frame}});
     return true;
 }
 

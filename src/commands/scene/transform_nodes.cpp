@@ -31,17 +31,10 @@ QD_Transform TurnFrom(const int32_t r[9], const int32_t s[9])
 
 bool QD_CMD_TransformNodes::Do()
 {
-    if (!m_env)
+    if (!m_env || !SnapshotAndExecute())
         return false;
-    QD_SceneDocument& doc = m_env->m_document;
-    if (!m_before.IsTaken()) {
-        CommitPendingModelEdit();
-        doc.SaveState(m_before);
-        if (!Execute())
-            return false;
-    }
     Recentre();
-    doc.SaveState(m_after);
+    m_env->m_document.SaveState(m_after);
     return true;
 }
 
