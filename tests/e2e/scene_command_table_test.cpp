@@ -42,6 +42,8 @@ const Row kRows[] = {
      {"nTRN 2 _name=a child 3 layer 0 frames [_t=0 0 5]"}},
     {"opos_is_held_and_kept_in_the_world_box", "pair", {"select 0", "run opos z 3000"}, 1, true,
      {"nTRN 2 _name=a child 3 layer 0 frames [_t=0 0 995]"}},
+    {"the_setting_opos_x_places_the_selection", "pair", {"select 0", "run set opos_x 7"}, 1, true,
+     {"nTRN 2 _name=a child 3 layer 0 frames [_t=7 0 17]"}},
     {"orot_there_and_back_leaves_no_step", "pair", {"select 1", "run orot z 1", "run orot z -1"}, 0, false,
      {"nTRN 4 _name=b child 5 layer 0 frames [_t=30 0 5]"}},
     {"orot_takes_the_sign_of_its_value", "pair", {"select 1", "run orot z 2"}, 1, true,

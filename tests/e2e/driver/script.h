@@ -81,6 +81,11 @@
 //                           equals the text / none does
 //   expect same-file <path> <path>
 //                           both files hold the same bytes (and some)
+//   expect dict-value <path> <ID> <key> <value...>
+//                           a chunk of the id holds a dictionary that maps
+//                           the key to the value (its words joined by one
+//                           blank): at the start of its content (rOBJ) or
+//                           after an int32 id (MATL)
 
 #include <string>
 #include <vector>
