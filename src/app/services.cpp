@@ -21,7 +21,9 @@ QD_AppServices QD_MakeAppServices()
         RegisterPlugins(all, exports, g_editorGlobals.m_configFolder + "config.txt");
     };
     // Each command family adds its table to the list as it lands.
-    s.registerConsoleCommands = [](QD_Env& env) { RegisterConsoleCommands(env, {kShellCommands, kIoCommands, kSceneCommands}); };
+    s.registerConsoleCommands = [](QD_Env& env) {
+        RegisterConsoleCommands(env, {kShellCommands, kIoCommands, kSceneCommands});
+    };
     s.registerSettings = [](QD_Env& env) {
         QD_RegisterSettings(env, {MakeNameNodeCommand, MakeLayerNameCommand, MakeLayerColorCommand});
     };

@@ -2,13 +2,17 @@
 
 #include "base/xiff.h"
 #include "read_only_folder.h"
+#include "scene_fixtures.h"
+#include "scene_tree_text.h"
 #include "test_files.h"
+#include "vox_listing.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <iostream>
 #include <filesystem>
 #include <memory>
 #include <sstream>
@@ -54,6 +58,9 @@ void ApplySetup(const E2E_Script& script, const fs::path& folder)
         } else if (what == "copy" && d.args.size() > 2) {
             fs::copy_file(fs::path(QD_E2E_DATA_DIR) / d.args[1], folder / d.args[2],
                           fs::copy_options::overwrite_existing);
+        } else if (what == "fixture" && d.args.size() > 2) {
+            if (!WriteSceneFixture(d.args[1], (folder / d.args[2]).string()))
+                ADD_FAILURE() << "line " << d.line << ": fixture not written: " << d.rest;
         } else if (what == "readonly" && d.args.size() > 1) {
             // Made read-only around the runs (RunE2ECase).
         } else if (what == "write" && d.args.size() > 1) {
@@ -172,6 +179,7 @@ void CheckE2EExpectations(const E2E_Script& script, const E2E_Outcome& outcome)
 {
     const std::vector<std::string> lines = Lines(outcome.output);
     bool exitChecked = false;
+    auto next = lines.begin(); // where the next "next-line" is looked for
     for (const E2E_Directive& d : script.directives) {
         if (d.word != "expect" || d.args.empty())
             continue;
@@ -183,6 +191,11 @@ void CheckE2EExpectations(const E2E_Script& script, const E2E_Outcome& outcome)
             exitChecked = true;
         } else if (kind == "line") {
             EXPECT_NE(std::find(lines.begin(), lines.end(), text), lines.end());
+        } else if (kind == "next-line") {
+            const auto at = std::find(next, lines.end(), text);
+            EXPECT_NE(at, lines.end()) << "no such line after the previous one";
+            if (at != lines.end())
+                next = at + 1;
         } else if (kind == "output") {
             EXPECT_NE(outcome.output.find(text), std::string::npos);
         } else if (kind == "no-output") {
@@ -203,12 +216,31 @@ void CheckE2EExpectations(const E2E_Script& script, const E2E_Outcome& outcome)
         } else if (kind == "chunk-count" && d.args.size() > 3) {
             // expect chunk-count <path> <ID> <n>
             EXPECT_EQ(ChunksOf(outcome.folder + d.args[1], d.args[2]).size(), size_t(std::atoi(d.args[3].c_str())));
+        } else if ((kind == "vox" || kind == "no-vox") && d.args.size() > 2) {
+            // expect vox <path> <line...>: a line of the file's listing
+            std::string want = text.substr(d.args[1].size());
+            want.erase(0, want.find_first_not_of(' '));
+            const std::vector<std::string> listing = ListVoxFile(outcome.folder + d.args[1]);
+            const bool found = std::find(listing.begin(), listing.end(), want) != listing.end();
+            std::string all;
+            for (const std::string& l : listing)
+                all += "  " + l + "\n";
+            EXPECT_EQ(found, kind == "vox") << "listing of " << d.args[1] << ":\n" << all;
+        } else if (kind == "same-file" && d.args.size() > 2) {
+            const std::string a = ReadFileBytes(outcome.folder + d.args[1]);
+            EXPECT_FALSE(a.empty());
+            EXPECT_TRUE(a == ReadFileBytes(outcome.folder + d.args[2])) << d.args[1] << " and " << d.args[2] << " differ";
         } else if (kind == "dict-value" && d.args.size() > 4) {
             // expect dict-value <path> <ID> <key> <value words...>
             std::string value = d.args[4];
             for (size_t i = 5; i < d.args.size(); ++i)
                 value += " " + d.args[i];
             EXPECT_TRUE(ChunkDictHolds(outcome.folder + d.args[1], d.args[2], d.args[3], value));
+        } else if (kind == "tree" && d.args.size() > 1) {
+            // expect tree <path> <text...>: the saved scene's tree text
+            std::string want = text.substr(d.args[1].size());
+            want.erase(0, want.find_first_not_of(' '));
+            EXPECT_EQ(SavedTreeText(outcome.folder + d.args[1]), want);
         } else if (kind == "content" && d.args.size() > 1) {
             // expect content <path> <text...>
             std::string want = text.substr(d.args[1].size());
@@ -220,4 +252,17 @@ void CheckE2EExpectations(const E2E_Script& script, const E2E_Outcome& outcome)
     }
     if (!exitChecked)
         EXPECT_EQ(outcome.status, 0);
+}
+
+void RunE2ECaseText(const std::string& name, const std::string& text)
+{
+    fs::create_directories(QD_E2E_RUN_DIR);
+    const std::string file = std::string(QD_E2E_RUN_DIR) + "/" + name + ".txt";
+    WriteFileBytes(file, text);
+    E2E_Script script;
+    ASSERT_TRUE(script.Load(file));
+    const E2E_Outcome outcome = RunE2ECase(name, file);
+    CheckE2EExpectations(script, outcome);
+    if (testing::Test::HasFailure())
+        std::cout << "---- case " << name << " ----\n" << text << "---- output ----\n" << outcome.output;
 }

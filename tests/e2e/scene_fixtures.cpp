@@ -1,278 +1,337 @@
 #include "scene_fixtures.h"
 
-#include "base/text.h"
-#include "editor/editor_globals.h"
-#include "editor/env.h"
-#include "editor/scene_file.h"
+#include "scene/keyframe.h"
 #include "scene/layer.h"
 #include "scene/model.h"
 #include "scene/node.h"
+#include "scene/palette.h"
 #include "scene/scene.h"
 #include "scene/vox_file.h"
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <vector>
 
 namespace {
 
-using XPtr = std::shared_ptr<QD_XformNode>;
+using NodeList = std::vector<std::shared_ptr<QD_XformNode>>;
 
-// An n-cube model with one voxel in its corner.
-std::shared_ptr<QD_ShapeModel> Cube(int n)
+// A model of the size whose cells inside [from, to) have the colour.
+std::shared_ptr<QD_ShapeModel> Block(LRV_Vec3i size, int colour, LRV_Vec3i from, LRV_Vec3i to)
 {
-    auto m = std::make_shared<QD_ShapeModel>(LRV_Vec3i(n, n, n));
-    m->voxels.Push(PackVoxel(0, 0, 0, 7));
+    auto m = std::make_shared<QD_ShapeModel>(size);
+    for (int z = from[2]; z < to[2]; ++z)
+        for (int y = from[1]; y < to[1]; ++y)
+            for (int x = from[0]; x < to[0]; ++x)
+                m->voxels.Push(PackVoxel(x, y, z, colour));
     return m;
 }
 
-QD_Transform At(int x, int y = 0, int z = 0)
+// Every cell of an s-cube (colour 0: none).
+std::shared_ptr<QD_ShapeModel> Cube(int s, int colour)
+{
+    return Block(LRV_Vec3i(s, s, s), colour, LRV_Vec3i(0, 0, 0), colour ? LRV_Vec3i(s, s, s) : LRV_Vec3i(0, 0, 0));
+}
+
+QD_Transform At(int x, int y, int z, bool quarterTurnZ = false)
 {
     QD_Transform t;
+    if (quarterTurnZ) {
+        const int r[9] = {0, -1, 0, 1, 0, 0, 0, 0, 1}; // x -> y, y -> -x
+        std::copy(r, r + 9, t.r);
+    }
     t.t[0] = x;
     t.t[1] = y;
     t.t[2] = z;
     return t;
 }
 
-QD_XformKey XKey(int frame, int x)
+QD_XformKey Key(int frame, const QD_Transform& t)
 {
-    QD_XformKey k;
-    k.frame = frame;
-    k.transform = QD_PackedTransform::FromTransform(At(x));
-    return k;
+    return QD_XformKey{frame, QD_PackedTransform::FromTransform(t)};
 }
 
 class Builder {
 public:
-    Builder() : scene(std::make_shared<QD_Scene>()) { scene->NewRoot(); }
+    Builder() : m_scene(std::make_shared<QD_Scene>())
+    {
+        m_scene->palette = std::make_shared<QD_Palette>();
+        m_scene->palette->LoadDefault();
+    }
 
-    XPtr Node(const char* name, const std::shared_ptr<QD_ContentNode>& content, int x = 0, int layer = 0)
+    std::shared_ptr<QD_XformNode> Node(const std::shared_ptr<QD_ContentNode>& content, const QD_Transform& t,
+                                       const std::string& name = "")
     {
-        auto node = std::make_shared<QD_XformNode>(At(x), content, scene->layers[size_t(layer)]);
-        node->name = name;
-        return node;
+        auto x = std::make_shared<QD_XformNode>(t, content, m_scene->layers[0]);
+        x->name = name;
+        return x;
     }
-    XPtr Shape(const char* name, int x = 0, int layer = 0)
+    std::shared_ptr<QD_XformNode> Shape(const std::shared_ptr<QD_ShapeModel>& model, const QD_Transform& t,
+                                        const std::string& name = "")
     {
-        return Node(name, std::make_shared<QD_ShapeNode>(Cube(1)), x, layer);
+        return Node(std::make_shared<QD_ShapeNode>(model), t, name);
     }
-    std::shared_ptr<QD_GroupNode> Group(std::vector<XPtr> children)
+    std::shared_ptr<QD_XformNode> Group(NodeList children, const QD_Transform& t, const std::string& name = "")
     {
         auto g = NewGroupNode();
         g->SetChildren(std::move(children));
-        return g;
+        return Node(g, t, name);
     }
-    std::shared_ptr<QD_Scene> Root(std::vector<XPtr> children)
+
+    QD_Layer& Layer(int i) { return *m_scene->layers[size_t(i)]; }
+    void PutOnLayer(QD_XformNode& x, int i) { x.layer = m_scene->layers[size_t(i)]; }
+
+    bool Write(NodeList top, const std::string& path)
     {
-        static_cast<QD_GroupNode&>(*scene->root->child).SetChildren(std::move(children));
-        return scene;
-    }
-
-    std::shared_ptr<QD_Scene> scene;
-};
-
-// Three or five nodes A, B, ... ten cells apart.
-std::shared_ptr<QD_Scene> Row(int n)
-{
-    Builder b;
-    std::vector<XPtr> nodes;
-    const char* names[] = {"A", "B", "C", "D", "E"};
-    for (int i = 0; i < n; ++i)
-        nodes.push_back(b.Shape(names[i], 10 * i));
-    return b.Root(nodes);
-}
-
-const std::map<std::string, std::function<std::shared_ptr<QD_Scene>()>> kFixtures = {
-    {"three", [] { return Row(3); }},
-    {"five", [] { return Row(5); }},
-    // Names in neither byte order nor its reverse.
-    {"unsorted",
-     [] {
-         Builder b;
-         return b.Root({b.Shape("b"), b.Shape("a"), b.Shape("C")});
-     }},
-    // A and B over one shape node; C on its own.
-    {"shared",
-     [] {
-         Builder b;
-         auto shape = std::make_shared<QD_ShapeNode>(Cube(1));
-         return b.Root({b.Node("A", shape), b.Node("B", shape, 10), b.Shape("C", 20)});
-     }},
-    // A and B over one group of X and Y.
-    {"shared_group",
-     [] {
-         Builder b;
-         auto group = b.Group({b.Shape("X"), b.Shape("Y", 10)});
-         return b.Root({b.Node("A", group), b.Node("B", group, 30)});
-     }},
-    // B hidden, C on layer 1, which is hidden.
-    {"hidden",
-     [] {
-         Builder b;
-         auto nodes = std::vector<XPtr>{b.Shape("A"), b.Shape("B"), b.Shape("C", 0, 1), b.Shape("D")};
-         nodes[1]->hidden = true;
-         b.scene->layers[1]->hidden = 1;
-         return b.Root(nodes);
-     }},
-    // Layers 0 and 1 named "b" and "a".
-    {"layers",
-     [] {
-         Builder b;
-         b.scene->layers[0]->name = "b";
-         b.scene->layers[1]->name = "a";
-         return b.Root({b.Shape("A"), b.Shape("B"), b.Shape("C")});
-     }},
-    // A, G (a group of X and Y) and B.
-    {"nested",
-     [] {
-         Builder b;
-         auto g = b.Node("G", b.Group({b.Shape("X"), b.Shape("Y", 10)}), 20);
-         return b.Root({b.Shape("A"), g, b.Shape("B", 40)});
-     }},
-    // A: transform keys 0, 10, 20 at x 0, 10, 20. S: model keys 0, 10, 20
-    // holding cubes of 1, 2 and 3. K: transform keys 0, 10 and 400 (beyond
-    // the timeline). Every node shows frame 0.
-    {"keys",
-     [] {
-         Builder b;
-         auto a = b.Shape("A");
-         a->frames = {XKey(0, 0), XKey(10, 10), XKey(20, 20)};
-         auto shape = std::make_shared<QD_ShapeNode>(Cube(1));
-         for (int i = 0; i < 3; ++i) {
-             QD_ShapeKey k;
-             k.frame = 10 * i;
-             k.model = i == 0 ? shape->model : Cube(i + 1);
-             shape->frames.push_back(k);
-         }
-         auto k = b.Shape("K");
-         k->frames = {XKey(0, 0), XKey(10, 10), XKey(400, 40)};
-         return b.Root({a, b.Shape("B"), b.Node("S", shape), k});
-     }},
-    // A: keys at 0 and 10 (x 0 and 10) but shown at x 5 on frame 0: an
-    // unrecorded frame edit.
-    {"unrecorded",
-     [] {
-         Builder b;
-         auto a = b.Shape("A", 5);
-         a->frames = {XKey(0, 0), XKey(10, 10)};
-         return b.Root({a, b.Shape("B")});
-     }},
-};
-
-// "0=0,5-9=10": consecutive frames with one value as a run.
-template <typename Key, typename Value>
-std::string KeysText(const std::vector<Key>& keys, Value value)
-{
-    std::string out;
-    for (size_t i = 0; i < keys.size();) {
-        size_t j = i;
-        while (j + 1 < keys.size() && keys[j + 1].frame == keys[j].frame + 1 && value(keys[j + 1]) == value(keys[i]))
-            ++j;
-        if (!out.empty())
-            out += ',';
-        out += std::to_string(keys[i].frame);
-        if (j > i)
-            out += "-" + std::to_string(keys[j].frame);
-        out += "=" + std::to_string(value(keys[i]));
-        i = j + 1;
-    }
-    return out;
-}
-
-class TreeWriter {
-public:
-    std::string Node(const QD_XformNode& x)
-    {
-        std::string s = x.name.empty() ? "-" : x.name;
-        if (x.hidden)
-            s += "^h";
-        if (!x.layer)
-            s += "^L-";
-        else if (x.layer->index != 0)
-            s += "^L" + std::to_string(x.layer->index);
-        if (x.loop)
-            s += "^loop";
-        const QD_PackedTransform& p = x.transform;
-        if (p.t[0] || p.t[1] || p.t[2])
-            s += FormatString("^t%d,%d,%d", p.t[0], p.t[1], p.t[2]);
-        if (p.rotation != QD_PackedTransform::kIdentityRotation)
-            s += FormatString("^r%u", p.rotation);
-        if (!x.frames.empty())
-            s += "^k" + KeysText(x.frames, [](const QD_XformKey& k) { return k.transform.t[0]; });
-        if (!x.child)
-            return s;
-        if (x.child->GetReferencingNodes().size() > 1) {
-            auto [at, added] = m_shared.emplace(x.child.get(), int(m_shared.size()));
-            s += "*" + std::to_string(at->second);
-        }
-        if (const auto* shape = dynamic_cast<const QD_ShapeNode*>(x.child.get())) {
-            const QD_ShapeModel* m = shape->model.get();
-            if (m && (m->size != LRV_Vec3i(1, 1, 1) || m->voxels.count != 1))
-                s += FormatString("=%d,%d,%d/%d", m->size[0], m->size[1], m->size[2], m->voxels.count);
-            if (!shape->frames.empty())
-                s += "^s" + KeysText(shape->frames, [](const QD_ShapeKey& k) { return k.model ? k.model->size[0] : 0; });
-            if (shape->loop)
-                s += "^sloop";
-        } else if (const auto* group = dynamic_cast<const QD_GroupNode*>(x.child.get())) {
-            s += "(" + Children(*group) + ")";
-        }
-        return s;
-    }
-
-    std::string Children(const QD_GroupNode& g)
-    {
-        std::string s;
-        for (const auto& c : g.children) {
-            if (!s.empty())
-                s += ' ';
-            s += c ? Node(*c) : "<null>";
-        }
-        return s;
+        m_scene->root = MakeXformNode(QD_Transform(), NewGroupNode());
+        static_cast<QD_GroupNode&>(*m_scene->root->child).SetChildren(std::move(top));
+        QD_VoxEditorState state;
+        return WriteVoxFile(path, *m_scene, state, kVoxScene | kVoxPalette);
     }
 
 private:
-    std::map<const QD_ContentNode*, int> m_shared;
+    std::shared_ptr<QD_Scene> m_scene;
 };
+
+// Nodes named A, B, ... over one-voxel 1-cubes, ten cells apart along x.
+NodeList Lettered(Builder& b, int n)
+{
+    NodeList nodes;
+    for (int i = 0; i < n; ++i)
+        nodes.push_back(b.Shape(Cube(1, 7), At(10 * i, 0, 0), std::string(1, char('A' + i))));
+    return nodes;
+}
+
+using Fixture = std::function<bool(Builder&, const std::string&)>;
+
+const std::map<std::string, Fixture>& Fixtures()
+{
+    static const std::map<std::string, Fixture> table = {
+        // a: 10-cube of colour 1 at (0, 0, 17) (its bottom at z = 12);
+        // b: 10-cube of colour 2 at (30, 0, 5).
+        {"pair",
+         [](Builder& b, const std::string& path) {
+             return b.Write({b.Shape(Cube(10, 1), At(0, 0, 17), "a"), b.Shape(Cube(10, 2), At(30, 0, 5), "b")}, path);
+         }},
+        // As "pair", a turned a quarter about z.
+        {"turned_pair",
+         [](Builder& b, const std::string& path) {
+             return b.Write({b.Shape(Cube(10, 1), At(0, 0, 17, true), "a"), b.Shape(Cube(10, 2), At(30, 0, 5), "b")},
+                            path);
+         }},
+        // g: a group node at (100, 0, 0) holding g0 (10-cube, colour 1, at
+        // (-10, 0, 0)) and g1 (10-cube, colour 2, keys 0 at (10, 0, 0) and 10
+        // at (10, 5, 0)).
+        {"nested",
+         [](Builder& b, const std::string& path) {
+             auto g1 = b.Shape(Cube(10, 2), At(10, 0, 0), "g1");
+             g1->frames = {Key(0, At(10, 0, 0)), Key(10, At(10, 5, 0))};
+             return b.Write({b.Group({b.Shape(Cube(10, 1), At(-10, 0, 0), "g0"), g1}, At(100, 0, 0), "g")}, path);
+         }},
+        // src: 4-cube of colour 3 at (7, 8, 9); t: a group node turned a
+        // quarter about z at (0, 50, 0) holding d (a group node at (5, 0, 0)
+        // holding a 4-cube of colour 4).
+        {"paste",
+         [](Builder& b, const std::string& path) {
+             auto d = b.Group({b.Shape(Cube(4, 4), At(0, 0, 0), "d0")}, At(5, 0, 0), "d");
+             return b.Write({b.Shape(Cube(4, 3), At(7, 8, 9), "src"), b.Group({d}, At(0, 50, 0, true), "t")}, path);
+         }},
+        // anim: keys 0 at (3, 0, 0) and 10 at (20, 0, 0), over a shape with
+        // keys 0 (4-cube of colour 5) and 10 (2-cube of colour 6).
+        {"animated",
+         [](Builder& b, const std::string& path) {
+             auto m0 = Cube(4, 5), m1 = Cube(2, 6);
+             auto shape = std::make_shared<QD_ShapeNode>(m0);
+             shape->frames = {QD_ShapeKey{0, m0}, QD_ShapeKey{10, m1}};
+             auto anim = b.Node(shape, At(3, 0, 0), "anim");
+             anim->frames = {Key(0, At(3, 0, 0)), Key(10, At(20, 0, 0))};
+             return b.Write({anim}, path);
+         }},
+        // a, b: 10-cubes of colours 1, 2 at (0, 0, 0) and (10, 0, 0).
+        {"group2",
+         [](Builder& b, const std::string& path) {
+             return b.Write({b.Shape(Cube(10, 1), At(0, 0, 0), "a"), b.Shape(Cube(10, 2), At(10, 0, 0), "b")}, path);
+         }},
+        // a, b: empty 10-cube models at (0, 0, 0) and (10, 0, 0).
+        {"empties",
+         [](Builder& b, const std::string& path) {
+             return b.Write({b.Shape(Cube(10, 0), At(0, 0, 0), "a"), b.Shape(Cube(10, 0), At(10, 0, 0), "b")}, path);
+         }},
+        // g: a group node turned a quarter about z at (100, 0, 0), keys 0 and
+        // 10 at that place, holding c (4-cube of colour 1 at (10, 0, 0)).
+        {"turned_group",
+         [](Builder& b, const std::string& path) {
+             auto g = b.Group({b.Shape(Cube(4, 1), At(10, 0, 0), "c")}, At(100, 0, 0, true), "g");
+             g->frames = {Key(0, At(100, 0, 0, true)), Key(10, At(100, 0, 0, true))};
+             return b.Write({g}, path);
+         }},
+        // a, b, c: 4-cubes of colours 1, 2, 3 at (0, 0, 0), (10, 0, 0), (20, 0, 0).
+        {"three",
+         [](Builder& b, const std::string& path) {
+             return b.Write({b.Shape(Cube(4, 1), At(0, 0, 0), "a"), b.Shape(Cube(4, 2), At(10, 0, 0), "b"),
+                             b.Shape(Cube(4, 3), At(20, 0, 0), "c")},
+                            path);
+         }},
+        // 400 one-voxel models (colours 1..255 repeating) at (0, 0, 0).
+        {"many",
+         [](Builder& b, const std::string& path) {
+             NodeList nodes;
+             for (int i = 0; i < 400; ++i)
+                 nodes.push_back(b.Shape(Cube(1, i % 255 + 1), At(0, 0, 0)));
+             return b.Write(std::move(nodes), path);
+         }},
+        // p: shape keys 0, 5, 10 (4-cubes of colours 1, 2, 3), transform keys
+        // 0 at (0, 0, 0) and 10 at (30, 0, 0).
+        {"packed",
+         [](Builder& b, const std::string& path) {
+             auto shape = std::make_shared<QD_ShapeNode>(Cube(4, 1));
+             shape->frames = {QD_ShapeKey{0, shape->model}, QD_ShapeKey{5, Cube(4, 2)}, QD_ShapeKey{10, Cube(4, 3)}};
+             auto p = b.Node(shape, At(0, 0, 0), "p");
+             p->frames = {Key(0, At(0, 0, 0)), Key(10, At(30, 0, 0))};
+             return b.Write({p}, path);
+         }},
+        // a: 4-cube of colour 1 at (0, 0, 0); b: 4-cube of colour 2 at (2, 0, 0).
+        {"overlap",
+         [](Builder& b, const std::string& path) {
+             return b.Write({b.Shape(Cube(4, 1), At(0, 0, 0), "a"), b.Shape(Cube(4, 2), At(2, 0, 0), "b")}, path);
+         }},
+        // As "overlap", both of colour 1.
+        {"overlap_same",
+         [](Builder& b, const std::string& path) {
+             return b.Write({b.Shape(Cube(4, 1), At(0, 0, 0), "a"), b.Shape(Cube(4, 1), At(2, 0, 0), "b")}, path);
+         }},
+        // a: 4-cube of colour 1 at (0, 0, 0); b: 4-cube of colour 2 at (2, 2, 2).
+        {"corner",
+         [](Builder& b, const std::string& path) {
+             return b.Write({b.Shape(Cube(4, 1), At(0, 0, 0), "a"), b.Shape(Cube(4, 2), At(2, 2, 2), "b")}, path);
+         }},
+        // a: 150 x 1 x 1 of colour 1 at (-75, 0, 0); b: the same of colour 2
+        // at (75, 0, 0): 300 cells along x.
+        {"wide",
+         [](Builder& b, const std::string& path) {
+             const LRV_Vec3i size(150, 1, 1), from(0, 0, 0);
+             return b.Write({b.Shape(Block(size, 1, from, size), At(-75, 0, 0), "a"),
+                             b.Shape(Block(size, 2, from, size), At(75, 0, 0), "b")},
+                            path);
+         }},
+        // t: a group node turned a quarter about z holding k (4-cube of
+        // colour 1, keys 0 at (0, 0, 0) and 10 at (0, 20, 0)) and o (4-cube
+        // of colour 2 at (2, 0, 0)).
+        {"keyed_turned",
+         [](Builder& b, const std::string& path) {
+             auto k = b.Shape(Cube(4, 1), At(0, 0, 0), "k");
+             k->frames = {Key(0, At(0, 0, 0)), Key(10, At(0, 20, 0))};
+             return b.Write({b.Group({k, b.Shape(Cube(4, 2), At(2, 0, 0), "o")}, At(0, 0, 0, true), "t")}, path);
+         }},
+        // m: a full 40-cube of colour 1 at (0, 0, 20).
+        {"model40",
+         [](Builder& b, const std::string& path) { return b.Write({b.Shape(Cube(40, 1), At(0, 0, 20), "m")}, path); }},
+        // n0, n1, n2 over one shape (a 10-cube model whose voxels fill its
+        // corner [0, 4)^3 with colour 1) at (0, 0, 0), (20, 0, 0) and
+        // (40, 0, 0); n2 has keys 0 at (40, 0, 0) and 10 at (40, 10, 0).
+        {"shared",
+         [](Builder& b, const std::string& path) {
+             auto shape = std::make_shared<QD_ShapeNode>(
+                 Block(LRV_Vec3i(10, 10, 10), 1, LRV_Vec3i(0, 0, 0), LRV_Vec3i(4, 4, 4)));
+             auto n2 = b.Node(shape, At(40, 0, 0), "n2");
+             n2->frames = {Key(0, At(40, 0, 0)), Key(10, At(40, 10, 0))};
+             return b.Write({b.Node(shape, At(0, 0, 0), "n0"), b.Node(shape, At(20, 0, 0), "n1"), n2}, path);
+         }},
+        // The fixtures below hold one-voxel 1-cubes (colour 7) unless said.
+        // A, B, C at x 0, 10, 20.
+        {"abc", [](Builder& b, const std::string& path) { return b.Write(Lettered(b, 3), path); }},
+        // A .. E at x 0 .. 40.
+        {"abcde", [](Builder& b, const std::string& path) { return b.Write(Lettered(b, 5), path); }},
+        // b, a, C at the origin: neither byte order nor its reverse.
+        {"unsorted",
+         [](Builder& b, const std::string& path) {
+             return b.Write({b.Shape(Cube(1, 7), At(0, 0, 0), "b"), b.Shape(Cube(1, 7), At(0, 0, 0), "a"),
+                             b.Shape(Cube(1, 7), At(0, 0, 0), "C")},
+                            path);
+         }},
+        // A and B (x 0 and 10) over one shape node; C at x 20.
+        {"shared_shape",
+         [](Builder& b, const std::string& path) {
+             auto shape = std::make_shared<QD_ShapeNode>(Cube(1, 7));
+             return b.Write({b.Node(shape, At(0, 0, 0), "A"), b.Node(shape, At(10, 0, 0), "B"),
+                             b.Shape(Cube(1, 7), At(20, 0, 0), "C")},
+                            path);
+         }},
+        // A and B (x 0 and 30) over one group of X (x 0) and Y (x 10).
+        {"shared_group",
+         [](Builder& b, const std::string& path) {
+             auto group = NewGroupNode();
+             group->SetChildren({b.Shape(Cube(1, 7), At(0, 0, 0), "X"), b.Shape(Cube(1, 7), At(10, 0, 0), "Y")});
+             return b.Write({b.Node(group, At(0, 0, 0), "A"), b.Node(group, At(30, 0, 0), "B")}, path);
+         }},
+        // A, B (hidden), C (on layer 1, which is hidden), D, all at the origin.
+        {"hidden",
+         [](Builder& b, const std::string& path) {
+             NodeList nodes;
+             for (const char* name : {"A", "B", "C", "D"})
+                 nodes.push_back(b.Shape(Cube(1, 7), At(0, 0, 0), name));
+             nodes[1]->hidden = true;
+             b.PutOnLayer(*nodes[2], 1);
+             b.Layer(1).hidden = 1;
+             return b.Write(nodes, path);
+         }},
+        // A, B, C at the origin; layers 0 and 1 named "b" and "a".
+        {"named_layers",
+         [](Builder& b, const std::string& path) {
+             b.Layer(0).name = "b";
+             b.Layer(1).name = "a";
+             NodeList nodes;
+             for (const char* name : {"A", "B", "C"})
+                 nodes.push_back(b.Shape(Cube(1, 7), At(0, 0, 0), name));
+             return b.Write(nodes, path);
+         }},
+        // A (x 0), G (a group node at x 20 holding X at x 0 and Y at x 10),
+        // B (x 40).
+        {"group_between",
+         [](Builder& b, const std::string& path) {
+             auto g = b.Group({b.Shape(Cube(1, 7), At(0, 0, 0), "X"), b.Shape(Cube(1, 7), At(10, 0, 0), "Y")},
+                              At(20, 0, 0), "G");
+             return b.Write({b.Shape(Cube(1, 7), At(0, 0, 0), "A"), g, b.Shape(Cube(1, 7), At(40, 0, 0), "B")},
+                            path);
+         }},
+        // All at the origin, showing frame 0. A: keys 0, 10, 20 at x 0, 10,
+        // 20. B: no keys. S: model keys 0, 10, 20 holding cubes of 1, 2 and
+        // 3 (one voxel each). K: keys 0, 10 and 400 (beyond the timeline) at
+        // x 0, 10, 40.
+        {"keys",
+         [](Builder& b, const std::string& path) {
+             auto a = b.Shape(Cube(1, 7), At(0, 0, 0), "A");
+             a->frames = {Key(0, At(0, 0, 0)), Key(10, At(10, 0, 0)), Key(20, At(20, 0, 0))};
+             auto shape = std::make_shared<QD_ShapeNode>(Cube(1, 7));
+             const LRV_Vec3i corner(0, 0, 0), one(1, 1, 1);
+             shape->frames = {QD_ShapeKey{0, shape->model},
+                              QD_ShapeKey{10, Block(LRV_Vec3i(2, 2, 2), 7, corner, one)},
+                              QD_ShapeKey{20, Block(LRV_Vec3i(3, 3, 3), 7, corner, one)}};
+             auto k = b.Shape(Cube(1, 7), At(0, 0, 0), "K");
+             k->frames = {Key(0, At(0, 0, 0)), Key(10, At(10, 0, 0)), Key(400, At(40, 0, 0))};
+             return b.Write({a, b.Shape(Cube(1, 7), At(0, 0, 0), "B"), b.Node(shape, At(0, 0, 0), "S"), k}, path);
+         }},
+        // A: keys 0 and 10 at x 0 and 10 but shown at x 5 on frame 0 (an
+        // unrecorded frame edit); B at the origin.
+        {"unrecorded",
+         [](Builder& b, const std::string& path) {
+             auto a = b.Shape(Cube(1, 7), At(5, 0, 0), "A");
+             a->frames = {Key(0, At(0, 0, 0)), Key(10, At(10, 0, 0))};
+             return b.Write({a, b.Shape(Cube(1, 7), At(0, 0, 0), "B")}, path);
+         }},
+    };
+    return table;
+}
 
 } // namespace
 
 bool WriteSceneFixture(const std::string& name, const std::string& path)
 {
-    auto it = kFixtures.find(name);
-    if (it == kFixtures.end())
+    const auto& table = Fixtures();
+    const auto it = table.find(name);
+    if (it == table.end())
         return false;
-    g_editorGlobals = QD_EditorGlobals();
-    QD_Env env;
-    env.m_document.SetScene(it->second());
-    return SaveVoxScene(env, path, g_editorGlobals.m_saveFlags);
-}
-
-std::string TreeText(const QD_Scene& scene)
-{
-    const QD_GroupNode* root = scene.root ? dynamic_cast<const QD_GroupNode*>(scene.root->child.get()) : nullptr;
-    if (!root)
-        return "<no root group>";
-    TreeWriter w;
-    std::string s = w.Children(*root);
-    std::string layers;
-    for (const auto& l : scene.layers) {
-        if (!l || (l->name.empty() && !l->hidden && l->colour == DefaultLayerColour(l->index)))
-            continue;
-        layers += FormatString(" L%d:%s", l->index, l->name.c_str());
-        if (l->hidden)
-            layers += "^h";
-        if (!(l->colour == DefaultLayerColour(l->index)))
-            layers += FormatString("#%02x%02x%02x", l->colour.r, l->colour.g, l->colour.b);
-    }
-    if (!layers.empty())
-        s += " |" + layers;
-    return s;
-}
-
-std::string SavedTreeText(const std::string& path)
-{
-    QD_VoxEditorState state;
-    std::shared_ptr<QD_Scene> scene = ReadVoxFile(path, kVoxScene, state);
-    return scene ? TreeText(*scene) : "<unreadable>";
+    Builder builder;
+    return it->second(builder, path);
 }

@@ -123,7 +123,6 @@ TEST_F(AnimationTest, TransformKeysOfTheFirstSelectedNode)
     ASSERT_TRUE(Run("aadd 2 3"));
     EXPECT_EQ(Keys(a->frames), "2:3* 3:3*");
     EXPECT_TRUE(b->frames.empty());
-    Select({});
     a->selected = b->selected = false;
     Doc().NotifyChanged(QD_DocChange::Path);
     EXPECT_FALSE(Run("aadd"));
@@ -247,7 +246,7 @@ TEST_F(AnimationTest, SetFlags)
     ASSERT_TRUE(Run("aset loop 1")); // nothing selected: nothing changes
     EXPECT_FALSE(a->loop);
     EXPECT_FALSE(env->m_history.IsModified());
-    Select({a, b, c});
+    AddToSelection({a, b, c});
     ASSERT_TRUE(Run("aset loop 5"));
     EXPECT_TRUE(a->loop && b->loop && c->loop);
     EXPECT_TRUE(env->m_history.IsModified());

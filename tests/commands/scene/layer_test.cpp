@@ -3,6 +3,7 @@
 
 #include "commands/scene/layer_commands.h"
 #include "editor/app.h"
+#include "scene/layer.h"
 
 #include "scene_command_fixture.h"
 
@@ -117,7 +118,7 @@ TEST_F(LayerTest, MovingNodesToALayer)
 {
     EXPECT_FALSE(Run("lay_sel 0")); // already there
     EXPECT_FALSE(Run("lay_sel -1"));
-    Select({b});
+    AddToSelection({b});
     ASSERT_TRUE(Run("lay_sel 4"));
     EXPECT_EQ(a->layer->index, 4);
     EXPECT_EQ(b->layer->index, 4);

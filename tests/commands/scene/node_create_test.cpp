@@ -163,7 +163,7 @@ TEST_F(NodeCreateTest, RefsToObjectsCountsTheNodesInTheScene)
     auto b = MakeXformNode(Translate(10, 0, 0), shape);
     OpenNodes({a, b}, {b});
     ASSERT_TRUE(Run("odel"));
-    Select({a});
+    AddToSelection({a});
     EXPECT_FALSE(Run("oref2obj"));
     EXPECT_EQ(a->child, shape);
     EXPECT_EQ(UndoCount(), 1u);

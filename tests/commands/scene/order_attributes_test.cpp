@@ -114,7 +114,7 @@ TEST_F(OrderAttributesTest, HideModes)
     EXPECT_FALSE(Run("ohide -2"));
 
     g->selected = false;
-    Select({a, b});
+    AddToSelection({a, b});
     ASSERT_TRUE(Run("ohide 7"));
     EXPECT_TRUE(a->hidden);
     EXPECT_TRUE(b->hidden);
@@ -138,7 +138,7 @@ TEST_F(OrderAttributesTest, ExpandModes)
     OpenNodes({g, a});
     const std::shared_ptr<QD_XformNode> root = Doc().m_path[0];
     Doc().SetPath({root, g});
-    Select({inner});
+    AddToSelection({inner});
     auto expanded = [&] {
         std::string s;
         for (const auto& n : {root, g, inner, y, x, a})

@@ -13,7 +13,6 @@
 #include "app/services.h"
 #include "base/image.h"
 #include "commands/scene/node_edit.h"
-#include "commands/scene/node_selection.h"
 #include "editor/app.h"
 #include "base/keys.h"
 #include "base/png.h"
@@ -266,31 +265,45 @@ private:
         return ExecuteBuiltCommand(env, cmd);
     }
 
-    // The open group's children at the indices become the selection, as a
-    // click on outline rows makes it.
-    static bool Select(QD_Env& env, const std::vector<std::string>& indices)
+    // The children of the open group at the indices become the selection
+    // (the others are deselected), as a click in the outliner leaves it.
+    static bool SelectChildren(QD_Env& env, const std::vector<std::string>& indices)
     {
-        const QD_GroupNode* group = env.m_document.m_selection.GetOpenGroup();
-        auto cmd = std::make_shared<QD_CMD_ReselectNodes>();
-        for (const std::string& word : indices) {
-            const int i = std::atoi(word.c_str());
-            if (!group || i < 0 || size_t(i) >= group->children.size())
+        QD_SceneDocument& doc = env.m_document;
+        QD_GroupNode* group = doc.m_selection.GetOpenGroup();
+        if (!group)
+            return false;
+        std::vector<std::shared_ptr<QD_XformNode>> chosen;
+        for (const std::string& i : indices) {
+            const int n = std::atoi(i.c_str());
+            if (n < 0 || n >= group->GetChildCount())
                 return false;
-            cmd->m_nodes.push_back(group->children[size_t(i)]);
+            chosen.push_back(group->children[size_t(n)]);
         }
-        return ExecuteBuiltCommand(env, cmd);
+        for (const auto& c : group->children)
+            c->selected = false;
+        for (const auto& c : chosen)
+            c->selected = true;
+        doc.NotifyChanged(QD_DocChange::Path);
+        return true;
     }
 
-    // n steps back or forward through the history, as the console's history
-    // command takes them; true when every step was taken.
-    static bool Step(QD_Env& env, int n, bool (LRV_CommandHistory::*step)())
+    // The open path: the root, then the child at each index in turn.
+    static bool OpenPath(QD_Env& env, const std::vector<std::string>& indices)
     {
-        bool ok = true;
-        for (int i = 0; i < n; ++i) {
-            env.m_document.FlushEditorLinks();
-            ok = (env.m_history.*step)() && ok;
+        QD_SceneDocument& doc = env.m_document;
+        if (doc.m_path.empty())
+            return false;
+        QD_SceneDocument::NodeList path{doc.m_path.front()};
+        for (const std::string& i : indices) {
+            const int n = std::atoi(i.c_str());
+            const QD_ContentNode* c = path.back()->child.get();
+            if (!IsGroupNode(c) || n < 0 || n >= c->GetChildCount())
+                return false;
+            path.push_back(static_cast<const QD_GroupNode&>(*c).children[size_t(n)]);
         }
-        return ok;
+        doc.SetPath(path);
+        return true;
     }
 
     StepResult Run(QD_App& app, UI_OrvWindow& window, const E2E_Directive& step)
@@ -374,11 +387,22 @@ private:
                 ok += AddCopy(app.m_env) ? 1 : 0;
             std::printf("e2e: edit %d ok %d\n", n, ok);
         } else if (w == "select") {
-            std::printf("e2e: select %s: %s\n", Select(app.m_env, step.args) ? "ok" : "failed", step.rest.c_str());
+            if (!SelectChildren(app.m_env, step.args))
+                return Fail(step.line, "no such child", step.rest), StepResult::Failed;
+            std::printf("e2e: select%s%s\n", step.rest.empty() ? "" : " ", step.rest.c_str());
+        } else if (w == "path") {
+            if (!OpenPath(app.m_env, step.args))
+                return Fail(step.line, "no such child", step.rest), StepResult::Failed;
+            std::printf("e2e: path%s%s\n", step.rest.empty() ? "" : " ", step.rest.c_str());
         } else if (w == "undo" || w == "redo") {
             const int n = step.args.empty() ? 1 : std::atoi(step.args[0].c_str());
-            const bool ok = Step(app.m_env, n, w == "undo" ? &LRV_CommandHistory::Undo : &LRV_CommandHistory::Redo);
-            std::printf("e2e: %s %d %s\n", w.c_str(), n, ok ? "ok" : "failed");
+            int ok = 0;
+            for (int i = 0; i < n; ++i) {
+                // As the console's history command: the model editor's links first.
+                app.m_env.m_document.FlushEditorLinks();
+                ok += (w == "undo" ? app.m_env.m_history.Undo() : app.m_env.m_history.Redo()) ? 1 : 0;
+            }
+            std::printf("e2e: %s %d ok %d\n", w.c_str(), n, ok);
         } else if (w == "kill") {
             std::printf("e2e: kill\n");
             std::fflush(stdout);

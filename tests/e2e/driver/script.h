@@ -36,14 +36,14 @@
 //                           group's first child (of the open node while a
 //                           model is open), through the filter and the
 //                           history; prints "e2e: edit <n> ok <succeeded>"
-//   select <index>...       the open group's children at those indices
-//                           become the selection, as a click on outline rows
-//                           makes it (an undoable selection command); prints
-//                           "e2e: select ok|failed: <indices>"
-//   undo [n]                n steps (default 1) back through the history,
-//   redo [n]                or forward, as the console's history command
-//                           takes them; prints "e2e: undo <n> ok|failed"
-//                           ("failed" when a step was not taken)
+//   select <i>...           the open group's children at these indices
+//                           become the selection (the others are
+//                           deselected; no undo step); none: no selection
+//   path <i>...             the open path becomes the root, then the child
+//                           at each index in turn (a model opens when the
+//                           last one is a shape); none: the root
+//   undo [n], redo [n]      n steps of the history (1 by default); prints
+//                           "e2e: undo <n> ok <succeeded>"
 //   kill                    the process kills itself (SIGKILL), as a crash
 //                           would end it: no quit, no clean-up
 //   end                     ends the run (also the end of the file)
@@ -56,12 +56,17 @@
 //   setup copy <data file> <path>
 //                           a file of tests/e2e/data into the staged copy
 //   setup write <path> <text...>
+//   setup fixture <name> <path>
+//                           a scene of scene_fixtures.cpp, written by the
+//                           program's scene writer
 //   setup readonly <folder> the folder of the staged copy refuses new
 //                           entries during the runs (also for root)
 //   env <NAME>=<value>      environment of the runs; XDG_DATA_HOME is always
 //                           the copy's "home-data" folder (so the trash)
 //   expect exit <status>    of the last run
 //   expect line <text>      a line of standard output equals the text
+//   expect next-line <text> the same, further down than the line the
+//                           previous "next-line" matched (lines in order)
 //   expect output <text>    standard output holds the text
 //   expect no-output <text>
 //   expect file <path>      exists in the staged copy after the run
@@ -72,6 +77,14 @@
 //                           both files hold the same chunks of each id, in
 //                           the same order, and at least one of them
 //   expect chunk-count <path> <ID> <n>
+//   expect vox <path> <text...>
+//   expect no-vox <path> <text...>
+//                           a line of the scene file's listing (vox_listing.h)
+//                           equals the text / none does
+//   expect tree <path> <text...>
+//                           the scene file's tree text (scene_tree_text.h)
+//   expect same-file <path> <path>
+//                           both files hold the same bytes (and some)
 //   expect dict-value <path> <ID> <key> <value...>
 //                           a chunk of the id holds a dictionary that maps
 //                           the key to the value (its words joined by one
