@@ -1,0 +1,16 @@
+#include "app/services.h"
+
+#include "editor/console_table.h"
+#include "editor/editor_globals.h"
+#include "io/register_plugins.h"
+
+QD_AppServices QD_MakeAppServices()
+{
+    QD_AppServices s;
+    s.registerPlugins = [](QD_PluginRegistry& all, QD_PluginRegistry& exports) {
+        RegisterPlugins(all, exports, g_editorGlobals.m_configFolder + "config.txt");
+    };
+    // Each command family adds its table to the list as it lands.
+    s.registerConsoleCommands = [](QD_Env& env) { RegisterConsoleCommands(env, {}); };
+    return s;
+}

@@ -1,0 +1,122 @@
+#include "editor/app.h"
+
+#include "base/log.h"
+#include "editor/editor_globals.h"
+#include "editor/hotkeys.h"
+#include "editor/load_locale.h"
+#include "editor/main_window.h"
+#include "editor/startup.h"
+#include "platform/os_window.h"
+#include "platform/render_context_gl.h"
+#include "platform/sdl_video.h"
+#include "ui/window.h"
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+// The window's creation and graphics handlers, then the renderers' GL
+// resources. (The toolkit's text program is built by the window's graphics
+// handler.)
+void InitGraphics(QD_Env& env, const QD_AppServices& services)
+{
+    env.m_window->OnCreate();
+    env.m_window->OnInitGraphics();
+    if (services.initRenderers)
+        services.initRenderers(env);
+}
+
+} // namespace
+
+bool ExecuteBuiltCommand(QD_Env& env, const std::shared_ptr<LRV_Command>& cmd)
+{
+    return cmd && env.m_onCommand(cmd) && env.m_history.Execute(cmd);
+}
+
+QD_App::QD_App(QD_AppServices services) : m_services(std::move(services)) {}
+
+QD_App::~QD_App() = default;
+
+void QD_App::SendDown(UI_Event* event)
+{
+    m_env.SendDown(event);
+}
+
+bool QD_App::Init(int argc, char** argv)
+{
+    const QD_EditorGlobals& g = g_editorGlobals;
+    m_env.next = this;
+    m_env.InstallHistoryCallbacks();
+
+    if (m_services.registerPlugins)
+        m_services.registerPlugins(m_env.m_plugins, m_env.m_exportPlugins);
+    if (m_services.registerConsoleCommands)
+        m_services.registerConsoleCommands(m_env);
+    LoadHotkeys(m_env);
+    RegisterWidgetTypes(m_env, m_services.registerEditorViews);
+    if (m_services.registerRenderActions)
+        m_services.registerRenderActions(m_env);
+    if (m_services.registerBrushes)
+        m_services.registerBrushes(m_env);
+
+    LoadConfigFile(g.m_configFolder + "config.txt");
+    LoadLocale(g.m_configFolder + "locale.txt");
+    CreateMainWindow(m_env, m_services);
+    m_env.CreateObservers();
+
+    auto context = std::make_shared<RenderContextGL>(3, 0);
+    if (!m_env.m_window->Create("wcl_quadrell", 512, 512, "Quadrell | Lorvane", context)) {
+        LogError("start-up failed: the main window could not be created");
+        return false;
+    }
+    context->MakeCurrent();
+    InitGraphics(m_env, m_services);
+    RunStartupScript(m_env, argc, argv, m_services);
+    m_env.m_window->Show();
+    return true;
+}
+
+int QD_App::Run()
+{
+    return RunMessageLoop(m_env, m_betweenPasses);
+}
+
+int RunMessageLoop(QD_Env& env, const QD_LoopHook& betweenPasses)
+{
+    for (;;) {
+        if (!OS_PumpMessages())
+            return 0;
+        if (UI_OrvWindow* window = env.m_window.get()) {
+            window->UpdateTick();
+            window->DispatchQueuedMessages();
+        }
+        if (betweenPasses && !betweenPasses())
+            return 0;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(1);
+        while (std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_until(deadline);
+    }
+}
+
+int QD_Main(int argc, char** argv, QD_AppServices services, const QD_MainHooks* hooks)
+{
+    if (!InitOpenGL()) {
+        LogError("start-up failed: no OpenGL");
+        OS_QuitVideo();
+        return 1;
+    }
+    int status = 1;
+    {
+        QD_App app(std::move(services));
+        if (hooks && hooks->betweenPasses)
+            app.m_betweenPasses = [&app, hooks] { return hooks->betweenPasses(app); };
+        if (app.Init(argc, argv)) {
+            if (hooks && hooks->afterInit)
+                hooks->afterInit(app);
+            status = app.Run();
+        }
+    }
+    OS_QuitVideo();
+    return status;
+}

@@ -1,0 +1,75 @@
+#include "editor/main_window.h"
+
+#include "base/file_path.h"
+#include "editor/app.h"
+#include "editor/editor_globals.h"
+#include "editor/env.h"
+#include "ui/loader.h"
+#include "ui/widget_types.h"
+#include "ui/window.h"
+
+#include <vector>
+
+namespace {
+
+// Without a quit command there is nothing to ask: the window may close.
+bool CloseRequest(QD_Env& env, const QD_AppServices& services)
+{
+    if (!services.makeQuitProject)
+        return true;
+    return ExecuteBuiltCommand(env, services.makeQuitProject());
+}
+
+void DropFiles(QD_Env& env, const QD_AppServices& services, UI_View* target,
+               const std::vector<std::string>& paths, const LRV_Vec2f& cursor)
+{
+    if (!target || paths.empty())
+        return;
+    if (target->name == "pal") {
+        if (services.makeImportPalette)
+            ExecuteBuiltCommand(env, services.makeImportPalette(paths.front()));
+    } else if (target->name == "scene") {
+        std::vector<FilePath> files;
+        files.reserve(paths.size());
+        for (const std::string& p : paths)
+            files.emplace_back(p);
+        env.m_clipboard.Put(files);
+        if (env.m_window)
+            UI_View::ShowPopup(env.m_window->GetRoot(), cursor, "popup_import");
+    }
+}
+
+} // namespace
+
+void RegisterWidgetTypes(QD_Env& env, const std::function<void(UI_Loader&)>& editorViews)
+{
+    UI_RegisterWidgetTypes(env.m_loader);
+    if (editorViews)
+        editorViews(env.m_loader);
+}
+
+void CreateMainWindow(QD_Env& env, const QD_AppServices& services)
+{
+    const std::string& folder = g_editorGlobals.m_uiFolder;
+    env.m_loader.LoadStyles(folder + "editor.sty");
+
+    env.m_window.reset();
+    env.m_window = std::make_shared<UI_OrvWindow>();
+    UI_OrvWindow* window = env.m_window.get();
+    window->content = &env;
+    window->onRunCommand = [&env](const std::string& text) { return env.RunCommandText(text, "/"); };
+    window->onCloseRequest = [&env, &services] { return CloseRequest(env, services); };
+    window->onDropFiles = [&env, &services](UI_View* target, const std::vector<std::string>& paths,
+                                            const LRV_Vec2f& cursor) {
+        DropFiles(env, services, target, paths, cursor);
+    };
+
+    window->SetRoot(env.m_loader.LoadFile(window, folder + "editor.ui"));
+
+    if (!services.sceneViewClass || !window->GetRoot())
+        return;
+    if (UI_View* scene = UI_View::FindView(window->GetRoot(), "scene", services.sceneViewClass)) {
+        window->defaultFocus = scene;
+        window->SetKeyFocus(scene);
+    }
+}

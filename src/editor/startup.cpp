@@ -1,0 +1,77 @@
+#include "editor/startup.h"
+
+#include "base/command_text.h"
+#include "base/log.h"
+#include "base/text.h"
+#include "editor/app.h"
+#include "editor/editor_globals.h"
+#include "editor/env.h"
+#include "editor/view_attribute.h"
+#include "platform/file_system.h"
+
+#include <cstdio>
+
+namespace {
+
+bool OpenFirstScene(QD_Env& env, const std::string& path, const QD_AppServices& services)
+{
+    if (!services.makeLoadProject) {
+        LogWarning("cannot open %s: this build has no scene loader", path.c_str());
+        return false;
+    }
+    return ExecuteBuiltCommand(env, services.makeLoadProject(path));
+}
+
+} // namespace
+
+std::string TakeStartupBackup(const std::string& unsavedPath, const std::string& keptPath)
+{
+    if (!FileExists(unsavedPath))
+        return std::string();
+    if (RenameFile(unsavedPath, keptPath))
+        return keptPath;
+    // The kept backup is older work (it was put there by a normal quit before
+    // the run that left the unsaved one): replace it.
+    if (FileExists(keptPath) && std::rename(unsavedPath.c_str(), keptPath.c_str()) == 0)
+        return keptPath;
+    return unsavedPath;
+}
+
+bool RunPathCommand(QD_Env& env, const char* keyword, const std::string& path)
+{
+    return env.ExecuteCommand(env.FindCommand(keyword, 0), QuoteAsLongBlock(path));
+}
+
+void RunStartupScript(QD_Env& env, int argc, char** argv, const QD_AppServices& services)
+{
+    const QD_EditorGlobals& g = g_editorGlobals;
+    env.m_history.Clear();
+    env.RunCommandText("index 79", "");
+    SetViewAttribute(env, "file", "root", g.m_modelFolder);
+    SetViewAttribute(env, "file_patt", "root", g.m_patternFolder);
+    SetViewAttribute(env, "file_xs", "root", g.m_xsShaderFolder);
+    env.RunCommandText("set pt_image 960 800", "");
+    RunPathCommand(env, "xs_load", g.m_xsShaderFolder + "sphere.txt");
+    env.RunCommandText("ibl [[HDR_041_Path_Env.hdr]]", "");
+    env.RunCommandText(FormatString("ui scale %f", g.m_uiScale), "");
+
+    bool loaded = false;
+    if (argc > 1 && argv[1]) {
+        loaded = OpenFirstScene(env, argv[1], services);
+    } else {
+        std::string unsaved = "$/cache/backup-unsaved.vox";
+        std::string kept = "$/cache/backup.vox";
+        ExpandRootPath(g, unsaved);
+        ExpandRootPath(g, kept);
+        const std::string backup = TakeStartupBackup(unsaved, kept);
+        if (!backup.empty())
+            loaded = OpenFirstScene(env, backup, services);
+    }
+    if (!loaded) {
+        env.RunCommandText("size 40", "");
+        env.RunCommandText("new", "");
+        env.RunCommandText("pal mac", "");
+        env.RunCommandText("full", "");
+    }
+    env.m_history.Clear();
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+// The start-up lines that put a fresh editor into a known state, and the
+// choice of the first scene: the file named on the command line, else the
+// unsaved work a previous run left in the cache folder, else a new scene.
+//
+// Backup files in the cache folder: "backup-unsaved.vox" is the automatic
+// backup of a run; a run that ends through the quit command moves it to
+// "backup.vox". So an unsaved backup found at start-up is work of a run that
+// did not end normally, and it is what the user is given back.
+
+#include <string>
+
+class QD_Env;
+struct QD_AppServices;
+
+// Runs, with an empty prefix and ignoring each result: the history cleared,
+// "index 79", the roots of the file lists "file", "file_patt" and "file_xs"
+// (the configured folders, set on the views directly), "set pt_image 960
+// 800", the voxel shader "sphere.txt" of the shader folder, the light
+// "HDR_041_Path_Env.hdr", "ui scale <scale>"; then the first scene; when none
+// was opened "size 40", "new", "pal mac" and "full"; the history cleared.
+void RunStartupScript(QD_Env& env, int argc, char** argv, const QD_AppServices& services);
+
+// Decides which backup start-up opens and arranges the two files, given the
+// paths of the unsaved backup and of the kept one. Without an unsaved backup:
+// empty, nothing touched. Otherwise the unsaved work is the newer and wins:
+// it becomes the kept backup (replacing an older kept one) and that path is
+// returned; when it cannot be moved, its own path is returned. The older kept
+// backup is never opened in its place.
+std::string TakeStartupBackup(const std::string& unsavedPath, const std::string& keptPath);
+
+// Runs the command of a keyword with one path as its argument, quoted as a
+// whole (a long block whose brackets cannot occur in the path), so that no
+// character of the path can end the argument or split the line. False when
+// the keyword names no command or the command fails.
+bool RunPathCommand(QD_Env& env, const char* keyword, const std::string& path);

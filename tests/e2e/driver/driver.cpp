@@ -1,0 +1,356 @@
+// The end-to-end driver: the real program, started exactly as main starts it
+// (same services, same init, the staged program folder it lies in), with the
+// scripted answer source, and a case file whose steps run between passes of
+// the message loop. See script.h for the steps. Exit status: the program's
+// (0 after a normal quit or the end of the steps, 1 when start-up failed),
+// or 3 when the case itself failed (bad step, missing view, timeout).
+
+#include "script.h"
+
+#include "pin_runtime_libraries.h"
+
+#include "app/services.h"
+#include "base/image.h"
+#include "base/keys.h"
+#include "base/png.h"
+#include "platform/answer_source.h"
+#include "platform/gl_entry.h"
+#include "platform/os_window.h"
+#include "platform/read_back.h"
+#include "ui/window.h"
+
+#include <SDL.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr double kTimeoutSeconds = 60.0;
+
+// Seconds since the process started (the kernel's start time, in clock
+// ticks since boot, against the boot-time clock).
+double SecondsSinceProcessStart()
+{
+    std::ifstream stat("/proc/self/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const size_t close = text.rfind(')');
+    if (close == std::string::npos)
+        return -1;
+    std::istringstream fields(text.substr(close + 2));
+    std::string field;
+    // Fields after the command name start at field 3; the start time is 22.
+    for (int i = 3; i < 22 && fields >> field;)
+        ++i;
+    unsigned long long startTicks = 0;
+    if (!(fields >> startTicks))
+        return -1;
+    timespec now{};
+    clock_gettime(CLOCK_BOOTTIME, &now);
+    const double ticks = double(sysconf(_SC_CLK_TCK));
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9 - double(startTicks) / ticks;
+}
+
+SDL_Keycode KeycodeForName(const std::string& name)
+{
+    const int code = FindKeyName(name.c_str());
+    if (code <= 0)
+        return SDLK_UNKNOWN;
+    static const SDL_Keycode kSpecial[] = {
+        SDLK_LCTRL,  SDLK_LALT,     SDLK_LSHIFT, SDLK_CAPSLOCK, SDLK_TAB,       SDLK_KP_0,   SDLK_KP_MULTIPLY,
+        SDLK_KP_PLUS, SDLK_KP_COMMA, SDLK_KP_MINUS, SDLK_KP_PERIOD, SDLK_KP_DIVIDE, SDLK_ESCAPE, SDLK_RETURN,
+        SDLK_SPACE,  SDLK_BACKSPACE, SDLK_DELETE, SDLK_MINUS,   SDLK_EQUALS,    SDLK_COMMA,  SDLK_PERIOD,
+        SDLK_BACKQUOTE, SDLK_LEFT,  SDLK_RIGHT,  SDLK_DOWN,     SDLK_UP,        SDLK_PAGEDOWN, SDLK_PAGEUP,
+        SDLK_HOME,   SDLK_END};
+    std::vector<SDL_Keycode> candidates(std::begin(kSpecial), std::end(kSpecial));
+    for (SDL_Keycode k = SDLK_a; k <= SDLK_z; ++k)
+        candidates.push_back(k);
+    for (SDL_Keycode k = SDLK_0; k <= SDLK_9; ++k)
+        candidates.push_back(k);
+    for (SDL_Keycode k = SDLK_F1; k <= SDLK_F12; ++k)
+        candidates.push_back(k);
+    for (SDL_Keycode k = SDLK_KP_1; k <= SDLK_KP_9; ++k)
+        candidates.push_back(k);
+    for (SDL_Keycode k : candidates)
+        if (OS_KeyCodeFromSDL(k) == code)
+            return k;
+    return SDLK_UNKNOWN;
+}
+
+class Driver {
+public:
+    Driver(const E2E_Script& script, std::shared_ptr<OS_ScriptedAnswers> answers)
+        : m_answers(std::move(answers))
+    {
+        for (const E2E_Directive& d : script.directives) {
+            if (d.word == "args") {
+                m_args.insert(m_args.end(), d.args.begin(), d.args.end());
+            } else if (d.word == "answer") {
+                QueueAnswer(d);
+            } else if (d.word == "setup" || d.word == "env" || d.word == "expect") {
+                // The test wrapper's.
+            } else {
+                m_steps.push_back(d);
+            }
+        }
+    }
+
+    const std::vector<std::string>& Args() const { return m_args; }
+    bool Failed() const { return m_failed; }
+
+    // Between passes: false ends the loop.
+    bool BetweenPasses(QD_App& app)
+    {
+        UI_OrvWindow* window = app.m_env.m_window.get();
+        if (!window || !window->window)
+            return true; // closing: the quit message is on its way
+        if (window->tick[0] != m_lastTick) {
+            m_lastTick = window->tick[0];
+            ++m_ticks;
+        }
+        if (Elapsed() > kTimeoutSeconds)
+            return Fail(0, "timed out");
+        if (!m_firstFrame) {
+            if (window->needsRedraw)
+                return true;
+            m_firstFrame = true;
+            std::printf("e2e: first frame after %.3f s\n", SecondsSinceProcessStart());
+            std::fflush(stdout);
+        }
+        if (m_waitUntilTick > m_ticks)
+            return true;
+        if (m_next >= m_steps.size())
+            return false;
+        const E2E_Directive& step = m_steps[m_next];
+        const StepResult r = Run(app, *window, step);
+        if (r == StepResult::Failed)
+            return false;
+        if (r == StepResult::Done)
+            ++m_next;
+        std::fflush(stdout);
+        return r != StepResult::End;
+    }
+
+private:
+    enum class StepResult { Done, Again, Failed, End };
+
+    double Elapsed() const
+    {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - m_start).count();
+    }
+
+    bool Fail(int line, const char* what, const std::string& detail = std::string())
+    {
+        std::printf("[Error] e2e: line %d: %s%s%s\n", line, what, detail.empty() ? "" : ": ", detail.c_str());
+        m_failed = true;
+        return false;
+    }
+
+    void QueueAnswer(const E2E_Directive& d)
+    {
+        const std::string kind = d.args.empty() ? std::string() : d.args[0];
+        if (kind == "yes")
+            m_answers->Push(OS_Answer::Button(1));
+        else if (kind == "no")
+            m_answers->Push(OS_Answer::Button(2));
+        else if (kind == "file" && d.args.size() > 1)
+            m_answers->Push(OS_Answer::File(d.args[1]));
+        else
+            m_answers->Push(OS_Answer::Cancel()); // "cancel", "nofile"
+    }
+
+    UI_View* FindView(UI_OrvWindow& window, const std::string& name)
+    {
+        return UI_View::FindView(window.GetRoot(), name, &UI_View::classInfo);
+    }
+
+    // A point in points (y up) as an SDL pixel position (y down).
+    void PushMouse(UI_OrvWindow& window, Uint32 type, Uint8 button, float x, float y)
+    {
+        int w = 0, h = 0;
+        SDL_GetWindowSize(window.window, &w, &h);
+        const float s = window.GetScale();
+        SDL_Event e{};
+        e.type = type;
+        const int px = int(x * s), py = int(float(h) - y * s);
+        if (type == SDL_MOUSEMOTION) {
+            e.motion.windowID = SDL_GetWindowID(window.window);
+            e.motion.x = px;
+            e.motion.y = py;
+        } else {
+            e.button.windowID = SDL_GetWindowID(window.window);
+            e.button.button = button;
+            e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+            e.button.clicks = 1;
+            e.button.x = px;
+            e.button.y = py;
+        }
+        SDL_PushEvent(&e);
+    }
+
+    void PushKey(UI_OrvWindow& window, Uint32 type, SDL_Keycode key, Uint16 mod)
+    {
+        SDL_Event e{};
+        e.type = type;
+        e.key.windowID = SDL_GetWindowID(window.window);
+        e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+        e.key.keysym.sym = key;
+        e.key.keysym.scancode = SDL_GetScancodeFromKey(key);
+        e.key.keysym.mod = mod;
+        SDL_PushEvent(&e);
+    }
+
+    // The next frame into a PNG, once the drawable has the window's size (a
+    // new size takes effect at a swap, which starts an empty back buffer).
+    StepResult Capture(UI_OrvWindow& window, const E2E_Directive& step)
+    {
+        if (step.args.empty())
+            return Fail(step.line, "capture needs a file name"), StepResult::Failed;
+        int w = 0, h = 0, dw = 0, dh = 0;
+        SDL_GetWindowSize(window.window, &w, &h);
+        SDL_GL_GetDrawableSize(window.window, &dw, &dh);
+        if ((dw != w || dh != h) && m_captureWaits++ < 200)
+            return StepResult::Again;
+        m_captureWaits = 0;
+        window.context->MakeCurrent();
+        window.context->Present();
+        window.needsRedraw = true;
+        window.DrawFrame();
+        LRV_Image image;
+        ReadPixelsToImage(LRV_Rect{0, 0, float(dw), float(dh)}, image, GL_RGBA);
+        image.FlipVertical();
+        if (!image.pixels || !WritePNG(step.args[0].c_str(), image))
+            return Fail(step.line, "capture not written", step.args[0]), StepResult::Failed;
+        std::printf("e2e: capture %s %dx%d\n", step.args[0].c_str(), image.width, image.height);
+        return StepResult::Done;
+    }
+
+    StepResult Run(QD_App& app, UI_OrvWindow& window, const E2E_Directive& step)
+    {
+        const std::string& w = step.word;
+        if (w == "run") {
+            const bool ok = app.m_env.RunCommandText(step.rest, "");
+            std::printf("e2e: run %s: %s\n", ok ? "ok" : "failed", step.rest.c_str());
+        } else if (w == "wait") {
+            const int n = step.args.empty() ? 1 : std::atoi(step.args[0].c_str());
+            m_waitUntilTick = m_ticks + (n > 0 ? n : 1);
+        } else if (w == "dump") {
+            std::printf("e2e: dump\n%se2e: dump end\n", app.m_env.DumpState().c_str());
+        } else if (w == "frame") {
+            UI_View* v = step.args.empty() ? nullptr : FindView(window, step.args[0]);
+            if (!v)
+                return Fail(step.line, "no such view", step.rest), StepResult::Failed;
+            std::printf("e2e: frame %s %g %g %g %g\n", step.args[0].c_str(), v->frame.x0, v->frame.y0, v->frame.x1,
+                        v->frame.y1);
+        } else if (w == "click") {
+            UI_View* v = step.args.empty() ? nullptr : FindView(window, step.args[0]);
+            if (!v)
+                return Fail(step.line, "no such view", step.rest), StepResult::Failed;
+            float fx = 0.5f, fy = 0.5f;
+            Uint8 button = SDL_BUTTON_LEFT;
+            size_t i = 1;
+            if (step.args.size() >= 3 && step.args[1] != "left" && step.args[1] != "right") {
+                fx = float(std::atof(step.args[1].c_str()));
+                fy = float(std::atof(step.args[2].c_str()));
+                i = 3;
+            }
+            if (i < step.args.size() && step.args[i] == "right")
+                button = SDL_BUTTON_RIGHT;
+            const float x = v->frame.x0 + fx * (v->frame.x1 - v->frame.x0);
+            const float y = v->frame.y0 + fy * (v->frame.y1 - v->frame.y0);
+            PushMouse(window, SDL_MOUSEMOTION, 0, x, y);
+            PushMouse(window, SDL_MOUSEBUTTONDOWN, button, x, y);
+            PushMouse(window, SDL_MOUSEBUTTONUP, button, x, y);
+            m_waitUntilTick = m_ticks + 2;
+        } else if (w == "key") {
+            const SDL_Keycode key = step.args.empty() ? SDLK_UNKNOWN : KeycodeForName(step.args[0]);
+            if (key == SDLK_UNKNOWN)
+                return Fail(step.line, "unknown key", step.rest), StepResult::Failed;
+            Uint16 mod = KMOD_NONE;
+            for (size_t i = 1; i < step.args.size(); ++i) {
+                if (step.args[i] == "CTRL")
+                    mod |= KMOD_LCTRL;
+                else if (step.args[i] == "ALT")
+                    mod |= KMOD_LALT;
+                else if (step.args[i] == "SHIFT")
+                    mod |= KMOD_LSHIFT;
+            }
+            SDL_SetModState(SDL_Keymod(mod));
+            PushKey(window, SDL_KEYDOWN, key, mod);
+            PushKey(window, SDL_KEYUP, key, mod);
+            m_releaseModifiers = true;
+            m_waitUntilTick = m_ticks + 2;
+        } else if (w == "close") {
+            SDL_Event e{};
+            e.type = SDL_WINDOWEVENT;
+            e.window.event = SDL_WINDOWEVENT_CLOSE;
+            e.window.windowID = SDL_GetWindowID(window.window);
+            SDL_PushEvent(&e);
+            m_waitUntilTick = m_ticks + 2;
+        } else if (w == "capture") {
+            return Capture(window, step);
+        } else if (w == "end") {
+            return StepResult::End;
+        } else {
+            return Fail(step.line, "unknown step", w), StepResult::Failed;
+        }
+        if (m_releaseModifiers && w != "key") {
+            SDL_SetModState(KMOD_NONE);
+            m_releaseModifiers = false;
+        }
+        return StepResult::Done;
+    }
+
+    std::shared_ptr<OS_ScriptedAnswers> m_answers;
+    std::vector<std::string> m_args;
+    std::vector<E2E_Directive> m_steps;
+    size_t m_next = 0;
+    double m_lastTick = -1;
+    long long m_ticks = 0;
+    long long m_waitUntilTick = 0;
+    int m_captureWaits = 0;
+    bool m_firstFrame = false;
+    bool m_failed = false;
+    bool m_releaseModifiers = false;
+    const std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::string scriptPath;
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::string(argv[i]) == "--script")
+            scriptPath = argv[i + 1];
+    E2E_Script script;
+    if (scriptPath.empty() || !script.Load(scriptPath)) {
+        std::printf("[Error] e2e: cannot read the case file \"%s\"\n", scriptPath.c_str());
+        return 3;
+    }
+    auto answers = std::make_shared<OS_ScriptedAnswers>();
+    OS_SetAnswerSource(answers);
+    Driver driver(script, answers);
+
+    std::vector<std::string> args = {argv[0]};
+    args.insert(args.end(), driver.Args().begin(), driver.Args().end());
+    std::vector<char*> appArgv;
+    for (std::string& a : args)
+        appArgv.push_back(a.data());
+    appArgv.push_back(nullptr);
+
+    QD_MainHooks hooks;
+    hooks.betweenPasses = [&driver](QD_App& app) { return driver.BetweenPasses(app); };
+    const int status = QD_Main(int(args.size()), appArgv.data(), QD_MakeAppServices(), &hooks);
+    std::printf("e2e: exit %d\n", status);
+    OS_SetAnswerSource(nullptr);
+    return driver.Failed() ? 3 : status;
+}

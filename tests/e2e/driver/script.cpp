@@ -1,0 +1,50 @@
+#include "script.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+std::string Trim(const std::string& s)
+{
+    const size_t a = s.find_first_not_of(" \t\r\n");
+    if (a == std::string::npos)
+        return std::string();
+    const size_t b = s.find_last_not_of(" \t\r\n");
+    return s.substr(a, b - a + 1);
+}
+
+} // namespace
+
+bool E2E_Script::Load(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    std::stringstream text;
+    text << in.rdbuf();
+    Parse(text.str());
+    return true;
+}
+
+void E2E_Script::Parse(const std::string& text)
+{
+    directives.clear();
+    std::istringstream lines(text);
+    std::string raw;
+    int number = 0;
+    while (std::getline(lines, raw)) {
+        ++number;
+        const std::string line = Trim(raw);
+        if (line.empty() || line[0] == '#')
+            continue;
+        E2E_Directive d;
+        d.line = number;
+        std::istringstream words(line);
+        words >> d.word;
+        for (std::string w; words >> w;)
+            d.args.push_back(w);
+        d.rest = Trim(line.substr(d.word.size()));
+        directives.push_back(std::move(d));
+    }
+}

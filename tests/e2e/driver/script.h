@@ -1,0 +1,56 @@
+#pragma once
+
+// An end-to-end case file: one directive per line, '#' starts a comment line.
+// The driver runs the steps; the test wrapper prepares the program folder and
+// checks the outcome. Every word of a directive is separated by blanks; the
+// rest of a "run" line is the console line as typed.
+//
+// Run by the driver, in order, between passes of the message loop (steps
+// start once the first frame is drawn):
+//   args <word>...          arguments of the program (argv[1] ...)
+//   answer yes|no|cancel    answers to questions, queued before start-up in
+//   answer file <path>      file order (an empty queue answers cancel)
+//   answer nofile
+//   run <console line>      through QD_Env::RunCommandText, empty prefix;
+//                           prints "e2e: run ok|failed: <line>"
+//   wait <ticks>            lets ticks of the main window pass
+//   dump                    prints the state dump between "e2e: dump" lines
+//   frame <view>            prints "e2e: frame <view> x0 y0 x1 y1" (points)
+//   click <view> [fx fy] [left|right]
+//                           a press and release at the point (fx, fy) of the
+//                           view's frame (fractions, default the centre)
+//   key <name> [CTRL] [ALT] [SHIFT]
+//                           a key press and release (key names of hotkey.txt)
+//   close                   the window manager's close request
+//   capture <file.png>      the window's next frame into a PNG file
+//   end                     ends the run (also the end of the file)
+//
+// Read by the test wrapper only:
+//   setup remove <path>     before the run, in the staged copy
+//   setup copy <data file> <path>
+//                           a file of tests/e2e/data into the staged copy
+//   env <NAME>=<value>      environment of the run
+//   expect exit <status>
+//   expect line <text>      a line of standard output equals the text
+//   expect output <text>    standard output holds the text
+//   expect no-output <text>
+//   expect file <path>      exists in the staged copy after the run
+//   expect no-file <path>
+
+#include <string>
+#include <vector>
+
+struct E2E_Directive {
+    int line = 0;
+    std::string word;              // the first word
+    std::vector<std::string> args; // the following words
+    std::string rest;              // the text after the first word, trimmed
+};
+
+struct E2E_Script {
+    std::vector<E2E_Directive> directives;
+
+    // False when the file cannot be read.
+    bool Load(const std::string& path);
+    void Parse(const std::string& text);
+};

@@ -1,0 +1,145 @@
+#include "e2e_run.h"
+
+#include "test_files.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Single quotes for the shell; our own paths and the case's words only.
+std::string Quote(const std::string& s)
+{
+    std::string out = "'";
+    for (char c : s)
+        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+void CopyProgramFolder(const fs::path& to)
+{
+    fs::remove_all(to);
+    fs::create_directories(to);
+    for (const fs::directory_entry& e : fs::directory_iterator(QD_E2E_STAGE_DIR)) {
+        if (e.path().filename() == "quadrell")
+            continue; // the driver stands in for the program
+        fs::copy(e.path(), to / e.path().filename(), fs::copy_options::recursive);
+    }
+    const fs::path driver = to / "qd_e2e";
+    std::error_code ec;
+    fs::create_hard_link(QD_E2E_DRIVER, driver, ec);
+    if (ec)
+        fs::copy_file(QD_E2E_DRIVER, driver);
+}
+
+void ApplySetup(const E2E_Script& script, const fs::path& folder)
+{
+    for (const E2E_Directive& d : script.directives) {
+        if (d.word != "setup" || d.args.empty())
+            continue;
+        const std::string& what = d.args[0];
+        if (what == "remove" && d.args.size() > 1) {
+            fs::remove(folder / d.args[1]);
+        } else if (what == "copy" && d.args.size() > 2) {
+            fs::copy_file(fs::path(QD_E2E_DATA_DIR) / d.args[1], folder / d.args[2],
+                          fs::copy_options::overwrite_existing);
+        } else if (what == "write" && d.args.size() > 1) {
+            // setup write <path> <text...>: the text after the path.
+            const size_t at = d.rest.find(d.args[1]) + d.args[1].size();
+            std::string text = d.rest.substr(at);
+            text.erase(0, text.find_first_not_of(' '));
+            WriteFileBytes((folder / d.args[1]).string(), text);
+        } else {
+            ADD_FAILURE() << "line " << d.line << ": unknown setup " << d.rest;
+        }
+    }
+}
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        out.push_back(line);
+    return out;
+}
+
+// The text of an expectation after its kind word.
+std::string ExpectedText(const E2E_Directive& d)
+{
+    std::string text = d.rest.substr(d.args[0].size());
+    text.erase(0, text.find_first_not_of(' '));
+    return text;
+}
+
+} // namespace
+
+E2E_Outcome RunE2ECase(const std::string& name, const std::string& caseFile)
+{
+    E2E_Outcome outcome;
+    E2E_Script script;
+    if (!script.Load(caseFile)) {
+        ADD_FAILURE() << "cannot read " << caseFile;
+        return outcome;
+    }
+    const fs::path folder = fs::path(QD_E2E_RUN_DIR) / name;
+    CopyProgramFolder(folder);
+    ApplySetup(script, folder);
+    outcome.folder = folder.string() + "/";
+
+    std::string env;
+    for (const E2E_Directive& d : script.directives)
+        if (d.word == "env" && !d.args.empty())
+            env += " " + Quote(d.args[0]);
+    const std::string outputFile = (folder / "e2e-output.txt").string();
+    const std::string command = "cd " + Quote(folder.string()) + " && env" + env + " ./qd_e2e --script " +
+                                Quote(fs::absolute(caseFile).string()) + " > " + Quote(outputFile) + " 2>&1";
+    const int raw = std::system(command.c_str());
+    outcome.status = (raw != -1 && WIFEXITED(raw)) ? WEXITSTATUS(raw) : -1;
+    outcome.output = ReadFileBytes(outputFile);
+    return outcome;
+}
+
+void CheckE2EExpectations(const E2E_Script& script, const E2E_Outcome& outcome)
+{
+    const std::vector<std::string> lines = Lines(outcome.output);
+    bool exitChecked = false;
+    for (const E2E_Directive& d : script.directives) {
+        if (d.word != "expect" || d.args.empty())
+            continue;
+        const std::string& kind = d.args[0];
+        const std::string text = ExpectedText(d);
+        SCOPED_TRACE("case line " + std::to_string(d.line) + ": " + d.rest);
+        if (kind == "exit") {
+            EXPECT_EQ(outcome.status, std::atoi(text.c_str()));
+            exitChecked = true;
+        } else if (kind == "line") {
+            EXPECT_NE(std::find(lines.begin(), lines.end(), text), lines.end());
+        } else if (kind == "output") {
+            EXPECT_NE(outcome.output.find(text), std::string::npos);
+        } else if (kind == "no-output") {
+            EXPECT_EQ(outcome.output.find(text), std::string::npos);
+        } else if (kind == "file") {
+            EXPECT_TRUE(fs::is_regular_file(outcome.folder + text));
+        } else if (kind == "no-file") {
+            EXPECT_FALSE(fs::exists(outcome.folder + text));
+        } else if (kind == "content" && d.args.size() > 1) {
+            // expect content <path> <text...>
+            std::string want = text.substr(d.args[1].size());
+            want.erase(0, want.find_first_not_of(' '));
+            EXPECT_EQ(ReadFileBytes(outcome.folder + d.args[1]), want);
+        } else {
+            ADD_FAILURE() << "unknown expectation";
+        }
+    }
+    if (!exitChecked)
+        EXPECT_EQ(outcome.status, 0);
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+// Runs the end-to-end driver on one case: a fresh copy of the staged program
+// folder under the build tree (the driver hard-linked into it, so that the
+// program folder is the copy), the case's setup directives applied, the
+// driver started there with the case's environment, its standard output and
+// exit status kept.
+
+#include "script.h"
+
+#include <string>
+
+struct E2E_Outcome {
+    int status = -1;    // the driver's exit status; -1 when it did not exit
+    std::string output; // standard output and standard error
+    std::string folder; // the program folder of the run, ending in "/"
+};
+
+// name names the run's folder; caseFile is the case's path.
+E2E_Outcome RunE2ECase(const std::string& name, const std::string& caseFile);
+
+// Checks every "expect" directive of the script against the outcome (as
+// GoogleTest failures naming the case file's line).
+void CheckE2EExpectations(const E2E_Script& script, const E2E_Outcome& outcome);
