@@ -35,6 +35,18 @@ void MapCells(const QD_Volume& source, QD_Volume& destination, F rule)
         d[i] = rule(s[i]);
 }
 
+// A whole-volume edit whose cells follow from their own source cell: the
+// program when it runs, else the rule on the CPU.
+template <typename F>
+bool MapWholeVolume(QD_Env* env, QD_EditProgram& program, const QD_SetUniforms& uniforms, const QD_Volume& source,
+                    QD_Volume& destination, F rule)
+{
+    destination.Resize(source.size);
+    if (!RunEditProgram(env, program, uniforms, source, destination, WholeBox(source.size), WholeBox(source.size)))
+        MapCells(source, destination, rule);
+    return true;
+}
+
 void SetColour(const R_Uniforms& u, const char* name, int colour) { u.Float(name, float(colour)); }
 
 // The neighbour offsets of the axis modes as the programs' uniforms.
@@ -219,15 +231,10 @@ bool QD_CMD_Fill::Apply(const QD_Volume& source, QD_Volume& destination)
 {
     if (source.isEmpty)
         return false;
-    destination.Resize(source.size);
-    const auto uniforms = [&](const R_Uniforms& u) { SetColour(u, "color", m_color); };
     static QD_EditProgram program{kFillSnippet};
-    if (RunEditProgram(m_env, program, uniforms, source, destination, WholeBox(source.size),
-                       WholeBox(source.size)))
-        return true;
+    const auto uniforms = [&](const R_Uniforms& u) { SetColour(u, "color", m_color); };
     const uint8_t c = uint8_t(m_color);
-    MapCells(source, destination, [c](uint8_t s) { return s ? c : uint8_t(0); });
-    return true;
+    return MapWholeVolume(m_env, program, uniforms, source, destination, [c](uint8_t s) { return s ? c : uint8_t(0); });
 }
 
 // ---- rev ----
@@ -240,15 +247,10 @@ bool QD_CMD_Reverse::ParseArgs(const char* args)
 
 bool QD_CMD_Reverse::Apply(const QD_Volume& source, QD_Volume& destination)
 {
-    destination.Resize(source.size);
-    const auto uniforms = [&](const R_Uniforms& u) { SetColour(u, "color", m_color); };
     static QD_EditProgram program{kReverseSnippet};
-    if (RunEditProgram(m_env, program, uniforms, source, destination, WholeBox(source.size),
-                       WholeBox(source.size)))
-        return true;
+    const auto uniforms = [&](const R_Uniforms& u) { SetColour(u, "color", m_color); };
     const uint8_t c = uint8_t(m_color);
-    MapCells(source, destination, [c](uint8_t s) { return s ? uint8_t(0) : c; });
-    return true;
+    return MapWholeVolume(m_env, program, uniforms, source, destination, [c](uint8_t s) { return s ? uint8_t(0) : c; });
 }
 
 // ---- del_col ----
@@ -263,18 +265,14 @@ bool QD_CMD_RemoveByColor::Apply(const QD_Volume& source, QD_Volume& destination
 {
     if (source.isEmpty)
         return false;
-    destination.Resize(source.size);
+    static QD_EditProgram program{kRemoveByColorSnippet};
     const auto uniforms = [&](const R_Uniforms& u) {
         SetColour(u, "src_color", m_color);
         SetColour(u, "dst_color", 0);
     };
-    static QD_EditProgram program{kRemoveByColorSnippet};
-    if (RunEditProgram(m_env, program, uniforms, source, destination, WholeBox(source.size),
-                       WholeBox(source.size)))
-        return true;
     const uint8_t c = uint8_t(m_color);
-    MapCells(source, destination, [c](uint8_t s) { return s == c ? uint8_t(0) : s; });
-    return true;
+    return MapWholeVolume(m_env, program, uniforms, source, destination,
+                          [c](uint8_t s) { return s == c ? uint8_t(0) : s; });
 }
 
 // ---- flood ----

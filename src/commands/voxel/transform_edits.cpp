@@ -78,6 +78,14 @@ int ReadAxisName(LRV_Lexer& lexer)
     return AxisOfLetter(name.text[0]);
 }
 
+// The axis named by the text's first token, or fallback when it names none.
+int ReadOptionalAxis(const char* text, int fallback)
+{
+    LRV_Lexer lexer(text);
+    const int axis = ReadAxisName(lexer);
+    return axis >= 0 ? axis : fallback;
+}
+
 const char* const kFlipSnippet = R"(
 uniform vec3 flip;
 float map( vec3 dst_p )
@@ -638,9 +646,7 @@ bool QD_CMD_Repeat::Apply(const QD_Volume& source, QD_Volume& destination)
 
 bool QD_CMD_MirrorModel::ParseArgs(const char* args)
 {
-    LRV_Lexer lexer(args);
-    const int axis = ReadAxisName(lexer);
-    m_axis = axis >= 0 ? axis : 0;
+    m_axis = ReadOptionalAxis(args, 0);
     return true;
 }
 
@@ -677,9 +683,7 @@ bool QD_CMD_MirrorModel::Apply(const QD_Volume& source, QD_Volume& destination)
 
 bool QD_CMD_DiagonalModel::ParseArgs(const char* args)
 {
-    LRV_Lexer lexer(args);
-    const int axis = ReadAxisName(lexer);
-    m_axis = axis >= 0 ? axis : 2;
+    m_axis = ReadOptionalAxis(args, 2);
     return true;
 }
 
