@@ -665,17 +665,21 @@ bool QD_CMD_MirrorModel::Apply(const QD_Volume& source, QD_Volume& destination)
     if (RunEditProgram(m_env, program, uniforms, source, destination, WholeBox(s), WholeBox(s)))
         return true;
     destination.Assign(source);
+    // Cell n - 1 - k from cell k, for k below half the size along the axis.
     const int n = s[m_axis];
-    for (int z = 0; z < s[2]; ++z)
-        for (int y = 0; y < s[1]; ++y)
-            for (int x = 0; x < s[0]; ++x) {
-                LRV_Vec3i c(x, y, z);
-                if (c[m_axis] >= n / 2)
-                    continue;
-                LRV_Vec3i m = c;
-                m[m_axis] = n - 1 - c[m_axis];
-                destination.cells[destination.Index(m)] = source.At(x, y, z);
-            }
+    LRV_Vec3i end = s;
+    end[m_axis] = n / 2;
+    for (int z = 0; z < end[2]; ++z)
+        for (int y = 0; y < end[1]; ++y) {
+            LRV_Vec3i c(0, y, z), m = c;
+            m[m_axis] = n - 1 - c[m_axis];
+            const uint8_t* from = source.cells.data() + source.Index(c);
+            uint8_t* to = destination.cells.data() + destination.Index(m);
+            if (m_axis == 0)
+                std::reverse_copy(from, from + end[0], to - end[0] + 1);
+            else
+                std::copy(from, from + end[0], to);
+        }
     return true;
 }
 
