@@ -3,6 +3,8 @@
 #include "commands/voxel/voxel_edit_commands.h"
 #include "editor/console_table.h"
 #include "editor/editor_globals.h"
+#include "io/io_commands.h"
+#include "io/project_commands.h"
 #include "io/register_plugins.h"
 
 QD_AppServices QD_MakeAppServices()
@@ -14,8 +16,11 @@ QD_AppServices QD_MakeAppServices()
     // Each command family adds its table to the list as it lands.
     s.registerConsoleCommands = [](QD_Env& env) {
         RegisterConsoleCommands(env, {
+                                         kIoCommands,
                                          kVoxelEditCommands,
                                      });
     };
+    s.makeLoadProject = MakeLoadProjectCommand;
+    s.makeQuitProject = MakeQuitProjectCommand;
     return s;
 }
