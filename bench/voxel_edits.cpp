@@ -1,5 +1,7 @@
 // The whole-model voxel edits on a 256-cubed model (a sphere shell): each
-// edit's CPU path. Items are cells per second.
+// edit's CPU path, and its map pass with the read-back on the GL driver at
+// hand (llvmpipe in CI; the GPU runs need a display and are skipped without
+// one). Items are cells per second.
 
 #include <benchmark/benchmark.h>
 
@@ -10,6 +12,9 @@
 #include "editor/command_bases.h"
 #include "editor/editor_globals.h"
 #include "editor/env.h"
+#include "platform/os_window.h"
+#include "platform/render_context_gl.h"
+#include "render/model_renderer.h"
 #include "voxel_common.h"
 
 namespace {
@@ -17,19 +22,25 @@ namespace {
 struct EditCase {
     const char* keyword;
     const char* args;
+    bool hasProgram;
 };
 
 const EditCase kEdits[] = {
-    {"zero", ""},       {"full", "3"},      {"fill", "5"},     {"rev", "5"},       {"del_col", "3"},
-    {"flood", "4"},     {"dil", ""},        {"ero", ""},       {"prim", "elli"},   {"flip", "x"},
-    {"loop", "x 7"},    {"scale", "0.75"},  {"x2", ""},        {"xh", ""},         {"shear", "x 0.25"},
-    {"rot", "z 30"},    {"rot90", "x"},     {"repeat", "0.5"}, {"mir", ""},        {"dia", ""},
+    {"zero", "", false},     {"full", "3", false},      {"fill", "5", true},     {"rev", "5", true},
+    {"del_col", "3", true},  {"flood", "4", false},     {"dil", "", true},       {"ero", "", true},
+    {"prim", "elli", true},  {"flip", "x", true},       {"loop", "x 7", true},   {"scale", "0.75", true},
+    {"x2", "", true},        {"xh", "", true},          {"shear", "x 0.25", true}, {"rot", "z 30", true},
+    {"rot90", "x", true},    {"repeat", "0.5", true},   {"mir", "", true},       {"dia", "", true},
 };
 
 // An environment whose model editor holds the 256-cubed model in its base
-// layer; edits run straight from that layer into the merge volume.
+// layer; edits run straight from that layer into the merge volume. With a
+// display it has a GL context and the model renderer that runs map passes.
 struct BenchEditor {
+    OS_Window window;
+    std::shared_ptr<RenderContextGL> context;
     std::unique_ptr<QD_Env> env;
+    bool gl = false;
 
     BenchEditor()
     {
@@ -37,9 +48,24 @@ struct BenchEditor {
         QD_ModelEditor& e = env->m_modelEditor;
         e.m_size = LRV_Vec3i(256, 256, 256);
         e.m_base = MakeBenchVolume(VoxelScene::SphereShell);
-        e.m_base.isEmpty = false;
         e.m_selection.Resize(e.m_size);
-        e.m_selection.isEmpty = true;
+        if (InitOpenGL()) {
+            context = std::make_shared<RenderContextGL>(3, 0);
+            gl = window.Create("bench", 64, 64, "voxel edits bench", context) && context->m_context != nullptr;
+        }
+        if (gl) {
+            context->MakeCurrent();
+            InstallModelRenderer(*env);
+            env->InitGraphics();
+            gl = env->m_modelRenderer->m_mapFramebuffer != 0;
+        }
+        e.RefreshLayers();
+    }
+    ~BenchEditor()
+    {
+        if (gl)
+            context->MakeCurrent();
+        env.reset();
     }
 };
 
@@ -62,9 +88,14 @@ std::shared_ptr<QD_CMD_BufferEdit> MakeEdit(const EditCase& edit)
     return nullptr;
 }
 
-void BM_VoxelEditCpu(benchmark::State& state, EditCase edit)
+// One edit on the CPU (gpu 0) or as a map pass with its read-back (gpu 1).
+void BM_VoxelEdit(benchmark::State& state, EditCase edit, int gpu)
 {
-    g_editorGlobals.m_gpuEdit = 0;
+    if (gpu && !Editor().gl) {
+        state.SkipWithError("no GL context (no display)");
+        return;
+    }
+    g_editorGlobals.m_gpuEdit = gpu;
     QD_ModelEditor& e = Editor().env->m_modelEditor;
     std::shared_ptr<QD_CMD_BufferEdit> cmd = MakeEdit(edit);
     if (!cmd) {
@@ -79,9 +110,15 @@ void BM_VoxelEditCpu(benchmark::State& state, EditCase edit)
 }
 
 const bool kRegistered = [] {
-    for (const EditCase& edit : kEdits)
-        benchmark::RegisterBenchmark((std::string("BM_VoxelEditCpu/") + edit.keyword).c_str(), BM_VoxelEditCpu, edit)
-            ->Unit(benchmark::kMillisecond);
+    // Real time: the GL driver works on threads of its own.
+    for (int gpu : {0, 1})
+        for (const EditCase& edit : kEdits)
+            if (!gpu || edit.hasProgram)
+                benchmark::RegisterBenchmark(
+                    (std::string(gpu ? "BM_VoxelEditGpu/" : "BM_VoxelEditCpu/") + edit.keyword).c_str(), BM_VoxelEdit,
+                    edit, gpu)
+                    ->Unit(benchmark::kMillisecond)
+                    ->UseRealTime();
     return true;
 }();
 

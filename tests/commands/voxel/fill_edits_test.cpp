@@ -47,7 +47,7 @@ TEST_F(FillEditTest, EmptyLayerPreconditions)
     };
     for (const Case& c : cases) {
         OpenModel(LRV_Vec3i(6, 5, 4), {});
-        EXPECT_EQ(Run(c.line), c.changes) << c.line;
+        EXPECT_EQ(RunLine(c.line), c.changes) << c.line;
         EXPECT_EQ(UndoCount(), c.changes ? 1u : 0u) << c.line;
         EXPECT_EQ(Base().isEmpty, !c.changes) << c.line;
     }
@@ -74,7 +74,7 @@ TEST_F(FillEditTest, ColourRules)
     };
     for (const Case& c : cases) {
         OpenModel(LRV_Vec3i(3, 2, 2), start);
-        EXPECT_TRUE(Run(c.line)) << c.line;
+        EXPECT_TRUE(RunLine(c.line)) << c.line;
         EXPECT_EQ(VoxelsOf(Base()), c.result) << c.line;
         EXPECT_EQ(UndoCount(), 1u) << c.line;
     }
@@ -87,7 +87,7 @@ TEST_F(FillEditTest, ColourArgumentIsADisplayPosition)
     QD_Palette& palette = *Doc().m_scene->palette;
     std::swap(palette.inverseMap[3], palette.inverseMap[9]);
     std::swap(palette.indexMap[3], palette.indexMap[9]);
-    ASSERT_TRUE(Run("del_col 3"));
+    ASSERT_TRUE(RunLine("del_col 3"));
     EXPECT_EQ(VoxelsOf(Base()), (std::vector<Voxel>{{0, 0, 0, 3}, {2, 0, 0, 4}}));
 }
 
@@ -96,21 +96,21 @@ TEST_F(FillEditTest, SelectionIsEditedAlone)
     const std::vector<Voxel> start = {{0, 0, 0, 3}, {1, 0, 0, 3}, {2, 0, 0, 3}};
     OpenModel(LRV_Vec3i(3, 2, 1), start);
     Select({{1, 0, 0, 0}});
-    ASSERT_TRUE(Run("fill 8"));
+    ASSERT_TRUE(RunLine("fill 8"));
     EXPECT_EQ(VoxelsOf(Base()), (std::vector<Voxel>{{0, 0, 0, 3}, {2, 0, 0, 3}}));
     EXPECT_EQ(VoxelsOf(Selection()), (std::vector<Voxel>{{1, 0, 0, 8}}));
 
-    ASSERT_TRUE(Run("zero"));
+    ASSERT_TRUE(RunLine("zero"));
     EXPECT_EQ(VoxelsOf(Base()), (std::vector<Voxel>{{0, 0, 0, 3}, {2, 0, 0, 3}}));
     EXPECT_TRUE(Selection().isEmpty);
 
     // With the selection empty again, full goes to the base layer.
-    ASSERT_TRUE(Run("full 2"));
+    ASSERT_TRUE(RunLine("full 2"));
     EXPECT_EQ(VoxelsOf(Base()).size(), 6u);
 
     OpenModel(LRV_Vec3i(3, 2, 1), start);
     Select({{2, 0, 0, 0}});
-    ASSERT_TRUE(Run("full 2"));
+    ASSERT_TRUE(RunLine("full 2"));
     EXPECT_EQ(VoxelsOf(Selection()).size(), 6u); // every cell a selected voxel
     EXPECT_EQ(VoxelsOf(Base()), (std::vector<Voxel>{{0, 0, 0, 3}, {1, 0, 0, 3}}));
 }
@@ -121,14 +121,14 @@ TEST_F(FillEditTest, Flood)
     OpenModel(LRV_Vec3i(5, 5, 5), Block(LRV_Vec3i(0, 0, 0), LRV_Vec3i(4, 4, 4), 6));
     g_editorGlobals.m_colorIndex = 0; // no text: the current colour
     Doc().m_scene->palette->inverseMap[0] = 0;
-    ASSERT_TRUE(Run("flood 0"));
+    ASSERT_TRUE(RunLine("flood 0"));
     EXPECT_EQ(VoxelsOf(Base()).size(), 98u);
     EXPECT_EQ(Base().At(2, 2, 2), 0);
     EXPECT_EQ(Base().At(0, 2, 2), 6);
 
     // A closed shell is filled inside with the colour.
     OpenModel(LRV_Vec3i(5, 5, 5), HollowBox(false));
-    ASSERT_TRUE(Run("flood 7"));
+    ASSERT_TRUE(RunLine("flood 7"));
     EXPECT_EQ(VoxelsOf(Base()).size(), 125u);
     EXPECT_EQ(Base().At(2, 2, 2), 7);
     EXPECT_EQ(Base().At(1, 3, 1), 7);
@@ -136,7 +136,7 @@ TEST_F(FillEditTest, Flood)
 
     // The same shell with a hole: the inside is outside air; nothing changes.
     OpenModel(LRV_Vec3i(5, 5, 5), HollowBox(true));
-    EXPECT_FALSE(Run("flood 7"));
+    EXPECT_FALSE(RunLine("flood 7"));
     EXPECT_EQ(VoxelsOf(Base()), HollowBox(true));
     EXPECT_EQ(UndoCount(), 0u);
 }
@@ -145,37 +145,37 @@ TEST_F(FillEditTest, DilationAndErosion)
 {
     g_editorGlobals.m_colorIndex = 5;
     OpenModel(LRV_Vec3i(5, 5, 5), {{2, 2, 2, 9}});
-    ASSERT_TRUE(Run("dil"));
+    ASSERT_TRUE(RunLine("dil"));
     EXPECT_EQ(VoxelsOf(Base()).size(), 27u);
     EXPECT_EQ(Base().At(1, 1, 1), 5);
     EXPECT_EQ(Base().At(2, 2, 2), 9);
 
     OpenModel(LRV_Vec3i(5, 5, 5), {{2, 2, 2, 9}});
-    ASSERT_TRUE(Run("dil z"));
+    ASSERT_TRUE(RunLine("dil z"));
     EXPECT_EQ(VoxelsOf(Base()), (std::vector<Voxel>{{2, 2, 1, 5}, {2, 2, 2, 9}, {2, 2, 3, 5}}));
 
     // "+y -x": an empty cell looks up y and down x for material.
     OpenModel(LRV_Vec3i(5, 5, 5), {{2, 2, 2, 9}});
-    ASSERT_TRUE(Run("dil +y -x"));
+    ASSERT_TRUE(RunLine("dil +y -x"));
     EXPECT_EQ(VoxelsOf(Base()), (std::vector<Voxel>{{2, 1, 2, 5}, {3, 1, 2, 5}, {2, 2, 2, 9}, {3, 2, 2, 5}}));
 
     // No empty cell: nothing to grow into.
     OpenModel(LRV_Vec3i(2, 2, 2), Block(LRV_Vec3i(0, 0, 0), LRV_Vec3i(1, 1, 1), 3));
-    EXPECT_FALSE(Run("dil"));
+    EXPECT_FALSE(RunLine("dil"));
     EXPECT_EQ(UndoCount(), 0u);
 
     OpenModel(LRV_Vec3i(5, 5, 5), {{2, 2, 2, 9}});
-    ASSERT_TRUE(Run("ero"));
+    ASSERT_TRUE(RunLine("ero"));
     EXPECT_TRUE(Base().isEmpty);
 
     // "+x": a voxel goes when its neighbour at x + 1 is empty or outside.
     OpenModel(LRV_Vec3i(4, 1, 1), {{0, 0, 0, 3}, {1, 0, 0, 3}, {3, 0, 0, 3}});
-    ASSERT_TRUE(Run("ero +x"));
+    ASSERT_TRUE(RunLine("ero +x"));
     EXPECT_EQ(VoxelsOf(Base()), (std::vector<Voxel>{{0, 0, 0, 3}}));
 
     // A 3^3 block eroded along all axes leaves its centre.
     OpenModel(LRV_Vec3i(5, 5, 5), Block(LRV_Vec3i(1, 1, 1), LRV_Vec3i(3, 3, 3), 4));
-    ASSERT_TRUE(Run("ero"));
+    ASSERT_TRUE(RunLine("ero"));
     EXPECT_EQ(VoxelsOf(Base()), (std::vector<Voxel>{{2, 2, 2, 4}}));
 }
 
@@ -228,7 +228,7 @@ TEST_F(FillEditTest, PrimitivesFollowTheirFormulas)
     g_editorGlobals.m_colorIndex = 12;
     for (int shape = 0; shape < 4; ++shape) {
         OpenModel(size, {{0, 0, 0, 1}});
-        ASSERT_TRUE(Run(lines[shape])) << lines[shape];
+        ASSERT_TRUE(RunLine(lines[shape])) << lines[shape];
         const std::vector<Voxel> cells = VoxelsOf(Base());
         EXPECT_EQ(int(cells.size()), count(shape)) << lines[shape];
         EXPECT_EQ(cells.front().colour, 12);
@@ -236,7 +236,7 @@ TEST_F(FillEditTest, PrimitivesFollowTheirFormulas)
 
     // One cell: the ellipsoid's centre is the cell's.
     OpenModel(LRV_Vec3i(1, 1, 1), {});
-    ASSERT_TRUE(Run("prim elli"));
+    ASSERT_TRUE(RunLine("prim elli"));
     EXPECT_EQ(VoxelsOf(Base()), (std::vector<Voxel>{{0, 0, 0, 12}}));
 }
 

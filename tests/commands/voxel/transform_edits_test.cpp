@@ -63,7 +63,7 @@ TEST_F(TransformEditTest, ResultSizesAndPlaces)
     };
     for (const SizeCase& c : cases) {
         OpenModel(c.start, c.voxels);
-        EXPECT_TRUE(Run(c.line)) << c.line;
+        EXPECT_TRUE(RunLine(c.line)) << c.line;
         EXPECT_EQ(Editor().m_size, c.size) << c.line;
         EXPECT_EQ(Base().size, c.size) << c.line;
         EXPECT_EQ(VoxelsOf(Base()), Sorted(c.expected)) << c.line;
@@ -90,7 +90,7 @@ TEST_F(TransformEditTest, NoChangeAndRejectedLines)
         OpenModel(LRV_Vec3i(40, 3, 2), start);
         const std::vector<uint8_t> before = Base().cells;
         const bool changes = std::string(line) == "x2 anything";
-        EXPECT_EQ(Run(line), changes) << line;
+        EXPECT_EQ(RunLine(line), changes) << line;
         if (!changes) {
             EXPECT_EQ(Base().cells, before) << line;
             EXPECT_EQ(UndoCount(), 0u) << line;
@@ -106,7 +106,7 @@ TEST_F(TransformEditTest, SelectionIsTransformedAboutItsBox)
         start.push_back({x, 1, 0, 4});
     OpenModel(LRV_Vec3i(10, 2, 1), start);
     Select({{3, 1, 0, 0}, {4, 1, 0, 0}, {5, 1, 0, 0}, {6, 1, 0, 0}, {7, 1, 0, 0}});
-    ASSERT_TRUE(Run("xh"));
+    ASSERT_TRUE(RunLine("xh"));
     EXPECT_EQ(Editor().m_size, LRV_Vec3i(10, 2, 1));
     EXPECT_EQ(VoxelsOf(Selection()), (std::vector<Voxel>{{4, 1, 0, 4}, {5, 1, 0, 4}, {6, 1, 0, 4}}));
     EXPECT_EQ(VoxelsOf(Base()), (std::vector<Voxel>{{0, 0, 0, 9}}));
@@ -115,20 +115,20 @@ TEST_F(TransformEditTest, SelectionIsTransformedAboutItsBox)
     // at x 2..5, y 2..3 becomes the 2 x 4 box at x 3..4, y 1..4.
     OpenModel(LRV_Vec3i(8, 6, 1), {{2, 2, 0, 1}, {5, 2, 0, 2}, {2, 3, 0, 3}, {5, 3, 0, 4}, {0, 0, 0, 9}});
     Select({{2, 2, 0, 0}, {5, 2, 0, 0}, {2, 3, 0, 0}, {5, 3, 0, 0}});
-    ASSERT_TRUE(Run("rot z 90"));
+    ASSERT_TRUE(RunLine("rot z 90"));
     EXPECT_EQ(VoxelsOf(Selection()), Sorted({{4, 1, 0, 1}, {3, 1, 0, 3}, {4, 4, 0, 2}, {3, 4, 0, 4}}));
     EXPECT_EQ(VoxelsOf(Base()), (std::vector<Voxel>{{0, 0, 0, 9}}));
 
     // Flip of a selection mirrors within its own box.
     OpenModel(LRV_Vec3i(8, 1, 1), {{2, 0, 0, 1}, {3, 0, 0, 2}, {4, 0, 0, 3}, {7, 0, 0, 9}});
     Select({{2, 0, 0, 0}, {3, 0, 0, 0}, {4, 0, 0, 0}});
-    ASSERT_TRUE(Run("flip x"));
+    ASSERT_TRUE(RunLine("flip x"));
     EXPECT_EQ(VoxelsOf(Selection()), (std::vector<Voxel>{{2, 0, 0, 3}, {3, 0, 0, 2}, {4, 0, 0, 1}}));
 
     // rot90 of a selection: its box turned in place.
     OpenModel(LRV_Vec3i(6, 6, 1), {{1, 2, 0, 1}, {2, 2, 0, 2}, {3, 2, 0, 3}, {5, 5, 0, 9}});
     Select({{1, 2, 0, 0}, {2, 2, 0, 0}, {3, 2, 0, 0}});
-    ASSERT_TRUE(Run("rot90 z"));
+    ASSERT_TRUE(RunLine("rot90 z"));
     EXPECT_EQ(Editor().m_size, LRV_Vec3i(6, 6, 1));
     EXPECT_EQ(VoxelsOf(Selection()), (std::vector<Voxel>{{2, 1, 0, 1}, {2, 2, 0, 2}, {2, 3, 0, 3}}));
 }
@@ -138,13 +138,13 @@ TEST_F(TransformEditTest, LoopsMergeIntoOneEntry)
     OpenModel(LRV_Vec3i(5, 1, 1), Row(2));
     const std::vector<uint8_t> start = Base().cells;
     for (int i = 0; i < 5; ++i)
-        EXPECT_TRUE(Run("loop x 1"));
+        EXPECT_TRUE(RunLine("loop x 1"));
     // The offsets add up to the width: the entry is gone, the model as it was.
     EXPECT_EQ(UndoCount(), 0u);
     EXPECT_EQ(Base().cells, start);
 
     for (int i = 0; i < 3; ++i)
-        EXPECT_TRUE(Run("loop x 1"));
+        EXPECT_TRUE(RunLine("loop x 1"));
     ASSERT_EQ(UndoCount(), 1u);
     auto* loop = dynamic_cast<QD_CMD_Loop*>(env->m_history.undo.back().get());
     ASSERT_NE(loop, nullptr);
@@ -156,7 +156,7 @@ TEST_F(TransformEditTest, LoopsMergeIntoOneEntry)
     // A loop on the other layer is its own entry.
     ASSERT_TRUE(env->m_history.Redo());
     Select({{3, 0, 0, 0}});
-    ASSERT_TRUE(Run("loop x 1"));
+    ASSERT_TRUE(RunLine("loop x 1"));
     EXPECT_EQ(UndoCount(), 2u);
 }
 
@@ -164,8 +164,8 @@ TEST_F(TransformEditTest, UndoRestoresTheModelAndItsSize)
 {
     OpenModel(LRV_Vec3i(10, 20, 30), {{1, 2, 3, 5}, {9, 19, 29, 6}});
     const std::vector<uint8_t> start = Base().cells;
-    ASSERT_TRUE(Run("rot90 x"));
-    ASSERT_TRUE(Run("scale 2"));
+    ASSERT_TRUE(RunLine("rot90 x"));
+    ASSERT_TRUE(RunLine("scale 2"));
     ASSERT_TRUE(env->m_history.Undo());
     ASSERT_TRUE(env->m_history.Undo());
     EXPECT_EQ(Editor().m_size, LRV_Vec3i(10, 20, 30));

@@ -2,7 +2,8 @@
 
 // A fresh environment with the voxel-edit keywords registered and one model
 // open for editing, built from a list of coloured cells. Lines run through
-// the environment's console entry, as typed.
+// the environment's console entry, as typed. VoxelEditSession is the
+// environment part, shared by the CPU fixture and the GL fixture.
 
 #include "commands/voxel/voxel_edit_commands.h"
 #include "editor/editor_fixture.h"
@@ -57,12 +58,20 @@ inline std::vector<Voxel> VoxelsWhere(LRV_Vec3i size, const std::function<int(in
     return out;
 }
 
-class VoxelEditTest : public EditorTest {
-protected:
-    VoxelEditTest()
+class VoxelEditSession {
+public:
+    VoxelEditSession()
     {
-        RegisterConsoleCommands(*env, {kVoxelEditCommands});
+        g_editorGlobals = QD_EditorGlobals(testing::TempDir());
         g_editorGlobals.m_gpuEdit = 0;
+        env = std::make_unique<QD_Env>();
+        env->InstallHistoryCallbacks();
+        RegisterConsoleCommands(*env, {kVoxelEditCommands});
+    }
+    ~VoxelEditSession()
+    {
+        env.reset();
+        g_editorGlobals = QD_EditorGlobals(testing::TempDir());
     }
 
     void OpenModel(LRV_Vec3i size, const std::vector<Voxel>& voxels)
@@ -73,7 +82,8 @@ protected:
         shape = MakeShape(model);
         auto scene = MakeScene({shape});
         scene->palette = std::make_shared<QD_Palette>();
-        Open(scene);
+        Doc().SetScene(scene);
+        env->m_history.Clear();
         Doc().SetPath({Doc().m_path[0], shape});
         ASSERT_TRUE(Doc().IsShapeOpen());
     }
@@ -87,11 +97,16 @@ protected:
         Editor().SelectVoxels(mask);
     }
 
-    bool Run(const std::string& line) { return env->RunCommandText(line, ""); }
+    bool RunLine(const std::string& line) { return env->RunCommandText(line, ""); }
 
+    QD_SceneDocument& Doc() { return env->m_document; }
+    QD_ModelEditor& Editor() { return env->m_modelEditor; }
     const QD_Volume& Base() { return Editor().m_base; }
     const QD_Volume& Selection() { return Editor().m_selection; }
     size_t UndoCount() const { return env->m_history.undo.size(); }
 
+    std::unique_ptr<QD_Env> env;
     std::shared_ptr<QD_XformNode> shape;
 };
+
+class VoxelEditTest : public testing::Test, public VoxelEditSession {};
