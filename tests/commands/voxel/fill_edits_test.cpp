@@ -194,8 +194,9 @@ TEST_F(FillEditTest, AxisModeText)
     for (const Case& c : cases) {
         int modes[3] = {7, 7, 7};
         EXPECT_EQ(ParseAxisModes(c.text, modes), c.ok) << c.text;
-        if (c.ok)
+        if (c.ok) {
             EXPECT_EQ(LRV_Vec3i(modes[0], modes[1], modes[2]), LRV_Vec3i(c.modes[0], c.modes[1], c.modes[2])) << c.text;
+        }
     }
 }
 

@@ -93,8 +93,9 @@ protected:
         r.size = Editor().m_size;
         r.base = Base().cells;
         r.selection = Selection().cells;
-        if (gpu)
+        if (gpu) {
             EXPECT_NE(renderer->m_mapTargets[0].id, 0u) << line << ": no map pass ran";
+        }
         return r;
     }
 
