@@ -69,6 +69,22 @@ Placement Place(const LRV_Vec3i& editSize, const QD_IntBox& b, LRV_Vec3i n)
     return p;
 }
 
+// The block of the box times the factors, centred on the box.
+Placement PlaceScaled(const LRV_Vec3i& editSize, const QD_IntBox& b, const float factors[3])
+{
+    const LRV_Vec3i bs = InclusiveSize(b);
+    return Place(editSize, b,
+                 LRV_Vec3i(ScaledBlockSize(bs[0], factors[0]), ScaledBlockSize(bs[1], factors[1]),
+                           ScaledBlockSize(bs[2], factors[2])));
+}
+
+// Per-axis factors, 1 where the text names none.
+bool ParseFactors(const char* args, float factors[3])
+{
+    std::fill(factors, factors + 3, 1.0f);
+    return ParseAxisFloats(args, factors);
+}
+
 // A name token that is exactly one axis letter; -1 otherwise.
 int ReadAxisName(LRV_Lexer& lexer)
 {
@@ -239,18 +255,7 @@ int ScaledBlockSize(int size, float factor)
 bool QD_CMD_Flip::ParseArgs(const char* args)
 {
     std::fill(m_flipAxes, m_flipAxes + 3, 0);
-    LRV_Lexer lexer(args);
-    for (;;) {
-        lexer.SkipBlanks();
-        if (lexer.error || lexer.cur >= lexer.end)
-            return lexer.error == 0;
-        LRV_Token name;
-        if (!lexer.NextToken(&name) || !(name.flags & LRV_TOKEN_NAME))
-            return false;
-        for (int i = 0; i < name.length; ++i)
-            if (int axis = AxisOfLetter(name.text[i]); axis >= 0)
-                m_flipAxes[axis] = 1;
-    }
+    return ParseAxisNames(args, m_flipAxes);
 }
 
 bool QD_CMD_Flip::Apply(const QD_Volume& source, QD_Volume& destination)
@@ -344,11 +349,7 @@ bool QD_CMD_Loop::TryMerge(const std::shared_ptr<LRV_Command>& newer)
 
 // ---- scale ----
 
-bool QD_CMD_Scale::ParseArgs(const char* args)
-{
-    std::fill(m_factors, m_factors + 3, 1.0f);
-    return ParseAxisFloats(args, m_factors);
-}
+bool QD_CMD_Scale::ParseArgs(const char* args) { return ParseFactors(args, m_factors); }
 
 bool QD_CMD_Scale::Apply(const QD_Volume& source, QD_Volume& destination)
 {
@@ -359,10 +360,7 @@ bool QD_CMD_Scale::Apply(const QD_Volume& source, QD_Volume& destination)
         f = f > 0.0f ? std::clamp(f, kLeastFactor, kGreatestFactor) : 1.0f;
     if (NearOne(m_factors))
         return false;
-    const LRV_Vec3i bs = InclusiveSize(b);
-    const Placement p = Place(source.size, b,
-                              LRV_Vec3i(ScaledBlockSize(bs[0], m_factors[0]), ScaledBlockSize(bs[1], m_factors[1]),
-                                        ScaledBlockSize(bs[2], m_factors[2])));
+    const Placement p = PlaceScaled(source.size, b, m_factors);
     destination.Resize(p.size);
     static QD_EditProgram program{kScaleSnippet};
     const auto uniforms = [&](const R_Uniforms& u) {
@@ -606,11 +604,7 @@ bool QD_CMD_Rot90::Apply(const QD_Volume& source, QD_Volume& destination)
 
 // ---- repeat ----
 
-bool QD_CMD_Repeat::ParseArgs(const char* args)
-{
-    std::fill(m_factors, m_factors + 3, 1.0f);
-    return ParseAxisFloats(args, m_factors);
-}
+bool QD_CMD_Repeat::ParseArgs(const char* args) { return ParseFactors(args, m_factors); }
 
 bool QD_CMD_Repeat::Apply(const QD_Volume& source, QD_Volume& destination)
 {
@@ -627,9 +621,7 @@ bool QD_CMD_Repeat::Apply(const QD_Volume& source, QD_Volume& destination)
     if (NearOne(m_factors))
         return false;
     const LRV_Vec3i bs = InclusiveSize(b);
-    const Placement p = Place(source.size, b,
-                              LRV_Vec3i(ScaledBlockSize(bs[0], m_factors[0]), ScaledBlockSize(bs[1], m_factors[1]),
-                                        ScaledBlockSize(bs[2], m_factors[2])));
+    const Placement p = PlaceScaled(source.size, b, m_factors);
     destination.Resize(p.size);
     static QD_EditProgram program{kRepeatSnippet};
     const auto uniforms = [&](const R_Uniforms& u) {

@@ -38,6 +38,19 @@ TEST(ArgParsers, AxisInts)
     EXPECT_FALSE(ParseAxisInts(nullptr, out));
 }
 
+TEST(ArgParsers, AxisNames)
+{
+    const AxisIntCase cases[] = {
+        {"", true, {0, 0, 0}},    {"x", true, {1, 0, 0}},        {"XZ", true, {1, 0, 1}},
+        {"abc y", true, {0, 1, 0}}, {"1", false, {0, 0, 0}},     {"y 1", false, {0, 1, 0}},
+    };
+    for (const AxisIntCase& c : cases) {
+        int out[3] = {0, 0, 0};
+        EXPECT_EQ(ParseAxisNames(c.text, out), c.ok) << c.text;
+        EXPECT_EQ(LRV_Vec3i(out[0], out[1], out[2]), LRV_Vec3i(c.out[0], c.out[1], c.out[2])) << c.text;
+    }
+}
+
 struct AxisFloatCase {
     const char* text;
     bool ok;
