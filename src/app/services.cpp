@@ -1,5 +1,7 @@
 #include "app/services.h"
 
+#include "commands/scene/scene_commands.h"
+#include "commands/voxel/shell_commands.h"
 #include "commands/voxel/voxel_edit_commands.h"
 #include "editor/console_table.h"
 #include "editor/editor_globals.h"
@@ -8,6 +10,7 @@
 #include "io/register_plugins.h"
 #include "render/env_renderers.h"
 #include "render/scene_view.h"
+#include "render/setting_keys.h"
 
 QD_AppServices QD_MakeAppServices()
 {
@@ -18,11 +21,9 @@ QD_AppServices QD_MakeAppServices()
     };
     // Each command family adds its table to the list as it lands.
     s.registerConsoleCommands = [](QD_Env& env) {
-        RegisterConsoleCommands(env, {
-                                         kIoCommands,
-                                         kVoxelEditCommands,
-                                     });
+        RegisterConsoleCommands(env, {kShellCommands, kIoCommands, kSceneCommands, kVoxelEditCommands});
     };
+    s.registerSettings = [](QD_Env& env) { QD_RegisterSettings(env); };
     // Each editor view adds its word as it lands.
     s.registerEditorViews = [](UI_Loader& loader) { UI_RegisterSceneView(loader); };
     s.sceneViewClass = &UI_SceneView::classInfo;
