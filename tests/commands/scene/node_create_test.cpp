@@ -12,7 +12,7 @@ namespace {
 
 using NodeList = QD_SceneDocument::NodeList;
 
-QD_Transform WorldOf(const NodeList& path)
+QD_Transform PathWorld(const NodeList& path)
 {
     QD_NodePath p;
     p.path = path;
@@ -48,7 +48,7 @@ TEST_F(NodeCreateTest, NewNodeInTheWorldEditor)
         EXPECT_EQ(ShapeOf(made).model->size, c.model);
         EXPECT_EQ(ShapeOf(made).model->voxels.count, 0);
         EXPECT_EQ(made->layer, Doc().m_layer);
-        EXPECT_EQ(QD_Transform::Multiply(WorldOf(Doc().m_path), QD_PackedTransform::ToTransform(made->transform)),
+        EXPECT_EQ(QD_Transform::Multiply(PathWorld(Doc().m_path), QD_PackedTransform::ToTransform(made->transform)),
                   Translate(0, 0, c.z));
         EXPECT_EQ(Selected(), NodeList{made});
         EXPECT_EQ(UndoCount(), 1u);
@@ -79,7 +79,7 @@ TEST_F(NodeCreateTest, NewNodeInTheModelEditor)
     const std::shared_ptr<QD_XformNode> made = GroupOf(group).children.front();
     EXPECT_EQ(GroupOf(group).children, (NodeList{made, other, model}));
     EXPECT_EQ(Doc().m_path, (NodeList{Doc().m_path[0], group, made}));
-    EXPECT_EQ(WorldOf(Doc().m_path), WorldOf(oldPath));
+    EXPECT_EQ(PathWorld(Doc().m_path), PathWorld(oldPath));
     EXPECT_EQ(ShapeOf(made).model->size, LRV_Vec3i(3, 3, 3));
     EXPECT_EQ(ShapeOf(made).model->voxels.count, 0);
     EXPECT_TRUE(made->name.empty());
