@@ -6,6 +6,7 @@
 #include "io/project_commands.h"
 #include "io/register_plugins.h"
 #include "render/env_renderers.h"
+#include "render/register_render_automata.h"
 #include "render/scene_view.h"
 
 QD_AppServices QD_MakeAppServices()
@@ -19,6 +20,7 @@ QD_AppServices QD_MakeAppServices()
     s.registerConsoleCommands = [](QD_Env& env) { RegisterConsoleCommands(env, {kIoCommands}); };
     // Each editor view adds its word as it lands.
     s.registerEditorViews = [](UI_Loader& loader) { UI_RegisterSceneView(loader); };
+    s.registerRenderActions = RegisterRenderAutomata;
     s.sceneViewClass = &UI_SceneView::classInfo;
     s.makeLoadProject = MakeLoadProjectCommand;
     s.makeQuitProject = MakeQuitProjectCommand;
