@@ -81,19 +81,19 @@ void QD_RA_Sequence::SetProgressText(const std::string& text)
         label->SetAttributes(LRV_Dict{{"text", text}});
 }
 
-void QD_RA_Sequence::TraceTile(GLuint program, QD_RenderTarget& target, int& t)
+void QD_RA_Sequence::RunTile(QD_RenderTarget& target, int& t, const std::function<void()>& begin,
+                             const TileSample& sample, const std::function<void()>& end)
 {
-    QD_PathTracer& tracer = *m_tracer;
-    const LRV_Vec2i image = tracer.pt_image;
+    const LRV_Vec2i image = m_tracer->pt_image;
     LRV_Vec2i origin, size;
     TileRect(t, image[0], image[1], origin, size);
     BindTarget(&target);
     if (t == 0 && target.samples == 0)
         ClearBoundTarget();
-    tracer.BeginTracePass(program, tracer.m_texRand, false);
+    begin();
     glViewport(origin[0], origin[1], size[0], size[1]);
-    RunBatch(target, [&] { tracer.DrawSamplePass(program, target, image, origin, size); });
-    tracer.EndTracePass(tracer.m_texRand);
+    RunBatch(target, [&] { sample(image, origin, size); });
+    end();
     BindTarget(nullptr);
     if (target.samples >= target.limit && ++t < m_tileTotal) {
         RestartTarget(target);
@@ -101,24 +101,24 @@ void QD_RA_Sequence::TraceTile(GLuint program, QD_RenderTarget& target, int& t)
     }
 }
 
+void QD_RA_Sequence::TraceTile(GLuint program, QD_RenderTarget& target, int& t)
+{
+    QD_PathTracer& tracer = *m_tracer;
+    RunTile(
+        target, t, [&] { tracer.BeginTracePass(program, tracer.m_texRand, false); },
+        [&](const LRV_Vec2i& image, const LRV_Vec2i& origin, const LRV_Vec2i& size) {
+            tracer.DrawSamplePass(program, target, image, origin, size);
+        },
+        [&] { tracer.EndTracePass(tracer.m_texRand); });
+}
+
 void QD_RA_Sequence::BloomTile(GLuint program, QD_RenderTarget& target, int& t)
 {
     QD_PathTracer& tracer = *m_tracer;
-    const LRV_Vec2i image = tracer.pt_image;
-    LRV_Vec2i origin, size;
-    TileRect(t, image[0], image[1], origin, size);
-    BindTarget(&target);
-    if (t == 0 && target.samples == 0)
-        ClearBoundTarget();
-    tracer.BeginBloomPass(program, tracer.m_accum, tracer.m_texRand);
-    glViewport(origin[0], origin[1], size[0], size[1]);
-    RunBatch(target, [&] { tracer.BloomSamplePass(target); });
-    tracer.EndBloomPass(tracer.m_accum, tracer.m_texRand);
-    BindTarget(nullptr);
-    if (target.samples >= target.limit && ++t < m_tileTotal) {
-        RestartTarget(target);
-        RestartBatch();
-    }
+    RunTile(
+        target, t, [&] { tracer.BeginBloomPass(program, tracer.m_accum, tracer.m_texRand); },
+        [&](const LRV_Vec2i&, const LRV_Vec2i&, const LRV_Vec2i&) { tracer.BloomSamplePass(target); },
+        [&] { tracer.EndBloomPass(tracer.m_accum, tracer.m_texRand); });
 }
 
 bool QD_RA_Sequence::RenderTiles()

@@ -25,6 +25,14 @@ public:
     // The same with bloom samples drawn from the accumulation.
     void BloomTile(GLuint program, QD_RenderTarget& target, int& t);
 
+    // The tile loop both share: the target bound (cleared at the start of
+    // a frame), begin, a batch of samples in the tile's viewport, end; a tile
+    // with all its samples moves t on.
+    // The sample gets the picture's size and the tile's origin and size.
+    using TileSample = std::function<void(const LRV_Vec2i&, const LRV_Vec2i&, const LRV_Vec2i&)>;
+    void RunTile(QD_RenderTarget& target, int& t, const std::function<void()>& begin, const TileSample& sample,
+                 const std::function<void()>& end);
+
     // Tile grid, counters, targets and picture for a new sequence; loads the
     // denoiser. False when the frame picture does not fit in memory.
     bool StartSequence();

@@ -1,5 +1,7 @@
 #include "e2e_run.h"
 
+#include "base/image.h"
+#include "base/png.h"
 #include "base/xiff.h"
 #include "read_only_folder.h"
 #include "test_files.h"
@@ -168,6 +170,12 @@ void CheckE2EExpectations(const E2E_Script& script, const E2E_Outcome& outcome)
             EXPECT_TRUE(fs::is_regular_file(outcome.folder + text));
         } else if (kind == "no-file") {
             EXPECT_FALSE(fs::exists(outcome.folder + text));
+        } else if (kind == "image" && d.args.size() > 3) {
+            // expect image <path> <width> <height>
+            LRV_Image image;
+            EXPECT_TRUE(ReadPNG((outcome.folder + d.args[1]).c_str(), &image));
+            EXPECT_EQ(image.width, std::atoi(d.args[2].c_str()));
+            EXPECT_EQ(image.height, std::atoi(d.args[3].c_str()));
         } else if (kind == "same-chunks" && d.args.size() > 3) {
             // expect same-chunks <path> <path> <ID>...
             size_t total = 0;

@@ -6,20 +6,8 @@
 #include <stdlib.h>
 #include <string.h>
 
-struct QD_DenoiseRecord {
-    int calls;
-    int width;
-    int height;
-    int inputNull;
-    int albedoNull;
-    int normalNull;
-    int outputNull;
-    int optionsNull;
-    char options[32];
-    float* input; /* width x height RGB triples, as received */
-    float value;  /* written into the output */
-    int result;   /* returned */
-};
+#include "denoise_record.h"
+
 
 struct QD_DenoiseRecord qd_denoise_record = {0, 0, 0, 0, 0, 0, 0, 0, {0}, 0, 0.5f, 1};
 

@@ -13,6 +13,7 @@
 
 #include "action_fixture.h"
 #include "base/colour.h"
+#include "denoise_record.h"
 #include "render/ra_anim.h"
 #include "render/ra_photo.h"
 #include "render/ra_preview.h"
@@ -22,21 +23,6 @@
 
 namespace {
 
-// The record kept by tests/render/recording_denoiser.c.
-struct QD_DenoiseRecord {
-    int calls;
-    int width;
-    int height;
-    int inputNull;
-    int albedoNull;
-    int normalNull;
-    int outputNull;
-    int optionsNull;
-    char options[32];
-    float* input;
-    float value;
-    int result;
-};
 
 std::string FolderOf(const std::string& path)
 {
@@ -520,6 +506,16 @@ TEST_F(SpinGL, FramesAreTheDenoisedPictureWithTheLibraryAndFilterOn)
         }
     }
     EXPECT_EQ(spin->m_denoiserModule, nullptr); // unloaded when left
+}
+
+TEST_F(SpinGL, WithBloomOnEachFrameGetsItsBloomTilesFirst)
+{
+    g_editorGlobals.m_ptBloom = 1;
+    world->Tracer().pt_spin_frames = 1;
+    Run();
+    EXPECT_EQ(world->written->images.size(), 1u);
+    EXPECT_EQ(spin->m_bloomTile, spin->m_tileTotal);
+    EXPECT_EQ(world->Tracer().m_bloom.samples, 64);
 }
 
 TEST_F(SpinGL, FailedWritesAreSaidAndTheSequenceGoesOn)
