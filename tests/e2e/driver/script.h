@@ -66,7 +66,8 @@
 //   expect file <path>      exists in the staged copy after the run
 //   expect no-file <path>
 //   expect image <path> <width> <height>
-//                           a PNG file of that size
+//                           a PNG file of that size (the path may hold
+//                           blanks)
 //   expect content <path> <text...>
 //                           the file holds exactly the text
 //   expect same-chunks <path> <path> <ID>...
