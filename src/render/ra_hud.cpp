@@ -30,6 +30,18 @@ std::string ProposedFileName()
 
 } // namespace
 
+void ConvertDenoisedPixels(const float* rgb, int64_t count, uint8_t* rgba)
+{
+#pragma omp parallel for schedule(static)
+    for (int64_t i = 0; i < count; ++i) {
+        const LRV_RGBA8 c = FloatToRGBA8(rgb + 3 * i);
+        rgba[4 * i] = c.r;
+        rgba[4 * i + 1] = c.g;
+        rgba[4 * i + 2] = c.b;
+        rgba[4 * i + 3] = c.a;
+    }
+}
+
 std::string FormatFrameFileName(const std::string& base, int frame, const std::string& extension)
 {
     return FormatString("%s (%.4d).%s", base.c_str(), frame, extension.c_str());
@@ -145,16 +157,7 @@ bool QD_RA_HUD::DenoiseFrame(LRV_Image& out)
     out.Reset(w, h, LRV_IMAGE_RGBA8);
     if (!out.pixels)
         return false;
-    const int64_t count = int64_t(w) * h;
-    uint8_t* px = out.pixels;
-#pragma omp parallel for schedule(static)
-    for (int64_t i = 0; i < count; ++i) {
-        const LRV_RGBA8 c = FloatToRGBA8(result + 3 * i);
-        px[4 * i] = c.r;
-        px[4 * i + 1] = c.g;
-        px[4 * i + 2] = c.b;
-        px[4 * i + 3] = c.a;
-    }
+    ConvertDenoisedPixels(result, int64_t(w) * h, out.pixels);
     return true;
 }
 

@@ -9,6 +9,7 @@
 // The denoiser is any shared library exporting "denoise" (see
 // QD_DenoiseFunction); the program runs unchanged without one.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -52,6 +53,11 @@ public:
     std::string m_outputPath;
     std::weak_ptr<UI_View> m_sceneView;
 };
+
+// A denoised picture of count RGB float pixels as 8-bit RGBA (each channel
+// floor(x * 255 + 0.5) held to 0..255, alpha 255), pixel by pixel on all
+// cores.
+void ConvertDenoisedPixels(const float* rgb, int64_t count, uint8_t* rgba);
 
 // "<base> (<frame, four digits>).<extension>".
 std::string FormatFrameFileName(const std::string& base, int frame, const std::string& extension);
