@@ -14,7 +14,6 @@
 #include "ui/view_3d.h"
 #include "ui/window.h"
 
-std::string FormatSnapshotFileName(int year, int month, int day, int hour, int minute, int second); // until base/path.h declares it
 
 namespace {
 
