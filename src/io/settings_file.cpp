@@ -231,7 +231,10 @@ void ReadShaderArguments(QD_Env& env, const LRV_TreeNode& block)
         if (arg.index >= 0 && size_t(i) < texts.size() &&
             !(ParseFloat(texts[size_t(i)], &value) && std::isfinite(value)))
             value = 0;
-        // Through the argument's setting, so its widgets follow.
+        // Through the argument's setting, so its widgets follow; held to the
+        // argument's range as a value set there would be.
+        if (arg.index >= 0)
+            value = ClampSettingValue(value, arg.rangeMin, arg.rangeMax);
         env.SetFloatValue(&arg.value, value);
     }
 }
