@@ -59,10 +59,10 @@ bool QD_CMD_ImportIBL::ParseArgs(const char* text)
 {
     LRV_Lexer lexer(text, LRV_LEX_LONG_BLOCKS);
     LRV_Token token;
-    if (lexer.NextToken(&token) && (token.flags & (LRV_TOKEN_STRING | LRV_TOKEN_LITERAL)))
+    m_path.clear();
+    m_askForFile = !(lexer.NextToken(&token) && (token.flags & (LRV_TOKEN_STRING | LRV_TOKEN_LITERAL)));
+    if (!m_askForFile)
         token.GetText(&m_path);
-    else
-        m_path = kNoPath;
     return true;
 }
 
@@ -71,10 +71,9 @@ bool QD_CMD_ImportIBL::Execute()
     QD_Env& env = *m_env;
     std::string path = m_path;
     ExpandRootPath(g_editorGlobals, path);
-    if (path.empty())
+    if (path.empty() && !m_askForFile)
         return true;
-    if (path == kNoPath) {
-        path.clear();
+    if (m_askForFile) {
         if (!env.m_window)
             return false;
         std::string folder = g_editorGlobals.m_iblFolder;

@@ -27,9 +27,10 @@ public:
     bool ParseArgs(const char* text) override;
     bool Execute() override;
 
-    // The path as given; kNoPath asks with the dialog.
     std::string m_path;
-    static constexpr const char* kNoPath = "<null>";
+    // No path was given (ParseArgs without a quoted argument): the dialog
+    // chooses one. A path set as data never asks, whatever its text.
+    bool m_askForFile = false;
 };
 
 // The command with its path set (no argument parsing).
