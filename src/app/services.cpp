@@ -2,12 +2,14 @@
 
 #include "commands/scene/scene_commands.h"
 #include "commands/voxel/shell_commands.h"
+#include "commands/voxel/voxel_edit_commands.h"
 #include "editor/console_table.h"
 #include "editor/editor_globals.h"
 #include "io/io_commands.h"
 #include "io/project_commands.h"
 #include "io/register_plugins.h"
 #include "render/env_renderers.h"
+#include "render/register_render_automata.h"
 #include "render/scene_view.h"
 #include "render/setting_keys.h"
 
@@ -20,11 +22,12 @@ QD_AppServices QD_MakeAppServices()
     };
     // Each command family adds its table to the list as it lands.
     s.registerConsoleCommands = [](QD_Env& env) {
-        RegisterConsoleCommands(env, {kShellCommands, kIoCommands, kSceneCommands});
+        RegisterConsoleCommands(env, {kShellCommands, kIoCommands, kSceneCommands, kVoxelEditCommands});
     };
     s.registerSettings = [](QD_Env& env) { QD_RegisterSettings(env); };
     // Each editor view adds its word as it lands.
     s.registerEditorViews = [](UI_Loader& loader) { UI_RegisterSceneView(loader); };
+    s.registerRenderActions = RegisterRenderAutomata;
     s.sceneViewClass = &UI_SceneView::classInfo;
     s.makeLoadProject = MakeLoadProjectCommand;
     s.makeQuitProject = MakeQuitProjectCommand;
