@@ -18,7 +18,8 @@
 //                           prints "e2e: run ok|failed: <line>"
 //   wait <ticks>            lets ticks of the main window pass
 //   dump                    prints the state dump between "e2e: dump" lines
-//   frame <view>            prints "e2e: frame <view> x0 y0 x1 y1" (points)
+//   frame <view>            prints "e2e: frame <view> x0 y0 x1 y1" (points),
+//                           " hidden" added for a hidden view
 //   camera <view>           prints "e2e: camera <view>" and the 3D view's
 //                           camera: position, axes X, Y, Z, centre and half
 //                           extents (three numbers each), then 1 when
