@@ -16,6 +16,8 @@
 #include "ui/button_delegates.h"
 #include "ui/window.h"
 
+#include <cmath>
+
 const LRV_ClassInfo QD_CMD_ImportIBL::classInfo{"QD_CMD_ImportIBL", &QD_CMD::classInfo};
 
 namespace {
@@ -51,6 +53,33 @@ void ShowLightOnButton(UI_OrvWindow& window, const R_Texture& texture)
         return;
     image->image = texture.Share();
     button->SetNeedsDisplay();
+}
+
+// An 8-bit picture (grey, RGB or RGBA; colours encoded with gamma 2.2) as
+// the linear float RGB the tracer's environment takes; other layouts are
+// left as they are.
+void ToLinearFloatRGB(LRV_Image& image)
+{
+    const int channels = image.format == LRV_IMAGE_GREY8  ? 1
+                         : image.format == LRV_IMAGE_RGB8  ? 3
+                         : image.format == LRV_IMAGE_RGBA8 ? 4
+                                                           : 0;
+    if (!channels || !image.pixels)
+        return;
+    float linear[256];
+    for (int i = 0; i < 256; ++i)
+        linear[i] = std::pow(float(i) / 255.0f, 2.2f);
+    LRV_Image out;
+    out.Reset(image.width, image.height, LRV_IMAGE_RGB32F);
+    if (!out.pixels)
+        return image.Clear();
+    float* to = reinterpret_cast<float*>(out.pixels);
+    for (int64_t i = 0; i < image.pixelCount; ++i) {
+        const uint8_t* from = image.pixels + i * channels;
+        for (int c = 0; c < 3; ++c)
+            to[3 * i + c] = linear[from[channels == 1 ? 0 : c]];
+    }
+    image = std::move(out);
 }
 
 } // namespace
@@ -97,6 +126,8 @@ bool QD_CMD_ImportIBL::Execute()
     QD_PathTracer* tracer = env.m_pathTracer.get();
     if (!tracer)
         return false;
+    // Picture files light the scene too: their colours become linear floats.
+    ToLinearFloatRGB(image);
     tracer->SetEnvironmentImage(image);
     tracer->m_iblPath = path;
     QD_InvalidateTask(env, RenderRestartFlag::RESTART);
