@@ -1,5 +1,6 @@
 #include "brushes/register_brushes.h"
 
+#include "brushes/box_brush.h"
 #include "brushes/color_brush.h"
 #include "brushes/loop_brush.h"
 #include "brushes/region_brush.h"
@@ -24,9 +25,14 @@ const std::vector<QD_BrushEntry>& BrushTable()
         {"erase", "vox", Make<QD_VoxelBrush>(2)},
         {"paint", "vox", Make<QD_VoxelBrush>(3)},
         {"msel", "vox", Make<QD_VoxelBrush>(4)},
+        {"attach", "box", Make<QD_BoxBrush>(1, false)},
+        {"erase", "box", Make<QD_BoxBrush>(2, false)},
+        {"paint", "box", Make<QD_BoxBrush>(3, false)},
+        {"msel", "box", Make<QD_BoxBrush>(4, false)},
         {"remove", "", Make<QD_RegionBrush>(2)},
         {"replace", "", Make<QD_RegionBrush>(3)},
         {"asel", "", Make<QD_RegionBrush>(4)},
+        {"msel_box", "", Make<QD_BoxBrush>(4, true)},
         {"pick", "", Make<QD_ColorBrush>()},
         {"move", "", Make<QD_LoopBrush>()},
     };

@@ -1,6 +1,7 @@
 // The brush table: keys in registration order, and what the scene view's
 // lookup finds with them.
 
+#include "brushes/box_brush.h"
 #include "brushes/color_brush.h"
 #include "brushes/loop_brush.h"
 #include "brushes/region_brush.h"
@@ -47,6 +48,10 @@ TEST(BrushTable, LookupFindsTheBrushOfEachKey)
         {"erase", "vox", typeid(QD_VoxelBrush), 2},
         {"paint", "vox", typeid(QD_VoxelBrush), 3},
         {"msel", "vox", typeid(QD_VoxelBrush), 4},
+        {"attach", "box", typeid(QD_BoxBrush), 1},
+        {"erase", "box", typeid(QD_BoxBrush), 2},
+        {"msel", "box", typeid(QD_BoxBrush), 4},
+        {"msel_box", "vox", typeid(QD_BoxBrush), 4},
         // An empty wanted shape takes the operation's first brush.
         {"msel", "", typeid(QD_VoxelBrush), 4},
         // Shapeless brushes answer any shape.
@@ -69,6 +74,12 @@ TEST(BrushTable, LookupFindsTheBrushOfEachKey)
         }
     }
     EXPECT_EQ(UI_SceneView::FindBrush(brushes, "xform", ""), nullptr);
+    // Only the box of "msel_box" is kept without the gizmo setting.
+    const auto box = std::dynamic_pointer_cast<QD_BoxBrush>(UI_SceneView::FindBrush(brushes, "paint", "box"));
+    const auto mselBox = std::dynamic_pointer_cast<QD_BoxBrush>(UI_SceneView::FindBrush(brushes, "msel_box", ""));
+    ASSERT_TRUE(box && mselBox);
+    EXPECT_FALSE(box->m_keepBox);
+    EXPECT_TRUE(mselBox->m_keepBox);
 }
 
 } // namespace
