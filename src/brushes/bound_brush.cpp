@@ -1,90 +1,13 @@
 #include "brushes/bound_brush.h"
 
 #include <algorithm>
-#include <cstdio>
 
-#include "editor/app_event.h"
-#include "editor/env.h"
 #include "editor/editor_globals.h"
-#include "render/scene_view.h"
+#include "editor/env.h"
 
-namespace {
-
-// The command history's broadcast: the brush-undo widgets follow the counts.
-void BroadcastHistory() { QD_BroadcastEvent(0, 0); }
-
-} // namespace
-
-QD_IntBox CarryToWorld(const QD_Transform& model, const QD_IntBox& box)
-{
-    if (box.IsEmpty())
-        return box;
-    QD_IntBox world = QD_IntBox::Rotated(model.r, box);
-    for (int i = 0; i < 3; ++i) {
-        world.min[i] += model.t[i];
-        world.max[i] += model.t[i];
-    }
-    return world;
-}
-
-std::string BoxSizeHint(const QD_IntBox& box)
-{
-    int e[3] = {0, 0, 0};
-    if (box.IsValid())
-        for (int i = 0; i < 3; ++i)
-            e[i] = box.max[i] - box.min[i];
-    char text[64];
-    std::snprintf(text, sizeof text, "x.%-3d y.%-3d z.%-3d", e[0], e[1], e[2]);
-    return text;
-}
-
-QD_BoundBrush::QD_BoundBrush(int mode, bool keepBox) : QD_SculptBrush(mode), m_keepBox(keepBox)
-{
-    m_blendOnCommit = true;
-    m_volumeNode.name = "bound volume";
-    m_boxNode.name = "bound box";
-    m_commitNode.name = "bound commit";
-    m_volumeNode.updateAtOnce = true;
-    m_boxNode.updateAtOnce = true;
-    m_volumeNode.onUpdate = [this] { UpdateVolumeBox(); };
-    m_boxNode.onUpdate = [this] { RefreshPreview(); };
-    m_commitNode.onUpdate = [this] { CommitBox(); };
-    m_volumeNode.AddLink(&m_boxNode);
-    m_boxNode.AddPullLink(&m_commitNode);
-}
-
-QD_BoundBrush::~QD_BoundBrush()
-{
-    m_volumeNode.onUpdate = nullptr;
-    m_boxNode.onUpdate = nullptr;
-    m_commitNode.onUpdate = nullptr;
-}
+QD_BoundBrush::QD_BoundBrush(int mode, bool keepBox) : QD_BoxEditBrush(mode, false), m_keepBox(keepBox) {}
 
 bool QD_BoundBrush::KeepsBox() const { return m_keepBox || g_editorGlobals.m_bGizmo != 0; }
-
-bool QD_BoundBrush::Navigating() const { return m_view && m_view->dragMode != UI_3DVIEW_DRAG_NONE; }
-
-bool QD_BoundBrush::ViewPoint(const LRV_Vec2f& cursor, LRV_Vec2f& uv) const
-{
-    if (!m_view)
-        return false;
-    const LRV_Rect& f = m_view->frame;
-    const float w = f.x1 - f.x0, h = f.y1 - f.y0;
-    if (!(w > 0 && h > 0))
-        return false;
-    uv = LRV_Vec2f((cursor[0] - f.x0) / w, (cursor[1] - f.y0) / h);
-    return true;
-}
-
-QD_IntBox QD_BoundBrush::LocalBox() const
-{
-    QD_IntBox local = m_box;
-    for (int i = 0; i < 3; ++i) {
-        local.min[i] -= m_volumeBox.min[i];
-        local.max[i] -= m_volumeBox.min[i];
-    }
-    return local;
-}
 
 bool QD_BoundBrush::ClearForEmptyBox()
 {
@@ -93,16 +16,6 @@ bool QD_BoundBrush::ClearForEmptyBox()
     RefreshPreviewRecord();
     Editor().m_previewStale = true;
     return true;
-}
-
-void QD_BoundBrush::SetBox(const QD_IntBox& box)
-{
-    if (box == m_box)
-        return;
-    m_box = box;
-    m_boxNode.MarkDirty();
-    ShowBoxSize();
-    Redraw();
 }
 
 void QD_BoundBrush::SetBoxFromStroke(const LRV_Vec2f& press, const LRV_Vec2f& current)
@@ -123,57 +36,25 @@ void QD_BoundBrush::SetBoxFromStroke(const LRV_Vec2f& press, const LRV_Vec2f& cu
                 }
             }
             box = CarryToWorld(ModelTransform(), box);
+        } else {
+            box = QD_IntBox();
         }
     }
     SetBox(box);
 }
 
-void QD_BoundBrush::PushBoxUndo(const QD_IntBox& before, const QD_IntBox& after)
+void QD_BoundBrush::OnVolumeChanged()
 {
-    if (m_history.Push(before, after))
-        BroadcastHistory();
-}
-
-void QD_BoundBrush::ClearBoxHistory()
-{
-    m_history.Clear();
-    BroadcastHistory();
-}
-
-void QD_BoundBrush::ShowBoxSize() const { ShowHint(BoxSizeHint(m_box)); }
-
-void QD_BoundBrush::UpdateGizmo(bool pick)
-{
-    const bool shown = KeepsBox() && !m_box.IsEmpty();
-    if (m_boxNode.dirty)
-        m_boxNode.Update();
-    if (shown && m_view) {
-        const float box[6] = {float(m_box.min[0]), float(m_box.min[1]), float(m_box.min[2]),
-                              float(m_box.max[0]), float(m_box.max[1]), float(m_box.max[2])};
-        m_gizmo.Place(m_view->camera, box);
-    } else {
-        m_gizmo.Hide();
-    }
-    LRV_Vec2f p, uv;
-    if (pick && MousePosition(p) && ViewPoint(p, uv))
-        m_gizmo.Pick(uv);
-}
-
-void QD_BoundBrush::UpdateVolumeBox()
-{
-    QD_IntBox volume;
-    if (m_env && m_env->m_document.IsShapeOpen() && Editor().IsOpen())
-        volume = CarryToWorld(ModelTransform(), QD_IntBox(LRV_Vec3i(0, 0, 0), Editor().m_size));
-    m_volumeBox = volume;
-    m_limitBox = volume;
+    m_volumeBox = WorldVolumeBox();
+    m_limitBox = m_volumeBox;
     for (int i = 0; i < 3; ++i)
-        m_maxSize[i] = volume.IsValid() ? volume.max[i] - volume.min[i] : 0;
+        m_maxSize[i] = m_volumeBox.IsValid() ? m_volumeBox.max[i] - m_volumeBox.min[i] : 0;
     m_emptyBox = QD_IntBox();
     SetBox(m_emptyBox);
     ClearBoxHistory();
 }
 
-void QD_BoundBrush::RefreshPreview()
+void QD_BoundBrush::OnBoxChanged()
 {
     if (!m_env)
         return;
@@ -183,8 +64,9 @@ void QD_BoundBrush::RefreshPreview()
         ClearPreview();
 }
 
-void QD_BoundBrush::CommitBox()
+void QD_BoundBrush::OnCommit()
 {
+    // Without a pending edit (the node starts dirty) only the box goes.
     if (m_env && m_pendingEdit)
         CommitEdit();
     else if (m_env)
@@ -193,23 +75,14 @@ void QD_BoundBrush::CommitBox()
     ClearBoxHistory();
 }
 
-void QD_BoundBrush::OnBeforeDraw() { UpdateGizmo(!m_dragging && !Navigating()); }
-
 void QD_BoundBrush::OnDraw(const LRV_Rect& rect, const R_View& view)
 {
-    if (KeepsBox() && !m_box.IsEmpty() && m_dragMode != 2) {
+    if (GizmoShown() && m_dragMode != 2) {
         m_gizmo.Draw(false);
         return;
     }
     QD_ModelEditorBrush::OnDraw(rect, view);
     m_gizmo.Draw(true);
-}
-
-bool QD_BoundBrush::OnMouseMove(const OS_MouseState&)
-{
-    if (!m_dragging && !Navigating())
-        Redraw();
-    return false;
 }
 
 bool QD_BoundBrush::OnLeftDown(const OS_MouseState& mouse)
@@ -222,20 +95,17 @@ bool QD_BoundBrush::OnLeftDown(const OS_MouseState& mouse)
     m_symmetric = false;
     UpdateGizmo(true);
     if (m_gizmo.m_pickedKind != 0) {
-        if (m_boxNode.dirty)
-            m_boxNode.Update();
+        UpdateIfDirty(m_boxNode);
         m_dragStartBox = m_box;
         m_symmetric = mouse.modifiers == OS_MOD_SHIFT;
         m_dragMode = 1;
     } else {
         // A new box: the previous one's edit is committed first.
-        if (m_commitNode.dirty)
-            m_commitNode.Update();
+        UpdateIfDirty(m_commitNode);
         ApplyModifierMode(mouse.modifiers);
         BeginEdit();
         m_commitNode.MarkDirty();
-        if (m_boxNode.dirty)
-            m_boxNode.Update();
+        UpdateIfDirty(m_boxNode);
         SetBoxFromStroke(mouse.position, mouse.position);
         m_dragMode = 2;
     }
@@ -247,16 +117,10 @@ bool QD_BoundBrush::OnLeftDrag(const OS_MouseState& mouse)
 {
     if (!m_dragging)
         return false;
-    if (m_dragMode == 1) {
-        QD_IntBox box = m_dragStartBox;
-        LRV_Vec2f uv;
-        static const int kUnit[3] = {1, 1, 1};
-        if (ViewPoint(mouse.position, uv) &&
-            m_gizmo.Drag(uv, box, m_limitBox, m_maxSize, m_symmetric, kUnit) && !(box == m_box))
-            SetBox(box);
-    } else if (m_dragMode == 2) {
+    if (m_dragMode == 1)
+        DragHandle(mouse.position);
+    else if (m_dragMode == 2)
         SetBoxFromStroke(mouse.pressPosition, mouse.position);
-    }
     return true;
 }
 
@@ -264,8 +128,8 @@ bool QD_BoundBrush::OnLeftUp(const OS_MouseState&)
 {
     if (!m_dragging)
         return false;
-    if (!(KeepsBox() && !m_box.IsEmpty()) && m_commitNode.dirty)
-        m_commitNode.Update();
+    if (!(KeepsBox() && !m_box.IsEmpty()))
+        UpdateIfDirty(m_commitNode);
     if (m_dragMode == 1)
         PushBoxUndo(m_dragStartBox, m_box);
     UpdateHoverCell();
@@ -283,15 +147,13 @@ bool QD_BoundBrush::OnKeyDown(const OS_KeyEvent& key)
     if (key.modifiers != 0 || key.repeat)
         return false;
     if (key.keyCode == OS_KEY_ENTER) {
-        if (m_commitNode.dirty)
-            m_commitNode.Update();
+        UpdateIfDirty(m_commitNode);
         return true;
     }
     if (key.keyCode == OS_KEY_ESC) {
         PushBoxUndo(m_box, m_emptyBox);
         SetBox(m_emptyBox);
-        if (m_commitNode.dirty)
-            m_commitNode.Update();
+        UpdateIfDirty(m_commitNode);
         return true;
     }
     return false;
@@ -300,60 +162,8 @@ bool QD_BoundBrush::OnKeyDown(const OS_KeyEvent& key)
 void QD_BoundBrush::Activate(QD_Env* env)
 {
     m_env = env;
-    QD_ModelEditor& ed = env->m_modelEditor;
-    const bool outputWasClean = !ed.m_modelChanged.dirty;
-    env->m_document.m_sceneChanged.AddLink(&m_volumeNode);
-    ed.m_baseChanged.AddLink(&m_volumeNode);
-    ed.m_selectionChanged.AddLink(&m_volumeNode);
-    m_commitNode.AddLink(&ed.m_brushNode);
-    m_boxNode.AddLink(&ed.m_previewChanged);
-    ClearBoxHistory();
     BindPreviewBuilder([this] { UpdateRegionPreview(); });
-    ActivateSculpt(env);
-    if (outputWasClean && ed.m_modelChanged.dirty)
-        ed.m_modelChanged.Update();
+    ActivateBox(env, &env->m_modelEditor.m_previewChanged);
 }
 
-void QD_BoundBrush::Deactivate()
-{
-    if (m_env) {
-        QD_ModelEditor& ed = Editor();
-        if (m_commitNode.dirty)
-            m_commitNode.Update();
-        ClearPreview();
-        ClearBoxHistory();
-        m_env->m_document.m_sceneChanged.RemoveLink(&m_volumeNode);
-        ed.m_baseChanged.RemoveLink(&m_volumeNode);
-        ed.m_selectionChanged.RemoveLink(&m_volumeNode);
-        m_commitNode.RemoveLink(&ed.m_brushNode);
-        m_boxNode.RemoveLink(&ed.m_previewChanged);
-        m_gizmo.Hide();
-        m_gizmo.m_batch.vertices.Free();
-    }
-    DeactivateSculpt();
-}
-
-void QD_BoundBrush::ApplyHistoryBox(const QD_IntBox& box)
-{
-    if (!(box == m_box)) {
-        m_box = box;
-        m_boxNode.MarkDirty();
-        ShowBoxSize();
-        Redraw();
-    }
-    BroadcastHistory();
-}
-
-void QD_BoundBrush::UndoStep()
-{
-    QD_IntBox box;
-    if (m_history.Undo(box))
-        ApplyHistoryBox(box);
-}
-
-void QD_BoundBrush::RedoStep()
-{
-    QD_IntBox box;
-    if (m_history.Redo(box))
-        ApplyHistoryBox(box);
-}
+void QD_BoundBrush::Deactivate() { DeactivateBox(); }

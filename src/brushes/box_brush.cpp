@@ -10,7 +10,7 @@ void QD_BoxBrush::UpdateRegionPreview()
     QD_ModelEditor& ed = Editor();
     if (ed.m_previewStale || ClearForEmptyBox())
         return;
-    QD_IntBox box = LocalBox();
+    QD_IntBox box = LocalBox(m_box);
     for (int i = 0; i < 3; ++i)
         box.max[i] -= 1;
     ed.m_previewPlane.assign(kPlaneMaskEntries, 0u);

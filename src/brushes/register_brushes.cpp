@@ -1,5 +1,6 @@
 #include "brushes/register_brushes.h"
 
+#include "brushes/auto_bound_brush.h"
 #include "brushes/box_brush.h"
 #include "brushes/color_brush.h"
 #include "brushes/loop_brush.h"
@@ -35,6 +36,9 @@ const std::vector<QD_BrushEntry>& BrushTable()
         {"msel_box", "", Make<QD_BoxBrush>(4, true)},
         {"pick", "", Make<QD_ColorBrush>()},
         {"move", "", Make<QD_LoopBrush>()},
+        {"wrap", "", Make<QD_WrapBrush>()},
+        {"scale", "", Make<QD_ScaleBrush>()},
+        {"resize", "", Make<QD_ResizeBrush>()},
     };
     return table;
 }

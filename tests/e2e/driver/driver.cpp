@@ -186,7 +186,8 @@ private:
     }
 
     // A point in points (y up) as an SDL pixel position (y down).
-    void PushMouse(UI_OrvWindow& window, Uint32 type, Uint8 button, float x, float y)
+    // A motion event carries the held buttons' mask in heldMask.
+    void PushMouse(UI_OrvWindow& window, Uint32 type, Uint8 button, float x, float y, Uint32 heldMask = 0)
     {
         int w = 0, h = 0;
         SDL_GetWindowSize(window.window, &w, &h);
@@ -198,6 +199,7 @@ private:
             e.motion.windowID = SDL_GetWindowID(window.window);
             e.motion.x = px;
             e.motion.y = py;
+            e.motion.state = heldMask;
         } else {
             e.button.windowID = SDL_GetWindowID(window.window);
             e.button.button = button;
@@ -394,7 +396,7 @@ private:
             PushMouse(window, SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, x0, y0);
             for (int k = 1; k <= 4; ++k) {
                 auto [x, y] = at(f[0] + (f[2] - f[0]) * float(k) / 4.0f, f[1] + (f[3] - f[1]) * float(k) / 4.0f);
-                PushMouse(window, SDL_MOUSEMOTION, 0, x, y);
+                PushMouse(window, SDL_MOUSEMOTION, 0, x, y, SDL_BUTTON_LMASK);
             }
             auto [x1, y1] = at(f[2], f[3]);
             PushMouse(window, SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, x1, y1);
