@@ -5,6 +5,7 @@
 #include "brushes/color_brush.h"
 #include "brushes/loop_brush.h"
 #include "brushes/region_brush.h"
+#include "brushes/rotate_brush.h"
 #include "brushes/voxel_brush.h"
 #include "editor/brush.h"
 
@@ -38,6 +39,7 @@ const std::vector<QD_BrushEntry>& BrushTable()
         {"move", "", Make<QD_LoopBrush>()},
         {"wrap", "", Make<QD_WrapBrush>()},
         {"scale", "", Make<QD_ScaleBrush>()},
+        {"rotate", "", Make<QD_RotateBrush>()},
         {"resize", "", Make<QD_ResizeBrush>()},
     };
     return table;

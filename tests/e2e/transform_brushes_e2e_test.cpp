@@ -34,13 +34,13 @@ int BlockColour(int x, int y, int z)
     return x >= 1 && x < 5 && y >= 1 && y < 5 && z >= 1 && z < 5 ? 10 + x : 0;
 }
 
-void WriteFixture(const std::string& path)
+void WriteFixture(const std::string& path, LRV_Vec3i size = kSize, int (*colour)(int, int, int) = BlockColour)
 {
-    auto model = std::make_shared<QD_ShapeModel>(kSize);
-    for (int z = 0; z < kSize[2]; ++z)
-        for (int y = 0; y < kSize[1]; ++y)
-            for (int x = 0; x < kSize[0]; ++x)
-                if (int c = BlockColour(x, y, z))
+    auto model = std::make_shared<QD_ShapeModel>(size);
+    for (int z = 0; z < size[2]; ++z)
+        for (int y = 0; y < size[1]; ++y)
+            for (int x = 0; x < size[0]; ++x)
+                if (int c = colour(x, y, z))
                     model->voxels.Push(PackVoxel(x, y, z, c));
     QD_Scene scene;
     std::vector<std::shared_ptr<QD_ShapeModel>> models{model};
@@ -125,6 +125,84 @@ std::string DragPlusXCube(const Camera& cam, const float box[6], float cells)
     std::ostringstream s;
     s << "drag scene " << a[0] << " " << a[1] << " " << b[0] << " " << b[1] << "\n";
     return s.str();
+}
+
+// Steps "drag scene" along the ring of radius r about c in the plane z = c.z,
+// from angle a0 to a1 (degrees) in one drag.
+std::string DragOnRing(const Camera& cam, const LRV_Vec3f& c, float a0, float a1, const char* modifiers)
+{
+    float r = cam.h[1] * 0.7f;
+    if (!cam.ortho)
+        r *= std::max(-(c - cam.p).Dot(cam.z), 1.0f);
+    const auto at = [&](float deg) {
+        const float a = deg * 3.14159265f / 180.0f;
+        return Project(cam, c + LRV_Vec3f(std::cos(a), std::sin(a), 0) * r);
+    };
+    const LRV_Vec2f p = at(a0), q = at(a1);
+    std::ostringstream s;
+    s << "drag scene " << p[0] << " " << p[1] << " " << q[0] << " " << q[1] << " " << modifiers << "\n";
+    return s.str();
+}
+
+// A row of three voxels along x (colours 11, 12, 13 at cells x 4..6, y 5,
+// z 5) in a 10^3 model on the ground at the origin.
+int RowColour(int x, int y, int z) { return y == 5 && z == 5 && x >= 4 && x <= 6 ? 7 + x : 0; }
+
+// A quarter turn about z (the z ring dragged anticlockwise seen from above,
+// SHIFT snapping to 5 degrees) stands the row along y through the same
+// centre, its first voxel at the low y end; ESC in between drops a turn.
+TEST(TransformBrushesE2E, RotateRowQuarterTurnAboutZ)
+{
+    const fs::path dir = fs::path(testing::TempDir()) / "rotate_brush_e2e";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    WriteFixture((dir / "in.vox").string(), LRV_Vec3i(10, 10, 10), RowColour);
+    const std::string start = "setup copy " + (dir / "in.vox").string() + " vox/in.vox\n" +
+                              "args vox/in.vox\n" + "orbit scene -80 0 60\n";
+    {
+        std::ofstream look(dir / "look.txt");
+        look << start << "camera scene\n";
+    }
+    const E2E_Outcome first = RunE2ECase("rotate_brush_look", (dir / "look.txt").string());
+    Camera cam;
+    ASSERT_TRUE(ReadCamera(first.output, cam)) << first.output;
+
+    // The row's bounds [4, 7) x [5, 6) x [5, 6) in the world: x and y less 5.
+    const LRV_Vec3f centre(0.5f, 0.5f, 5.5f);
+    std::ofstream script(dir / "case.txt");
+    script << start << "answer file vox/dropped.vox\n"
+           << "answer file vox/turned.vox\n"
+           << "run set b_type rotate\n"
+           << DragOnRing(cam, centre, 45, 137, "SHIFT") << "key ESC\n"
+           << "key ENTER\n"
+           << "dump\n"
+           << "run saveas\n"
+           << DragOnRing(cam, centre, 45, 137, "SHIFT") << "key ENTER\n"
+           << "dump\n"
+           << "run saveas\n";
+    script.close();
+
+    const E2E_Outcome outcome = RunE2ECase("rotate_brush", (dir / "case.txt").string());
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_NE(outcome.output.find("\nundo: 0\n"), std::string::npos);
+    EXPECT_NE(outcome.output.find("\nundo: 1\n"), std::string::npos);
+
+    const QD_Volume dropped = ReadSavedModel(outcome.folder + "vox/dropped.vox");
+    ASSERT_EQ(dropped.size, LRV_Vec3i(10, 10, 10));
+    EXPECT_EQ(dropped.At(4, 5, 5), 11);
+    EXPECT_EQ(dropped.At(6, 5, 5), 13);
+
+    const QD_Volume turned = ReadSavedModel(outcome.folder + "vox/turned.vox");
+    ASSERT_EQ(turned.size, LRV_Vec3i(10, 10, 10));
+    std::vector<int> column, row;
+    for (int i = 3; i <= 7; ++i) {
+        column.push_back(turned.At(5, i, 5));
+        row.push_back(turned.At(i, 5, 5));
+    }
+    EXPECT_EQ(column, (std::vector<int>{0, 11, 12, 13, 0}));
+    EXPECT_EQ(row, (std::vector<int>{0, 0, 12, 0, 0}));
+    if (HasFailure())
+        std::cout << "---- output ----\n" << outcome.output;
 }
 
 TEST(TransformBrushesE2E, HandleDragThenEnter)
