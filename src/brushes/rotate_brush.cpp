@@ -69,10 +69,10 @@ bool QD_RotateBrush::ViewPoint(const LRV_Vec2f& cursor, LRV_Vec2f& uv) const
     return true;
 }
 
-void QD_RotateBrush::SetRotation(const LRV_Mat3& r)
+void QD_RotateBrush::SetRotation(LRV_Mat3 r)
 {
+    r.Orthonormalize();
     m_rotation = r;
-    m_rotation.Orthonormalize();
     m_rotationNode.MarkDirty();
     ShowAngle();
     Redraw();
