@@ -1,11 +1,10 @@
 #include "brushes/auto_bound_brush.h"
 
+#include "brushes/layer_preview.h"
 #include "commands/scene/node_size.h"
 #include "editor/editor_globals.h"
 #include "editor/env.h"
 #include "render/gl_uniform.h"
-#include "render/map_program.h"
-#include "render/model_renderer.h"
 
 namespace {
 
@@ -144,8 +143,7 @@ void QD_TransformBrush::OnVolumeChanged()
         s = 4000;
     m_sourceBox = QD_IntBox();
     if (m_env && m_volumeBox.IsValid()) {
-        const QD_ModelEditor& ed = m_env->m_modelEditor;
-        const QD_Volume& layer = ed.m_selection.isEmpty ? ed.m_base : ed.m_selection;
+        const QD_Volume& layer = EditedLayer(m_env->m_modelEditor);
         if (!layer.isEmpty)
             m_sourceBox = CarryToWorld(ModelTransform(), layer.GetBounds());
     }
@@ -181,25 +179,11 @@ void QD_TransformBrush::UpdateRegionPreview()
     QD_ModelEditor& ed = Editor();
     if (ed.m_previewStale)
         return;
-    QD_ModelRenderer* renderer = m_env->m_modelRenderer.get();
-    if (m_box.IsEmpty() || !renderer || !CompileMapProgram(&m_program, MapSource())) {
+    if (m_box.IsEmpty() || !RunLayerPreview(*m_env, &m_program, MapSource(), LocalBox(m_sourceBox), LocalBox(m_box),
+                                            [this](GLuint program) { SetUniforms(program); })) {
         RefreshPreviewRecord();
         ed.m_previewStale = true;
-        return;
     }
-    const bool toSelection = !ed.m_selection.isEmpty;
-    const QD_Volume& layer = toSelection ? ed.m_selection : ed.m_base;
-    ed.m_previewVolume.Resize(ed.m_size);
-    GLEntryTable::glUseProgram(m_program);
-    SetUniforms(m_program);
-    renderer->RunMapProgram(&m_program, layer, ed.m_previewVolume, LocalBox(m_sourceBox), LocalBox(m_box));
-    GLEntryTable::glUseProgram(0);
-    ed.m_previewMode = 1;
-    ed.m_previewActive = true;
-    ed.m_previewStale = false;
-    ed.m_previewFromPlane = false;
-    ed.m_previewModifiesSelection = toSelection;
-    ed.m_previewHiddenLayer = toSelection ? QD_ModelEditor::kSelectionLayer : QD_ModelEditor::kBaseLayer;
 }
 
 // ---- QD_WrapBrush, QD_ScaleBrush ----

@@ -4,7 +4,7 @@
 #include <cfloat>
 #include <cmath>
 
-#include "platform/gl_matrix.h"
+#include "brushes/gizmo_support.h"
 
 namespace {
 
@@ -191,31 +191,8 @@ bool QD_BoundGizmo::Drag(const LRV_Vec2f& uv, QD_IntBox& box, const QD_IntBox& l
 
 void QD_BoundGizmo::Draw(bool hideHandles)
 {
-    if (!m_placed)
-        return;
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    R_LoadViewMatrices(m_view);
-
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LEQUAL);
-    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-    glClear(GL_DEPTH_BUFFER_BIT);
-    DrawGeometry(hideHandles);
-
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    DrawGeometry(hideHandles);
-    glDisable(GL_BLEND);
-    glDisable(GL_DEPTH_TEST);
-
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
+    if (m_placed)
+        DrawOverScene(m_view, LRV_Vec3f(), [&] { DrawGeometry(hideHandles); });
 }
 
 void QD_BoundGizmo::DrawGeometry(bool hideHandles)

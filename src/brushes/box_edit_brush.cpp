@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "brushes/gizmo_support.h"
 #include "editor/app_event.h"
 #include "editor/env.h"
 #include "render/scene_view.h"
@@ -61,18 +62,11 @@ QD_BoxEditBrush::~QD_BoxEditBrush()
     m_commitNode.onUpdate = nullptr;
 }
 
-bool QD_BoxEditBrush::Navigating() const { return m_view && m_view->dragMode != UI_3DVIEW_DRAG_NONE; }
+bool QD_BoxEditBrush::Navigating() const { return ViewNavigating(m_view); }
 
 bool QD_BoxEditBrush::ViewPoint(const LRV_Vec2f& cursor, LRV_Vec2f& uv) const
 {
-    if (!m_view)
-        return false;
-    const LRV_Rect& f = m_view->frame;
-    const float w = f.x1 - f.x0, h = f.y1 - f.y0;
-    if (!(w > 0 && h > 0))
-        return false;
-    uv = LRV_Vec2f((cursor[0] - f.x0) / w, (cursor[1] - f.y0) / h);
-    return true;
+    return CursorToView(m_view, cursor, uv);
 }
 
 QD_IntBox QD_BoxEditBrush::WorldVolumeBox() const

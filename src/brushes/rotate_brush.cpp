@@ -5,11 +5,11 @@
 #include <cstdio>
 
 #include "brushes/box_edit_brush.h"
+#include "brushes/gizmo_support.h"
+#include "brushes/layer_preview.h"
 #include "editor/app_event.h"
 #include "editor/env.h"
 #include "render/gl_uniform.h"
-#include "render/map_program.h"
-#include "render/model_renderer.h"
 #include "render/scene_view.h"
 
 namespace {
@@ -55,18 +55,11 @@ bool QD_RotateBrush::SameRotation(const LRV_Mat3& a, const LRV_Mat3& b)
     return true;
 }
 
-bool QD_RotateBrush::Navigating() const { return m_view && m_view->dragMode != UI_3DVIEW_DRAG_NONE; }
+bool QD_RotateBrush::Navigating() const { return ViewNavigating(m_view); }
 
 bool QD_RotateBrush::ViewPoint(const LRV_Vec2f& cursor, LRV_Vec2f& uv) const
 {
-    if (!m_view)
-        return false;
-    const LRV_Rect& f = m_view->frame;
-    const float w = f.x1 - f.x0, h = f.y1 - f.y0;
-    if (!(w > 0 && h > 0))
-        return false;
-    uv = LRV_Vec2f((cursor[0] - f.x0) / w, (cursor[1] - f.y0) / h);
-    return true;
+    return CursorToView(m_view, cursor, uv);
 }
 
 void QD_RotateBrush::SetRotation(LRV_Mat3 r)
@@ -107,8 +100,7 @@ void QD_RotateBrush::UpdateSourceBox()
 {
     m_box = QD_IntBox();
     if (m_env && m_env->m_modelEditor.IsOpen()) {
-        const QD_ModelEditor& ed = m_env->m_modelEditor;
-        const QD_Volume& layer = ed.m_selection.isEmpty ? ed.m_base : ed.m_selection;
+        const QD_Volume& layer = EditedLayer(m_env->m_modelEditor);
         if (!layer.isEmpty)
             m_box = layer.GetBounds();
     }
@@ -144,7 +136,6 @@ void QD_RotateBrush::UpdateRegionPreview()
     QD_ModelEditor& ed = Editor();
     if (ed.m_previewStale)
         return;
-    QD_ModelRenderer* renderer = m_env->m_modelRenderer.get();
     QD_IntBox dst;
     LRV_Vec3f c;
     if (!m_box.IsEmpty()) {
@@ -157,26 +148,15 @@ void QD_RotateBrush::UpdateRegionPreview()
             dst.max[i] = std::min(dst.max[i], ed.m_size[i]);
         }
     }
-    if (m_box.IsEmpty() || dst.IsEmpty() || !renderer || !CompileMapProgram(&m_program, kRotateSource)) {
+    const auto uniforms = [&](GLuint program) {
+        const R_Uniforms u(program);
+        u.Vec3("center", c[0], c[1], c[2]);
+        u.Mat3("rot", m_rotation.m);
+    };
+    if (m_box.IsEmpty() || !RunLayerPreview(*m_env, &m_program, kRotateSource, m_box, dst, uniforms)) {
         RefreshPreviewRecord();
         ed.m_previewStale = true;
-        return;
     }
-    const bool toSelection = !ed.m_selection.isEmpty;
-    const QD_Volume& layer = toSelection ? ed.m_selection : ed.m_base;
-    ed.m_previewVolume.Resize(ed.m_size);
-    GLEntryTable::glUseProgram(m_program);
-    const R_Uniforms u(m_program);
-    u.Vec3("center", c[0], c[1], c[2]);
-    u.Mat3("rot", m_rotation.m);
-    renderer->RunMapProgram(&m_program, layer, ed.m_previewVolume, m_box, dst);
-    GLEntryTable::glUseProgram(0);
-    ed.m_previewMode = 1;
-    ed.m_previewActive = true;
-    ed.m_previewStale = false;
-    ed.m_previewFromPlane = false;
-    ed.m_previewModifiesSelection = toSelection;
-    ed.m_previewHiddenLayer = toSelection ? QD_ModelEditor::kSelectionLayer : QD_ModelEditor::kBaseLayer;
 }
 
 void QD_RotateBrush::UpdateGizmo(bool pick)

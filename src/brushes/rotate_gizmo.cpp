@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "brushes/gizmo_support.h"
 #include "platform/gl_matrix.h"
 
 namespace {
@@ -244,30 +245,9 @@ void QD_RotateGizmo::Draw(const LRV_Mat3& startRotation, bool dragging)
 {
     if (!m_placed)
         return;
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    R_LoadViewMatrices(m_view);
-    glTranslatef(m_centre[0], m_centre[1], m_centre[2]);
-
     const bool spokes = dragging && m_picked != kNone;
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LEQUAL);
-    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-    glClear(GL_DEPTH_BUFFER_BIT);
-    DrawGeometry(startRotation, spokes);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    DrawGeometry(startRotation, spokes);
-    glDisable(GL_BLEND);
-    glDisable(GL_DEPTH_TEST);
-
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
+    DrawOverScene(m_view, LRV_Vec3f(m_centre[0], m_centre[1], m_centre[2]),
+                  [&] { DrawGeometry(startRotation, spokes); });
 }
 
 void QD_RotateGizmo::DrawGeometry(const LRV_Mat3& startRotation, bool spokes)

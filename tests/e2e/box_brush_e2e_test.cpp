@@ -5,13 +5,8 @@
 // history's undo count.
 
 #include "e2e_run.h"
+#include "model_fixture.h"
 
-#include "scene/model.h"
-#include "scene/node.h"
-#include "scene/palette.h"
-#include "scene/scene.h"
-#include "scene/vox_file.h"
-#include "scene/volume.h"
 
 #include <gtest/gtest.h>
 
@@ -33,35 +28,9 @@ bool InBlock(int x, int y, int z) { return x >= 1 && x < 5 && y >= 1 && y < 5 &&
 
 void WriteFixture(const std::string& path)
 {
-    auto model = std::make_shared<QD_ShapeModel>(LRV_Vec3i(kSide, kSide, kSide));
-    for (int z = 0; z < kSide; ++z)
-        for (int y = 0; y < kSide; ++y)
-            for (int x = 0; x < kSide; ++x)
-                if (InBlock(x, y, z))
-                    model->voxels.Push(PackVoxel(x, y, z, kColour));
-    QD_Scene scene;
-    std::vector<std::shared_ptr<QD_ShapeModel>> models{model};
-    scene.BuildFromModels(models);
-    scene.palette = std::make_shared<QD_Palette>();
-    scene.palette->LoadDefault();
-    ASSERT_TRUE(WriteVoxFile(path, scene, QD_VoxEditorState(), kVoxScene | kVoxPalette)) << path;
-}
-
-// The one model of a saved scene, as a volume; size 0 when unreadable.
-QD_Volume ReadSavedModel(const std::string& path)
-{
-    QD_Volume v;
-    QD_VoxEditorState state;
-    std::shared_ptr<QD_Scene> scene = ReadVoxFile(path, kVoxScene, state);
-    if (!scene || !scene->root)
-        return v;
-    const QD_GroupNode* group = AsGroupNode(scene->root->child).get();
-    if (!group || group->children.size() != 1)
-        return v;
-    const std::shared_ptr<QD_ShapeNode> shape = AsShapeNode(group->children[0]->child);
-    if (shape && shape->model)
-        shape->model->UnpackTo(v);
-    return v;
+    ASSERT_TRUE(WriteModelFixture(path, LRV_Vec3i(kSide, kSide, kSide),
+                                  [](int x, int y, int z) { return InBlock(x, y, z) ? kColour : 0; }))
+        << path;
 }
 
 // Colour -> number of voxels.
@@ -147,11 +116,11 @@ TEST(BoxBrushE2E, KeptBoxWaitsForEnterAndEscDropsIt)
     EXPECT_EQ(UndoCounts(outcome.output), (std::vector<int>{0, 0, 1, 2}));
 
     const int block = 4 * 4 * 4;
-    const QD_Volume dropped = ReadSavedModel(outcome.folder + "vox/dropped.vox");
+    const QD_Volume dropped = ReadSavedVolume(outcome.folder + "vox/dropped.vox");
     EXPECT_EQ(Histogram(dropped), (std::map<int, int>{{kColour, block}}));
 
     // Painted: the same cells, all in one new colour.
-    const QD_Volume painted = ReadSavedModel(outcome.folder + "vox/painted.vox");
+    const QD_Volume painted = ReadSavedVolume(outcome.folder + "vox/painted.vox");
     const std::map<int, int> paintedColours = Histogram(painted);
     ASSERT_EQ(paintedColours.size(), 1u);
     const int paint = paintedColours.begin()->first;
@@ -159,7 +128,7 @@ TEST(BoxBrushE2E, KeptBoxWaitsForEnterAndEscDropsIt)
     EXPECT_EQ(paintedColours.begin()->second, block);
 
     // Attached: every empty cell of the volume filled, the block kept.
-    const QD_Volume attached = ReadSavedModel(outcome.folder + "vox/attached.vox");
+    const QD_Volume attached = ReadSavedVolume(outcome.folder + "vox/attached.vox");
     ASSERT_EQ(attached.size, LRV_Vec3i(kSide, kSide, kSide));
     int wrong = 0;
     for (int z = 0; z < kSide; ++z)
@@ -209,7 +178,7 @@ TEST(BoxBrushE2E, MirrorAndConsoleEditCommitFirst)
     EXPECT_EQ(outcome.status, 0);
     EXPECT_EQ(UndoCounts(outcome.output), (std::vector<int>{1, 1, 0, 2}));
 
-    const QD_Volume slice = ReadSavedModel(outcome.folder + "vox/slice.vox");
+    const QD_Volume slice = ReadSavedVolume(outcome.folder + "vox/slice.vox");
     std::map<int, int> colours = Histogram(slice);
     ASSERT_EQ(colours.size(), 2u);
     const int paint = colours.begin()->first == kColour ? colours.rbegin()->first : colours.begin()->first;
@@ -219,12 +188,12 @@ TEST(BoxBrushE2E, MirrorAndConsoleEditCommitFirst)
     EXPECT_EQ(painted.begin()->second, 16);
     ASSERT_NE(x, kSide - 1 - x);
 
-    const QD_Volume mirrored = ReadSavedModel(outcome.folder + "vox/mirrored.vox");
+    const QD_Volume mirrored = ReadSavedVolume(outcome.folder + "vox/mirrored.vox");
     EXPECT_EQ(ColumnsOf(mirrored, paint), (std::map<int, int>{{x, 16}, {kSide - 1 - x, 16}}));
     EXPECT_EQ(ColumnsOf(mirrored, kColour).size(), 2u);
 
     // The box went in before the shear moved the voxels.
-    const QD_Volume sheared = ReadSavedModel(outcome.folder + "vox/sheared.vox");
+    const QD_Volume sheared = ReadSavedVolume(outcome.folder + "vox/sheared.vox");
     colours = Histogram(sheared);
     EXPECT_GT(colours[paint], 0);
     EXPECT_GT(colours[kColour], 0);

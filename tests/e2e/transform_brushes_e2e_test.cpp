@@ -5,13 +5,8 @@
 // back.
 
 #include "e2e_run.h"
+#include "model_fixture.h"
 
-#include "scene/model.h"
-#include "scene/node.h"
-#include "scene/palette.h"
-#include "scene/scene.h"
-#include "scene/vox_file.h"
-#include "scene/volume.h"
 
 #include <gtest/gtest.h>
 
@@ -36,34 +31,7 @@ int BlockColour(int x, int y, int z)
 
 void WriteFixture(const std::string& path, LRV_Vec3i size = kSize, int (*colour)(int, int, int) = BlockColour)
 {
-    auto model = std::make_shared<QD_ShapeModel>(size);
-    for (int z = 0; z < size[2]; ++z)
-        for (int y = 0; y < size[1]; ++y)
-            for (int x = 0; x < size[0]; ++x)
-                if (int c = colour(x, y, z))
-                    model->voxels.Push(PackVoxel(x, y, z, c));
-    QD_Scene scene;
-    std::vector<std::shared_ptr<QD_ShapeModel>> models{model};
-    scene.BuildFromModels(models);
-    scene.palette = std::make_shared<QD_Palette>();
-    scene.palette->LoadDefault();
-    ASSERT_TRUE(WriteVoxFile(path, scene, QD_VoxEditorState(), kVoxScene | kVoxPalette)) << path;
-}
-
-QD_Volume ReadSavedModel(const std::string& path)
-{
-    QD_Volume v;
-    QD_VoxEditorState state;
-    std::shared_ptr<QD_Scene> scene = ReadVoxFile(path, kVoxScene, state);
-    if (!scene || !scene->root)
-        return v;
-    const QD_GroupNode* group = AsGroupNode(scene->root->child).get();
-    if (!group || group->children.size() != 1)
-        return v;
-    const std::shared_ptr<QD_ShapeNode> shape = AsShapeNode(group->children[0]->child);
-    if (shape && shape->model)
-        shape->model->UnpackTo(v);
-    return v;
+    ASSERT_TRUE(WriteModelFixture(path, size, colour)) << path;
 }
 
 // The colours along x of the row y = 2, z = 2 (0 where empty).
@@ -187,12 +155,12 @@ TEST(TransformBrushesE2E, RotateRowQuarterTurnAboutZ)
     EXPECT_NE(outcome.output.find("\nundo: 0\n"), std::string::npos);
     EXPECT_NE(outcome.output.find("\nundo: 1\n"), std::string::npos);
 
-    const QD_Volume dropped = ReadSavedModel(outcome.folder + "vox/dropped.vox");
+    const QD_Volume dropped = ReadSavedVolume(outcome.folder + "vox/dropped.vox");
     ASSERT_EQ(dropped.size, LRV_Vec3i(10, 10, 10));
     EXPECT_EQ(dropped.At(4, 5, 5), 11);
     EXPECT_EQ(dropped.At(6, 5, 5), 13);
 
-    const QD_Volume turned = ReadSavedModel(outcome.folder + "vox/turned.vox");
+    const QD_Volume turned = ReadSavedVolume(outcome.folder + "vox/turned.vox");
     ASSERT_EQ(turned.size, LRV_Vec3i(10, 10, 10));
     std::vector<int> column, row;
     for (int i = 3; i <= 7; ++i) {
@@ -259,23 +227,23 @@ TEST(TransformBrushesE2E, HandleDragThenEnter)
     std::vector<int> want(16, 0);
     for (int x = 1; x <= 8; ++x)
         want[size_t(x)] = 11 + (x - 1) / 2;
-    EXPECT_EQ(Row(ReadSavedModel(outcome.folder + "vox/scaled.vox")), want);
+    EXPECT_EQ(Row(ReadSavedVolume(outcome.folder + "vox/scaled.vox")), want);
 
     // Repeats every 6 cells from x 1: the row, two empty columns, the row.
     want.assign(16, 0);
     for (int x = 1; x <= 4; ++x)
         want[size_t(x)] = want[size_t(x + 6)] = 10 + x;
-    EXPECT_EQ(Row(ReadSavedModel(outcome.folder + "vox/wrapped.vox")), want);
+    EXPECT_EQ(Row(ReadSavedVolume(outcome.folder + "vox/wrapped.vox")), want);
     // Mirrored: the second repeat runs backwards, still in cells 7..10.
     want.assign(16, 0);
     for (int x = 1; x <= 4; ++x) {
         want[size_t(x)] = 10 + x;
         want[size_t(11 - x)] = 10 + x;
     }
-    EXPECT_EQ(Row(ReadSavedModel(outcome.folder + "vox/mirrored.vox")), want);
+    EXPECT_EQ(Row(ReadSavedVolume(outcome.folder + "vox/mirrored.vox")), want);
 
     // Resized: 20 cells wide, the voxels where they were.
-    const QD_Volume resized = ReadSavedModel(outcome.folder + "vox/resized.vox");
+    const QD_Volume resized = ReadSavedVolume(outcome.folder + "vox/resized.vox");
     ASSERT_EQ(resized.size, LRV_Vec3i(20, 6, 6));
     want.assign(20, 0);
     for (int x = 1; x <= 4; ++x)

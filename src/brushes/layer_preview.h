@@ -1,0 +1,24 @@
+#pragma once
+
+// The previews that replace the whole edited layer (the selection layer when
+// it holds voxels, else the base layer): a map program computes the layer's
+// new content into the model editor's preview volume, and the commit swaps
+// it in.
+
+#include <functional>
+
+#include "platform/gl_entry.h"
+#include "scene/int_box.h"
+
+class QD_Env;
+class QD_ModelEditor;
+struct QD_Volume;
+
+const QD_Volume& EditedLayer(const QD_ModelEditor& editor);
+// Compiles the snippet once into *program, runs it from the edited layer
+// (sampling srcBound) into the preview volume (writing dstBound, edit-volume
+// cells, exclusive max) with the uniforms set by setUniforms, and arms the
+// preview to replace that layer. False, with nothing armed, without a model
+// renderer, when the program does not compile or dstBound is empty.
+bool RunLayerPreview(QD_Env& env, GLuint* program, const char* snippet, const QD_IntBox& srcBound,
+                     const QD_IntBox& dstBound, const std::function<void(GLuint)>& setUniforms);
