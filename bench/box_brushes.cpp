@@ -13,56 +13,11 @@
 #include "brushes/box_brush.h"
 #include "brushes/rotate_brush.h"
 #include "editor/editor_globals.h"
-#include "editor/env.h"
-#include "platform/os_window.h"
-#include "platform/render_context_gl.h"
-#include "render/model_renderer.h"
-#include "voxel_common.h"
+#include "edit_session.h"
 
 namespace {
 
-constexpr int kSide = 256;
-constexpr int64_t kCells = int64_t(kSide) * kSide * kSide;
-
-struct BenchEditor {
-    OS_Window window;
-    std::shared_ptr<RenderContextGL> context;
-    std::unique_ptr<QD_Env> env;
-    bool gl = false;
-
-    BenchEditor()
-    {
-        env = std::make_unique<QD_Env>();
-        QD_ModelEditor& e = env->m_modelEditor;
-        e.m_size = LRV_Vec3i(kSide, kSide, kSide);
-        e.m_base = MakeBenchVolume(VoxelScene::SphereShell);
-        e.m_selection.Resize(e.m_size);
-        e.m_selection.isEmpty = true;
-        if (InitOpenGL()) {
-            context = std::make_shared<RenderContextGL>(3, 0);
-            gl = window.Create("bench", 64, 64, "box brushes bench", context) && context->m_context != nullptr;
-        }
-        if (gl) {
-            context->MakeCurrent();
-            InstallModelRenderer(*env);
-            env->InitGraphics();
-            gl = env->m_modelRenderer->m_mapFramebuffer != 0;
-        }
-        e.RefreshLayers();
-    }
-    ~BenchEditor()
-    {
-        if (gl)
-            context->MakeCurrent();
-        env.reset();
-    }
-};
-
-BenchEditor& Editor()
-{
-    static BenchEditor editor;
-    return editor;
-}
+constexpr int64_t kCells = int64_t(256) * 256 * 256;
 
 QD_IntBox Box(int lo, int hi) { return QD_IntBox(LRV_Vec3i(lo, lo, lo), LRV_Vec3i(hi, hi, hi)); }
 
@@ -89,17 +44,17 @@ void RunPreview(benchmark::State& state, Setup setup)
 void BM_WrapPreview(benchmark::State& state)
 {
     RunPreview<QD_WrapBrush>(state, [](QD_WrapBrush& b) {
-        b.m_volumeBox = Box(0, kSide);
+        b.m_volumeBox = Box(0, 256);
         b.m_sourceBox = Box(64, 128);
-        b.m_box = Box(0, kSide);
+        b.m_box = Box(0, 256);
     });
 }
 
 void BM_ScalePreview(benchmark::State& state)
 {
     RunPreview<QD_ScaleBrush>(state, [](QD_ScaleBrush& b) {
-        b.m_volumeBox = Box(0, kSide);
-        b.m_sourceBox = Box(0, kSide);
+        b.m_volumeBox = Box(0, 256);
+        b.m_sourceBox = Box(0, 256);
         b.m_box = Box(32, 224);
     });
 }
@@ -107,7 +62,7 @@ void BM_ScalePreview(benchmark::State& state)
 void BM_RotatePreview(benchmark::State& state)
 {
     RunPreview<QD_RotateBrush>(state, [](QD_RotateBrush& b) {
-        b.m_box = Box(0, kSide);
+        b.m_box = Box(0, 256);
         b.m_rotation.FromAxisAngle(LRV_Vec3f(0, 0, 1), 0.5f);
     });
 }
@@ -122,7 +77,7 @@ void BM_BoxCommitBlend(benchmark::State& state)
     }
     QD_BoxBrush brush(2, false);
     brush.m_env = Editor().env.get();
-    brush.m_volumeBox = Box(0, kSide);
+    brush.m_volumeBox = Box(0, 256);
     brush.m_box = Box(40, 200);
     QD_ModelEditor& e = Editor().env->m_modelEditor;
     e.m_previewStale = false;
