@@ -151,24 +151,11 @@ void QD_TransformBrush::OnVolumeChanged()
     ClearBoxHistory();
 }
 
-void QD_TransformBrush::OnBoxChanged()
-{
-    if (!m_env)
-        return;
-    if (Changed())
-        RefreshPreviewRecord();
-    else
-        ClearPreview();
-}
+void QD_TransformBrush::OnBoxChanged() { FollowLayerChange(*this, Changed()); }
 
 void QD_TransformBrush::OnCommit()
 {
-    if (m_env && Changed()) {
-        BeginEdit();
-        CommitEdit();
-    } else if (m_env) {
-        ClearPreview();
-    }
+    CommitLayerChange(*this, Changed());
     ClearBoxHistory();
 }
 
@@ -180,10 +167,8 @@ void QD_TransformBrush::UpdateRegionPreview()
     if (ed.m_previewStale)
         return;
     if (m_box.IsEmpty() || !RunLayerPreview(*m_env, &m_program, MapSource(), LocalBox(m_sourceBox), LocalBox(m_box),
-                                            [this](GLuint program) { SetUniforms(program); })) {
-        RefreshPreviewRecord();
-        ed.m_previewStale = true;
-    }
+                                            [this](GLuint program) { SetUniforms(program); }))
+        DropPreview(*this);
 }
 
 // ---- QD_WrapBrush, QD_ScaleBrush ----

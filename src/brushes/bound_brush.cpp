@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "brushes/layer_preview.h"
 #include "editor/editor_globals.h"
 #include "editor/env.h"
 
@@ -13,8 +14,7 @@ bool QD_BoundBrush::ClearForEmptyBox()
 {
     if (!m_box.IsEmpty())
         return false;
-    RefreshPreviewRecord();
-    Editor().m_previewStale = true;
+    DropPreview(*this);
     return true;
 }
 

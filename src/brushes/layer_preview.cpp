@@ -1,5 +1,6 @@
 #include "brushes/layer_preview.h"
 
+#include "brushes/sculpt_brush.h"
 #include "editor/env.h"
 #include "render/map_program.h"
 #include "render/model_renderer.h"
@@ -29,4 +30,32 @@ bool RunLayerPreview(QD_Env& env, GLuint* program, const char* snippet, const QD
     ed.m_previewModifiesSelection = toSelection;
     ed.m_previewHiddenLayer = toSelection ? QD_ModelEditor::kSelectionLayer : QD_ModelEditor::kBaseLayer;
     return true;
+}
+
+void FollowLayerChange(QD_SculptBrush& brush, bool changed)
+{
+    if (!brush.m_env)
+        return;
+    if (changed)
+        brush.RefreshPreviewRecord();
+    else
+        brush.ClearPreview();
+}
+
+void CommitLayerChange(QD_SculptBrush& brush, bool changed)
+{
+    if (!brush.m_env)
+        return;
+    if (changed) {
+        brush.BeginEdit();
+        brush.CommitEdit();
+    } else {
+        brush.ClearPreview();
+    }
+}
+
+void DropPreview(QD_SculptBrush& brush)
+{
+    brush.RefreshPreviewRecord();
+    brush.Editor().m_previewStale = true;
 }

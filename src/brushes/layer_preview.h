@@ -11,6 +11,7 @@
 #include "scene/int_box.h"
 
 class QD_Env;
+class QD_SculptBrush;
 class QD_ModelEditor;
 struct QD_Volume;
 
@@ -22,3 +23,12 @@ const QD_Volume& EditedLayer(const QD_ModelEditor& editor);
 // renderer, when the program does not compile or dstBound is empty.
 bool RunLayerPreview(QD_Env& env, GLuint* program, const char* snippet, const QD_IntBox& srcBound,
                      const QD_IntBox& dstBound, const std::function<void(GLuint)>& setUniforms);
+
+// The brush's pending change (changed) against its preview: a change asks
+// for a new preview, no change clears it. Nothing without an environment.
+void FollowLayerChange(QD_SculptBrush& brush, bool changed);
+// A change becomes one model edit (the preview, holding the finished layer,
+// is swapped in); no change only clears the preview.
+void CommitLayerChange(QD_SculptBrush& brush, bool changed);
+// The preview record zeroed and marked cleared: nothing to show.
+void DropPreview(QD_SculptBrush& brush);

@@ -108,24 +108,11 @@ void QD_RotateBrush::UpdateSourceBox()
     ClearHistory();
 }
 
-void QD_RotateBrush::RefreshPreview()
-{
-    if (!m_env)
-        return;
-    if (Changed())
-        RefreshPreviewRecord();
-    else
-        ClearPreview();
-}
+void QD_RotateBrush::RefreshPreview() { FollowLayerChange(*this, Changed()); }
 
 void QD_RotateBrush::CommitRotation()
 {
-    if (m_env && Changed()) {
-        BeginEdit();
-        CommitEdit();
-    } else if (m_env) {
-        ClearPreview();
-    }
+    CommitLayerChange(*this, Changed());
     ClearHistory();
 }
 
@@ -153,10 +140,8 @@ void QD_RotateBrush::UpdateRegionPreview()
         u.Vec3("center", c[0], c[1], c[2]);
         u.Mat3("rot", m_rotation.m);
     };
-    if (m_box.IsEmpty() || !RunLayerPreview(*m_env, &m_program, kRotateSource, m_box, dst, uniforms)) {
-        RefreshPreviewRecord();
-        ed.m_previewStale = true;
-    }
+    if (m_box.IsEmpty() || !RunLayerPreview(*m_env, &m_program, kRotateSource, m_box, dst, uniforms))
+        DropPreview(*this);
 }
 
 void QD_RotateBrush::UpdateGizmo(bool pick)
