@@ -53,10 +53,7 @@ bool QD_CMD_NodeEdit::Do()
         return false;
     QD_SceneDocument& doc = m_env->m_document;
     if (!m_before.IsTaken()) {
-        if (doc.m_editor && doc.m_editor->IsPending()) {
-            doc.m_editor->Commit();
-            doc.NotifyChanged(QD_DocChange::Transform);
-        }
+        doc.CommitEditor();
         doc.SaveState(m_before);
         if (!Execute())
             return false;

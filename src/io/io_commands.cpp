@@ -1,5 +1,7 @@
 #include "io/io_commands.h"
 
+#include "io/export_command.h"
+#include "io/import_commands.h"
 #include "io/project_commands.h"
 
 namespace {
@@ -13,6 +15,9 @@ const QD_CommandFactory kRows[] = {
     {"name", kGeneralCommands, NewCommand<QD_CMD_RenameProject>},
     {"del", kGeneralCommands, NewCommand<QD_CMD_DeleteProject>},
     {"dup", kGeneralCommands, NewCommand<QD_CMD_DupProject>},
+    {"i", kGeneralCommands, NewCommand<QD_CMD_ImportProject>},
+    {"i_model", kGeneralCommands, NewCommand<QD_CMD_ImportModel>},
+    {"o", kGeneralCommands, NewCommand<QD_CMD_ExportProject>},
 };
 
 } // namespace
