@@ -116,8 +116,8 @@ bool QD_CMD_ExportProject::Run()
     int counter = 0;
 
     if (!g.m_exportSel) {
-        ExportNode(scene->root, QD_Transform(), folder, baseName, counter);
-        return !m_failed;
+        const bool go = ExportNode(scene->root, QD_Transform(), folder, baseName, counter);
+        return go && !m_failed;
     }
     QD_NodePath open;
     open.path = doc.m_path;
