@@ -1,5 +1,7 @@
 #include "e2e_run.h"
 
+#include "base/image.h"
+#include "base/png.h"
 #include "base/xiff.h"
 #include "read_only_folder.h"
 #include "test_files.h"
@@ -8,7 +10,10 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <sstream>
@@ -91,6 +96,76 @@ std::vector<std::string> ChunksOf(const std::string& path, const std::string& id
         std::string bytes(size_t(reader.Remaining()), '\0');
         if (reader.Read(bytes.data(), bytes.size()))
             out.push_back(std::move(bytes));
+    }
+    return out;
+}
+
+// A transform node as the scene file stores it: name, layer index and the
+// translation of its first frame.
+struct FileNode {
+    std::string name;
+    int layer = -1;
+    std::string translation = "0 0 0";
+};
+
+// Reads the chunk's fields in order; every read stays inside the bytes.
+class ChunkCursor {
+public:
+    explicit ChunkCursor(const std::string& bytes) : m_bytes(bytes) {}
+    bool Int(int32_t& out)
+    {
+        if (m_at + 4 > m_bytes.size())
+            return false;
+        std::memcpy(&out, m_bytes.data() + m_at, 4);
+        m_at += 4;
+        return true;
+    }
+    bool Text(std::string& out)
+    {
+        int32_t n = 0;
+        if (!Int(n) || n < 0 || size_t(n) > m_bytes.size() - m_at)
+            return false;
+        out = m_bytes.substr(m_at, size_t(n));
+        m_at += size_t(n);
+        return true;
+    }
+    bool Dict(std::vector<std::pair<std::string, std::string>>& out)
+    {
+        int32_t n = 0;
+        if (!Int(n) || n < 0)
+            return false;
+        for (int32_t i = 0; i < n; ++i) {
+            std::string k, v;
+            if (!Text(k) || !Text(v))
+                return false;
+            out.emplace_back(k, v);
+        }
+        return true;
+    }
+
+private:
+    const std::string& m_bytes;
+    size_t m_at = 0;
+};
+
+std::vector<FileNode> NodesOf(const std::string& path)
+{
+    std::vector<FileNode> out;
+    for (const std::string& chunk : ChunksOf(path, "nTRN")) {
+        ChunkCursor c(chunk);
+        FileNode node;
+        int32_t id = 0, child = 0, reserved = 0, frames = 0;
+        std::vector<std::pair<std::string, std::string>> attrs, frame;
+        if (!c.Int(id) || !c.Dict(attrs) || !c.Int(child) || !c.Int(reserved) || !c.Int(node.layer) ||
+            !c.Int(frames) || (frames > 0 && !c.Dict(frame)))
+            continue;
+        for (const auto& [k, v] : attrs)
+            if (k == "_name")
+                node.name = v;
+        for (const auto& [k, v] : frame)
+            if (k == "_t")
+                node.translation = v;
+        out.push_back(node);
     }
     return out;
 }
@@ -180,6 +255,43 @@ void CheckE2EExpectations(const E2E_Script& script, const E2E_Outcome& outcome)
         } else if (kind == "chunk-count" && d.args.size() > 3) {
             // expect chunk-count <path> <ID> <n>
             EXPECT_EQ(ChunksOf(outcome.folder + d.args[1], d.args[2]).size(), size_t(std::atoi(d.args[3].c_str())));
+        } else if (kind == "node" && d.args.size() > 6) {
+            // expect node <path> <name> <layer> <x> <y> <z>
+            const std::string t = d.args[4] + " " + d.args[5] + " " + d.args[6];
+            const int layer = std::atoi(d.args[3].c_str());
+            const auto nodes = NodesOf(outcome.folder + d.args[1]);
+            const bool found = std::any_of(nodes.begin(), nodes.end(), [&](const FileNode& n) {
+                return n.name == d.args[2] && n.layer == layer && n.translation == t;
+            });
+            std::string seen;
+            for (const FileNode& n : nodes)
+                seen += "\n  '" + n.name + "' layer " + std::to_string(n.layer) + " at " + n.translation;
+            EXPECT_TRUE(found) << "nodes:" << seen;
+        } else if (kind == "png-size" && d.args.size() > 3) {
+            // expect png-size <path> <width> <height>
+            LRV_Image image;
+            ASSERT_TRUE(ReadPNG((outcome.folder + d.args[1]).c_str(), &image));
+            EXPECT_EQ(image.width, std::atoi(d.args[2].c_str()));
+            EXPECT_EQ(image.height, std::atoi(d.args[3].c_str()));
+        } else if (kind == "ply" && d.args.size() > 3) {
+            // expect ply <path> <vertices> <faces>
+            const std::vector<std::string> ply = Lines(ReadFileBytes(outcome.folder + d.args[1]));
+            long long vertices = -1, faces = 0; // a point cloud has no faces
+            size_t body = ply.size();
+            for (size_t i = 0; i < ply.size(); ++i) {
+                std::istringstream words(ply[i]);
+                std::string a, b;
+                long long n = -1;
+                if (words >> a >> b >> n && a == "element")
+                    (b == "vertex" ? vertices : faces) = n;
+                if (ply[i] == "end_header") {
+                    body = i + 1;
+                    break;
+                }
+            }
+            EXPECT_EQ(vertices, std::atoll(d.args[2].c_str()));
+            EXPECT_EQ(faces, std::atoll(d.args[3].c_str()));
+            EXPECT_EQ((long long)(ply.size() - std::min(body, ply.size())), vertices + faces);
         } else if (kind == "content" && d.args.size() > 1) {
             // expect content <path> <text...>
             std::string want = text.substr(d.args[1].size());

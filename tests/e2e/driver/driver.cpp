@@ -168,7 +168,7 @@ private:
         else if (kind == "no")
             m_answers->Push(OS_Answer::Button(2));
         else if (kind == "file" && d.args.size() > 1)
-            m_answers->Push(OS_Answer::File(d.args[1]));
+            m_answers->Push(OS_Answer::File(d.args[1], d.args.size() > 2 ? std::atoi(d.args[2].c_str()) : 0));
         else
             m_answers->Push(OS_Answer::Cancel()); // "cancel", "nofile"
     }
@@ -334,6 +334,13 @@ private:
             for (int i = 0; i < n; ++i)
                 ok += AddCopy(app.m_env) ? 1 : 0;
             std::printf("e2e: edit %d ok %d\n", n, ok);
+        } else if (w == "undo" || w == "redo") {
+            // As "cmd undo" and "cmd redo" step the history.
+            const int n = step.args.empty() ? 1 : std::atoi(step.args[0].c_str());
+            int ok = 0;
+            for (int i = 0; i < n; ++i)
+                ok += (w == "undo" ? app.m_env.m_history.Undo() : app.m_env.m_history.Redo()) ? 1 : 0;
+            std::printf("e2e: %s %d ok %d\n", w.c_str(), n, ok);
         } else if (w == "kill") {
             std::printf("e2e: kill\n");
             std::fflush(stdout);

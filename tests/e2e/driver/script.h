@@ -12,7 +12,8 @@
 // start once the first frame is drawn):
 //   args <word>...          arguments of the program (argv[1] ...)
 //   answer yes|no|cancel    answers to questions, queued before start-up in
-//   answer file <path>      file order (an empty queue answers cancel)
+//   answer file <path> [<n>] file order (an empty queue answers cancel);
+//                           n: the 1-based filter the dialog hands back
 //   answer nofile
 //   run <console line>      through QD_Env::RunCommandText, empty prefix;
 //                           prints "e2e: run ok|failed: <line>"
@@ -32,6 +33,9 @@
 //                           group's first child (of the open node while a
 //                           model is open), through the filter and the
 //                           history; prints "e2e: edit <n> ok <succeeded>"
+//   undo [<n>]              n steps of the history back (forward for
+//   redo [<n>]              redo), as "cmd undo" takes them; prints
+//                           "e2e: undo <n> ok <succeeded>"
 //   kill                    the process kills itself (SIGKILL), as a crash
 //                           would end it: no quit, no clean-up
 //   end                     ends the run (also the end of the file)
@@ -60,6 +64,14 @@
 //                           both files hold the same chunks of each id, in
 //                           the same order, and at least one of them
 //   expect chunk-count <path> <ID> <n>
+//   expect node <path> <name> <layer> <x> <y> <z>
+//                           a transform node of the ".vox" file has the name,
+//                           the layer index (-1: none) and the translation
+//                           (of its first frame)
+//   expect png-size <path> <width> <height>
+//   expect ply <path> <vertices> <faces>
+//                           the ASCII PLY file's header counts, and exactly
+//                           that many lines after the header
 
 #include <string>
 #include <vector>
