@@ -20,6 +20,10 @@
 //   wait <ticks>            lets ticks of the main window pass
 //   dump                    prints the state dump between "e2e: dump" lines
 //   frame <view>            prints "e2e: frame <view> x0 y0 x1 y1" (points)
+//   camera <view>           prints "e2e: camera <view>" and the 3D view's
+//                           camera: position, axes X, Y, Z, centre and half
+//                           extents (three numbers each), then 1 when
+//                           orthographic, else 0
 //   click <view> [fx fy] [left|right]
 //                           a press and release at the point (fx, fy) of the
 //                           view's frame (fractions, default the centre)
