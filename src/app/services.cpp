@@ -1,5 +1,6 @@
 #include "app/services.h"
 
+#include "commands/voxel/shell_commands.h"
 #include "editor/console_table.h"
 #include "editor/editor_globals.h"
 #include "io/io_commands.h"
@@ -7,6 +8,7 @@
 #include "io/register_plugins.h"
 #include "render/env_renderers.h"
 #include "render/scene_view.h"
+#include "render/setting_keys.h"
 
 QD_AppServices QD_MakeAppServices()
 {
@@ -16,7 +18,8 @@ QD_AppServices QD_MakeAppServices()
         RegisterPlugins(all, exports, g_editorGlobals.m_configFolder + "config.txt");
     };
     // Each command family adds its table to the list as it lands.
-    s.registerConsoleCommands = [](QD_Env& env) { RegisterConsoleCommands(env, {kIoCommands}); };
+    s.registerConsoleCommands = [](QD_Env& env) { RegisterConsoleCommands(env, {kShellCommands, kIoCommands}); };
+    s.registerSettings = [](QD_Env& env) { QD_RegisterSettings(env); };
     // Each editor view adds its word as it lands.
     s.registerEditorViews = [](UI_Loader& loader) { UI_RegisterSceneView(loader); };
     s.sceneViewClass = &UI_SceneView::classInfo;

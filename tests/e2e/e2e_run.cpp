@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <sstream>
@@ -108,66 +107,53 @@ struct FileNode {
     std::string translation = "0 0 0";
 };
 
-// Reads the chunk's fields in order; every read stays inside the bytes.
-class ChunkCursor {
-public:
-    explicit ChunkCursor(const std::string& bytes) : m_bytes(bytes) {}
-    bool Int(int32_t& out)
-    {
-        if (m_at + 4 > m_bytes.size())
-            return false;
-        std::memcpy(&out, m_bytes.data() + m_at, 4);
-        m_at += 4;
-        return true;
-    }
-    bool Text(std::string& out)
-    {
-        int32_t n = 0;
-        if (!Int(n) || n < 0 || size_t(n) > m_bytes.size() - m_at)
-            return false;
-        out = m_bytes.substr(m_at, size_t(n));
-        m_at += size_t(n);
-        return true;
-    }
-    bool Dict(std::vector<std::pair<std::string, std::string>>& out)
-    {
-        int32_t n = 0;
-        if (!Int(n) || n < 0)
-            return false;
-        for (int32_t i = 0; i < n; ++i) {
-            std::string k, v;
-            if (!Text(k) || !Text(v))
-                return false;
-            out.emplace_back(k, v);
-        }
-        return true;
-    }
-
-private:
-    const std::string& m_bytes;
-    size_t m_at = 0;
-};
-
 std::vector<FileNode> NodesOf(const std::string& path)
 {
     std::vector<FileNode> out;
-    for (const std::string& chunk : ChunksOf(path, "nTRN")) {
-        ChunkCursor c(chunk);
+    LRV_XiffReader reader;
+    if (!reader.Open(path))
+        return out;
+    reader.Scan();
+    for (const LRV_XiffChunkEntry& c : reader.chunks) {
+        if (!c.Is("nTRN") || !reader.OpenChunk(c))
+            continue;
         FileNode node;
         int32_t id = 0, child = 0, reserved = 0, frames = 0;
-        std::vector<std::pair<std::string, std::string>> attrs, frame;
-        if (!c.Int(id) || !c.Dict(attrs) || !c.Int(child) || !c.Int(reserved) || !c.Int(node.layer) ||
-            !c.Int(frames) || (frames > 0 && !c.Dict(frame)))
+        LRV_Dict attrs, frame;
+        if (!reader.ReadInt32(id) || !reader.ReadDict(attrs) || !reader.ReadInt32(child) ||
+            !reader.ReadInt32(reserved) || !reader.ReadInt32(node.layer) || !reader.ReadInt32(frames) ||
+            (frames > 0 && !reader.ReadDict(frame)))
             continue;
-        for (const auto& [k, v] : attrs)
-            if (k == "_name")
-                node.name = v;
-        for (const auto& [k, v] : frame)
-            if (k == "_t")
-                node.translation = v;
+        if (auto it = attrs.find("_name"); it != attrs.end())
+            node.name = it->second;
+        if (auto it = frame.find("_t"); it != frame.end())
+            node.translation = it->second;
         out.push_back(node);
     }
     return out;
+}
+
+// True when a chunk of the id holds a dictionary that maps key to value: at
+// the start of its content (rOBJ) or after a leading int32 id (MATL, rCAM).
+bool ChunkDictHolds(const std::string& path, const std::string& id, const std::string& key, const std::string& value)
+{
+    LRV_XiffReader reader;
+    if (id.size() != 4 || !reader.Open(path))
+        return false;
+    reader.Scan();
+    for (const LRV_XiffChunkEntry& c : reader.chunks) {
+        if (c.Id() != XiffIdOfBytes(id.c_str()))
+            continue;
+        for (int skip : {0, 4}) {
+            LRV_Dict dict;
+            if (reader.OpenChunk(c) && reader.Skip(skip) && reader.ReadDict(dict)) {
+                auto it = dict.find(key);
+                if (it != dict.end() && it->second == value)
+                    return true;
+            }
+        }
+    }
+    return false;
 }
 
 // The text of an expectation after its kind word.
@@ -292,6 +278,12 @@ void CheckE2EExpectations(const E2E_Script& script, const E2E_Outcome& outcome)
             EXPECT_EQ(vertices, std::atoll(d.args[2].c_str()));
             EXPECT_EQ(faces, std::atoll(d.args[3].c_str()));
             EXPECT_EQ((long long)(ply.size() - std::min(body, ply.size())), vertices + faces);
+        } else if (kind == "dict-value" && d.args.size() > 4) {
+            // expect dict-value <path> <ID> <key> <value words...>
+            std::string value = d.args[4];
+            for (size_t i = 5; i < d.args.size(); ++i)
+                value += " " + d.args[i];
+            EXPECT_TRUE(ChunkDictHolds(outcome.folder + d.args[1], d.args[2], d.args[3], value));
         } else if (kind == "content" && d.args.size() > 1) {
             // expect content <path> <text...>
             std::string want = text.substr(d.args[1].size());

@@ -76,6 +76,11 @@
 //   expect ply <path> <vertices> <faces>
 //                           the ASCII PLY file's header counts, and exactly
 //                           that many lines after the header
+//   expect dict-value <path> <ID> <key> <value...>
+//                           a chunk of the id holds a dictionary that maps
+//                           the key to the value (its words joined by one
+//                           blank): at the start of its content (rOBJ) or
+//                           after an int32 id (MATL)
 
 #include <string>
 #include <vector>
