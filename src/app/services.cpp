@@ -1,5 +1,6 @@
 #include "app/services.h"
 
+#include "commands/scene/scene_commands.h"
 #include "commands/voxel/shell_commands.h"
 #include "editor/console_table.h"
 #include "editor/editor_globals.h"
@@ -18,7 +19,9 @@ QD_AppServices QD_MakeAppServices()
         RegisterPlugins(all, exports, g_editorGlobals.m_configFolder + "config.txt");
     };
     // Each command family adds its table to the list as it lands.
-    s.registerConsoleCommands = [](QD_Env& env) { RegisterConsoleCommands(env, {kShellCommands, kIoCommands}); };
+    s.registerConsoleCommands = [](QD_Env& env) {
+        RegisterConsoleCommands(env, {kShellCommands, kIoCommands, kSceneCommands});
+    };
     s.registerSettings = [](QD_Env& env) { QD_RegisterSettings(env); };
     // Each editor view adds its word as it lands.
     s.registerEditorViews = [](UI_Loader& loader) { UI_RegisterSceneView(loader); };

@@ -51,15 +51,24 @@ bool QD_CMD_NodeEdit::Do()
 {
     if (!m_env)
         return false;
-    QD_SceneDocument& doc = m_env->m_document;
-    if (!m_before.IsTaken()) {
-        doc.CommitEditor();
-        doc.SaveState(m_before);
-        if (!Execute())
-            return false;
-    }
-    doc.SaveState(m_after);
+    if (!SnapshotAndExecute())
+        return false;
+    m_env->m_document.SaveState(m_after);
     return true;
+}
+
+bool QD_CMD_SnapshotEdit::SnapshotAndExecute()
+{
+    if (m_before.IsTaken())
+        return true;
+    CommitPendingModelEdit();
+    m_env->m_document.SaveState(m_before);
+    return Execute();
+}
+
+void QD_CMD_SnapshotEdit::CommitPendingModelEdit()
+{
+    m_env->m_document.CommitEditor();
 }
 
 // The first restore tells whether the document stood where the command

@@ -4,7 +4,9 @@
 #include "base/png.h"
 #include "base/xiff.h"
 #include "read_only_folder.h"
+#include "scene_fixtures.h"
 #include "test_files.h"
+#include "vox_listing.h"
 
 #include <gtest/gtest.h>
 
@@ -58,6 +60,9 @@ void ApplySetup(const E2E_Script& script, const fs::path& folder)
         } else if (what == "copy" && d.args.size() > 2) {
             fs::copy_file(fs::path(QD_E2E_DATA_DIR) / d.args[1], folder / d.args[2],
                           fs::copy_options::overwrite_existing);
+        } else if (what == "fixture" && d.args.size() > 2) {
+            if (!WriteSceneFixture(d.args[1], (folder / d.args[2]).string()))
+                ADD_FAILURE() << "line " << d.line << ": fixture not written: " << d.rest;
         } else if (what == "readonly" && d.args.size() > 1) {
             // Made read-only around the runs (RunE2ECase).
         } else if (what == "write" && d.args.size() > 1) {
@@ -95,40 +100,6 @@ std::vector<std::string> ChunksOf(const std::string& path, const std::string& id
         std::string bytes(size_t(reader.Remaining()), '\0');
         if (reader.Read(bytes.data(), bytes.size()))
             out.push_back(std::move(bytes));
-    }
-    return out;
-}
-
-// A transform node as the scene file stores it: name, layer index and the
-// translation of its first frame.
-struct FileNode {
-    std::string name;
-    int layer = -1;
-    std::string translation = "0 0 0";
-};
-
-std::vector<FileNode> NodesOf(const std::string& path)
-{
-    std::vector<FileNode> out;
-    LRV_XiffReader reader;
-    if (!reader.Open(path))
-        return out;
-    reader.Scan();
-    for (const LRV_XiffChunkEntry& c : reader.chunks) {
-        if (!c.Is("nTRN") || !reader.OpenChunk(c))
-            continue;
-        FileNode node;
-        int32_t id = 0, child = 0, reserved = 0, frames = 0;
-        LRV_Dict attrs, frame;
-        if (!reader.ReadInt32(id) || !reader.ReadDict(attrs) || !reader.ReadInt32(child) ||
-            !reader.ReadInt32(reserved) || !reader.ReadInt32(node.layer) || !reader.ReadInt32(frames) ||
-            (frames > 0 && !reader.ReadDict(frame)))
-            continue;
-        if (auto it = attrs.find("_name"); it != attrs.end())
-            node.name = it->second;
-        if (auto it = frame.find("_t"); it != frame.end())
-            node.translation = it->second;
-        out.push_back(node);
     }
     return out;
 }
@@ -241,18 +212,6 @@ void CheckE2EExpectations(const E2E_Script& script, const E2E_Outcome& outcome)
         } else if (kind == "chunk-count" && d.args.size() > 3) {
             // expect chunk-count <path> <ID> <n>
             EXPECT_EQ(ChunksOf(outcome.folder + d.args[1], d.args[2]).size(), size_t(std::atoi(d.args[3].c_str())));
-        } else if (kind == "node" && d.args.size() > 6) {
-            // expect node <path> <name> <layer> <x> <y> <z>
-            const std::string t = d.args[4] + " " + d.args[5] + " " + d.args[6];
-            const int layer = std::atoi(d.args[3].c_str());
-            const auto nodes = NodesOf(outcome.folder + d.args[1]);
-            const bool found = std::any_of(nodes.begin(), nodes.end(), [&](const FileNode& n) {
-                return n.name == d.args[2] && n.layer == layer && n.translation == t;
-            });
-            std::string seen;
-            for (const FileNode& n : nodes)
-                seen += "\n  '" + n.name + "' layer " + std::to_string(n.layer) + " at " + n.translation;
-            EXPECT_TRUE(found) << "nodes:" << seen;
         } else if (kind == "png-size" && d.args.size() > 3) {
             // expect png-size <path> <width> <height>
             LRV_Image image;
@@ -278,6 +237,20 @@ void CheckE2EExpectations(const E2E_Script& script, const E2E_Outcome& outcome)
             EXPECT_EQ(vertices, std::atoll(d.args[2].c_str()));
             EXPECT_EQ(faces, std::atoll(d.args[3].c_str()));
             EXPECT_EQ((long long)(ply.size() - std::min(body, ply.size())), vertices + faces);
+        } else if ((kind == "vox" || kind == "no-vox") && d.args.size() > 2) {
+            // expect vox <path> <line...>: a line of the file's listing
+            std::string want = text.substr(d.args[1].size());
+            want.erase(0, want.find_first_not_of(' '));
+            const std::vector<std::string> listing = ListVoxFile(outcome.folder + d.args[1]);
+            const bool found = std::find(listing.begin(), listing.end(), want) != listing.end();
+            std::string all;
+            for (const std::string& l : listing)
+                all += "  " + l + "\n";
+            EXPECT_EQ(found, kind == "vox") << "listing of " << d.args[1] << ":\n" << all;
+        } else if (kind == "same-file" && d.args.size() > 2) {
+            const std::string a = ReadFileBytes(outcome.folder + d.args[1]);
+            EXPECT_FALSE(a.empty());
+            EXPECT_TRUE(a == ReadFileBytes(outcome.folder + d.args[2])) << d.args[1] << " and " << d.args[2] << " differ";
         } else if (kind == "dict-value" && d.args.size() > 4) {
             // expect dict-value <path> <ID> <key> <value words...>
             std::string value = d.args[4];
