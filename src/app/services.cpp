@@ -2,6 +2,7 @@
 
 #include "commands/scene/scene_commands.h"
 #include "commands/voxel/shell_commands.h"
+#include "commands/voxel/voxel_edit_commands.h"
 #include "editor/console_table.h"
 #include "editor/editor_globals.h"
 #include "io/io_commands.h"
@@ -20,7 +21,7 @@ QD_AppServices QD_MakeAppServices()
     };
     // Each command family adds its table to the list as it lands.
     s.registerConsoleCommands = [](QD_Env& env) {
-        RegisterConsoleCommands(env, {kShellCommands, kIoCommands, kSceneCommands});
+        RegisterConsoleCommands(env, {kShellCommands, kIoCommands, kSceneCommands, kVoxelEditCommands});
     };
     s.registerSettings = [](QD_Env& env) { QD_RegisterSettings(env); };
     // Each editor view adds its word as it lands.
