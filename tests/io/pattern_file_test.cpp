@@ -1,12 +1,17 @@
-// The pattern import's reading of ".vox" files: every model in file order,
-// the first RGBA and IMAP chunks, and the chunks too short to be used.
+// The pattern list's sources: the reading of pattern files (every model in
+// file order, the first RGBA and IMAP chunks, the chunks too short to be
+// used) and their colours moved into the scene's palette, the open model's
+// selected voxels, and the shapes below selected nodes.
 
 #include "io/pattern_file.h"
+#include "io/pattern_sources.h"
 
 #include "io_test_support.h"
 
 #include "base/xiff.h"
+#include "editor/model_editor.h"
 #include "scene/model.h"
+#include "scene/node.h"
 #include "scene/palette.h"
 
 #include <functional>
@@ -141,6 +146,142 @@ TEST(PatternFile, FilesWithoutModelsOrOfAnotherKindFail)
     other[0] = 'X';
     EXPECT_FALSE(ReadPatternFile(dir.Write("other.vox", other), models, palette));
     EXPECT_FALSE(ReadPatternFile(dir.Write("short.vox", std::string("VOX ")), models, palette));
+}
+
+// "pat" carries the scene's colours, "bare" no colours at all.
+struct LoadCase {
+    const char* name;
+    const char* argument; // in the scratch folder
+    bool match;
+    bool ok;
+    int colour; // of the second model's voxel
+};
+
+TEST(PatternSources, LoadPatternModelsAppendsTheExtensionAndRecolours)
+{
+    QD_Palette builtIn;
+    builtIn.LoadDefault();
+    // The scene shows the built-in colours in reverse: colour c holds the
+    // built-in colour 256 - c.
+    QD_Palette scene = builtIn;
+    for (int c = 1; c < 256; ++c)
+        scene.colours[size_t(c)] = builtIn.colours[size_t(256 - c)];
+    const LoadCase cases[] = {
+        {"extension appended", "pat", true, true, 6},
+        {"capital extension kept", "P.VOX", true, true, 6},
+        {"other extension gets vox", "pat.txt", true, false, 0},
+        {"missing file", "none", true, false, 0},
+        // Without colours the file shows the built-in ones: nearest colour
+        // finds built-in colour 6 at the scene's colour 250.
+        {"built-in colours matched", "bare", true, true, 250},
+        // Matching off: by display position (both maps are the identity).
+        {"built-in colours by position", "bare", false, true, 6},
+    };
+    for (const LoadCase& k : cases) {
+        SCOPED_TRACE(k.name);
+        ScratchDir dir;
+        for (const char* name : {"pat.vox", "P.VOX"})
+            WriteChunks(dir, name, [&](LRV_XiffWriter& w) {
+                Model(w, 1, 1, 1, {{{0, 0, 0, 5}}});
+                Model(w, 2, 1, 1, {{{1, 0, 0, 6}}});
+                w.BeginChunk(XiffId("RGBA"));
+                for (int c = 1; c < 257; ++c)
+                    w.Write(&scene.colours[size_t(c & 255)], 4);
+                w.EndChunk(XiffId("RGBA"));
+            });
+        WriteChunks(dir, "bare.vox", [&](LRV_XiffWriter& w) {
+            Model(w, 1, 1, 1, {{{0, 0, 0, 5}}});
+            Model(w, 2, 1, 1, {{{1, 0, 0, 6}}});
+        });
+        WriteChunks(dir, "pat.txt", [](LRV_XiffWriter& w) { Model(w, 1, 1, 1, {{{0, 0, 0, 5}}}); });
+        auto before = std::make_shared<QD_ShapeModel>();
+        std::vector<std::shared_ptr<QD_ShapeModel>> models{before};
+        const std::string path = dir.File(k.argument);
+        ASSERT_EQ(LoadPatternModels(path, scene, k.match, models), k.ok);
+        if (!k.ok) {
+            ASSERT_EQ(models.size(), 1u);
+            EXPECT_EQ(models[0], before);
+            continue;
+        }
+        ASSERT_EQ(models.size(), 2u);
+        EXPECT_EQ(models[0]->size, LRV_Vec3i(1, 1, 1));
+        ASSERT_EQ(models[1]->voxels.count, 1);
+        EXPECT_EQ(models[1]->voxels[0], PackVoxel(1, 0, 0, k.colour));
+    }
+}
+
+TEST(PatternSources, SelectedVoxelsElseTheWholeModelInTheEditSize)
+{
+    auto base = std::make_shared<QD_Model>(LRV_Vec3i(5, 4, 3));
+    base->voxels.Push(PackVoxel(0, 0, 0, 7));
+    base->voxels.Push(PackVoxel(4, 3, 2, 8));
+    base->voxels.Push(PackVoxel(2, 1, 0, 9));
+    QD_ModelEditor editor;
+    editor.Load(base, nullptr);
+
+    QD_PaletteModel whole = MakeSelectionPattern(editor);
+    EXPECT_EQ(whole.model.size, LRV_Vec3i(5, 4, 3));
+    EXPECT_EQ(SortedVoxels(whole.model), SortedVoxels(*base));
+
+    QD_Volume mask(editor.m_size);
+    mask.Set(LRV_Vec3i(4, 3, 2), 1);
+    editor.SelectVoxels(mask);
+    QD_PaletteModel selected = MakeSelectionPattern(editor);
+    EXPECT_EQ(selected.model.size, LRV_Vec3i(5, 4, 3));
+    EXPECT_EQ(SortedVoxels(selected.model), std::vector<uint32_t>{PackVoxel(4, 3, 2, 8)});
+
+    QD_ModelEditor empty;
+    empty.Load(std::make_shared<QD_Model>(LRV_Vec3i(2, 2, 2)), nullptr);
+    EXPECT_EQ(MakeSelectionPattern(empty).model.voxels.count, 0);
+}
+
+std::shared_ptr<QD_XformNode> Over(const std::shared_ptr<QD_ContentNode>& content)
+{
+    auto x = std::make_shared<QD_XformNode>();
+    x->child = content;
+    return x;
+}
+
+std::shared_ptr<QD_ShapeModel> Cube(int side, int colour)
+{
+    auto m = std::make_shared<QD_ShapeModel>(LRV_Vec3i(side, side, side));
+    m->voxels.Push(PackVoxel(0, 0, 0, colour));
+    return m;
+}
+
+// Selected: a (shape sa of model M), b (shape sb, also of M), g (a group of
+// c (shape sc of model N), d (shape sa again) and a nested group h shared
+// with the selected node e, h holding f (shape sf of model O)), then e.
+TEST(PatternSources, CollectPatternNodesByModelOrByShapeNode)
+{
+    auto M = Cube(3, 1), N = Cube(2, 2), O = Cube(1, 3);
+    auto sa = std::make_shared<QD_ShapeNode>(M), sb = std::make_shared<QD_ShapeNode>(M);
+    auto sc = std::make_shared<QD_ShapeNode>(N), sf = std::make_shared<QD_ShapeNode>(O);
+    auto h = std::make_shared<QD_GroupNode>();
+    h->children = {Over(sf)};
+    auto g = std::make_shared<QD_GroupNode>();
+    g->children = {Over(sc), Over(sa), Over(h)};
+    const std::vector<std::shared_ptr<QD_XformNode>> selected{Over(sa), Over(sb), nullptr, Over(g), Over(h)};
+
+    const auto models = CollectPatternNodes(selected, false);
+    ASSERT_EQ(models.size(), 3u);
+    const std::shared_ptr<QD_ShapeModel> expectedModels[] = {M, N, O};
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(models[i]->model, expectedModels[i]); // shared, not copied
+        EXPECT_NE(models[i], sa);
+        EXPECT_NE(models[i], sb);
+        const int side = expectedModels[i]->size[0]; // bounds up to date: centred on the node
+        EXPECT_EQ(models[i]->sizeBox, QD_IntBox(LRV_Vec3i(-side / 2, -side / 2, -side / 2), LRV_Vec3i(side - side / 2, side - side / 2, side - side / 2)));
+    }
+
+    const auto shapes = CollectPatternNodes(selected, true);
+    const std::vector<std::shared_ptr<QD_ShapeNode>> expectedShapes{sa, sb, sc, sf};
+    EXPECT_EQ(shapes, expectedShapes);
+    EXPECT_EQ(M->id, -1);
+    EXPECT_EQ(sa->id, -1);
+
+    EXPECT_TRUE(CollectPatternNodes({Over(std::make_shared<QD_GroupNode>()), nullptr}, false).empty());
 }
 
 } // namespace
