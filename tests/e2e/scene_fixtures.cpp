@@ -256,19 +256,6 @@ const std::map<std::string, Fixture>& Fixtures()
              third->layer = b.Layer(1);
              return b.Write({x, second, third}, path);
          }},
-        // p and q over two shape nodes that show one model (a 3-cube, colour 40
-        // along its diagonal) at (-5, 0, 1) and (5, 0, 1); r over a model of
-        // its own (a 2-cube, colour 50 at (0, 1, 0)) at (0, 5, 1).
-        {"shared_model",
-         [](Builder& b, const std::string& path) {
-             auto model = Block(LRV_Vec3i(3, 3, 3), 40, LRV_Vec3i(0, 0, 0), LRV_Vec3i(1, 1, 1));
-             model->voxels.Push(PackVoxel(1, 1, 1, 40));
-             model->voxels.Push(PackVoxel(2, 2, 2, 40));
-             auto r = Block(LRV_Vec3i(2, 2, 2), 50, LRV_Vec3i(0, 1, 0), LRV_Vec3i(1, 2, 1));
-             return b.Write({b.Shape(model, At(-5, 0, 1), "p"), b.Shape(model, At(5, 0, 1), "q"),
-                             b.Shape(r, At(0, 5, 1), "r")},
-                            path);
-         }},
     };
     return table;
 }
