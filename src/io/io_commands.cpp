@@ -1,8 +1,12 @@
 #include "io/io_commands.h"
 
+#include "io/component_commands.h"
+#include "io/denoise_command.h"
 #include "io/export_command.h"
+#include "io/ibl_command.h"
 #include "io/import_commands.h"
 #include "io/project_commands.h"
+#include "io/snap_command.h"
 
 namespace {
 
@@ -18,6 +22,11 @@ const QD_CommandFactory kRows[] = {
     {"i", kGeneralCommands, NewCommand<QD_CMD_ImportProject>},
     {"i_model", kGeneralCommands, NewCommand<QD_CMD_ImportModel>},
     {"o", kGeneralCommands, NewCommand<QD_CMD_ExportProject>},
+    {"o_comp", kGeneralCommands, NewCommand<QD_CMD_ExportComponent>},
+    {"i_comp", kGeneralCommands, NewCommand<QD_CMD_ImportComponent>},
+    {"ibl", kGeneralCommands, NewCommand<QD_CMD_ImportIBL>},
+    {"snap", kGeneralCommands, NewCommand<QD_CMD_Snap>},
+    {"denoise", kGeneralCommands, NewCommand<QD_CMD_Denoiser>},
 };
 
 } // namespace
