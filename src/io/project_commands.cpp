@@ -1,5 +1,6 @@
 #include "io/project_commands.h"
 
+#include "base/command_text.h"
 #include "base/file_path.h"
 #include "base/log.h"
 #include "base/path.h"
