@@ -14,6 +14,8 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <iostream>
 #include <filesystem>
@@ -266,6 +268,31 @@ void CheckE2EExpectations(const E2E_Script& script, const E2E_Outcome& outcome)
         } else if (kind == "chunk-count" && d.args.size() > 3) {
             // expect chunk-count <path> <ID> <n>
             EXPECT_EQ(ChunksOf(outcome.folder + d.args[1], d.args[2]).size(), size_t(std::atoi(d.args[3].c_str())));
+        } else if (kind == "png-size" && d.args.size() > 3) {
+            // expect png-size <path> <width> <height>
+            LRV_Image image;
+            ASSERT_TRUE(ReadPNG((outcome.folder + d.args[1]).c_str(), &image));
+            EXPECT_EQ(image.width, std::atoi(d.args[2].c_str()));
+            EXPECT_EQ(image.height, std::atoi(d.args[3].c_str()));
+        } else if (kind == "ply" && d.args.size() > 3) {
+            // expect ply <path> <vertices> <faces>
+            const std::vector<std::string> ply = Lines(ReadFileBytes(outcome.folder + d.args[1]));
+            long long vertices = -1, faces = 0; // a point cloud has no faces
+            size_t body = ply.size();
+            for (size_t i = 0; i < ply.size(); ++i) {
+                std::istringstream words(ply[i]);
+                std::string a, b;
+                long long n = -1;
+                if (words >> a >> b >> n && a == "element")
+                    (b == "vertex" ? vertices : faces) = n;
+                if (ply[i] == "end_header") {
+                    body = i + 1;
+                    break;
+                }
+            }
+            EXPECT_EQ(vertices, std::atoll(d.args[2].c_str()));
+            EXPECT_EQ(faces, std::atoll(d.args[3].c_str()));
+            EXPECT_EQ((long long)(ply.size() - std::min(body, ply.size())), vertices + faces);
         } else if ((kind == "vox" || kind == "no-vox") && d.args.size() > 2) {
             // expect vox <path> <line...>: a line of the file's listing
             std::string want = text.substr(d.args[1].size());

@@ -47,6 +47,11 @@ QD_Transform At(int x, int y, int z, bool quarterTurnZ = false)
     return t;
 }
 
+QD_ShapeModel& ShapeModelOf(const QD_XformNode& x)
+{
+    return *static_cast<QD_ShapeNode&>(*x.child).model;
+}
+
 QD_XformKey Key(int frame, const QD_Transform& t)
 {
     return QD_XformKey{frame, QD_PackedTransform::FromTransform(t)};
@@ -79,8 +84,17 @@ public:
         return Node(g, t, name);
     }
 
-    QD_Layer& Layer(int i) { return *m_scene->layers[size_t(i)]; }
-    void PutOnLayer(QD_XformNode& x, int i) { x.layer = m_scene->layers[size_t(i)]; }
+    // An index beyond 15 gives the scene 32 layers: ask for such a layer
+    // before making nodes (the list is made anew).
+    QD_Layer& Layer(int i) { return *LayerAt(i); }
+    void PutOnLayer(QD_XformNode& x, int i) { x.layer = LayerAt(i); }
+
+    const std::shared_ptr<QD_Layer>& LayerAt(int i)
+    {
+        if (i >= int(m_scene->layers.size()))
+            m_scene->ResetLayers(QD_Scene::kMaxLayers);
+        return m_scene->layers[size_t(i)];
+    }
 
     bool Write(NodeList top, const std::string& path)
     {
@@ -237,6 +251,23 @@ const std::map<std::string, Fixture>& Fixtures()
              auto n2 = b.Node(shape, At(40, 0, 0), "n2");
              n2->frames = {Key(0, At(40, 0, 0)), Key(10, At(40, 10, 0))};
              return b.Write({b.Node(shape, At(0, 0, 0), "n0"), b.Node(shape, At(20, 0, 0), "n1"), n2}, path);
+         }},
+        // A scene of 32 layers: x (4 x 3 x 2, colour 10 at (0, 0, 0), (1, 1, 0)
+        // and (3, 2, 1)) at (10, 0, 1) on layer 20; an unnamed 2-cube (colour
+        // 20 at (1, 1, 1)) at (-4, 0, 1) on layer 0; an unnamed 3-cube (colour
+        // 30 at (0, 0, 0) and (2, 2, 2)) at (0, 6, 1) on layer 1.
+        {"layered_three",
+         [](Builder& b, const std::string& path) {
+             b.Layer(20); // 32 layers, before any node
+             auto x = b.Shape(Block(LRV_Vec3i(4, 3, 2), 10, LRV_Vec3i(0, 0, 0), LRV_Vec3i(1, 1, 1)), At(10, 0, 1), "x");
+             b.PutOnLayer(*x, 20);
+             ShapeModelOf(*x).voxels.Push(PackVoxel(1, 1, 0, 10));
+             ShapeModelOf(*x).voxels.Push(PackVoxel(3, 2, 1, 10));
+             auto second = b.Shape(Block(LRV_Vec3i(2, 2, 2), 20, LRV_Vec3i(1, 1, 1), LRV_Vec3i(2, 2, 2)), At(-4, 0, 1));
+             auto third = b.Shape(Block(LRV_Vec3i(3, 3, 3), 30, LRV_Vec3i(0, 0, 0), LRV_Vec3i(1, 1, 1)), At(0, 6, 1));
+             ShapeModelOf(*third).voxels.Push(PackVoxel(2, 2, 2, 30));
+             b.PutOnLayer(*third, 1);
+             return b.Write({x, second, third}, path);
          }},
         // The fixtures below hold one-voxel 1-cubes (colour 7) unless said.
         // A, B, C at x 0, 10, 20.

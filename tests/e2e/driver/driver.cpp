@@ -177,7 +177,7 @@ private:
         else if (kind == "no")
             m_answers->Push(OS_Answer::Button(2));
         else if (kind == "file" && d.args.size() > 1)
-            m_answers->Push(OS_Answer::File(d.args[1]));
+            m_answers->Push(OS_Answer::File(d.args[1], d.args.size() > 2 ? std::atoi(d.args[2].c_str()) : 0));
         else
             m_answers->Push(OS_Answer::Cancel()); // "cancel", "nofile"
     }

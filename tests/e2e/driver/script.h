@@ -12,7 +12,8 @@
 // start once the first frame is drawn):
 //   args <word>...          arguments of the program (argv[1] ...)
 //   answer yes|no|cancel    answers to questions, queued before start-up in
-//   answer file <path>      file order (an empty queue answers cancel)
+//   answer file <path> [<n>] file order (an empty queue answers cancel);
+//                           n: the 1-based filter the dialog hands back
 //   answer nofile
 //   run <console line>      through QD_Env::RunCommandText, empty prefix;
 //                           prints "e2e: run ok|failed: <line>"
@@ -110,6 +111,10 @@
 //                           the scene file's tree text (scene_tree_text.h)
 //   expect same-file <path> <path>
 //                           both files hold the same bytes (and some)
+//   expect png-size <path> <width> <height>
+//   expect ply <path> <vertices> <faces>
+//                           the ASCII PLY file's header counts, and exactly
+//                           that many lines after the header
 //   expect dict-value <path> <ID> <key> <value...>
 //                           a chunk of the id holds a dictionary that maps
 //                           the key to the value (its words joined by one
