@@ -5,6 +5,7 @@
 #include "commands/voxel/voxel_edit_commands.h"
 #include "editor/console_table.h"
 #include "editor/editor_globals.h"
+#include "editor/view_commands.h"
 #include "io/io_commands.h"
 #include "io/project_commands.h"
 #include "io/register_plugins.h"
@@ -25,7 +26,10 @@ QD_AppServices QD_MakeAppServices()
     };
     s.registerSettings = [](QD_Env& env) { QD_RegisterSettings(env); };
     // Each editor view adds its word as it lands.
-    s.registerEditorViews = [](UI_Loader& loader) { UI_RegisterSceneView(loader); };
+    s.registerEditorViews = [](UI_Loader& loader) {
+        UI_RegisterSceneView(loader);
+        UI_RegisterSideViews(loader, QD_ViewCommands{});
+    };
     s.sceneViewClass = &UI_SceneView::classInfo;
     s.makeLoadProject = MakeLoadProjectCommand;
     s.makeQuitProject = MakeQuitProjectCommand;

@@ -26,6 +26,15 @@
 //   click <view> [fx fy] [left|right]
 //                           a press and release at the point (fx, fy) of the
 //                           view's frame (fractions, default the centre)
+//   point <view> <dx> <dy> [right] [double] [CTRL] [SHIFT] [ALT]
+//                           a press and release (two for "double") at dx
+//                           points right of the view frame's left edge and
+//                           dy points below its top, with the modifier keys
+//                           held until the next step
+//   drag <view> <dx> <dy> <view2> <dx2> <dy2> [CTRL] [SHIFT] [ALT]
+//                           a left press at the first point (as for point),
+//                           eight moves with the button held to the second,
+//                           the release there
 //   key <name> [CTRL] [ALT] [SHIFT]
 //                           a key press and release (key names of hotkey.txt)
 //   close                   the window manager's close request
