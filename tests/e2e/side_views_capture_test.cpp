@@ -8,6 +8,7 @@
 
 #include "base/image.h"
 #include "base/png.h"
+#include "scene/layer.h"
 
 #include <gtest/gtest.h>
 
@@ -41,6 +42,35 @@ Row Classify(int brightest)
     if (brightest >= 80 && brightest <= 110)
         return Row::Other;
     return brightest < 60 ? Row::Empty : Row::Open; // anything else fails the comparison below
+}
+
+// "e2e: frame <view> x0 y0 x1 y1" of the output.
+bool ReadFrame(const std::string& output, const std::string& view, float frame[4])
+{
+    const std::string prefix = "e2e: frame " + view + " ";
+    const size_t at = output.find(prefix);
+    if (at == std::string::npos)
+        return false;
+    std::istringstream numbers(output.substr(at + prefix.size()));
+    return bool(numbers >> frame[0] >> frame[1] >> frame[2] >> frame[3]);
+}
+
+const uint8_t* PixelAt(const LRV_Image& image, float x, float y)
+{
+    const int px = int(x), py = image.height - 1 - int(y);
+    return image.pixels + (size_t(py) * size_t(image.width) + size_t(px)) * size_t(image.bytesPerPixel);
+}
+
+// Pixels of exactly the colour inside a frame.
+int CountColour(const LRV_Image& image, const float frame[4], const LRV_RGBA8& c)
+{
+    int n = 0;
+    for (float y = frame[1]; y < frame[3]; ++y)
+        for (float x = frame[0]; x < frame[2]; ++x) {
+            const uint8_t* p = PixelAt(image, x, y);
+            n += p[0] == c.r && p[1] == c.g && p[2] == c.b;
+        }
+    return n;
 }
 
 // The role of each of the first rows, read from the brightest channel over
@@ -80,12 +110,8 @@ TEST(SideViewsCapture, AFoldedGroupShowsNoDescendants)
     CheckE2EExpectations(script, outcome);
     ASSERT_FALSE(HasFailure()) << outcome.output;
 
-    const std::string prefix = "e2e: frame graph";
-    const size_t at = outcome.output.find(prefix);
-    ASSERT_NE(at, std::string::npos) << outcome.output;
-    std::istringstream numbers(outcome.output.substr(at + prefix.size()));
     float frame[4];
-    ASSERT_TRUE(numbers >> frame[0] >> frame[1] >> frame[2] >> frame[3]);
+    ASSERT_TRUE(ReadFrame(outcome.output, "graph", frame)) << outcome.output;
     ASSERT_GE(frame[3] - frame[1], 10 * 18);
 
     using enum Row;
@@ -104,4 +130,44 @@ TEST(SideViewsCapture, AFoldedGroupShowsNoDescendants)
         ASSERT_GE(image.bytesPerPixel, 3);
         EXPECT_EQ(Text(ReadRows(image, frame, int(c.rows.size()))), Text(c.rows)) << c.capture;
     }
+}
+
+TEST(SideViewsCapture, ARightClickMakesTheLayerCurrentAndOverTheColumnsOpensItsColour)
+{
+    const std::string file = std::string(QD_E2E_CAPTURES_DIR) + "/layer_list_popup.txt";
+    E2E_Script script;
+    ASSERT_TRUE(script.Load(file));
+    const E2E_Outcome outcome = RunE2ECase("layer_list_popup", file);
+    CheckE2EExpectations(script, outcome);
+    ASSERT_FALSE(HasFailure()) << outcome.output;
+
+    float list[4], popup[4];
+    ASSERT_TRUE(ReadFrame(outcome.output, "sceneLayer", list)) << outcome.output;
+    ASSERT_TRUE(ReadFrame(outcome.output, "popup_col", popup)) << outcome.output;
+    // Its top-left corner at left + 44 on the top of row 3, kept inside the
+    // 1200-point window.
+    const float width = popup[2] - popup[0];
+    EXPECT_FLOAT_EQ(popup[0], std::min(list[0] + 44, 1200 - width));
+    EXPECT_FLOAT_EQ(popup[3], list[3] - 3 * 18);
+
+    LRV_Image name, colour;
+    ASSERT_TRUE(ReadPNG((outcome.folder + "name.png").c_str(), &name));
+    ASSERT_TRUE(ReadPNG((outcome.folder + "popup.png").c_str(), &colour));
+    ASSERT_GE(name.bytesPerPixel, 3);
+    ASSERT_GE(colour.bytesPerPixel, 3);
+    // The current row's name area (from left + 20) is filled grey 80, the
+    // others are not; the popup covers it from left + 40.
+    auto filled = [&](const LRV_Image& image, int row) {
+        const uint8_t* p = PixelAt(image, list[0] + 30, list[3] - 18 * float(row) - 9);
+        return p[0] == 80 && p[1] == 80 && p[2] == 80;
+    };
+    EXPECT_TRUE(filled(name, 2));
+    EXPECT_FALSE(filled(name, 3));
+    EXPECT_TRUE(filled(colour, 3));
+    EXPECT_FALSE(filled(colour, 2));
+    // The popup's box shows layer 3's colour (the setting it is bound to) in
+    // a swatch; before, that place shows the list.
+    const LRV_RGBA8 layer3 = DefaultLayerColour(3);
+    EXPECT_GT(CountColour(colour, popup, layer3), 500);
+    EXPECT_LT(CountColour(name, popup, layer3), 100);
 }
