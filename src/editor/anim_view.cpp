@@ -5,6 +5,7 @@
 #include "editor/app.h"
 #include "editor/editor_globals.h"
 #include "editor/env.h"
+#include "editor/side_view_parts.h"
 #include "scene/node.h"
 #include "ui/batch.h"
 
@@ -65,13 +66,7 @@ void SelectRange(std::vector<Key>& keys, int frame)
 
 UI_TextStyle Style(float size, int font, const LRV_RGBA8& colour)
 {
-    UI_TextStyle s;
-    s.size = LRV_Vec2f(size, size);
-    s.halign = 2;
-    s.valign = 2;
-    s.font = font;
-    s.color = colour;
-    return s;
+    return SideViewTextStyle(size, font, colour, 2);
 }
 
 uint32_t Grey(int v)

@@ -3,6 +3,7 @@
 #include "base/keys.h"
 #include "editor/app.h"
 #include "editor/env.h"
+#include "editor/side_view_parts.h"
 #include "scene/layer.h"
 #include "scene/node.h"
 #include "scene/scene.h"
@@ -20,7 +21,6 @@ constexpr uint32_t kSelectedColour = 0xffffb464u;
 constexpr uint32_t kChildColour = 0xffa0a0a0u;
 constexpr uint32_t kOtherGlyphColour = 0xff5a5a5au;
 constexpr uint32_t kOtherLabelColour = 0xff646464u;
-constexpr float kDragThreshold = 4;
 
 bool IsCollapsed(const QD_XformNode& x)
 {
@@ -47,13 +47,7 @@ int CountRows(const QD_XformNode* x)
 
 UI_TextStyle Style(int font, uint32_t colour)
 {
-    UI_TextStyle s;
-    s.size = LRV_Vec2f(UI_SceneGraph::kCell, UI_SceneGraph::kCell);
-    s.halign = 1;
-    s.valign = 2;
-    s.font = font;
-    s.color = LRV_RGBA8::FromWord(colour);
-    return s;
+    return SideViewTextStyle(UI_SceneGraph::kCell, font, LRV_RGBA8::FromWord(colour), 1);
 }
 
 } // namespace
@@ -135,10 +129,7 @@ void UI_SceneGraph::Measure()
 
 LRV_Vec2f UI_SceneGraph::GetMinSize()
 {
-    if (hidden)
-        return LRV_Vec2f(0, 0);
-    const LRV_Vec2f own = UI_View::GetMinSize();
-    return LRV_Vec2f(std::max(own.x(), m_contentSize.x()), std::max(own.y(), m_contentSize.y()));
+    return SideViewMinSize(*this, m_contentSize);
 }
 
 int UI_SceneGraph::RowAt(float y) const
@@ -162,12 +153,11 @@ void UI_SceneGraph::Run(const std::shared_ptr<LRV_Command>& cmd)
 
 bool UI_SceneGraph::OnLeftDown(const OS_MouseState& mouse)
 {
-    if (m_pressed)
+    if (m_press.held)
         return false;
     if (mouse.modifiers == 0 && mouse.doubleClick && TryOpen(mouse.position))
         return true;
-    m_pressed = true;
-    m_press = mouse;
+    m_press.Take(mouse);
     if (!TryToggle(mouse.position))
         SelectionClick(mouse.position, mouse.modifiers);
     return true;
@@ -175,24 +165,12 @@ bool UI_SceneGraph::OnLeftDown(const OS_MouseState& mouse)
 
 bool UI_SceneGraph::OnLeftDrag(const OS_MouseState& mouse)
 {
-    if (!m_pressed)
-        return false;
-    if ((mouse.position - m_press.position).Length() < kDragThreshold)
-        return true;
-    m_pressed = false;
-    if (parent) {
-        UI_MouseEvent down(UI_EventKind::LeftDown, m_press);
-        parent->SendUp(&down);
-    }
-    return false;
+    return m_press.Drag(*this, mouse);
 }
 
 bool UI_SceneGraph::OnLeftUp(const OS_MouseState&)
 {
-    if (!m_pressed)
-        return false;
-    m_pressed = false;
-    return true;
+    return m_press.Release();
 }
 
 bool UI_SceneGraph::TryOpen(const LRV_Vec2f& p)

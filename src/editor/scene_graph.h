@@ -18,6 +18,7 @@
 // The environment is the window's content; the rows keep their nodes alive
 // until the next rebuild.
 
+#include "editor/side_view_parts.h"
 #include "editor/view_commands.h"
 #include "platform/os_window.h"
 #include "ui/view.h"
@@ -65,8 +66,7 @@ public:
     std::vector<Row> m_rows;
     int m_openRow = -1;
     LRV_Vec2f m_contentSize;
-    bool m_pressed = false;
-    OS_MouseState m_press;
+    QD_HeldPress m_press;
 
 private:
     QD_Env* GetEnv() const;

@@ -3,11 +3,11 @@
 #include "base/text.h"
 #include "editor/app.h"
 #include "editor/env.h"
+#include "editor/side_view_parts.h"
 #include "scene/layer.h"
 #include "scene/node.h"
 #include "scene/scene.h"
 #include "ui/batch.h"
-#include "ui/event.h"
 #include "ui/window.h"
 
 #include <algorithm>
@@ -17,18 +17,11 @@ const LRV_ClassInfo UI_SceneLayer::classInfo{"UI_SceneLayer", &UI_View::classInf
 
 namespace {
 
-constexpr float kDragThreshold = 4;
 constexpr float kColumnWidth = UI_SceneLayer::kMargin + UI_SceneLayer::kGlyph;
 
 UI_TextStyle Style(float size, int font, const LRV_RGBA8& colour)
 {
-    UI_TextStyle s;
-    s.size = LRV_Vec2f(size, size);
-    s.halign = 1;
-    s.valign = 2;
-    s.font = font;
-    s.color = colour;
-    return s;
+    return SideViewTextStyle(size, font, colour, 1);
 }
 
 // The layer every selected node lies on; empty when they differ or nothing is
@@ -99,10 +92,8 @@ void UI_SceneLayer::MakeCurrent(const std::shared_ptr<QD_Layer>& layer)
 
 bool UI_SceneLayer::OnLeftDown(const OS_MouseState& mouse)
 {
-    if (m_pressed)
+    if (!m_press.Take(mouse))
         return false;
-    m_pressed = true;
-    m_pressEvent = mouse;
     const std::shared_ptr<QD_Layer> layer = LayerAt(mouse.position);
     if (!layer)
         return false;
@@ -125,24 +116,12 @@ bool UI_SceneLayer::OnLeftDown(const OS_MouseState& mouse)
 
 bool UI_SceneLayer::OnLeftDrag(const OS_MouseState& mouse)
 {
-    if (!m_pressed)
-        return false;
-    if ((mouse.position - m_pressEvent.position).Length() < kDragThreshold)
-        return true;
-    m_pressed = false;
-    if (parent) {
-        UI_MouseEvent down(UI_EventKind::LeftDown, m_pressEvent);
-        parent->SendUp(&down);
-    }
-    return false;
+    return m_press.Drag(*this, mouse);
 }
 
 bool UI_SceneLayer::OnLeftUp(const OS_MouseState&)
 {
-    if (!m_pressed)
-        return false;
-    m_pressed = false;
-    return true;
+    return m_press.Release();
 }
 
 bool UI_SceneLayer::OnRightDown(const OS_MouseState& mouse)
@@ -183,10 +162,7 @@ void UI_SceneLayer::Measure()
 
 LRV_Vec2f UI_SceneLayer::GetMinSize()
 {
-    if (hidden)
-        return LRV_Vec2f(0, 0);
-    const LRV_Vec2f own = UI_View::GetMinSize();
-    return LRV_Vec2f(std::max(own.x(), m_contentSize.x()), std::max(own.y(), m_contentSize.y()));
+    return SideViewMinSize(*this, m_contentSize);
 }
 
 void UI_SceneLayer::Draw(UI_Batch& batch, const LRV_Rect& clip)

@@ -15,6 +15,7 @@
 //
 // The environment is the window's content.
 
+#include "editor/side_view_parts.h"
 #include "editor/view_commands.h"
 #include "platform/os_window.h"
 #include "ui/view.h"
@@ -53,8 +54,7 @@ public:
 
     bool m_needsRebuild = true;
     LRV_Vec2f m_contentSize;
-    bool m_pressed = false;
-    OS_MouseState m_pressEvent;
+    QD_HeldPress m_press; // replayed to the parent when it turns into a drag
 
 private:
     QD_Env* GetEnv() const;

@@ -44,6 +44,17 @@ Row Classify(int brightest)
     return brightest < 60 ? Row::Empty : Row::Open; // anything else fails the comparison below
 }
 
+// Runs captures/<name>.txt and checks its expectations.
+E2E_Outcome RunCaptureCase(const std::string& name)
+{
+    const std::string file = std::string(QD_E2E_CAPTURES_DIR) + "/" + name + ".txt";
+    E2E_Script script;
+    EXPECT_TRUE(script.Load(file)) << file;
+    const E2E_Outcome outcome = RunE2ECase(name, file);
+    CheckE2EExpectations(script, outcome);
+    return outcome;
+}
+
 // "e2e: frame <view> x0 y0 x1 y1" of the output.
 bool ReadFrame(const std::string& output, const std::string& view, float frame[4])
 {
@@ -103,11 +114,7 @@ std::string Text(const std::vector<Row>& rows)
 
 TEST(SideViewsCapture, AFoldedGroupShowsNoDescendants)
 {
-    const std::string file = std::string(QD_E2E_CAPTURES_DIR) + "/outliner_rows.txt";
-    E2E_Script script;
-    ASSERT_TRUE(script.Load(file));
-    const E2E_Outcome outcome = RunE2ECase("outliner_rows", file);
-    CheckE2EExpectations(script, outcome);
+    const E2E_Outcome outcome = RunCaptureCase("outliner_rows");
     ASSERT_FALSE(HasFailure()) << outcome.output;
 
     float frame[4];
@@ -134,11 +141,7 @@ TEST(SideViewsCapture, AFoldedGroupShowsNoDescendants)
 
 TEST(SideViewsCapture, ARightClickMakesTheLayerCurrentAndOverTheColumnsOpensItsColour)
 {
-    const std::string file = std::string(QD_E2E_CAPTURES_DIR) + "/layer_list_popup.txt";
-    E2E_Script script;
-    ASSERT_TRUE(script.Load(file));
-    const E2E_Outcome outcome = RunE2ECase("layer_list_popup", file);
-    CheckE2EExpectations(script, outcome);
+    const E2E_Outcome outcome = RunCaptureCase("layer_list_popup");
     ASSERT_FALSE(HasFailure()) << outcome.output;
 
     float list[4], popup[4];
