@@ -221,10 +221,11 @@ bool UI_Anim::OnLeftDrag(const OS_MouseState& mouse)
     case kRangeMax: {
         int& end = m_mode == kRangeMin ? g.m_aMin : g.m_aMax;
         const int value = m_mode == kRangeMin ? std::min(f, g.m_aMax) : std::max(f, g.m_aMin);
-        if (env && value != end) {
+        if (env) {
+            // Files keep the range: a change must make quitting offer to save.
+            if (value != end)
+                env->m_history.MarkModified();
             end = value;
-            // Files keep the range: quitting must offer to save it.
-            env->m_history.MarkModified();
             env->m_document.NotifyChanged(QD_DocChange::Frame);
         }
         break;
