@@ -10,6 +10,7 @@
 #include "io/project_commands.h"
 #include "io/register_plugins.h"
 #include "render/env_renderers.h"
+#include "render/register_render_automata.h"
 #include "render/scene_view.h"
 #include "render/setting_keys.h"
 
@@ -30,6 +31,7 @@ QD_AppServices QD_MakeAppServices()
         UI_RegisterSceneView(loader);
         UI_RegisterSideViews(loader, QD_ViewCommands{});
     };
+    s.registerRenderActions = RegisterRenderAutomata;
     s.sceneViewClass = &UI_SceneView::classInfo;
     s.makeLoadProject = MakeLoadProjectCommand;
     s.makeQuitProject = MakeQuitProjectCommand;
