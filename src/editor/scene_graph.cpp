@@ -32,19 +32,6 @@ const QD_GroupNode* GroupOf(const QD_XformNode& x)
     return IsGroupNode(x.child.get()) ? static_cast<const QD_GroupNode*>(x.child.get()) : nullptr;
 }
 
-int CountRows(const QD_XformNode* x)
-{
-    if (!x || !x->child)
-        return 0;
-    const QD_GroupNode* g = GroupOf(*x);
-    if (IsCollapsed(*x) || !g)
-        return 1;
-    int n = 1;
-    for (const auto& c : g->children)
-        n += CountRows(c.get());
-    return n;
-}
-
 UI_TextStyle Style(int font, uint32_t colour)
 {
     return SideViewTextStyle(UI_SceneGraph::kCell, font, LRV_RGBA8::FromWord(colour), 1);
@@ -80,7 +67,6 @@ void UI_SceneGraph::RebuildRows()
     if (env && env->m_document.m_scene) {
         const QD_SceneDocument& doc = env->m_document;
         const std::shared_ptr<QD_XformNode>& root = doc.m_scene->root;
-        m_rows.reserve(size_t(CountRows(root.get())));
         const size_t pathLength = doc.m_path.size();
         // Depth-first with an explicit stack: {node, parent row, depth, on path}.
         struct Visit {
