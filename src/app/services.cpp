@@ -3,6 +3,7 @@
 #include "commands/scene/layer_commands.h"
 #include "commands/scene/node_attributes.h"
 #include "commands/scene/scene_commands.h"
+#include "commands/scene/view_command_factories.h"
 #include "commands/voxel/shell_commands.h"
 #include "commands/voxel/voxel_edit_commands.h"
 #include "editor/console_table.h"
@@ -33,7 +34,7 @@ QD_AppServices QD_MakeAppServices()
     // Each editor view adds its word as it lands.
     s.registerEditorViews = [](UI_Loader& loader) {
         UI_RegisterSceneView(loader);
-        UI_RegisterSideViews(loader, QD_ViewCommands{});
+        UI_RegisterSideViews(loader, QD_MakeViewCommands());
     };
     s.registerRenderActions = RegisterRenderAutomata;
     s.sceneViewClass = &UI_SceneView::classInfo;
