@@ -7,6 +7,8 @@
 #include "editor/env.h"
 #include "editor/hotkeys.h"
 #include "editor/render_file_settings.h"
+#include "editor/scene_graph.h"
+#include "editor/scene_layer.h"
 #include "scene/layer.h"
 #include "scene/node.h"
 #include "scene/palette.h"
@@ -303,10 +305,14 @@ void QD_Observer_NodeEvent::OnEvent(UI_Event* event)
     }
 
     if (f & QD_DocChange::Attribute) {
-        // The outliner and the layer list rebuild their rows here once they exist.
-        for (const char* name : {"graph", "sceneLayer", "anim"})
-            if (UI_View* v = Find(name))
-                v->SetNeedsDisplay();
+        if (UI_View* v = Find("graph"); v && IsKindOf<UI_SceneGraph>(v))
+            static_cast<UI_SceneGraph*>(v)->MarkForRebuild();
+        if (UI_View* v = Find("sceneLayer"); v && IsKindOf<UI_SceneLayer>(v)) {
+            static_cast<UI_SceneLayer*>(v)->m_needsRebuild = true;
+            v->SetNeedsDisplay();
+        }
+        if (UI_View* v = Find("anim"))
+            v->SetNeedsDisplay();
         bool anyVisible = false, anyHidden = false;
         for (const auto& x : selection) {
             anyVisible = anyVisible || (x && !x->hidden);

@@ -269,6 +269,24 @@ const std::map<std::string, Fixture>& Fixtures()
              b.PutOnLayer(*third, 1);
              return b.Write({x, second, third}, path);
          }},
+        // The outliner's rows: a, g (a group node holding g0 and g1), b, c,
+        // d; every shape a 4-cube of colour 1 at (10 i, 0, 0) in child order.
+        {"outline",
+         [](Builder& b, const std::string& path) {
+             auto g = b.Group({b.Shape(Cube(4, 1), At(0, 0, 0), "g0"), b.Shape(Cube(4, 1), At(10, 0, 0), "g1")},
+                              At(10, 0, 0), "g");
+             return b.Write({b.Shape(Cube(4, 1), At(0, 0, 0), "a"), g, b.Shape(Cube(4, 1), At(20, 0, 0), "b"),
+                             b.Shape(Cube(4, 1), At(30, 0, 0), "c"), b.Shape(Cube(4, 1), At(40, 0, 0), "d")},
+                            path);
+         }},
+        // k: 4-cube of colour 1 with keys 10, 20, 30, 40 at (frame, 0, 0);
+        // o: 4-cube of colour 2 at (0, 20, 0).
+        {"keys4",
+         [](Builder& b, const std::string& path) {
+             auto k = b.Shape(Cube(4, 1), At(10, 0, 0), "k");
+             k->frames = {Key(10, At(10, 0, 0)), Key(20, At(20, 0, 0)), Key(30, At(30, 0, 0)), Key(40, At(40, 0, 0))};
+             return b.Write({k, b.Shape(Cube(4, 2), At(0, 20, 0), "o")}, path);
+         }},
         // The fixtures below hold one-voxel 1-cubes (colour 7) unless said.
         // A, B, C at x 0, 10, 20.
         {"abc", [](Builder& b, const std::string& path) { return b.Write(Lettered(b, 3), path); }},

@@ -32,6 +32,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -201,7 +202,7 @@ private:
             e.motion.windowID = SDL_GetWindowID(window.window);
             e.motion.x = px;
             e.motion.y = py;
-            e.motion.state = heldMask;
+            e.motion.state = heldMask ? heldMask : (button ? SDL_BUTTON(button) : 0);
         } else {
             e.button.windowID = SDL_GetWindowID(window.window);
             e.button.button = button;
@@ -211,6 +212,41 @@ private:
             e.button.y = py;
         }
         SDL_PushEvent(&e);
+    }
+
+    // Whether a step's word reads as a number (drag tells its two forms apart by it).
+    static bool IsNumberWord(const std::string& word)
+    {
+        char* end = nullptr;
+        std::strtod(word.c_str(), &end);
+        return !word.empty() && end && *end == 0;
+    }
+
+    // A point given from a view's top-left corner: dx to the right, dy down.
+    bool ViewPoint(UI_OrvWindow& window, const E2E_Directive& step, size_t at, float* x, float* y)
+    {
+        UI_View* v = at + 2 < step.args.size() ? FindView(window, step.args[at]) : nullptr;
+        if (!v)
+            return Fail(step.line, "no such view", step.rest);
+        *x = v->frame.x0 + float(std::atof(step.args[at + 1].c_str()));
+        *y = v->frame.y1 - float(std::atof(step.args[at + 2].c_str()));
+        return true;
+    }
+
+    // The modifier words among the step's words, held until the next step.
+    void HoldModifiers(const E2E_Directive& step)
+    {
+        Uint16 mod = KMOD_NONE;
+        for (const std::string& a : step.args) {
+            if (a == "CTRL")
+                mod |= KMOD_LCTRL;
+            else if (a == "ALT")
+                mod |= KMOD_LALT;
+            else if (a == "SHIFT")
+                mod |= KMOD_LSHIFT;
+        }
+        SDL_SetModState(SDL_Keymod(mod));
+        m_releaseModifiers = true;
     }
 
     void PushKey(UI_OrvWindow& window, Uint32 type, SDL_Keycode key, Uint16 mod)
@@ -382,6 +418,36 @@ private:
             PushMouse(window, SDL_MOUSEBUTTONDOWN, button, x, y);
             PushMouse(window, SDL_MOUSEBUTTONUP, button, x, y);
             m_waitUntilTick = m_ticks + 2;
+        } else if (w == "point") {
+            float x = 0, y = 0;
+            if (!ViewPoint(window, step, 0, &x, &y))
+                return StepResult::Failed;
+            const bool right = std::find(step.args.begin(), step.args.end(), "right") != step.args.end();
+            const bool twice = std::find(step.args.begin(), step.args.end(), "double") != step.args.end();
+            const Uint8 button = right ? SDL_BUTTON_RIGHT : SDL_BUTTON_LEFT;
+            HoldModifiers(step);
+            PushMouse(window, SDL_MOUSEMOTION, 0, x, y);
+            for (int i = 0; i < (twice ? 2 : 1); ++i) {
+                PushMouse(window, SDL_MOUSEBUTTONDOWN, button, x, y);
+                PushMouse(window, SDL_MOUSEBUTTONUP, button, x, y);
+            }
+            m_waitUntilTick = m_ticks + 2;
+            return StepResult::Done;
+        } else if (w == "drag" && step.args.size() >= 6 && !IsNumberWord(step.args[3])) {
+            float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+            if (!ViewPoint(window, step, 0, &x0, &y0) || !ViewPoint(window, step, 3, &x1, &y1))
+                return StepResult::Failed;
+            HoldModifiers(step);
+            PushMouse(window, SDL_MOUSEMOTION, 0, x0, y0);
+            PushMouse(window, SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, x0, y0);
+            constexpr int kSteps = 8;
+            for (int i = 1; i <= kSteps; ++i) {
+                const float t = float(i) / kSteps;
+                PushMouse(window, SDL_MOUSEMOTION, SDL_BUTTON_LEFT, x0 + t * (x1 - x0), y0 + t * (y1 - y0));
+            }
+            PushMouse(window, SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, x1, y1);
+            m_waitUntilTick = m_ticks + 2;
+            return StepResult::Done;
         } else if (w == "drag") {
             // drag <view> fx0 fy0 fx1 fy1 [CTRL] [ALT] [SHIFT]: a left press at
             // the first point, four moves to the second, the release there.

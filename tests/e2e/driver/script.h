@@ -32,6 +32,16 @@
 //   click <view> [fx fy] [left|right]
 //                           a press and release at the point (fx, fy) of the
 //                           view's frame (fractions, default the centre)
+//   point <view> <dx> <dy> [right] [double] [CTRL] [SHIFT] [ALT]
+//                           a press and release (two for "double") at dx
+//                           points right of the view frame's left edge and
+//                           dy points below its top, with the modifier keys
+//                           held until the next step
+//   drag <view> <dx> <dy> <view2> <dx2> <dy2> [CTRL] [SHIFT] [ALT]
+//                           a left press at the first point (as for point),
+//                           eight moves with the button held to the second,
+//                           the release there (told from the form below
+//                           by its fourth word, a view name)
 //   drag <view> fx0 fy0 fx1 fy1 [CTRL] [ALT] [SHIFT]
 //                           a left press at (fx0, fy0) of the view's frame,
 //                           four moves to (fx1, fy1) and the release there,
