@@ -26,8 +26,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The fixture: 8 x 8 x 6 cells, the floor z = 0 of colour 5, a column of
-// colour 9 at x = 2, y = 2 from z = 1 to 3. The editor centres the model on
+// The fixture: 8 x 8 x 6 cells, the floor z = 0 of colour 5 for x <= 6 (the
+// row x = 7 shows the bare edit box), a column of colour 9 at x = 2, y = 2
+// from z = 1 to 3. The editor centres the model on
 // its node at the origin, so cell (x, y, z) spans world x - 4 .. x - 3 (and
 // likewise y, z - 3 .. z - 2).
 const LRV_Vec3i kSize(8, 8, 6);
@@ -35,7 +36,7 @@ const LRV_Vec3i kSize(8, 8, 6);
 int Fixture(int x, int y, int z)
 {
     if (z == 0)
-        return 5;
+        return x <= 6 ? 5 : 0;
     return x == 2 && y == 2 && z <= 3 ? 9 : 0;
 }
 
@@ -97,28 +98,153 @@ Cells ReadSaved(const std::string& path)
     return out;
 }
 
-TEST(BrushStrokesE2E, Probe)
+struct Row {
+    const char* name;
+    std::vector<std::string> steps; // "set ..." lines run on the console, the others are driver steps
+    Cells changes;                  // cells whose colour differs from the fixture (0: removed)
+    int undo;                       // undo steps after the strokes
+    const char* hint;               // the command bar after the strokes; null: not checked
+};
+
+void PrintTo(const Row& row, std::ostream* out)
 {
-    const fs::path dir = fs::path(testing::TempDir()) / "brush_probe";
+    *out << row.name;
+}
+
+std::string Stroke(const std::string& from, const std::string& to, const std::string& extra = "")
+{
+    return "stroke scene " + from + " " + to + (extra.empty() ? "" : " " + extra);
+}
+
+std::string Click(int x, int y, int z, const std::string& extra = "")
+{
+    return Stroke(Top(x, y, z), Top(x, y, z), extra);
+}
+
+Cells FloorOf(int colour)
+{
+    Cells out;
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x <= 6; ++x)
+            out[{x, y, 0}] = colour;
+    return out;
+}
+
+std::vector<Row> Rows()
+{
+    const std::string attach = "set b_type attach|set b_mode vox";
+    return {
+        {"attach_click", {attach, Click(5, 5, 0)}, {{{5, 5, 1}, 1}}, 1, "x:5   y:5   z:0   i:5  "},
+        {"attach_drag", {attach, Stroke(Top(4, 5, 0), Top(6, 5, 0))},
+         {{{4, 5, 1}, 1}, {{5, 5, 1}, 1}, {{6, 5, 1}, 1}}, 1, nullptr},
+        // SHIFT turns attach into erase.
+        {"attach_shift", {attach, Click(2, 2, 3, "SHIFT")}, {{{2, 2, 3}, 0}}, 1, nullptr},
+        {"erase_vox", {"set b_type erase|set b_mode vox", Click(2, 2, 3)}, {{{2, 2, 3}, 0}}, 1, nullptr},
+        // The bare box floor: nothing to erase, no step.
+        {"erase_empty_floor", {"set b_type erase|set b_mode vox", Click(7, 4, -1)}, {}, 0, nullptr},
+        {"paint_drag", {"set b_type paint|set b_mode vox", Stroke(Top(4, 1, 0), Top(5, 1, 0))},
+         {{{4, 1, 0}, 1}, {{5, 1, 0}, 1}}, 1, nullptr},
+        // Every voxel of the clicked colour, or the connected region.
+        {"remove_colour", {"set b_type remove|set b_region 0", Click(2, 2, 3)},
+         {{{2, 2, 1}, 0}, {{2, 2, 2}, 0}, {{2, 2, 3}, 0}}, 1, nullptr},
+        {"remove_region", {"set b_type remove|set b_region 1|set b_rsel_col 0", Click(2, 2, 3)},
+         [] {
+             Cells c = FloorOf(0);
+             for (int z = 1; z <= 3; ++z)
+                 c[{2, 2, z}] = 0;
+             return c;
+         }(),
+         1, nullptr},
+        {"replace", {"set b_type replace|set b_region 0", Click(5, 5, 0)}, FloorOf(1), 1, nullptr},
+        // The colour picked first: replacing it by itself changes nothing.
+        {"replace_own_colour", {"set b_type replace|set b_region 0", Click(5, 5, 0, "ALT"), Click(5, 5, 0)}, {}, 0,
+         nullptr},
+        // ALT picks; the next attach uses the colour.
+        {"pick_then_attach", {attach, Click(2, 2, 3, "ALT"), Click(5, 5, 0)}, {{{5, 5, 1}, 9}}, 1,
+         nullptr},
+        // Select strokes, made visible by "zero" (which clears the selection).
+        {"select_shift", {"set b_type msel|set b_msel msel|set b_mode vox", Click(5, 5, 0), Click(4, 4, 0, "SHIFT"),
+                          "run zero"},
+         {{{5, 5, 0}, 0}, {{4, 4, 0}, 0}}, 3, nullptr},
+        {"select_alt_shift", {"set b_type msel|set b_msel msel|set b_mode vox",
+                              Stroke(Top(3, 5, 0), Top(5, 5, 0)), Click(4, 5, 0, "ALT SHIFT"), "run zero"},
+         {{{3, 5, 0}, 0}, {{5, 5, 0}, 0}}, 3, nullptr},
+        // CTRL drags the base layer round (x + 2, wrapping); the settings' brush is back after.
+        {"loop_then_attach", {attach, Stroke(Top(3, 3, 0), Top(5, 3, 0), "CTRL"), Click(2, 5, 0)},
+         [] {
+             Cells c;
+             for (int y = 0; y < 8; ++y)
+                 c[{1, y, 0}] = 0, c[{7, y, 0}] = 5; // the floor's x 0..6 went to 2..7 and 0
+             for (int z = 1; z <= 3; ++z)
+                 c[{2, 2, z}] = 0, c[{4, 2, z}] = 9;
+             c[{2, 5, 1}] = 1;
+             return c;
+         }(),
+         2, nullptr},
+        // The settings' brush: a key pressed mid-drag runs no hotkey ("2" would choose erase).
+        {"hotkey_mid_drag", {attach, Stroke(Top(4, 6, 0), Top(5, 6, 0), "key 2"), Click(1, 1, 0)},
+         {{{4, 6, 1}, 1}, {{5, 6, 1}, 1}, {{1, 1, 1}, 1}}, 2, nullptr},
+        // Over nothing the status shows dashes.
+        {"status_over_nothing", {attach, Stroke("0 5.5 -3", "0 5.5 -3")}, {}, 0, "x:-   y:-   z:-   i:-"},
+    };
+}
+
+class BrushStrokesE2E : public testing::TestWithParam<Row> {};
+
+TEST_P(BrushStrokesE2E, SavedModelHoldsTheStroke)
+{
+    const Row& row = GetParam();
+    const std::string name = std::string("brush_") + row.name;
+    const fs::path dir = fs::path(testing::TempDir()) / name;
     fs::remove_all(dir);
     fs::create_directories(dir);
     WriteFixture((dir / "in.vox").string());
     std::ofstream script(dir / "case.txt");
     script << "setup copy " << (dir / "in.vox").string() << " vox/in.vox\n"
            << "args vox/in.vox\nanswer file vox/out.vox\nwait 3\n"
-           << "camera-set scene _mode=orth; _angle=-90 0 0; _focus=0 0 0; _radius=60; _frustum=6\n"
-           << "camera scene\nframe scene\n"
-           << "run set b_type attach\nrun set b_mode vox\n"
-           << "stroke scene " << Top(5, 5, 0) << " " << Top(5, 5, 0) << "\nhint\ndump\nrun saveas\n";
+           << "camera-set scene _mode=orth; _angle=-90 0 0; _focus=0 0 0; _radius=60; _frustum=6\n";
+    for (const std::string& step : row.steps) {
+        if (step.rfind("set ", 0) == 0) {
+            std::stringstream lines(step);
+            std::string line;
+            while (std::getline(lines, line, '|'))
+                script << "run " << line << "\n";
+        } else {
+            script << step << "\n";
+        }
+    }
+    script << "hint\ndump\nrun saveas\n";
     script.close();
-    const E2E_Outcome outcome = RunE2ECase("brush_probe", (dir / "case.txt").string());
-    std::cout << outcome.output;
+
+    const E2E_Outcome outcome = RunE2ECase(name, (dir / "case.txt").string());
+    EXPECT_EQ(outcome.status, 0);
+    Cells want = FixtureCells();
+    for (const auto& [cell, colour] : row.changes) {
+        if (colour)
+            want[cell] = colour;
+        else
+            want.erase(cell);
+    }
     const Cells saved = ReadSaved(outcome.folder + "vox/out.vox");
-    const Cells before = FixtureCells();
+    EXPECT_EQ(saved, want);
     for (const auto& [cell, colour] : saved)
-        if (!before.count(cell))
-            std::cout << "added " << std::get<0>(cell) << " " << std::get<1>(cell) << " " << std::get<2>(cell) << " = " << colour << "\n";
-    std::cout << "saved " << saved.size() << " before " << before.size() << "\n";
+        if (!want.count(cell) || want.at(cell) != colour)
+            ADD_FAILURE() << "saved (" << std::get<0>(cell) << " " << std::get<1>(cell) << " " << std::get<2>(cell)
+                          << ") = " << colour;
+    for (const auto& [cell, colour] : want)
+        if (!saved.count(cell))
+            ADD_FAILURE() << "missing (" << std::get<0>(cell) << " " << std::get<1>(cell) << " " << std::get<2>(cell)
+                          << ") = " << colour;
+    EXPECT_NE(outcome.output.find("\nundo: " + std::to_string(row.undo) + "\n"), std::string::npos);
+    if (row.hint) {
+        const std::string last = "e2e: hint " + std::string(row.hint) + "\ne2e: dump\n";
+        EXPECT_NE(outcome.output.find(last), std::string::npos) << row.hint;
+    }
+    if (HasFailure())
+        std::cout << "---- output of " << name << " ----\n" << outcome.output;
 }
+
+INSTANTIATE_TEST_SUITE_P(Rows, BrushStrokesE2E, testing::ValuesIn(Rows()),
+                         [](const testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
 
 } // namespace

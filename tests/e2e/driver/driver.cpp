@@ -181,7 +181,8 @@ private:
     }
 
     // A point in points (y up) as an SDL pixel position (y down).
-    void PushMouse(UI_OrvWindow& window, Uint32 type, Uint8 button, float x, float y)
+    // state: the buttons held during a motion (SDL_BUTTON_LMASK ...).
+    void PushMouse(UI_OrvWindow& window, Uint32 type, Uint8 button, float x, float y, Uint32 state = 0)
     {
         int w = 0, h = 0;
         SDL_GetWindowSize(window.window, &w, &h);
@@ -193,6 +194,7 @@ private:
             e.motion.windowID = SDL_GetWindowID(window.window);
             e.motion.x = px;
             e.motion.y = py;
+            e.motion.state = state;
         } else {
             e.button.windowID = SDL_GetWindowID(window.window);
             e.button.button = button;
@@ -294,7 +296,7 @@ private:
         const int steps = moves ? 16 : 0;
         for (int i = 1; i <= steps; ++i) {
             const float t = float(i) / float(steps);
-            PushMouse(window, SDL_MOUSEMOTION, 0, x0 + (x1 - x0) * t, y0 + (y1 - y0) * t);
+            PushMouse(window, SDL_MOUSEMOTION, 0, x0 + (x1 - x0) * t, y0 + (y1 - y0) * t, SDL_BUTTON_LMASK);
             if (i == steps / 2 && midKey != SDLK_UNKNOWN) {
                 PushKey(window, SDL_KEYDOWN, midKey, mod);
                 PushKey(window, SDL_KEYUP, midKey, mod);
