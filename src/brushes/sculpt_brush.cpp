@@ -194,13 +194,19 @@ void QD_SculptBrush::ClearPreview()
     QD_ModelEditor& ed = Editor();
     if (!ed.m_previewActive && ed.m_previewStale)
         return;
+    SetPreviewCleared();
+    ed.m_previewChanged.MarkDirty();
+}
+
+void QD_SculptBrush::SetPreviewCleared()
+{
+    QD_ModelEditor& ed = Editor();
     ed.m_previewMode = 0;
     ed.m_previewActive = false;
     ed.m_previewFromPlane = false;
     ed.m_previewModifiesSelection = false;
     ed.m_previewHiddenLayer = QD_ModelEditor::kNoLayer;
     ed.m_previewStale = true;
-    ed.m_previewChanged.MarkDirty();
 }
 
 void QD_SculptBrush::ArmPreview(bool projected)

@@ -47,6 +47,9 @@ public:
     bool BlendOnGpu(const QD_Volume& source, QD_Volume& dest);
     // Resets the preview record (once; a cleared record is left alone).
     void ClearPreview();
+    // Inside a preview builder: the record zeroed and marked cleared, without
+    // marking the preview node (it is being updated).
+    void SetPreviewCleared();
     // Arms the preview record with the current mode and settings.
     void ArmPreview(bool projected);
     // The record zeroed, cleared flag included, and the preview node marked

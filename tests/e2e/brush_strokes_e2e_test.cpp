@@ -130,6 +130,25 @@ Cells FloorOf(int colour)
     return out;
 }
 
+// Cells x0 - rx .. x0 + rx, y0 - ry .. y0 + ry at height z, all of one colour.
+Cells Square(int x0, int y0, int z, int rx, int ry, int colour)
+{
+    Cells out;
+    for (int y = y0 - ry; y <= y0 + ry; ++y)
+        for (int x = x0 - rx; x <= x0 + rx; ++x)
+            out[{x, y, z}] = colour;
+    return out;
+}
+
+// A rectangle over cells 1..3 x 1..3: the floor there and the column.
+Cells RectSelected()
+{
+    Cells c = Square(2, 2, 0, 1, 1, 0);
+    for (int z = 1; z <= 3; ++z)
+        c[{2, 2, z}] = 0;
+    return c;
+}
+
 std::vector<Row> Rows()
 {
     const std::string attach = "set b_type attach|set b_mode vox";
@@ -184,6 +203,51 @@ std::vector<Row> Rows()
         // The settings' brush: a key pressed mid-drag runs no hotkey ("2" would choose erase).
         {"hotkey_mid_drag", {attach, Stroke(Top(4, 6, 0), Top(5, 6, 0), "key 2"), Click(1, 1, 0)},
          {{{4, 6, 1}, 1}, {{5, 6, 1}, 1}, {{1, 1, 1}, 1}}, 2, nullptr},
+        // Line along the surface, and straight through space.
+        {"line", {"set b_type attach|set b_mode geo|set b_geo line", Stroke(Top(1, 6, 0), Top(5, 6, 0))},
+         Square(3, 6, 1, 2, 0, 1), 1, nullptr},
+        {"line_straight", {"set b_type erase|set b_mode geo|set b_geo line|set b_line_proj 0",
+                           Stroke(Top(1, 6, 0), Top(5, 6, 0))},
+         Square(3, 6, 0, 2, 0, 0), 1, nullptr},
+        // A filled circle of radius 2 on the floor ("radius:3"); the column keeps its voxel.
+        {"circle", {"set b_type attach|set b_mode geo|set b_geo circle", Stroke(Top(3, 4, 0), Top(5, 4, 0))},
+         [] {
+             Cells c;
+             for (int dy = -2; dy <= 2; ++dy)
+                 for (int dx = -2; dx <= 2; ++dx)
+                     if (dx * dx + dy * dy <= 6 && !(dx == -1 && dy == -2))
+                         c[{3 + dx, 4 + dy, 1}] = 1;
+             return c;
+         }(),
+         1, nullptr},
+        // An unfilled square of radius 2: a hole at its centre.
+        {"square_unfilled", {"set b_type attach|set b_mode geo|set b_geo square|set b_center_fill 0",
+                             Stroke(Top(5, 5, 0), Top(7, 5, 0))},
+         [] {
+             Cells c = Square(5, 5, 1, 2, 2, 1);
+             c.erase({5, 5, 1});
+             return c;
+         }(),
+         1, nullptr},
+        // Rectangle selections, made visible by "zero"; either direction selects the same.
+        {"rect_select", {"set b_type msel|set b_msel msel_rect", Stroke(Top(1, 1, 0), Top(3, 3, 0)), "run zero"},
+         RectSelected(), 2, nullptr},
+        {"rect_select_back", {"set b_type msel|set b_msel msel_rect", Stroke(Top(3, 3, 0), Top(1, 1, 0)), "run zero"},
+         RectSelected(), 2, nullptr},
+        {"rect_select_shift", {"set b_type msel|set b_msel msel_rect", Stroke(Top(0, 0, 0), Top(1, 1, 0)),
+                               Stroke(Top(4, 4, 0), Top(5, 5, 0), "SHIFT"), "run zero"},
+         [] {
+             Cells c;
+             for (int y : {0, 1, 4, 5})
+                 for (int x : {0, 1, 4, 5})
+                     if ((x < 2) == (y < 2))
+                         c[{x, y, 0}] = 0;
+             return c;
+         }(),
+         3, nullptr},
+        {"rect_select_alt_shift", {"set b_type msel|set b_msel msel_rect", Stroke(Top(1, 1, 0), Top(3, 3, 0)),
+                                   Stroke(Top(2, 2, 0), Top(3, 3, 0), "ALT SHIFT"), "run zero"},
+         {{{1, 1, 0}, 0}, {{2, 1, 0}, 0}, {{3, 1, 0}, 0}, {{1, 2, 0}, 0}, {{1, 3, 0}, 0}}, 3, nullptr},
         // Over nothing the status shows dashes.
         {"status_over_nothing", {attach, Stroke("0 5.5 -3", "0 5.5 -3")}, {}, 0, "x:-   y:-   z:-   i:-"},
     };
