@@ -2,6 +2,7 @@
 
 #include "brushes/center_brush.h"
 #include "brushes/color_brush.h"
+#include "brushes/face_brush.h"
 #include "brushes/line_brush.h"
 #include "brushes/loop_brush.h"
 #include "brushes/rect_select_brush.h"
@@ -27,6 +28,10 @@ const std::vector<QD_BrushEntry>& BrushTable()
         {"erase", "vox", Make<QD_VoxelBrush>(2)},
         {"paint", "vox", Make<QD_VoxelBrush>(3)},
         {"msel", "vox", Make<QD_VoxelBrush>(4)},
+        {"attach", "face", Make<QD_FaceBrush>(1)},
+        {"erase", "face", Make<QD_FaceBrush>(2)},
+        {"paint", "face", Make<QD_FaceBrush>(3)},
+        {"msel", "face", Make<QD_FaceBrush>(4)},
         {"attach", "line", Make<QD_LineBrush>(1)},
         {"erase", "line", Make<QD_LineBrush>(2)},
         {"paint", "line", Make<QD_LineBrush>(3)},

@@ -203,6 +203,30 @@ std::vector<Row> Rows()
         // The settings' brush: a key pressed mid-drag runs no hotkey ("2" would choose erase).
         {"hotkey_mid_drag", {attach, Stroke(Top(4, 6, 0), Top(5, 6, 0), "key 2"), Click(1, 1, 0)},
          {{{4, 6, 1}, 1}, {{5, 6, 1}, 1}, {{1, 1, 1}, 1}}, 2, nullptr},
+        // The face region of the floor (all but under the column) pulled one layer out: two layers.
+        {"face_drag_out", {"set b_type attach|set b_mode face",
+                           "camera-set scene _angle=-40 20 0; _frustum=8", Stroke(Top(5, 5, 0), "1.5 1.5 -0.5")},
+         [] {
+             Cells c;
+             for (int z = 1; z <= 2; ++z)
+                 for (int y = 0; y < 8; ++y)
+                     for (int x = 0; x <= 6; ++x)
+                         if (x != 2 || y != 2)
+                             c[{x, y, z}] = 1;
+             return c;
+         }(),
+         1, nullptr},
+        // On the bare box floor attach fills its empty cells; erase finds nothing.
+        {"face_box_floor", {"set b_type attach|set b_mode face", Click(7, 4, -1)},
+         [] {
+             Cells c;
+             for (int y = 0; y < 8; ++y)
+                 c[{7, y, 0}] = 1;
+             return c;
+         }(),
+         1,
+         nullptr},
+        {"face_erase_box_floor", {"set b_type erase|set b_mode face", Click(7, 4, -1)}, {}, 0, nullptr},
         // Line along the surface, and straight through space.
         {"line", {"set b_type attach|set b_mode geo|set b_geo line", Stroke(Top(1, 6, 0), Top(5, 6, 0))},
          Square(3, 6, 1, 2, 0, 1), 1, nullptr},
