@@ -5,6 +5,7 @@
 // changed voxels, the undo count and the command bar's hint are checked.
 
 #include "e2e_run.h"
+#include "test_files.h"
 
 #include "scene/model.h"
 #include "scene/node.h"
@@ -328,6 +329,34 @@ TEST_P(BrushStrokesE2E, SavedModelHoldsTheStroke)
         const std::string last = "e2e: hint " + std::string(row.hint) + "\ne2e: dump\n";
         EXPECT_NE(outcome.output.find(last), std::string::npos) << row.hint;
     }
+    if (HasFailure())
+        std::cout << "---- output of " << name << " ----\n" << outcome.output;
+}
+
+// A stroke and an undo step (the history's Undo, which "cmd undo" runs): the
+// file saved after the undo holds the same bytes as the one saved before the
+// stroke.
+TEST(BrushUndoE2E, UndoneStrokeSavesTheSameBytes)
+{
+    const std::string name = "brush_undo";
+    const fs::path dir = fs::path(testing::TempDir()) / name;
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    WriteFixture((dir / "in.vox").string());
+    std::ofstream script(dir / "case.txt");
+    script << "setup copy " << (dir / "in.vox").string() << " vox/in.vox\n"
+           << "args vox/in.vox\nanswer file vox/before.vox\nanswer file vox/after.vox\nwait 3\n"
+           << "camera-set scene _mode=orth; _angle=-90 0 0; _focus=0 0 0; _radius=60; _frustum=6\n"
+           << "run set b_type attach\nrun set b_mode vox\nrun saveas\n"
+           << Stroke(Top(4, 5, 0), Top(6, 5, 0)) << "\nundo\nrun saveas\n";
+    script.close();
+    const E2E_Outcome outcome = RunE2ECase(name, (dir / "case.txt").string());
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_NE(outcome.output.find("e2e: undo 1 ok 1"), std::string::npos);
+    const std::string before = ReadFileBytes(outcome.folder + "vox/before.vox");
+    const std::string after = ReadFileBytes(outcome.folder + "vox/after.vox");
+    EXPECT_FALSE(before.empty());
+    EXPECT_TRUE(after == before) << "sizes " << before.size() << " and " << after.size();
     if (HasFailure())
         std::cout << "---- output of " << name << " ----\n" << outcome.output;
 }
