@@ -157,6 +157,18 @@ std::vector<Row> Rows()
         {"attach_click", {attach, Click(5, 5, 0)}, {{{5, 5, 1}, 1}}, 1, "x:5   y:5   z:0   i:5  "},
         {"attach_drag", {attach, Stroke(Top(4, 5, 0), Top(6, 5, 0))},
          {{{4, 5, 1}, 1}, {{5, 5, 1}, 1}, {{6, 5, 1}, 1}}, 1, nullptr},
+        // A size-3 cube resting on the face; MINUS steps a size of 2 down to 1.
+        {"attach_cube", {attach + "|set b_vox_size 3|set b_vox_cube 1", Click(4, 5, 0)},
+         [] {
+             Cells c;
+             for (int z = 1; z <= 3; ++z)
+                 for (const auto& [cell, colour] : Square(4, 5, z, 1, 1, 1))
+                     c[cell] = colour;
+             return c;
+         }(),
+         1, nullptr},
+        {"size_key", {attach + "|set b_vox_size 2|set b_vox_cube 1", "key MINUS", Click(4, 5, 0)}, {{{4, 5, 1}, 1}}, 1,
+         nullptr},
         // SHIFT turns attach into erase.
         {"attach_shift", {attach, Click(2, 2, 3, "SHIFT")}, {{{2, 2, 3}, 0}}, 1, nullptr},
         {"erase_vox", {"set b_type erase|set b_mode vox", Click(2, 2, 3)}, {{{2, 2, 3}, 0}}, 1, nullptr},
