@@ -9,42 +9,20 @@
 
 #include "brushes/model_editor_brush.h"
 #include "brushes/sculpt_brush.h"
-#include "editor/env.h"
-#include "platform/os_window.h"
-#include "platform/render_context_gl.h"
-#include "render/model_renderer.h"
+#include "bench_editor.h"
 #include "render/scene_view.h"
-#include "voxel_common.h"
 
 namespace {
 
+// The shared editor and a 1000 x 1000 point view looking straight down on it.
 struct BenchBrushes {
-    OS_Window window;
-    std::shared_ptr<RenderContextGL> context;
-    std::unique_ptr<QD_Env> env;
-    std::shared_ptr<UI_SceneView> view;
-    bool gl = false;
+    BenchEditor& editor = SharedBenchEditor();
+    QD_Env* env = editor.env.get();
+    bool gl = editor.gl;
+    std::shared_ptr<UI_SceneView> view = std::make_shared<UI_SceneView>();
 
     BenchBrushes()
     {
-        env = std::make_unique<QD_Env>();
-        QD_ModelEditor& e = env->m_modelEditor;
-        e.m_size = LRV_Vec3i(256, 256, 256);
-        e.m_base = MakeBenchVolume(VoxelScene::SphereShell);
-        e.m_selection.Resize(e.m_size);
-        if (InitOpenGL()) {
-            context = std::make_shared<RenderContextGL>(3, 0);
-            gl = window.Create("bench", 64, 64, "brushes bench", context) && context->m_context != nullptr;
-        }
-        if (gl) {
-            context->MakeCurrent();
-            InstallModelRenderer(*env);
-            env->InitGraphics();
-            gl = env->m_modelRenderer->m_mapFramebuffer != 0;
-        }
-        e.RefreshLayers();
-        // A 1000 x 1000 point view looking straight down on the model.
-        view = std::make_shared<UI_SceneView>();
         view->frame = LRV_Rect{0, 0, 1000, 1000};
         view->camera.position = LRV_Vec3f(0, 0, 500);
         view->camera.axisX = LRV_Vec3f(1, 0, 0);
@@ -53,12 +31,6 @@ struct BenchBrushes {
         view->camera.centre = LRV_Vec3f(0, 0, 500);
         view->camera.halfExtent = LRV_Vec3f(140, 140, 490);
         view->camera.orthographic = true;
-    }
-    ~BenchBrushes()
-    {
-        if (gl)
-            context->MakeCurrent();
-        env.reset();
     }
 };
 
@@ -85,7 +57,7 @@ void BM_StrokeCommitBlend(benchmark::State& state)
     e.m_previewFromPlane = false;
     e.m_previewChanged.MarkDirty();
     QD_SculptBrush brush(1);
-    brush.m_env = b.env.get();
+    brush.m_env = b.env;
     for (auto _ : state) {
         benchmark::DoNotOptimize(brush.BlendOnGpu(e.m_base, e.m_mergeVolume));
         benchmark::DoNotOptimize(e.m_mergeVolume.cells.data());
@@ -136,7 +108,7 @@ void BM_TraceStrokeCells(benchmark::State& state)
 {
     BenchBrushes& b = Bench();
     QD_ModelEditorBrush brush;
-    brush.m_env = b.env.get();
+    brush.m_env = b.env;
     brush.m_view = b.view.get();
     LRV_Array<LRV_Vec3i> cells;
     LRV_Array<uint8_t> faces;

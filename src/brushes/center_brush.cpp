@@ -22,11 +22,8 @@ bool QD_CenterBrush::OnLeftDown(const OS_MouseState& mouse)
     if (m_dragging)
         return true;
     m_axis = -1;
-    Redraw();
-    m_dragging = true;
+    BeginStroke(mouse);
     ShowRadius(0);
-    ApplyModifierMode(mouse.modifiers);
-    BeginEdit();
     QD_VoxelHit hit;
     if (!PickAt(mouse.position, hit) || hit.face < 0)
         return true;
@@ -72,11 +69,8 @@ bool QD_CenterBrush::OnLeftDrag(const OS_MouseState& mouse)
 
 bool QD_CenterBrush::OnLeftUp(const OS_MouseState&)
 {
-    if (!m_dragging)
-        return true;
-    CommitEdit();
-    ShowCursorStatus();
-    EndStroke();
+    if (m_dragging)
+        CommitShapeStroke();
     return true;
 }
 

@@ -240,11 +240,8 @@ bool QD_FaceBrush::OnLeftDown(const OS_MouseState& mouse)
     m_applied = EmptyBox();
     m_face = -1;
     m_region.Resize(0);
-    Redraw();
-    m_dragging = true;
+    BeginStroke(mouse);
     ShowLayer(0);
-    ApplyModifierMode(mouse.modifiers);
-    BeginEdit();
     if (PickFaceRegion(mouse.position)) {
         ProjectRegion();
         SetLayers(1);
@@ -271,11 +268,8 @@ bool QD_FaceBrush::OnLeftDrag(const OS_MouseState& mouse)
 
 bool QD_FaceBrush::OnLeftUp(const OS_MouseState&)
 {
-    if (!m_dragging)
-        return true;
-    CommitEdit();
-    ShowCursorStatus();
-    EndStroke();
+    if (m_dragging)
+        CommitShapeStroke();
     return true;
 }
 

@@ -14,10 +14,7 @@ bool QD_LineBrush::OnLeftDown(const OS_MouseState& mouse)
 {
     if (m_dragging)
         return true;
-    Redraw();
-    m_dragging = true;
-    ApplyModifierMode(mouse.modifiers);
-    BeginEdit();
+    BeginStroke(mouse);
     RefreshPreviewRecord();
     return true;
 }

@@ -59,16 +59,7 @@ bool QD_RectSelectBrush::OnLeftUp(const OS_MouseState& mouse)
 void QD_RectSelectBrush::SelectInRectangle()
 {
     QD_ModelEditor& ed = Editor();
-    int layer = 0;
-    if (ed.m_previewActive && ed.m_previewHiddenLayer != QD_ModelEditor::kNoLayer)
-        layer = ed.m_previewHiddenLayer;
-    else if (m_mode == 4 || m_mode == 5)
-        layer = 1;
-    else if (m_mode == 6)
-        layer = 2;
-    else
-        layer = ed.m_previewModifiesSelection ? 2 : 1;
-    const QD_Volume& target = layer == 1 ? ed.m_base : ed.m_selection;
+    const QD_Volume& target = SelectionSourceLayer() == QD_ModelEditor::kBaseLayer ? ed.m_base : ed.m_selection;
     const LRV_Rect& band = m_band.rect;
     const LRV_Rect& f = m_view->frame;
     const float w = f.x1 - f.x0, h = f.y1 - f.y0;

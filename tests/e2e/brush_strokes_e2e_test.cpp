@@ -5,13 +5,10 @@
 // changed voxels, the undo count and the command bar's hint are checked.
 
 #include "e2e_run.h"
+#include "one_model_scene.h"
 #include "test_files.h"
 
 #include "scene/model.h"
-#include "scene/node.h"
-#include "scene/palette.h"
-#include "scene/scene.h"
-#include "scene/vox_file.h"
 #include "scene/volume.h"
 
 #include <gtest/gtest.h>
@@ -67,36 +64,34 @@ void WriteFixture(const std::string& path)
     auto model = std::make_shared<QD_ShapeModel>(kSize);
     for (const auto& [cell, colour] : FixtureCells())
         model->voxels.Push(PackVoxel(std::get<0>(cell), std::get<1>(cell), std::get<2>(cell), colour));
-    QD_Scene scene;
-    std::vector<std::shared_ptr<QD_ShapeModel>> models{model};
-    scene.BuildFromModels(models);
-    scene.palette = std::make_shared<QD_Palette>();
-    scene.palette->LoadDefault();
-    ASSERT_TRUE(WriteVoxFile(path, scene, QD_VoxEditorState(), kVoxScene | kVoxPalette)) << path;
+    ASSERT_TRUE(WriteOneModelScene(path, model)) << path;
 }
 
 // The voxels of the one model of a saved scene; empty when unreadable.
 Cells ReadSaved(const std::string& path)
 {
-    QD_VoxEditorState state;
-    std::shared_ptr<QD_Scene> scene = ReadVoxFile(path, kVoxScene, state);
-    if (!scene || !scene->root)
-        return {};
-    const QD_GroupNode* group = AsGroupNode(scene->root->child).get();
-    if (!group || group->children.size() != 1)
-        return {};
-    const std::shared_ptr<QD_ShapeNode> shape = AsShapeNode(group->children[0]->child);
-    if (!shape || !shape->model)
-        return {};
     QD_Volume v;
-    shape->model->UnpackTo(v);
+    LRV_Vec3i size;
     Cells out;
+    if (!ReadOneModelScene(path, v, size))
+        return out;
     for (int z = 0; z < v.size[2]; ++z)
         for (int y = 0; y < v.size[1]; ++y)
             for (int x = 0; x < v.size[0]; ++x)
                 if (int c = v.At(x, y, z))
                     out[{x, y, z}] = c;
     return out;
+}
+
+// The start of a case: the fixture copied in and opened, answers for the
+// saves, the camera straight down on the model.
+std::string CaseStart(const fs::path& dir, const std::vector<std::string>& answers)
+{
+    WriteFixture((dir / "in.vox").string());
+    std::string out = "setup copy " + (dir / "in.vox").string() + " vox/in.vox\nargs vox/in.vox\n";
+    for (const std::string& file : answers)
+        out += "answer file " + file + "\n";
+    return out + "wait 3\ncamera-set scene _mode=orth; _angle=-90 0 0; _focus=0 0 0; _radius=60; _frustum=6\n";
 }
 
 struct Row {
@@ -299,11 +294,8 @@ TEST_P(BrushStrokesE2E, SavedModelHoldsTheStroke)
     const fs::path dir = fs::path(testing::TempDir()) / name;
     fs::remove_all(dir);
     fs::create_directories(dir);
-    WriteFixture((dir / "in.vox").string());
     std::ofstream script(dir / "case.txt");
-    script << "setup copy " << (dir / "in.vox").string() << " vox/in.vox\n"
-           << "args vox/in.vox\nanswer file vox/out.vox\nwait 3\n"
-           << "camera-set scene _mode=orth; _angle=-90 0 0; _focus=0 0 0; _radius=60; _frustum=6\n";
+    script << CaseStart(dir, {"vox/out.vox"});
     for (const std::string& step : row.steps) {
         if (step.rfind("set ", 0) == 0) {
             std::stringstream lines(step);
@@ -354,12 +346,8 @@ TEST(BrushUndoE2E, UndoneStrokeSavesTheSameBytes)
     const fs::path dir = fs::path(testing::TempDir()) / name;
     fs::remove_all(dir);
     fs::create_directories(dir);
-    WriteFixture((dir / "in.vox").string());
     std::ofstream script(dir / "case.txt");
-    script << "setup copy " << (dir / "in.vox").string() << " vox/in.vox\n"
-           << "args vox/in.vox\nanswer file vox/before.vox\nanswer file vox/after.vox\nwait 3\n"
-           << "camera-set scene _mode=orth; _angle=-90 0 0; _focus=0 0 0; _radius=60; _frustum=6\n"
-           << "run set b_type attach\nrun set b_mode vox\nrun saveas\n"
+    script << CaseStart(dir, {"vox/before.vox", "vox/after.vox"}) << "run set b_type attach\nrun set b_mode vox\nrun saveas\n"
            << Stroke(Top(4, 5, 0), Top(6, 5, 0)) << "\nundo\nrun saveas\n";
     script.close();
     const E2E_Outcome outcome = RunE2ECase(name, (dir / "case.txt").string());

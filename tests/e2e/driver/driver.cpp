@@ -218,6 +218,12 @@ private:
         SDL_PushEvent(&e);
     }
 
+    // "CTRL", "ALT" or "SHIFT" as an SDL modifier; none for other words.
+    static Uint16 ModifierOfWord(const std::string& word)
+    {
+        return word == "CTRL" ? KMOD_LCTRL : word == "ALT" ? KMOD_LALT : word == "SHIFT" ? KMOD_LSHIFT : KMOD_NONE;
+    }
+
     // "key=value; key=value" as a dictionary.
     static LRV_Dict CameraPairs(const std::string& text)
     {
@@ -276,14 +282,10 @@ private:
         Uint16 mod = KMOD_NONE;
         SDL_Keycode midKey = SDLK_UNKNOWN;
         for (size_t i = 7; i < step.args.size(); ++i) {
-            if (step.args[i] == "CTRL")
-                mod |= KMOD_LCTRL;
-            else if (step.args[i] == "ALT")
-                mod |= KMOD_LALT;
-            else if (step.args[i] == "SHIFT")
-                mod |= KMOD_LSHIFT;
-            else if (step.args[i] == "key" && i + 1 < step.args.size())
+            if (step.args[i] == "key" && i + 1 < step.args.size())
                 midKey = KeycodeForName(step.args[++i]);
+            else
+                mod |= ModifierOfWord(step.args[i]);
         }
         float x0, y0, x1, y1;
         if (!ProjectToView(*v3, a, x0, y0) || !ProjectToView(*v3, b, x1, y1))
@@ -472,14 +474,8 @@ private:
             if (key == SDLK_UNKNOWN)
                 return Fail(step.line, "unknown key", step.rest), StepResult::Failed;
             Uint16 mod = KMOD_NONE;
-            for (size_t i = 1; i < step.args.size(); ++i) {
-                if (step.args[i] == "CTRL")
-                    mod |= KMOD_LCTRL;
-                else if (step.args[i] == "ALT")
-                    mod |= KMOD_LALT;
-                else if (step.args[i] == "SHIFT")
-                    mod |= KMOD_LSHIFT;
-            }
+            for (size_t i = 1; i < step.args.size(); ++i)
+                mod |= ModifierOfWord(step.args[i]);
             SDL_SetModState(SDL_Keymod(mod));
             PushKey(window, SDL_KEYDOWN, key, mod);
             PushKey(window, SDL_KEYUP, key, mod);
