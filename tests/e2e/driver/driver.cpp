@@ -24,6 +24,7 @@
 #include "render/render_automata.h"
 #include "scene/node.h"
 #include "scene/node_path.h"
+#include "ui/text_field.h"
 #include "ui/view_3d.h"
 #include "ui/window.h"
 
@@ -237,14 +238,8 @@ private:
     void HoldModifiers(const E2E_Directive& step)
     {
         Uint16 mod = KMOD_NONE;
-        for (const std::string& a : step.args) {
-            if (a == "CTRL")
-                mod |= KMOD_LCTRL;
-            else if (a == "ALT")
-                mod |= KMOD_LALT;
-            else if (a == "SHIFT")
-                mod |= KMOD_LSHIFT;
-        }
+        for (const std::string& a : step.args)
+            mod |= ModifierForName(a);
         SDL_SetModState(SDL_Keymod(mod));
         m_releaseModifiers = true;
     }
@@ -259,6 +254,96 @@ private:
         e.key.keysym.scancode = SDL_GetScancodeFromKey(key);
         e.key.keysym.mod = mod;
         SDL_PushEvent(&e);
+    }
+
+    // "key=value; key=value" as a dictionary.
+    static LRV_Dict CameraPairs(const std::string& text)
+    {
+        LRV_Dict out;
+        std::stringstream in(text);
+        std::string pair;
+        while (std::getline(in, pair, ';')) {
+            const size_t eq = pair.find('=');
+            if (eq == std::string::npos)
+                continue;
+            const auto trim = [](std::string t) {
+                t.erase(0, t.find_first_not_of(' '));
+                t.erase(t.find_last_not_of(' ') + 1);
+                return t;
+            };
+            out[trim(pair.substr(0, eq))] = trim(pair.substr(eq + 1));
+        }
+        return out;
+    }
+
+    // A world point as a window point (points, y up) through the view's camera.
+    static bool ProjectToView(const UI_3DView& view, const LRV_Vec3f& world, float& x, float& y)
+    {
+        const R_View& c = view.camera;
+        const LRV_Vec3f d = world - c.position;
+        float vx = d.Dot(c.axisX), vy = d.Dot(c.axisY);
+        if (!c.orthographic) {
+            const float depth = -d.Dot(c.axisZ);
+            if (!(depth > 0))
+                return false;
+            vx /= depth;
+            vy /= depth;
+        }
+        if (!(c.halfExtent[0] > 0 && c.halfExtent[1] > 0))
+            return false;
+        const float u = (vx - c.centre[0] + c.halfExtent[0]) / (2 * c.halfExtent[0]);
+        const float v = (vy - c.centre[1] + c.halfExtent[1]) / (2 * c.halfExtent[1]);
+        x = view.frame.x0 + u * (view.frame.x1 - view.frame.x0);
+        y = view.frame.y0 + v * (view.frame.y1 - view.frame.y0);
+        return true;
+    }
+
+    // A left press at one world point, a drag in steps to the other and the
+    // release, with modifiers held and optionally a key pressed halfway.
+    StepResult Stroke(UI_OrvWindow& window, const E2E_Directive& step)
+    {
+        UI_View* v = step.args.empty() ? nullptr : FindView(window, step.args[0]);
+        auto* v3 = v && IsKindOf<UI_3DView>(v) ? static_cast<UI_3DView*>(v) : nullptr;
+        if (!v3 || step.args.size() < 7)
+            return Fail(step.line, "stroke needs a 3D view and two points", step.rest), StepResult::Failed;
+        LRV_Vec3f a, b;
+        for (int i = 0; i < 3; ++i) {
+            a[i] = float(std::atof(step.args[size_t(1 + i)].c_str()));
+            b[i] = float(std::atof(step.args[size_t(4 + i)].c_str()));
+        }
+        Uint16 mod = KMOD_NONE;
+        SDL_Keycode midKey = SDLK_UNKNOWN;
+        for (size_t i = 7; i < step.args.size(); ++i) {
+            if (step.args[i] == "key" && i + 1 < step.args.size())
+                midKey = KeycodeForName(step.args[++i]);
+            else
+                mod |= ModifierForName(step.args[i]);
+        }
+        float x0, y0, x1, y1;
+        if (!ProjectToView(*v3, a, x0, y0) || !ProjectToView(*v3, b, x1, y1))
+            return Fail(step.line, "a point lies behind the camera", step.rest), StepResult::Failed;
+        SDL_SetModState(SDL_Keymod(mod));
+        m_releaseModifiers = true;
+        PushMouse(window, SDL_MOUSEMOTION, 0, x0, y0);
+        PushMouse(window, SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, x0, y0);
+        const bool moves = x0 != x1 || y0 != y1;
+        const int steps = moves ? 16 : 0;
+        for (int i = 1; i <= steps; ++i) {
+            const float t = float(i) / float(steps);
+            PushMouse(window, SDL_MOUSEMOTION, 0, x0 + (x1 - x0) * t, y0 + (y1 - y0) * t, SDL_BUTTON_LMASK);
+            if (i == steps / 2 && midKey != SDLK_UNKNOWN) {
+                PushKey(window, SDL_KEYDOWN, midKey, mod);
+                PushKey(window, SDL_KEYUP, midKey, mod);
+            }
+        }
+        if (!moves && midKey != SDLK_UNKNOWN) {
+            PushKey(window, SDL_KEYDOWN, midKey, mod);
+            PushKey(window, SDL_KEYUP, midKey, mod);
+        }
+        PushMouse(window, SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, x1, y1);
+        m_waitUntilTick = m_ticks + 3;
+        std::printf("e2e: stroke %s\n", step.rest.c_str());
+        return StepResult::Done;
     }
 
     // The next frame into a PNG, once the drawable has the window's size (a
@@ -476,6 +561,23 @@ private:
             PushMouse(window, SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, x1, y1);
             m_releaseModifiers = mod != KMOD_NONE;
             m_waitUntilTick = m_ticks + 2;
+        } else if (w == "camera-set") {
+            UI_View* v = step.args.empty() ? nullptr : FindView(window, step.args[0]);
+            auto* v3 = v && IsKindOf<UI_3DView>(v) ? static_cast<UI_3DView*>(v) : nullptr;
+            if (!v3)
+                return Fail(step.line, "no such 3D view", step.rest), StepResult::Failed;
+            R_OrbitCamera camera = v3->camera;
+            camera.Load(CameraPairs(step.rest.substr(step.args[0].size())));
+            v3->SetCameraState(camera, false);
+            std::printf("e2e: camera-set %s\n", step.args[0].c_str());
+        } else if (w == "stroke") {
+            return Stroke(window, step);
+        } else if (w == "hint") {
+            UI_View* v = FindView(window, "cmd");
+            auto* field = v && IsKindOf<UI_TextField>(v) ? static_cast<UI_TextField*>(v) : nullptr;
+            if (!field)
+                return Fail(step.line, "no command bar", step.rest), StepResult::Failed;
+            std::printf("e2e: hint %s\n", field->placeholder.c_str());
         } else if (w == "key") {
             const SDL_Keycode key = step.args.empty() ? SDLK_UNKNOWN : KeycodeForName(step.args[0]);
             if (key == SDLK_UNKNOWN)
@@ -543,7 +645,7 @@ private:
         } else {
             return Fail(step.line, "unknown step", w), StepResult::Failed;
         }
-        if (m_releaseModifiers && w != "key" && w != "drag") {
+        if (m_releaseModifiers && w != "key" && w != "drag" && w != "stroke") {
             SDL_SetModState(KMOD_NONE);
             m_releaseModifiers = false;
         }

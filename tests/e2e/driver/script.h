@@ -48,6 +48,19 @@
 //                           with the modifiers held
 //   key <name> [CTRL] [ALT] [SHIFT]
 //                           a key press and release (key names of hotkey.txt)
+//   camera-set <view> <key>=<value>; ...
+//                           loads camera keys ("_mode", "_focus", "_angle",
+//                           "_radius", "_frustum", "_fov") into the 3D view's
+//                           camera at once; prints "e2e: camera-set <view>"
+//   stroke <view> x0 y0 z0 x1 y1 z1 [CTRL] [ALT] [SHIFT] [key <name>]
+//                           a left press over the world point (x0, y0, z0)
+//                           (projected through the view's camera), a drag in
+//                           16 steps to (x1, y1, z1) and the release, the
+//                           modifiers held throughout; with "key" that key is
+//                           pressed and released halfway; prints
+//                           "e2e: stroke <rest of the line>"
+//   hint                    prints "e2e: hint <text>": the command bar's
+//                           placeholder (its "default" attribute)
 //   close                   the window manager's close request
 //   capture <file.png>      the window's next frame into a PNG file
 //   action                  prints "e2e: action <name>" of the running render
