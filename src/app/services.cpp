@@ -1,5 +1,8 @@
 #include "app/services.h"
 
+#include "commands/voxel/palette_commands.h"
+#include "commands/voxel/palette_files.h"
+#include "commands/voxel/shell_family.h"
 #include "editor/console_table.h"
 #include "editor/editor_globals.h"
 #include "io/io_commands.h"
@@ -16,11 +19,18 @@ QD_AppServices QD_MakeAppServices()
         RegisterPlugins(all, exports, g_editorGlobals.m_configFolder + "config.txt");
     };
     // Each command family adds its table to the list as it lands.
-    s.registerConsoleCommands = [](QD_Env& env) { RegisterConsoleCommands(env, {kIoCommands}); };
+    s.registerConsoleCommands = [](QD_Env& env) {
+        RegisterConsoleCommands(env, {
+                                         kIoCommands,
+                                         kShellFamilyRows,
+                                         kPaletteCommands,
+                                     });
+    };
     // Each editor view adds its word as it lands.
     s.registerEditorViews = [](UI_Loader& loader) { UI_RegisterSceneView(loader); };
     s.sceneViewClass = &UI_SceneView::classInfo;
     s.makeLoadProject = MakeLoadProjectCommand;
     s.makeQuitProject = MakeQuitProjectCommand;
+    s.makeImportPalette = MakeImportPaletteCommand;
     return s;
 }

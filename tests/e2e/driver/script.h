@@ -28,6 +28,8 @@
 //                           view's frame (fractions, default the centre)
 //   key <name> [CTRL] [ALT] [SHIFT]
 //                           a key press and release (key names of hotkey.txt)
+//   type <text>             the rest of the line (ASCII) typed: one text-input
+//                           event per character, to the window's key focus
 //   close                   the window manager's close request
 //   capture <file.png>      the window's next frame into a PNG file
 //   edit <n>                n counted, undoable edits as the object brush
