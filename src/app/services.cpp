@@ -2,7 +2,7 @@
 
 #include "commands/voxel/palette_commands.h"
 #include "commands/voxel/palette_files.h"
-#include "commands/voxel/shell_family.h"
+#include "commands/voxel/shell_commands.h"
 #include "editor/console_table.h"
 #include "editor/editor_globals.h"
 #include "io/io_commands.h"
@@ -10,6 +10,7 @@
 #include "io/register_plugins.h"
 #include "render/env_renderers.h"
 #include "render/scene_view.h"
+#include "render/setting_keys.h"
 
 QD_AppServices QD_MakeAppServices()
 {
@@ -21,11 +22,12 @@ QD_AppServices QD_MakeAppServices()
     // Each command family adds its table to the list as it lands.
     s.registerConsoleCommands = [](QD_Env& env) {
         RegisterConsoleCommands(env, {
+                                         kShellCommands,
                                          kIoCommands,
-                                         kShellFamilyRows,
                                          kPaletteCommands,
                                      });
     };
+    s.registerSettings = [](QD_Env& env) { QD_RegisterSettings(env); };
     // Each editor view adds its word as it lands.
     s.registerEditorViews = [](UI_Loader& loader) { UI_RegisterSceneView(loader); };
     s.sceneViewClass = &UI_SceneView::classInfo;

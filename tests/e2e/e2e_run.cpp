@@ -95,6 +95,29 @@ std::vector<std::string> ChunksOf(const std::string& path, const std::string& id
     return out;
 }
 
+// True when a chunk of the id holds a dictionary that maps key to value: at
+// the start of its content (rOBJ) or after a leading int32 id (MATL, rCAM).
+bool ChunkDictHolds(const std::string& path, const std::string& id, const std::string& key, const std::string& value)
+{
+    LRV_XiffReader reader;
+    if (id.size() != 4 || !reader.Open(path))
+        return false;
+    reader.Scan();
+    for (const LRV_XiffChunkEntry& c : reader.chunks) {
+        if (c.Id() != XiffIdOfBytes(id.c_str()))
+            continue;
+        for (int skip : {0, 4}) {
+            LRV_Dict dict;
+            if (reader.OpenChunk(c) && reader.Skip(skip) && reader.ReadDict(dict)) {
+                auto it = dict.find(key);
+                if (it != dict.end() && it->second == value)
+                    return true;
+            }
+        }
+    }
+    return false;
+}
+
 // The text of an expectation after its kind word.
 std::string ExpectedText(const E2E_Directive& d)
 {
@@ -180,6 +203,12 @@ void CheckE2EExpectations(const E2E_Script& script, const E2E_Outcome& outcome)
         } else if (kind == "chunk-count" && d.args.size() > 3) {
             // expect chunk-count <path> <ID> <n>
             EXPECT_EQ(ChunksOf(outcome.folder + d.args[1], d.args[2]).size(), size_t(std::atoi(d.args[3].c_str())));
+        } else if (kind == "dict-value" && d.args.size() > 4) {
+            // expect dict-value <path> <ID> <key> <value words...>
+            std::string value = d.args[4];
+            for (size_t i = 5; i < d.args.size(); ++i)
+                value += " " + d.args[i];
+            EXPECT_TRUE(ChunkDictHolds(outcome.folder + d.args[1], d.args[2], d.args[3], value));
         } else if (kind == "content" && d.args.size() > 1) {
             // expect content <path> <text...>
             std::string want = text.substr(d.args[1].size());

@@ -1,6 +1,7 @@
 #include "commands/voxel/palette_commands.h"
 
 #include "commands/voxel/colour_edits.h"
+#include "commands/voxel/material_commands.h"
 #include "commands/voxel/pal_command.h"
 #include "commands/voxel/palette_files.h"
 #include "commands/voxel/palette_select.h"
@@ -17,6 +18,9 @@ const QD_CommandFactory kRows[] = {
     {"pal_set", kGeneralCommands, NewCommand<QD_CMD_PaletteSetColor>},
     {"pal_add", kGeneralCommands, NewCommand<QD_CMD_PaletteAddColor>},
     {"pal_mul", kGeneralCommands, NewCommand<QD_CMD_PaletteMulColor>},
+    {"mtl_reset", kGeneralCommands, NewCommand<QD_CMD_Material_Reset>},
+    {"mtl_copy", kGeneralCommands, NewCommand<QD_CMD_Material_Copy>},
+    {"mtl_paste", kGeneralCommands, NewCommand<QD_CMD_Material_Paste>},
 };
 
 } // namespace

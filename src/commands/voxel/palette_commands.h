@@ -1,7 +1,8 @@
 #pragma once
 
 // The console words of the palette: colour choice, palette selection, colour
-// edits, whole-palette operations and palette files.
+// edits, whole-palette operations, palette files, and the materials that go
+// with the palette's colours.
 
 #include "editor/console_table.h"
 

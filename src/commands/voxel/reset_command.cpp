@@ -1,6 +1,8 @@
 #include "commands/voxel/reset_command.h"
 
 #include "editor/env.h"
+#include "editor/render_automata.h"
+#include "editor/setting_callbacks.h"
 #include "render/model_renderer.h"
 #include "render/path_tracer.h"
 #include "render/scene_renderer.h"
@@ -16,5 +18,6 @@ bool QD_CMD_Reset::Execute()
         env.m_sceneRenderer->CompileShaders();
     if (env.m_pathTracer)
         env.m_pathTracer->BuildShader(true);
+    QD_InvalidateTask(env, RenderRestartFlag::RESTART);
     return true;
 }

@@ -66,6 +66,11 @@
 //                           both files hold the same chunks of each id, in
 //                           the same order, and at least one of them
 //   expect chunk-count <path> <ID> <n>
+//   expect dict-value <path> <ID> <key> <value...>
+//                           a chunk of the id holds a dictionary that maps
+//                           the key to the value (its words joined by one
+//                           blank): at the start of its content (rOBJ) or
+//                           after an int32 id (MATL)
 
 #include <string>
 #include <vector>
