@@ -53,7 +53,10 @@ bool QD_CMD_UI::Execute()
         window->redrawEveryTick = m_value != 0.0f;
         break;
     case kReset:
-        window->SetRoot(m_env->m_loader.LoadFile(window, g.m_uiFolder + "editor.ui"));
+        // A layout that cannot be read leaves the window as it is rather
+        // than without any view.
+        if (std::shared_ptr<UI_View> root = m_env->m_loader.LoadFile(window, g.m_uiFolder + "editor.ui"))
+            window->SetRoot(root);
         break;
     default:
         break;

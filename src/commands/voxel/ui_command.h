@@ -11,7 +11,8 @@
 //   ui refresh v   with v nonzero the window redraws on every tick, else only
 //                  when something changed
 //   ui dpi v       accepted; the platform has no per-monitor DPI mode
-//   ui reset v     the layout "editor.ui" is loaded again
+//   ui reset v     the layout "editor.ui" is loaded again (a layout that
+//                  cannot be read leaves the views as they are)
 
 #include "editor/command_bases.h"
 
