@@ -1,5 +1,6 @@
 #include "app/services.h"
 
+#include "commands/scene/scene_commands.h"
 #include "commands/voxel/palette_commands.h"
 #include "commands/voxel/palette_files.h"
 #include "commands/voxel/shell_commands.h"
@@ -24,6 +25,7 @@ QD_AppServices QD_MakeAppServices()
         RegisterConsoleCommands(env, {
                                          kShellCommands,
                                          kIoCommands,
+                                         kSceneCommands,
                                          kPaletteCommands,
                                      });
     };

@@ -2,7 +2,9 @@
 
 #include "base/xiff.h"
 #include "read_only_folder.h"
+#include "scene_fixtures.h"
 #include "test_files.h"
+#include "vox_listing.h"
 
 #include <gtest/gtest.h>
 
@@ -54,6 +56,9 @@ void ApplySetup(const E2E_Script& script, const fs::path& folder)
         } else if (what == "copy" && d.args.size() > 2) {
             fs::copy_file(fs::path(QD_E2E_DATA_DIR) / d.args[1], folder / d.args[2],
                           fs::copy_options::overwrite_existing);
+        } else if (what == "fixture" && d.args.size() > 2) {
+            if (!WriteSceneFixture(d.args[1], (folder / d.args[2]).string()))
+                ADD_FAILURE() << "line " << d.line << ": fixture not written: " << d.rest;
         } else if (what == "readonly" && d.args.size() > 1) {
             // Made read-only around the runs (RunE2ECase).
         } else if (what == "write" && d.args.size() > 1) {
@@ -203,6 +208,20 @@ void CheckE2EExpectations(const E2E_Script& script, const E2E_Outcome& outcome)
         } else if (kind == "chunk-count" && d.args.size() > 3) {
             // expect chunk-count <path> <ID> <n>
             EXPECT_EQ(ChunksOf(outcome.folder + d.args[1], d.args[2]).size(), size_t(std::atoi(d.args[3].c_str())));
+        } else if ((kind == "vox" || kind == "no-vox") && d.args.size() > 2) {
+            // expect vox <path> <line...>: a line of the file's listing
+            std::string want = text.substr(d.args[1].size());
+            want.erase(0, want.find_first_not_of(' '));
+            const std::vector<std::string> listing = ListVoxFile(outcome.folder + d.args[1]);
+            const bool found = std::find(listing.begin(), listing.end(), want) != listing.end();
+            std::string all;
+            for (const std::string& l : listing)
+                all += "  " + l + "\n";
+            EXPECT_EQ(found, kind == "vox") << "listing of " << d.args[1] << ":\n" << all;
+        } else if (kind == "same-file" && d.args.size() > 2) {
+            const std::string a = ReadFileBytes(outcome.folder + d.args[1]);
+            EXPECT_FALSE(a.empty());
+            EXPECT_TRUE(a == ReadFileBytes(outcome.folder + d.args[2])) << d.args[1] << " and " << d.args[2] << " differ";
         } else if (kind == "dict-value" && d.args.size() > 4) {
             // expect dict-value <path> <ID> <key> <value words...>
             std::string value = d.args[4];

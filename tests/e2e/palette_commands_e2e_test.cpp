@@ -196,6 +196,8 @@ TEST_F(PaletteCommandsE2E, SavedPalettesHoldTheEdits)
         s += std::string("answer file ") + file + "\n";
     s += R"(args vox/pair.vox
 run info group
+select 1
+run info group
 run open [[vox/model.vox]]
 run index 100
 run rgb 255 0 0
@@ -255,8 +257,11 @@ run saveas
     const QD_Palette d = DefaultPalette();
     auto saved = [&](const char* file) { return ReadSaved(out.folder + file); };
 
-    // info group: the open group's children, then the (empty) selection.
-    ExpectLinesInOrder(out.output, {"==== Group ====", "alpha", "beta", "==== Selection ====", "e2e: run ok: info group"});
+    // info group: the open group's children, then the selection (empty, then
+    // the second child).
+    ExpectLinesInOrder(out.output, {"==== Group ====", "alpha", "beta", "==== Selection ====", "e2e: run ok: info group",
+                                    "e2e: select 1", "==== Group ====", "alpha", "beta", "==== Selection ====", "beta",
+                                    "e2e: run ok: info group"});
 
     // rgb changes the current colour only.
     {

@@ -265,6 +265,47 @@ private:
         return ExecuteBuiltCommand(env, cmd);
     }
 
+    // The children of the open group at the indices become the selection
+    // (the others are deselected), as a click in the outliner leaves it.
+    static bool SelectChildren(QD_Env& env, const std::vector<std::string>& indices)
+    {
+        QD_SceneDocument& doc = env.m_document;
+        QD_GroupNode* group = doc.m_selection.GetOpenGroup();
+        if (!group)
+            return false;
+        std::vector<std::shared_ptr<QD_XformNode>> chosen;
+        for (const std::string& i : indices) {
+            const int n = std::atoi(i.c_str());
+            if (n < 0 || n >= group->GetChildCount())
+                return false;
+            chosen.push_back(group->children[size_t(n)]);
+        }
+        for (const auto& c : group->children)
+            c->selected = false;
+        for (const auto& c : chosen)
+            c->selected = true;
+        doc.NotifyChanged(QD_DocChange::Path);
+        return true;
+    }
+
+    // The open path: the root, then the child at each index in turn.
+    static bool OpenPath(QD_Env& env, const std::vector<std::string>& indices)
+    {
+        QD_SceneDocument& doc = env.m_document;
+        if (doc.m_path.empty())
+            return false;
+        QD_SceneDocument::NodeList path{doc.m_path.front()};
+        for (const std::string& i : indices) {
+            const int n = std::atoi(i.c_str());
+            const QD_ContentNode* c = path.back()->child.get();
+            if (!IsGroupNode(c) || n < 0 || n >= c->GetChildCount())
+                return false;
+            path.push_back(static_cast<const QD_GroupNode&>(*c).children[size_t(n)]);
+        }
+        doc.SetPath(path);
+        return true;
+    }
+
     StepResult Run(QD_App& app, UI_OrvWindow& window, const E2E_Directive& step)
     {
         const std::string& w = step.word;
@@ -356,6 +397,20 @@ private:
             for (int i = 0; i < n; ++i)
                 ok += AddCopy(app.m_env) ? 1 : 0;
             std::printf("e2e: edit %d ok %d\n", n, ok);
+        } else if (w == "select") {
+            if (!SelectChildren(app.m_env, step.args))
+                return Fail(step.line, "no such child", step.rest), StepResult::Failed;
+            std::printf("e2e: select%s%s\n", step.rest.empty() ? "" : " ", step.rest.c_str());
+        } else if (w == "path") {
+            if (!OpenPath(app.m_env, step.args))
+                return Fail(step.line, "no such child", step.rest), StepResult::Failed;
+            std::printf("e2e: path%s%s\n", step.rest.empty() ? "" : " ", step.rest.c_str());
+        } else if (w == "undo" || w == "redo") {
+            const int n = step.args.empty() ? 1 : std::atoi(step.args[0].c_str());
+            int ok = 0;
+            for (int i = 0; i < n; ++i)
+                ok += (w == "undo" ? app.m_env.m_history.Undo() : app.m_env.m_history.Redo()) ? 1 : 0;
+            std::printf("e2e: %s %d ok %d\n", w.c_str(), n, ok);
         } else if (w == "kill") {
             std::printf("e2e: kill\n");
             std::fflush(stdout);

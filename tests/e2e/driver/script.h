@@ -38,6 +38,14 @@
 //                           group's first child (of the open node while a
 //                           model is open), through the filter and the
 //                           history; prints "e2e: edit <n> ok <succeeded>"
+//   select <i>...           the open group's children at these indices
+//                           become the selection (the others are
+//                           deselected; no undo step); none: no selection
+//   path <i>...             the open path becomes the root, then the child
+//                           at each index in turn (a model opens when the
+//                           last one is a shape); none: the root
+//   undo [n], redo [n]      n steps of the history (1 by default); prints
+//                           "e2e: undo <n> ok <succeeded>"
 //   kill                    the process kills itself (SIGKILL), as a crash
 //                           would end it: no quit, no clean-up
 //   end                     ends the run (also the end of the file)
@@ -50,6 +58,9 @@
 //   setup copy <data file> <path>
 //                           a file of tests/e2e/data into the staged copy
 //   setup write <path> <text...>
+//   setup fixture <name> <path>
+//                           a scene of scene_fixtures.cpp, written by the
+//                           program's scene writer
 //   setup readonly <folder> the folder of the staged copy refuses new
 //                           entries during the runs (also for root)
 //   env <NAME>=<value>      environment of the runs; XDG_DATA_HOME is always
@@ -66,6 +77,12 @@
 //                           both files hold the same chunks of each id, in
 //                           the same order, and at least one of them
 //   expect chunk-count <path> <ID> <n>
+//   expect vox <path> <text...>
+//   expect no-vox <path> <text...>
+//                           a line of the scene file's listing (vox_listing.h)
+//                           equals the text / none does
+//   expect same-file <path> <path>
+//                           both files hold the same bytes (and some)
 //   expect dict-value <path> <ID> <key> <value...>
 //                           a chunk of the id holds a dictionary that maps
 //                           the key to the value (its words joined by one
