@@ -4,6 +4,7 @@
 #include "commands/voxel/palette_commands.h"
 #include "commands/voxel/palette_files.h"
 #include "commands/voxel/shell_commands.h"
+#include "commands/voxel/voxel_edit_commands.h"
 #include "editor/console_table.h"
 #include "editor/editor_globals.h"
 #include "io/io_commands.h"
@@ -26,6 +27,7 @@ QD_AppServices QD_MakeAppServices()
                                          kShellCommands,
                                          kIoCommands,
                                          kSceneCommands,
+                                         kVoxelEditCommands,
                                          kPaletteCommands,
                                      });
     };
