@@ -167,8 +167,11 @@ protected:
         return "setup copy " + file.string() + " " + target + "\n";
     }
 
+    // One folder per test: ctest runs the tests side by side.
     const fs::path m_dir = [] {
-        const fs::path d = fs::path(testing::TempDir()) / "palette_commands_e2e";
+        const fs::path d = fs::path(testing::TempDir()) /
+                           (std::string("palette_commands_e2e_") +
+                            testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(d);
         fs::create_directories(d);
         return d;
