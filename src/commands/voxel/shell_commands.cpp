@@ -7,6 +7,7 @@
 #include "commands/voxel/note_command.h"
 #include "commands/voxel/reset_command.h"
 #include "commands/voxel/scene_report.h"
+#include "commands/voxel/task_command.h"
 #include "commands/voxel/ui_command.h"
 #include "editor/env.h"
 #include "editor/view_attribute.h"
@@ -49,8 +50,9 @@ namespace {
 const QD_CommandFactory kRows[] = {
     {"reset", kGeneralCommands, NewCommand<QD_CMD_Reset>}, {"note", kGeneralCommands, NewCommand<QD_CMD_Note>},
     {"cmd", kGeneralCommands, NewCommand<QD_CMD_Cmd>},     {"set", kGeneralCommands, NewCommand<QD_CMD_Set>},
-    {"ui", kGeneralCommands, NewCommand<QD_CMD_UI>},       {"cam", kGeneralCommands, NewCommand<QD_CMD_Camera>},
-    {"info", kGeneralCommands, NewCommand<QD_CMD_Info>},   {"log", kGeneralCommands, NewCommand<QD_CMD_Log>},
+    {"task", kGeneralCommands, NewCommand<QD_CMD_Task>},   {"ui", kGeneralCommands, NewCommand<QD_CMD_UI>},
+    {"cam", kGeneralCommands, NewCommand<QD_CMD_Camera>},  {"info", kGeneralCommands, NewCommand<QD_CMD_Info>},
+    {"log", kGeneralCommands, NewCommand<QD_CMD_Log>},
 };
 
 } // namespace
