@@ -5,6 +5,8 @@
 #include "commands/scene/node_attributes.h"
 #include "commands/scene/scene_commands.h"
 #include "commands/scene/view_command_factories.h"
+#include "commands/voxel/palette_commands.h"
+#include "commands/voxel/palette_files.h"
 #include "commands/voxel/shell_commands.h"
 #include "commands/voxel/voxel_edit_commands.h"
 #include "editor/console_table.h"
@@ -27,7 +29,13 @@ QD_AppServices QD_MakeAppServices()
     };
     // Each command family adds its table to the list as it lands.
     s.registerConsoleCommands = [](QD_Env& env) {
-        RegisterConsoleCommands(env, {kShellCommands, kIoCommands, kSceneCommands, kVoxelEditCommands});
+        RegisterConsoleCommands(env, {
+                                         kShellCommands,
+                                         kIoCommands,
+                                         kSceneCommands,
+                                         kVoxelEditCommands,
+                                         kPaletteCommands,
+                                     });
     };
     s.registerSettings = [](QD_Env& env) {
         QD_RegisterSettings(env, {MakeNameNodeCommand, MakeLayerNameCommand, MakeLayerColorCommand});
@@ -42,5 +50,6 @@ QD_AppServices QD_MakeAppServices()
     s.registerBrushes = [](QD_Env& env) { RegisterBrushes(env.m_brushes); };
     s.makeLoadProject = MakeLoadProjectCommand;
     s.makeQuitProject = MakeQuitProjectCommand;
+    s.makeImportPalette = MakeImportPaletteCommand;
     return s;
 }

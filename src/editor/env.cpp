@@ -7,6 +7,7 @@
 #include "editor/editor_globals.h"
 #include "editor/render_automata.h"
 #include "editor/render_file_settings.h"
+#include "ui/text_field.h"
 #include "ui/window.h"
 
 QD_Env::QD_Env()
@@ -55,8 +56,20 @@ void QD_Env::SendUp(UI_Event* event)
     if (!event || !event->unhandled)
         return;
     OnEvent(event);
+    RunCommandBarLine(event);
     if (event->unhandled && next)
         next->SendUp(event);
+}
+
+void QD_Env::RunCommandBarLine(UI_Event* event)
+{
+    const UI_ValueChangedEvent* changed = UI_EventCast<UI_ValueChangedEvent>(event);
+    if (!changed || !IsKindOf<UI_TextField>(changed->view) || changed->view->name != "cmd")
+        return;
+    event->unhandled = false;
+    // The field may empty itself on commit: its committed text is the line.
+    const std::string line = static_cast<const UI_TextField*>(changed->view)->committed;
+    RunCommandText(line, "");
 }
 
 bool QD_Env::FilterCommand(const std::shared_ptr<LRV_Command>& cmd)

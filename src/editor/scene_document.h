@@ -90,8 +90,8 @@ public:
 
     // The open node's content is a shape node.
     bool IsShapeOpen() const;
-    // Commits a pending edit of the model editor (a Transform notice when
-    // there was one).
+    // Commits a pending edit of the model editor into the open node and
+    // announces it (Transform); nothing when no edit is pending.
     void CommitEditor();
 
     // ---- Edits of the scene graph (scene_edit.cpp) ----

@@ -590,6 +590,17 @@ private:
             PushKey(window, SDL_KEYUP, key, mod);
             m_releaseModifiers = true;
             m_waitUntilTick = m_ticks + 2;
+        } else if (w == "type") {
+            // The text of the line as typed characters, one input event per
+            // character (a blank too), to the window's key focus.
+            for (char ch : step.rest) {
+                SDL_Event e{};
+                e.type = SDL_TEXTINPUT;
+                e.text.windowID = SDL_GetWindowID(window.window);
+                e.text.text[0] = ch;
+                SDL_PushEvent(&e);
+            }
+            m_waitUntilTick = m_ticks + 2;
         } else if (w == "close") {
             SDL_Event e{};
             e.type = SDL_WINDOWEVENT;

@@ -61,6 +61,8 @@
 //                           "e2e: stroke <rest of the line>"
 //   hint                    prints "e2e: hint <text>": the command bar's
 //                           placeholder (its "default" attribute)
+//   type <text>             the rest of the line (ASCII) typed: one text-input
+//                           event per character, to the window's key focus
 //   close                   the window manager's close request
 //   capture <file.png>      the window's next frame into a PNG file
 //   action                  prints "e2e: action <name>" of the running render
