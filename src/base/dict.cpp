@@ -95,7 +95,7 @@ void MergeDict(LRV_Dict* dst, const LRV_Dict& src)
         (*dst)[pair.first] = pair.second;
 }
 
-void LRV_TreeNode::ToDict(LRV_Dict* out) const
+void LRV_TreeNode::ToPairs(std::vector<std::pair<std::string, std::string>>* out) const
 {
     for (LRV_TreeNode entry : *this) {
         // Key: the entry's first element; value: the element after it. A
@@ -105,6 +105,14 @@ void LRV_TreeNode::ToDict(LRV_Dict* out) const
             continue;
         std::string key = (*element).GetText();
         ++element;
-        (*out)[key] = element == entry.end() ? std::string() : (*element).GetText();
+        out->emplace_back(std::move(key), element == entry.end() ? std::string() : (*element).GetText());
     }
+}
+
+void LRV_TreeNode::ToDict(LRV_Dict* out) const
+{
+    std::vector<std::pair<std::string, std::string>> pairs;
+    ToPairs(&pairs);
+    for (auto& [key, value] : pairs)
+        (*out)[key] = std::move(value);
 }

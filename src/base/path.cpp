@@ -135,3 +135,8 @@ void StripFirstPathComponent(std::string& path)
     if (sep >= 0)
         path.erase(0, static_cast<size_t>(sep) + 1);
 }
+
+std::string FormatSnapshotFileName(int year, int month, int day, int hour, int minute, int second)
+{
+    return FormatString("snap%d-%.2d-%.2d-%.2d-%.2d-%.2d.png", year, month, day, hour, minute, second);
+}

@@ -42,3 +42,8 @@ void ToParentDirectory(std::string& path);
 void PrependDirectory(std::string& path, const std::string& dir);
 // Keeps the text after the first separator (all of it when there is none).
 void StripFirstPathComponent(std::string& path);
+
+// The time-stamped name of a snapshot or saved render,
+// "snap<year>-<mm>-<dd>-<hh>-<mm>-<ss>.png" (callers prepend their folder):
+// the calendar year in full, month 1..12, then day, hours, minutes, seconds.
+std::string FormatSnapshotFileName(int year, int month, int day, int hour, int minute, int second);

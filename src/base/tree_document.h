@@ -15,6 +15,7 @@
 #include "base/lexer.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 // Node types.
@@ -106,6 +107,10 @@ public:
     // Fills a dictionary from the entries of a list: first element's text as
     // key, the next element's text as value.
     void ToDict(LRV_Dict* out) const;
+    // Appends one (key, value) pair per entry of a list, in order: the texts
+    // of the entry's first and second elements (empty when missing or not a
+    // value).
+    void ToPairs(std::vector<std::pair<std::string, std::string>>* out) const;
 
     const LRV_TreeDoc* doc = nullptr;
     LRV_TreeDocNode node;

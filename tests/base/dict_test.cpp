@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -107,6 +109,33 @@ TEST(Dict, FromTreeDocumentEntries)
     LRV_Dict none;
     LRV_TreeNode().ToDict(&none);
     doc.Root().FindChild("missing").ToDict(&none);
+    EXPECT_TRUE(none.empty());
+}
+
+TEST(Dict, SettingsBlockPairsKeepOrderAndRepeats)
+{
+    // A settings-file block: values written quoted come back whole, a name as
+    // written; entries stay in order and a repeated key gives a second pair.
+    const char* text = "block : {\n"
+                       "  key = 'abc'\n"
+                       "  name : value\n"
+                       "  text = \"a\\tb\"\n"
+                       "  list : { inner : 'x' }\n"
+                       "  alone\n"
+                       "  key : 'again'\n"
+                       "}\n";
+    LRV_TreeDoc doc;
+    ASSERT_TRUE(doc.Parse(text));
+    std::vector<std::pair<std::string, std::string>> pairs = {{"kept", "yes"}};
+    doc.Root().FindChild("block").ToPairs(&pairs);
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"kept", "yes"}, {"key", "abc"}, {"name", "value"}, {"text", "a\tb"},
+        {"list", ""},    {"alone", ""},  {"key", "again"},
+    };
+    EXPECT_EQ(pairs, expected);
+
+    std::vector<std::pair<std::string, std::string>> none;
+    doc.Root().FindChild("missing").ToPairs(&none);
     EXPECT_TRUE(none.empty());
 }
 

@@ -78,4 +78,11 @@ TEST(Path, InPlaceEdits)
     }
 }
 
+TEST(Path, SnapshotNamesPadEveryFieldButTheYear)
+{
+    EXPECT_EQ(FormatSnapshotFileName(2024, 1, 5, 9, 3, 7), "snap2024-01-05-09-03-07.png");
+    EXPECT_EQ(FormatSnapshotFileName(2023, 12, 31, 0, 0, 0), "snap2023-12-31-00-00-00.png");
+    EXPECT_EQ(FormatSnapshotFileName(10123, 10, 11, 23, 59, 59), "snap10123-10-11-23-59-59.png");
+}
+
 } // namespace
