@@ -1,5 +1,7 @@
 #include "app/services.h"
 
+#include "commands/voxel/generators.h"
+#include "commands/voxel/selection_commands.h"
 #include "editor/console_table.h"
 #include "editor/editor_globals.h"
 #include "io/register_plugins.h"
@@ -11,6 +13,11 @@ QD_AppServices QD_MakeAppServices()
         RegisterPlugins(all, exports, g_editorGlobals.m_configFolder + "config.txt");
     };
     // Each command family adds its table to the list as it lands.
-    s.registerConsoleCommands = [](QD_Env& env) { RegisterConsoleCommands(env, {}); };
+    s.registerConsoleCommands = [](QD_Env& env) {
+        RegisterConsoleCommands(env, {
+                                         kVoxelSelectionCommands,
+                                         kVoxelGeneratorCommands,
+                                     });
+    };
     return s;
 }
