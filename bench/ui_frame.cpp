@@ -1,6 +1,7 @@
 // The CPU side of a UI frame: laying text out into glyph quads (every dirty
-// layer redraws all of its labels) and measuring, laying out and hit-testing
-// a view tree. Items are characters and views per second.
+// layer redraws all of its labels), measuring, laying out and hit-testing a
+// view tree, and the two passes of nested boxes as the editor's panels use
+// them. Items are characters and views per second.
 
 #include <benchmark/benchmark.h>
 
@@ -8,7 +9,9 @@
 #include <string>
 
 #include "ui/batch.h"
+#include "ui/box.h"
 #include "ui/font.h"
+#include "ui/space.h"
 #include "ui/view.h"
 
 namespace {
@@ -79,7 +82,38 @@ void BM_LayoutAndHitTest(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * (1 + fanout + fanout * fanout));
 }
 
+// A vbox of `rows` hboxes of 10 spaces each, mixing fixed, flexible and
+// capped items; every pass measures and lays out the whole tree again.
+void BM_BoxLayout(benchmark::State& state)
+{
+    const int rows = int(state.range(0));
+    auto column = std::make_shared<UI_VBox>();
+    for (int i = 0; i < rows; ++i) {
+        auto row = std::make_shared<UI_HBox>();
+        row->SetAttributes(LRV_Dict{{"flex", i % 3 == 0 ? "1" : "0"}, {"size", "18"}, {"prev", "2"}});
+        for (int j = 0; j < 10; ++j) {
+            auto cell = std::make_shared<UI_Space>();
+            const char* flex = j % 2 ? "1" : "0";
+            cell->SetAttributes(LRV_Dict{{"flex", flex}, {"size", std::to_string(20 + j)}, {"max", j == 5 ? "60" : "0"},
+                                         {"minSize", "10 12"}, {"next", "1"}});
+            row->AddChild(cell);
+        }
+        column->AddChild(row);
+    }
+    const LRV_Rect area{0, 0, 1200, 600};
+    for (auto _ : state) {
+        column->SetNeedsLayout();
+        for (const auto& row : column->children)
+            row->SetNeedsLayout();
+        column->Measure();
+        column->Layout(area);
+        benchmark::DoNotOptimize(column->children.back()->children.back()->frame);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * (1 + rows * 11));
+}
+
 } // namespace
 
 BENCHMARK(BM_DrawText)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LayoutAndHitTest)->Arg(8)->Arg(32)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BoxLayout)->Arg(30)->Arg(300)->Unit(benchmark::kMicrosecond);

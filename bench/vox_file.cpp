@@ -1,7 +1,9 @@
 // Writing and reading back a scene of 64 models of 128^3 cells, each cell
 // filled with probability 1/4 with a random colour (about 524k voxels, 2 MiB
 // of voxel records per model, 128 MiB per file). Throughput is the file size
-// per second.
+// per second. The warm read reuses the memory the previous read freed; the
+// cold read hands every freed page back to the system first, so each read
+// lands in fresh memory, as the first load of a session does.
 
 #include "scene/model.h"
 #include "scene/scene.h"
@@ -10,6 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <malloc.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -74,8 +77,11 @@ void BM_WriteVoxScene(benchmark::State& state)
     std::remove(path.c_str());
 }
 
+// Argument 0: warm, each read reuses the memory the previous one freed.
+// Argument 1: cold, the freed memory goes back to the system between reads.
 void BM_ReadVoxScene(benchmark::State& state)
 {
+    const bool cold = state.range(0) != 0;
     std::string path = BenchPath();
     QD_VoxEditorState editor;
     if (!WriteVoxFile(path, Scene(), editor, kVoxScene)) {
@@ -87,6 +93,12 @@ void BM_ReadVoxScene(benchmark::State& state)
         benchmark::DoNotOptimize(scene.get());
         if (!scene)
             state.SkipWithError("read failed");
+        if (cold) {
+            state.PauseTiming();
+            scene.reset();
+            malloc_trim(0);
+            state.ResumeTiming();
+        }
     }
     state.SetBytesProcessed(state.iterations() * FileSize(path));
     std::remove(path.c_str());
@@ -95,4 +107,4 @@ void BM_ReadVoxScene(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_WriteVoxScene)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ReadVoxScene)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadVoxScene)->ArgName("cold")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();

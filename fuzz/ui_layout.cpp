@@ -1,10 +1,12 @@
 // Loads arbitrary style and layout text (split at the first zero byte) into a
-// view tree, then measures, lays out, hit-tests and walks it. Includes point
-// into a folder that does not exist, so they fail like unreadable files.
+// tree of the toolkit's widgets (every attribute reader sees the input), then
+// measures, lays out, hit-tests and walks it. Includes point into a folder
+// that does not exist, so they fail like unreadable files.
 
 #include "fuzz_support.h"
 #include "ui/loader.h"
 #include "ui/locale.h"
+#include "ui/widget_types.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -25,8 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string layout = cut == std::string::npos ? input : input.substr(cut + 1);
 
     UI_Loader loader;
-    for (const char* word : {"layer", "group", "panel", "label", "button", "vbox"})
-        loader.RegisterWidgetType(word, UI_WidgetType{UI_CreateObject<UI_View>, {}});
+    UI_RegisterWidgetTypes(loader);
+    loader.RegisterWidgetType("panel", UI_WidgetType{UI_CreateObject<UI_View>, {}});
     loader.LoadStylesText(styles.c_str());
     std::shared_ptr<UI_View> root = loader.LoadText(nullptr, "/nonexistent/fuzz.ui", layout.c_str());
     if (!root)

@@ -97,6 +97,26 @@ public:
         count = n;
     }
 
+    // count = n like Resize, but for element types copied as bytes the
+    // elements from the old count up to n are left for the caller to write
+    // (a file read, a copy): storage that is overwritten at once is not
+    // zero-filled first. Slots beyond n stay zero. A caller that ends up
+    // writing fewer elements cuts the count with Resize, which resets the rest.
+    void ResizeForOverwrite(int n)
+    {
+        if constexpr (!std::is_trivially_copyable_v<T> || std::is_array_v<T>) {
+            Resize(n);
+        } else {
+            if (n <= count) {
+                Resize(n);
+                return;
+            }
+            if (capacity < n)
+                Reallocate(RoundUp(n), n);
+            count = n;
+        }
+    }
+
     // Appends v and returns its index. v may be an element of this array.
     int Push(const T& v)
     {
@@ -189,11 +209,15 @@ private:
         return static_cast<int>(rounded);
     }
 
-    void Reallocate(int newCapacity)
+    // New storage of newCapacity elements holding the first min(count,
+    // newCapacity) elements; it is zero-filled from zeroFrom on (default: all
+    // of it, before the elements are copied in).
+    void Reallocate(int newCapacity, int zeroFrom = 0)
     {
         T* storage = static_cast<T*>(
             ::operator new(sizeof(T) * static_cast<size_t>(newCapacity), std::align_val_t(alignof(T))));
-        std::memset(static_cast<void*>(storage), 0, sizeof(T) * static_cast<size_t>(newCapacity));
+        zeroFrom = std::clamp(zeroFrom, 0, newCapacity);
+        std::memset(static_cast<void*>(storage + zeroFrom), 0, sizeof(T) * static_cast<size_t>(newCapacity - zeroFrom));
         if constexpr (!std::is_array_v<T> && !std::is_trivially_default_constructible_v<T>)
             for (int i = 0; i < newCapacity; ++i)
                 ::new (static_cast<void*>(&storage[i])) T();

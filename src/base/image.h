@@ -8,6 +8,8 @@
 // floating-point samples), bits 16 and up bits per channel - 1.
 
 #include <cstdint>
+
+#include "base/no_init_allocator.h"
 #include <memory>
 #include <new>
 #include <utility>
@@ -32,32 +34,6 @@ constexpr int64_t LRV_IMAGE_MAX_FILE_BYTES = int64_t(512) << 20;
 // True when a picture of w x h pixels of bytesPerPixel bytes may be read from a file.
 bool ImageSizeAcceptable(int64_t w, int64_t h, int64_t bytesPerPixel);
 
-// Pixel storage grows without filling: whoever sizes it decides what the
-// pixels start as (LRV_Image::Reset zeroes them, decoders write them).
-template <typename T>
-struct LRV_UnfilledAllocator : std::allocator<T> {
-    using value_type = T;
-    template <typename U>
-    struct rebind {
-        using other = LRV_UnfilledAllocator<U>;
-    };
-    LRV_UnfilledAllocator() = default;
-    template <typename U>
-    LRV_UnfilledAllocator(const LRV_UnfilledAllocator<U>&) noexcept
-    {
-    }
-    template <typename U>
-    void construct(U* p) noexcept
-    {
-        ::new (static_cast<void*>(p)) U;
-    }
-    template <typename U, typename... Args>
-    void construct(U* p, Args&&... args)
-    {
-        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
-    }
-};
-
 class LRV_Image {
 public:
     int width = 0;
@@ -65,7 +41,9 @@ public:
     int depth = 0;
     int format = 0;
     uint8_t* pixels = nullptr;
-    std::vector<uint8_t, LRV_UnfilledAllocator<uint8_t>> storage;
+    // Grows without filling: whoever sizes it decides what the pixels start
+    // as (Reset zeroes them, decoders write them).
+    LRV_NoInitVector<uint8_t> storage;
     int64_t pixelCount = 0;
     int64_t loadedPixelCount = 0;
     int channels = 0;

@@ -318,8 +318,8 @@ void LRV_XiffWriter::BeginChunk(uint32_t id)
             WriteToFile(buffer.data(), static_cast<size_t>(position));
         }
     }
-    buffer.clear();
-    position = 0;
+    // The header bytes stay zero until the chunk ends and fills them in.
+    buffer.assign(12, 0);
     m_stack.push_back({id, 0, -1, 0});
     position = 12;
 }

@@ -17,6 +17,7 @@
 
 #include "base/dict.h"
 #include "base/file.h"
+#include "base/no_init_allocator.h"
 #include "base/vec.h"
 
 #include <bit>
@@ -147,7 +148,9 @@ public:
 
     FILE* file = nullptr;
     int64_t position = 0;
-    std::vector<uint8_t> buffer;
+    // The chunk being assembled: its 12 header bytes, then its content. It
+    // grows without zero-filling, since every byte past the header is written.
+    LRV_NoInitVector<uint8_t> buffer;
 
 private:
     struct OpenChunk {

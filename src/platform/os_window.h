@@ -65,6 +65,9 @@ struct OS_MouseState {
     bool PressButton(int button, double now);
 };
 
+// Mouse cursor shapes the window can show over its client area.
+enum class OS_CursorShape { Arrow, SizeWE, SizeNS, IBeam };
+
 // One input record waiting for the main loop.
 struct OS_Message {
     SDL_Event event;
@@ -152,6 +155,9 @@ public:
     float GetScale() const { return context->GetScale(); }
 
     // Window services.
+    // The cursor shown over the client area from now on: cursorShape is kept
+    // and, with a native window, the system cursor of that shape is shown.
+    void SetCursor(OS_CursorShape shape);
     void SetClientSize(const LRV_Vec<2, float>& size);
     void GetScreenPixel(LRV_RGBA8& out, const LRV_Vec<2, float>& point);
     bool SetClipboardText(const std::string& utf8);
@@ -163,6 +169,7 @@ public:
 
     OS_KeyEvent keyEvent;
     OS_MouseState mouse;
+    OS_CursorShape cursorShape = OS_CursorShape::Arrow;
     double tick[2] = {0, 0}; // now, previous
     SDL_Window* window = nullptr;
     std::string className;

@@ -1,5 +1,5 @@
-// The services a window offers its users besides input: client size, screen
-// pixel, clipboard text, file dialogs and message boxes.
+// The services a window offers its users besides input: cursor shape, client
+// size, screen pixel, clipboard text, file dialogs and message boxes.
 
 #include <cmath>
 #include <cstdio>
@@ -7,6 +7,25 @@
 #include "platform/answer_source.h"
 #include "platform/os_window.h"
 #include "platform/sdl_video.h"
+
+void OS_Window::SetCursor(OS_CursorShape shape)
+{
+    cursorShape = shape;
+    if (!window)
+        return;
+    // One system cursor per shape for the whole program, made when first shown.
+    static SDL_Cursor* cursors[4] = {};
+    const int i = int(shape);
+    if (i < 0 || i >= 4)
+        return;
+    if (!cursors[i]) {
+        static const SDL_SystemCursor kSystem[4] = {SDL_SYSTEM_CURSOR_ARROW, SDL_SYSTEM_CURSOR_SIZEWE,
+                                                   SDL_SYSTEM_CURSOR_SIZENS, SDL_SYSTEM_CURSOR_IBEAM};
+        cursors[i] = SDL_CreateSystemCursor(kSystem[i]);
+    }
+    if (cursors[i])
+        SDL_SetCursor(cursors[i]);
+}
 
 void OS_Window::SetClientSize(const LRV_Vec<2, float>& size)
 {

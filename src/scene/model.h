@@ -12,9 +12,11 @@
 // The encoder emits runs only for more than 8 equal cells.
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "base/array.h"
+#include "base/no_init_allocator.h"
 #include "base/vec.h"
 #include "scene/int_box.h"
 #include "scene/pow2_grid.h"
@@ -89,13 +91,18 @@ size_t UnpackCells(const uint8_t* begin, const uint8_t* end, uint8_t* cells, siz
 // v is resized to s and cleared; each voxel inside s writes its colour.
 void ScatterVoxels(LRV_Vec3i s, const LRV_Array<uint32_t>& voxels, QD_Volume& v);
 
+struct QD_MeshWork;
+
 // Scratch storage of the visible-face pass, owned by its caller and reused.
+// Only cells inside the model's size are kept up to date in the grid.
 struct QD_MeshScratch {
     QD_Pow2Grid<uint8_t> colourGrid;
-    QD_Pow2Grid<uint8_t> maskGrid;
-    std::vector<uint32_t> visible;  // x | y << 8 | z << 16 | faceMask << 24
-    std::vector<uint64_t> vertices;
-    QD_IntBox bounds;               // inclusive bounds of the visible voxels
+    LRV_NoInitVector<uint32_t> visible;      // x | y << 8 | z << 16 | faceMask << 24, in voxel-list order
+    QD_IntBox bounds;                        // inclusive bounds of the visible voxels
+    std::unique_ptr<QD_MeshWork> work;       // the pass's per-thread and per-direction storage
+
+    QD_MeshScratch();
+    ~QD_MeshScratch();
 };
 
 // A render-cache vertex: four uint16 (x, y, z, w) in one 64-bit word.
@@ -111,9 +118,10 @@ public:
     // Render cache: the face vertices of direction k (-X, +X, -Y, +Y, -Z, +Z)
     // are faceVertices[faceOffsets[k] .. faceOffsets[k + 1]), four per
     // rectangle, each (x, y, z, colour); edge vertices come in pairs (x, y, z, 1).
+    // Both lists grow without zero-filling: the pass writes every vertex.
     int32_t faceOffsets[7] = {0, 0, 0, 0, 0, 0, 0};
-    std::vector<uint64_t> faceVertices;
-    std::vector<uint64_t> edgeVertices;
+    LRV_NoInitVector<uint64_t> faceVertices;
+    LRV_NoInitVector<uint64_t> edgeVertices;
     int32_t instanceHead = -1; // kept for the scene renderer
     uint8_t facesDirty = 1;
     uint8_t edgesDirty = 1;
@@ -128,6 +136,9 @@ public:
 
     void FreeRenderCache();
     // Rebuilds the faces (when facesDirty) and, with withEdges, the edges
-    // (when edgesDirty) from the voxel list. Uses OpenMP inside.
+    // (when edgesDirty) from the voxel list, on all of OpenMP's threads (small
+    // models on the calling thread). The result is the same for any number of
+    // threads as long as no position is listed twice. Voxels outside the size
+    // or of colour 0 are not drawn.
     void UpdateRenderCache(QD_MeshScratch& ctx, bool withEdges);
 };

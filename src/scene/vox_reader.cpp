@@ -14,6 +14,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <unordered_map>
 #include <unordered_set>
@@ -81,16 +82,38 @@ void ReadVoxels(LRV_XiffReader& r, QD_Model& m, int32_t n, int modelIndex)
         if (n <= 0)
             return;
     }
-    m.voxels.Resize(n);
-    if (!r.Read(m.voxels.data, size_t(n) * 4)) {
-        m.voxels.Resize(0);
-        return;
-    }
+    // The records go straight into the list (no zero-fill first), a block at a
+    // time, and each block is filtered while it is still in the cache.
+    m.voxels.ResizeForOverwrite(n);
+    uint32_t* data = m.voxels.data;
+    const int sx = m.size[0], sy = m.size[1], sz = m.size[2];
+    constexpr int kBlock = 1 << 16;
     int kept = 0;
-    for (int i = 0; i < n; ++i) {
-        uint32_t v = m.voxels.data[i];
-        if (VoxelX(v) < m.size[0] && VoxelY(v) < m.size[1] && VoxelZ(v) < m.size[2] && VoxelColour(v) != 0)
-            m.voxels.data[kept++] = v;
+    for (int done = 0; done < n;) {
+        const int count = std::min(kBlock, n - done);
+        if (!r.Read(data + done, size_t(count) * 4)) {
+            m.voxels.Resize(0);
+            return;
+        }
+        auto dropped = [=](uint32_t v) {
+            return uint32_t(VoxelX(v) >= sx) | uint32_t(VoxelY(v) >= sy) | uint32_t(VoxelZ(v) >= sz) |
+                   uint32_t(VoxelColour(v) == 0);
+        };
+        uint32_t anyDropped = 0;
+        for (int i = done; i < done + count; ++i)
+            anyDropped |= dropped(data[i]);
+        if (!anyDropped) {
+            if (kept != done)
+                std::memmove(data + kept, data + done, size_t(count) * 4);
+            kept += count;
+        } else {
+            for (int i = done; i < done + count; ++i) {
+                const uint32_t v = data[i];
+                data[kept] = v;
+                kept += int(dropped(v) ^ 1);
+            }
+        }
+        done += count;
     }
     m.voxels.Resize(kept);
     // A position listed twice keeps its last voxel.

@@ -75,6 +75,11 @@ private:
     void DrawRun(const UI_TextStyle& style, LRV_Rect rect, const std::u16string& text, int start, int count);
 };
 
+// The width in points of a run of text in a style's font and size (the sum of
+// the glyph advances, as DrawText places them; no markup); 0 without a usable
+// font or size.
+float UI_TextWidth(const UI_TextStyle& style, const std::u16string& text);
+
 // The program that draws glyph quads: the vertex colour with the alpha of a
 // smoothed threshold of the atlas's red channel at 0.5. Built by the window
 // once its GL context is ready; forgotten (not deleted) when that context is

@@ -9,6 +9,16 @@ bool UI_GetStateValue(const LRV_Dict& attributes, const std::string& key, const 
            TryGetDictValue(attributes, key, out);
 }
 
+LRV_RGBA8 UI_GetStateColor(const LRV_Dict& attributes, const char* key, const char* suffix)
+{
+    std::string text;
+    LRV_RGBA8 c;
+    if ((suffix && *suffix && TryGetDictValue(attributes, std::string(key) + suffix, &text) && ParseColor(text, &c)) ||
+        (TryGetDictValue(attributes, key, &text) && ParseColor(text, &c)))
+        return c;
+    return LRV_RGBA8();
+}
+
 namespace {
 
 struct Reader {

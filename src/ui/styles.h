@@ -31,6 +31,16 @@ struct UI_TextStyle {
     void Read(const LRV_Dict& attributes, const std::string& suffix = std::string());
 };
 
+// State suffixes of look keys. Widgets remember which one their colours were
+// last looked up with (pointer comparison), so these are the one copy.
+inline constexpr const char* UI_SUFFIX_NONE = "";
+inline constexpr const char* UI_SUFFIX_DISABLED = "-d";
+inline constexpr const char* UI_SUFFIX_HOVERED = "-h";
+inline constexpr const char* UI_SUFFIX_SELECTED = "-s";
+
+// The colour of key + suffix, else of key; transparent when neither reads.
+LRV_RGBA8 UI_GetStateColor(const LRV_Dict& attributes, const char* key, const char* suffix);
+
 // The value of key + suffix, else of key; false when neither is present.
 bool UI_GetStateValue(const LRV_Dict& attributes, const std::string& key, const std::string& suffix,
                       std::string* out);

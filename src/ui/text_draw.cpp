@@ -52,7 +52,30 @@ char16_t MarkupCode(const std::u16string& digits, bool hex)
     return char16_t(v);
 }
 
+// The pen advance of a code unit in points: the glyph's advance scaled from
+// the font's base size, or the text size's em width for a missing glyph.
+float GlyphAdvance(const UI_Font& font, const LRV_Vec2f& scaled, char16_t ch)
+{
+    const UI_Glyph* g = font.FindGlyph(uint16_t(ch));
+    return g ? scaled.x() / font.baseSize * g->advance : scaled.x();
+}
+
 } // namespace
+
+float UI_TextWidth(const UI_TextStyle& style, const std::u16string& text)
+{
+    UI_Font* font = UI_FontTable::Get().GetFont(style.font);
+    if (!font)
+        return 0;
+    const LRV_Vec2f scaled(style.size.x() * font->scale.x(), style.size.y() * font->scale.y());
+    if (!(scaled.x() > 0) || !(font->baseSize > 0))
+        return 0;
+    CacheText(*font, text);
+    float width = 0;
+    for (char16_t ch : text)
+        width += GlyphAdvance(*font, scaled, ch);
+    return width;
+}
 
 void UI_Batch::DrawText(const UI_TextStyle& style, const LRV_Rect& rect, const std::string& text, int start,
                         int count, bool markup)
@@ -150,10 +173,7 @@ void UI_Batch::DrawRun(const UI_TextStyle& style, LRV_Rect rect, const std::u16s
     const std::u16string run = text.substr(size_t(start), size_t(n));
     CacheText(font, run);
     CacheText(font, u"A");
-    auto advanceOf = [&](char16_t ch) {
-        const UI_Glyph* g = font.FindGlyph(uint16_t(ch));
-        return g ? ratio.x() * g->advance : scaled.x();
-    };
+    auto advanceOf = [&](char16_t ch) { return GlyphAdvance(font, scaled, ch); };
     float total = 0;
     size_t taken = 0;
     for (; taken < run.size(); ++taken) {

@@ -296,6 +296,16 @@ void UI_View::Layout(const LRV_Rect& rect)
     needsLayout = false;
 }
 
+bool UI_View::LayoutFrame(const LRV_Rect& rect)
+{
+    if (hidden)
+        return false;
+    const LRV_Rect old = frame;
+    const bool wasDirty = needsLayout;
+    UI_View::Layout(rect);
+    return wasDirty || !(frame == old);
+}
+
 LRV_Vec2f UI_View::GetMinSize()
 {
     return hidden ? LRV_Vec2f() : minSize;

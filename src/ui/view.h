@@ -75,6 +75,10 @@ public:
     virtual void SetNeedsLayout();
     virtual void Measure() {}
     virtual void Layout(const LRV_Rect& parentRect);
+    // The view's own part of Layout for containers: UI_View::Layout, then
+    // whether the children must be laid out again (the frame changed or a
+    // layout was asked for). False for a hidden view.
+    bool LayoutFrame(const LRV_Rect& parentRect);
     virtual LRV_Vec2f GetMinSize();
     virtual LRV_Vec2f GetLayoutSize();
     virtual UI_View* HitTest(const LRV_Vec2f& point);
@@ -105,6 +109,21 @@ public:
     static T* FindViewOf(UI_View* root, const std::string& name)
     {
         return static_cast<T*>(FindView(root, name, &T::classInfo));
+    }
+    // Appends view and then its descendants, pre-order, whose record chain
+    // holds T's; the children of a masked view (below view itself) are not
+    // walked, though the masked view is tested.
+    template <typename T>
+    static void CollectDescendantsOfClass(UI_View* view, std::vector<T*>& out)
+    {
+        if (!view)
+            return;
+        if (IsKindOf<T>(view))
+            out.push_back(static_cast<T*>(view));
+        if (view->masked)
+            return;
+        for (const auto& c : view->children)
+            CollectDescendantsOfClass<T>(c.get(), out);
     }
     // Finds the view named `name` below this one and gives it {attribute: value}.
     void SetChildAttribute(const std::string& name, const std::string& attribute, const std::string& value);

@@ -49,6 +49,38 @@ TEST(Array, CapacityGrowsInGranularitySteps)
     EXPECT_EQ(voxels.capacity, 256);
 }
 
+TEST(Array, ResizeForOverwriteKeepsElementsAndZeroesTheTail)
+{
+    LRV_Array<uint32_t> a;
+    a.granularity = 128;
+    a.Push(7);
+    a.Push(8);
+    a.ResizeForOverwrite(130); // grows to 256 slots
+    EXPECT_EQ(a.count, 130);
+    EXPECT_EQ(a.capacity, 256);
+    EXPECT_EQ(a.data[0], 7u);
+    EXPECT_EQ(a.data[1], 8u);
+    for (int i = 130; i < a.capacity; ++i)
+        ASSERT_EQ(a.data[i], 0u) << i;
+    for (int i = 2; i < 130; ++i)
+        a.data[i] = uint32_t(i);
+    // Cutting back resets what was dropped, so growing again shows zeros.
+    a.Resize(100);
+    a.Resize(140);
+    EXPECT_EQ(a.data[99], 99u);
+    EXPECT_EQ(a.data[100], 0u);
+    EXPECT_EQ(a.data[129], 0u);
+    // Shrinking through it acts as Resize.
+    a.ResizeForOverwrite(1);
+    EXPECT_EQ(Items(a), (std::vector<uint32_t>{7}));
+    EXPECT_EQ(a.data[1], 0u);
+
+    // Element types that are not plain bytes are constructed as with Resize.
+    LRV_Array<std::string> s;
+    s.ResizeForOverwrite(3);
+    EXPECT_EQ(Items(s), (std::vector<std::string>{"", "", ""}));
+}
+
 TEST(Array, SetCapacityRoundsShrinksAndFrees)
 {
     LRV_Array<int> a;

@@ -11,6 +11,8 @@
 #include "scene/model.h"
 #include "scene/volume.h"
 
+#include <omp.h>
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -502,4 +504,204 @@ TEST(VisibleFaces, EmptyModelAndOutOfRangeVoxels)
     QD_ShapeModel o = ModelOf(LRV_Vec3i(2, 2, 2), {{{200, 1, 1, 3}}, {{1, 1, 1, 3}}});
     o.UpdateRenderCache(ctx, true);
     EXPECT_EQ(TotalRectangles(o), 6);
+}
+
+// ---------------------------------------------------------------------------
+// The parallel pass against a plain serial one, and against itself on 1 and 8
+// threads.
+
+namespace {
+
+enum class Shape { Solid, Shell, Noise };
+
+// A model of the shape filling its size, its voxel list in shuffled order.
+QD_ShapeModel ShapeOf(Shape shape, LRV_Vec3i s, uint32_t seed)
+{
+    std::mt19937 rng(seed);
+    QD_ShapeModel m(s);
+    const float c[3] = {s[0] * 0.5f, s[1] * 0.5f, s[2] * 0.5f};
+    const float outer = std::min({c[0], c[1], c[2]}) - 1.0f, inner = outer - 3.0f;
+    for (int z = 0; z < s[2]; ++z)
+        for (int y = 0; y < s[1]; ++y)
+            for (int x = 0; x < s[0]; ++x) {
+                int colour = 0;
+                const float dx = x + 0.5f - c[0], dy = y + 0.5f - c[1], dz = z + 0.5f - c[2];
+                const float d2 = dx * dx + dy * dy + dz * dz;
+                switch (shape) {
+                case Shape::Solid:
+                    colour = 1 + (x / 16 + y / 16 + z / 16) % 4;
+                    break;
+                case Shape::Shell:
+                    colour = d2 <= outer * outer && d2 >= inner * inner ? 1 + (z / 8) % 8 : 0;
+                    break;
+                case Shape::Noise:
+                    colour = rng() % 2 ? int(1 + rng() % 3) : 0;
+                    break;
+                }
+                if (colour)
+                    m.voxels.Push(PackVoxel(x, y, z, colour));
+            }
+    std::shuffle(m.voxels.begin(), m.voxels.end(), rng);
+    return m;
+}
+
+// The pass as a plain serial loop over the voxel list: masks from the six
+// neighbours, edges along x, y, z, rectangles per direction grown from each
+// visible voxel in list order.
+struct Reference {
+    std::vector<uint64_t> edges;
+    std::vector<std::vector<uint64_t>> rectangles; // per direction: sorted quads packed as their first and third corner
+};
+
+Reference ReferencePass(const QD_ShapeModel& m)
+{
+    const LRV_Vec3i s = m.size;
+    QD_Volume colours(s), masks(s);
+    for (uint32_t v : m.voxels)
+        colours.Set(LRV_Vec3i(VoxelX(v), VoxelY(v), VoxelZ(v)), uint8_t(VoxelColour(v)));
+    static const int d[6][3] = {{-1, 0, 0}, {1, 0, 0}, {0, -1, 0}, {0, 1, 0}, {0, 0, -1}, {0, 0, 1}};
+    std::vector<LRV_Vec3i> visible;
+    for (uint32_t v : m.voxels) {
+        LRV_Vec3i p(VoxelX(v), VoxelY(v), VoxelZ(v));
+        int mask = 0;
+        for (int k = 0; k < 6; ++k)
+            if (!colours.Get(p + LRV_Vec3i(d[k][0], d[k][1], d[k][2])))
+                mask |= 1 << k;
+        if (mask) {
+            masks.Set(p, uint8_t(mask));
+            visible.push_back(p);
+        }
+    }
+    Reference r;
+    for (int a = 0; a < 3; ++a) {
+        const int u = a == 0 ? 1 : 0, w = a == 2 ? 1 : 2;
+        for (const LRV_Vec3i& p : visible) {
+            const int mask = masks.Get(p);
+            for (int su : {1, -1})
+                for (int sw : {1, -1}) {
+                    const bool fu = mask & (1 << (2 * u + (su > 0))), fw = mask & (1 << (2 * w + (sw > 0)));
+                    LRV_Vec3i diag = p;
+                    diag[u] += su;
+                    diag[w] += sw;
+                    const bool filled = colours.Get(diag) != 0;
+                    if (su > 0 ? !((fu && fw) || (fu != fw && filled)) : !(fu && fw && !filled))
+                        continue;
+                    LRV_Vec3i c = p;
+                    c[u] += su > 0;
+                    c[w] += sw > 0;
+                    r.edges.push_back(PackCacheVertex(c[0], c[1], c[2], 1));
+                    c[a] += 1;
+                    r.edges.push_back(PackCacheVertex(c[0], c[1], c[2], 1));
+                }
+        }
+    }
+    r.rectangles.resize(6);
+    for (int k = 0; k < 6; ++k) {
+        const int n = k >> 1, pa = n == 0 ? 1 : 0, qa = n == 2 ? 1 : 2;
+        auto matches = [&](LRV_Vec3i c, int g) { return (masks.Get(c) & (1 << k)) && colours.Get(c) == g; };
+        for (const LRV_Vec3i& seed : visible) {
+            if (!(masks.Get(seed) & (1 << k)))
+                continue;
+            const int g = colours.Get(seed);
+            auto at = [&](int p, int q) {
+                LRV_Vec3i c = seed;
+                c[pa] = p;
+                c[qa] = q;
+                return c;
+            };
+            int p0 = seed[pa], p1 = seed[pa], q0 = seed[qa], q1 = seed[qa];
+            while (matches(at(p1 + 1, q0), g))
+                ++p1;
+            while (matches(at(p0 - 1, q0), g))
+                --p0;
+            auto row = [&](int q) {
+                for (int p = p0; p <= p1; ++p)
+                    if (!matches(at(p, q), g))
+                        return false;
+                return true;
+            };
+            while (row(q1 + 1))
+                ++q1;
+            while (row(q0 - 1))
+                --q0;
+            for (int q = q0; q <= q1; ++q)
+                for (int p = p0; p <= p1; ++p) {
+                    LRV_Vec3i c = at(p, q);
+                    masks.Set(c, uint8_t(masks.Get(c) & ~(1 << k)));
+                }
+            LRV_Vec3i lo = at(p0, q0), hi = at(p1 + 1, q1 + 1);
+            lo[n] = hi[n] = seed[n] + (k & 1);
+            r.rectangles[size_t(k)].push_back(PackCacheVertex(lo[0], lo[1], lo[2], g) ^
+                                              PackCacheVertex(hi[0], hi[1], hi[2], g) << 1);
+        }
+        std::sort(r.rectangles[size_t(k)].begin(), r.rectangles[size_t(k)].end());
+    }
+    return r;
+}
+
+struct PassOutput {
+    std::vector<uint64_t> faces, edges;
+    std::vector<int32_t> offsets;
+    std::vector<uint32_t> visible;
+};
+
+PassOutput RunPass(QD_ShapeModel& m, int threads)
+{
+    const int before = omp_get_max_threads();
+    omp_set_num_threads(threads);
+    QD_MeshScratch ctx;
+    m.facesDirty = m.edgesDirty = 1;
+    m.UpdateRenderCache(ctx, true);
+    omp_set_num_threads(before);
+    return {std::vector<uint64_t>(m.faceVertices.begin(), m.faceVertices.end()),
+            std::vector<uint64_t>(m.edgeVertices.begin(), m.edgeVertices.end()),
+            std::vector<int32_t>(m.faceOffsets, m.faceOffsets + 7),
+            std::vector<uint32_t>(ctx.visible.begin(), ctx.visible.end())};
+}
+
+const struct ShapeCase {
+    const char* name;
+    Shape shape;
+    LRV_Vec3i size;
+} kShapeCases[] = {
+    {"solid", Shape::Solid, LRV_Vec3i(70, 33, 41)},
+    {"shell", Shape::Shell, LRV_Vec3i(48, 48, 48)},
+    {"noise", Shape::Noise, LRV_Vec3i(40, 66, 29)},
+};
+
+} // namespace
+
+TEST(VisibleFaces, OneAndEightThreadsGiveTheSameBytes)
+{
+    for (const ShapeCase& c : kShapeCases) {
+        SCOPED_TRACE(c.name);
+        QD_ShapeModel m = ShapeOf(c.shape, c.size, 5);
+        PassOutput one = RunPass(m, 1);
+        PassOutput eight = RunPass(m, 8);
+        ASSERT_FALSE(one.faces.empty());
+        EXPECT_EQ(one.offsets, eight.offsets);
+        EXPECT_TRUE(one.faces == eight.faces);
+        EXPECT_TRUE(one.edges == eight.edges);
+        EXPECT_TRUE(one.visible == eight.visible);
+    }
+}
+
+TEST(VisibleFaces, RectanglesAndEdgesMatchASerialPass)
+{
+    for (const ShapeCase& c : kShapeCases) {
+        SCOPED_TRACE(c.name);
+        QD_ShapeModel m = ShapeOf(c.shape, c.size, 9);
+        PassOutput out = RunPass(m, 8);
+        Reference ref = ReferencePass(m);
+        // Edges come in the same order; rectangles as the same set per direction.
+        EXPECT_TRUE(out.edges == ref.edges) << out.edges.size() << " edge vertices, expected " << ref.edges.size();
+        for (int k = 0; k < 6; ++k) {
+            std::vector<uint64_t> rects;
+            for (int i = out.offsets[size_t(k)]; i < out.offsets[size_t(k) + 1]; i += 4)
+                rects.push_back(out.faces[size_t(i)] ^ out.faces[size_t(i) + 2] << 1);
+            std::sort(rects.begin(), rects.end());
+            EXPECT_TRUE(rects == ref.rectangles[size_t(k)]) << "direction " << k << ": " << rects.size()
+                                                             << " rectangles, expected " << ref.rectangles[size_t(k)].size();
+        }
+    }
 }

@@ -336,6 +336,36 @@ TEST(VoxReader, ModelsAreClippedToTheirSize)
     EXPECT_EQ(model(2)->voxels.Count(), 2);
 }
 
+TEST(VoxReader, LongVoxelListsAreFilteredInOrder)
+{
+    // More than two read blocks of records: drops in the middle block, none in
+    // the last, whose records must still move down behind the kept ones.
+    const int n = 150000;
+    Content xyzi;
+    xyzi.I(n);
+    std::vector<uint32_t> expected;
+    for (int i = 0; i < n; ++i) {
+        const int x = i & 255, y = (i >> 8) & 255, z = i >> 16;
+        const bool drop = i >= 70000 && i < 100000 && i % 997 == 0;
+        const int colour = drop ? 0 : 1 + i % 200;
+        xyzi.Voxel(x, y, z, colour);
+        if (!drop)
+            expected.push_back(PackVoxel(x, y, z, colour));
+    }
+    xyzi.Voxel(1, 1, 3, 5); // outside the size, at the very end
+    xyzi.b[0] = uint8_t((n + 1) & 0xff);
+    xyzi.b[1] = uint8_t(((n + 1) >> 8) & 0xff);
+    xyzi.b[2] = uint8_t(((n + 1) >> 16) & 0xff);
+    Loaded l = Load(BuildFile({{"SIZE", Content().I(256).I(256).I(3).b}, {"XYZI", xyzi.b}}), "long.vox");
+    ASSERT_TRUE(l.scene);
+    EXPECT_EQ(l.out, "");
+    auto& g = RootGroup(*l.scene);
+    ASSERT_EQ(g.children.size(), 1u);
+    const auto& voxels = static_cast<QD_ShapeNode*>(g.children[0]->child.get())->model->voxels;
+    ASSERT_EQ(voxels.Count(), int(expected.size()));
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), voxels.begin()));
+}
+
 TEST(VoxReader, NamesRotationsAndKeyframes)
 {
     std::string longName(70, 'a');

@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "fixture_widgets.h"
 #include "ui/content.h"
 #include "ui/window.h"
 

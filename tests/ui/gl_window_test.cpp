@@ -1,106 +1,15 @@
-#include <gtest/gtest.h>
-
-#include <memory>
-#include <string>
-#include <vector>
-
-#include "fixture_widgets.h"
-#include "platform/read_back.h"
-#include "platform/render_context_gl.h"
-#include "ui/window.h"
-#include "ui_fixture.h"
+#include "gl_ui_window.h"
 
 namespace {
 
-// A real window with a GL context, the fixture layout loaded and laid out,
-// and DejaVu Sans in font slot 0.
-class UIWindowGL : public UIFonts {
+// The fixture layout loaded and laid out.
+class UIWindowGL : public UIGLWindow {
 protected:
     void SetUp() override
     {
-        UIFonts::SetUp();
-        LoadSans(0);
-        ASSERT_TRUE(InitOpenGL());
-        context = std::make_shared<RenderContextGL>(3, 0);
-        window = std::make_unique<UI_OrvWindow>();
-        ASSERT_TRUE(window->Create("ui", 511, 511, "ui test", context));
-        window->Show();
-        context->MakeCurrent();
-        window->OnCreate();
-        window->OnInitGraphics();
-        WaitForDrawableSize();
-
-        RegisterFixtureWidgets(loader, &log);
-        loader.LoadStyles(std::string(QD_TEST_DATA_DIR) + "/fixture.sty");
-        auto root = loader.LoadFile(window.get(), std::string(QD_TEST_DATA_DIR) + "/fixture.ui");
-        ASSERT_TRUE(root);
-        window->SetRoot(root);
-        Tick();
+        UIGLWindow::SetUp();
+        LoadLayout("fixture.sty", "fixture.ui");
     }
-    void TearDown() override
-    {
-        window.reset();
-        context.reset();
-        UIFonts::TearDown();
-    }
-    void Pump()
-    {
-        for (int i = 0; i < 5; ++i) {
-            OS_PumpMessages();
-            window->DispatchQueuedMessages();
-        }
-    }
-    // The X server applies the new client size after a while; the driver then
-    // makes a new back buffer, losing whatever was drawn before. Wait for it.
-    void WaitForDrawableSize()
-    {
-        const Uint32 start = SDL_GetTicks();
-        for (;;) {
-            Pump();
-            int w = 0, h = 0;
-            SDL_GL_GetDrawableSize(window->window, &w, &h);
-            if ((w == 1200 && h == 600) || SDL_GetTicks() - start > 3000)
-                break;
-            SDL_Delay(5);
-        }
-        // The driver notices the new size at a swap.
-        context->Present();
-    }
-    void Tick()
-    {
-        now += 0.02;
-        const double t[2] = {now, now - 0.02};
-        window->OnTick(t);
-    }
-    LRV_Image Frame()
-    {
-        LRV_Image img;
-        ReadPixelsToImage(window->rootRect, img, GL_RGBA);
-        return img;
-    }
-    static LRV_RGBA8 At(const LRV_Image& img, int x, int y)
-    {
-        const uint8_t* p = img.pixels + (size_t(y) * size_t(img.width) + size_t(x)) * size_t(img.bytesPerPixel);
-        return LRV_RGBA8(p[0], p[1], p[2], 255);
-    }
-    UI_View* View(const char* name) { return UI_View::FindView(window->GetRoot(), name, &UI_View::classInfo); }
-    // Points of the root (y up, scale 1) as an SDL pixel position (y down).
-    SDL_Event Button(Uint32 type, float x, float y)
-    {
-        SDL_Event e{};
-        e.type = type;
-        e.button.windowID = SDL_GetWindowID(window->window);
-        e.button.button = SDL_BUTTON_LEFT;
-        e.button.x = int(x);
-        e.button.y = int(window->rootRect.y1 - y);
-        return e;
-    }
-
-    std::shared_ptr<RenderContextGL> context;
-    std::unique_ptr<UI_OrvWindow> window;
-    UI_Loader loader;
-    std::vector<std::string> log;
-    double now = 10;
 };
 
 const LRV_RGBA8 kBackground(0, 0, 64);
@@ -118,10 +27,10 @@ TEST_F(UIWindowGL, LaysOutAndDrawsTheFixture)
 
     const LRV_Image img = Frame();
     ASSERT_EQ(img.width, 1200);
-    EXPECT_EQ(At(img, 20, 520), kRed);         // left panel
-    EXPECT_EQ(At(img, 50, 555), kGreen);       // inner panel, drawn over it
+    EXPECT_EQ(At(img, 20, 520), kRed);         // left box
+    EXPECT_EQ(At(img, 50, 555), kGreen);       // inner space, drawn over it
     EXPECT_EQ(At(img, 100, 580), kRed);
-    EXPECT_EQ(At(img, 180, 560), kGreen);      // the included panel
+    EXPECT_EQ(At(img, 180, 560), kGreen);      // the included space
     EXPECT_EQ(At(img, 600, 300), kBackground); // the layer's own style
     EXPECT_EQ(At(img, 5, 595), kBackground);
 
@@ -185,9 +94,10 @@ TEST_F(UIWindowGL, SyntheticClickAndKeyReachTheViewUnderTheMouse)
     EXPECT_EQ(log, expected);
     EXPECT_EQ(static_cast<RecordingView*>(View("target"))->lastKey, OS_KEY_G);
 
-    // A click elsewhere: the view that refuses focus leaves it with the default (none).
+    // A click elsewhere (boxes and spaces are never hit, so on the root
+    // layer): the view that refuses focus leaves it with the default (none).
     window->DispatchQueuedMessage(Button(SDL_MOUSEBUTTONDOWN, 20, 520));
-    EXPECT_EQ(window->hover, View("left"));
+    EXPECT_EQ(window->hover, View("root"));
     EXPECT_EQ(window->keyFocus, nullptr);
 }
 

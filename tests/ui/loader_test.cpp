@@ -56,7 +56,7 @@ TEST_F(UILoader, StylesMergeInElementOrderAfterTheTypeStyle)
     EXPECT_TRUE(loader.styles["plain"].empty());
     EXPECT_EQ(loader.styles["s3"], (LRV_Dict{{"textColor", "255 0 0"}, {"radius", "4"}}));
 
-    auto root = Load("a.ui", "panel : {\n"
+    auto root = Load("a.ui", "group : {\n"
                              "  label : s1 : s2 : ( id : a )\n"
                              "  label : s2 : s1 : ( id : b )\n"
                              "  label : s1 : s2 : ( id : c  textColor : '0 255 0' )\n"
@@ -92,7 +92,7 @@ TEST_F(UILoader, ClassReplacesTheTypeWordAndSubclassGoesToTheFactory)
 TEST_F(UILoader, UnknownTypeIsReportedAndItsSubtreeSkipped)
 {
     testing::internal::CaptureStdout();
-    const std::string path = Write("a.ui", "panel : { mystery : ( id : m ) : { label }  label : ( id : kept ) }\n"
+    const std::string path = Write("a.ui", "group : { mystery : ( id : m ) : { label }  label : ( id : kept ) }\n"
                                            "label : ( id : second )\n");
     auto root = loader.LoadFile(nullptr, path);
     const std::string out = testing::internal::GetCapturedStdout();
@@ -105,9 +105,9 @@ TEST_F(UILoader, UnknownTypeIsReportedAndItsSubtreeSkipped)
 
 TEST_F(UILoader, IncludesResolveRelativeToTheIncludingFile)
 {
-    Write("parts/row.ui", "panel : ( id : row ) : { UI : 'cell.ui' }");
+    Write("parts/row.ui", "group : ( id : row ) : { UI : 'cell.ui' }");
     Write("parts/cell.ui", "label : ( id : cell )");
-    auto root = Load("main.ui", "panel : ( id : main ) : { ui : 'parts/row.ui' }");
+    auto root = Load("main.ui", "group : ( id : main ) : { ui : 'parts/row.ui' }");
     ASSERT_TRUE(root);
     UI_View* cell = UI_View::FindView(root.get(), "cell", &UI_View::classInfo);
     ASSERT_NE(cell, nullptr);
@@ -117,7 +117,7 @@ TEST_F(UILoader, IncludesResolveRelativeToTheIncludingFile)
 TEST_F(UILoader, MissingIncludeNamesTheIncludingFile)
 {
     testing::internal::CaptureStdout();
-    const std::string path = Write("main.ui", "panel : { ui : 'gone.ui'  label : ( id : after ) }");
+    const std::string path = Write("main.ui", "group : { ui : 'gone.ui'  label : ( id : after ) }");
     auto root = loader.LoadFile(nullptr, path);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "[Error] failed to load ui: " + path + "\n");
     ASSERT_TRUE(root);
@@ -130,15 +130,15 @@ TEST_F(UILoader, MissingIncludeNamesTheIncludingFile)
 TEST_F(UILoader, IncludeCyclesAreRefused)
 {
     testing::internal::CaptureStdout();
-    const std::string self = Write("self.ui", "panel : ( id : self ) : { ui : 'self.ui'  ui : 'self.ui' }");
+    const std::string self = Write("self.ui", "group : ( id : self ) : { ui : 'self.ui'  ui : 'self.ui' }");
     auto root = loader.LoadFile(nullptr, self);
     std::string out = testing::internal::GetCapturedStdout();
     ASSERT_TRUE(root);
     EXPECT_TRUE(root->children.empty());
     EXPECT_EQ(out, "[Error] failed to load ui: " + self + "\n[Error] failed to load ui: " + self + "\n");
 
-    const std::string a = Write("a.ui", "panel : ( id : a ) : { ui : 'b.ui' }");
-    const std::string b = Write("b.ui", "panel : ( id : b ) : { ui : 'a.ui' }");
+    const std::string a = Write("a.ui", "group : ( id : a ) : { ui : 'b.ui' }");
+    const std::string b = Write("b.ui", "group : ( id : b ) : { ui : 'a.ui' }");
     testing::internal::CaptureStdout();
     root = loader.LoadFile(nullptr, a);
     out = testing::internal::GetCapturedStdout();
@@ -155,7 +155,7 @@ TEST_F(UILoader, IncludeDepthAndCountAreCapped)
     const int files = UI_Loader::kMaxIncludeDepth + 4;
     for (int i = 0; i < files; ++i)
         Write("d" + std::to_string(i) + ".ui",
-              "panel : ( id : d" + std::to_string(i) + " ) : { ui : 'd" + std::to_string(i + 1) + ".ui' }");
+              "group : ( id : d" + std::to_string(i) + " ) : { ui : 'd" + std::to_string(i + 1) + ".ui' }");
     testing::internal::CaptureStdout();
     auto root = loader.LoadFile(nullptr, dir + "d0.ui");
     testing::internal::GetCapturedStdout();
@@ -166,7 +166,7 @@ TEST_F(UILoader, IncludeDepthAndCountAreCapped)
 
     // A file including one leaf many times: at most the count cap of them load.
     Write("leaf.ui", "label");
-    std::string many = "panel : {";
+    std::string many = "group : {";
     for (int i = 0; i < UI_Loader::kMaxIncludeCount + 10; ++i)
         many += " ui : 'leaf.ui'";
     testing::internal::CaptureStdout();

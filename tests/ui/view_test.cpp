@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "fixture_widgets.h"
+#include "ui/label.h"
 #include "ui/view.h"
 
 namespace {
@@ -135,11 +135,11 @@ TEST(UIView, HitTest)
 TEST(UIView, FindViewWalksPreOrderAndSkipsMaskedSubtrees)
 {
     auto root = MakeView({{"id", "root"}});
-    auto a = std::make_shared<TestLabel>();
+    auto a = std::make_shared<UI_Label>();
     a->SetAttributes({{"id", "a"}, {"masked", "1"}});
-    auto hidden = std::make_shared<TestLabel>();
+    auto hidden = std::make_shared<UI_Label>();
     hidden->SetAttributes({{"id", "deep"}});
-    auto b = std::make_shared<TestLabel>();
+    auto b = std::make_shared<UI_Label>();
     b->SetAttributes({{"id", "b"}});
     root->AddChild(a);
     a->AddChild(hidden);

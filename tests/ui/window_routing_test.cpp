@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "fixture_widgets.h"
+#include "ui/label.h"
 #include "ui/window.h"
 
 namespace {
@@ -233,6 +234,7 @@ TEST_F(Routing, ANewRootFromAHandlerKeepsTheOldTreeUntilTheNextTick)
     auto swapper = std::make_shared<RootSwapper>(&log);
     swapper->SetAttributes(LRV_Dict{{"id", "swapper"}, {"rect", "150 150 40 40"}});
     window.GetRoot()->AddChild(swapper);
+    window.GetRoot()->SetNeedsLayout();
     window.LayoutRoot();
     swapper->next = Build();
     UI_View* newRoot = swapper->next.get();
@@ -273,9 +275,9 @@ TEST_F(Routing, ALateRootIsBroughtUpFully)
     EXPECT_EQ(l, (Log{"root2:init", "field:init", "field:focus+"}));
     EXPECT_EQ(window.defaultFocus, View("field"));
     EXPECT_EQ(window.keyFocus, View("field"));
-    EXPECT_EQ(static_cast<TestLabel*>(View("shows"))->text, "3"); // the bound value arrived
+    EXPECT_EQ(static_cast<UI_Label*>(View("shows"))->text, "3"); // the bound value arrived
     content.SetAttributes(LRV_Dict{{"speed", "8"}});
-    EXPECT_EQ(static_cast<TestLabel*>(View("shows"))->text, "8");
+    EXPECT_EQ(static_cast<UI_Label*>(View("shows"))->text, "8");
 }
 
 TEST_F(Routing, DeactivationReturnsTheFocusToTheDefaultView)

@@ -1,0 +1,31 @@
+#pragma once
+
+// The delegate factories of the widgets that take delegates. The layout
+// loader calls the factory of a widget's type word with its "subclass" word
+// (empty when absent) right after creating it and before applying its
+// attributes. Each factory does nothing unless the view is of its widget
+// class; words compare ignoring ASCII case; an unknown word installs the
+// default. A new delegate replaces (and so releases) the old one.
+//
+// "button": "image" -> command + image look; else command + text look.
+// "switch": "panel" -> panel control + text look; else command + text look.
+// "opBox":  "tab" -> view control; else nothing.
+// "slider": "nil" -> no look; "blk" -> blocks (border 2); "col" -> gradient;
+//           else bar.
+// "slider2d": "col" -> gradient; else nothing.
+// "resizer": the value delegates, by word (see MakeResizerDelegates).
+
+#include <string>
+
+class UI_View;
+
+void MakeButtonDelegates(UI_View* view, const std::string& subclass);
+void MakeSwitchDelegates(UI_View* view, const std::string& subclass);
+void MakeOptionGroupDelegates(UI_View* view, const std::string& subclass);
+void MakeSliderDelegates(UI_View* view, const std::string& subclass);
+void MakeSlider2DDelegates(UI_View* view, const std::string& subclass);
+// The resizer's value delegates (integer, number, colour and image-size
+// fields) live with the text field they edit; until they are built every
+// word installs nothing, leaving a resizer that never drags and draws
+// nothing.
+void MakeResizerDelegates(UI_View* view, const std::string& subclass);

@@ -1,0 +1,34 @@
+#pragma once
+
+// The passive text widgets. UI_Label (layout word "label") shows "text" (or,
+// when the same map has no "text", "value", so a label can be bound to a
+// setting) over its box style, with markup. UI_Hint ("hint") shows, at each
+// tick while visible, the "hint" attribute of the view under the mouse or of
+// its nearest ancestor that has one; its class record names UI_View as its
+// parent, so searches for labels do not find hints.
+
+#include <string>
+
+#include "ui/styles.h"
+#include "ui/view.h"
+
+class UI_Label : public UI_View {
+public:
+    static const LRV_ClassInfo classInfo; // parent: UI_View
+    const LRV_ClassInfo* GetClassInfo() const override { return &classInfo; }
+
+    void SetAttributes(const LRV_Dict& attributes) override;
+    void Draw(UI_Batch& batch, const LRV_Rect& clip) override;
+
+    std::string text;
+    UI_BoxStyle background;
+    UI_TextStyle textStyle;
+};
+
+class UI_Hint : public UI_Label {
+public:
+    static const LRV_ClassInfo classInfo; // parent: UI_View
+    const LRV_ClassInfo* GetClassInfo() const override { return &classInfo; }
+
+    void OnTick(double now, double previous) override;
+};
