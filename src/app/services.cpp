@@ -4,6 +4,8 @@
 #include "commands/voxel/selection_commands.h"
 #include "editor/console_table.h"
 #include "editor/editor_globals.h"
+#include "io/io_commands.h"
+#include "io/project_commands.h"
 #include "io/register_plugins.h"
 
 QD_AppServices QD_MakeAppServices()
@@ -15,9 +17,12 @@ QD_AppServices QD_MakeAppServices()
     // Each command family adds its table to the list as it lands.
     s.registerConsoleCommands = [](QD_Env& env) {
         RegisterConsoleCommands(env, {
+                                         kIoCommands,
                                          kVoxelSelectionCommands,
                                          kVoxelGeneratorCommands,
                                      });
     };
+    s.makeLoadProject = MakeLoadProjectCommand;
+    s.makeQuitProject = MakeQuitProjectCommand;
     return s;
 }

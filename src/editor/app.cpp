@@ -1,6 +1,7 @@
 #include "editor/app.h"
 
 #include "base/log.h"
+#include "editor/backup_files.h"
 #include "editor/editor_globals.h"
 #include "editor/hotkeys.h"
 #include "editor/load_locale.h"
@@ -48,6 +49,7 @@ bool QD_App::Init(int argc, char** argv)
     const QD_EditorGlobals& g = g_editorGlobals;
     m_env.next = this;
     m_env.InstallHistoryCallbacks();
+    m_env.m_onAutoBackup = [this] { WriteAutoBackup(m_env); };
 
     if (m_services.registerPlugins)
         m_services.registerPlugins(m_env.m_plugins, m_env.m_exportPlugins);

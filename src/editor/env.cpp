@@ -5,12 +5,13 @@
 #include "editor/command_bases.h"
 #include "editor/editor_globals.h"
 #include "editor/pattern_list.h"
+#include "editor/render_file_settings.h"
 #include "scene/model.h"
 #include "ui/window.h"
 
 QD_Env::QD_Env()
     : m_onCommand([](const std::shared_ptr<LRV_Command>&) { return true; }), m_onHistoryChanged([] {}),
-      m_onAutoBackup([] {})
+      m_onAutoBackup([] {}), m_renderFile(std::make_shared<QD_KeptRenderSettings>())
 {
     m_history.limit = 100;
     m_history.backupInterval = 0;

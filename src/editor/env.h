@@ -35,6 +35,7 @@
 class QD_ModelRenderer;
 class QD_SceneRenderer;
 class QD_PathTracer;
+class QD_IRenderFileSettings;
 class QD_PatternList;
 class QD_IBrush;
 class QD_IRenderAutomata;
@@ -114,6 +115,9 @@ public:
     std::shared_ptr<QD_ModelRenderer> m_modelRenderer;
     std::shared_ptr<QD_SceneRenderer> m_sceneRenderer;
     std::shared_ptr<QD_PathTracer> m_pathTracer;
+    // Materials, render settings and light name as scene files carry them:
+    // kept as read until the path tracer takes their place.
+    std::shared_ptr<QD_IRenderFileSettings> m_renderFile;
     std::shared_ptr<QD_PatternList> m_patterns;
     LRV_MetaDataStore m_clipboard;
     UI_Loader m_loader;

@@ -7,32 +7,13 @@
 #include "scene/layer.h"
 #include "scene/model.h"
 #include "scene/node.h"
-#include "scene/node_iterator.h"
+#include "scene/distinct_walk.h"
 #include "scene/palette.h"
 #include "scene/scene.h"
 
 #include <algorithm>
-#include <unordered_set>
 
 namespace {
-
-// Visits every transform node below and including root once, parents first.
-// A group referenced by several transform nodes is walked only the first
-// time, so a graph of shared instances costs time linear in its nodes.
-// visit returns false to stop the walk.
-template <typename Visit>
-void ForEachDistinctNode(const std::shared_ptr<QD_XformNode>& root, Visit visit)
-{
-    std::unordered_set<const QD_ContentNode*> walked;
-    for (QD_NodeIterator it(root); !it.Done(); it.Next()) {
-        const std::shared_ptr<QD_XformNode>& x = it.Current();
-        if (!visit(x))
-            return;
-        const QD_ContentNode* c = x->child.get();
-        if (c && c->GetChildCount() > 0 && !walked.insert(c).second)
-            it.SkipChildren();
-    }
-}
 
 bool SamePath(const QD_SceneDocument::NodeList& a, const QD_SceneDocument::NodeList& b)
 {

@@ -20,6 +20,8 @@
 class QD_Scene;
 class QD_Node;
 class QD_XformNode;
+class QD_ContentNode;
+class QD_GroupNode;
 struct QD_Layer;
 class QD_ModelEditor;
 
@@ -39,6 +41,17 @@ struct QD_DocChange {
     // and Transform; Visibility adds Transform; anything adds Attribute.
     static int Widen(int flags);
 };
+
+// A content node with an offset: the shift that keeps a resized content's
+// voxels in place, or a group's centre for re-centring.
+struct QD_ContentOffset {
+    std::shared_ptr<QD_ContentNode> node;
+    int32_t offset[3] = {0, 0, 0};
+};
+
+// Limits of the graph that adding nodes keeps: the children of one group, and
+// the levels of a path together with the subtree put under it.
+constexpr int kMaxPathDepth = 16;
 
 class QD_SceneDocument {
 public:
@@ -77,6 +90,53 @@ public:
 
     // The open node's content is a shape node.
     bool IsShapeOpen() const;
+
+    // ---- Edits of the scene graph (scene_edit.cpp) ----
+    // Each is one small step with an exact undo partner (noted). The node
+    // operations act on the group at the end of `path` (the open path when
+    // the command first ran) and do nothing at all, no notice either, when
+    // the path is empty or does not end in a group. Node lists outside the
+    // graph are in world space: inserting converts them into the group's
+    // space (the inverse of the path's world transform), removing back.
+
+    // Drops what may not go into the group: empty entries, entries without
+    // content, subtrees deeper than the path leaves room for (16 levels in
+    // all), entries holding the group (a cycle), and whatever exceeds the
+    // group's room for children. Empties the list when there is no group.
+    static void FilterNewNodes(const NodeList& path, NodeList& nodes);
+    // In front of the existing children, in list order.  Undo: RemoveFirstNodes.
+    void InsertNodes(const NodeList& path, const NodeList& nodes);
+    // The first count children.  Undo: InsertNodes.
+    void RemoveFirstNodes(const NodeList& path, int count);
+    // The list becomes its members that are children of the group, in child
+    // order, indices their positions; they are removed.  Undo: RestoreNodesAt.
+    void RemoveNodes(const NodeList& path, NodeList& nodes, std::vector<int>& indices);
+    // Undo: RestoreNodesAt.
+    void RemoveNodesAt(const NodeList& path, const std::vector<int>& indices);
+    // nodes[k] lands at indices[k] (ascending).  Undo: RemoveNodesAt.
+    void RestoreNodesAt(const NodeList& path, const NodeList& nodes, const std::vector<int>& indices);
+    // Moves children without converting them.  Undo: the index lists exchanged.
+    void OrderNodes(const NodeList& path, const NodeList& nodes, const std::vector<int>& removeIndices,
+                    const std::vector<int>& insertIndices);
+    // The children become exactly the list.  Undo: the old order.
+    void SortNodes(const NodeList& path, const NodeList& nodes);
+    // Sets the selected flags; the list keeps the nodes whose flag changed.
+    // Undo: DeselectNodes with that list (and the mirror for DeselectNodes).
+    void SelectNodes(NodeList& nodes);
+    void DeselectNodes(NodeList& nodes);
+    // Moves the selected nodes by a world-space delta; with allFrames their
+    // keyframes too. Undo: the snapshot.
+    void TransformNodes(const QD_NodePath& selection, const QD_Transform& delta, bool allFrames);
+    // Every transform node over a resized content is shifted by its offset
+    // (in the content's space), so its voxels stay where they were.
+    void ResizeNodes(const std::vector<QD_ContentOffset>& offsets);
+    // The groups below the root whose size box is not centred on their
+    // origin, each once, with its centre. The root's own group is left out:
+    // the root transform stays the identity.
+    void CollectOffCentreGroups(std::vector<QD_ContentOffset>& out);
+    // Centres each group on its origin without moving anything in the world.
+    // Undo: the offsets negated.
+    void RecentreGroups(const std::vector<QD_ContentOffset>& offsets);
 
     std::shared_ptr<QD_Scene> m_scene;
     NodeList m_path;

@@ -4,12 +4,10 @@
 #include "base/log.h"
 #include "base/text.h"
 #include "editor/app.h"
+#include "editor/backup_files.h"
 #include "editor/editor_globals.h"
 #include "editor/env.h"
 #include "editor/view_attribute.h"
-#include "platform/file_system.h"
-
-#include <cstdio>
 
 namespace {
 
@@ -23,19 +21,6 @@ bool OpenFirstScene(QD_Env& env, const std::string& path, const QD_AppServices& 
 }
 
 } // namespace
-
-std::string TakeStartupBackup(const std::string& unsavedPath, const std::string& keptPath)
-{
-    if (!FileExists(unsavedPath))
-        return std::string();
-    if (RenameFile(unsavedPath, keptPath))
-        return keptPath;
-    // The kept backup is older work (it was put there by a normal quit before
-    // the run that left the unsaved one): replace it.
-    if (FileExists(keptPath) && std::rename(unsavedPath.c_str(), keptPath.c_str()) == 0)
-        return keptPath;
-    return unsavedPath;
-}
 
 bool RunPathCommand(QD_Env& env, const char* keyword, const std::string& path)
 {
@@ -59,11 +44,7 @@ void RunStartupScript(QD_Env& env, int argc, char** argv, const QD_AppServices& 
     if (argc > 1 && argv[1]) {
         loaded = OpenFirstScene(env, argv[1], services);
     } else {
-        std::string unsaved = "$/cache/backup-unsaved.vox";
-        std::string kept = "$/cache/backup.vox";
-        ExpandRootPath(g, unsaved);
-        ExpandRootPath(g, kept);
-        const std::string backup = TakeStartupBackup(unsaved, kept);
+        const std::string backup = TakeStartupBackup();
         if (!backup.empty())
             loaded = OpenFirstScene(env, backup, services);
     }

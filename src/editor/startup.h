@@ -22,14 +22,6 @@ struct QD_AppServices;
 // was opened "size 40", "new", "pal mac" and "full"; the history cleared.
 void RunStartupScript(QD_Env& env, int argc, char** argv, const QD_AppServices& services);
 
-// Decides which backup start-up opens and arranges the two files, given the
-// paths of the unsaved backup and of the kept one. Without an unsaved backup:
-// empty, nothing touched. Otherwise the unsaved work is the newer and wins:
-// it becomes the kept backup (replacing an older kept one) and that path is
-// returned; when it cannot be moved, its own path is returned. The older kept
-// backup is never opened in its place.
-std::string TakeStartupBackup(const std::string& unsavedPath, const std::string& keptPath);
-
 // Runs the command of a keyword with one path as its argument, quoted as a
 // whole (a long block whose brackets cannot occur in the path), so that no
 // character of the path can end the argument or split the line. False when

@@ -4,12 +4,12 @@
 // synced sibling temporary file (the last good copy survives any failure).
 // Writers that take a stream use ReplaceFileWith (base/file.h) directly, or
 // WriteExportFile where a failure is reported with an error line; only a
-// writer that must open the path itself goes through ReplaceFileThroughPath.
+// writer that must open the path itself goes through ReplaceFileThroughPath
+// (base/file.h).
 
 #include "base/file.h"
 #include "base/log.h"
 
-#include <functional>
 #include <string>
 
 class LRV_Image;
@@ -26,11 +26,6 @@ bool WriteExportFile(const std::string& path, Write write)
     LogError("failed to write : %s", path.c_str());
     return false;
 }
-
-// For writers that open the path themselves: write receives the path of the
-// new sibling temporary file, which replaces the target only when write
-// returned true (through the same replace helper as every other save).
-bool ReplaceFileThroughPath(const std::string& path, const std::function<bool(const std::string& temporary)>& write);
 
 // Writes a picture built bottom row first as a PNG that shows it upright:
 // the rows are reversed in place, then written.

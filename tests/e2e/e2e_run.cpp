@@ -1,5 +1,7 @@
 #include "e2e_run.h"
 
+#include "base/xiff.h"
+#include "read_only_folder.h"
 #include "test_files.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +10,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <sstream>
 #include <vector>
 
@@ -51,6 +54,8 @@ void ApplySetup(const E2E_Script& script, const fs::path& folder)
         } else if (what == "copy" && d.args.size() > 2) {
             fs::copy_file(fs::path(QD_E2E_DATA_DIR) / d.args[1], folder / d.args[2],
                           fs::copy_options::overwrite_existing);
+        } else if (what == "readonly" && d.args.size() > 1) {
+            // Made read-only around the runs (RunE2ECase).
         } else if (what == "write" && d.args.size() > 1) {
             // setup write <path> <text...>: the text after the path.
             const size_t at = d.rest.find(d.args[1]) + d.args[1].size();
@@ -69,6 +74,24 @@ std::vector<std::string> Lines(const std::string& text)
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);)
         out.push_back(line);
+    return out;
+}
+
+// The contents of the chunks with an id, in file order.
+std::vector<std::string> ChunksOf(const std::string& path, const std::string& id)
+{
+    std::vector<std::string> out;
+    LRV_XiffReader reader;
+    if (id.size() != 4 || !reader.Open(path))
+        return out;
+    reader.Scan();
+    for (const LRV_XiffChunkEntry& c : reader.chunks) {
+        if (c.Id() != XiffIdOfBytes(id.c_str()) || !reader.OpenChunk(c))
+            continue;
+        std::string bytes(size_t(reader.Remaining()), '\0');
+        if (reader.Read(bytes.data(), bytes.size()))
+            out.push_back(std::move(bytes));
+    }
     return out;
 }
 
@@ -95,16 +118,30 @@ E2E_Outcome RunE2ECase(const std::string& name, const std::string& caseFile)
     ApplySetup(script, folder);
     outcome.folder = folder.string() + "/";
 
-    std::string env;
+    // The trash and other per-user data stay inside the run's folder.
+    const fs::path dataHome = folder / "home-data";
+    fs::create_directories(dataHome);
+    std::string env = " " + Quote("XDG_DATA_HOME=" + dataHome.string());
     for (const E2E_Directive& d : script.directives)
         if (d.word == "env" && !d.args.empty())
             env += " " + Quote(d.args[0]);
+    std::vector<std::unique_ptr<ReadOnlyFolder>> readOnly;
+    for (const E2E_Directive& d : script.directives) {
+        if (d.word == "setup" && d.args.size() > 1 && d.args[0] == "readonly") {
+            readOnly.push_back(std::make_unique<ReadOnlyFolder>((folder / d.args[1]).string()));
+            if (!readOnly.back()->Ok())
+                ADD_FAILURE() << "line " << d.line << ": cannot make " << d.args[1] << " read-only";
+        }
+    }
     const std::string outputFile = (folder / "e2e-output.txt").string();
-    const std::string command = "cd " + Quote(folder.string()) + " && env" + env + " ./qd_e2e --script " +
-                                Quote(fs::absolute(caseFile).string()) + " > " + Quote(outputFile) + " 2>&1";
-    const int raw = std::system(command.c_str());
-    outcome.status = (raw != -1 && WIFEXITED(raw)) ? WEXITSTATUS(raw) : -1;
-    outcome.output = ReadFileBytes(outputFile);
+    for (int run = 0; run < script.RunCount(); ++run) {
+        const std::string command = "cd " + Quote(folder.string()) + " && env" + env + " ./qd_e2e --script " +
+                                    Quote(fs::absolute(caseFile).string()) + " --run " + std::to_string(run) +
+                                    " > " + Quote(outputFile) + " 2>&1";
+        const int raw = std::system(command.c_str());
+        outcome.status = (raw != -1 && WIFEXITED(raw)) ? WEXITSTATUS(raw) : -1;
+        outcome.output += ReadFileBytes(outputFile);
+    }
     return outcome;
 }
 
@@ -131,6 +168,18 @@ void CheckE2EExpectations(const E2E_Script& script, const E2E_Outcome& outcome)
             EXPECT_TRUE(fs::is_regular_file(outcome.folder + text));
         } else if (kind == "no-file") {
             EXPECT_FALSE(fs::exists(outcome.folder + text));
+        } else if (kind == "same-chunks" && d.args.size() > 3) {
+            // expect same-chunks <path> <path> <ID>...
+            size_t total = 0;
+            for (size_t i = 3; i < d.args.size(); ++i) {
+                const auto a = ChunksOf(outcome.folder + d.args[1], d.args[i]);
+                EXPECT_EQ(a, ChunksOf(outcome.folder + d.args[2], d.args[i])) << d.args[i];
+                total += a.size();
+            }
+            EXPECT_GT(total, 0u);
+        } else if (kind == "chunk-count" && d.args.size() > 3) {
+            // expect chunk-count <path> <ID> <n>
+            EXPECT_EQ(ChunksOf(outcome.folder + d.args[1], d.args[2]).size(), size_t(std::atoi(d.args[3].c_str())));
         } else if (kind == "content" && d.args.size() > 1) {
             // expect content <path> <text...>
             std::string want = text.substr(d.args[1].size());

@@ -11,6 +11,7 @@
 
 #include "base/file_path.h"
 #include "base/lexer.h"
+#include "base/scratch_dir.h"
 #include "editor_fixture.h"
 #include "fake_commands.h"
 #include "test_files.h"
@@ -79,13 +80,15 @@ std::string ReadLongBlock(const std::string& text)
 
 class StartupTest : public EditorTest {
 protected:
+    // A program folder of its own: tests that run at the same time never
+    // see each other's backup files.
     StartupTest()
     {
+        g_editorGlobals = QD_EditorGlobals(root.Path().string());
         g_lines.clear();
         RegisterRecorders(*env, std::make_integer_sequence<int, std::size(kStartupKeywords)>());
         fs::create_directories(g_editorGlobals.m_rootFolder + "cache");
     }
-    ~StartupTest() override { fs::remove_all(g_editorGlobals.m_rootFolder + "cache"); }
 
     void Run(std::vector<std::string> args)
     {
@@ -96,6 +99,7 @@ protected:
         RunStartupScript(*env, int(argv.size()), argv.data(), services);
     }
 
+    ScratchDir root;
     QD_AppServices services;
 };
 
@@ -158,43 +162,6 @@ TEST_F(StartupTest, TheUnsavedBackupIsOpenedWithoutAnArgument)
     Run({});
     EXPECT_EQ(asked, cache + "backup.vox");
     EXPECT_EQ(ReadFileBytes(cache + "backup.vox"), "unsaved");
-}
-
-struct BackupCase {
-    const char* name;
-    const char* unsaved; // null: no such file
-    const char* kept;
-    const char* opened;  // "unsaved", "kept" or "" (nothing)
-    const char* keptAfter;
-    bool unsavedAfter;
-};
-
-TEST(StartupBackup, TheNewerUnsavedWorkIsKeptAndOpened)
-{
-    const BackupCase cases[] = {
-        {"no backups", nullptr, nullptr, "", nullptr, false},
-        {"only a kept backup", nullptr, "old", "", "old", false},
-        {"only the unsaved backup", "new", nullptr, "kept", "new", false},
-        {"both: the unsaved one wins", "new", "old", "kept", "new", false},
-    };
-    const std::string dir = TestTempPath("backup_", "");
-    for (const BackupCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        const std::string unsaved = dir + "/backup-unsaved.vox", kept = dir + "/backup.vox";
-        if (c.unsaved)
-            WriteFileBytes(unsaved, std::string(c.unsaved));
-        if (c.kept)
-            WriteFileBytes(kept, std::string(c.kept));
-        const std::string opened = TakeStartupBackup(unsaved, kept);
-        EXPECT_EQ(opened, std::string(c.opened) == "kept" ? kept : std::string(c.opened) == "unsaved" ? unsaved : "");
-        EXPECT_EQ(fs::exists(kept), c.keptAfter != nullptr);
-        if (c.keptAfter)
-            EXPECT_EQ(ReadFileBytes(kept), c.keptAfter);
-        EXPECT_EQ(fs::exists(unsaved), c.unsavedAfter);
-    }
-    fs::remove_all(dir);
 }
 
 // ---- locale.txt ----

@@ -89,6 +89,15 @@ inline std::shared_ptr<QD_Scene> MakeScene(std::vector<std::shared_ptr<QD_XformN
     return scene;
 }
 
+inline QD_Transform Translate(int x, int y, int z)
+{
+    QD_Transform t;
+    t.t[0] = x;
+    t.t[1] = y;
+    t.t[2] = z;
+    return t;
+}
+
 // A quarter turn about z: x -> y, y -> -x.
 inline QD_Transform QuarterTurnZ()
 {

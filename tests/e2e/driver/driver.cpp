@@ -1,7 +1,8 @@
 // The end-to-end driver: the real program, started exactly as main starts it
 // (same services, same init, the staged program folder it lies in), with the
 // scripted answer source, and a case file whose steps run between passes of
-// the message loop. See script.h for the steps. Exit status: the program's
+// the message loop (the steps of one run of the case: "--run <n>", 0 by
+// default). See script.h for the steps. Exit status: the program's
 // (0 after a normal quit or the end of the steps, 1 when start-up failed),
 // or 3 when the case itself failed (bad step, missing view, timeout).
 
@@ -11,15 +12,20 @@
 
 #include "app/services.h"
 #include "base/image.h"
+#include "commands/scene/node_edit.h"
+#include "editor/app.h"
 #include "base/keys.h"
 #include "base/png.h"
 #include "platform/answer_source.h"
 #include "platform/gl_entry.h"
 #include "platform/os_window.h"
 #include "platform/read_back.h"
+#include "scene/node.h"
+#include "scene/node_path.h"
 #include "ui/window.h"
 
 #include <SDL.h>
+#include <signal.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -87,10 +93,10 @@ SDL_Keycode KeycodeForName(const std::string& name)
 
 class Driver {
 public:
-    Driver(const E2E_Script& script, std::shared_ptr<OS_ScriptedAnswers> answers)
+    Driver(const std::vector<E2E_Directive>& directives, std::shared_ptr<OS_ScriptedAnswers> answers)
         : m_answers(std::move(answers))
     {
-        for (const E2E_Directive& d : script.directives) {
+        for (const E2E_Directive& d : directives) {
             if (d.word == "args") {
                 m_args.insert(m_args.end(), d.args.begin(), d.args.end());
             } else if (d.word == "answer") {
@@ -233,6 +239,31 @@ private:
         return StepResult::Done;
     }
 
+    // One copy of the open group's first child (of the open node while a
+    // model is open) inserted into the group, as the object brush does.
+    static bool AddCopy(QD_Env& env)
+    {
+        const QD_SceneDocument& doc = env.m_document;
+        auto cmd = std::make_shared<QD_CMD_AddNodes>();
+        cmd->m_path = doc.m_path;
+        std::shared_ptr<QD_XformNode> source;
+        if (doc.IsShapeOpen()) {
+            source = cmd->m_path.back();
+            cmd->m_path.pop_back();
+        } else if (const QD_GroupNode* group = doc.m_selection.GetOpenGroup(); group && !group->children.empty()) {
+            source = group->children.front();
+        }
+        if (!source)
+            return false;
+        auto copy = NewXformNode();
+        copy->CopyShallow(source);
+        QD_NodePath groupPath;
+        groupPath.path = cmd->m_path;
+        copy->PreTransform(QD_PackedTransform::FromTransform(groupPath.GetWorldTransform()));
+        cmd->m_nodes = {copy};
+        return ExecuteBuiltCommand(env, cmd);
+    }
+
     StepResult Run(QD_App& app, UI_OrvWindow& window, const E2E_Directive& step)
     {
         const std::string& w = step.word;
@@ -297,6 +328,16 @@ private:
             m_waitUntilTick = m_ticks + 2;
         } else if (w == "capture") {
             return Capture(window, step);
+        } else if (w == "edit") {
+            const int n = step.args.empty() ? 1 : std::atoi(step.args[0].c_str());
+            int ok = 0;
+            for (int i = 0; i < n; ++i)
+                ok += AddCopy(app.m_env) ? 1 : 0;
+            std::printf("e2e: edit %d ok %d\n", n, ok);
+        } else if (w == "kill") {
+            std::printf("e2e: kill\n");
+            std::fflush(stdout);
+            kill(getpid(), SIGKILL);
         } else if (w == "end") {
             return StepResult::End;
         } else {
@@ -328,9 +369,13 @@ private:
 int main(int argc, char** argv)
 {
     std::string scriptPath;
-    for (int i = 1; i + 1 < argc; ++i)
+    int run = 0;
+    for (int i = 1; i + 1 < argc; ++i) {
         if (std::string(argv[i]) == "--script")
             scriptPath = argv[i + 1];
+        else if (std::string(argv[i]) == "--run")
+            run = std::atoi(argv[i + 1]);
+    }
     E2E_Script script;
     if (scriptPath.empty() || !script.Load(scriptPath)) {
         std::printf("[Error] e2e: cannot read the case file \"%s\"\n", scriptPath.c_str());
@@ -338,7 +383,7 @@ int main(int argc, char** argv)
     }
     auto answers = std::make_shared<OS_ScriptedAnswers>();
     OS_SetAnswerSource(answers);
-    Driver driver(script, answers);
+    Driver driver(script.RunPart(run), answers);
 
     std::vector<std::string> args = {argv[0]};
     args.insert(args.end(), driver.Args().begin(), driver.Args().end());
@@ -350,6 +395,12 @@ int main(int argc, char** argv)
     QD_MainHooks hooks;
     hooks.betweenPasses = [&driver](QD_App& app) { return driver.BetweenPasses(app); };
     const int status = QD_Main(int(args.size()), appArgv.data(), QD_MakeAppServices(), &hooks);
+    for (const OS_Question& q : answers->asked) {
+        if (q.kind == OS_Question::YesNo || q.kind == OS_Question::YesNoCancel)
+            std::printf("e2e: asked %s: %s\n", q.caption.c_str(), q.text.c_str());
+        else
+            std::printf("e2e: asked for a file: %s%s\n", q.dir.c_str(), q.fileName.c_str());
+    }
     std::printf("e2e: exit %d\n", status);
     OS_SetAnswerSource(nullptr);
     return driver.Failed() ? 3 : status;

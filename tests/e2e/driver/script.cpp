@@ -48,3 +48,24 @@ void E2E_Script::Parse(const std::string& text)
         directives.push_back(std::move(d));
     }
 }
+
+int E2E_Script::RunCount() const
+{
+    int n = 1;
+    for (const E2E_Directive& d : directives)
+        n += d.word == "restart";
+    return n;
+}
+
+std::vector<E2E_Directive> E2E_Script::RunPart(int run) const
+{
+    std::vector<E2E_Directive> out;
+    int part = 0;
+    for (const E2E_Directive& d : directives) {
+        if (d.word == "restart")
+            ++part;
+        else if (part == run)
+            out.push_back(d);
+    }
+    return out;
+}

@@ -5,6 +5,9 @@
 // checks the outcome. Every word of a directive is separated by blanks; the
 // rest of a "run" line is the console line as typed.
 //
+// When the program has ended, the driver prints every question it was asked:
+// "e2e: asked <caption>: <text>" or "e2e: asked for a file: <folder><name>".
+//
 // Run by the driver, in order, between passes of the message loop (steps
 // start once the first frame is drawn):
 //   args <word>...          arguments of the program (argv[1] ...)
@@ -23,19 +26,40 @@
 //                           a key press and release (key names of hotkey.txt)
 //   close                   the window manager's close request
 //   capture <file.png>      the window's next frame into a PNG file
+//   edit <n>                n counted, undoable edits as the object brush
+//                           makes them when a drag starts with a copy: each
+//                           a node-insert command holding a copy of the open
+//                           group's first child (of the open node while a
+//                           model is open), through the filter and the
+//                           history; prints "e2e: edit <n> ok <succeeded>"
+//   kill                    the process kills itself (SIGKILL), as a crash
+//                           would end it: no quit, no clean-up
 //   end                     ends the run (also the end of the file)
+//   restart                 ends this run's part of the file: the driver is
+//                           started again on the same program folder for the
+//                           directives that follow (args and answers too)
 //
-// Read by the test wrapper only:
-//   setup remove <path>     before the run, in the staged copy
+// Read by the test wrapper only (every run of a case shares them):
+//   setup remove <path>     before the first run, in the staged copy
 //   setup copy <data file> <path>
 //                           a file of tests/e2e/data into the staged copy
-//   env <NAME>=<value>      environment of the run
-//   expect exit <status>
+//   setup write <path> <text...>
+//   setup readonly <folder> the folder of the staged copy refuses new
+//                           entries during the runs (also for root)
+//   env <NAME>=<value>      environment of the runs; XDG_DATA_HOME is always
+//                           the copy's "home-data" folder (so the trash)
+//   expect exit <status>    of the last run
 //   expect line <text>      a line of standard output equals the text
 //   expect output <text>    standard output holds the text
 //   expect no-output <text>
 //   expect file <path>      exists in the staged copy after the run
 //   expect no-file <path>
+//   expect content <path> <text...>
+//                           the file holds exactly the text
+//   expect same-chunks <path> <path> <ID>...
+//                           both files hold the same chunks of each id, in
+//                           the same order, and at least one of them
+//   expect chunk-count <path> <ID> <n>
 
 #include <string>
 #include <vector>
@@ -53,4 +77,8 @@ struct E2E_Script {
     // False when the file cannot be read.
     bool Load(const std::string& path);
     void Parse(const std::string& text);
+    // The number of runs: one more than the "restart" directives.
+    int RunCount() const;
+    // The directives of one run (0-based): those between its restarts.
+    std::vector<E2E_Directive> RunPart(int run) const;
 };

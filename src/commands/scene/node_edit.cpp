@@ -1,0 +1,103 @@
+#include "commands/scene/node_edit.h"
+
+#include "editor/env.h"
+#include "scene/node.h"
+
+const LRV_ClassInfo QD_CMD_AddNodes::classInfo{"QD_CMD_AddNodes", &QD_CMD_NodeEdit::classInfo};
+const LRV_ClassInfo QD_CMD_RemoveNodes::classInfo{"QD_CMD_RemoveNodes", &QD_CMD_NodeEdit::classInfo};
+const LRV_ClassInfo QD_CMD_RemoveAndAddNodes::classInfo{"QD_CMD_RemoveAndAddNodes", &QD_CMD_NodeEdit::classInfo};
+
+namespace {
+
+void DefaultPath(QD_SceneDocument::NodeList& path, const QD_SceneDocument& doc)
+{
+    if (path.empty())
+        path = doc.m_path;
+}
+
+// Sets the selected flag of every node; one Path notice when any changed.
+void SelectAll(QD_SceneDocument& doc, const QD_SceneDocument::NodeList& nodes, bool selected)
+{
+    bool changed = false;
+    for (const auto& x : nodes) {
+        if (x && x->selected != selected) {
+            x->selected = selected;
+            changed = true;
+        }
+    }
+    if (changed)
+        doc.NotifyChanged(QD_DocChange::Path);
+}
+
+} // namespace
+
+bool QD_CMD_AddNodes::Execute()
+{
+    QD_SceneDocument& doc = m_env->m_document;
+    DefaultPath(m_path, doc);
+    // Filtering first: an add that can insert nothing fails without having
+    // cleared the selection (nothing would be recorded to give it back).
+    QD_SceneDocument::FilterNewNodes(m_path, m_nodes);
+    if (m_nodes.empty())
+        return false;
+    m_prevSelection = doc.m_selection.selection;
+    SelectAll(doc, m_prevSelection, false);
+    doc.InsertNodes(m_path, m_nodes);
+    SelectAll(doc, m_nodes, true);
+    return true;
+}
+
+void QD_CMD_AddNodes::UndoImpl()
+{
+    m_env->m_document.RemoveFirstNodes(m_path, static_cast<int>(m_nodes.size()));
+}
+
+void QD_CMD_AddNodes::RedoImpl()
+{
+    m_env->m_document.InsertNodes(m_path, m_nodes);
+}
+
+bool QD_CMD_RemoveNodes::Execute()
+{
+    if (m_nodes.empty())
+        return false;
+    QD_SceneDocument& doc = m_env->m_document;
+    DefaultPath(m_path, doc);
+    doc.RemoveNodes(m_path, m_nodes, m_indices);
+    return true;
+}
+
+void QD_CMD_RemoveNodes::UndoImpl()
+{
+    m_env->m_document.RestoreNodesAt(m_path, m_nodes, m_indices);
+}
+
+void QD_CMD_RemoveNodes::RedoImpl()
+{
+    m_env->m_document.RemoveNodesAt(m_path, m_indices);
+}
+
+bool QD_CMD_RemoveAndAddNodes::Execute()
+{
+    QD_SceneDocument& doc = m_env->m_document;
+    DefaultPath(m_path, doc);
+    doc.RemoveNodes(m_path, m_removed, m_removedIndices);
+    QD_SceneDocument::FilterNewNodes(m_path, m_added);
+    doc.InsertNodes(m_path, m_added);
+    SelectAll(doc, m_added, true);
+    return !m_removed.empty() || !m_added.empty();
+}
+
+void QD_CMD_RemoveAndAddNodes::UndoImpl()
+{
+    QD_SceneDocument& doc = m_env->m_document;
+    doc.RemoveFirstNodes(m_path, static_cast<int>(m_added.size()));
+    doc.RestoreNodesAt(m_path, m_removed, m_removedIndices);
+}
+
+void QD_CMD_RemoveAndAddNodes::RedoImpl()
+{
+    QD_SceneDocument& doc = m_env->m_document;
+    doc.RemoveNodesAt(m_path, m_removedIndices);
+    doc.InsertNodes(m_path, m_added);
+}

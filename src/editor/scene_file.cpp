@@ -1,0 +1,86 @@
+#include "editor/scene_file.h"
+
+#include "base/file.h"
+#include "base/xiff.h"
+#include "editor/editor_globals.h"
+#include "editor/env.h"
+#include "editor/render_file_settings.h"
+#include "scene/model.h"
+#include "scene/scene.h"
+#include "scene/vox_file.h"
+
+namespace {
+
+// The editor state a file carries, as the scene library reads and writes it:
+// the settings block's range, cameras and notes, and the renderer's share.
+QD_VoxEditorState EditorFileState(QD_Env& env)
+{
+    const QD_EditorGlobals& g = g_editorGlobals;
+    QD_VoxEditorState state;
+    state.animFirst = g.m_aMin;
+    state.animLast = g.m_aMax;
+    state.notes.assign(std::begin(g.m_notes), std::end(g.m_notes));
+    state.cameraSlots = QD_EditorGlobals::kCameraSlots;
+    state.saveCamera = [](int slot, QD_VoxPairs& out) { g_editorGlobals.m_cameraSlots[slot].Save(out); };
+    state.loadCamera = [](int slot, const LRV_Dict& dict) { g_editorGlobals.m_cameraSlots[slot].Load(dict); };
+    QD_IRenderFileSettings* render = env.m_renderFile.get();
+    if (render) {
+        state.materials = render->GetMaterials();
+        state.writeRenderSettings = [render](std::vector<QD_VoxPairs>& blocks) { render->WriteSettings(blocks); };
+        state.readRenderSettings = [render](const LRV_Dict& block) { render->ReadSettings(block); };
+    }
+    return state;
+}
+
+} // namespace
+
+bool SaveVoxScene(QD_Env& env, const std::string& utf8Path, int flags)
+{
+    QD_SceneDocument& doc = env.m_document;
+    if (!doc.m_scene || utf8Path.empty())
+        return false;
+    if (env.m_modelEditor.IsPending()) {
+        env.m_modelEditor.Commit();
+        doc.NotifyChanged(QD_DocChange::Transform);
+    }
+    const QD_VoxEditorState state = EditorFileState(env);
+    const QD_Scene& scene = *doc.m_scene;
+    return ReplaceFileThroughPath(utf8Path, [&](const std::string& temporary) {
+        return WriteVoxFile(temporary, scene, state, flags);
+    });
+}
+
+std::shared_ptr<QD_Scene> LoadVoxScene(QD_Env& env, const std::string& utf8Path, int flags)
+{
+    QD_VoxEditorState state = EditorFileState(env);
+    state.materials.reset(); // set again only when the file's table was read
+    std::shared_ptr<QD_Scene> scene = ReadVoxFile(utf8Path, flags, state);
+    if (!scene)
+        return scene;
+    QD_EditorGlobals& g = g_editorGlobals;
+    if (flags & kVoxAnimRange) {
+        g.m_aMin = state.animFirst;
+        g.m_aMax = state.animLast;
+    }
+    if (flags & kVoxNotes)
+        for (size_t i = 0; i < state.notes.size() && i < size_t(QD_EditorGlobals::kNoteCount); ++i)
+            g.m_notes[i] = state.notes[i];
+    if (state.materials && env.m_renderFile)
+        env.m_renderFile->SetMaterials(state.materials);
+    return scene;
+}
+
+std::shared_ptr<QD_Scene> RecoverVoxModels(const std::string& utf8Path)
+{
+    LRV_XiffReader reader;
+    if (!reader.Open(utf8Path) || static_cast<uint32_t>(reader.fileId) != XiffId("VOX "))
+        return nullptr;
+    reader.Scan();
+    auto scene = std::make_shared<QD_Scene>();
+    std::vector<std::shared_ptr<QD_ShapeModel>> models;
+    ReadVoxModels(reader, models);
+    scene->BuildFromModels(models);
+    ReadVoxPalette(*scene, reader);
+    scene->name = utf8Path;
+    return scene;
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+// The open document to and from ".vox" files. A save writes the document's
+// scene with the chosen chunk groups (QD_VoxFlags) and what the editor keeps
+// beside it: the animation range, the camera slots and the notes of the
+// settings block, the materials and render settings of env.m_renderFile. A
+// load builds a new scene (the caller decides whether to open it) and changes
+// that editor state at once, group by group as the flags choose.
+//
+// Saves go through the atomic replace helper: the bytes land in a sibling
+// temporary file that takes the target's place only when every write, the
+// flush and the sync succeeded, so a failed save leaves the old file whole.
+
+#include <memory>
+#include <string>
+
+class QD_Env;
+class QD_Scene;
+
+// Commits a pending model edit first, so the file holds the edited model.
+// False, leaving the target as it was, when there is no scene, the path is
+// empty or anything failed to reach the disk.
+bool SaveVoxScene(QD_Env& env, const std::string& utf8Path, int flags);
+// A new scene named by the path, read with the chunk groups of flags; when the
+// file is not a ".vox" file and flags hold the scene or palette group, a raw
+// volume as a one-model scene. Empty when neither could be read.
+std::shared_ptr<QD_Scene> LoadVoxScene(QD_Env& env, const std::string& utf8Path, int flags);
+// The models of a ".vox" file whose node graph is damaged: one node per model
+// under a new root, with the file's palette; nodes, layers and settings are
+// ignored. Empty when the file is not a ".vox" file.
+std::shared_ptr<QD_Scene> RecoverVoxModels(const std::string& utf8Path);

@@ -1,0 +1,126 @@
+#pragma once
+
+// The commands that manage the one scene file open in the editor: "new",
+// "open", "recover", "save", "saveas", "name", "del", "dup", and the quit
+// command that the main window's close request builds. None is undoable or
+// counted toward the automatic backup. The open file's path is the name of
+// the document's scene; an empty name means it was never saved.
+//
+// Questions ("Model unsaved. Save changes to file?" with the caption of the
+// command) and file dialogs go through the main window and so through the
+// answer source; without a main window nothing is asked (a save that needs a
+// dialog fails, unsaved work is not asked about).
+
+#include "editor/command_bases.h"
+
+#include <memory>
+#include <string>
+
+class QD_CMD_ProjectFile : public QD_CMD {
+public:
+    static const LRV_ClassInfo classInfo; // parent: QD_CMD
+    const LRV_ClassInfo* GetClassInfo() const override { return &classInfo; }
+
+protected:
+    // Writes the scene with the editor's save flags. An empty path is chosen
+    // with the save dialog (proposing the open file, else defaultName.vox in
+    // the model folder; ".vox" added when the choice lacks it). On success
+    // the scene takes the path and the history is marked clean; a failure
+    // prints "[Error] failed to save scene : <path>".
+    bool SaveScene(std::string path, const char* defaultName);
+    // Asks about unsaved work; false when the user cancelled or the save that
+    // "yes" asked for failed.
+    bool AskToSave(const char* title);
+    // An empty path is chosen with the open dialog first. The file's light
+    // name is handed to the "ibl" command as one argument, never as console
+    // text.
+    bool OpenScene(std::string path);
+    bool RecoverScene(std::string path);
+    bool RenameScene(const std::string& newName);
+
+    // One quoted argument ("...", '...' or a long block); a bare word gives
+    // the empty text. Tells the observers first that a file name may change.
+    static std::string ReadPathArgument(const char* text);
+    // The path an argument names: itself, or for "<drop>" the first dropped
+    // file (false when there is none).
+    bool ArgumentPath(const std::string& argument, std::string& path) const;
+};
+
+class QD_CMD_NewProject : public QD_CMD_ProjectFile {
+public:
+    static const LRV_ClassInfo classInfo;
+    const LRV_ClassInfo* GetClassInfo() const override { return &classInfo; }
+    // A 40^3 model filled with the current colour, sharing the open palette.
+    bool Execute() override;
+};
+
+class QD_CMD_LoadProject : public QD_CMD_ProjectFile {
+public:
+    static const LRV_ClassInfo classInfo;
+    const LRV_ClassInfo* GetClassInfo() const override { return &classInfo; }
+    bool ParseArgs(const char* text) override;
+    bool Execute() override;
+    std::string m_path; // "<drop>": the first dropped file; empty: the dialog
+};
+
+class QD_CMD_RecoverProject : public QD_CMD_ProjectFile {
+public:
+    static const LRV_ClassInfo classInfo;
+    const LRV_ClassInfo* GetClassInfo() const override { return &classInfo; }
+    bool ParseArgs(const char* text) override;
+    bool Execute() override;
+    std::string m_path;
+};
+
+class QD_CMD_SaveProject : public QD_CMD_ProjectFile {
+public:
+    static const LRV_ClassInfo classInfo;
+    const LRV_ClassInfo* GetClassInfo() const override { return &classInfo; }
+    bool Execute() override; // in place; the dialog for a scene never saved
+};
+
+class QD_CMD_SaveAsProject : public QD_CMD_ProjectFile {
+public:
+    static const LRV_ClassInfo classInfo;
+    const LRV_ClassInfo* GetClassInfo() const override { return &classInfo; }
+    bool Execute() override; // always the dialog
+};
+
+class QD_CMD_RenameProject : public QD_CMD_ProjectFile {
+public:
+    static const LRV_ClassInfo classInfo;
+    const LRV_ClassInfo* GetClassInfo() const override { return &classInfo; }
+    bool ParseArgs(const char* text) override;
+    // Moves the file to a new title in its folder (never over another file).
+    bool Execute() override;
+    std::string m_name;
+};
+
+class QD_CMD_DeleteProject : public QD_CMD_ProjectFile {
+public:
+    static const LRV_ClassInfo classInfo;
+    const LRV_ClassInfo* GetClassInfo() const override { return &classInfo; }
+    // Moves the open file to the trash; the scene stays open with its path.
+    bool Execute() override;
+};
+
+class QD_CMD_DupProject : public QD_CMD_ProjectFile {
+public:
+    static const LRV_ClassInfo classInfo;
+    const LRV_ClassInfo* GetClassInfo() const override { return &classInfo; }
+    // The scene stays open without a name, modified, with an empty history.
+    bool Execute() override;
+};
+
+class QD_CMD_QuitProject : public QD_CMD_ProjectFile {
+public:
+    static const LRV_ClassInfo classInfo;
+    const LRV_ClassInfo* GetClassInfo() const override { return &classInfo; }
+    // Asks about unsaved work, marks the history clean and turns the unsaved
+    // backup into the kept one; false when the user cancelled.
+    bool Execute() override;
+};
+
+// The commands start-up and the main window build with their argument set.
+std::shared_ptr<LRV_Command> MakeLoadProjectCommand(const std::string& path);
+std::shared_ptr<LRV_Command> MakeQuitProjectCommand();

@@ -1,0 +1,370 @@
+// The project file commands through console lines, with the questions and
+// dialogs answered by the scripted answer source: saving in place and through
+// the dialog, the unsaved-work question of every command that replaces or
+// leaves the document, opening (and the light name a file carries), renaming,
+// trashing, duplicating, recovering, "new" and quit.
+
+#include "io/io_commands.h"
+#include "io/project_commands.h"
+
+#include "base/file_path.h"
+#include "base/lexer.h"
+#include "base/scratch_dir.h"
+#include "base/xiff.h"
+#include "editor/backup_files.h"
+#include "editor/editor_fixture.h"
+#include "editor/fake_commands.h"
+#include "editor/render_file_settings.h"
+#include "editor/scene_file.h"
+#include "platform/answer_source.h"
+#include "scene/palette.h"
+#include "test_files.h"
+#include "ui/view.h"
+#include "ui/window.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace {
+
+// "ibl": keeps the argument it was given.
+class FakeLight : public QD_CMD {
+public:
+    static inline const LRV_ClassInfo classInfo{"FakeLight", &QD_CMD::classInfo};
+    const LRV_ClassInfo* GetClassInfo() const override { return &classInfo; }
+    bool ParseArgs(const char* text) override
+    {
+        LRV_Lexer lexer(text, LRV_LEX_LONG_BLOCKS);
+        LRV_Token token;
+        arg.clear();
+        if (lexer.NextToken(&token))
+            token.GetText(&arg);
+        ++runs;
+        return true;
+    }
+    bool Execute() override { return true; }
+    static inline std::string arg;
+    static inline int runs = 0;
+};
+
+const char kQuestion[] = "Model unsaved. Save changes to file?";
+
+class ProjectTest : public EditorTest {
+protected:
+    ProjectTest()
+    {
+        g_editorGlobals = QD_EditorGlobals(dir.Path().string() + "/");
+        for (const char* sub : {"vox", "cache", "data"})
+            std::filesystem::create_directory(dir.Path() / sub);
+        setenv("XDG_DATA_HOME", dir.File("data").c_str(), 1);
+        answers = std::make_shared<OS_ScriptedAnswers>();
+        OS_SetAnswerSource(answers);
+        window = std::make_shared<UI_OrvWindow>();
+        window->content = env.get();
+        window->SetRoot(std::make_shared<UI_View>());
+        env->m_window = window;
+        env->CreateObservers();
+        RegisterConsoleCommands(*env, {kIoCommands});
+        env->m_worldCommands.Register("tmove", NewCommand<FakeMoveFirstChild>, 2);
+        env->m_generalCommands.Register("ibl", NewCommand<FakeLight>, 1);
+        FakeLight::arg.clear();
+        FakeLight::runs = 0;
+        first = MakeShape(MakeModel(LRV_Vec3i(2, 2, 2), {{0, 0, 0}}));
+        Open(MakeScene({first, MakeShape(MakeModel(LRV_Vec3i(2, 2, 2), {{1, 1, 1}}))}));
+    }
+    ~ProjectTest() override
+    {
+        window->content = nullptr;
+        env->m_window.reset();
+        OS_SetAnswerSource(nullptr);
+        unsetenv("XDG_DATA_HOME");
+    }
+
+    bool Run(const std::string& line) { return env->RunCommandText(line, ""); }
+    void Edit() { ASSERT_TRUE(Run("tmove 1")); }
+    const std::string& FileName() const { return env->m_document.m_scene->name; }
+    bool Modified() const { return env->m_history.IsModified(); }
+
+    // A saved copy of the open scene.
+    std::string SavedCopy(const std::string& name)
+    {
+        const std::string path = dir.File(name);
+        EXPECT_TRUE(SaveVoxScene(*env, path, -1));
+        return path;
+    }
+
+    ScratchDir dir;
+    std::shared_ptr<OS_ScriptedAnswers> answers;
+    std::shared_ptr<UI_OrvWindow> window;
+    std::shared_ptr<QD_XformNode> first;
+};
+
+TEST_F(ProjectTest, SavingANewSceneAsksForItsPlaceThenSavesInPlace)
+{
+    Edit();
+    answers->Push(OS_Answer::File(dir.File("vox/mine")));
+    ASSERT_TRUE(Run("save"));
+    ASSERT_EQ(answers->asked.size(), 1u);
+    const OS_Question& q = answers->asked[0];
+    EXPECT_EQ(q.kind, OS_Question::SaveFile);
+    EXPECT_EQ(q.dir, dir.File("vox/"));
+    EXPECT_EQ(q.fileName, "untitled.vox");
+    ASSERT_EQ(q.filters.size(), 1u);
+    EXPECT_EQ(q.filters[0].second, "*.vox");
+    const std::string path = dir.File("vox/mine.vox");
+    EXPECT_EQ(FileName(), path);
+    EXPECT_FALSE(Modified());
+    EXPECT_TRUE(std::filesystem::exists(path));
+
+    Edit();
+    EXPECT_TRUE(Modified());
+    ASSERT_TRUE(Run("save"));
+    EXPECT_EQ(answers->asked.size(), 1u);
+    EXPECT_FALSE(Modified());
+    QD_VoxEditorState state;
+    auto back = ReadVoxFile(path, -1, state);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(GroupOf(back->root).children[0]->transform.t[0], first->transform.t[0]);
+
+    // "saveas" always asks, proposing the open file; a cancelled dialog saves nothing.
+    EXPECT_FALSE(Run("saveas"));
+    ASSERT_EQ(answers->asked.size(), 2u);
+    EXPECT_EQ(answers->asked[1].fileName, "mine.vox");
+}
+
+TEST_F(ProjectTest, AFailedSaveSaysSoAndLeavesTheDocumentModified)
+{
+    Edit();
+    const std::string path = dir.File("gone/scene.vox");
+    env->m_document.m_scene->name = path;
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(Run("save"));
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("[Error] failed to save scene : " + path + "\n"),
+              std::string::npos);
+    EXPECT_TRUE(Modified());
+    EXPECT_EQ(FileName(), path);
+}
+
+// Every command that replaces or leaves the document asks about unsaved work
+// with its own caption: Cancel stops it, No goes on without saving.
+TEST_F(ProjectTest, UnsavedWorkIsAskedAboutWithTheCommandsCaption)
+{
+    const std::string other = SavedCopy("other.vox");
+    const std::string mine = SavedCopy("mine.vox");
+    struct Case {
+        std::string line; // empty: the quit command
+        const char* caption;
+    } cases[] = {
+        {"new", "New Model"},
+        {"open \"" + other + "\"", "Open Model"},
+        {"recover \"" + other + "\"", "Recover Model"},
+        {"dup", "Duplicate Model"},
+        {"", "Quit"},
+    };
+    auto run = [&](const Case& k) {
+        return k.line.empty() ? env->ExecuteCommand(MakeQuitProjectCommand(), "") : Run(k.line);
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.caption);
+        Open(LoadVoxScene(*env, mine, -1));
+        Doc().SetFileName(mine);
+        Edit();
+        const auto scene = Doc().m_scene;
+        answers->asked.clear();
+        answers->Push(OS_Answer::Button(0));
+        EXPECT_FALSE(run(k));
+        ASSERT_EQ(answers->asked.size(), 1u);
+        EXPECT_EQ(answers->asked[0].kind, OS_Question::YesNoCancel);
+        EXPECT_EQ(answers->asked[0].caption, k.caption);
+        EXPECT_EQ(answers->asked[0].text, kQuestion);
+        EXPECT_EQ(Doc().m_scene, scene);
+        EXPECT_EQ(FileName(), mine);
+        EXPECT_TRUE(Modified());
+
+        answers->Push(OS_Answer::Button(2));
+        EXPECT_TRUE(run(k));
+        EXPECT_EQ(answers->asked.size(), 2u);
+    }
+    // Nothing unsaved: no question.
+    answers->asked.clear();
+    Open(LoadVoxScene(*env, mine, -1));
+    EXPECT_TRUE(env->ExecuteCommand(MakeQuitProjectCommand(), ""));
+    EXPECT_TRUE(answers->asked.empty());
+}
+
+TEST_F(ProjectTest, AnsweringYesSavesFirst)
+{
+    Edit();
+    answers->Push(OS_Answer::Button(1));
+    answers->Push(OS_Answer::File(dir.File("vox/kept.vox")));
+    ASSERT_TRUE(env->ExecuteCommand(MakeQuitProjectCommand(), ""));
+    EXPECT_TRUE(std::filesystem::exists(dir.File("vox/kept.vox")));
+    EXPECT_FALSE(Modified());
+
+    // A save that does not happen cancels: the dialog is cancelled.
+    Edit();
+    env->m_document.m_scene->name.clear();
+    answers->Push(OS_Answer::Button(1));
+    answers->Push(OS_Answer::Cancel());
+    EXPECT_FALSE(Run("new"));
+    EXPECT_TRUE(Modified());
+}
+
+TEST_F(ProjectTest, OpeningTakesAQuotedPathAsItIs)
+{
+    const std::string path = SavedCopy("plain");
+    auto before = Doc().m_scene;
+    Edit();
+    answers->Push(OS_Answer::Button(2));
+    ASSERT_TRUE(Run("open \"" + path + "\""));
+    EXPECT_NE(Doc().m_scene, before);
+    EXPECT_EQ(FileName(), path);
+    // The old scene's steps cannot be undone on the new one.
+    EXPECT_TRUE(env->m_history.undo.empty());
+    EXPECT_FALSE(Modified());
+    answers->asked.clear();
+
+    // A bare word is no path: the dialog asks, and its choice gets ".vox".
+    const std::string chosen = SavedCopy("chosen.vox");
+    answers->Push(OS_Answer::File(dir.File("chosen")));
+    ASSERT_TRUE(Run("open chosen"));
+    ASSERT_EQ(answers->asked.size(), 1u);
+    EXPECT_EQ(answers->asked[0].kind, OS_Question::OpenFile);
+    EXPECT_EQ(FileName(), chosen);
+
+    EXPECT_FALSE(Run("open [[" + dir.File("missing.vox") + "]]"));
+    EXPECT_EQ(FileName(), chosen);
+
+    // A dropped file.
+    env->m_clipboard.Put(std::vector<FilePath>{FilePath(path)});
+    ASSERT_TRUE(Run("open \"<drop>\""));
+    EXPECT_EQ(FileName(), path);
+    env->m_clipboard.Put(std::vector<FilePath>{});
+    EXPECT_FALSE(Run("open '<drop>'"));
+}
+
+// The light name a file holds is the light command's one argument: text in it
+// that looks like more commands runs nothing.
+TEST_F(ProjectTest, TheFilesLightNameNeverBecomesConsoleText)
+{
+    const std::string crafted = "sky]] | del | dup | log [[x";
+    env->m_renderFile->ReadSettings({{"_type", "_ibl"}, {"_path", crafted}});
+    const std::string path = SavedCopy("light.vox");
+    env->m_renderFile = std::make_shared<QD_KeptRenderSettings>();
+    env->m_renderFile->SetLightName("current.hdr");
+
+    ASSERT_TRUE(Run("open \"" + path + "\""));
+    EXPECT_EQ(FakeLight::runs, 1);
+    EXPECT_EQ(FakeLight::arg, crafted);
+    EXPECT_TRUE(std::filesystem::exists(path));
+    EXPECT_EQ(FileName(), path);
+    // The light command records the new name itself; until then the old one stays.
+    EXPECT_EQ(env->m_renderFile->GetLightName(), "current.hdr");
+}
+
+TEST_F(ProjectTest, RenamingMovesTheFileWithinItsFolder)
+{
+    const std::string path = SavedCopy("vox/before.vox");
+    Doc().SetFileName(path);
+    EXPECT_FALSE(Run("name \"before\""));
+    ASSERT_TRUE(Run("name \"../elsewhere/after.txt\""));
+    const std::string target = dir.File("vox/after.vox");
+    EXPECT_EQ(FileName(), target);
+    EXPECT_TRUE(std::filesystem::exists(target));
+    EXPECT_FALSE(std::filesystem::exists(path));
+
+    // Never over another file.
+    WriteFileBytes(dir.File("vox/taken.vox"), std::string("taken"));
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(Run("name \"taken\""));
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("rename : failed from : " + target), std::string::npos);
+    EXPECT_EQ(ReadFileBytes(dir.File("vox/taken.vox")), "taken");
+
+    // A scene without a file: the save dialog proposes the new name.
+    Doc().SetFileName("");
+    EXPECT_FALSE(Run("name \"fresh\""));
+    ASSERT_EQ(answers->asked.size(), 1u);
+    EXPECT_EQ(answers->asked[0].fileName, "fresh.vox");
+    EXPECT_FALSE(Run("name bare"));
+    EXPECT_EQ(answers->asked.size(), 1u);
+}
+
+TEST_F(ProjectTest, DeletingTrashesTheFileAndKeepsTheSceneOpen)
+{
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(Run("del"));
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("[Error] failed to trash model : path is empty\n"),
+              std::string::npos);
+
+    const std::string path = SavedCopy("vox/bin.vox");
+    Doc().SetFileName(path);
+    ASSERT_TRUE(Run("del"));
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_TRUE(std::filesystem::exists(dir.File("data/Trash/files/bin.vox")));
+    EXPECT_EQ(FileName(), path);
+    ASSERT_TRUE(Run("save"));
+    EXPECT_TRUE(std::filesystem::exists(path));
+
+    std::filesystem::remove(path);
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(Run("del"));
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("[Error] failed to trash model : " + path + "\n"),
+              std::string::npos);
+}
+
+TEST_F(ProjectTest, DuplicatingLeavesAnUnnamedModifiedCopy)
+{
+    EXPECT_FALSE(Run("dup"));
+    EXPECT_TRUE(answers->asked.empty());
+
+    const std::string path = SavedCopy("vox/orig.vox");
+    Doc().SetFileName(path);
+    Edit();
+    answers->Push(OS_Answer::Button(2));
+    auto scene = Doc().m_scene;
+    ASSERT_TRUE(Run("dup"));
+    EXPECT_EQ(Doc().m_scene, scene);
+    EXPECT_EQ(FileName(), "");
+    EXPECT_TRUE(Modified());
+    EXPECT_TRUE(env->m_history.undo.empty());
+}
+
+TEST_F(ProjectTest, NewMakesAFullModelThatSharesThePalette)
+{
+    g_editorGlobals.m_colorIndex = 33;
+    const auto palette = Doc().m_scene->palette;
+    ASSERT_TRUE(Run("new"));
+    EXPECT_EQ(Doc().m_scene->palette, palette);
+    EXPECT_EQ(FileName(), "");
+    EXPECT_EQ(Doc().m_scene->layers.size(), 16u);
+    const auto& children = GroupOf(Doc().m_scene->root).children;
+    ASSERT_EQ(children.size(), 1u);
+    const QD_ShapeModel& model = *ShapeOf(children[0]).model;
+    EXPECT_EQ(model.size, LRV_Vec3i(40, 40, 40));
+    ASSERT_EQ(model.voxels.Count(), 40 * 40 * 40);
+    EXPECT_EQ(VoxelColour(model.voxels[12345]), 33);
+}
+
+TEST_F(ProjectTest, RecoveringOpensTheModelsOfAFile)
+{
+    const std::string path = SavedCopy("vox/rec.vox");
+    ASSERT_TRUE(Run("recover [[" + path + "]]"));
+    EXPECT_EQ(FileName(), path);
+    EXPECT_EQ(GroupOf(Doc().m_scene->root).children.size(), 2u);
+    EXPECT_FALSE(Run("recover [[" + dir.File("none.vox") + "]]"));
+}
+
+TEST_F(ProjectTest, QuitKeepsTheUnsavedBackup)
+{
+    WriteFileBytes(dir.File("cache/backup-unsaved.vox"), std::string("work"));
+    Edit();
+    answers->Push(OS_Answer::Button(2));
+    ASSERT_TRUE(env->ExecuteCommand(MakeQuitProjectCommand(), ""));
+    EXPECT_FALSE(Modified());
+    EXPECT_EQ(ReadFileBytes(dir.File("cache/backup.vox")), "work");
+    EXPECT_FALSE(std::filesystem::exists(dir.File("cache/backup-unsaved.vox")));
+}
+
+} // namespace
