@@ -9,8 +9,10 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <vector>
 
@@ -93,6 +95,59 @@ std::vector<std::string> ChunksOf(const std::string& path, const std::string& id
             out.push_back(std::move(bytes));
     }
     return out;
+}
+
+struct FileVoxel {
+    int x, y, z, colour;
+};
+
+// The voxels of the file's models (each XYZI chunk: a count, then x, y, z
+// and colour bytes), one list per model.
+std::vector<std::vector<FileVoxel>> ModelsOf(const std::string& path)
+{
+    std::vector<std::vector<FileVoxel>> out;
+    for (const std::string& chunk : ChunksOf(path, "XYZI")) {
+        std::vector<FileVoxel>& model = out.emplace_back();
+        uint32_t count = 0;
+        if (chunk.size() < 4)
+            continue;
+        std::memcpy(&count, chunk.data(), 4);
+        for (size_t i = 0; i < count && 4 + 4 * i + 4 <= chunk.size(); ++i) {
+            const auto* b = reinterpret_cast<const uint8_t*>(chunk.data() + 4 + 4 * i);
+            model.push_back({b[0], b[1], b[2], b[3]});
+        }
+    }
+    return out;
+}
+
+// Every voxel reached from the first one through shared faces.
+bool OnePiece(const std::vector<FileVoxel>& voxels)
+{
+    auto key = [](int x, int y, int z) { return (x & 0xff) | (y & 0xff) << 8 | (z & 0xff) << 16; };
+    std::set<int> left;
+    for (const FileVoxel& v : voxels)
+        left.insert(key(v.x, v.y, v.z));
+    if (left.empty())
+        return true;
+    std::vector<int> stack = {*left.begin()};
+    left.erase(left.begin());
+    while (!stack.empty()) {
+        const int k = stack.back();
+        stack.pop_back();
+        const int x = k & 0xff, y = (k >> 8) & 0xff, z = k >> 16;
+        const int steps[6][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+        for (const auto& d : steps) {
+            const int nx = x + d[0], ny = y + d[1], nz = z + d[2];
+            if (nx < 0 || ny < 0 || nz < 0 || nx > 255 || ny > 255 || nz > 255)
+                continue;
+            auto it = left.find(key(nx, ny, nz));
+            if (it != left.end()) {
+                stack.push_back(*it);
+                left.erase(it);
+            }
+        }
+    }
+    return left.empty();
 }
 
 // The text of an expectation after its kind word.
@@ -180,6 +235,30 @@ void CheckE2EExpectations(const E2E_Script& script, const E2E_Outcome& outcome)
         } else if (kind == "chunk-count" && d.args.size() > 3) {
             // expect chunk-count <path> <ID> <n>
             EXPECT_EQ(ChunksOf(outcome.folder + d.args[1], d.args[2]).size(), size_t(std::atoi(d.args[3].c_str())));
+        } else if (kind == "voxels" && d.args.size() > 2) {
+            // expect voxels <path> <n> [<colour>]
+            const int colour = d.args.size() > 3 ? std::atoi(d.args[3].c_str()) : -1;
+            long long n = 0;
+            for (const auto& model : ModelsOf(outcome.folder + d.args[1]))
+                for (const FileVoxel& v : model)
+                    n += colour < 0 || v.colour == colour;
+            EXPECT_EQ(n, std::atoll(d.args[2].c_str()));
+        } else if (kind == "size" && d.args.size() > 4) {
+            // expect size <path> <x> <y> <z>
+            const auto sizes = ChunksOf(outcome.folder + d.args[1], "SIZE");
+            if (sizes.empty() || sizes[0].size() < 12) {
+                ADD_FAILURE() << "no model size";
+                continue;
+            }
+            int32_t s[3];
+            std::memcpy(s, sizes[0].data(), 12);
+            EXPECT_EQ(s[0], std::atoi(d.args[2].c_str()));
+            EXPECT_EQ(s[1], std::atoi(d.args[3].c_str()));
+            EXPECT_EQ(s[2], std::atoi(d.args[4].c_str()));
+        } else if (kind == "connected" && d.args.size() > 1) {
+            // expect connected <path>
+            const auto models = ModelsOf(outcome.folder + d.args[1]);
+            EXPECT_TRUE(!models.empty() && OnePiece(models[0]));
         } else if (kind == "content" && d.args.size() > 1) {
             // expect content <path> <text...>
             std::string want = text.substr(d.args[1].size());

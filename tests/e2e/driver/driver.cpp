@@ -334,6 +334,23 @@ private:
             for (int i = 0; i < n; ++i)
                 ok += AddCopy(app.m_env) ? 1 : 0;
             std::printf("e2e: edit %d ok %d\n", n, ok);
+        } else if (w == "down") {
+            // As a double click on a child of the open group in the outliner.
+            QD_SceneDocument& doc = app.m_env.m_document;
+            std::shared_ptr<QD_XformNode> child;
+            if (!step.args.empty()) {
+                const QD_Node* open = doc.m_path.empty() || !doc.m_path.back() ? nullptr : doc.m_path.back()->child.get();
+                const QD_GroupNode* group = IsGroupNode(open) ? static_cast<const QD_GroupNode*>(open) : nullptr;
+                const int i = std::atoi(step.args[0].c_str());
+                if (!group || i < 0 || i >= int(group->children.size()))
+                    return Fail(step.line, "no such child", step.rest), StepResult::Failed;
+                child = group->children[size_t(i)];
+            }
+            doc.GoDown(child);
+            std::printf("e2e: down: %s\n", doc.IsShapeOpen() ? "model" : "group");
+        } else if (w == "up") {
+            app.m_env.m_document.GoUp();
+            std::printf("e2e: up\n");
         } else if (w == "kill") {
             std::printf("e2e: kill\n");
             std::fflush(stdout);

@@ -32,6 +32,11 @@
 //                           group's first child (of the open node while a
 //                           model is open), through the filter and the
 //                           history; prints "e2e: edit <n> ok <succeeded>"
+//   down [<child index>]    opens a child of the open group (the selected
+//                           or first one by default), as a double click in
+//                           the outliner does; prints "e2e: down: model"
+//                           or "e2e: down: group"
+//   up                      opens the group above
 //   kill                    the process kills itself (SIGKILL), as a crash
 //                           would end it: no quit, no clean-up
 //   end                     ends the run (also the end of the file)
@@ -60,6 +65,12 @@
 //                           both files hold the same chunks of each id, in
 //                           the same order, and at least one of them
 //   expect chunk-count <path> <ID> <n>
+//   expect voxels <path> <n> [<colour index>]
+//                           the file's models hold n voxels (of the colour)
+//   expect size <path> <x> <y> <z>
+//                           the size of the file's first model
+//   expect connected <path> the voxels of the file's first model are one
+//                           piece through shared faces
 
 #include <string>
 #include <vector>
