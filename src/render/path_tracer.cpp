@@ -5,7 +5,7 @@
 
 #include "base/log.h"
 #include "platform/view.h"
-#include "render/gl_texture_util.h"
+#include "platform/texture.h"
 #include "scene/material.h"
 
 // ---------------------------------------------------------------------------

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "render/gl_texture_util.h"
+#include "platform/texture.h"
 #include "render/path_tracer.h"
 
 namespace {

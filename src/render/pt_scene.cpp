@@ -5,7 +5,7 @@
 #include <new>
 
 #include "base/log.h"
-#include "render/gl_texture_util.h"
+#include "platform/texture.h"
 #include "scene/model.h"
 #include "scene/transform.h"
 

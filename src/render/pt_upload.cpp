@@ -6,7 +6,7 @@
 
 #include "base/image.h"
 #include "base/log.h"
-#include "render/gl_texture_util.h"
+#include "platform/texture.h"
 #include "render/path_tracer.h"
 #include "scene/layer.h"
 #include "scene/model.h"

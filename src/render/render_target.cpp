@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "render/gl_texture_util.h"
+#include "platform/texture.h"
 
 void QD_RenderTarget::Create(const LRV_Vec2i& size, GLenum internalFormat)
 {

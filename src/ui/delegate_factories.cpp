@@ -5,6 +5,7 @@
 #include "base/text.h"
 #include "ui/button_delegates.h"
 #include "ui/option_group_delegates.h"
+#include "ui/resizer_delegates.h"
 #include "ui/slider_delegates.h"
 #include "ui/switch_delegates.h"
 
@@ -86,4 +87,32 @@ void MakeSlider2DDelegates(UI_View* view, const std::string& subclass)
     UI_Slider2D* s = AsWidget<UI_Slider2D>(view);
     if (s && Is(subclass, "col"))
         s->renderDelegate = MakeDelegate<UI_Slider2DRenderDelegate_BG>(s);
+}
+
+void MakeResizerDelegates(UI_View* view, const std::string& subclass)
+{
+    UI_Resizer* r = AsWidget<UI_Resizer>(view);
+    if (!r)
+        return;
+    std::shared_ptr<UI_ResizerControlDelegate> control;
+    const char* hint = nullptr;
+    if (Is(subclass, "int")) {
+        control = MakeDelegate<UI_ResizerControlDelegate_IntTextField>(r);
+        hint = "*Drag to Modify Value";
+    } else if (Is(subclass, "float")) {
+        control = MakeDelegate<UI_ResizerControlDelegate_FloatTextField>(r);
+        hint = "*Drag to Modify Value : Small Step [SHIFT]";
+    } else if (Is(subclass, "color")) {
+        control = MakeDelegate<UI_ResizerControlDelegate_ColorField>(r);
+        hint = "*Drag to Modify Value : Small Step [SHIFT]";
+    } else if (Is(subclass, "image")) {
+        control = MakeDelegate<UI_ResizerControlDelegate_ImageSize>(r);
+        hint = "*Drag to Resize Image";
+    } else {
+        return;
+    }
+    // The default hint; the layout's own "hint" comes later and wins.
+    r->SetAttributes(LRV_Dict{{"hint", hint}});
+    r->controlDelegate = control;
+    r->renderDelegate = MakeDelegate<UI_ResizerRenderDelegate_Value>(r);
 }

@@ -13,7 +13,8 @@
 // "slider": "nil" -> no look; "blk" -> blocks (border 2); "col" -> gradient;
 //           else bar.
 // "slider2d": "col" -> gradient; else nothing.
-// "resizer": the value delegates, by word (see MakeResizerDelegates).
+// "resizer": "int", "float", "color", "image" -> value delegate + value look;
+//           else nothing.
 
 #include <string>
 
@@ -24,8 +25,8 @@ void MakeSwitchDelegates(UI_View* view, const std::string& subclass);
 void MakeOptionGroupDelegates(UI_View* view, const std::string& subclass);
 void MakeSliderDelegates(UI_View* view, const std::string& subclass);
 void MakeSlider2DDelegates(UI_View* view, const std::string& subclass);
-// The resizer's value delegates (integer, number, colour and image-size
-// fields) live with the text field they edit; until they are built every
-// word installs nothing, leaving a resizer that never drags and draws
+// "int", "float", "color", "image": the value delegate of that kind and the
+// value look (resizer_delegates.h), after the default "hint" of the word; any
+// other word installs nothing, leaving a resizer that never drags and draws
 // nothing.
 void MakeResizerDelegates(UI_View* view, const std::string& subclass);

@@ -91,7 +91,8 @@ protected:
         return LRV_RGBA8(p[0], p[1], p[2], 255);
     }
     UI_View* View(const char* name) { return UI_View::FindView(window->GetRoot(), name, &UI_View::classInfo); }
-    // Points of the root (y up, scale 1) as an SDL pixel position (y down).
+    // Points of the root (y up, scale 1) as SDL pixel positions (y down), and
+    // the input events built from them, handed to the window at once.
     SDL_Event Button(Uint32 type, float x, float y)
     {
         SDL_Event e{};
@@ -100,6 +101,33 @@ protected:
         e.button.button = SDL_BUTTON_LEFT;
         e.button.x = int(x);
         e.button.y = int(window->rootRect.y1 - y);
+        return e;
+    }
+    void Send(const SDL_Event& e) { window->DispatchQueuedMessage(e); }
+    void Click(float x, float y)
+    {
+        Send(Button(SDL_MOUSEBUTTONDOWN, x, y));
+        Send(Button(SDL_MOUSEBUTTONUP, x, y));
+    }
+    SDL_Event Motion(float x, float y, Uint32 buttons)
+    {
+        SDL_Event e{};
+        e.type = SDL_MOUSEMOTION;
+        e.motion.windowID = SDL_GetWindowID(window->window);
+        e.motion.x = int(x);
+        e.motion.y = int(window->rootRect.y1 - y);
+        e.motion.state = buttons;
+        return e;
+    }
+    SDL_Event Wheel(float x, float y, int notches)
+    {
+        SDL_Event e{};
+        e.type = SDL_MOUSEWHEEL;
+        e.wheel.windowID = SDL_GetWindowID(window->window);
+        e.wheel.preciseY = float(notches);
+        e.wheel.y = notches;
+        e.wheel.mouseX = int(x);
+        e.wheel.mouseY = int(window->rootRect.y1 - y);
         return e;
     }
 

@@ -61,34 +61,6 @@ protected:
         out.swap(lines);
         return out;
     }
-    void Send(const SDL_Event& e) { window->DispatchQueuedMessage(e); }
-    void Click(float x, float y)
-    {
-        Send(Button(SDL_MOUSEBUTTONDOWN, x, y));
-        Send(Button(SDL_MOUSEBUTTONUP, x, y));
-    }
-    SDL_Event Motion(float x, float y, Uint32 buttons)
-    {
-        SDL_Event e{};
-        e.type = SDL_MOUSEMOTION;
-        e.motion.windowID = SDL_GetWindowID(window->window);
-        e.motion.x = int(x);
-        e.motion.y = int(window->rootRect.y1 - y);
-        e.motion.state = buttons;
-        return e;
-    }
-    SDL_Event Wheel(float x, float y, int notches)
-    {
-        SDL_Event e{};
-        e.type = SDL_MOUSEWHEEL;
-        e.wheel.windowID = SDL_GetWindowID(window->window);
-        e.wheel.preciseY = float(notches);
-        e.wheel.y = notches;
-        e.wheel.mouseX = int(x);
-        e.wheel.mouseY = int(window->rootRect.y1 - y);
-        return e;
-    }
-
     UI_Content content;
     int flag = 0;
     float level = 0;

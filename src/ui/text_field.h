@@ -1,0 +1,116 @@
+#pragma once
+
+// The toolkit's one-line text editor (layout word "textField"): the command
+// bar, the number fields of the colour editor, the entries next to drag
+// handles. It edits a UI_TextEditBuffer with mouse and keyboard, draws the
+// text with a caret and a selection, and commits: the text is published as
+// its "value" (through a binding when there is one), a UI_ValueChangedEvent
+// goes up and the "onEnter" command runs with the raw text.
+//
+// Attribute words (after UI_View's, in this order): "format" (see
+// text_format.h), "text", "value" (through the in-format), "default" (the
+// placeholder shown while empty and unfocused), "textFont", "textSize",
+// "textAlign" (1 left with scrolling, 2 centred, 3 right), "border",
+// "ascii" (typed units above 126 refused), "quote" (the "onEnter" argument
+// goes in a long block), "clear" (empty after each commit), "once" (Enter
+// gives the focus back to the window's default focus view), "enter" (losing
+// the focus commits a changed text), "history" (up to 20 committed texts on
+// Up and Down), "bgColor", "textColor", "textColor-s" (while focused),
+// "corner", "radius", "maxLength". Read at commit: "onEnter".
+
+#include <string>
+#include <vector>
+
+#include "base/vec.h"
+#include "ui/text_edit_buffer.h"
+#include "ui/text_format.h"
+#include "ui/view.h"
+
+struct UI_TextHistory {
+    std::vector<std::string> entries;
+    int max = 1;
+    int index = 0;
+    bool enabled = false;
+
+    // The entry at index, or "" when index is out of range.
+    std::string Current() const;
+    // Appends a committed text (blanks trimmed; empty ones skipped); an equal
+    // entry moves to the end, the oldest goes when max is reached.
+    void Add(const std::string& text);
+};
+
+class UI_TextField : public UI_View {
+public:
+    static const LRV_ClassInfo classInfo; // parent: UI_View
+    const LRV_ClassInfo* GetClassInfo() const override { return &classInfo; }
+
+    UI_TextField();
+
+    void SetAttributes(const LRV_Dict& attributes) override;
+    void OnTick(double now, double previous) override;
+    bool OnMouseEnter(const OS_MouseState& m) override;
+    bool OnMouseLeave(const OS_MouseState& m) override;
+    bool OnLeftDown(const OS_MouseState& m) override;
+    bool OnLeftDrag(const OS_MouseState& m) override;
+    bool OnLeftUp(const OS_MouseState& m) override;
+    bool OnKeyDown(const OS_KeyEvent& key) override;
+    void Layout(const LRV_Rect& parentRect) override;
+    void Draw(UI_Batch& batch, const LRV_Rect& clip) override;
+    bool AcceptsKeyFocus() override { return true; }
+    void OnKeyFocusLost() override;
+
+    // Shows a text without committing it; committed follows it.
+    void SetText(const std::string& utf8);
+    // Commits a text as if typed and confirmed; with skipIfUnchanged a text
+    // equal to the last committed one does nothing.
+    void EnterText(const std::string& text, bool skipIfUnchanged);
+    // The caret position under a point of the field.
+    int CaretIndexAt(const LRV_Vec2f& point) const;
+    // The next (previous) visible text field in the field's scope (its layer
+    // or masked ancestor, else the whole tree), depth-first; no wrap-around.
+    UI_TextField* FindNextTextField();
+    UI_TextField* FindPreviousTextField();
+
+    std::string GetText() const { return buffer.GetText(); }
+    bool HasKeyFocus() const;
+
+    UI_TextEditBuffer buffer;
+    UI_TextHistory history;
+    std::string placeholder;
+    float border = 0;
+    int ascii = 0;
+    int quote = 0;
+    LRV_RGBA8 textColor{255, 255, 255, 180};
+    LRV_RGBA8 focusedTextColor{255, 255, 255, 200};
+    LRV_RGBA8 bgColor{20, 20, 20, 255};
+    int corner = 0;
+    float radius = 2;
+    bool once = false;
+    bool clear = false;
+    bool enter = false;
+    bool pressed = false;
+    double lastClickTime = 0;
+    LRV_Vec2f lastClickPos;
+    bool clickPending = false;
+    int blinkPos = 0;
+    bool caretVisible = true;
+    double scrollTimer = 0;
+    double blinkTimer = 0;
+    int dragTarget = 0;
+    UI_TextFormatter outFormat = nullptr;
+    UI_TextFormatter inFormat = nullptr;
+    std::string committed;
+
+private:
+    void ShowCaret();
+    void OnEnterKey();
+    bool OnControlKey(const OS_KeyEvent& key);
+    void FocusField(UI_TextField* field);
+    // caret = index clamped to the window (alignment 1) or the text.
+    void PlaceCaret(int index);
+    // The visible units [*start, *end) and the x offset of the first.
+    void VisibleRange(int* start, int* end, float* offset) const;
+    // Units dropped at both ends so that the text fits `room`, for centred text.
+    void CentredRange(float room, int* start, int* end) const;
+    UI_TextField* FindTextField(bool forward);
+};

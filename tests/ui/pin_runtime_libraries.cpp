@@ -1,1 +1,0 @@
-#include "pin_runtime_libraries.h"
