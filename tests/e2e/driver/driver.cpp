@@ -281,6 +281,16 @@ private:
                 return Fail(step.line, "no such view", step.rest), StepResult::Failed;
             std::printf("e2e: frame %s %g %g %g %g\n", step.args[0].c_str(), v->frame.x0, v->frame.y0, v->frame.x1,
                         v->frame.y1);
+        } else if (w == "shown") {
+            // Drawn: the view and every view above it not hidden, and a frame
+            // with room.
+            UI_View* v = step.args.empty() ? nullptr : FindView(window, step.args[0]);
+            if (!v)
+                return Fail(step.line, "no such view", step.rest), StepResult::Failed;
+            bool shown = v->frame.x1 > v->frame.x0 && v->frame.y1 > v->frame.y0;
+            for (UI_View* p = v; p && shown; p = p->parent)
+                shown = !p->hidden;
+            std::printf("e2e: shown %s %s\n", step.args[0].c_str(), shown ? "yes" : "no");
         } else if (w == "click") {
             UI_View* v = step.args.empty() ? nullptr : FindView(window, step.args[0]);
             if (!v)
