@@ -7,8 +7,7 @@
 
 #include <memory>
 
-#include "platform/os_window.h"
-#include "platform/render_context_gl.h"
+#include "gl_session.h"
 #include "platform/view.h"
 #include "render/path_tracer.h"
 #include "render_scenes.h"
@@ -16,28 +15,6 @@
 #include "scene/scene.h"
 
 namespace {
-
-struct GLSession {
-    OS_Window window;
-    std::shared_ptr<RenderContextGL> context;
-    bool ok = false;
-
-    GLSession()
-    {
-        if (!InitOpenGL())
-            return;
-        context = std::make_shared<RenderContextGL>(3, 0);
-        ok = window.Create("bench", 64, 64, "path tracer bench", context) && context->m_context != nullptr;
-        if (ok)
-            context->MakeCurrent();
-    }
-};
-
-GLSession& Session()
-{
-    static GLSession session;
-    return session;
-}
 
 std::shared_ptr<QD_Scene> MakeScene()
 {
@@ -53,7 +30,7 @@ std::shared_ptr<QD_Scene> MakeScene()
 
 void BM_TraceSamples(benchmark::State& state)
 {
-    if (!Session().ok) {
+    if (!BenchGL().ok) {
         state.SkipWithError("no GL context (no display)");
         return;
     }
@@ -66,12 +43,7 @@ void BM_TraceSamples(benchmark::State& state)
         grey[size_t(i - 1)] = LRV_RGBA8(uint8_t(i), uint8_t(i), uint8_t(i), 255);
     tracer.SetPaletteColors(1, 255, grey.data());
     tracer.SetSparse(sparse);
-    R_View view;
-    view.position = LRV_Vec3f(90, -110, 100);
-    view.axisZ = (view.position - LRV_Vec3f(0, 0, 32)).Normalized();
-    view.axisX = LRV_Vec3f(0, 0, 1).Cross(view.axisZ).Normalized();
-    view.axisY = view.axisZ.Cross(view.axisX);
-    view.orthographic = false;
+    const R_View view = LookAtView(LRV_Vec3f(90, -110, 100), LRV_Vec3f(0, 0, 32));
     tracer.SetView(view);
     const std::shared_ptr<QD_Scene> scene = MakeScene();
     tracer.UploadScene(scene.get(), QD_VolumeBudget{256, 256});

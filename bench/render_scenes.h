@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "base/noise.h"
+#include "platform/view.h"
 #include "scene/model.h"
 
 // A solid n-cube whose colours follow low-frequency noise in eight bands, so
@@ -22,4 +23,16 @@ inline std::shared_ptr<QD_ShapeModel> NoiseColouredSolid(int n)
                 m->voxels.Push(PackVoxel(x, y, z, 1 + 16 * band));
             }
     return m;
+}
+
+// A perspective view from eye toward target with world z up.
+inline R_View LookAtView(const LRV_Vec3f& eye, const LRV_Vec3f& target)
+{
+    R_View view;
+    view.position = eye;
+    view.axisZ = (eye - target).Normalized();
+    view.axisX = LRV_Vec3f(0, 0, 1).Cross(view.axisZ).Normalized();
+    view.axisY = view.axisZ.Cross(view.axisX);
+    view.orthographic = false;
+    return view;
 }

@@ -7,10 +7,13 @@
 #include "io/io_commands.h"
 #include "io/project_commands.h"
 #include "io/register_plugins.h"
+#include "render/env_renderers.h"
+#include "render/scene_view.h"
 
 QD_AppServices QD_MakeAppServices()
 {
     QD_AppServices s;
+    s.createRenderers = InstallRenderers;
     s.registerPlugins = [](QD_PluginRegistry& all, QD_PluginRegistry& exports) {
         RegisterPlugins(all, exports, g_editorGlobals.m_configFolder + "config.txt");
     };
@@ -22,6 +25,9 @@ QD_AppServices QD_MakeAppServices()
                                          kVoxelGeneratorCommands,
                                      });
     };
+    // Each editor view adds its word as it lands.
+    s.registerEditorViews = [](UI_Loader& loader) { UI_RegisterSceneView(loader); };
+    s.sceneViewClass = &UI_SceneView::classInfo;
     s.makeLoadProject = MakeLoadProjectCommand;
     s.makeQuitProject = MakeQuitProjectCommand;
     return s;

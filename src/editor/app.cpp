@@ -15,21 +15,6 @@
 #include <chrono>
 #include <thread>
 
-namespace {
-
-// The window's creation and graphics handlers, then the renderers' GL
-// resources. (The toolkit's text program is built by the window's graphics
-// handler.)
-void InitGraphics(QD_Env& env, const QD_AppServices& services)
-{
-    env.m_window->OnCreate();
-    env.m_window->OnInitGraphics();
-    if (services.initRenderers)
-        services.initRenderers(env);
-}
-
-} // namespace
-
 bool ExecuteBuiltCommand(QD_Env& env, const std::shared_ptr<LRV_Command>& cmd)
 {
     return cmd && env.m_onCommand(cmd) && env.m_history.Execute(cmd);
@@ -48,6 +33,8 @@ bool QD_App::Init(int argc, char** argv)
 {
     const QD_EditorGlobals& g = g_editorGlobals;
     m_env.next = this;
+    if (m_services.createRenderers)
+        m_services.createRenderers(m_env);
     m_env.InstallHistoryCallbacks();
     m_env.m_onAutoBackup = [this] { WriteAutoBackup(m_env); };
 
@@ -73,7 +60,7 @@ bool QD_App::Init(int argc, char** argv)
         return false;
     }
     context->MakeCurrent();
-    InitGraphics(m_env, m_services);
+    m_env.InitGraphics();
     RunStartupScript(m_env, argc, argv, m_services);
     m_env.m_window->Show();
     return true;

@@ -25,6 +25,10 @@ class UI_Loader;
 struct LRV_ClassInfo;
 
 struct QD_AppServices {
+    // The renderers on the environment with their hooks (no GL work; their
+    // GL state starts in QD_Env::InitGraphics): first of all, so that
+    // everything built after them finds them.
+    std::function<void(QD_Env&)> createRenderers;
     // Registries, in the order Init fills them.
     std::function<void(QD_PluginRegistry& all, QD_PluginRegistry& exports)> registerPlugins;
     std::function<void(QD_Env&)> registerConsoleCommands;
@@ -35,9 +39,6 @@ struct QD_AppServices {
     std::function<void(QD_Env&)> registerBrushes;
     // The class of the view named "scene" that becomes the default focus.
     const LRV_ClassInfo* sceneViewClass = nullptr;
-    // GL resources of the renderers, once the window's context is current;
-    // false stops nothing (the UI still runs).
-    std::function<bool(QD_Env&)> initRenderers;
     // Commands that start-up and the main window build directly, with their
     // argument set (never parsed from text).
     std::function<std::shared_ptr<LRV_Command>(const std::string& path)> makeLoadProject;

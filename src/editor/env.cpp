@@ -2,6 +2,7 @@
 
 #include "base/command_text.h"
 #include "editor/app_event.h"
+#include "editor/brush.h"
 #include "editor/command_bases.h"
 #include "editor/editor_globals.h"
 #include "editor/pattern_list.h"
@@ -105,6 +106,17 @@ std::shared_ptr<LRV_Command> QD_Env::FindCommand(const std::string& name, int ca
     return cmd;
 }
 
+void QD_Env::RegisterBrush(const std::shared_ptr<QD_IBrush>& brush, const char* operation, const char* shape)
+{
+    if (!brush)
+        return;
+    if (auto* b = dynamic_cast<QD_Brush*>(brush.get())) {
+        b->m_operation = operation ? operation : "";
+        b->m_shape = shape ? shape : "";
+    }
+    m_brushes.push_back(brush);
+}
+
 bool QD_Env::ChangeFrame(int frame)
 {
     const int target = frame < g_editorGlobals.m_aMin ? g_editorGlobals.m_aMin : std::min(frame, g_editorGlobals.m_aMax);
@@ -117,8 +129,22 @@ bool QD_Env::ChangeFrame(int frame)
     return true;
 }
 
+bool QD_Env::InitGraphics()
+{
+    if (m_window) {
+        m_window->OnCreate();
+        m_window->OnInitGraphics();
+    }
+    for (const QD_RendererHooks& hooks : m_rendererHooks)
+        if (hooks.initGraphics)
+            hooks.initGraphics();
+    return true;
+}
+
 void QD_Env::ReleaseCaches()
 {
     m_modelEditor.ReleaseCaches();
-    // The renderers and the path tracer release theirs here once they exist.
+    for (const QD_RendererHooks& hooks : m_rendererHooks)
+        if (hooks.releaseCaches)
+            hooks.releaseCaches();
 }

@@ -15,7 +15,10 @@
 //
 // Services that arrive with their own libraries (renderers, path tracer,
 // pattern list, brushes, render actions) are held by pointer and may be
-// absent; commands, history and document work without them.
+// absent; commands, history and document work without them. The renderers
+// live in a library above this one: whoever creates one also appends its
+// QD_RendererHooks, through which InitGraphics, ReleaseCaches and the palette
+// observer reach it without this library knowing its type.
 
 #include "base/command_history.h"
 #include "base/command_registry.h"
@@ -33,6 +36,7 @@
 #include <vector>
 
 class QD_ModelRenderer;
+class QD_Palette;
 class QD_SceneRenderer;
 class QD_PathTracer;
 class QD_IRenderFileSettings;
@@ -50,6 +54,14 @@ enum QD_HotkeyMap : int {
     kHotkeysWorldEditor,
     kHotkeysRenderer,
     kHotkeyMapCount
+};
+
+// A renderer's part of the environment's graphics start-up, cache release and
+// palette change. Empty callables are skipped.
+struct QD_RendererHooks {
+    std::function<void()> initGraphics;  // once the main window's GL context exists
+    std::function<void()> releaseCaches; // after a new scene replaced the old one
+    std::function<void(const std::shared_ptr<QD_Palette>&)> paletteChanged; // the scene's palette, maybe null
 };
 
 // No class record of its own (answers UI_Responder's).
@@ -85,6 +97,10 @@ public:
     // Model map first while a shape node is open, then world, then general.
     std::shared_ptr<LRV_Command> FindCommand(const std::string& name, int category) const;
 
+    // Files a brush in m_brushes under its key (operation, shape); a null
+    // brush is refused.
+    void RegisterBrush(const std::shared_ptr<QD_IBrush>& brush, const char* operation, const char* shape);
+
     // The command hook proper: refuses empty pointers and anything that is
     // not an application command; gives the others this environment.
     bool FilterCommand(const std::shared_ptr<LRV_Command>& cmd);
@@ -97,8 +113,15 @@ public:
     // unrecorded frame edits (false when the answer is not yes).
     bool ChangeFrame(int frame);
 
+    // Once the main window and its GL context exist: the window's creation
+    // and graphics handlers, then every renderer's GL start-up in the order
+    // the renderers were attached. True (the default render action starts
+    // here once render actions exist).
+    bool InitGraphics();
+
     // Returns memory after a new scene replaced the old one and makes the
-    // renderers rebuild.
+    // renderers rebuild: the model editor first, then the renderers in the
+    // order they were attached.
     void ReleaseCaches();
 
     // The driver's state dump: open path, selection, frame, undo and redo
@@ -109,6 +132,10 @@ public:
     CommandHook m_onCommand;
     std::function<void()> m_onHistoryChanged;
     std::function<void()> m_onAutoBackup;
+    // One entry per attached renderer (model renderer, scene renderer, path
+    // tracer, in that order); declared before the renderers so that it is
+    // gone only after them.
+    std::vector<QD_RendererHooks> m_rendererHooks;
 
     QD_SceneDocument m_document;
     QD_ModelEditor m_modelEditor;

@@ -146,8 +146,13 @@ void QD_Observer_PaletteEvent::OnEvent(UI_Event* event)
         return;
     }
     if (e->arg == QD_PaletteChange::All) {
-        // The renderers take the new colours here once they exist, and the
-        // running render action restarts.
+        // The renderers take the new colours (the running render action
+        // restarts here once render actions exist).
+        const std::shared_ptr<QD_Palette> colours =
+            m_env->m_document.m_scene ? m_env->m_document.m_scene->palette : nullptr;
+        for (const QD_RendererHooks& hooks : m_env->m_rendererHooks)
+            if (hooks.paletteChanged)
+                hooks.paletteChanged(colours);
     }
     if (e->arg == QD_PaletteChange::Selection) {
         if (g.m_colorIndex != g.m_materialIndex) {

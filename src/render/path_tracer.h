@@ -30,6 +30,7 @@
 #include "scene/material.h"
 
 class LRV_Image;
+class QD_Env;
 class QD_Scene;
 class QD_XformNode;
 struct R_View;
@@ -167,3 +168,8 @@ double BuildEnvironmentTable(int width, int height, const float* rgb, std::vecto
 
 // The "[GL:Error]" lines for the errors GL reports; true when there were any.
 bool ReportGLErrors();
+
+// Creates the environment's path tracer (once), links the document's scene
+// node and the model editor's output to its scene node and appends its
+// renderer hooks.
+void InstallPathTracer(QD_Env& env);

@@ -20,6 +20,15 @@ void LoadTransposed(GLenum mode, const LRV_Mat4& m)
 
 } // namespace
 
+void UI_LoadViewMatrices(const R_View& view)
+{
+    LRV_Mat4 m;
+    view.GetProjectionMatrix(m);
+    LoadTransposed(GL_PROJECTION, m);
+    view.GetViewMatrix(m);
+    LoadTransposed(GL_MODELVIEW, m);
+}
+
 void UI_ViewportFromRect(const LRV_Rect& rect, float scale, int viewport[4])
 {
     const float x0 = std::floor(rect.x0 * scale), y0 = std::floor(rect.y0 * scale);
@@ -53,11 +62,7 @@ void UI_RenderCommandList::Execute(IRenderContext& context) const
         if (vp[2] < 0 || vp[3] < 0)
             continue; // an inverted rectangle (GL refuses a negative viewport)
         glViewport(vp[0], vp[1], vp[2], vp[3]);
-        LRV_Mat4 m;
-        c.view.GetProjectionMatrix(m);
-        LoadTransposed(GL_PROJECTION, m);
-        c.view.GetViewMatrix(m);
-        LoadTransposed(GL_MODELVIEW, m);
+        UI_LoadViewMatrices(c.view);
         c.draw(c.rect, c.view);
     }
 }

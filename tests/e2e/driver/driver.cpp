@@ -22,6 +22,7 @@
 #include "platform/read_back.h"
 #include "scene/node.h"
 #include "scene/node_path.h"
+#include "ui/view_3d.h"
 #include "ui/window.h"
 
 #include <SDL.h>
@@ -291,6 +292,16 @@ private:
             for (UI_View* p = v; p && shown; p = p->parent)
                 shown = !p->hidden;
             std::printf("e2e: shown %s %s\n", step.args[0].c_str(), shown ? "yes" : "no");
+        } else if (w == "camera") {
+            UI_View* v = step.args.empty() ? nullptr : FindView(window, step.args[0]);
+            auto* v3 = v && IsKindOf<UI_3DView>(v) ? static_cast<UI_3DView*>(v) : nullptr;
+            if (!v3)
+                return Fail(step.line, "no such 3D view", step.rest), StepResult::Failed;
+            const R_View& c = v3->camera;
+            std::printf("e2e: camera %s", step.args[0].c_str());
+            for (const LRV_Vec3f* p : {&c.position, &c.axisX, &c.axisY, &c.axisZ, &c.centre, &c.halfExtent})
+                std::printf(" %.9g %.9g %.9g", (*p)[0], (*p)[1], (*p)[2]);
+            std::printf(" %d\n", c.orthographic ? 1 : 0);
         } else if (w == "click") {
             UI_View* v = step.args.empty() ? nullptr : FindView(window, step.args[0]);
             if (!v)

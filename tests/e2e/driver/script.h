@@ -22,6 +22,10 @@
 //   shown <view>            prints "e2e: shown <view> yes" when the view is
 //                           drawn (neither it nor a view above it hidden,
 //                           its frame not empty), else "... no"
+//   camera <view>           prints "e2e: camera <view>" and the 3D view's
+//                           camera: position, axes X, Y, Z, centre and half
+//                           extents (three numbers each), then 1 when
+//                           orthographic, else 0
 //   click <view> [fx fy] [left|right]
 //                           a press and release at the point (fx, fy) of the
 //                           view's frame (fractions, default the centre)

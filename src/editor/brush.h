@@ -1,0 +1,52 @@
+#pragma once
+
+// The mouse tools that the scene view drives. QD_IBrush is what the view
+// calls: the input handlers (OnLeftDown directly after it chose the brush,
+// every other event through OnEvent), the overlay (OnDraw, inside the view's
+// GL pass), Activate and Deactivate around the time a brush is the view's,
+// camera events and the brush-local undo. QD_Brush adds what every brush
+// carries: its key in the environment's brush list (operation and shape,
+// set by QD_Env::RegisterBrush), the owning scene view and the environment
+// (both set by the view before Activate, not owned), and two flags:
+// temporary (chosen for one stroke by modifier keys or a double click) and
+// dragging (a stroke is in progress; the view then keeps the brush and gives
+// it every event first).
+//
+// No class record of its own (answers UI_Responder's).
+
+#include "ui/input_responder.h"
+
+#include <string>
+
+class QD_Env;
+class UI_SceneView;
+
+class QD_IBrush : public UI_InputControl {
+public:
+    virtual void Activate(QD_Env* env) { (void)env; }
+    virtual void Deactivate() {}
+    virtual void OnCameraEvent() {}
+    virtual void UndoStep() {}
+    virtual void RedoStep() {}
+    virtual int UndoCount() { return 0; }
+    virtual int RedoCount() { return 0; }
+};
+
+class QD_Brush : public QD_IBrush {
+public:
+    // The input dispatch; a camera event then goes to OnCameraEvent; while a
+    // stroke is in progress every key and mouse event is consumed, whatever
+    // the handler said, so nothing behind the brush sees it.
+    void OnEvent(UI_Event* event) override;
+    // Keeps the environment.
+    void Activate(QD_Env* env) override;
+    // Ends any stroke and the temporary flag; safe to call twice.
+    void Deactivate() override;
+
+    UI_SceneView* m_view = nullptr;
+    std::string m_operation;
+    std::string m_shape;
+    QD_Env* m_env = nullptr;
+    bool m_temporary = false;
+    bool m_dragging = false;
+};

@@ -1,0 +1,56 @@
+// The renderers' place in the environment: each created once with it, linked
+// to the document's and the model editor's change nodes, started with the
+// window's GL context and told of cache releases and palette changes.
+
+#include "render/env_renderers.h"
+
+#include "editor/env.h"
+#include "render/path_tracer.h"
+#include "render/scene_renderer.h"
+#include "scene/palette.h"
+
+namespace {
+
+// GL start-up, cache release and the scene palette's colours 1..255.
+template <typename Renderer>
+void AppendRendererHooks(QD_Env& env, Renderer* r)
+{
+    QD_RendererHooks hooks;
+    hooks.initGraphics = [r] { r->InitGL(); };
+    hooks.releaseCaches = [r] { r->ReleaseCaches(); };
+    hooks.paletteChanged = [r](const std::shared_ptr<QD_Palette>& palette) {
+        if (palette && palette->colours.size() >= 256)
+            r->SetPaletteColors(1, 255, palette->colours.data() + 1);
+    };
+    env.m_rendererHooks.push_back(std::move(hooks));
+}
+
+} // namespace
+
+void InstallSceneRenderer(QD_Env& env)
+{
+    if (env.m_sceneRenderer)
+        return;
+    env.m_sceneRenderer = std::make_shared<QD_SceneRenderer>();
+    QD_SceneRenderer* r = env.m_sceneRenderer.get();
+    env.m_document.m_sceneChanged.AddLink(&r->m_sceneNode);
+    env.m_document.m_selectionChanged.AddLink(&r->m_sceneNode);
+    AppendRendererHooks(env, r);
+}
+
+void InstallPathTracer(QD_Env& env)
+{
+    if (env.m_pathTracer)
+        return;
+    env.m_pathTracer = std::make_shared<QD_PathTracer>();
+    QD_PathTracer* t = env.m_pathTracer.get();
+    env.m_modelEditor.m_modelChanged.AddLink(&t->m_sceneNode);
+    env.m_document.m_sceneChanged.AddLink(&t->m_sceneNode);
+    AppendRendererHooks(env, t);
+}
+
+void InstallRenderers(QD_Env& env)
+{
+    InstallSceneRenderer(env);
+    InstallPathTracer(env);
+}

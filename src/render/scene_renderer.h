@@ -1,0 +1,168 @@
+#pragma once
+
+// The face-mesh view of the scene and its GPU picks. Every visible shape
+// node's model, as the exposed faces of its render cache, is drawn once per
+// instance with the node's world transform, lit by a fixed light and
+// optionally with a voxel grid on its faces; the nodes outside the open group
+// are faded toward the background; the open group's children get their boxes
+// and the ground its plane and grid. The picks draw a window around the cursor
+// into a small float target (node numbers, depth and colour index, or world
+// position and face) and read it back.
+//
+// Draw lists (model slots indexed by model id, and instance records chained
+// per model) are rebuilt by every draw and every pick; only the models'
+// render caches live between frames. m_sceneNode is dirty while the scene
+// must be drawn again; the environment links the document's change nodes to
+// it.
+//
+// GL life cycle: construct without a context; InitGL once the context is up
+// (CompileShaders again on "reset"); the destructor gives the GL objects
+// back, so it runs while the context is current.
+
+#include <memory>
+#include <vector>
+
+#include "base/array.h"
+#include "base/dg_node.h"
+#include "base/vec.h"
+#include "platform/texture.h"
+#include "platform/vertex_batch.h"
+#include "platform/view.h"
+#include "scene/model.h"
+#include "scene/transform.h"
+
+class QD_Env;
+class QD_Scene;
+class QD_XformNode;
+class QD_NodePath;
+struct LRV_Frustum;
+struct QD_VoxelHit;
+
+// Draw-list and pick flags.
+enum QD_SceneDrawFlag : int {
+    kDrawOpenGroup = 0x1,      // the open group's children
+    kDrawOuterNodes = 0x2,     // the nodes outside the open group (while rm_b_bo is on)
+    kDrawSkipSelected = 0x4,   // not the selected children of the open group
+    kDrawChildBoxIds = 0x8,    // pick pass: the child boxes with identifiers too
+    kDrawEdges = 0x10,         // build the edge lists as well
+    kDrawChildIds = 0x100,     // colour each instance with its child index + 1
+    kDrawFlatIds = 0x200,      // colour each instance with its flat index + 1 (wins)
+};
+
+// The model-view flags word (rm_b_*) as the scene renderer reads it.
+enum QD_ModelViewFlag : int {
+    kRmEdge = 0x1,
+    kRmGrid = 0x2,
+    kRmWire = 0x8,
+    kRmConst = 0x800,
+    kRmOuter = 0x2000, // rm_b_bo
+    kRmFade = 0x4000,
+};
+
+// Pick identifiers travel as a colour (id mod 65536, id div 65536, 0) that
+// the float target keeps unclamped. Decoding takes each part as 0 when
+// negative (or not a number) and keeps its low 16 bits; the result is the
+// node number minus one (-1: nothing).
+void EncodePickId(int id, float rgb[3]);
+int DecodePickId(float red, float green);
+
+// The ground under the cursor (z = 0): face 5, layer -3, the cell below the
+// hit point (z rounded). False when the ray is parallel to the ground, points
+// away from it, or meets it at maxDistance or farther (maxDistance >= 0).
+bool PickGroundVoxel(const LRV_Rect& rect, const R_View& view, const LRV_Vec2f& cursor, QD_VoxelHit& hit,
+                     float maxDistance);
+
+class QD_SceneRenderer {
+public:
+    // One shape node drawn: its world transform with the model centred, the
+    // open group's child it belongs to (-1 outside the open group), its
+    // number among all shape nodes in depth-first order, and the next
+    // instance of the same model (-1 at the end).
+    struct Instance {
+        int rotation[9];
+        int translation[3];
+        int childIndex;
+        int flatIndex;
+        int next;
+    };
+
+    QD_SceneRenderer();
+    ~QD_SceneRenderer();
+    QD_SceneRenderer(const QD_SceneRenderer&) = delete;
+    QD_SceneRenderer& operator=(const QD_SceneRenderer&) = delete;
+
+    // The pick target and its depth buffer, the palette texture (the built-in
+    // colours) and the three programs.
+    void InitGL();
+    // Builds the face, info-pick and voxel-pick programs and marks the scene
+    // node dirty. A program that fails keeps its handle after the log.
+    void CompileShaders();
+    // Uploads colours [first, first + count) into the palette texture; a null
+    // pointer or a range outside 0..255 is ignored.
+    void SetPaletteColors(int first, int count, const LRV_RGBA8* colours);
+    // The storage of the mesh builder.
+    void ReleaseMeshes();
+    // After a new scene: frees the batches' vertices, the draw lists and the
+    // mesh builder's storage, and marks the scene node dirty.
+    void ReleaseCaches();
+
+    // The render pass of the scene view (rect is not used).
+    void Draw(const LRV_Rect& rect, R_View view, const std::shared_ptr<QD_Scene>& scene, const QD_NodePath& path);
+
+    // Draws the pick window (cursor +- windowSize / 2, in the units of rect)
+    // into the pick target and reads it back into m_pickTexels; texel 0 is
+    // the window's lower-left corner. zLimit >= 0 hides fragments deeper than
+    // zLimit - 0.1. False (texels zero) when nothing could be drawn.
+    bool RenderPickPass(const std::shared_ptr<QD_Scene>& scene, const QD_NodePath& path, int flags,
+                        const LRV_Rect& rect, R_View view, const LRV_Vec2f& cursor, int windowSize, GLuint program,
+                        float zLimit);
+    // The nearest child of the open group in the 8 x 8 window: node, depth,
+    // colour and layer -2; node -1 when none.
+    void PickChildNode(const std::shared_ptr<QD_Scene>& scene, const QD_NodePath& path, const LRV_Rect& rect,
+                       const R_View& view, const LRV_Vec2f& cursor, QD_VoxelHit& hit, float zLimit);
+    // The path from the root to the shape node under the cursor.
+    bool PickNodePath(const std::shared_ptr<QD_Scene>& scene, const QD_NodePath& path, int flags,
+                      const LRV_Rect& rect, const R_View& view, const LRV_Vec2f& cursor,
+                      std::vector<std::shared_ptr<QD_XformNode>>& out, float zLimit);
+    // The face under the cursor with its cell: the voxel itself for a
+    // negative face, the empty cell in front of it for a positive one.
+    bool PickVoxel(const std::shared_ptr<QD_Scene>& scene, const QD_NodePath& path, int flags, const LRV_Rect& rect,
+                   const R_View& view, const LRV_Vec2f& cursor, QD_VoxelHit& hit, float zLimit);
+
+    // Draw-list building and drawing.
+    void BuildDrawLists(const R_View& view, const QD_NodePath& path, int flags);
+    void CollectGroupChildren(const LRV_Frustum& frustum, const QD_NodePath& path, int flags);
+    void CollectOuterNodes(const LRV_Frustum& frustum, const QD_NodePath& path, int flags);
+    void CollectSubtree(const LRV_Frustum& frustum, const std::shared_ptr<QD_XformNode>& node,
+                        const QD_Transform& transform, int childIndex, int flatIndex, int flags);
+    void DrawLists(GLuint program, int flags);
+    void DrawEdgeLists();
+    void DrawChildBoxes(const QD_XformNode& groupNode, const QD_Transform& transform, bool withIds);
+    void DrawGround(const R_View& view);
+
+    // Refreshes m_nodeCounts from the scene's root.
+    void CountSceneNodes(const QD_Scene* scene);
+    int InstanceCount() const { return int(m_instances.size()); }
+
+    // The mesh builder's storage, made on first use.
+    std::unique_ptr<QD_MeshScratch> m_scratch;
+    int m_pickSize = 8;
+    LRV_Array<float> m_pickTexels; // RGBA per texel
+    GLuint m_infoPickProgram = 0;
+    GLuint m_voxelPickProgram = 0;
+    GLuint m_faceProgram = 0;
+    GLuint m_pickFramebuffer = 0;
+    GLuint m_pickDepth = 0;
+    R_Texture m_pickTexture;
+    LRV_DGNode m_sceneNode;
+    R_Texture m_paletteTexture;
+    R_VertexBatch m_boxBatch;
+    R_VertexBatch m_groundBatch;
+    std::vector<QD_ShapeModel*> m_modelSlots;
+    std::vector<Instance> m_instances;
+    int m_nodeCounts[3] = {0, 0, 0}; // nodes, shape models, shape nodes
+};
+
+// Creates the environment's scene renderer (once), links the document's scene
+// and selection nodes to its scene node and appends its renderer hooks.
+void InstallSceneRenderer(QD_Env& env);

@@ -1,0 +1,416 @@
+// The scene renderer against real GL: picks read back from the float target,
+// drawn faces read back from the window.
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "editor/editor_globals.h"
+#include "editor/model_editor.h"
+#include "render/scene_renderer.h"
+#include "render/tracer_fixture.h"
+#include "scene/node_path.h"
+#include "ui/render_command.h"
+
+namespace {
+
+constexpr LRV_Rect kRect{0, 0, 64, 64};
+const LRV_Vec2f kCentre(32, 32);
+
+// A view of target from the side dirToEye points to, at the given distance,
+// with its depth range fitted to +-200.
+R_View AxisView(const LRV_Vec3f& target, const LRV_Vec3f& dirToEye, float distance, bool ortho, float half)
+{
+    R_View v;
+    v.axisZ = dirToEye.Normalized();
+    const LRV_Vec3f up = std::fabs(v.axisZ[2]) > 0.9f ? LRV_Vec3f(0, 1, 0) : LRV_Vec3f(0, 0, 1);
+    v.axisX = up.Cross(v.axisZ).Normalized();
+    v.axisY = v.axisZ.Cross(v.axisX);
+    v.position = target + v.axisZ * distance;
+    v.orthographic = ortho;
+    v.halfExtent = LRV_Vec3f(half, half, 1);
+    const float box[6] = {-200, -200, -200, 200, 200, 200};
+    v.FitDepthToBox(box);
+    return v;
+}
+
+// Where a world point lands in kRect.
+LRV_Vec2f Project(const R_View& view, const LRV_Vec3f& p)
+{
+    LRV_Mat4 proj, model;
+    view.GetProjectionMatrix(proj);
+    view.GetViewMatrix(model);
+    const float in[4] = {p[0], p[1], p[2], 1};
+    float eye[4], clip[4];
+    for (int r = 0; r < 4; ++r) {
+        eye[r] = 0;
+        for (int c = 0; c < 4; ++c)
+            eye[r] += model.m[r * 4 + c] * in[c];
+    }
+    for (int r = 0; r < 4; ++r) {
+        clip[r] = 0;
+        for (int c = 0; c < 4; ++c)
+            clip[r] += proj.m[r * 4 + c] * eye[c];
+    }
+    return LRV_Vec2f(kRect.x0 + (clip[0] / clip[3] + 1) * 0.5f * kRect.Width(),
+                     kRect.y0 + (clip[1] / clip[3] + 1) * 0.5f * kRect.Height());
+}
+
+QD_NodePath RootPath(const std::shared_ptr<QD_Scene>& scene)
+{
+    QD_NodePath path;
+    path.path = {scene->root};
+    return path;
+}
+
+class SceneRendererGL : public GLWindow {
+protected:
+    void SetUp() override
+    {
+        GLWindow::SetUp();
+        if (HasFatalFailure())
+            return;
+        savedGlobals = std::make_unique<QD_EditorGlobals>(g_editorGlobals);
+        renderer = std::make_unique<QD_SceneRenderer>();
+        renderer->InitGL();
+    }
+    void TearDown() override
+    {
+        renderer.reset();
+        if (savedGlobals)
+            g_editorGlobals = *savedGlobals;
+        GLWindow::TearDown();
+    }
+
+    // The scene pass as the window runs it: viewport and matrices from the
+    // command, over a cleared frame.
+    LRV_Image DrawScene(const R_View& view, const std::shared_ptr<QD_Scene>& scene, const QD_NodePath& path)
+    {
+        const LRV_RGBA8 bg = g_editorGlobals.m_bgColor;
+        glClearColor(bg.r / 255.0f, bg.g / 255.0f, bg.b / 255.0f, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        UI_RenderCommandList list;
+        QD_SceneRenderer* r = renderer.get();
+        // (A QD_NodePath copy keeps its path only with a selection.)
+        list.Add(kRect, view, [r, scene, nodes = path.path](const LRV_Rect& rect, const R_View& v) {
+            QD_NodePath p;
+            p.path = nodes;
+            r->Draw(rect, v, scene, p);
+        });
+        list.Execute(*context);
+        return Frame();
+    }
+
+    std::unique_ptr<QD_EditorGlobals> savedGlobals;
+    std::unique_ptr<QD_SceneRenderer> renderer;
+};
+
+// A 5^3 model centred on (0, 0, 10): cells x, y in -2..2, z in 8..12, so the
+// model's centre (0.5, 0.5, 10.5) is the middle of voxel (0, 0, 10).
+struct OneCube {
+    SceneBuilder builder;
+    std::shared_ptr<QD_XformNode> node;
+    QD_Scene* scene;
+    OneCube(int colour = 7)
+    {
+        node = builder.Add(SolidModel(5, 5, 5, colour), Translation(0, 0, 10));
+        scene = builder.Get();
+    }
+};
+
+const LRV_Vec3f kCubeCentre(0.5f, 0.5f, 10.5f);
+
+} // namespace
+
+TEST(PickIds, EncodeAndDecodeTable)
+{
+    float rgb[3];
+    EncodePickId(70001, rgb);
+    EXPECT_EQ(rgb[0], 4465.0f);
+    EXPECT_EQ(rgb[1], 1.0f);
+    EXPECT_EQ(rgb[2], 0.0f);
+
+    struct Case {
+        float red, green;
+        int id;
+    } cases[] = {
+        {4465, 1, 70000},      // 70001 sent
+        {0, 0, -1},            // nothing drawn
+        {1, 0, 0},
+        {4464.6f, 0.7f, 70000}, // rounded to the nearest integer
+        {-5, 1, 65535},        // a negative part counts as 0
+        {1, -3, 0},
+        {65536 + 2, 0, 1},     // only the low 16 bits of a part
+        {NAN, NAN, -1},
+        {INFINITY, 0, 65534},  // saturated, then its low 16 bits
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DecodePickId(c.red, c.green), c.id) << c.red << ", " << c.green;
+}
+
+TEST(PickGround, RayAgainstTheGroundPlane)
+{
+    QD_VoxelHit hit;
+    // Looking straight down from z 50: view centre (2.25, -3.75) on the ground.
+    R_View down = AxisView(LRV_Vec3f(2.25f, -3.75f, 0), LRV_Vec3f(0, 0, 1), 50, false, 0.5f);
+    ASSERT_TRUE(PickGroundVoxel(kRect, down, kCentre, hit, -1));
+    EXPECT_EQ(hit.face, 5);
+    EXPECT_EQ(hit.layer, QD_VoxelHit::kGround);
+    EXPECT_EQ(hit.cell[0], 2);
+    EXPECT_EQ(hit.cell[1], -4);
+    EXPECT_EQ(hit.cell[2], 0);
+
+    EXPECT_FALSE(PickGroundVoxel(kRect, down, kCentre, hit, 40)) << "the ground lies 50 away";
+    EXPECT_TRUE(PickGroundVoxel(kRect, down, kCentre, hit, 60));
+
+    QD_VoxelHit none;
+    R_View level = AxisView(LRV_Vec3f(0, 0, 5), LRV_Vec3f(1, 0, 0), 50, true, 10);
+    EXPECT_FALSE(PickGroundVoxel(kRect, level, kCentre, none, -1)) << "parallel to the ground";
+    R_View up = AxisView(LRV_Vec3f(0, 0, 50), LRV_Vec3f(0, 0, -1), 40, false, 0.5f);
+    EXPECT_FALSE(PickGroundVoxel(kRect, up, kCentre, none, -1)) << "looking away from the ground";
+    EXPECT_FALSE(PickGroundVoxel(LRV_Rect{5, 5, 5, 9}, down, kCentre, none, -1)) << "empty rectangle";
+    EXPECT_EQ(none.face, -1);
+}
+
+TEST_F(SceneRendererGL, PickNodePathFindsTheModelUnderTheCursor)
+{
+    SceneBuilder b;
+    b.Add(SolidModel(5, 5, 5, 3), Translation(-20, 0, 10));
+    auto second = b.Add(SolidModel(5, 5, 5, 4), Translation(20, 0, 10));
+    b.Get();
+    const R_View view = AxisView(LRV_Vec3f(0, 0, 10), LRV_Vec3f(0.3f, -1, 0.6f), 80, false, 0.5f);
+    const QD_NodePath path = RootPath(b.scene);
+
+    std::vector<std::shared_ptr<QD_XformNode>> out;
+    ASSERT_TRUE(renderer->PickNodePath(b.scene, path, kDrawOpenGroup, kRect, view,
+                                       Project(view, LRV_Vec3f(20.5f, 0.5f, 10.5f)), out, -1));
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[0], b.scene->root);
+    EXPECT_EQ(out[1], second);
+
+    // Above the models, the sky; at the view's foot, bare ground.
+    EXPECT_FALSE(renderer->PickNodePath(b.scene, path, kDrawOpenGroup, kRect, view, LRV_Vec2f(32, 60), out, -1));
+    EXPECT_TRUE(out.empty());
+    EXPECT_FALSE(renderer->PickNodePath(b.scene, path, kDrawOpenGroup, kRect, view, LRV_Vec2f(32, 2), out, -1));
+}
+
+TEST_F(SceneRendererGL, PickNodePathDecodesLargeFlatIndices)
+{
+    // 70001 nodes of one model, all hidden but the last: its flat index is
+    // 70000 and its identifier 70001 must reach the target unclamped.
+    SceneBuilder b;
+    auto model = SolidModel(5, 5, 5, 9);
+    auto shape = std::make_shared<QD_ShapeNode>(model);
+    std::vector<std::shared_ptr<QD_XformNode>> children;
+    for (int i = 0; i <= 70000; ++i) {
+        children.push_back(MakeXformNode(Translation(0, 0, 10), shape));
+        children.back()->hidden = i < 70000;
+    }
+    AsGroupNode(b.scene->root->child)->SetChildren(children);
+    b.scene->root->child->boundsDirty = true;
+    shape->boundsDirty = true;
+    b.scene->root->child->UpdateBounds(false);
+
+    const R_View view = AxisView(kCubeCentre, LRV_Vec3f(0, 0, 1), 40, true, 10);
+    std::vector<std::shared_ptr<QD_XformNode>> out;
+    ASSERT_TRUE(renderer->PickNodePath(b.scene, RootPath(b.scene), kDrawOpenGroup, kRect, view, kCentre, out, -1));
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[1], children.back());
+}
+
+TEST_F(SceneRendererGL, PickVoxelGivesTheFaceAndItsCell)
+{
+    OneCube cube;
+    const QD_NodePath path = RootPath(cube.builder.scene);
+    struct Case {
+        LRV_Vec3f eye; // direction toward the eye
+        int face;
+        int cell[3];
+    } cases[] = {
+        {{-1, 0, 0}, 0, {-2, 0, 10}}, // negative faces: the voxel itself
+        {{0, -1, 0}, 2, {0, -2, 10}},
+        {{0, 0, -1}, 4, {0, 0, 8}},
+        {{1, 0, 0}, 1, {3, 0, 10}}, // positive faces: the empty cell in front
+        {{0, 1, 0}, 3, {0, 3, 10}},
+        {{0, 0, 1}, 5, {0, 0, 13}},
+    };
+    for (const Case& c : cases) {
+        const R_View view = AxisView(kCubeCentre, c.eye, 40, true, 10);
+        QD_VoxelHit hit;
+        ASSERT_TRUE(renderer->PickVoxel(cube.builder.scene, path, kDrawOpenGroup, kRect, view, kCentre, hit, -1))
+            << "face " << c.face;
+        EXPECT_EQ(hit.face, c.face);
+        EXPECT_EQ(hit.layer, QD_VoxelHit::kSceneVoxel);
+        EXPECT_EQ(hit.cell[0], c.cell[0]) << "face " << c.face;
+        EXPECT_EQ(hit.cell[1], c.cell[1]) << "face " << c.face;
+        EXPECT_EQ(hit.cell[2], c.cell[2]) << "face " << c.face;
+    }
+}
+
+TEST_F(SceneRendererGL, PickVoxelReadsTheTexelUnderTheCursor)
+{
+    // A one-voxel-wide model edge: with the 8 x 8 window's corner texel the
+    // answer would come from half a window beside the cursor.
+    SceneBuilder b;
+    b.Add(SolidModel(1, 1, 1, 5), Translation(0, 0, 0));
+    b.Get();
+    // 64 pixels over 16 units: the voxel [0, 1)^2 covers 4 x 4 pixels.
+    const R_View view = AxisView(LRV_Vec3f(0, 0, 0), LRV_Vec3f(0, 0, 1), 40, true, 8);
+    const LRV_Vec2f onVoxel = Project(view, LRV_Vec3f(0.5f, 0.5f, 1));
+    QD_VoxelHit hit;
+    ASSERT_TRUE(renderer->PickVoxel(b.scene, RootPath(b.scene), kDrawOpenGroup, kRect, view, onVoxel, hit, -1));
+    EXPECT_EQ(hit.face, 5);
+    std::vector<std::shared_ptr<QD_XformNode>> out;
+    EXPECT_TRUE(renderer->PickNodePath(b.scene, RootPath(b.scene), kDrawOpenGroup, kRect, view, onVoxel, out, -1));
+    // Three voxel widths to the right and above: nothing there.
+    const LRV_Vec2f beside = Project(view, LRV_Vec3f(3.5f, 3.5f, 1));
+    QD_VoxelHit none;
+    EXPECT_FALSE(renderer->PickVoxel(b.scene, RootPath(b.scene), kDrawOpenGroup, kRect, view, beside, none, -1));
+    EXPECT_FALSE(renderer->PickNodePath(b.scene, RootPath(b.scene), kDrawOpenGroup, kRect, view, beside, out, -1));
+}
+
+TEST_F(SceneRendererGL, EmptyGroundAndEmptyWindow)
+{
+    OneCube cube;
+    const QD_NodePath path = RootPath(cube.builder.scene);
+    const R_View view = AxisView(LRV_Vec3f(0, 0, 0), LRV_Vec3f(0, 0, 1), 40, true, 20);
+    const LRV_Vec2f ground = Project(view, LRV_Vec3f(15.5f, -12.5f, 0));
+
+    QD_VoxelHit hit;
+    EXPECT_FALSE(renderer->PickVoxel(cube.builder.scene, path, kDrawOpenGroup, kRect, view, ground, hit, -1));
+    std::vector<std::shared_ptr<QD_XformNode>> out;
+    EXPECT_FALSE(renderer->PickNodePath(cube.builder.scene, path, kDrawOpenGroup, kRect, view, ground, out, -1));
+    QD_VoxelHit child;
+    renderer->PickChildNode(cube.builder.scene, path, kRect, view, ground, child, -1);
+    EXPECT_EQ(child.node, -1);
+
+    ASSERT_TRUE(PickGroundVoxel(kRect, view, ground, hit, -1));
+    EXPECT_EQ(hit.face, 5);
+    EXPECT_EQ(hit.layer, QD_VoxelHit::kGround);
+    EXPECT_EQ(hit.cell[0], 15);
+    EXPECT_EQ(hit.cell[1], -13);
+    EXPECT_EQ(hit.cell[2], 0);
+}
+
+TEST_F(SceneRendererGL, PickChildNodeTakesTheNearestChild)
+{
+    SceneBuilder b;
+    b.Add(SolidModel(5, 5, 5, 3), Translation(0, 0, 10));
+    b.Add(SolidModel(5, 5, 5, 6), Translation(0, 0, 20)); // above the first
+    b.Get();
+    const R_View view = AxisView(LRV_Vec3f(0, 0, 0), LRV_Vec3f(0, 0, 1), 60, true, 10);
+    QD_VoxelHit hit;
+    renderer->PickChildNode(b.scene, RootPath(b.scene), kRect, view, Project(view, LRV_Vec3f(0.5f, 0.5f, 0)), hit,
+                            -1);
+    EXPECT_EQ(hit.node, 1);
+    EXPECT_EQ(hit.colour, 6);
+    EXPECT_EQ(hit.layer, QD_VoxelHit::kSceneVoxel);
+    // The top face z 23 seen from z 60.
+    EXPECT_NEAR(hit.distance, 37.0f, 0.01f);
+}
+
+TEST_F(SceneRendererGL, DepthLimitHidesDeeperHits)
+{
+    OneCube cube;
+    const QD_NodePath path = RootPath(cube.builder.scene);
+    // The top face (z 13) lies 12 below the eye at z 25.
+    const R_View view = AxisView(kCubeCentre, LRV_Vec3f(0, 0, 1), 14.5f, true, 10);
+    struct Case {
+        float zLimit;
+        bool hit;
+    } cases[] = {{-1, true}, {10, false}, {12.05f, false}, {12.2f, true}, {30, true}};
+    for (const Case& c : cases) {
+        std::vector<std::shared_ptr<QD_XformNode>> out;
+        EXPECT_EQ(renderer->PickNodePath(cube.builder.scene, path, kDrawOpenGroup, kRect, view, kCentre, out,
+                                         c.zLimit),
+                  c.hit)
+            << "zLimit " << c.zLimit;
+        QD_VoxelHit hit;
+        EXPECT_EQ(renderer->PickVoxel(cube.builder.scene, path, kDrawOpenGroup, kRect, view, kCentre, hit, c.zLimit),
+                  c.hit)
+            << "zLimit " << c.zLimit;
+    }
+}
+
+TEST_F(SceneRendererGL, FacesShowThePaletteColourLitByTheFaceFormula)
+{
+    OneCube cube;
+    const LRV_RGBA8 grey(100, 100, 100, 255);
+    renderer->SetPaletteColors(7, 1, &grey);
+    const R_View view = AxisView(kCubeCentre, LRV_Vec3f(0, 0, 1), 40, true, 10);
+    g_editorGlobals.m_rmFlags = 0x6218 & ~kRmGrid;
+
+    // Lit: grey * (ambient + 1.3 * light.z) on the top face.
+    LRV_Image img = DrawScene(view, cube.builder.scene, RootPath(cube.builder.scene));
+    const float d = 1.7f / std::sqrt(1.3f * 1.3f + 1.5f * 1.5f + 1.7f * 1.7f);
+    const float* ambient = g_editorGlobals.m_ambientColor;
+    const LRV_RGBA8 lit = At(img, 32, 32);
+    EXPECT_NEAR(lit.r, 100 * (ambient[0] + 1.3f * d), 1.0f) << lit;
+    EXPECT_NEAR(lit.g, 100 * (ambient[1] + 1.3f * d), 1.0f) << lit;
+    EXPECT_NEAR(lit.b, 100 * (ambient[2] + 1.3f * d), 1.0f) << lit;
+
+    // Constant shading: the palette colour itself.
+    g_editorGlobals.m_rmFlags |= kRmConst;
+    img = DrawScene(view, cube.builder.scene, RootPath(cube.builder.scene));
+    EXPECT_EQ(At(img, 32, 32), grey);
+    // Outside the model (5 units = 16 pixels wide around the centre): ground
+    // blended over the background.
+    const LRV_RGBA8 ground = At(img, 4, 4);
+    EXPECT_NE(ground, grey);
+    EXPECT_NE(ground, g_editorGlobals.m_bgColor);
+}
+
+TEST_F(SceneRendererGL, OuterNodesAreDrawnOnlyWhenAskedAndFaded)
+{
+    // Two models; the path opens the first one's shape, so the second is
+    // outside the open group.
+    SceneBuilder b;
+    auto open = b.Add(SolidModel(5, 5, 5, 1), Translation(-20, 0, 10));
+    b.Add(SolidModel(5, 5, 5, 2), Translation(20, 0, 10));
+    b.Get();
+    const LRV_RGBA8 colours[2] = {LRV_RGBA8(200, 40, 40, 255), LRV_RGBA8(40, 200, 40, 255)};
+    renderer->SetPaletteColors(1, 2, colours);
+    QD_NodePath path;
+    path.path = {b.scene->root, open};
+    const R_View view = AxisView(LRV_Vec3f(0, 0, 10), LRV_Vec3f(0, 0, 1), 40, true, 32);
+    const LRV_Vec2f other = Project(view, LRV_Vec3f(20.5f, 0.5f, 13));
+    const LRV_Vec2f self = Project(view, LRV_Vec3f(-19.5f, 0.5f, 13));
+    const LRV_RGBA8 bg = g_editorGlobals.m_bgColor;
+
+    struct Case {
+        int flags;
+        LRV_RGBA8 expected;
+    } cases[] = {
+        {kRmConst | kRmOuter, colours[1]},
+        {kRmConst | kRmOuter | kRmFade,
+         LRV_RGBA8(uint8_t((bg.r + 40) / 2), uint8_t((bg.g + 200) / 2), uint8_t((bg.b + 40) / 2), 255)},
+        {kRmConst, bg},
+    };
+    for (const Case& c : cases) {
+        g_editorGlobals.m_rmFlags = c.flags;
+        LRV_Image img = DrawScene(view, b.scene, path);
+        const LRV_RGBA8 p = At(img, int(other[0]), int(other[1]));
+        EXPECT_NEAR(p.r, c.expected.r, 1) << "flags " << c.flags << " " << p;
+        EXPECT_NEAR(p.g, c.expected.g, 1) << "flags " << c.flags << " " << p;
+        EXPECT_NEAR(p.b, c.expected.b, 1) << "flags " << c.flags << " " << p;
+        // The open shape itself is the model view's: the scene pass leaves
+        // it out, and draws no ground while a shape is open.
+        EXPECT_EQ(At(img, int(self[0]), int(self[1])), bg) << "flags " << c.flags;
+    }
+}
+
+TEST_F(SceneRendererGL, PaletteRangesOutsideTheTableAreIgnored)
+{
+    OneCube cube(255);
+    const LRV_RGBA8 red(255, 0, 0, 255);
+    renderer->SetPaletteColors(255, 1, &red);
+    const LRV_RGBA8 blue[2] = {LRV_RGBA8(0, 0, 255, 255), LRV_RGBA8(0, 0, 255, 255)};
+    renderer->SetPaletteColors(255, 2, blue);  // runs past 255
+    renderer->SetPaletteColors(256, 1, blue);
+    renderer->SetPaletteColors(-1, 2, blue);
+    renderer->SetPaletteColors(1, 1, nullptr);
+    g_editorGlobals.m_rmFlags = kRmConst;
+    const R_View view = AxisView(kCubeCentre, LRV_Vec3f(0, 0, 1), 40, true, 10);
+    LRV_Image img = DrawScene(view, cube.builder.scene, RootPath(cube.builder.scene));
+    EXPECT_EQ(At(img, 32, 32), red);
+}
