@@ -8,6 +8,7 @@
 
 #include "platform/os_window.h"
 #include "platform/render_context_gl.h"
+#include "platform/texture.h"
 
 struct BenchGLSession {
     OS_Window window;
@@ -30,3 +31,33 @@ inline BenchGLSession& BenchGL()
     static BenchGLSession session;
     return session;
 }
+
+// A side x side framebuffer with a depth buffer to draw into (the window's
+// own back buffer may be replaced when the window is resized).
+struct BenchTarget {
+    R_Texture colour;
+    GLuint depth = 0;
+    GLuint fbo = 0;
+
+    explicit BenchTarget(int side)
+    {
+        const int size[3] = {side, side, 1};
+        colour.SetImage(GL_TEXTURE_2D, GL_RGBA8, size, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        GLEntryTable::glGenRenderbuffers(1, &depth);
+        GLEntryTable::glBindRenderbuffer(GL_RENDERBUFFER, depth);
+        GLEntryTable::glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, side, side);
+        GLEntryTable::glGenFramebuffers(1, &fbo);
+        GLEntryTable::glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        GLEntryTable::glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour.id, 0);
+        GLEntryTable::glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
+        GLEntryTable::glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
+    ~BenchTarget()
+    {
+        GLEntryTable::glDeleteFramebuffers(1, &fbo);
+        GLEntryTable::glDeleteRenderbuffers(1, &depth);
+        colour.Release();
+    }
+    BenchTarget(const BenchTarget&) = delete;
+    BenchTarget& operator=(const BenchTarget&) = delete;
+};

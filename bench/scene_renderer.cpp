@@ -11,45 +11,17 @@
 
 #include "editor/editor_globals.h"
 #include "gl_session.h"
+#include "platform/gl_matrix.h"
 #include "platform/texture.h"
 #include "render/scene_renderer.h"
 #include "render_scenes.h"
 #include "scene/node.h"
 #include "scene/node_path.h"
 #include "scene/scene.h"
-#include "ui/render_command.h"
 
 namespace {
 
 constexpr int kSize = 512;
-
-// A 512 x 512 framebuffer to draw into (the window's own back buffer may be
-// replaced when the window is resized).
-struct Target {
-    R_Texture colour;
-    GLuint depth = 0;
-    GLuint fbo = 0;
-
-    Target()
-    {
-        const int size[3] = {kSize, kSize, 1};
-        colour.SetImage(GL_TEXTURE_2D, GL_RGBA8, size, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-        GLEntryTable::glGenRenderbuffers(1, &depth);
-        GLEntryTable::glBindRenderbuffer(GL_RENDERBUFFER, depth);
-        GLEntryTable::glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, kSize, kSize);
-        GLEntryTable::glGenFramebuffers(1, &fbo);
-        GLEntryTable::glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-        GLEntryTable::glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour.id, 0);
-        GLEntryTable::glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
-        GLEntryTable::glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    }
-    ~Target()
-    {
-        GLEntryTable::glDeleteFramebuffers(1, &fbo);
-        GLEntryTable::glDeleteRenderbuffers(1, &depth);
-        colour.Release();
-    }
-};
 
 void BM_SceneFrame(benchmark::State& state)
 {
@@ -76,10 +48,10 @@ void BM_SceneFrame(benchmark::State& state)
 
     QD_SceneRenderer renderer;
     renderer.InitGL();
-    Target target;
+    BenchTarget target(kSize);
     GLEntryTable::glBindFramebuffer(GL_FRAMEBUFFER, target.fbo);
     glViewport(0, 0, kSize, kSize);
-    UI_LoadViewMatrices(view);
+    R_LoadViewMatrices(view);
     const LRV_Rect rect{0, 0, float(kSize), float(kSize)};
     auto frame = [&] {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);

@@ -5,6 +5,7 @@
 #include "render/env_renderers.h"
 
 #include "editor/env.h"
+#include "render/model_renderer.h"
 #include "render/path_tracer.h"
 #include "render/scene_renderer.h"
 #include "scene/palette.h"
@@ -26,6 +27,23 @@ void AppendRendererHooks(QD_Env& env, Renderer* r)
 }
 
 } // namespace
+
+void InstallModelRenderer(QD_Env& env)
+{
+    if (env.m_modelRenderer)
+        return;
+    env.m_modelRenderer = std::make_shared<QD_ModelRenderer>();
+    QD_ModelRenderer* r = env.m_modelRenderer.get();
+    r->m_editor = &env.m_modelEditor;
+    env.m_modelEditor.m_baseChanged.AddLink(&r->m_baseNode);
+    env.m_modelEditor.m_selectionChanged.AddLink(&r->m_selectionNode);
+    env.m_modelEditor.m_previewChanged.AddLink(&r->m_previewNode);
+    QD_RendererHooks hooks;
+    hooks.initGraphics = [r] { r->InitGL(); };
+    hooks.releaseCaches = [r] { r->ReleaseCaches(); };
+    hooks.paletteChanged = [r](const std::shared_ptr<QD_Palette>& palette) { r->SetPalette(palette); };
+    env.m_rendererHooks.push_back(std::move(hooks));
+}
 
 void InstallSceneRenderer(QD_Env& env)
 {
@@ -51,6 +69,7 @@ void InstallPathTracer(QD_Env& env)
 
 void InstallRenderers(QD_Env& env)
 {
+    InstallModelRenderer(env);
     InstallSceneRenderer(env);
     InstallPathTracer(env);
 }

@@ -7,6 +7,7 @@
 #include "base/frustum.h"
 #include "editor/editor_globals.h"
 #include "editor/model_editor.h"
+#include "platform/gl_matrix.h"
 #include "platform/program.h"
 #include "render/gl_uniform.h"
 #include "scene/layer.h"
@@ -16,7 +17,6 @@
 #include "scene/palette.h"
 #include "scene/scene.h"
 #include "scene/traversal.h"
-#include "ui/render_command.h"
 
 namespace {
 
@@ -718,7 +718,7 @@ bool QD_SceneRenderer::RenderPickPass(const std::shared_ptr<QD_Scene>& scene, co
     glClearDepth(1.0);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glViewport(0, 0, size, size);
-    UI_LoadViewMatrices(view);
+    R_LoadViewMatrices(view);
 
     CountSceneNodes(scene.get());
     BuildDrawLists(view, path, flags);

@@ -5,6 +5,7 @@
 #include "editor/brush.h"
 #include "editor/editor_globals.h"
 #include "editor/env.h"
+#include "render/model_renderer.h"
 #include "render/path_tracer.h"
 #include "render/scene_renderer.h"
 #include "scene/node.h"
@@ -278,7 +279,7 @@ void UI_SceneView::OnTick(double now, double previous)
         if (RenderMode())
             pending = env->m_pathTracer && env->m_pathTracer->m_outputNode.dirty;
         else if (ModelMode())
-            pending = false; // the model renderer's display node, once the model view draws here
+            pending = env->m_modelRenderer && env->m_modelRenderer->m_displayNode.dirty;
         else
             pending = env->m_sceneRenderer && env->m_sceneRenderer->m_sceneNode.dirty;
         if (pending)
@@ -320,6 +321,20 @@ void UI_SceneView::CollectRenderCommands(UI_RenderCommandList& list, const LRV_R
                      path.path = nodes;
                      renderer->Draw(rect, v, scene, path);
                  });
+    }
+    if (env && !RenderMode() && env->m_modelRenderer && env->m_document.IsShapeOpen()) {
+        // The open model ray-cast in its edit box: its uploads first, then the
+        // volume with the transform of this frame.
+        QD_ModelRenderer* model = env->m_modelRenderer.get();
+        QD_NodePath open;
+        open.path = env->m_document.m_path;
+        const QD_Transform transform =
+            QD_Transform::Multiply(open.GetWorldTransform(), env->m_modelEditor.GetTransform());
+        list.Add(frame, view, [model](const LRV_Rect&, const R_View&) {
+            model->m_displayNode.Update();
+            model->m_distanceNode.Update();
+        });
+        list.Add(frame, view, [model, transform](const LRV_Rect& rect, const R_View& v) { model->Draw(rect, v, transform); });
     }
     if (m_brush) {
         list.Add(frame, view, [brush = m_brush](const LRV_Rect& rect, const R_View& v) {

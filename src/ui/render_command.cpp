@@ -3,31 +3,8 @@
 #include <cmath>
 
 #include "platform/gl_entry.h"
+#include "platform/gl_matrix.h"
 #include "ui/batch.h"
-
-namespace {
-
-// Row-major to GL's column order.
-void LoadTransposed(GLenum mode, const LRV_Mat4& m)
-{
-    float t[16];
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c)
-            t[c * 4 + r] = m.m[r * 4 + c];
-    glMatrixMode(mode);
-    glLoadMatrixf(t);
-}
-
-} // namespace
-
-void UI_LoadViewMatrices(const R_View& view)
-{
-    LRV_Mat4 m;
-    view.GetProjectionMatrix(m);
-    LoadTransposed(GL_PROJECTION, m);
-    view.GetViewMatrix(m);
-    LoadTransposed(GL_MODELVIEW, m);
-}
 
 void UI_ViewportFromRect(const LRV_Rect& rect, float scale, int viewport[4])
 {
@@ -62,7 +39,7 @@ void UI_RenderCommandList::Execute(IRenderContext& context) const
         if (vp[2] < 0 || vp[3] < 0)
             continue; // an inverted rectangle (GL refuses a negative viewport)
         glViewport(vp[0], vp[1], vp[2], vp[3]);
-        UI_LoadViewMatrices(c.view);
+        R_LoadViewMatrices(c.view);
         c.draw(c.rect, c.view);
     }
 }

@@ -36,9 +36,5 @@ struct UI_RenderCommandList {
     std::vector<UI_RenderCommand> commands;
 };
 
-// Loads the view's projection and view matrices into GL's projection and
-// model-view matrices; the model-view matrix is current afterwards.
-void UI_LoadViewMatrices(const R_View& view);
-
 // The viewport {x, y, width, height} in pixels of a rectangle in points.
 void UI_ViewportFromRect(const LRV_Rect& rect, float scale, int viewport[4]);

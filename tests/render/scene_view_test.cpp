@@ -12,7 +12,9 @@
 #include "editor/env.h"
 #include "render/env_renderers.h"
 #include "render/scene_view.h"
+#include "scene/model.h"
 #include "scene/node.h"
+#include "scene/scene.h"
 #include "ui/camera_keys.h"
 #include "ui/render_command.h"
 #include "ui/window.h"
@@ -355,4 +357,40 @@ TEST_F(SceneViewTest, RightDoubleClickBelowTheRootSwitches)
     view->SendUp(&below);
     EXPECT_EQ(ActiveKey(), "switch/");
     EXPECT_TRUE(Active()->m_temporary);
+}
+
+TEST_F(SceneViewTest, AnOpenModelAddsItsUploadAndVolumePasses)
+{
+    InstallRenderers(env);
+    auto scene = std::make_shared<QD_Scene>();
+    scene->NewRoot();
+    auto child = MakeXformNode(QD_Transform(),
+                               std::make_shared<QD_ShapeNode>(std::make_shared<QD_ShapeModel>(LRV_Vec3i(2, 2, 2))));
+    AsGroupNode(scene->root->child)->SetChildren({child});
+    env.m_document.m_scene = scene;
+
+    struct Case {
+        const char* name;
+        bool shapeOpen;
+        int ptMode;
+        size_t modelPasses;
+    } cases[] = {
+        {"group open", false, 0, 0},
+        {"shape open", true, 0, 2},
+        {"shape open, render mode", true, 1, 0},
+    };
+    size_t base = 0;
+    for (const Case& c : cases) {
+        g_editorGlobals.m_ptMode = c.ptMode;
+        env.m_document.m_path = c.shapeOpen ? std::vector<std::shared_ptr<QD_XformNode>>{scene->root, child}
+                                            : std::vector<std::shared_ptr<QD_XformNode>>{scene->root};
+        ASSERT_EQ(env.m_document.IsShapeOpen(), c.shapeOpen) << c.name;
+        UI_RenderCommandList withShape, withGroup;
+        view->CollectRenderCommands(withShape, view->frame);
+        env.m_document.m_path = {scene->root};
+        view->CollectRenderCommands(withGroup, view->frame);
+        EXPECT_EQ(withShape.Size(), withGroup.Size() + c.modelPasses) << c.name;
+        base = withGroup.Size();
+    }
+    EXPECT_GT(base, 0u);
 }

@@ -1,0 +1,162 @@
+#pragma once
+
+// QD_ModelRenderer: the GPU view of the model open in the model editor. It
+// ray-casts the volume made of the editor's base and selection layers and the
+// brush preview inside the edit box, and draws the box's grid and frame
+// lines. It keeps GPU copies of the two layers and the preview (3D R8
+// textures of colour indices, the plane preview as a 256 x 256 RGBA8 image),
+// the palette (1D RGBA8, colour-index order) and a coarse empty-space grid
+// (one byte per 4 x 4 x 4 voxels, turned into a pyramid of empty block sizes)
+// with which the ray caster skips empty space. Each copy is refreshed only
+// when its dirty-link node says its input changed:
+//   editor m_baseChanged      -> m_baseNode      (UploadBaseLayer)
+//   editor m_selectionChanged -> m_selectionNode (UploadSelectionLayer)
+//   editor m_previewChanged   -> m_previewNode   (UploadPreview)
+//   base, selection -> m_distanceNode (UpdateDistanceField); preview pulls only
+//   base, selection, preview -> m_displayNode (no update: "redraw the view")
+//
+// It also runs map programs (see render/map_program.h): a pass that writes a
+// whole destination volume from one of the two layer textures, read back
+// into the destination's cells.
+//
+// Render flags are the rm_b_* bits of the editor globals: 0x1 edges, 0x2
+// grid, 0x4 frame, 0x10 voxel lines on the box, 0x200 ambient occlusion,
+// 0x400 shadows, 0x800 constant (unlit) colours.
+//
+// GL work needs the main window's context current; construction makes none.
+
+#include "base/dg_node.h"
+#include "base/vec.h"
+#include "platform/texture.h"
+#include "platform/vertex_batch.h"
+#include "scene/int_box.h"
+#include "scene/pow2_grid.h"
+#include "scene/transform.h"
+
+#include <cstdint>
+#include <memory>
+
+class QD_Env;
+class QD_ModelEditor;
+class QD_Palette;
+struct QD_Volume;
+struct R_View;
+
+// The mask pass of RunAxisSlabPass. An oriented box (slab program) keeps the
+// voxels inside two slabs along axis[0] and axis[1] (extent[k]: centre offset
+// along the axis, half width) and, when not wholly inside them, inside all
+// three cross slabs too. Otherwise (plane program) a voxel is kept inside all
+// four planes (plane.xyz . c + plane.w <= 0), and when not wholly inside them
+// it must pass the axis tests: extent[a] = (position, side), side +1 keeps
+// cells at or above the position, -1 at or below, 0 the cell holding it,
+// 1.5 or more switches the axis off.
+struct QD_AxisSlabParams {
+    bool orientedBox = false;
+    float axis[3][3] = {};
+    float extent[3][2] = {};
+    float plane[4][4] = {};
+    float crossAxis[3][3] = {};
+    float crossExtent[3][2] = {};
+};
+
+class QD_ModelRenderer {
+public:
+    QD_ModelRenderer();
+    // Gives back the textures and deletes the programs and framebuffers it
+    // made (the context that made them must be current).
+    ~QD_ModelRenderer();
+    QD_ModelRenderer(const QD_ModelRenderer&) = delete;
+    QD_ModelRenderer& operator=(const QD_ModelRenderer&) = delete;
+
+    // GL start-up: the palette texture with the built-in colours, the two
+    // framebuffers, the programs.
+    void InitGL();
+    // Builds the three programs; one that fails is 0 and its pass is skipped.
+    void CompileShaders();
+    // Keeps the palette and uploads its colours (nothing uploaded for null).
+    void SetPalette(std::shared_ptr<QD_Palette> palette);
+    // Shows layer 1 (base) or any other (selection) shifted by offset voxels,
+    // wrapping around.
+    void SetLayerOffset(const int offset[3], int layer);
+    // After a scene change: frees the coarse grid's cells and the second map target.
+    void ReleaseCaches();
+
+    // The render pass: the frame lines, then the volume, with the model-view
+    // matrix multiplied by transform (edit cells to world). rect is not used.
+    void Draw(const LRV_Rect& rect, const R_View& view, const QD_Transform& transform);
+    void DrawVolume(const R_View& view, const int size[3], const QD_Transform& transform);
+    void DrawFrameLines(const int size[3]);
+
+    // The node updates.
+    void UploadBaseLayer();
+    void UploadSelectionLayer();
+    void UploadPreview();
+    void UpdateDistanceField();
+
+    // Layer flags, samplers and operation vectors of the volume and coarse
+    // programs (which must be in use); box is the shown part (max exclusive).
+    void SetVolumeUniforms(GLuint program, QD_IntBox box);
+    void UnbindVolumeTextures();
+
+    // ---- Map programs ----
+    // Sizes the first count (1 or 2) map targets for a destination of dims.
+    void FitMapTarget(const int dims[3], int count);
+    // Runs the program in use (which must be *program) over every voxel of
+    // dst, sampling src when it is the editor's base or selection layer and
+    // that layer is not empty. Bounds have an exclusive max; voxels outside
+    // dstBound become 0 and source voxels outside srcBound read as 0. dst
+    // keeps its size. False, with dst untouched, when there is no program,
+    // no target texture or the framebuffer is not complete.
+    bool RunMapProgram(const GLuint* program, const QD_Volume& src, QD_Volume& dst, QD_IntBox srcBound,
+                       QD_IntBox dstBound);
+    // The same with inclusive boxes.
+    bool RunMapProgramOnBoxes(const GLuint* program, const QD_Volume& src, QD_Volume& dst, QD_IntBox srcBound,
+                              QD_IntBox dstBound);
+    // The ready-made mask pass: 255 for a kept voxel of src, else 0. False
+    // when its program did not compile or the pass could not run.
+    bool RunAxisSlabPass(const QD_Volume& src, QD_Volume& dst, const QD_AxisSlabParams& params);
+
+    LRV_DGNode m_baseNode;
+    LRV_DGNode m_selectionNode;
+    LRV_DGNode m_previewNode;
+    LRV_DGNode m_distanceNode;
+    LRV_DGNode m_displayNode;
+
+    R_Texture m_texPal; // 1D RGBA8, 256 texels
+    R_Texture m_texA;   // base layer
+    R_Texture m_texS;   // selection layer
+    R_Texture m_texT;   // preview volume
+    R_Texture m_texP;   // plane preview
+    GLuint m_dfFramebuffer = 0;
+    R_Texture m_dfTarget; // coarse pass target, (X*Y) x Z
+    R_Texture m_texDf;    // the empty-space pyramid
+    GLuint m_mapFramebuffer = 0;
+    R_Texture m_mapTargets[2];
+
+    QD_Pow2Grid<uint8_t> m_distanceGrid;
+
+    GLuint m_volumeProgram = 0;
+    GLuint m_frameProgram = 0;
+    GLuint m_distanceProgram = 0;
+
+    // Only the part of the edit box inside it is shown, when valid (max exclusive).
+    QD_IntBox m_clipBox;
+    float m_texAOffset[3] = {0, 0, 0};
+    float m_texSOffset[3] = {0, 0, 0};
+    std::shared_ptr<QD_Palette> m_palette;
+    bool m_previewReshapes = false; // the last preview upload added or erased voxels
+    R_VertexBatch m_batch;
+
+    QD_ModelEditor* m_editor = nullptr;
+
+private:
+    // Bits 0..4 of the layer flags (see SetVolumeUniforms).
+    int LayerFlags() const;
+    void UploadLayer(const QD_Volume& layer, R_Texture& texture);
+    void DeletePrograms();
+};
+
+// Creates the environment's model renderer (once): its editor pointer, the
+// dirty links from the model editor's layer and preview nodes, and its part
+// of the environment's graphics start-up, cache release and palette change.
+void InstallModelRenderer(QD_Env& env);
