@@ -2,6 +2,7 @@
 
 #include "commands/voxel/generators.h"
 #include "commands/voxel/selection_commands.h"
+#include "commands/voxel/voxel_shader_commands.h"
 #include "editor/console_table.h"
 #include "editor/editor_globals.h"
 #include "io/io_commands.h"
@@ -23,6 +24,7 @@ QD_AppServices QD_MakeAppServices()
                                          kIoCommands,
                                          kVoxelSelectionCommands,
                                          kVoxelGeneratorCommands,
+                                         kVoxelShaderCommands,
                                      });
     };
     // Each editor view adds its word as it lands.

@@ -1,6 +1,7 @@
 #include "render/map_program.h"
 
 #include "platform/program.h"
+#include "render/gl_uniform.h"
 
 int MapTargetRows(const int dims[3])
 {
@@ -116,4 +117,13 @@ bool CompileMapProgram(GLuint* handle, const char* snippet)
     }
     *handle = program.program;
     return true;
+}
+
+const QD_IntBox kMapNothingBox(LRV_Vec3i(-1024, -1024, -1024), LRV_Vec3i(-1024, -1024, -1024));
+
+void SetMapBoundUniform(const R_Uniforms& u, const char* name, const QD_IntBox& box)
+{
+    const float v[6] = {float(box.min[0]), float(box.min[1]), float(box.min[2]),
+                        float(box.max[0]), float(box.max[1]), float(box.max[2])};
+    u.Vec3Array(name, v, 2);
 }

@@ -51,20 +51,30 @@ inline int CountSet(const QD_Volume& v)
                              [](uint8_t c) { return c != 0; }));
 }
 
+// Opens a scene of one model made of the cells (the placement its node's
+// transform) for editing; returns the model's transform node.
+inline std::shared_ptr<QD_XformNode> OpenModelIn(QD_Env& env, LRV_Vec3i size, const std::vector<Cell>& cells,
+                                                 QD_Transform placement = {})
+{
+    auto model = std::make_shared<QD_ShapeModel>(size);
+    for (const Cell& c : cells)
+        model->voxels.Push(PackVoxel(c.x, c.y, c.z, c.colour));
+    auto shape = MakeShape(model, placement);
+    auto scene = MakeScene({shape});
+    scene->palette = std::make_shared<QD_Palette>();
+    env.m_document.SetScene(scene);
+    env.m_history.Clear();
+    env.m_document.SetPath({env.m_document.m_path[0], shape});
+    return shape;
+}
+
 class VoxelCommandTest : public EditorTest {
 protected:
     VoxelCommandTest() { RegisterConsoleCommands(*env, {kVoxelSelectionCommands, kVoxelGeneratorCommands}); }
 
     void OpenModel(LRV_Vec3i size, const std::vector<Cell>& cells, QD_Transform placement = {})
     {
-        auto model = std::make_shared<QD_ShapeModel>(size);
-        for (const Cell& c : cells)
-            model->voxels.Push(PackVoxel(c.x, c.y, c.z, c.colour));
-        shape = MakeShape(model, placement);
-        auto scene = MakeScene({shape});
-        scene->palette = std::make_shared<QD_Palette>();
-        Open(scene);
-        Doc().SetPath({Doc().m_path[0], shape});
+        shape = OpenModelIn(*env, size, cells, placement);
         ASSERT_TRUE(Doc().IsShapeOpen());
     }
 
