@@ -14,6 +14,7 @@
 #include "base/image.h"
 #include "commands/scene/node_edit.h"
 #include "editor/app.h"
+#include "editor/view_attribute.h"
 #include "base/keys.h"
 #include "base/png.h"
 #include "platform/answer_source.h"
@@ -282,6 +283,13 @@ private:
                 return Fail(step.line, "no such view", step.rest), StepResult::Failed;
             std::printf("e2e: frame %s %g %g %g %g\n", step.args[0].c_str(), v->frame.x0, v->frame.y0, v->frame.x1,
                         v->frame.y1);
+        } else if (w == "attr") {
+            // As the console's "set ui/<view>.<attribute> <value>".
+            if (step.args.size() < 3 ||
+                !SetViewAttribute(app.m_env, step.args[0], step.args[1],
+                                  step.rest.substr(step.rest.find(step.args[1]) + step.args[1].size() + 1)))
+                return Fail(step.line, "cannot set", step.rest), StepResult::Failed;
+            std::printf("e2e: attr %s\n", step.rest.c_str());
         } else if (w == "shown") {
             // Drawn: the view and every view above it not hidden, and a frame
             // with room.

@@ -19,6 +19,9 @@
 //   wait <ticks>            lets ticks of the main window pass
 //   dump                    prints the state dump between "e2e: dump" lines
 //   frame <view>            prints "e2e: frame <view> x0 y0 x1 y1" (points)
+//   attr <view> <attribute> <value...>
+//                           gives the view the attribute, as the console's
+//                           "set ui/<view>.<attribute> <value>" does
 //   shown <view>            prints "e2e: shown <view> yes" when the view is
 //                           drawn (neither it nor a view above it hidden,
 //                           its frame not empty), else "... no"
