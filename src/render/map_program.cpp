@@ -99,17 +99,11 @@ void main( void )
 }
 )GLSL";
 
-bool CompileMapProgram(GLuint* handle, const char* snippet)
+bool BuildMapStageProgram(GLuint* handle, const char* const* fragmentPieces)
 {
-    if (!handle)
-        return false;
-    if (*handle != 0)
-        return true;
     const char* const vertex[] = {QD_MapVertexText, nullptr};
-    const char* const fragment[] = {QD_MapIndexHelpers, "\n", QD_VolumeHeader, "\n", QD_MapPrelude, "\n",
-                                    snippet ? snippet : "",  "\n", nullptr};
     R_Program program;
-    if (!program.BuildFromLines(vertex, fragment)) {
+    if (!program.BuildFromLines(vertex, fragmentPieces)) {
         if (program.program != 0)
             GLEntryTable::glDeleteProgram(program.program);
         *handle = 0;
@@ -117,6 +111,17 @@ bool CompileMapProgram(GLuint* handle, const char* snippet)
     }
     *handle = program.program;
     return true;
+}
+
+bool CompileMapProgram(GLuint* handle, const char* snippet)
+{
+    if (!handle)
+        return false;
+    if (*handle != 0)
+        return true;
+    const char* const fragment[] = {QD_MapIndexHelpers, "\n", QD_VolumeHeader, "\n", QD_MapPrelude, "\n",
+                                    snippet ? snippet : "",  "\n", nullptr};
+    return BuildMapStageProgram(handle, fragment);
 }
 
 const QD_IntBox kMapNothingBox(LRV_Vec3i(-1024, -1024, -1024), LRV_Vec3i(-1024, -1024, -1024));

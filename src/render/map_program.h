@@ -42,6 +42,10 @@ extern const char* const QD_MapPrelude;
 // program is deleted, *handle stays 0 and the result is false (the next call
 // tries again).
 bool CompileMapProgram(GLuint* handle, const char* snippet);
+// The fixed vertex text and the fragment pieces (ended by a null pointer)
+// into *handle; on failure the log is printed, the program deleted, *handle
+// set to 0 and the result false.
+bool BuildMapStageProgram(GLuint* handle, const char* const* fragmentPieces);
 
 // The runners' "nothing" box: no voxel centre lies inside it.
 extern const QD_IntBox kMapNothingBox;

@@ -2,7 +2,6 @@
 
 #include "base/text.h"
 #include "editor/xs_args.h"
-#include "platform/program.h"
 #include "render/map_program.h"
 
 #include <string>
@@ -89,16 +88,7 @@ bool CompileVoxelShader(const char* source, GLuint* program, std::span<QD_XsArg>
     for (const QD_XsArg& slot : slots)
         if (!slot.name.empty())
             args += FormatString("float %s = i_args[%d];\n", slot.name.c_str(), slot.index);
-    const char* const vertex[] = {QD_MapVertexText, nullptr};
     const char* const fragment[] = {QD_MapIndexHelpers, "\n", kAliases, "\n", kUniforms, "\n", args.c_str(), "\n",
                                     source ? source : "", "\n", kRunner, "\n", nullptr};
-    R_Program built;
-    if (!built.BuildFromLines(vertex, fragment)) {
-        if (built.program != 0)
-            GLEntryTable::glDeleteProgram(built.program);
-        *program = 0;
-        return false;
-    }
-    *program = built.program;
-    return true;
+    return BuildMapStageProgram(program, fragment);
 }
