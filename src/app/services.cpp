@@ -1,7 +1,9 @@
 #include "app/services.h"
 
+#include "commands/scene/scene_commands.h"
 #include "commands/voxel/generators.h"
 #include "commands/voxel/selection_commands.h"
+#include "commands/voxel/shell_commands.h"
 #include "commands/voxel/voxel_shader_commands.h"
 #include "editor/console_table.h"
 #include "editor/editor_globals.h"
@@ -10,6 +12,7 @@
 #include "io/register_plugins.h"
 #include "render/env_renderers.h"
 #include "render/scene_view.h"
+#include "render/setting_keys.h"
 
 QD_AppServices QD_MakeAppServices()
 {
@@ -21,12 +24,15 @@ QD_AppServices QD_MakeAppServices()
     // Each command family adds its table to the list as it lands.
     s.registerConsoleCommands = [](QD_Env& env) {
         RegisterConsoleCommands(env, {
+                                         kShellCommands,
                                          kIoCommands,
+                                         kSceneCommands,
                                          kVoxelSelectionCommands,
                                          kVoxelGeneratorCommands,
                                          kVoxelShaderCommands,
                                      });
     };
+    s.registerSettings = [](QD_Env& env) { QD_RegisterSettings(env); };
     // Each editor view adds its word as it lands.
     s.registerEditorViews = [](UI_Loader& loader) { UI_RegisterSceneView(loader); };
     s.sceneViewClass = &UI_SceneView::classInfo;

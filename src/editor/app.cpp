@@ -53,6 +53,8 @@ bool QD_App::Init(int argc, char** argv)
     LoadLocale(g.m_configFolder + "locale.txt");
     CreateMainWindow(m_env, m_services);
     m_env.CreateObservers();
+    if (m_services.registerSettings)
+        m_services.registerSettings(m_env);
 
     auto context = std::make_shared<RenderContextGL>(3, 0);
     if (!m_env.m_window->Create("wcl_quadrell", 512, 512, "Quadrell | Lorvane", context)) {

@@ -37,6 +37,9 @@ struct QD_AppServices {
     std::function<void(UI_Loader&)> registerEditorViews;
     std::function<void(QD_Env&)> registerRenderActions;
     std::function<void(QD_Env&)> registerBrushes;
+    // The named settings, once the main window's layout and the observers
+    // exist and before the window has its GL context (no GL work).
+    std::function<void(QD_Env&)> registerSettings;
     // The class of the view named "scene" that becomes the default focus.
     const LRV_ClassInfo* sceneViewClass = nullptr;
     // Commands that start-up and the main window build directly, with their

@@ -51,18 +51,28 @@ bool QD_CMD_NodeEdit::Do()
 {
     if (!m_env)
         return false;
-    QD_SceneDocument& doc = m_env->m_document;
-    if (!m_before.IsTaken()) {
-        if (doc.m_editor && doc.m_editor->IsPending()) {
-            doc.m_editor->Commit();
-            doc.NotifyChanged(QD_DocChange::Transform);
-        }
-        doc.SaveState(m_before);
-        if (!Execute())
-            return false;
-    }
-    doc.SaveState(m_after);
+    if (!SnapshotAndExecute())
+        return false;
+    m_env->m_document.SaveState(m_after);
     return true;
+}
+
+bool QD_CMD_SnapshotEdit::SnapshotAndExecute()
+{
+    if (m_before.IsTaken())
+        return true;
+    CommitPendingModelEdit();
+    m_env->m_document.SaveState(m_before);
+    return Execute();
+}
+
+void QD_CMD_SnapshotEdit::CommitPendingModelEdit()
+{
+    QD_SceneDocument& doc = m_env->m_document;
+    if (doc.m_editor && doc.m_editor->IsPending()) {
+        doc.m_editor->Commit();
+        doc.NotifyChanged(QD_DocChange::Transform);
+    }
 }
 
 // The first restore tells whether the document stood where the command

@@ -48,6 +48,15 @@ public:
     QD_DocumentState m_before; // destroyed after m_after
     QD_DocumentState m_after;
     bool m_stepDeferred = false;
+
+protected:
+    // A pending model edit becomes the open node's model (a Transform notice),
+    // as every scene-graph step starts.
+    void CommitPendingModelEdit();
+    // The first run of a scene-graph step: unless its creator took the before
+    // snapshot (a brush that already changed the document), commits a pending
+    // model edit, snapshots and runs Execute. False when Execute failed.
+    bool SnapshotAndExecute();
 };
 
 class QD_CMD_ModelEdit : public QD_CMD_SnapshotEdit {

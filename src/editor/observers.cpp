@@ -6,6 +6,7 @@
 #include "editor/editor_globals.h"
 #include "editor/env.h"
 #include "editor/hotkeys.h"
+#include "editor/render_file_settings.h"
 #include "scene/layer.h"
 #include "scene/node.h"
 #include "scene/palette.h"
@@ -182,10 +183,19 @@ void QD_Observer_PtEvent::OnEvent(UI_Event* event)
         return;
     if (e->arg == 1)
         PushAll();
-    // The material panel copies the tracer's record of the chosen index (the
-    // panel index, or the first selected index when the panel shows the
-    // current colour) and pushes the pt_* material keys once the path tracer
-    // exists.
+    // The material panel shows the tracer's record of the panel's index, or,
+    // when the panel shows the current colour, of the first selected index.
+    const QD_EditorGlobals& g = g_editorGlobals;
+    int i = g.m_materialIndex;
+    if (i == g.m_colorIndex)
+        i = g.m_paletteSelection.empty() ? g.m_colorIndex : g.m_paletteSelection.front();
+    const std::shared_ptr<QD_Material> table = m_env->m_renderFile ? m_env->m_renderFile->GetMaterials() : nullptr;
+    if (!table || i < 0 || i >= int(table->records.size()))
+        return;
+    g_editorGlobals.m_material = table->records[size_t(i)];
+    for (const char* key : {"pt_mtl_t", "pt_media", "pt_rough", "pt_metal", "pt_trans", "pt_ri", "pt_sp", "pt_g",
+                            "pt_d", "pt_emit", "pt_flux", "pt_ldr"})
+        Push(key);
 }
 
 // ---------------------------------------------------------------- camera

@@ -128,7 +128,9 @@ public:
     // keyframes too. Undo: the snapshot.
     void TransformNodes(const QD_NodePath& selection, const QD_Transform& delta, bool allFrames);
     // Every transform node over a resized content is shifted by its offset
-    // (in the content's space), so its voxels stay where they were.
+    // (in the content's space), so its voxels stay where they were; its
+    // keyframes too, unless the content is a shape with keys of its own
+    // (whose other frames show other, unresized models).
     void ResizeNodes(const std::vector<QD_ContentOffset>& offsets);
     // The groups below the root whose size box is not centred on their
     // origin, each once, with its centre. The root's own group is left out:

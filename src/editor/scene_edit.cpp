@@ -205,8 +205,15 @@ void QD_SceneDocument::ResizeNodes(const std::vector<QD_ContentOffset>& offsets)
         if (!o.node || IsZero(o.offset))
             continue;
         const QD_PackedTransform shift = Translation(o.offset);
+        // A shape without keys shows the resized model at every frame: the
+        // keys move with it, or the voxels would jump at the other frames.
+        const auto* shape = IsShapeNode(o.node.get()) ? static_cast<const QD_ShapeNode*>(o.node.get()) : nullptr;
+        const bool withKeys = !shape || shape->frames.empty();
         for (QD_XformNode* x : o.node->GetReferencingNodes()) {
             x->transform = QD_PackedTransform::Multiply(x->transform, shift);
+            if (withKeys)
+                for (QD_XformKey& k : x->frames)
+                    k.transform = QD_PackedTransform::Multiply(k.transform, shift);
             x->MarkParentDirty();
         }
     }

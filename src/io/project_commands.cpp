@@ -9,8 +9,10 @@
 #include "editor/backup_files.h"
 #include "editor/editor_globals.h"
 #include "editor/env.h"
+#include "editor/render_automata.h"
 #include "editor/render_file_settings.h"
 #include "editor/scene_file.h"
+#include "editor/setting_callbacks.h"
 #include "io/volume_io.h"
 #include "platform/file_system.h"
 #include "platform/trash.h"
@@ -241,8 +243,11 @@ bool QD_CMD_LoadProject::ParseArgs(const char* text)
 bool QD_CMD_LoadProject::Execute()
 {
     std::string path;
-    // A running render task restarts on the new scene once render actions exist.
-    return ArgumentPath(m_path, path) && OpenScene(path);
+    if (!ArgumentPath(m_path, path) || !OpenScene(path))
+        return false;
+    // The running render action restarts on the new scene.
+    QD_InvalidateTask(*m_env, RenderRestartFlag::RESTART);
+    return true;
 }
 
 bool QD_CMD_RecoverProject::ParseArgs(const char* text)

@@ -65,6 +65,8 @@ void InstallPathTracer(QD_Env& env)
     env.m_modelEditor.m_modelChanged.AddLink(&t->m_sceneNode);
     env.m_document.m_sceneChanged.AddLink(&t->m_sceneNode);
     AppendRendererHooks(env, t);
+    // Scene files save and load the tracer's materials and render settings.
+    env.m_renderFile = env.m_pathTracer;
 }
 
 void InstallRenderers(QD_Env& env)

@@ -24,10 +24,12 @@
 #include <vector>
 
 #include "base/dg_node.h"
+#include "editor/render_file_settings.h"
 #include "render/pt_scene.h"
 #include "render/render_settings.h"
 #include "render/render_target.h"
 #include "scene/material.h"
+#include "scene/vox_file.h"
 
 class LRV_Image;
 class QD_Env;
@@ -42,7 +44,11 @@ struct QD_VolumeBudget {
     int sparseMB = 256;
 };
 
-class QD_PathTracer : public QD_RenderSettings {
+// Its settings part comes first, so that a pointer to the settings and a
+// pointer to the tracer are the same address. As the environment's
+// QD_IRenderFileSettings it is what scene files save and load: its material
+// table, its render settings and the file name of its environment light.
+class QD_PathTracer : public QD_RenderSettings, public QD_IRenderFileSettings {
 public:
     static constexpr int kRandomSide = 2048;
 
@@ -109,6 +115,28 @@ public:
     // rebuilds the programs when the option mask changed.
     void PrepareMaterialsAndShader();
 
+    // --- Render settings as text dictionaries (scene files, settings files)
+    // Appends the fifteen groups, in order "_bounce", "_env", "_inf", "_uni",
+    // "_ibl", "_atm", "_fog_uni", "_lens", "_film", "_bloom", "_ground",
+    // "_bg", "_edge", "_grid", "_setting": each "_type" first, then every key
+    // with the current value ("_ibl"'s "_path" holds the light's file name
+    // only).
+    void WriteSettings(std::vector<QD_VoxPairs>& out) const override;
+    // Applies one group's dictionary ("_type" compared exactly; anything else
+    // changes nothing). Absent keys and values that do not parse leave their
+    // fields; every field of the group is then held to its setting's range.
+    // "_path" keeps the file name only. Changes fields only: no restart, no
+    // upload.
+    void ReadSettings(const LRV_Dict& dict) override;
+    // The material table that a save stores and a load replaces (an empty
+    // table is refused).
+    std::shared_ptr<QD_Material> GetMaterials() const override { return m_materials; }
+    void SetMaterials(std::shared_ptr<QD_Material> table) override;
+    // The environment light: its file name, as "_ibl"'s "_path" holds it;
+    // setting it records the path the light was loaded from.
+    std::string GetLightName() const override;
+    void SetLightName(const std::string& name) override { m_iblPath = name; }
+
     // --- Programs
     void BuildShader(bool force);
 
@@ -170,6 +198,7 @@ double BuildEnvironmentTable(int width, int height, const float* rgb, std::vecto
 bool ReportGLErrors();
 
 // Creates the environment's path tracer (once), links the document's scene
-// node and the model editor's output to its scene node and appends its
-// renderer hooks.
+// node and the model editor's output to its scene node, appends its
+// renderer hooks and makes it the scene files' render settings
+// (env.m_renderFile).
 void InstallPathTracer(QD_Env& env);

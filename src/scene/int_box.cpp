@@ -21,6 +21,14 @@ bool IsInclusiveEmpty(const QD_IntBox& box)
 
 }  // namespace
 
+void ExtendBox(QD_IntBox& box, const QD_IntBox& other)
+{
+    for (int i = 0; i < 3; ++i) {
+        box.min[i] = std::min(box.min[i], other.min[i]);
+        box.max[i] = std::max(box.max[i], other.max[i]);
+    }
+}
+
 bool QD_IntBox::IsValid() const
 {
     return min[0] < max[0] && min[1] < max[1] && min[2] < max[2];

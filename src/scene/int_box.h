@@ -44,6 +44,10 @@ struct QD_IntBox {
     static QD_IntBox RotatedAboutPoint(const float m[9], const LRV_Vec3f& c, const QD_IntBox& box);
 };
 
+// box becomes the smallest box holding both, per axis the lower minimum and
+// the higher maximum (the empty box adds nothing to a valid one).
+void ExtendBox(QD_IntBox& box, const QD_IntBox& other);
+
 // Clips an inclusive box to the cells [0, size) on every axis, writing it back;
 // false when nothing remains.
 bool ClipInclusiveBox(const LRV_Vec3i& size, QD_IntBox& box);

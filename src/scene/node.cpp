@@ -14,14 +14,6 @@ const LRV_ClassInfo QD_GroupNode::classInfo{"QD_GroupNode", &QD_ContentNode::cla
 
 namespace {
 
-void ExtendBox(QD_IntBox& box, const QD_IntBox& other)
-{
-    for (int i = 0; i < 3; ++i) {
-        box.min[i] = std::min(box.min[i], other.min[i]);
-        box.max[i] = std::max(box.max[i], other.max[i]);
-    }
-}
-
 // A valid box under a packed transform: rotated, then translated.
 QD_IntBox PlaceBox(const QD_PackedTransform& p, const QD_IntBox& box)
 {

@@ -2,20 +2,9 @@
 
 #include "scene/model.h"
 #include "scene/node.h"
+#include "scene/traversal.h"
 
 #include <algorithm>
-
-namespace {
-
-void Extend(QD_IntBox& box, const QD_IntBox& other)
-{
-    for (int i = 0; i < 3; ++i) {
-        box.min[i] = std::min(box.min[i], other.min[i]);
-        box.max[i] = std::max(box.max[i], other.max[i]);
-    }
-}
-
-} // namespace
 
 QD_NodePath::QD_NodePath(const QD_NodePath& other)
 {
@@ -108,9 +97,11 @@ QD_IntBox QD_NodePath::GetSelectionBounds() const
 {
     QD_IntBox box;
     for (const auto& node : selection) {
-        if (!node || !node->child || !node->child->sizeBox.IsValid())
+        if (!node)
             continue;
-        Extend(box, QD_IntBox::Transformed(QD_PackedTransform::ToTransform(node->transform), node->child->sizeBox));
+        const QD_IntBox content = GetContentBox(node->child.get());
+        if (content.IsValid())
+            ExtendBox(box, QD_IntBox::Transformed(QD_PackedTransform::ToTransform(node->transform), content));
     }
     return box;
 }

@@ -44,8 +44,9 @@ public:
     // path[0] * path[1] * ... * path[n-1]; the identity for an empty path.
     QD_Transform GetWorldTransform() const;
     int GetSelectedCount() const { return static_cast<int>(selection.size()); }
-    // Union of the selected nodes' content size boxes under their transforms,
-    // in the open group's space.
+    // Union of the selected nodes' content boxes (GetContentBox: the size box
+    // of a content that holds a voxel) under their transforms, in the open
+    // group's space; empty when nothing selected holds a voxel.
     QD_IntBox GetSelectionBounds() const;
     QD_IntBox GetWorldSelectionBounds() const;
     // 100000 minus the open group's child count; 0 without an open group.

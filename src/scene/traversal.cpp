@@ -156,6 +156,34 @@ void ForEachContentOnce(const std::shared_ptr<QD_XformNode>& root, Visit visit)
 
 } // namespace
 
+bool HoldsVoxels(const QD_ContentNode* c)
+{
+    if (const QD_ShapeNode* shape = AsShape(c))
+        return shape->model && shape->model->voxels.Count() > 0;
+    std::vector<const QD_ContentNode*> stack{c};
+    std::unordered_set<const QD_ContentNode*> seen;
+    while (!stack.empty()) {
+        const QD_ContentNode* n = stack.back();
+        stack.pop_back();
+        if (!n || !seen.insert(n).second)
+            continue;
+        if (const QD_ShapeNode* shape = AsShape(n)) {
+            if (shape->model && shape->model->voxels.Count() > 0)
+                return true;
+        } else if (const QD_GroupNode* group = AsGroup(n)) {
+            for (const auto& child : group->children)
+                if (child)
+                    stack.push_back(child->child.get());
+        }
+    }
+    return false;
+}
+
+QD_IntBox GetContentBox(const QD_ContentNode* c)
+{
+    return c && HoldsVoxels(c) ? c->sizeBox : QD_IntBox();
+}
+
 int GetSubtreeDepth(const QD_XformNode& node)
 {
     const QD_ContentNode* top = node.child.get();

@@ -5,6 +5,8 @@
 // times only once where the result allows it, so a graph with many shared
 // instances is walked in time linear in its number of nodes.
 
+#include "scene/int_box.h"
+
 #include <memory>
 #include <vector>
 
@@ -25,6 +27,14 @@ std::vector<std::shared_ptr<QD_XformNode>>::iterator FilterInsertableNodes(
     std::vector<std::shared_ptr<QD_XformNode>>::iterator first,
     std::vector<std::shared_ptr<QD_XformNode>>::iterator last, int maxDepth,
     const std::shared_ptr<QD_ContentNode>& target);
+
+// True when a shape at or below c shows a model holding at least one voxel;
+// hidden nodes and layers count.
+bool HoldsVoxels(const QD_ContentNode* c);
+// The box a content takes in selection bounds and node boolean operations:
+// its size box when it holds a voxel, the empty box otherwise (also for a
+// null content), so that nodes over empty models have no extent there.
+QD_IntBox GetContentBox(const QD_ContentNode* c);
 
 // Numbers every transform node, content node and shown model below root in
 // pre-order (each transform node directly followed by its content; a content

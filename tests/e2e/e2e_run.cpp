@@ -2,17 +2,21 @@
 
 #include "base/xiff.h"
 #include "read_only_folder.h"
+#include "scene/model.h"
+#include "scene/volume.h"
+#include "scene_fixtures.h"
 #include "test_files.h"
+#include "vox_listing.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
-#include <set>
 #include <sstream>
 #include <vector>
 
@@ -56,6 +60,9 @@ void ApplySetup(const E2E_Script& script, const fs::path& folder)
         } else if (what == "copy" && d.args.size() > 2) {
             fs::copy_file(fs::path(QD_E2E_DATA_DIR) / d.args[1], folder / d.args[2],
                           fs::copy_options::overwrite_existing);
+        } else if (what == "fixture" && d.args.size() > 2) {
+            if (!WriteSceneFixture(d.args[1], (folder / d.args[2]).string()))
+                ADD_FAILURE() << "line " << d.line << ": fixture not written: " << d.rest;
         } else if (what == "readonly" && d.args.size() > 1) {
             // Made read-only around the runs (RunE2ECase).
         } else if (what == "write" && d.args.size() > 1) {
@@ -97,57 +104,74 @@ std::vector<std::string> ChunksOf(const std::string& path, const std::string& id
     return out;
 }
 
-struct FileVoxel {
-    int x, y, z, colour;
-};
-
-// The voxels of the file's models (each XYZI chunk: a count, then x, y, z
-// and colour bytes), one list per model.
-std::vector<std::vector<FileVoxel>> ModelsOf(const std::string& path)
+// True when a chunk of the id holds a dictionary that maps key to value: at
+// the start of its content (rOBJ) or after a leading int32 id (MATL, rCAM).
+bool ChunkDictHolds(const std::string& path, const std::string& id, const std::string& key, const std::string& value)
 {
-    std::vector<std::vector<FileVoxel>> out;
-    for (const std::string& chunk : ChunksOf(path, "XYZI")) {
-        std::vector<FileVoxel>& model = out.emplace_back();
-        uint32_t count = 0;
-        if (chunk.size() < 4)
+    LRV_XiffReader reader;
+    if (id.size() != 4 || !reader.Open(path))
+        return false;
+    reader.Scan();
+    for (const LRV_XiffChunkEntry& c : reader.chunks) {
+        if (c.Id() != XiffIdOfBytes(id.c_str()))
             continue;
-        std::memcpy(&count, chunk.data(), 4);
-        for (size_t i = 0; i < count && 4 + 4 * i + 4 <= chunk.size(); ++i) {
-            const auto* b = reinterpret_cast<const uint8_t*>(chunk.data() + 4 + 4 * i);
-            model.push_back({b[0], b[1], b[2], b[3]});
-        }
-    }
-    return out;
-}
-
-// Every voxel reached from the first one through shared faces.
-bool OnePiece(const std::vector<FileVoxel>& voxels)
-{
-    auto key = [](int x, int y, int z) { return (x & 0xff) | (y & 0xff) << 8 | (z & 0xff) << 16; };
-    std::set<int> left;
-    for (const FileVoxel& v : voxels)
-        left.insert(key(v.x, v.y, v.z));
-    if (left.empty())
-        return true;
-    std::vector<int> stack = {*left.begin()};
-    left.erase(left.begin());
-    while (!stack.empty()) {
-        const int k = stack.back();
-        stack.pop_back();
-        const int x = k & 0xff, y = (k >> 8) & 0xff, z = k >> 16;
-        const int steps[6][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
-        for (const auto& d : steps) {
-            const int nx = x + d[0], ny = y + d[1], nz = z + d[2];
-            if (nx < 0 || ny < 0 || nz < 0 || nx > 255 || ny > 255 || nz > 255)
-                continue;
-            auto it = left.find(key(nx, ny, nz));
-            if (it != left.end()) {
-                stack.push_back(*it);
-                left.erase(it);
+        for (int skip : {0, 4}) {
+            LRV_Dict dict;
+            if (reader.OpenChunk(c) && reader.Skip(skip) && reader.ReadDict(dict)) {
+                auto it = dict.find(key);
+                if (it != dict.end() && it->second == value)
+                    return true;
             }
         }
     }
-    return left.empty();
+    return false;
+}
+
+// True when the voxels of the file's first model are one piece through
+// shared faces (a region grown from one of them reaches them all).
+// The first model of a scene file as a volume of its colours; false when the
+// file has no model. seed: one of its voxels, (-1, -1, -1) when empty.
+bool ReadFirstModel(const std::string& path, QD_Volume& volume, LRV_Vec3i& seed)
+{
+    const std::vector<std::string> sizes = ChunksOf(path, "SIZE");
+    const std::vector<std::string> models = ChunksOf(path, "XYZI");
+    if (sizes.empty() || models.empty() || sizes[0].size() < 12 || models[0].size() < 4)
+        return false;
+    int32_t s[3];
+    std::memcpy(s, sizes[0].data(), 12);
+    uint32_t count = 0;
+    std::memcpy(&count, models[0].data(), 4);
+    volume = QD_Volume(ClampModelSize(LRV_Vec3i(s[0], s[1], s[2])));
+    seed = LRV_Vec3i(-1, -1, -1);
+    for (size_t i = 0; i < count && 8 + 4 * i <= models[0].size(); ++i) {
+        const auto* b = reinterpret_cast<const uint8_t*>(models[0].data() + 4 + 4 * i);
+        seed = LRV_Vec3i(b[0], b[1], b[2]);
+        volume.Set(seed, b[3]);
+    }
+    return true;
+}
+
+bool FirstModelIsOnePiece(const std::string& path)
+{
+    QD_Volume volume;
+    LRV_Vec3i seed;
+    if (!ReadFirstModel(path, volume, seed))
+        return false;
+    for (uint8_t& c : volume.cells)
+        c = c ? 1 : 0;
+    const long long set = std::count(volume.cells.begin(), volume.cells.end(), uint8_t(1));
+    QD_Volume region;
+    LRV_Array<QD_RegionCell> queue;
+    return set == 0 || volume.SelectRegion(region, queue, true, false, seed) == set;
+}
+
+// Both files' first models have the same size and the same voxels, in
+// whatever order the files list them.
+bool FirstModelsHoldTheSameVoxels(const std::string& a, const std::string& b)
+{
+    QD_Volume va, vb;
+    LRV_Vec3i seed;
+    return ReadFirstModel(a, va, seed) && ReadFirstModel(b, vb, seed) && va.size == vb.size && va.cells == vb.cells;
 }
 
 // The text of an expectation after its kind word.
@@ -235,30 +259,33 @@ void CheckE2EExpectations(const E2E_Script& script, const E2E_Outcome& outcome)
         } else if (kind == "chunk-count" && d.args.size() > 3) {
             // expect chunk-count <path> <ID> <n>
             EXPECT_EQ(ChunksOf(outcome.folder + d.args[1], d.args[2]).size(), size_t(std::atoi(d.args[3].c_str())));
-        } else if (kind == "voxels" && d.args.size() > 2) {
-            // expect voxels <path> <n> [<colour>]
-            const int colour = d.args.size() > 3 ? std::atoi(d.args[3].c_str()) : -1;
-            long long n = 0;
-            for (const auto& model : ModelsOf(outcome.folder + d.args[1]))
-                for (const FileVoxel& v : model)
-                    n += colour < 0 || v.colour == colour;
-            EXPECT_EQ(n, std::atoll(d.args[2].c_str()));
-        } else if (kind == "size" && d.args.size() > 4) {
-            // expect size <path> <x> <y> <z>
-            const auto sizes = ChunksOf(outcome.folder + d.args[1], "SIZE");
-            if (sizes.empty() || sizes[0].size() < 12) {
-                ADD_FAILURE() << "no model size";
-                continue;
-            }
-            int32_t s[3];
-            std::memcpy(s, sizes[0].data(), 12);
-            EXPECT_EQ(s[0], std::atoi(d.args[2].c_str()));
-            EXPECT_EQ(s[1], std::atoi(d.args[3].c_str()));
-            EXPECT_EQ(s[2], std::atoi(d.args[4].c_str()));
+        } else if ((kind == "vox" || kind == "no-vox") && d.args.size() > 2) {
+            // expect vox <path> <line...>: a line of the file's listing
+            std::string want = text.substr(d.args[1].size());
+            want.erase(0, want.find_first_not_of(' '));
+            const std::vector<std::string> listing = ListVoxFile(outcome.folder + d.args[1]);
+            const bool found = std::find(listing.begin(), listing.end(), want) != listing.end();
+            std::string all;
+            for (const std::string& l : listing)
+                all += "  " + l + "\n";
+            EXPECT_EQ(found, kind == "vox") << "listing of " << d.args[1] << ":\n" << all;
         } else if (kind == "connected" && d.args.size() > 1) {
             // expect connected <path>
-            const auto models = ModelsOf(outcome.folder + d.args[1]);
-            EXPECT_TRUE(!models.empty() && OnePiece(models[0]));
+            EXPECT_TRUE(FirstModelIsOnePiece(outcome.folder + d.args[1]));
+        } else if (kind == "same-voxels" && d.args.size() > 2) {
+            // expect same-voxels <path> <path>
+            EXPECT_TRUE(FirstModelsHoldTheSameVoxels(outcome.folder + d.args[1], outcome.folder + d.args[2]))
+                << d.args[1] << " and " << d.args[2] << " differ";
+        } else if (kind == "same-file" && d.args.size() > 2) {
+            const std::string a = ReadFileBytes(outcome.folder + d.args[1]);
+            EXPECT_FALSE(a.empty());
+            EXPECT_TRUE(a == ReadFileBytes(outcome.folder + d.args[2])) << d.args[1] << " and " << d.args[2] << " differ";
+        } else if (kind == "dict-value" && d.args.size() > 4) {
+            // expect dict-value <path> <ID> <key> <value words...>
+            std::string value = d.args[4];
+            for (size_t i = 5; i < d.args.size(); ++i)
+                value += " " + d.args[i];
+            EXPECT_TRUE(ChunkDictHolds(outcome.folder + d.args[1], d.args[2], d.args[3], value));
         } else if (kind == "content" && d.args.size() > 1) {
             // expect content <path> <text...>
             std::string want = text.substr(d.args[1].size());

@@ -5,10 +5,12 @@
 
 #include "editor/console_table.h"
 #include "editor/hotkeys.h"
+#include "editor/render_file_settings.h"
 #include "editor_fixture.h"
 #include "fake_commands.h"
 #include "platform/answer_source.h"
 #include "scene/layer.h"
+#include "scene/material.h"
 #include "scene/palette.h"
 #include "test_files.h"
 #include "ui/window.h"
@@ -251,6 +253,44 @@ TEST_F(ObserverTest, PaletteSelectionAndMaterialPanel)
     EXPECT_EQ(Attr("pal_col_box", "rgb"), shown);
     QD_BroadcastEvent(QD_EventKind::Palette, QD_PaletteChange::All);
     EXPECT_EQ(Attr("pal_col_box", "rgb"), "10 20 30");
+}
+
+// The material panel takes the record of its index from the renderer's table,
+// or of the first selected index when the panel shows the current colour.
+TEST_F(ObserverTest, MaterialPanelCopiesTheChosenRecord)
+{
+    QD_Material& table = *env->m_renderFile->GetMaterials();
+    table[9].type = 3;
+    table[9].params[kMtlRough] = 0.5f;
+    table[6].type = 4;
+    table[30].type = 2;
+    QD_EditorGlobals& g = g_editorGlobals;
+    env->RegisterValue("pt_mtl_t", &g.m_material.type);
+    env->AddBinding(View("name"), "text", "pt_mtl_t");
+
+    g.m_colorIndex = g.m_materialIndex = 6;
+    g.m_paletteSelection = {9, 30};
+    QD_BroadcastEvent(QD_EventKind::PathTrace, 0);
+    EXPECT_EQ(g.m_material.type, 3);
+    EXPECT_EQ(g.m_material.params[kMtlRough], 0.5f);
+    EXPECT_EQ(Attr("name", "text"), "3");
+
+    g.m_paletteSelection.clear();
+    QD_BroadcastEvent(QD_EventKind::PathTrace, 1);
+    EXPECT_EQ(g.m_material.type, 4);
+
+    g.m_materialIndex = 30;
+    QD_BroadcastEvent(QD_EventKind::PathTrace, 0);
+    EXPECT_EQ(Attr("name", "text"), "2");
+
+    g.m_material.type = 1;
+    for (int outside : {-1, QD_Material::kCount}) {
+        g.m_materialIndex = outside;
+        QD_BroadcastEvent(QD_EventKind::PathTrace, 0);
+        EXPECT_EQ(g.m_material.type, 1);
+    }
+    QD_BroadcastEvent(QD_EventKind::PathTrace, 2); // not an argument of this kind
+    EXPECT_EQ(g.m_material.type, 1);
 }
 
 TEST_F(ObserverTest, PatternListRelaysOutThePreview)

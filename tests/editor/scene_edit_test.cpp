@@ -197,6 +197,29 @@ TEST_F(SceneEditTest, ResizedContentKeepsItsVoxelsInPlace)
     EXPECT_EQ(TransformOf(turned).t[1], 2);
 }
 
+// The keys of a node over a resized content move with it, unless the content
+// is a shape whose keys show other models at other frames.
+TEST_F(SceneEditTest, ResizedContentMovesTheKeysOfItsOneModel)
+{
+    auto plain = std::make_shared<QD_ShapeNode>(MakeModel(LRV_Vec3i(4, 4, 4), {{0, 0, 0}}));
+    auto keyed = std::make_shared<QD_ShapeNode>(MakeModel(LRV_Vec3i(4, 4, 4), {{0, 0, 0}}));
+    keyed->frames = {QD_ShapeKey{0, keyed->model}, QD_ShapeKey{3, MakeModel(LRV_Vec3i(2, 2, 2), {{0, 0, 0}})}};
+    auto overPlain = MakeXformNode(QuarterTurnZ(), plain);
+    auto overKeyed = MakeXformNode(QD_Transform(), keyed);
+    for (auto& x : {overPlain, overKeyed})
+        x->frames = {QD_XformKey{0, x->transform}, QD_XformKey{3, x->transform}};
+    Open(MakeScene({overPlain, overKeyed}));
+    QD_ContentOffset a{plain, {2, 0, 0}}, b{keyed, {2, 0, 0}};
+    Doc().ResizeNodes({a, b});
+    for (const QD_XformKey& k : overPlain->frames) {
+        EXPECT_EQ(k.transform.t[0], 0);
+        EXPECT_EQ(k.transform.t[1], 2); // turned with the node
+    }
+    EXPECT_EQ(TransformOf(overKeyed).t[0], 2);
+    for (const QD_XformKey& k : overKeyed->frames)
+        EXPECT_EQ(k.transform.t[0], 0);
+}
+
 // The limits: room for children and levels, and no cycles.
 TEST_F(SceneEditTest, NewNodesAreFilteredByTheGraphLimits)
 {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include <string>
 #include <vector>
 
@@ -57,20 +60,30 @@ TEST(XsArgs, HeaderValuesAreRoundedToTheirDecimalsAndClamped)
     }
 }
 
-TEST(XsArgs, RoundingIsTheSameForTypedValues)
+// The rounding of typed values (the xs_arg_<i> settings) and header values.
+TEST(XsArgs, RoundingCutsTowardsMinusInfinityAndKeepsTypedDecimals)
 {
+    struct Case {
+        float value;
+        int format;
+        float expected;
+    };
+    const Case cases[] = {
+        {0.37f, 1, 0.3f},     {0.29f, 2, 0.29f},  {0.58f, 2, 0.58f},      {0.7f, 1, 0.7f},
+        {0.299f, 2, 0.29f},   {-0.25f, 1, -0.3f}, {2.75f, 0, 2.0f},       {-2.5f, -3, -3.0f},
+        {3.99f, 0, 3.0f},     {0.12345f, 7, 0.123f}, {1000.29f, 2, 1000.29f},
+        // Clamped into the range [-5, 2000]; not a number takes the minimum.
+        {-9.0f, 1, -5.0f},    {2500.0f, 1, 2000.0f},
+        {std::numeric_limits<float>::quiet_NaN(), 1, -5.0f},
+        {std::numeric_limits<float>::infinity(), 1, 2000.0f},
+    };
     QD_XsArg slot;
-    slot.format = 1;
-    EXPECT_FLOAT_EQ(RoundXsArgValue(slot, 0.37f), 0.3f);
-    EXPECT_FLOAT_EQ(RoundXsArgValue(slot, 7.0f), 1.0f);
-    slot.format = 0;
-    slot.rangeMax = 10;
-    EXPECT_FLOAT_EQ(RoundXsArgValue(slot, 3.99f), 3.0f);
-    slot.format = 2;
-    EXPECT_FLOAT_EQ(RoundXsArgValue(slot, 0.29f), 0.29f);
-    EXPECT_FLOAT_EQ(RoundXsArgValue(slot, 0.299f), 0.29f);
-    EXPECT_FLOAT_EQ(RoundXsArgValue(slot, std::numeric_limits<float>::quiet_NaN()), 0.0f);
-    EXPECT_FLOAT_EQ(RoundXsArgValue(slot, std::numeric_limits<float>::infinity()), 10.0f);
+    slot.rangeMin = -5.0f;
+    slot.rangeMax = 2000.0f;
+    for (const Case& c : cases) {
+        slot.format = c.format;
+        EXPECT_FLOAT_EQ(RoundXsArgValue(slot, c.value), c.expected) << c.value << " " << c.format;
+    }
 }
 
 TEST(XsArgs, NamesAndSlotOrder)

@@ -14,6 +14,8 @@
 #include "editor/backup_files.h"
 #include "editor/editor_fixture.h"
 #include "editor/fake_commands.h"
+#include "editor/recording_action.h"
+#include "editor/render_automata.h"
 #include "editor/render_file_settings.h"
 #include "editor/scene_file.h"
 #include "platform/answer_source.h"
@@ -243,6 +245,17 @@ TEST_F(ProjectTest, OpeningTakesAQuotedPathAsItIs)
     EXPECT_EQ(FileName(), path);
     env->m_clipboard.Put(std::vector<FilePath>{});
     EXPECT_FALSE(Run("open '<drop>'"));
+}
+
+TEST_F(ProjectTest, AnOpenedSceneRestartsTheRunningRenderAction)
+{
+    const std::string path = SavedCopy("plain.vox");
+    auto action = std::make_shared<RecordingAction>();
+    env->m_task = action;
+    EXPECT_FALSE(Run("open [[" + dir.File("missing.vox") + "]]"));
+    EXPECT_TRUE(action->flags_.empty());
+    ASSERT_TRUE(Run("open \"" + path + "\""));
+    EXPECT_EQ(action->flags_, std::vector<int>{RenderRestartFlag::RESTART});
 }
 
 // The light name a file holds is the light command's one argument: text in it

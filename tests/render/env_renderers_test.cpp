@@ -95,6 +95,7 @@ TEST(EnvRenderers, InstalledOnceWithTheirHooks)
     EXPECT_EQ(env.m_rendererHooks.size(), 3u);
     EXPECT_EQ(env.m_modelEditor.m_baseChanged.outputs.size(), baseLinks);
     EXPECT_EQ(env.m_document.m_sceneChanged.outputs.size(), links);
+    EXPECT_EQ(env.m_renderFile.get(), static_cast<QD_IRenderFileSettings*>(env.m_pathTracer.get()));
 }
 
 TEST(EnvRenderers, ANewPaletteReachesTheRenderers)

@@ -473,6 +473,51 @@ TEST(SceneNodePath, SelectionsAndCopies)
     EXPECT_EQ(atShape.GetRoomInOpenGroup(), 0);
 }
 
+// Only contents that hold a voxel somewhere below (hidden ones too) have a
+// box in the selection bounds, so a selection of empty models has none.
+TEST(SceneNodePath, SelectionBoundsCountContentsWithVoxels)
+{
+    auto full = Leaf("full", 4, 4, 4);
+    full->transform.t[0] = 10;
+    auto empty = Node(std::make_shared<QD_ShapeNode>(Model(6, 6, 6, false)), -30, 0, 0, "empty");
+    auto hidden = Leaf("hidden", 2, 2, 2);
+    hidden->hidden = true;
+    auto hiddenGroup = NewGroupNode();
+    hiddenGroup->SetChildren({hidden});
+    auto holder = Node(hiddenGroup, 0, 40, 0, "holder");
+    auto emptyGroup = NewGroupNode();
+    emptyGroup->SetChildren({Node(std::make_shared<QD_ShapeNode>(Model(2, 2, 2, false)))});
+    auto hollow = Node(emptyGroup, 0, -40, 0, "hollow");
+    auto g = NewGroupNode();
+    g->SetChildren({full, empty, holder, hollow});
+    auto root = Node(g);
+    g->UpdateBounds(true);
+
+    EXPECT_TRUE(HoldsVoxels(hiddenGroup.get()));
+    EXPECT_FALSE(HoldsVoxels(emptyGroup.get()));
+    EXPECT_FALSE(HoldsVoxels(nullptr));
+    EXPECT_EQ(GetContentBox(emptyGroup.get()), QD_IntBox());
+    EXPECT_EQ(GetContentBox(full->child.get()), Box(-2, -2, -2, 2, 2, 2));
+
+    struct Case {
+        const char* what;
+        XList selected;
+        QD_IntBox bounds;
+    };
+    const Case cases[] = {
+        {"empty models", {empty, hollow}, QD_IntBox()},
+        {"one with voxels", {empty, full}, Box(8, -2, -2, 12, 2, 2)},
+        {"hidden voxels count", {holder, hollow}, Box(-1, 39, -1, 1, 41, 1)},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        QD_NodePath p;
+        p.path = {root};
+        p.selection = k.selected;
+        EXPECT_EQ(p.GetSelectionBounds(), k.bounds);
+    }
+}
+
 TEST(SceneNodePath, ModelCopyKeepsVoxelOrientation)
 {
     QD_Model model(LRV_Vec3i(3, 1, 1));

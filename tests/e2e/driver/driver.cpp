@@ -14,7 +14,6 @@
 #include "base/image.h"
 #include "commands/scene/node_edit.h"
 #include "editor/app.h"
-#include "editor/view_attribute.h"
 #include "base/keys.h"
 #include "base/png.h"
 #include "platform/answer_source.h"
@@ -266,6 +265,47 @@ private:
         return ExecuteBuiltCommand(env, cmd);
     }
 
+    // The children of the open group at the indices become the selection
+    // (the others are deselected), as a click in the outliner leaves it.
+    static bool SelectChildren(QD_Env& env, const std::vector<std::string>& indices)
+    {
+        QD_SceneDocument& doc = env.m_document;
+        QD_GroupNode* group = doc.m_selection.GetOpenGroup();
+        if (!group)
+            return false;
+        std::vector<std::shared_ptr<QD_XformNode>> chosen;
+        for (const std::string& i : indices) {
+            const int n = std::atoi(i.c_str());
+            if (n < 0 || n >= group->GetChildCount())
+                return false;
+            chosen.push_back(group->children[size_t(n)]);
+        }
+        for (const auto& c : group->children)
+            c->selected = false;
+        for (const auto& c : chosen)
+            c->selected = true;
+        doc.NotifyChanged(QD_DocChange::Path);
+        return true;
+    }
+
+    // The open path: the root, then the child at each index in turn.
+    static bool OpenPath(QD_Env& env, const std::vector<std::string>& indices)
+    {
+        QD_SceneDocument& doc = env.m_document;
+        if (doc.m_path.empty())
+            return false;
+        QD_SceneDocument::NodeList path{doc.m_path.front()};
+        for (const std::string& i : indices) {
+            const int n = std::atoi(i.c_str());
+            const QD_ContentNode* c = path.back()->child.get();
+            if (!IsGroupNode(c) || n < 0 || n >= c->GetChildCount())
+                return false;
+            path.push_back(static_cast<const QD_GroupNode&>(*c).children[size_t(n)]);
+        }
+        doc.SetPath(path);
+        return true;
+    }
+
     StepResult Run(QD_App& app, UI_OrvWindow& window, const E2E_Directive& step)
     {
         const std::string& w = step.word;
@@ -283,23 +323,6 @@ private:
                 return Fail(step.line, "no such view", step.rest), StepResult::Failed;
             std::printf("e2e: frame %s %g %g %g %g\n", step.args[0].c_str(), v->frame.x0, v->frame.y0, v->frame.x1,
                         v->frame.y1);
-        } else if (w == "attr") {
-            // As the console's "set ui/<view>.<attribute> <value>".
-            if (step.args.size() < 3 ||
-                !SetViewAttribute(app.m_env, step.args[0], step.args[1],
-                                  step.rest.substr(step.rest.find(step.args[1]) + step.args[1].size() + 1)))
-                return Fail(step.line, "cannot set", step.rest), StepResult::Failed;
-            std::printf("e2e: attr %s\n", step.rest.c_str());
-        } else if (w == "shown") {
-            // Drawn: the view and every view above it not hidden, and a frame
-            // with room.
-            UI_View* v = step.args.empty() ? nullptr : FindView(window, step.args[0]);
-            if (!v)
-                return Fail(step.line, "no such view", step.rest), StepResult::Failed;
-            bool shown = v->frame.x1 > v->frame.x0 && v->frame.y1 > v->frame.y0;
-            for (UI_View* p = v; p && shown; p = p->parent)
-                shown = !p->hidden;
-            std::printf("e2e: shown %s %s\n", step.args[0].c_str(), shown ? "yes" : "no");
         } else if (w == "camera") {
             UI_View* v = step.args.empty() ? nullptr : FindView(window, step.args[0]);
             auto* v3 = v && IsKindOf<UI_3DView>(v) ? static_cast<UI_3DView*>(v) : nullptr;
@@ -310,6 +333,16 @@ private:
             for (const LRV_Vec3f* p : {&c.position, &c.axisX, &c.axisY, &c.axisZ, &c.centre, &c.halfExtent})
                 std::printf(" %.9g %.9g %.9g", (*p)[0], (*p)[1], (*p)[2]);
             std::printf(" %d\n", c.orthographic ? 1 : 0);
+        } else if (w == "shown") {
+            // Drawn: the view and every view above it not hidden, and a frame
+            // with room.
+            UI_View* v = step.args.empty() ? nullptr : FindView(window, step.args[0]);
+            if (!v)
+                return Fail(step.line, "no such view", step.rest), StepResult::Failed;
+            bool shown = v->frame.x1 > v->frame.x0 && v->frame.y1 > v->frame.y0;
+            for (UI_View* p = v; p && shown; p = p->parent)
+                shown = !p->hidden;
+            std::printf("e2e: shown %s %s\n", step.args[0].c_str(), shown ? "yes" : "no");
         } else if (w == "click") {
             UI_View* v = step.args.empty() ? nullptr : FindView(window, step.args[0]);
             if (!v)
@@ -363,23 +396,20 @@ private:
             for (int i = 0; i < n; ++i)
                 ok += AddCopy(app.m_env) ? 1 : 0;
             std::printf("e2e: edit %d ok %d\n", n, ok);
-        } else if (w == "down") {
-            // As a double click on a child of the open group in the outliner.
-            QD_SceneDocument& doc = app.m_env.m_document;
-            std::shared_ptr<QD_XformNode> child;
-            if (!step.args.empty()) {
-                const QD_Node* open = doc.m_path.empty() || !doc.m_path.back() ? nullptr : doc.m_path.back()->child.get();
-                const QD_GroupNode* group = IsGroupNode(open) ? static_cast<const QD_GroupNode*>(open) : nullptr;
-                const int i = std::atoi(step.args[0].c_str());
-                if (!group || i < 0 || i >= int(group->children.size()))
-                    return Fail(step.line, "no such child", step.rest), StepResult::Failed;
-                child = group->children[size_t(i)];
-            }
-            doc.GoDown(child);
-            std::printf("e2e: down: %s\n", doc.IsShapeOpen() ? "model" : "group");
-        } else if (w == "up") {
-            app.m_env.m_document.GoUp();
-            std::printf("e2e: up\n");
+        } else if (w == "select") {
+            if (!SelectChildren(app.m_env, step.args))
+                return Fail(step.line, "no such child", step.rest), StepResult::Failed;
+            std::printf("e2e: select%s%s\n", step.rest.empty() ? "" : " ", step.rest.c_str());
+        } else if (w == "path") {
+            if (!OpenPath(app.m_env, step.args))
+                return Fail(step.line, "no such child", step.rest), StepResult::Failed;
+            std::printf("e2e: path%s%s\n", step.rest.empty() ? "" : " ", step.rest.c_str());
+        } else if (w == "undo" || w == "redo") {
+            const int n = step.args.empty() ? 1 : std::atoi(step.args[0].c_str());
+            int ok = 0;
+            for (int i = 0; i < n; ++i)
+                ok += (w == "undo" ? app.m_env.m_history.Undo() : app.m_env.m_history.Redo()) ? 1 : 0;
+            std::printf("e2e: %s %d ok %d\n", w.c_str(), n, ok);
         } else if (w == "kill") {
             std::printf("e2e: kill\n");
             std::fflush(stdout);

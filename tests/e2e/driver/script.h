@@ -19,16 +19,13 @@
 //   wait <ticks>            lets ticks of the main window pass
 //   dump                    prints the state dump between "e2e: dump" lines
 //   frame <view>            prints "e2e: frame <view> x0 y0 x1 y1" (points)
-//   attr <view> <attribute> <value...>
-//                           gives the view the attribute, as the console's
-//                           "set ui/<view>.<attribute> <value>" does
-//   shown <view>            prints "e2e: shown <view> yes" when the view is
-//                           drawn (neither it nor a view above it hidden,
-//                           its frame not empty), else "... no"
 //   camera <view>           prints "e2e: camera <view>" and the 3D view's
 //                           camera: position, axes X, Y, Z, centre and half
 //                           extents (three numbers each), then 1 when
 //                           orthographic, else 0
+//   shown <view>            prints "e2e: shown <view> yes" when the view is
+//                           drawn (neither it nor a view above it hidden,
+//                           its frame not empty), else "... no"
 //   click <view> [fx fy] [left|right]
 //                           a press and release at the point (fx, fy) of the
 //                           view's frame (fractions, default the centre)
@@ -42,11 +39,14 @@
 //                           group's first child (of the open node while a
 //                           model is open), through the filter and the
 //                           history; prints "e2e: edit <n> ok <succeeded>"
-//   down [<child index>]    opens a child of the open group (the selected
-//                           or first one by default), as a double click in
-//                           the outliner does; prints "e2e: down: model"
-//                           or "e2e: down: group"
-//   up                      opens the group above
+//   select <i>...           the open group's children at these indices
+//                           become the selection (the others are
+//                           deselected; no undo step); none: no selection
+//   path <i>...             the open path becomes the root, then the child
+//                           at each index in turn (a model opens when the
+//                           last one is a shape); none: the root
+//   undo [n], redo [n]      n steps of the history (1 by default); prints
+//                           "e2e: undo <n> ok <succeeded>"
 //   kill                    the process kills itself (SIGKILL), as a crash
 //                           would end it: no quit, no clean-up
 //   end                     ends the run (also the end of the file)
@@ -59,6 +59,9 @@
 //   setup copy <data file> <path>
 //                           a file of tests/e2e/data into the staged copy
 //   setup write <path> <text...>
+//   setup fixture <name> <path>
+//                           a scene of scene_fixtures.cpp, written by the
+//                           program's scene writer
 //   setup readonly <folder> the folder of the staged copy refuses new
 //                           entries during the runs (also for root)
 //   env <NAME>=<value>      environment of the runs; XDG_DATA_HOME is always
@@ -75,12 +78,23 @@
 //                           both files hold the same chunks of each id, in
 //                           the same order, and at least one of them
 //   expect chunk-count <path> <ID> <n>
-//   expect voxels <path> <n> [<colour index>]
-//                           the file's models hold n voxels (of the colour)
-//   expect size <path> <x> <y> <z>
-//                           the size of the file's first model
+//   expect vox <path> <text...>
+//   expect no-vox <path> <text...>
+//                           a line of the scene file's listing (vox_listing.h)
+//                           equals the text / none does
 //   expect connected <path> the voxels of the file's first model are one
 //                           piece through shared faces
+//   expect same-voxels <path> <path>
+//                           the files' first models have the same size and
+//                           the same voxels (colours included), listed in
+//                           any order
+//   expect same-file <path> <path>
+//                           both files hold the same bytes (and some)
+//   expect dict-value <path> <ID> <key> <value...>
+//                           a chunk of the id holds a dictionary that maps
+//                           the key to the value (its words joined by one
+//                           blank): at the start of its content (rOBJ) or
+//                           after an int32 id (MATL)
 
 #include <string>
 #include <vector>

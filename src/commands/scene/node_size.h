@@ -1,0 +1,67 @@
+#pragma once
+
+// Model sizes. The transform nodes that show a resized model move by the
+// displacement of its centre, so the voxels that remain keep their place in
+// the world.
+//
+//   "size" n [n [n]]   the open model gets a new size (one value for all
+//                      axes, two for x and y = z), each 1..256: x and y about
+//                      the centre, z from the bottom
+//   "shrink"           with a model open: that model cropped to its voxels;
+//                      in a group: every model under the selected nodes
+//                      cropped to its voxels, each shape and each model once,
+//                      models shared with shapes outside the selection left
+//                      as they are for those shapes
+
+#include "editor/command_bases.h"
+#include "editor/scene_document.h"
+#include "scene/int_box.h"
+
+#include <memory>
+#include <vector>
+
+class QD_ShapeNode;
+
+class QD_CMD_Resize : public QD_CMD_NodeEdit {
+public:
+    static const LRV_ClassInfo classInfo; // parent: QD_CMD_NodeEdit
+    const LRV_ClassInfo* GetClassInfo() const override { return &classInfo; }
+
+    // Sends the size event first, whatever follows. False without integers,
+    // at a token that is not one, or for the current size.
+    bool ParseArgs(const char* args) override;
+    // False without an open model or when the box is the edit box.
+    bool Execute() override;
+    void UndoImpl() override;
+    void RedoImpl() override;
+
+    std::shared_ptr<QD_ShapeNode> m_shape;
+    QD_IntBox m_box; // the new extent in edit-volume cells (a brush may set it)
+    int32_t m_shift[3] = {0, 0, 0};
+};
+
+class QD_CMD_FitShapeSize : public QD_CMD_Resize {
+public:
+    static const LRV_ClassInfo classInfo; // parent: QD_CMD_Resize
+    const LRV_ClassInfo* GetClassInfo() const override { return &classInfo; }
+
+    bool ParseArgs(const char*) override { return true; }
+    bool Execute() override;
+};
+
+class QD_CMD_FitNodesSize : public QD_CMD_NodeEdit {
+public:
+    static const LRV_ClassInfo classInfo; // parent: QD_CMD_NodeEdit
+    const LRV_ClassInfo* GetClassInfo() const override { return &classInfo; }
+
+    bool ParseArgs(const char*) override { return true; }
+    bool Execute() override;
+    // One body for both: the shifts change sign and are applied.
+    void UndoImpl() override { ShiftBack(); }
+    void RedoImpl() override { ShiftBack(); }
+
+    std::vector<QD_ContentOffset> m_shifts; // {shape, shift}, zero shifts left out
+
+private:
+    void ShiftBack();
+};

@@ -1,0 +1,154 @@
+#include "commands/scene/selection_transforms.h"
+
+#include "base/lexer.h"
+#include "base/text.h"
+#include "commands/scene/name_tokens.h"
+#include "commands/scene/node_space.h"
+#include "commands/voxel/arg_parsers.h"
+#include "editor/env.h"
+#include "scene/node.h"
+
+#include <algorithm>
+#include <string>
+
+const LRV_ClassInfo QD_CMD_GlobalTransformSelection::classInfo{"QD_CMD_GlobalTransformSelection",
+                                                               &QD_CMD_TransformNodes::classInfo};
+const LRV_ClassInfo QD_CMD_MoveObjects::classInfo{"QD_CMD_MoveObjects", &QD_CMD_GlobalTransformSelection::classInfo};
+const LRV_ClassInfo QD_CMD_PosObjects::classInfo{"QD_CMD_PosObjects", &QD_CMD_GlobalTransformSelection::classInfo};
+const LRV_ClassInfo QD_CMD_RotObjects::classInfo{"QD_CMD_RotObjects", &QD_CMD_GlobalTransformSelection::classInfo};
+const LRV_ClassInfo QD_CMD_FlipObjects::classInfo{"QD_CMD_FlipObjects", &QD_CMD_GlobalTransformSelection::classInfo};
+
+namespace {
+
+constexpr int kMaxMoveOffset = 4000;
+constexpr int kMaxPosition = 2048;
+
+} // namespace
+
+bool QD_CMD_GlobalTransformSelection::SelectionBox(QD_IntBox& box) const
+{
+    if (!m_env)
+        return false;
+    const QD_NodePath& selection = m_env->m_document.m_selection;
+    box = selection.GetWorldSelectionBounds();
+    return !selection.selection.empty() && box.IsValid();
+}
+
+bool QD_CMD_GlobalTransformSelection::HasEffect() const
+{
+    return !IsIdentityTransform(m_transform);
+}
+
+bool QD_CMD_GlobalTransformSelection::Execute()
+{
+    const QD_SceneDocument& doc = m_env->m_document;
+    m_nodePath.Set(QD_SceneDocument::NodeList(doc.m_selection.path), doc.m_selection.selection, 2);
+    const QD_IntBox box = m_nodePath.GetWorldSelectionBounds();
+    if (m_nodePath.selection.empty() || box.IsEmpty())
+        return false;
+    // Where T puts the box; T's translation then keeps it in the world box
+    // (a box wider than the world ends with its minimum side at the limit).
+    const QD_IntBox moved = QD_IntBox::Transformed(m_transform, box);
+    for (int a = 0; a < 3; ++a) {
+        int64_t m = int64_t(moved.min[a]) - std::max<int64_t>(0, int64_t(moved.max[a]) - QD_WorldBox.max[a]);
+        m = std::max<int64_t>(m, QD_WorldBox.min[a]);
+        m_transform.t[a] = SaturateToInt32(int64_t(m_transform.t[a]) + m - moved.min[a]);
+    }
+    const QD_Transform world = m_nodePath.GetWorldTransform();
+    const QD_PackedTransform delta = GroupDelta(m_transform, world);
+    if (IsIdentity(delta))
+        return false;
+    std::vector<QD_NodeDelta> deltas;
+    for (const auto& node : m_nodePath.selection)
+        if (node)
+            deltas.push_back({node.get(), delta});
+    return ApplyTransforms(deltas);
+}
+
+bool QD_CMD_GlobalTransformSelection::TryMerge(const std::shared_ptr<LRV_Command>& newer)
+{
+    if (!newer || newer->GetClassInfo() != GetClassInfo())
+        return false;
+    auto& other = static_cast<QD_CMD_GlobalTransformSelection&>(*newer);
+    if (&other != this &&
+        (!m_before.SameTarget(other.m_before) || m_nodePath.path != other.m_nodePath.path ||
+         m_nodePath.selection != other.m_nodePath.selection || m_nodePath.mode != other.m_nodePath.mode))
+        return false;
+    m_transform = QD_Transform::Multiply(other.m_transform, m_transform);
+    // The re-centring of both steps is taken back and made once for the
+    // combined one, so that undo finds one list that covers the keyframes.
+    other.TakeBackRecentring();
+    TakeBackRecentring();
+    Recentre();
+    m_env->m_document.SaveState(m_after);
+    return true;
+}
+
+bool QD_CMD_MoveObjects::ParseArgs(const char* args)
+{
+    QD_IntBox box;
+    if (!SelectionBox(box))
+        return false;
+    if (EqualsNoCaseASCII(args ? args : "", "g")) {
+        m_transform = MakeTranslation(0, 0, -int64_t(box.min[2]));
+        return true;
+    }
+    int offset[3] = {0, 0, 0};
+    if (!ParseAxisInts(args, offset))
+        return false;
+    for (int& v : offset)
+        v = std::clamp(v, -kMaxMoveOffset, kMaxMoveOffset);
+    m_transform = MakeTranslation(offset[0], offset[1], offset[2]);
+    return true;
+}
+
+bool QD_CMD_PosObjects::ParseArgs(const char* args)
+{
+    QD_IntBox box;
+    if (!SelectionBox(box))
+        return false;
+    LRV_Lexer lexer(args ? args : "");
+    LRV_Token name;
+    int value = 0;
+    if (!lexer.NextToken(&name) || !(name.flags & LRV_TOKEN_NAME) || !lexer.ReadInt(&value) || name.length != 1)
+        return false;
+    const int axis = AxisOfLetter(name.text[0]);
+    if (axis < 0)
+        return false;
+    value = std::clamp(value, -kMaxPosition, kMaxPosition);
+    int64_t t[3] = {0, 0, 0};
+    t[axis] = int64_t(value) - box.GetCenter()[axis];
+    m_transform = MakeTranslation(t[0], t[1], t[2]);
+    return true;
+}
+
+bool QD_CMD_RotObjects::ParseArgs(const char* args)
+{
+    int turn[3] = {0, 0, 0};
+    if (!ParseAxisInts(args, turn))
+        return false;
+    const int* first = std::find_if(turn, turn + 3, [](int v) { return v != 0; });
+    QD_IntBox box;
+    if (first == turn + 3 || !SelectionBox(box))
+        return false;
+    m_transform = QD_Transform::QuarterTurnAboutBox(int(first - turn), *first < 0 ? -1 : 1, box);
+    return true;
+}
+
+bool QD_CMD_FlipObjects::ParseArgs(const char* args)
+{
+    bool mirrored[3] = {false, false, false};
+    const bool whole = ForEachNameToken(args, [&mirrored](const LRV_Token& word) {
+        for (int i = 0; i < word.length; ++i)
+            if (const int axis = AxisOfLetter(word.text[i]); axis >= 0)
+                mirrored[axis] = true;
+    });
+    QD_IntBox box;
+    if (!whole || std::none_of(mirrored, mirrored + 3, [](bool m) { return m; }) || !SelectionBox(box))
+        return false;
+    QD_Transform mirror;
+    for (int a = 0; a < 3; ++a)
+        mirror.r[4 * a] = mirrored[a] ? -1 : 1;
+    m_transform = QD_Transform::RecenterOnBox(mirror, box);
+    return true;
+}

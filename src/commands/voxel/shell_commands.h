@@ -1,0 +1,33 @@
+#pragma once
+
+// The shell commands: console words that control the editor rather than the
+// scene. None is undoable or counted toward the backup.
+//   set <key> <value>              a named setting, through the environment's
+//                                  settings (converted, clamped, callback,
+//                                  bound views)
+//   set ui/<view>.<attribute> <value>
+//                                  one attribute of a view of the main window
+
+#include "editor/command_bases.h"
+#include "editor/console_table.h"
+
+#include <string>
+
+class QD_CMD_Set : public QD_CMD {
+public:
+    static const LRV_ClassInfo classInfo;
+    const LRV_ClassInfo* GetClassInfo() const override { return &classInfo; }
+
+    // The key is the first token and must be a name (names may hold "/", "\",
+    // "." and start with a digit). The value is the next token's text when it
+    // is quoted or a long block, else the rest of the text, trimmed.
+    bool ParseArgs(const char* args) override;
+    // A setting: true, also for a key no setting uses (that is logged). A view
+    // attribute: false without "." or when no such view exists.
+    bool Execute() override;
+
+    std::string m_key;
+    std::string m_value;
+};
+
+extern const QD_CommandFamily kShellCommands;

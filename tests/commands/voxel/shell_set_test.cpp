@@ -1,0 +1,136 @@
+// The "set" command: its argument grammar, settings by key and view
+// attributes by "ui/<view>.<attribute>", through console lines.
+
+#include "commands/voxel/shell_commands.h"
+
+#include "editor/editor_fixture.h"
+#include "ui/view.h"
+#include "ui/window.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct ParseCase {
+    const char* args;
+    bool ok;
+    const char* key;
+    const char* value;
+};
+
+void PrintTo(const ParseCase& c, std::ostream* os)
+{
+    *os << '"' << c.args << '"';
+}
+
+class SetParse : public testing::TestWithParam<ParseCase> {};
+
+TEST_P(SetParse, KeyAndValue)
+{
+    const ParseCase& c = GetParam();
+    QD_CMD_Set cmd;
+    ASSERT_EQ(cmd.ParseArgs(c.args), c.ok);
+    if (!c.ok)
+        return;
+    EXPECT_EQ(cmd.m_key, c.key);
+    EXPECT_EQ(cmd.m_value, c.value);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SetParse,
+    testing::Values(ParseCase{"pt_spp 256", true, "pt_spp", "256"},
+                    ParseCase{"pt_image 960 800", true, "pt_image", "960 800"},
+                    ParseCase{"pt_image   960   800  ", true, "pt_image", "960   800"},
+                    ParseCase{"ui/scene.bgColor [[10 20 30]]", true, "ui/scene.bgColor", "10 20 30"},
+                    ParseCase{"ui/file.root [[C:\\models|del x]]", true, "ui/file.root", "C:\\models|del x"},
+                    ParseCase{"oname \"two words\" tail", true, "oname", "two words"},
+                    ParseCase{"lay_name 'it\\'s'", true, "lay_name", "it's"},
+                    ParseCase{"b_type", true, "b_type", ""},
+                    ParseCase{"b_type   ", true, "b_type", ""},
+                    ParseCase{"a\\b/c.d 1", true, "a\\b/c.d", "1"},
+                    ParseCase{"3d 1", true, "3d", "1"},
+                    ParseCase{"", false, "", ""},
+                    ParseCase{"\"pt_spp\" 256", false, "", ""},
+                    ParseCase{"= 1", false, "", ""}));
+
+class SetCommand : public EditorTest {
+protected:
+    SetCommand()
+    {
+        RegisterConsoleCommands(*env, {kShellCommands});
+        env->RegisterValue("n", &n);
+        window = std::make_shared<UI_OrvWindow>();
+        window->content = env.get();
+        auto root = std::make_shared<UI_View>();
+        root->name = "root";
+        auto scene = std::make_shared<UI_View>();
+        scene->name = "scene";
+        root->AddChild(scene);
+        window->SetRoot(root);
+        env->m_window = window;
+    }
+    ~SetCommand() override
+    {
+        window->content = nullptr;
+        env->m_window.reset();
+    }
+
+    std::string Attr(const char* view, const char* attribute)
+    {
+        UI_View* v = UI_View::FindView(window->GetRoot(), view, &UI_View::classInfo);
+        auto it = v ? v->attributes.find(attribute) : LRV_Dict::iterator();
+        return v && it != v->attributes.end() ? it->second : "<unset>";
+    }
+
+    int n = 0;
+    std::shared_ptr<UI_OrvWindow> window;
+};
+
+TEST_F(SetCommand, SetsASettingThroughItsDescriptor)
+{
+    EXPECT_TRUE(env->RunCommandText("set n 42", ""));
+    EXPECT_EQ(n, 42);
+    EXPECT_TRUE(env->RunCommandText("SET n ^", "/")); // keywords ignore case; category 2 runs from views
+    EXPECT_EQ(n, 0);
+}
+
+TEST_F(SetCommand, AnUnregisteredKeyIsLoggedAndTheLineStillSucceeds)
+{
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(env->RunCommandText("set nosuch 1", ""));
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("unregistered key nosuch"), std::string::npos) << out;
+    EXPECT_EQ(out.rfind("[Log: ", 0), 0u) << out;
+}
+
+TEST_F(SetCommand, ViewAttributes)
+{
+    EXPECT_TRUE(env->RunCommandText("set ui/scene.bgColor [[10 20 30]]", ""));
+    EXPECT_EQ(Attr("scene", "bgColor"), "10 20 30");
+    EXPECT_TRUE(env->RunCommandText("set ui/root.tag a", ""));
+    EXPECT_EQ(Attr("root", "tag"), "a");
+    EXPECT_TRUE(env->RunCommandText("set ui/.tag b", "")); // an empty view name is the root
+    EXPECT_EQ(Attr("root", "tag"), "b");
+
+    EXPECT_FALSE(env->RunCommandText("set ui/scene", ""));
+    EXPECT_FALSE(env->RunCommandText("set ui/scene 1", ""));
+    EXPECT_FALSE(env->RunCommandText("set ui/nosuch.bgColor 1", ""));
+    env->m_window.reset();
+    EXPECT_FALSE(env->RunCommandText("set ui/scene.bgColor 1", ""));
+}
+
+TEST_F(SetCommand, ShortKeysAreSettings)
+{
+    env->RegisterValue("ui", &n);
+    EXPECT_TRUE(env->RunCommandText("set ui 7", ""));
+    EXPECT_EQ(n, 7);
+}
+
+TEST_F(SetCommand, IsNeitherUndoableNorRecorded)
+{
+    ASSERT_TRUE(env->RunCommandText("set n 5", ""));
+    EXPECT_FALSE(env->m_history.Undo());
+    EXPECT_EQ(n, 5);
+}
+
+} // namespace

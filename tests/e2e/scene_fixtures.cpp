@@ -1,0 +1,271 @@
+#include "scene_fixtures.h"
+
+#include "scene/keyframe.h"
+#include "scene/layer.h"
+#include "scene/model.h"
+#include "scene/node.h"
+#include "scene/palette.h"
+#include "scene/scene.h"
+#include "scene/vox_file.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using NodeList = std::vector<std::shared_ptr<QD_XformNode>>;
+
+// A model of the size whose cells inside [from, to) have the colour.
+std::shared_ptr<QD_ShapeModel> Block(LRV_Vec3i size, int colour, LRV_Vec3i from, LRV_Vec3i to)
+{
+    auto m = std::make_shared<QD_ShapeModel>(size);
+    for (int z = from[2]; z < to[2]; ++z)
+        for (int y = from[1]; y < to[1]; ++y)
+            for (int x = from[0]; x < to[0]; ++x)
+                m->voxels.Push(PackVoxel(x, y, z, colour));
+    return m;
+}
+
+// Every cell of an s-cube (colour 0: none).
+std::shared_ptr<QD_ShapeModel> Cube(int s, int colour)
+{
+    return Block(LRV_Vec3i(s, s, s), colour, LRV_Vec3i(0, 0, 0), colour ? LRV_Vec3i(s, s, s) : LRV_Vec3i(0, 0, 0));
+}
+
+// A full 10-cube: colour 1 where x < 5, colour 2 elsewhere.
+std::shared_ptr<QD_ShapeModel> TwoColours()
+{
+    auto m = Block(LRV_Vec3i(10, 10, 10), 1, LRV_Vec3i(0, 0, 0), LRV_Vec3i(5, 10, 10));
+    auto right = Block(LRV_Vec3i(10, 10, 10), 2, LRV_Vec3i(5, 0, 0), LRV_Vec3i(10, 10, 10));
+    for (uint32_t v : right->voxels)
+        m->voxels.Push(v);
+    return m;
+}
+
+QD_Transform At(int x, int y, int z, bool quarterTurnZ = false)
+{
+    QD_Transform t;
+    if (quarterTurnZ) {
+        const int r[9] = {0, -1, 0, 1, 0, 0, 0, 0, 1}; // x -> y, y -> -x
+        std::copy(r, r + 9, t.r);
+    }
+    t.t[0] = x;
+    t.t[1] = y;
+    t.t[2] = z;
+    return t;
+}
+
+QD_XformKey Key(int frame, const QD_Transform& t)
+{
+    return QD_XformKey{frame, QD_PackedTransform::FromTransform(t)};
+}
+
+class Builder {
+public:
+    Builder() : m_scene(std::make_shared<QD_Scene>())
+    {
+        m_scene->palette = std::make_shared<QD_Palette>();
+        m_scene->palette->LoadDefault();
+    }
+
+    std::shared_ptr<QD_XformNode> Node(const std::shared_ptr<QD_ContentNode>& content, const QD_Transform& t,
+                                       const std::string& name = "")
+    {
+        auto x = std::make_shared<QD_XformNode>(t, content, m_scene->layers[0]);
+        x->name = name;
+        return x;
+    }
+    std::shared_ptr<QD_XformNode> Shape(const std::shared_ptr<QD_ShapeModel>& model, const QD_Transform& t,
+                                        const std::string& name = "")
+    {
+        return Node(std::make_shared<QD_ShapeNode>(model), t, name);
+    }
+    std::shared_ptr<QD_XformNode> Group(NodeList children, const QD_Transform& t, const std::string& name = "")
+    {
+        auto g = NewGroupNode();
+        g->SetChildren(std::move(children));
+        return Node(g, t, name);
+    }
+
+    // Position p of the palette shows colour 256 - p (1..255).
+    void ReverseDisplayOrder()
+    {
+        for (int i = 1; i < 256; ++i)
+            m_scene->palette->indexMap[size_t(i)] = uint8_t(256 - i);
+        m_scene->palette->ValidateMap();
+    }
+
+    bool Write(NodeList top, const std::string& path)
+    {
+        m_scene->root = MakeXformNode(QD_Transform(), NewGroupNode());
+        static_cast<QD_GroupNode&>(*m_scene->root->child).SetChildren(std::move(top));
+        QD_VoxEditorState state;
+        return WriteVoxFile(path, *m_scene, state, kVoxScene | kVoxPalette);
+    }
+
+private:
+    std::shared_ptr<QD_Scene> m_scene;
+};
+
+using Fixture = std::function<bool(Builder&, const std::string&)>;
+
+const std::map<std::string, Fixture>& Fixtures()
+{
+    static const std::map<std::string, Fixture> table = {
+        // a: 10-cube of colour 1 at (0, 0, 17) (its bottom at z = 12);
+        // b: 10-cube of colour 2 at (30, 0, 5).
+        {"pair",
+         [](Builder& b, const std::string& path) {
+             return b.Write({b.Shape(Cube(10, 1), At(0, 0, 17), "a"), b.Shape(Cube(10, 2), At(30, 0, 5), "b")}, path);
+         }},
+        // As "pair", a turned a quarter about z.
+        {"turned_pair",
+         [](Builder& b, const std::string& path) {
+             return b.Write({b.Shape(Cube(10, 1), At(0, 0, 17, true), "a"), b.Shape(Cube(10, 2), At(30, 0, 5), "b")},
+                            path);
+         }},
+        // g: a group node at (100, 0, 0) holding g0 (10-cube, colour 1, at
+        // (-10, 0, 0)) and g1 (10-cube, colour 2, keys 0 at (10, 0, 0) and 10
+        // at (10, 5, 0)).
+        {"nested",
+         [](Builder& b, const std::string& path) {
+             auto g1 = b.Shape(Cube(10, 2), At(10, 0, 0), "g1");
+             g1->frames = {Key(0, At(10, 0, 0)), Key(10, At(10, 5, 0))};
+             return b.Write({b.Group({b.Shape(Cube(10, 1), At(-10, 0, 0), "g0"), g1}, At(100, 0, 0), "g")}, path);
+         }},
+        // src: 4-cube of colour 3 at (7, 8, 9); t: a group node turned a
+        // quarter about z at (0, 50, 0) holding d (a group node at (5, 0, 0)
+        // holding a 4-cube of colour 4).
+        {"paste",
+         [](Builder& b, const std::string& path) {
+             auto d = b.Group({b.Shape(Cube(4, 4), At(0, 0, 0), "d0")}, At(5, 0, 0), "d");
+             return b.Write({b.Shape(Cube(4, 3), At(7, 8, 9), "src"), b.Group({d}, At(0, 50, 0, true), "t")}, path);
+         }},
+        // anim: keys 0 at (3, 0, 0) and 10 at (20, 0, 0), over a shape with
+        // keys 0 (4-cube of colour 5) and 10 (2-cube of colour 6).
+        {"animated",
+         [](Builder& b, const std::string& path) {
+             auto m0 = Cube(4, 5), m1 = Cube(2, 6);
+             auto shape = std::make_shared<QD_ShapeNode>(m0);
+             shape->frames = {QD_ShapeKey{0, m0}, QD_ShapeKey{10, m1}};
+             auto anim = b.Node(shape, At(3, 0, 0), "anim");
+             anim->frames = {Key(0, At(3, 0, 0)), Key(10, At(20, 0, 0))};
+             return b.Write({anim}, path);
+         }},
+        // a, b: 10-cubes of colours 1, 2 at (0, 0, 0) and (10, 0, 0).
+        {"group2",
+         [](Builder& b, const std::string& path) {
+             return b.Write({b.Shape(Cube(10, 1), At(0, 0, 0), "a"), b.Shape(Cube(10, 2), At(10, 0, 0), "b")}, path);
+         }},
+        // a, b: empty 10-cube models at (0, 0, 0) and (10, 0, 0).
+        {"empties",
+         [](Builder& b, const std::string& path) {
+             return b.Write({b.Shape(Cube(10, 0), At(0, 0, 0), "a"), b.Shape(Cube(10, 0), At(10, 0, 0), "b")}, path);
+         }},
+        // g: a group node turned a quarter about z at (100, 0, 0), keys 0 and
+        // 10 at that place, holding c (4-cube of colour 1 at (10, 0, 0)).
+        {"turned_group",
+         [](Builder& b, const std::string& path) {
+             auto g = b.Group({b.Shape(Cube(4, 1), At(10, 0, 0), "c")}, At(100, 0, 0, true), "g");
+             g->frames = {Key(0, At(100, 0, 0, true)), Key(10, At(100, 0, 0, true))};
+             return b.Write({g}, path);
+         }},
+        // a, b, c: 4-cubes of colours 1, 2, 3 at (0, 0, 0), (10, 0, 0), (20, 0, 0).
+        {"three",
+         [](Builder& b, const std::string& path) {
+             return b.Write({b.Shape(Cube(4, 1), At(0, 0, 0), "a"), b.Shape(Cube(4, 2), At(10, 0, 0), "b"),
+                             b.Shape(Cube(4, 3), At(20, 0, 0), "c")},
+                            path);
+         }},
+        // 400 one-voxel models (colours 1..255 repeating) at (0, 0, 0).
+        {"many",
+         [](Builder& b, const std::string& path) {
+             NodeList nodes;
+             for (int i = 0; i < 400; ++i)
+                 nodes.push_back(b.Shape(Cube(1, i % 255 + 1), At(0, 0, 0)));
+             return b.Write(std::move(nodes), path);
+         }},
+        // p: shape keys 0, 5, 10 (4-cubes of colours 1, 2, 3), transform keys
+        // 0 at (0, 0, 0) and 10 at (30, 0, 0).
+        {"packed",
+         [](Builder& b, const std::string& path) {
+             auto shape = std::make_shared<QD_ShapeNode>(Cube(4, 1));
+             shape->frames = {QD_ShapeKey{0, shape->model}, QD_ShapeKey{5, Cube(4, 2)}, QD_ShapeKey{10, Cube(4, 3)}};
+             auto p = b.Node(shape, At(0, 0, 0), "p");
+             p->frames = {Key(0, At(0, 0, 0)), Key(10, At(30, 0, 0))};
+             return b.Write({p}, path);
+         }},
+        // a: 4-cube of colour 1 at (0, 0, 0); b: 4-cube of colour 2 at (2, 0, 0).
+        {"overlap",
+         [](Builder& b, const std::string& path) {
+             return b.Write({b.Shape(Cube(4, 1), At(0, 0, 0), "a"), b.Shape(Cube(4, 2), At(2, 0, 0), "b")}, path);
+         }},
+        // As "overlap", both of colour 1.
+        {"overlap_same",
+         [](Builder& b, const std::string& path) {
+             return b.Write({b.Shape(Cube(4, 1), At(0, 0, 0), "a"), b.Shape(Cube(4, 1), At(2, 0, 0), "b")}, path);
+         }},
+        // a: 4-cube of colour 1 at (0, 0, 0); b: 4-cube of colour 2 at (2, 2, 2).
+        {"corner",
+         [](Builder& b, const std::string& path) {
+             return b.Write({b.Shape(Cube(4, 1), At(0, 0, 0), "a"), b.Shape(Cube(4, 2), At(2, 2, 2), "b")}, path);
+         }},
+        // a: 150 x 1 x 1 of colour 1 at (-75, 0, 0); b: the same of colour 2
+        // at (75, 0, 0): 300 cells along x.
+        {"wide",
+         [](Builder& b, const std::string& path) {
+             const LRV_Vec3i size(150, 1, 1), from(0, 0, 0);
+             return b.Write({b.Shape(Block(size, 1, from, size), At(-75, 0, 0), "a"),
+                             b.Shape(Block(size, 2, from, size), At(75, 0, 0), "b")},
+                            path);
+         }},
+        // t: a group node turned a quarter about z holding k (4-cube of
+        // colour 1, keys 0 at (0, 0, 0) and 10 at (0, 20, 0)) and o (4-cube
+        // of colour 2 at (2, 0, 0)).
+        {"keyed_turned",
+         [](Builder& b, const std::string& path) {
+             auto k = b.Shape(Cube(4, 1), At(0, 0, 0), "k");
+             k->frames = {Key(0, At(0, 0, 0)), Key(10, At(0, 20, 0))};
+             return b.Write({b.Group({k, b.Shape(Cube(4, 2), At(2, 0, 0), "o")}, At(0, 0, 0, true), "t")}, path);
+         }},
+        // m: a full 40-cube of colour 1 at (0, 0, 20).
+        {"model40",
+         [](Builder& b, const std::string& path) { return b.Write({b.Shape(Cube(40, 1), At(0, 0, 20), "m")}, path); }},
+        // n0, n1, n2 over one shape (a 10-cube model whose voxels fill its
+        // corner [0, 4)^3 with colour 1) at (0, 0, 0), (20, 0, 0) and
+        // (40, 0, 0); n2 has keys 0 at (40, 0, 0) and 10 at (40, 10, 0).
+        {"shared",
+         [](Builder& b, const std::string& path) {
+             auto shape = std::make_shared<QD_ShapeNode>(
+                 Block(LRV_Vec3i(10, 10, 10), 1, LRV_Vec3i(0, 0, 0), LRV_Vec3i(4, 4, 4)));
+             auto n2 = b.Node(shape, At(40, 0, 0), "n2");
+             n2->frames = {Key(0, At(40, 0, 0)), Key(10, At(40, 10, 0))};
+             return b.Write({b.Node(shape, At(0, 0, 0), "n0"), b.Node(shape, At(20, 0, 0), "n1"), n2}, path);
+         }},
+        // m: a 10-cube at (0, 0, 0), full, colour 1 where x < 5 and colour 2
+        // elsewhere (opened for editing at start-up).
+        {"two_colours",
+         [](Builder& b, const std::string& path) { return b.Write({b.Shape(TwoColours(), At(0, 0, 0), "m")}, path); }},
+        // As "two_colours", the palette's display order reversed.
+        {"two_colours_imap",
+         [](Builder& b, const std::string& path) {
+             b.ReverseDisplayOrder();
+             return b.Write({b.Shape(TwoColours(), At(0, 0, 0), "m")}, path);
+         }},
+    };
+    return table;
+}
+
+} // namespace
+
+bool WriteSceneFixture(const std::string& name, const std::string& path)
+{
+    const auto& table = Fixtures();
+    const auto it = table.find(name);
+    if (it == table.end())
+        return false;
+    Builder builder;
+    return it->second(builder, path);
+}
