@@ -4,6 +4,7 @@
 #include "commands/voxel/generators.h"
 #include "commands/voxel/selection_commands.h"
 #include "commands/voxel/shell_commands.h"
+#include "commands/voxel/voxel_edit_commands.h"
 #include "commands/voxel/voxel_shader_commands.h"
 #include "editor/console_table.h"
 #include "editor/editor_globals.h"
@@ -27,6 +28,7 @@ QD_AppServices QD_MakeAppServices()
                                          kShellCommands,
                                          kIoCommands,
                                          kSceneCommands,
+                                         kVoxelEditCommands,
                                          kVoxelSelectionCommands,
                                          kVoxelGeneratorCommands,
                                          kVoxelShaderCommands,

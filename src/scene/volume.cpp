@@ -24,13 +24,6 @@ int FloorToCell(float v)
     return int(std::clamp(v, -kCellLimit, kCellLimit));
 }
 
-int TruncToCell(float v)
-{
-    if (!(v == v))
-        return INT_MIN / 2;
-    return int(std::clamp(std::trunc(v), -kCellLimit, kCellLimit));
-}
-
 // Gives every cell c of box that lies inside target the value value(c), z
 // outermost, then y, then x; with maxInclusive, box.max is a cell of the box.
 // Only the part of the box inside target is walked, so a huge box costs no
@@ -265,8 +258,8 @@ void QD_Volume::Shear(QD_Volume& target, int axis, const float factor[2], LRV_Ve
     WriteBoxCells(target, box, false, [&](const LRV_Vec3i& c) {
         float d = float(c[axis] - origin[axis]);
         LRV_Vec3i s = c;
-        s[a1] = TruncToCell(float(c[a1]) + 0.5f - d * factor[0]);
-        s[a2] = TruncToCell(float(c[a2]) + 0.5f - d * factor[1]);
+        s[a1] = FloorToCell(float(c[a1]) + 0.5f - d * factor[0]);
+        s[a2] = FloorToCell(float(c[a2]) + 0.5f - d * factor[1]);
         return Get(s);
     });
 }
@@ -296,7 +289,7 @@ void QD_Volume::Rotate(QD_Volume& target, const float m[9], LRV_Vec3f srcCentre,
         LRV_Vec3i s;
         for (int i = 0; i < 3; ++i) {
             float v = m[i] * p[0] + m[3 + i] * p[1] + m[6 + i] * p[2];
-            s[i] = TruncToCell(v + srcCentre[i]);
+            s[i] = FloorToCell(v + srcCentre[i]);
         }
         return Get(s);
     });

@@ -89,10 +89,12 @@ struct QD_Volume {
     // Nearest-cell scaling sampled at the low corner. Returns false (target
     // untouched) when a factor is not a finite number above 0.
     bool Scale(QD_Volume& target, const float scale[3], LRV_Vec3i origin, const QD_IntBox& box) const;
+    // Layer d = c[axis] - origin[axis] reads the cell whose two other
+    // coordinates are floor(c + 0.5 - d * factor), one factor each.
     void Shear(QD_Volume& target, int axis, const float factor[2], LRV_Vec3i origin,
                const QD_IntBox& box) const;
     void ScaleHalf(QD_Volume& target, LRV_Vec3i origin, const QD_IntBox& box) const;
-    // m is row-major; the source cell of target cell c is trunc(mT (c + 0.5 - dstCentre) + srcCentre).
+    // m is row-major; the source cell of target cell c is floor(mT (c + 0.5 - dstCentre) + srcCentre).
     void Rotate(QD_Volume& target, const float m[9], LRV_Vec3f srcCentre, LRV_Vec3f dstCentre,
                 const QD_IntBox& box) const;
     // Quarter turns of the box about an axis, written at offset.

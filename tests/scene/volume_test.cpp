@@ -127,12 +127,18 @@ TEST(Volume, ShearAndRotate)
     src.Shear(dst, 2, none, LRV_Vec3i(0, 0, 0), whole);
     EXPECT_EQ(dst.cells, src.cells);
 
-    // Shear along x per z step: v.x' = trunc(x + 0.5 - dz * 1).
+    // Shear along x per z step: v.x' = floor(x + 0.5 - dz * 1).
     const float one[2] = {1, 0};
     src.Shear(dst, 2, one, LRV_Vec3i(0, 0, 0), whole);
     EXPECT_EQ(Cell(dst, 3, 1, 2), Cell(src, 1, 1, 2));
-    EXPECT_EQ(Cell(dst, 1, 1, 2), Cell(src, 0, 1, 2)); // trunc(-0.5) is 0
-    EXPECT_EQ(Cell(dst, 0, 1, 2), 0);                  // source x = -1
+    EXPECT_EQ(Cell(dst, 2, 1, 2), Cell(src, 0, 1, 2));
+    // Positions between -1 and 0 lie outside: no edge layer is read twice.
+    EXPECT_EQ(Cell(dst, 1, 1, 2), 0); // source x = -0.5
+    EXPECT_EQ(Cell(dst, 0, 1, 2), 0); // source x = -1.5
+    const float third[2] = {0.75f, 0};
+    src.Shear(dst, 2, third, LRV_Vec3i(0, 0, 0), whole);
+    EXPECT_EQ(Cell(dst, 0, 1, 1), 0); // source x = -0.25
+    EXPECT_EQ(Cell(dst, 1, 1, 1), Cell(src, 0, 1, 1));
 
     // Factors far outside int range are clamped, not converted blindly.
     const float huge[2] = {1e30f, 1e30f};
@@ -154,6 +160,14 @@ TEST(Volume, ShearAndRotate)
     const float half[9] = {-1, 0, 0, 0, -1, 0, 0, 0, 1};
     src.Rotate(dst, half, LRV_Vec3f(2.5f, 2.5f, 2.5f), LRV_Vec3f(2.5f, 2.5f, 2.5f), whole);
     EXPECT_EQ(Cell(dst, 0, 1, 3), Cell(src, 4, 3, 3));
+
+    // Turned positions between -1 and 0 read nothing: a half turn about a
+    // centre half a cell off puts target x = 4 at source x = -0.5.
+    src.Rotate(dst, half, LRV_Vec3f(1.5f, 2.5f, 2.5f), LRV_Vec3f(2.5f, 2.5f, 2.5f), whole);
+    EXPECT_EQ(Cell(dst, 3, 1, 3), Cell(src, 0, 3, 3));
+    for (int z = 0; z < 5; ++z)
+        for (int y = 0; y < 5; ++y)
+            EXPECT_EQ(Cell(dst, 4, y, z), 0);
 }
 
 // Box arguments come from typed commands: a box reaching to the ends of the

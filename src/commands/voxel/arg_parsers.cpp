@@ -28,9 +28,10 @@ bool ReadNumber(LRV_Lexer& lexer, float* out)
     return true;
 }
 
-// Name/number pairs until the end of the text.
-template <typename T>
-bool ParseAxisPairs(LRV_Lexer& lexer, T out[3])
+// Names, each followed by what read(lexer, value) reads, until the end of
+// the text; every axis letter of a name takes the value.
+template <typename T, typename Read>
+bool ParseAxisList(LRV_Lexer& lexer, T out[3], Read read)
 {
     for (;;) {
         lexer.SkipBlanks();
@@ -40,12 +41,18 @@ bool ParseAxisPairs(LRV_Lexer& lexer, T out[3])
         if (!lexer.NextToken(&name) || !(name.flags & LRV_TOKEN_NAME))
             return false;
         T value{};
-        if (!ReadNumber(lexer, &value))
+        if (!read(lexer, &value))
             return false;
         for (int i = 0; i < name.length; ++i)
             if (int axis = AxisOfLetter(name.text[i]); axis >= 0)
                 out[axis] = value;
     }
+}
+
+template <typename T>
+bool ParseAxisPairs(LRV_Lexer& lexer, T out[3])
+{
+    return ParseAxisList(lexer, out, [](LRV_Lexer& l, T* value) { return ReadNumber(l, value); });
 }
 
 int HexDigit(char c)
@@ -66,6 +73,17 @@ bool ParseAxisInts(const char* text, int out[3])
         return false;
     LRV_Lexer lexer(text);
     return ParseAxisPairs(lexer, out);
+}
+
+bool ParseAxisNames(const char* text, int out[3])
+{
+    if (!text)
+        return false;
+    LRV_Lexer lexer(text);
+    return ParseAxisList(lexer, out, [](LRV_Lexer&, int* value) {
+        *value = 1;
+        return true;
+    });
 }
 
 bool ParseAxisFloats(const char* text, float out[3])

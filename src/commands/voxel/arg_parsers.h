@@ -13,6 +13,8 @@
 #include "base/vec.h"
 
 bool ParseAxisInts(const char* text, int out[3]);
+// Names only: every axis letter sets its axis to 1 ("flip xz").
+bool ParseAxisNames(const char* text, int out[3]);
 bool ParseAxisFloats(const char* text, float out[3]);
 bool ParseColorArg(const char* text, LRV_RGBA8& out);
 

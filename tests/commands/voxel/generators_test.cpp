@@ -1,4 +1,4 @@
-#include "voxel_command_fixture.h"
+#include "voxel_edit_fixture.h"
 
 #include "base/noise.h"
 #include "editor/pattern_list.h"
@@ -11,7 +11,7 @@
 
 namespace {
 
-class GeneratorTest : public VoxelCommandTest {
+class GeneratorTest : public VoxelEditTest {
 protected:
     void SetPattern(LRV_Vec3i size, std::initializer_list<LRV_Vec3i> cells, int colour = 1)
     {
@@ -22,7 +22,7 @@ protected:
 // Every set cell reachable from the first one through face neighbours.
 bool SixConnected(const QD_Volume& v)
 {
-    const std::vector<Cell> cells = CellsOf(v);
+    const std::vector<Voxel> cells = VoxelsOf(v);
     if (cells.empty())
         return true;
     std::vector<uint8_t> seen(v.cells.size(), 0);
@@ -68,12 +68,12 @@ TEST_F(GeneratorTest, MazeIsOneTreeOfCorridorsAtItsPitch)
     for (const Case& c : cases) {
         OpenFull(c.size, 2);
         g_editorGlobals.m_colorIndex = 17;
-        ASSERT_TRUE(Run(c.line)) << c.line;
+        ASSERT_TRUE(RunLine(c.line)) << c.line;
         const QD_Volume& m = Base();
         EXPECT_EQ(m.size, c.size) << c.line;
         EXPECT_EQ(CountSet(m), c.voxels) << c.line;
         EXPECT_TRUE(SixConnected(m)) << c.line;
-        for (const Cell& v : CellsOf(m)) {
+        for (const Voxel& v : VoxelsOf(m)) {
             // Corridors run along grid lines: two coordinates on the pitch.
             const int onPitch = (v.x % c.pitch == 0) + (v.y % c.pitch == 0) + (v.z % c.pitch == 0);
             ASSERT_GE(onPitch, 2) << c.line << " " << v;
@@ -82,7 +82,7 @@ TEST_F(GeneratorTest, MazeIsOneTreeOfCorridorsAtItsPitch)
     }
     // The generator ignores the model's voxels: an empty model gets a maze too.
     OpenModel(LRV_Vec3i(7, 7, 7), {});
-    ASSERT_TRUE(Run("maze"));
+    ASSERT_TRUE(RunLine("maze"));
     EXPECT_EQ(CountSet(Base()), 1 + (27 - 1) * 3);
 }
 
@@ -90,7 +90,7 @@ TEST_F(GeneratorTest, NoiseKeepsItsSettingsAndAnEmptyBandEmpties)
 {
     OpenFull(LRV_Vec3i(40, 40, 40), 3);
     g_editorGlobals.m_colorIndex = 12;
-    ASSERT_TRUE(Run("noise 0 0.04 0.2 0.5"));
+    ASSERT_TRUE(RunLine("noise 0 0.04 0.2 0.5"));
     EXPECT_EQ(QD_CMD_Noise::s_seed, 0);
     // The band from the Perlin noise of each cell.
     int expected = 0;
@@ -106,23 +106,23 @@ TEST_F(GeneratorTest, NoiseKeepsItsSettingsAndAnEmptyBandEmpties)
     EXPECT_LT(expected, 40 * 40 * 40);
 
     // A seed alone keeps the rest.
-    ASSERT_TRUE(Run("noise 5"));
+    ASSERT_TRUE(RunLine("noise 5"));
     EXPECT_EQ(QD_CMD_Noise::s_seed, 5);
     EXPECT_FLOAT_EQ(QD_CMD_Noise::s_scale, 0.04f);
     EXPECT_FLOAT_EQ(QD_CMD_Noise::s_low, 0.2f);
     EXPECT_FLOAT_EQ(QD_CMD_Noise::s_high, 0.5f);
-    ASSERT_TRUE(Run("noise 1e9 0.05"));
+    ASSERT_TRUE(RunLine("noise 1e9 0.05"));
     EXPECT_EQ(QD_CMD_Noise::s_seed, 65535);
     EXPECT_FLOAT_EQ(QD_CMD_Noise::s_scale, 0.05f);
-    ASSERT_TRUE(Run("noise -1"));
+    ASSERT_TRUE(RunLine("noise -1"));
     EXPECT_GE(QD_CMD_Noise::s_seed, 0);
     EXPECT_LT(QD_CMD_Noise::s_seed, 65535);
 
     // low above high: an empty band, an empty layer.
-    ASSERT_TRUE(Run("noise 0 0.04 0.5 0.2"));
+    ASSERT_TRUE(RunLine("noise 0 0.04 0.5 0.2"));
     EXPECT_TRUE(Base().isEmpty);
     // Leave the process-wide settings as they start.
-    Run("noise 0 0.04 0.2 0.5");
+    RunLine("noise 0 0.04 0.2 0.5");
 }
 
 TEST_F(GeneratorTest, RandomColoursComeFromPalettePositionsOrTheSelection)
@@ -135,19 +135,19 @@ TEST_F(GeneratorTest, RandomColoursComeFromPalettePositionsOrTheSelection)
     palette.ValidateMap();
     ASSERT_EQ(palette.inverseMap[3], 253);
 
-    ASSERT_TRUE(Run("rand 3 3"));
+    ASSERT_TRUE(RunLine("rand 3 3"));
     EXPECT_EQ(CountSet(Base()), 512);
-    for (const Cell& c : CellsOf(Base()))
+    for (const Voxel& c : VoxelsOf(Base()))
         ASSERT_EQ(c.colour, 253);
 
-    ASSERT_TRUE(Run("rand 12 10"));
+    ASSERT_TRUE(RunLine("rand 12 10"));
     std::set<int> seen;
-    for (const Cell& c : CellsOf(Base()))
+    for (const Voxel& c : VoxelsOf(Base()))
         seen.insert(c.colour);
     EXPECT_EQ(seen, (std::set<int>{244, 245, 246}));
 
     for (const char* bad : {"rand 5", "rand x y", "rand 5 y"})
-        EXPECT_FALSE(Run(bad)) << bad;
+        EXPECT_FALSE(RunLine(bad)) << bad;
 
     auto parsed = [&](const char* args) {
         auto cmd = std::make_shared<QD_CMD_RandomColor>();
@@ -162,21 +162,21 @@ TEST_F(GeneratorTest, RandomColoursComeFromPalettePositionsOrTheSelection)
     g_editorGlobals.m_paletteSelection = {7, 9};
     EXPECT_EQ(parsed("  "), (std::vector<int>{7, 9}));
 
-    ASSERT_TRUE(Run("rand"));
+    ASSERT_TRUE(RunLine("rand"));
     seen.clear();
-    for (const Cell& c : CellsOf(Base()))
+    for (const Voxel& c : VoxelsOf(Base()))
         seen.insert(c.colour);
     EXPECT_EQ(seen, (std::set<int>{7, 9}));
 
     OpenModel(LRV_Vec3i(8, 8, 8), {});
-    EXPECT_FALSE(Run("rand"));
+    EXPECT_FALSE(RunLine("rand"));
 }
 
 TEST_F(GeneratorTest, FractalMakesEachVoxelACopyOfThePattern)
 {
     // The built-in pattern: a full 3 x 3 x 3 block.
     OpenFull(LRV_Vec3i(40, 40, 40), 6);
-    ASSERT_TRUE(Run("fractal"));
+    ASSERT_TRUE(RunLine("fractal"));
     EXPECT_EQ(Editor().m_size, LRV_Vec3i(120, 120, 120));
     EXPECT_EQ(Base().size, LRV_Vec3i(120, 120, 120));
     EXPECT_EQ(CountSet(Base()), 120 * 120 * 120);
@@ -187,10 +187,10 @@ TEST_F(GeneratorTest, FractalMakesEachVoxelACopyOfThePattern)
     // A hollow pattern in each voxel's own colour; the result is cut at 256.
     SetPattern(LRV_Vec3i(10, 10, 10), {{4, 4, 4}, {6, 4, 4}});
     OpenModel(LRV_Vec3i(100, 2, 2), {{0, 0, 0, 8}, {99, 1, 1, 9}, {30, 0, 0, 10}});
-    ASSERT_TRUE(Run("fractal"));
+    ASSERT_TRUE(RunLine("fractal"));
     EXPECT_EQ(Editor().m_size, LRV_Vec3i(256, 2, 2));
     // Pattern box 3 x 1 x 1 with cells 0 and 2 set; the voxel at x = 99 falls past 256.
-    EXPECT_EQ(CellsOf(Base()), (std::vector<Cell>{{0, 0, 0, 8}, {2, 0, 0, 8}, {90, 0, 0, 10}, {92, 0, 0, 10}}));
+    EXPECT_EQ(VoxelsOf(Base()), (std::vector<Voxel>{{0, 0, 0, 8}, {2, 0, 0, 8}, {90, 0, 0, 10}, {92, 0, 0, 10}}));
 }
 
 TEST_F(GeneratorTest, TextureAndMaskRepeatThePatternWhereItsVoxelsSit)
@@ -199,45 +199,45 @@ TEST_F(GeneratorTest, TextureAndMaskRepeatThePatternWhereItsVoxelsSit)
     // the pattern falls on cells congruent to its voxels' own coordinates.
     SetPattern(LRV_Vec3i(10, 10, 10), {{5, 5, 5}, {6, 6, 6}}, 30);
     OpenFull(LRV_Vec3i(4, 4, 4), 2);
-    ASSERT_TRUE(Run("mask"));
+    ASSERT_TRUE(RunLine("mask"));
     EXPECT_EQ(CountSet(Base()), 16);
-    for (const Cell& c : CellsOf(Base())) {
+    for (const Voxel& c : VoxelsOf(Base())) {
         ASSERT_TRUE(c.x % 2 == c.y % 2 && c.y % 2 == c.z % 2) << c;
         ASSERT_EQ(c.colour, 2);
     }
     env->m_history.Undo();
 
     env->m_patterns->Add(MakeModel(LRV_Vec3i(10, 10, 10), {{5, 5, 5}}, 30));
-    ASSERT_TRUE(Run("tex"));
+    ASSERT_TRUE(RunLine("tex"));
     // A one-voxel pattern covers every cell.
     EXPECT_EQ(CountSet(Base()), 64);
-    for (const Cell& c : CellsOf(Base()))
+    for (const Voxel& c : VoxelsOf(Base()))
         ASSERT_EQ(c.colour, 30);
     env->m_history.Undo();
-    EXPECT_FALSE(Run("mask")); // a one-voxel pattern keeps the whole model
+    EXPECT_FALSE(RunLine("mask")); // a one-voxel pattern keeps the whole model
 
     // A checker of two colours over a partly empty model: empty cells stay empty.
     auto checker = MakeModel(LRV_Vec3i(2, 1, 1), {{0, 0, 0}}, 40);
     checker->voxels.Push(PackVoxel(1, 0, 0, 41));
     env->m_patterns->Add(checker);
     OpenModel(LRV_Vec3i(4, 1, 1), {{0, 0, 0, 2}, {1, 0, 0, 2}, {3, 0, 0, 2}});
-    ASSERT_TRUE(Run("tex"));
-    EXPECT_EQ(CellsOf(Base()), (std::vector<Cell>{{0, 0, 0, 40}, {1, 0, 0, 41}, {3, 0, 0, 41}}));
+    ASSERT_TRUE(RunLine("tex"));
+    EXPECT_EQ(VoxelsOf(Base()), (std::vector<Voxel>{{0, 0, 0, 40}, {1, 0, 0, 41}, {3, 0, 0, 41}}));
 }
 
 TEST_F(GeneratorTest, PatternEditsNeedAPatternAndVoxels)
 {
     OpenModel(LRV_Vec3i(8, 8, 8), {});
     for (const char* line : {"fractal", "tex", "mask"})
-        EXPECT_FALSE(Run(line)) << line;
+        EXPECT_FALSE(RunLine(line)) << line;
     OpenFull(LRV_Vec3i(8, 8, 8), 2);
     env->m_patterns->Clear(); // the current pattern is kept
-    EXPECT_TRUE(Run("fractal"));
+    EXPECT_TRUE(RunLine("fractal"));
     env->m_patterns->m_current = nullptr;
     for (const char* line : {"fractal", "tex", "mask"})
-        EXPECT_FALSE(Run(line)) << line;
+        EXPECT_FALSE(RunLine(line)) << line;
     env->m_patterns->Add(MakeModel(LRV_Vec3i(3, 3, 3), {}));
-    EXPECT_FALSE(Run("mask"));
+    EXPECT_FALSE(RunLine("mask"));
     EXPECT_EQ(UndoCount(), 1u);
 }
 
@@ -245,10 +245,10 @@ TEST_F(GeneratorTest, AnEditWorksOnTheSelectionWhenItHoldsVoxels)
 {
     OpenFull(LRV_Vec3i(4, 4, 4), 2);
     Select({{1, 1, 1, 2}, {2, 2, 2, 2}});
-    ASSERT_TRUE(Run("rand 7 7"));
-    EXPECT_EQ(CellsOf(Selection()), (std::vector<Cell>{{1, 1, 1, 7}, {2, 2, 2, 7}}));
+    ASSERT_TRUE(RunLine("rand 7 7"));
+    EXPECT_EQ(VoxelsOf(Selection()), (std::vector<Voxel>{{1, 1, 1, 7}, {2, 2, 2, 7}}));
     EXPECT_EQ(CountSet(Base()), 62);
-    for (const Cell& c : CellsOf(Base()))
+    for (const Voxel& c : VoxelsOf(Base()))
         ASSERT_EQ(c.colour, 2);
 }
 

@@ -1,4 +1,4 @@
-#include "voxel_command_fixture.h"
+#include "voxel_edit_fixture.h"
 
 #include "commands/voxel/voxel_shader_commands.h"
 #include "test_files.h"
@@ -15,7 +15,7 @@ namespace {
 
 // The shader commands without a GL context: arguments, errors, headers and
 // the panel. Running a shader needs GL (see the render tests).
-class VoxelShaderCommandTest : public VoxelCommandTest {
+class VoxelShaderCommandTest : public VoxelEditTest {
 protected:
     VoxelShaderCommandTest()
     {
@@ -83,7 +83,7 @@ TEST_F(VoxelShaderCommandTest, BadOptionsPrintTheirErrorsAndRunNothing)
     OpenModel(LRV_Vec3i(4, 4, 4), {{1, 1, 1, 3}});
     for (const Case& c : cases) {
         testing::internal::CaptureStdout();
-        EXPECT_FALSE(Run(c.line)) << c.line;
+        EXPECT_FALSE(RunLine(c.line)) << c.line;
         EXPECT_EQ(testing::internal::GetCapturedStdout(), c.output) << c.line;
     }
     EXPECT_EQ(UndoCount(), 0u);
@@ -94,14 +94,14 @@ TEST_F(VoxelShaderCommandTest, NothingRunsWithoutAProgram)
     OpenModel(LRV_Vec3i(4, 4, 4), {{1, 1, 1, 3}});
     // No shared program: no change (not an edit of undefined voxels).
     ASSERT_EQ(g_editorGlobals.m_xsProgram, 0u);
-    EXPECT_FALSE(Run("xs"));
+    EXPECT_FALSE(RunLine("xs"));
     // A named shader that is not there.
     testing::internal::CaptureStdout();
-    EXPECT_FALSE(Run("xs nosuch"));
+    EXPECT_FALSE(RunLine("xs nosuch"));
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "[Error] failed to load shader : " + g_editorGlobals.m_xsShaderFolder + "nosuch.txt\n");
     EXPECT_EQ(UndoCount(), 0u);
-    EXPECT_EQ(CellsOf(Base()), (std::vector<Cell>{{1, 1, 1, 3}}));
+    EXPECT_EQ(VoxelsOf(Base()), (std::vector<Voxel>{{1, 1, 1, 3}}));
 }
 
 TEST_F(VoxelShaderCommandTest, LoadKeepsThePathReadsTheHeaderAndResetsTheSlots)
@@ -114,7 +114,7 @@ TEST_F(VoxelShaderCommandTest, LoadKeepsThePathReadsTheHeaderAndResetsTheSlots)
     g_editorGlobals.m_xsArgs[5].index = 5; // left from an earlier shader
     testing::internal::CaptureStdout();
     // Without GL the header is read but nothing compiles.
-    EXPECT_FALSE(Run("xs_load [[" + path + "]]"));
+    EXPECT_FALSE(RunLine("xs_load [[" + path + "]]"));
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "[Error] failed to compile shader : " + path + "\n");
     EXPECT_EQ(g_editorGlobals.m_xsPath, path);
     EXPECT_EQ(g_editorGlobals.m_xsArgs[0].text, "First");
@@ -125,13 +125,13 @@ TEST_F(VoxelShaderCommandTest, LoadKeepsThePathReadsTheHeaderAndResetsTheSlots)
     // No path, or text that is no quoted path, keeps the path.
     for (const char* line : {"xs_load", "xs_load 5", "xs_load name", "xs_load ''"}) {
         testing::internal::CaptureStdout();
-        Run(line);
+        RunLine(line);
         testing::internal::GetCapturedStdout();
         EXPECT_EQ(g_editorGlobals.m_xsPath, path) << line;
     }
 
     testing::internal::CaptureStdout();
-    EXPECT_FALSE(Run("xs_load 'missing.txt'"));
+    EXPECT_FALSE(RunLine("xs_load 'missing.txt'"));
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "[Error] failed to load shader : missing.txt\n");
     for (const QD_XsArg& slot : g_editorGlobals.m_xsArgs)
         EXPECT_EQ(slot.index, -1);
@@ -192,7 +192,7 @@ TEST_F(VoxelShaderPanelTest, OnlyTheDeclaredRowsShowWithTheirSettings)
     g_editorGlobals.m_xsIter = 12;
     Row(5)->SetHidden(false);
     testing::internal::CaptureStdout();
-    Run("xs_load [[" + path + "]]");
+    RunLine("xs_load [[" + path + "]]");
     testing::internal::GetCapturedStdout();
     EXPECT_FALSE(Row(0)->hidden);
     EXPECT_FALSE(Row(1)->hidden);

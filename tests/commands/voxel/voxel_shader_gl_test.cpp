@@ -1,4 +1,4 @@
-#include "voxel_command_fixture.h"
+#include "voxel_edit_fixture.h"
 
 #include "commands/voxel/voxel_shader_commands.h"
 #include "render/model_gl_fixture.h"
@@ -103,9 +103,9 @@ TEST_F(XsCommandGL, ACopyUnderAReversedPaletteOrderChangesNothing)
     for (int i = 1; i < 256; ++i)
         palette.indexMap[size_t(i)] = uint8_t(256 - i);
     palette.ValidateMap();
-    const std::vector<Cell> before = CellsOf(Base());
+    const std::vector<Voxel> before = VoxelsOf(Base());
     EXPECT_FALSE(Run("xs copy")); // no change, no history entry
-    EXPECT_EQ(CellsOf(Base()), before);
+    EXPECT_EQ(VoxelsOf(Base()), before);
     EXPECT_EQ(env->m_history.undo.size(), 0u);
 }
 
@@ -168,7 +168,7 @@ TEST_F(XsCommandGL, TheSelectionIsTheOnlyLayerChangedWhenItHoldsVoxels)
     mask.Set(LRV_Vec3i(3, 3, 3), 255);
     Editor().SelectVoxels(mask);
     ASSERT_TRUE(Run("xs args 1 1 0"));
-    EXPECT_EQ(CellsOf(Base()), (std::vector<Cell>{{0, 0, 0, 2}}));
+    EXPECT_EQ(VoxelsOf(Base()), (std::vector<Voxel>{{0, 0, 0, 2}}));
     EXPECT_EQ(CountSet(Editor().m_selection), 64);
     EXPECT_EQ(Editor().m_selection.At(1, 2, 3), 11);
 }

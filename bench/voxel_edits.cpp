@@ -1,0 +1,125 @@
+// The whole-model voxel edits on a 256-cubed model (a sphere shell): each
+// edit's CPU path, and its map pass with the read-back on the GL driver at
+// hand (llvmpipe in CI; the GPU runs need a display and are skipped without
+// one). Items are cells per second.
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+#include "commands/voxel/voxel_edit_commands.h"
+#include "editor/command_bases.h"
+#include "editor/editor_globals.h"
+#include "editor/env.h"
+#include "platform/os_window.h"
+#include "platform/render_context_gl.h"
+#include "render/model_renderer.h"
+#include "voxel_common.h"
+
+namespace {
+
+struct EditCase {
+    const char* keyword;
+    const char* args;
+    bool hasProgram;
+};
+
+const EditCase kEdits[] = {
+    {"zero", "", false},     {"full", "3", false},      {"fill", "5", true},     {"rev", "5", true},
+    {"del_col", "3", true},  {"flood", "4", false},     {"dil", "", true},       {"ero", "", true},
+    {"prim", "elli", true},  {"flip", "x", true},       {"loop", "x 7", true},   {"scale", "0.75", true},
+    {"x2", "", true},        {"xh", "", true},          {"shear", "x 0.25", true}, {"rot", "z 30", true},
+    {"rot90", "x", true},    {"repeat", "0.5", true},   {"mir", "", true},       {"dia", "", true},
+};
+
+// An environment whose model editor holds the 256-cubed model in its base
+// layer; edits run straight from that layer into the merge volume. With a
+// display it has a GL context and the model renderer that runs map passes.
+struct BenchEditor {
+    OS_Window window;
+    std::shared_ptr<RenderContextGL> context;
+    std::unique_ptr<QD_Env> env;
+    bool gl = false;
+
+    BenchEditor()
+    {
+        env = std::make_unique<QD_Env>();
+        QD_ModelEditor& e = env->m_modelEditor;
+        e.m_size = LRV_Vec3i(256, 256, 256);
+        e.m_base = MakeBenchVolume(VoxelScene::SphereShell);
+        e.m_selection.Resize(e.m_size);
+        if (InitOpenGL()) {
+            context = std::make_shared<RenderContextGL>(3, 0);
+            gl = window.Create("bench", 64, 64, "voxel edits bench", context) && context->m_context != nullptr;
+        }
+        if (gl) {
+            context->MakeCurrent();
+            InstallModelRenderer(*env);
+            env->InitGraphics();
+            gl = env->m_modelRenderer->m_mapFramebuffer != 0;
+        }
+        e.RefreshLayers();
+    }
+    ~BenchEditor()
+    {
+        if (gl)
+            context->MakeCurrent();
+        env.reset();
+    }
+};
+
+BenchEditor& Editor()
+{
+    static BenchEditor editor;
+    return editor;
+}
+
+std::shared_ptr<QD_CMD_BufferEdit> MakeEdit(const EditCase& edit)
+{
+    for (const QD_CommandFactory& row : kVoxelEditCommands)
+        if (std::string(row.keyword) == edit.keyword) {
+            std::shared_ptr<QD_CMD_BufferEdit> cmd(static_cast<QD_CMD_BufferEdit*>(row.factory()));
+            cmd->m_env = Editor().env.get();
+            cmd->m_layer = QD_ModelEditor::kBaseLayer;
+            if (cmd->ParseArgs(edit.args))
+                return cmd;
+        }
+    return nullptr;
+}
+
+// One edit on the CPU (gpu 0) or as a map pass with its read-back (gpu 1).
+void BM_VoxelEdit(benchmark::State& state, EditCase edit, int gpu)
+{
+    if (gpu && !Editor().gl) {
+        state.SkipWithError("no GL context (no display)");
+        return;
+    }
+    g_editorGlobals.m_gpuEdit = gpu;
+    QD_ModelEditor& e = Editor().env->m_modelEditor;
+    std::shared_ptr<QD_CMD_BufferEdit> cmd = MakeEdit(edit);
+    if (!cmd) {
+        state.SkipWithError("the edit's line was rejected");
+        return;
+    }
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(cmd->Apply(e.m_base, e.m_mergeVolume));
+        benchmark::DoNotOptimize(e.m_mergeVolume.cells.data());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * 256 * 256 * 256);
+}
+
+const bool kRegistered = [] {
+    // Real time: the GL driver works on threads of its own.
+    for (int gpu : {0, 1})
+        for (const EditCase& edit : kEdits)
+            if (!gpu || edit.hasProgram)
+                benchmark::RegisterBenchmark(
+                    (std::string(gpu ? "BM_VoxelEditGpu/" : "BM_VoxelEditCpu/") + edit.keyword).c_str(), BM_VoxelEdit,
+                    edit, gpu)
+                    ->Unit(benchmark::kMillisecond)
+                    ->UseRealTime();
+    return true;
+}();
+
+} // namespace
