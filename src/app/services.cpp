@@ -12,6 +12,7 @@
 #include "io/project_commands.h"
 #include "io/register_plugins.h"
 #include "render/env_renderers.h"
+#include "render/register_render_automata.h"
 #include "render/scene_view.h"
 #include "render/setting_keys.h"
 
@@ -37,6 +38,7 @@ QD_AppServices QD_MakeAppServices()
     s.registerSettings = [](QD_Env& env) { QD_RegisterSettings(env); };
     // Each editor view adds its word as it lands.
     s.registerEditorViews = [](UI_Loader& loader) { UI_RegisterSceneView(loader); };
+    s.registerRenderActions = RegisterRenderAutomata;
     s.sceneViewClass = &UI_SceneView::classInfo;
     s.makeLoadProject = MakeLoadProjectCommand;
     s.makeQuitProject = MakeQuitProjectCommand;

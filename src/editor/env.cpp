@@ -6,6 +6,7 @@
 #include "editor/command_bases.h"
 #include "editor/editor_globals.h"
 #include "editor/pattern_list.h"
+#include "editor/render_automata.h"
 #include "editor/render_file_settings.h"
 #include "scene/model.h"
 #include "ui/window.h"
@@ -34,6 +35,15 @@ QD_Env::~QD_Env()
 
 void QD_Env::OnEvent(UI_Event* event)
 {
+    if (m_task && event && IsKindOf<UI_TimeEvent>(event)) {
+        // The action may be replaced while it steps (a frame change asks a
+        // question, a command starts another task): keep it alive meanwhile.
+        const std::shared_ptr<QD_IRenderAutomata> task = m_task;
+        if (task->IsRunning())
+            task->Step();
+        if (m_task == task && task->IsFinished())
+            StartTask(m_defaultAutomaton);
+    }
     QD_BroadcastEvent(event);
 }
 
@@ -138,7 +148,31 @@ bool QD_Env::InitGraphics()
     for (const QD_RendererHooks& hooks : m_rendererHooks)
         if (hooks.initGraphics)
             hooks.initGraphics();
+    return StartTask(m_defaultAutomaton);
+}
+
+bool QD_Env::StartTask(const std::shared_ptr<QD_IRenderAutomata>& action)
+{
+    StopTask();
+    if (!action)
+        return false;
+    action->m_env = this;
+    if (!action->Enter()) {
+        action->Leave();
+        return false;
+    }
+    m_task = action;
     return true;
+}
+
+void QD_Env::StopTask()
+{
+    if (!m_task)
+        return;
+    // Cleared first: whatever Leave sets off sees no running action.
+    const std::shared_ptr<QD_IRenderAutomata> task = std::move(m_task);
+    m_task.reset();
+    task->Leave();
 }
 
 void QD_Env::ReleaseCaches()

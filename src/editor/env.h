@@ -76,8 +76,9 @@ public:
     QD_Env(const QD_Env&) = delete;
     QD_Env& operator=(const QD_Env&) = delete;
 
-    // Every event reaches every observer, in list order. (The running render
-    // action steps here on time events once render actions exist.)
+    // A time event first steps the running render action (while it says it
+    // runs) and, once it reports finished, starts the default action in its
+    // place. Then every event reaches every observer, in list order.
     void OnEvent(UI_Event* event) override;
     // While unhandled: the main window's tree, then this object's OnEvent.
     void SendDown(UI_Event* event) override;
@@ -114,10 +115,17 @@ public:
     bool ChangeFrame(int frame);
 
     // Once the main window and its GL context exist: the window's creation
-    // and graphics handlers, then every renderer's GL start-up in the order
-    // the renderers were attached. True (the default render action starts
-    // here once render actions exist).
+    // and graphics handlers, every renderer's GL start-up in the order the
+    // renderers were attached, then the default render action. The result
+    // is that of starting it.
     bool InitGraphics();
+
+    // Leaves the running action, then gives the action this environment and
+    // enters it. When Enter refuses, the action is left at once and nothing
+    // runs; false then, and for an empty pointer.
+    bool StartTask(const std::shared_ptr<QD_IRenderAutomata>& action);
+    // Leaves the running action, if any; nothing runs afterwards.
+    void StopTask();
 
     // Returns memory after a new scene replaced the old one and makes the
     // renderers rebuild: the model editor first, then the renderers in the

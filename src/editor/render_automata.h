@@ -10,6 +10,7 @@
 
 #include "ui/object.h"
 
+class QD_Env;
 struct LRV_Rect;
 
 // Bits of the mask handed to QD_IRenderAutomata::Invalidate; they combine.
@@ -28,6 +29,9 @@ struct RenderRestartFlag {
 // No class record of its own (answers UI_Responder's).
 class QD_IRenderAutomata : public UI_Control {
 public:
+    // Set by QD_Env::StartTask just before Enter; null after construction.
+    QD_Env* m_env = nullptr;
+
     // Binds to the environment and prepares; false refuses the start.
     virtual bool Enter() = 0;
     // Undoes everything Enter set up.

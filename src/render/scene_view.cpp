@@ -5,6 +5,7 @@
 #include "editor/brush.h"
 #include "editor/editor_globals.h"
 #include "editor/env.h"
+#include "editor/render_automata.h"
 #include "render/model_renderer.h"
 #include "render/path_tracer.h"
 #include "render/scene_renderer.h"
@@ -304,12 +305,12 @@ void UI_SceneView::CollectRenderCommands(UI_RenderCommandList& list, const LRV_R
     const R_View view = camera;
     if (env && RenderMode()) {
         // The running render action's picture.
-        list.Add(frame, view, [env](const LRV_Rect&, const R_View&) {
+        list.Add(frame, view, [env](const LRV_Rect& rect, const R_View&) {
             if (!env->m_task || !env->m_pathTracer)
                 return;
             glDisable(GL_MULTISAMPLE);
             env->m_pathTracer->m_outputNode.Update();
-            // The render actions draw their picture here (m_task->Draw).
+            env->m_task->Draw(rect);
         });
     } else if (env && env->m_sceneRenderer) {
         // A copy of the open path: a QD_NodePath copy keeps its path only

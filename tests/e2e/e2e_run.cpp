@@ -1,5 +1,7 @@
 #include "e2e_run.h"
 
+#include "base/image.h"
+#include "base/png.h"
 #include "base/xiff.h"
 #include "read_only_folder.h"
 #include "scene/model.h"
@@ -247,6 +249,16 @@ void CheckE2EExpectations(const E2E_Script& script, const E2E_Outcome& outcome)
             EXPECT_TRUE(fs::is_regular_file(outcome.folder + text));
         } else if (kind == "no-file") {
             EXPECT_FALSE(fs::exists(outcome.folder + text));
+        } else if (kind == "image" && d.args.size() > 3) {
+            // expect image <path> <width> <height> (the path may hold blanks)
+            const size_t n = d.args.size();
+            std::string path = d.args[1];
+            for (size_t i = 2; i + 2 < n; ++i)
+                path += " " + d.args[i];
+            LRV_Image image;
+            EXPECT_TRUE(ReadPNG((outcome.folder + path).c_str(), &image));
+            EXPECT_EQ(image.width, std::atoi(d.args[n - 2].c_str()));
+            EXPECT_EQ(image.height, std::atoi(d.args[n - 1].c_str()));
         } else if (kind == "same-chunks" && d.args.size() > 3) {
             // expect same-chunks <path> <path> <ID>...
             size_t total = 0;

@@ -40,11 +40,12 @@ protected:
 
 TEST_F(RendererHooksTest, InitGraphicsAndReleaseCachesReachEveryRendererInOrder)
 {
-    EXPECT_TRUE(env->InitGraphics()); // nothing attached: nothing to start
+    // The result is that of starting the default render action: there is none.
+    EXPECT_FALSE(env->InitGraphics()); // nothing attached: nothing to start
     Attach("model");
     Attach("scene", false);
     Attach("tracer");
-    EXPECT_TRUE(env->InitGraphics());
+    EXPECT_FALSE(env->InitGraphics());
     EXPECT_EQ(calls, (std::vector<std::string>{"model:init", "scene:init", "tracer:init"}));
 
     calls.clear();

@@ -2,6 +2,7 @@
 
 #include "base/lexer.h"
 #include "base/text.h"
+#include "commands/voxel/task_command.h"
 #include "editor/env.h"
 #include "editor/view_attribute.h"
 
@@ -42,6 +43,7 @@ namespace {
 
 const QD_CommandFactory kRows[] = {
     {"set", kGeneralCommands, NewCommand<QD_CMD_Set>},
+    {"task", kGeneralCommands, NewCommand<QD_CMD_Task>},
 };
 
 } // namespace

@@ -65,7 +65,9 @@ protected:
     {
         ASSERT_TRUE(SharedGL::Get().MakeCurrent()) << "no GL window";
         InstallModelRenderer(*env);
-        ASSERT_TRUE(env->InitGraphics());
+        // No render action is registered here, so the start reports false;
+        // only the renderers' start-up matters.
+        env->InitGraphics();
         renderer = env->m_modelRenderer.get();
         ASSERT_NE(renderer->m_mapFramebuffer, 0u);
     }

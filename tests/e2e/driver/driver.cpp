@@ -20,6 +20,8 @@
 #include "platform/gl_entry.h"
 #include "platform/os_window.h"
 #include "platform/read_back.h"
+#include "render/path_tracer.h"
+#include "render/render_automata.h"
 #include "scene/node.h"
 #include "scene/node_path.h"
 #include "ui/view_3d.h"
@@ -240,6 +242,12 @@ private:
         return StepResult::Done;
     }
 
+    // The name of the running render action, "none" when none runs.
+    static std::string RunningAction(const QD_Env& env)
+    {
+        return env.m_task ? RenderAutomatonName(env.m_task.get()) : std::string("none");
+    }
+
     // One copy of the open group's first child (of the open node while a
     // model is open) inserted into the group, as the object brush does.
     static bool AddCopy(QD_Env& env)
@@ -390,6 +398,20 @@ private:
             m_waitUntilTick = m_ticks + 2;
         } else if (w == "capture") {
             return Capture(window, step);
+        } else if (w == "action") {
+            std::printf("e2e: action %s\n", RunningAction(app.m_env).c_str());
+        } else if (w == "await") {
+            const std::string name = step.args.empty() ? std::string("none") : step.args[0];
+            if (RunningAction(app.m_env) != name) {
+                m_waitUntilTick = m_ticks + 1;
+                return StepResult::Again;
+            }
+            std::printf("e2e: await %s\n", name.c_str());
+        } else if (w == "samples") {
+            const QD_PathTracer* t = app.m_env.m_pathTracer.get();
+            if (!t)
+                return Fail(step.line, "no path tracer"), StepResult::Failed;
+            std::printf("e2e: samples %d %d\n", t->m_accum.samples, t->m_bloom.samples);
         } else if (w == "edit") {
             const int n = step.args.empty() ? 1 : std::atoi(step.args[0].c_str());
             int ok = 0;

@@ -33,6 +33,13 @@
 //                           a key press and release (key names of hotkey.txt)
 //   close                   the window manager's close request
 //   capture <file.png>      the window's next frame into a PNG file
+//   action                  prints "e2e: action <name>" of the running render
+//                           action ("none" when none runs)
+//   await <name>            waits, tick by tick, until the running render
+//                           action is the named one ("none": none runs);
+//                           prints "e2e: await <name>"
+//   samples                 prints "e2e: samples <a> <b>": the samples in the
+//                           path tracer's accumulation and bloom pictures
 //   edit <n>                n counted, undoable edits as the object brush
 //                           makes them when a drag starts with a copy: each
 //                           a node-insert command holding a copy of the open
@@ -72,6 +79,9 @@
 //   expect no-output <text>
 //   expect file <path>      exists in the staged copy after the run
 //   expect no-file <path>
+//   expect image <path> <width> <height>
+//                           a PNG file of that size (the path may hold
+//                           blanks)
 //   expect content <path> <text...>
 //                           the file holds exactly the text
 //   expect same-chunks <path> <path> <ID>...

@@ -1,0 +1,53 @@
+#include "commands/voxel/task_command.h"
+
+#include "editor/editor_globals.h"
+#include "editor/env.h"
+#include "render/render_automata.h"
+#include "ui/window.h"
+
+const LRV_ClassInfo QD_CMD_Task::classInfo{"QD_CMD_Task", &QD_CMD::classInfo};
+
+bool QD_CMD_Task::ParseArgs(const char* args)
+{
+    const std::string word = args ? args : "";
+    m_action.reset();
+    if (word == "stop") {
+        m_mode = kStop;
+        return true;
+    }
+    if (word == "end") {
+        m_mode = kEnd;
+        return true;
+    }
+    m_mode = kNamed;
+    if (m_env)
+        m_action = FindRenderAutomaton(*m_env, word);
+    return m_action != nullptr;
+}
+
+bool QD_CMD_Task::Execute()
+{
+    QD_Env& env = *m_env;
+    if (!env.m_window)
+        return false;
+    switch (m_mode) {
+    case kStop:
+        if (env.m_task && env.m_task != env.m_defaultAutomaton) {
+            if (g_editorGlobals.m_ptMode != 0 && env.m_window->AskYesNo("Final Render", "Stop Rendering?") != 1)
+                return true;
+            env.StopTask();
+            env.StartTask(env.m_defaultAutomaton);
+        }
+        return true;
+    case kEnd:
+        env.StopTask();
+        env.StartTask(env.m_defaultAutomaton);
+        return true;
+    default:
+        if (m_action == env.m_defaultAutomaton)
+            return false;
+        if (!env.StartTask(m_action))
+            env.StartTask(env.m_defaultAutomaton);
+        return true;
+    }
+}

@@ -1,0 +1,169 @@
+#include "render/ra_hud.h"
+
+#include <ctime>
+
+#include "base/colour.h"
+#include "base/log.h"
+#include "base/path.h"
+#include "base/text.h"
+#include "editor/editor_globals.h"
+#include "editor/env.h"
+#include "editor/plugin.h"
+#include "platform/file_system.h"
+#include "render/path_tracer.h"
+#include "ui/view_3d.h"
+#include "ui/window.h"
+
+
+namespace {
+
+const char kImageFilter[] = "PNG (*.png)\0*.png\0";
+
+std::string ProposedFileName()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm t{};
+    localtime_r(&now, &t);
+    return FormatSnapshotFileName(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
+}
+
+} // namespace
+
+void ConvertDenoisedPixels(const float* rgb, int64_t count, uint8_t* rgba)
+{
+#pragma omp parallel for schedule(static)
+    for (int64_t i = 0; i < count; ++i) {
+        const LRV_RGBA8 c = FloatToRGBA8(rgb + 3 * i);
+        rgba[4 * i] = c.r;
+        rgba[4 * i + 1] = c.g;
+        rgba[4 * i + 2] = c.b;
+        rgba[4 * i + 3] = c.a;
+    }
+}
+
+std::string FormatFrameFileName(const std::string& base, int frame, const std::string& extension)
+{
+    return FormatString("%s (%.4d).%s", base.c_str(), frame, extension.c_str());
+}
+
+std::string FrameFileName(const std::string& path, int frame, const std::string& extension)
+{
+    std::string base = path;
+    if (HasFileExtension(base, extension))
+        StripFileExtension(base);
+    return FormatFrameFileName(base, frame, extension);
+}
+
+bool QD_RA_HUD::EnterTask()
+{
+    if (!QD_RenderAutomata::Enter() || !m_tracer)
+        return false;
+    m_sceneView = FindSceneView(m_window);
+    if (m_window && !SceneViewOf(m_sceneView)) {
+        LogError("%s", "no view \"scene\" to render from");
+        return false;
+    }
+    if (!ChooseOutputPath(m_outputPath, m_plugin))
+        return false;
+    FocusView(m_window, SetViewHidden(m_window, "v_task", false));
+    return true;
+}
+
+void QD_RA_HUD::LeaveTask()
+{
+    m_plugin.reset();
+    if (m_window && SetViewHidden(m_window, "v_task", true))
+        FocusView(m_window, SceneViewOf(m_sceneView));
+    QD_RenderAutomata::Leave();
+}
+
+bool QD_RA_HUD::ChooseOutputPath(std::string& path, std::shared_ptr<QD_Plugin>& plugin)
+{
+    if (!m_window || !m_env)
+        return false;
+    std::string folder = GetDirectoryPart(path);
+    if (folder.empty())
+        folder = g_editorGlobals.m_exportFolder;
+    std::string chosen = ProposedFileName();
+    int filterIndex = 0;
+    if (!m_window->SaveFileDialog(folder, chosen, kImageFilter, filterIndex))
+        return false;
+    std::shared_ptr<QD_Plugin> found = m_env->m_plugins.Create(GetFileExtension(chosen));
+    if (!found)
+        return false;
+    // The numbered files of the turntable and the animation carry the
+    // plug-in's extension: the first of them is what would be overwritten.
+    if (FileExists(FrameFileName(chosen, 0, found->extension)) &&
+        m_window->AskYesNo("Image", "Overwrite Files?") != 1)
+        return false;
+    plugin = std::move(found);
+    path = chosen;
+    return true;
+}
+
+bool QD_RA_HUD::LoadDenoiser(const std::string& name)
+{
+    std::string path = g_editorGlobals.m_pluginFolder + name;
+    AppendFileExtension(path, "so");
+    m_denoise = nullptr;
+    if (!LoadDynamicLibrary(m_denoiserModule, path.c_str())) {
+        LogError("failed to load the plugin: %s", path.c_str());
+        return false;
+    }
+    m_denoise = reinterpret_cast<QD_DenoiseFunction>(GetDynamicLibrarySymbol(m_denoiserModule, "denoise"));
+    if (!m_denoise) {
+        LogError("%s", "denoise api is not found");
+        return false;
+    }
+    LogInfo("load plugin : %s", name.c_str());
+    return true;
+}
+
+bool QD_RA_HUD::UnloadDenoiser()
+{
+    m_denoiseIn.Clear();
+    m_denoiseOut.Clear();
+    m_denoise = nullptr;
+    FreeDynamicLibrary(m_denoiserModule);
+    return true;
+}
+
+bool QD_RA_HUD::DenoiseFrame(LRV_Image& out)
+{
+    if (!m_denoise || !m_tracer)
+        return false;
+    const QD_RenderTarget& display = m_tracer->m_display;
+    const int w = display.texture.size[0], h = display.texture.size[1];
+    m_denoiseIn.Reset(w, h, LRV_IMAGE_RGB32F);
+    m_denoiseOut.Reset(w, h, LRV_IMAGE_RGB32F);
+    // No picture (or no memory for one): the library is not asked.
+    if (w < 1 || h < 1 || !m_denoiseIn.pixels || !m_denoiseOut.pixels) {
+        LogError("%s", "denoise failed");
+        return false;
+    }
+    GLEntryTable::glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, display.texture.id);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGB, GL_FLOAT, m_denoiseIn.pixels);
+    glBindTexture(GL_TEXTURE_2D, 0);
+
+    const float* in = reinterpret_cast<const float*>(m_denoiseIn.pixels);
+    float* result = reinterpret_cast<float*>(m_denoiseOut.pixels);
+    if (m_denoise(w, h, in, nullptr, nullptr, result, "") == 0) {
+        LogError("%s", "denoise failed");
+        return false;
+    }
+    out.Reset(w, h, LRV_IMAGE_RGBA8);
+    if (!out.pixels)
+        return false;
+    ConvertDenoisedPixels(result, int64_t(w) * h, out.pixels);
+    return true;
+}
+
+bool QD_RA_HUD::WriteImage(const std::string& path, const LRV_Image& image)
+{
+    if (m_plugin && m_plugin->ExportImage(path.c_str(), "", &image))
+        return true;
+    LogError("failed to write image : %s", path.c_str());
+    return false;
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+// The common part of the render actions that write image files (photo,
+// turntable, animation): the output file asked for when the action starts
+// (and the image plug-in its extension chooses), the task bar shown while it
+// runs, the writing of a picture, and the hand-off of a finished frame to the
+// denoiser library of the plug-in folder.
+//
+// The denoiser is any shared library exporting "denoise" (see
+// QD_DenoiseFunction); the program runs unchanged without one.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "render/render_automata.h"
+
+class QD_Plugin;
+
+class QD_RA_HUD : public QD_RenderAutomata {
+public:
+    // The base bindings; with the scene view found, the output file chosen
+    // (false when the dialog is cancelled, no plug-in writes the extension
+    // or overwriting is refused); the task bar shown and focused. False
+    // without a path tracer or a scene view.
+    bool EnterTask();
+    // Drops the plug-in, hides the task bar (focus back on the scene view)
+    // and the bindings.
+    void LeaveTask();
+    // Proposes "snap<date and time>.png" in the folder of the current path
+    // (else the export folder), asks for the file, takes the plug-in of its
+    // extension and, when numbered files of that name already exist, asks
+    // before they are overwritten. False without a main window, when the
+    // dialog is cancelled, without a plug-in or when the answer is not yes.
+    bool ChooseOutputPath(std::string& path, std::shared_ptr<QD_Plugin>& plugin);
+    // "<plug-in folder><name>.so" loaded, its "denoise" looked up. Errors:
+    // "failed to load the plugin: <path>", "denoise api is not found" (the
+    // library stays loaded); success logs "load plugin : <name>".
+    bool LoadDenoiser(const std::string& name);
+    // Empties the denoiser pictures (their storage is kept) and frees the
+    // library. Always true.
+    bool UnloadDenoiser();
+    // The tracer's display picture through the denoiser into out as 8-bit
+    // RGBA, bottom row first, alpha 255. False without a denoiser or when it
+    // fails ("denoise failed"; out is left alone).
+    bool DenoiseFrame(LRV_Image& out);
+
+    // The picture through the plug-in; a failed write prints "failed to write
+    // image : <path>" and the action goes on.
+    bool WriteImage(const std::string& path, const LRV_Image& image);
+
+    std::shared_ptr<QD_Plugin> m_plugin;
+    std::string m_outputPath;
+    std::weak_ptr<UI_View> m_sceneView;
+};
+
+// A denoised picture of count RGB float pixels as 8-bit RGBA (each channel
+// floor(x * 255 + 0.5) held to 0..255, alpha 255), pixel by pixel on all
+// cores.
+void ConvertDenoisedPixels(const float* rgb, int64_t count, uint8_t* rgba);
+
+// "<base> (<frame, four digits>).<extension>".
+std::string FormatFrameFileName(const std::string& base, int frame, const std::string& extension);
+// The numbered file of a frame of a sequence written to path by a plug-in
+// with that extension: the path without the extension (when it has that
+// one) as the base.
+std::string FrameFileName(const std::string& path, int frame, const std::string& extension);

@@ -1,0 +1,152 @@
+#include "render/render_automata.h"
+
+#include <algorithm>
+
+#include "editor/editor_globals.h"
+#include "editor/env.h"
+#include "render/path_tracer.h"
+#include "ui/view_3d.h"
+#include "ui/window.h"
+
+R_OrbitCamera HandOverCamera(const R_OrbitCamera& camera, int w, int h)
+{
+    R_OrbitCamera c = camera;
+    if (c.orthographic) {
+        const LRV_Vec3f p = c.focus + c.axisZ * 5000.0f;
+        c.position = p;
+        c.eye = p;
+        c.radius = 5000.0f;
+    }
+    const float aspect = h != 0 ? float(w) / float(h) : 0.0f;
+    c.halfExtent[0] = c.halfExtent[1] * std::max(aspect, 0.001f);
+    return c;
+}
+
+void StoreCamera(QD_PathTracer& tracer, const R_OrbitCamera& camera)
+{
+    tracer.SetView(camera);
+    for (int i = 0; i < 3; ++i)
+        tracer.m_spinFocus[i] = camera.focus[i];
+}
+
+std::weak_ptr<UI_View> FindSceneView(UI_OrvWindow* window)
+{
+    if (!window)
+        return {};
+    UI_View* v = UI_View::FindView(window->GetRoot(), "scene", &UI_3DView::classInfo);
+    if (!v)
+        return {};
+    return v->weak_from_this();
+}
+
+UI_3DView* SceneViewOf(const std::weak_ptr<UI_View>& view)
+{
+    return static_cast<UI_3DView*>(view.lock().get());
+}
+
+UI_View* SetViewHidden(UI_OrvWindow* window, const char* name, bool hidden)
+{
+    UI_View* v = window ? UI_View::FindView(window->GetRoot(), name, &UI_View::classInfo) : nullptr;
+    if (v)
+        v->SetHidden(hidden);
+    return v;
+}
+
+void FocusView(UI_OrvWindow* window, UI_View* view)
+{
+    if (!window || !view)
+        return;
+    window->defaultFocus = view;
+    window->SetKeyFocus(view);
+}
+
+std::string RenderAutomatonName(const QD_IRenderAutomata* action)
+{
+    const auto* a = dynamic_cast<const QD_RenderAutomata*>(action);
+    return a ? a->m_name : std::string();
+}
+
+std::shared_ptr<QD_IRenderAutomata> FindRenderAutomaton(const QD_Env& env, const std::string& name)
+{
+    for (const auto& a : env.m_automata)
+        if (a && RenderAutomatonName(a.get()) == name)
+            return a;
+    return {};
+}
+
+void BindTarget(const QD_RenderTarget* target)
+{
+    GLEntryTable::glBindFramebuffer(GL_FRAMEBUFFER, target ? target->fbo : 0);
+}
+
+void ClearBoundTarget()
+{
+    GLfloat kept[4];
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, kept);
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glClearColor(kept[0], kept[1], kept[2], kept[3]);
+}
+
+QD_RenderAutomata::QD_RenderAutomata() = default;
+
+QD_RenderAutomata::~QD_RenderAutomata()
+{
+    FreeDynamicLibrary(m_denoiserModule);
+}
+
+bool QD_RenderAutomata::Enter()
+{
+    if (!m_env)
+        return false;
+    m_document = &m_env->m_document;
+    m_tracer = m_env->m_pathTracer.get();
+    m_settings = m_tracer;
+    m_window = m_env->m_window.get();
+    if (m_tracer)
+        m_node.AddLink(&m_tracer->m_outputNode);
+    m_node.MarkDirty();
+    return true;
+}
+
+void QD_RenderAutomata::Leave()
+{
+    if (m_tracer)
+        m_node.RemoveLink(&m_tracer->m_outputNode);
+    m_document = nullptr;
+    m_tracer = nullptr;
+    m_settings = nullptr;
+    m_window = nullptr;
+}
+
+bool QD_RenderAutomata::IsRunning()
+{
+    return m_active && g_editorGlobals.m_ptMode != 0;
+}
+
+void QD_RenderAutomata::Invalidate(int flags)
+{
+    (void)flags;
+}
+
+bool QD_RenderAutomata::UploadSceneIfDirty()
+{
+    if (!m_document || !m_tracer)
+        return false;
+    if (QD_ModelEditor* editor = m_document->m_editor; editor && editor->IsPending()) {
+        editor->Commit();
+        m_document->NotifyChanged(QD_DocChange::Transform);
+    }
+    if (!m_tracer->m_sceneNode.dirty)
+        return false;
+    m_tracer->m_sceneNode.Update();
+    const QD_EditorGlobals& g = g_editorGlobals;
+    m_tracer->UploadScene(m_document->m_scene.get(), QD_VolumeBudget{g.m_denseBufferMB, g.m_sparseBufferMB});
+    return true;
+}
+
+void QD_RenderAutomata::RebuildShader()
+{
+    if (m_tracer)
+        m_tracer->PrepareMaterialsAndShader();
+}

@@ -1,0 +1,44 @@
+// The preview as a user drives it: its sample count (printed by the driver)
+// through setting changes and a cancelled photo.
+
+#include "e2e_run.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <vector>
+
+namespace {
+
+// The accumulation's samples of every "e2e: samples" line, in order.
+std::vector<int> SampleCounts(const std::string& output)
+{
+    std::vector<int> counts;
+    std::istringstream in(output);
+    for (std::string line; std::getline(in, line);) {
+        int a = 0, b = 0;
+        if (std::sscanf(line.c_str(), "e2e: samples %d %d", &a, &b) == 2)
+            counts.push_back(a);
+    }
+    return counts;
+}
+
+TEST(RenderPreview, SamplesRestartOnAFieldOfViewChangeButNotOnAnExposureChange)
+{
+    const std::string file = std::string(QD_E2E_CAPTURES_DIR) + "/preview_samples.txt";
+    E2E_Script script;
+    ASSERT_TRUE(script.Load(file));
+    const E2E_Outcome outcome = RunE2ECase("preview_samples", file);
+    CheckE2EExpectations(script, outcome);
+    const std::vector<int> s = SampleCounts(outcome.output);
+    ASSERT_EQ(s.size(), 6u) << outcome.output;
+    EXPECT_GT(s[0], 4) << "accumulating";
+    EXPECT_LT(s[1], s[0]) << "pt_fov restarts";
+    EXPECT_GT(s[2], s[1]) << "accumulating again";
+    EXPECT_GT(s[3], s[2]) << "pt_expo only tone-maps again";
+    EXPECT_GT(s[5], s[4]) << "the preview runs after the cancelled photo";
+    if (HasFailure())
+        std::cout << outcome.output;
+}
+
+} // namespace

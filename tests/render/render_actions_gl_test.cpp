@@ -1,0 +1,581 @@
+// The render actions drawing on llvmpipe: the denoiser hand-off with a
+// library that records its call, the preview's camera test and restarts, the
+// photo's tiles, the turntable's numbered frames (denoised or read back) and
+// the animation's skipped frames. Pictures are small (32 x 24, 64 samples).
+
+#include <dlfcn.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <set>
+
+#include "action_fixture.h"
+#include "base/colour.h"
+#include "denoise_record.h"
+#include "render/ra_anim.h"
+#include "render/ra_photo.h"
+#include "render/ra_preview.h"
+#include "render/ra_spin.h"
+#include "test_files.h"
+#include "ui/event.h"
+
+namespace {
+
+
+std::string FolderOf(const std::string& path)
+{
+    return path.substr(0, path.find_last_of('/') + 1);
+}
+
+// The recording denoiser, held open by the test so that its record outlives
+// the actions' loads and unloads.
+class RecordingDenoiser {
+public:
+    RecordingDenoiser()
+    {
+        handle = dlopen(QD_RECORDING_DENOISER_PATH, RTLD_NOW);
+        if (handle)
+            record = static_cast<QD_DenoiseRecord*>(dlsym(handle, "qd_denoise_record"));
+        if (record) {
+            record->calls = 0;
+            record->value = 0.5f;
+            record->result = 1;
+        }
+    }
+    ~RecordingDenoiser()
+    {
+        if (auto forget = reinterpret_cast<void (*)()>(handle ? dlsym(handle, "qd_denoise_forget") : nullptr))
+            forget();
+        if (handle)
+            dlclose(handle);
+    }
+    void* handle = nullptr;
+    QD_DenoiseRecord* record = nullptr;
+};
+
+// Runs an action through the environment's time events until it is left.
+int RunToTheEnd(QD_Env& env, const std::shared_ptr<QD_IRenderAutomata>& action, const std::function<void()>& after = {})
+{
+    int ticks = 0;
+    while (env.m_task == action && ticks < 500) {
+        UI_TimeEvent tick(ticks * 0.02, (ticks - 1) * 0.02);
+        env.OnEvent(&tick);
+        ++ticks;
+        if (after)
+            after();
+    }
+    return ticks;
+}
+
+uint8_t Channel(const LRV_Image& image, int x, int y, int c)
+{
+    return image.pixels[(int64_t(y) * image.width + x) * 4 + c];
+}
+
+// Mean absolute difference of the RGB channels, in 0..255.
+double MeanDifference(const LRV_Image& a, const LRV_Image& b, bool flipB = false)
+{
+    double sum = 0;
+    for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x)
+            for (int c = 0; c < 3; ++c)
+                sum += std::abs(int(Channel(a, x, y, c)) - int(Channel(b, x, flipB ? b.height - 1 - y : y, c)));
+    return sum / (double(a.width) * a.height * 3);
+}
+
+// ---------------------------------------------------------------------------
+// The denoiser hand-off
+
+class DenoiseHandOff : public ActionGL {
+protected:
+    void SetUp() override
+    {
+        ActionGL::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_NE(denoiser.record, nullptr) << dlerror();
+        g_editorGlobals.m_pluginFolder = FolderOf(QD_RECORDING_DENOISER_PATH);
+        spin.m_env = world->env.get();
+        spin.QD_RenderAutomata::Enter();
+        // The display picture: pixel (x, y) from the bottom is (10 y, 5 x, 7).
+        std::vector<uint8_t> px(32 * 24 * 4);
+        for (int y = 0; y < 24; ++y)
+            for (int x = 0; x < 32; ++x) {
+                uint8_t* p = &px[size_t(y * 32 + x) * 4];
+                p[0] = uint8_t(10 * y), p[1] = uint8_t(5 * x), p[2] = 7, p[3] = 255;
+            }
+        const int offset[3] = {0, 0, 0}, size[3] = {32, 24, 1};
+        world->Tracer().m_display.texture.SetSubImage(offset, size, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    }
+    void TearDown() override
+    {
+        spin.UnloadDenoiser();
+        spin.QD_RenderAutomata::Leave();
+        ActionGL::TearDown();
+    }
+
+    RecordingDenoiser denoiser;
+    QD_RA_Spin spin;
+};
+
+TEST_F(DenoiseHandOff, PassesTheDisplayPictureBottomRowFirstAndConvertsTheResult)
+{
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(spin.LoadDenoiser("qd_recording_denoiser")) << testing::internal::GetCapturedStdout();
+    const std::string loaded = testing::internal::GetCapturedStdout();
+    EXPECT_NE(loaded.find("] load plugin : qd_recording_denoiser"), std::string::npos) << loaded;
+    EXPECT_EQ(loaded.rfind("[Log: ", 0), 0u) << loaded;
+
+    const struct {
+        float value;
+        uint8_t byte;
+    } rows[] = {{0.5f, 128}, {1.2f, 255}, {-0.1f, 0}, {0.0f, 0}, {1.0f, 255}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.value);
+        denoiser.record->value = r.value;
+        LRV_Image out;
+        ASSERT_TRUE(spin.DenoiseFrame(out));
+        const QD_DenoiseRecord& rec = *denoiser.record;
+        EXPECT_EQ(rec.width, 32);
+        EXPECT_EQ(rec.height, 24);
+        EXPECT_FALSE(rec.inputNull);
+        EXPECT_TRUE(rec.albedoNull);
+        EXPECT_TRUE(rec.normalNull);
+        EXPECT_FALSE(rec.outputNull);
+        EXPECT_FALSE(rec.optionsNull);
+        EXPECT_STREQ(rec.options, "");
+        ASSERT_NE(rec.input, nullptr);
+        // Bottom row first, rows packed: red is 10 y / 255, green 5 x / 255.
+        for (int y : {0, 1, 23})
+            for (int x : {0, 31}) {
+                const float* p = rec.input + (y * 32 + x) * 3;
+                EXPECT_NEAR(p[0], 10.0f * y / 255.0f, 1e-6f) << x << "," << y;
+                EXPECT_NEAR(p[1], 5.0f * x / 255.0f, 1e-6f) << x << "," << y;
+                EXPECT_NEAR(p[2], 7.0f / 255.0f, 1e-6f);
+            }
+        ASSERT_EQ(out.width, 32);
+        ASSERT_EQ(out.height, 24);
+        ASSERT_EQ(out.format, LRV_IMAGE_RGBA8);
+        int wrong = 0;
+        for (int64_t i = 0; i < out.pixelCount; ++i) {
+            const uint8_t* p = out.pixels + i * 4;
+            wrong += p[0] != r.byte || p[1] != r.byte || p[2] != r.byte || p[3] != 255;
+        }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
+TEST_F(DenoiseHandOff, AFailingDenoiserLeavesTheOutputAlone)
+{
+    ASSERT_TRUE(spin.LoadDenoiser("qd_recording_denoiser"));
+    denoiser.record->result = 0;
+    LRV_Image out;
+    out.Reset(2, 2, LRV_IMAGE_RGBA8);
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(spin.DenoiseFrame(out));
+    const std::string said = testing::internal::GetCapturedStdout();
+    EXPECT_NE(said.find("[Error] denoise failed\n"), std::string::npos) << said;
+    EXPECT_EQ(out.width, 2);
+    EXPECT_EQ(denoiser.record->calls, 1);
+}
+
+TEST_F(DenoiseHandOff, MissingLibraryOrEntryIsAnErrorAndNothingIsCalled)
+{
+    const std::string folder = g_editorGlobals.m_pluginFolder;
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(spin.LoadDenoiser("nothing_here"));
+    std::string said = testing::internal::GetCapturedStdout();
+    EXPECT_NE(said.find("[Error] failed to load the plugin: " + folder + "nothing_here.so\n"), std::string::npos)
+        << said;
+    EXPECT_EQ(spin.m_denoise, nullptr);
+    LRV_Image out;
+    EXPECT_FALSE(spin.DenoiseFrame(out));
+    EXPECT_EQ(denoiser.record->calls, 0);
+
+    g_editorGlobals.m_pluginFolder = FolderOf(QD_WITHOUT_DENOISE_PATH);
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(spin.LoadDenoiser("qd_without_denoise"));
+    said = testing::internal::GetCapturedStdout();
+    EXPECT_NE(said.find("[Error] denoise api is not found\n"), std::string::npos) << said;
+    EXPECT_NE(spin.m_denoiserModule, nullptr); // stays loaded until unloaded
+    EXPECT_EQ(spin.m_denoise, nullptr);
+    EXPECT_TRUE(spin.UnloadDenoiser());
+    EXPECT_EQ(spin.m_denoiserModule, nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// The preview
+
+class PreviewGL : public ActionGL {
+protected:
+    void SetUp() override
+    {
+        ActionGL::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(world->Enter(preview));
+    }
+    int Samples() const { return world->Tracer().m_accum.samples; }
+
+    QD_RA_Preview preview;
+};
+
+TEST_F(PreviewGL, TinyCameraChangesKeepTheSamplesLargerOnesRestart)
+{
+    preview.Step(); // the quick frame of the first restart
+    EXPECT_EQ(Samples(), 0);
+    EXPECT_TRUE(preview.m_quickFrameShown);
+    preview.Step();
+    preview.Step();
+    EXPECT_EQ(Samples(), 2);
+    EXPECT_FALSE(preview.m_quickFrameShown);
+
+    R_OrbitCamera& camera = world->sceneView->camera;
+    camera.axisX[0] += 5e-7f;
+    preview.Step();
+    EXPECT_EQ(Samples(), 3);
+    camera.axisY[2] -= 5e-7f;
+    camera.halfExtent[1] += 5e-7f;
+    preview.Step();
+    EXPECT_EQ(Samples(), 4);
+
+    camera.axisX[0] += 2e-6f;
+    preview.Step();
+    EXPECT_EQ(Samples(), 0);
+    EXPECT_TRUE(preview.m_quickFrameShown);
+    preview.Step();
+    EXPECT_EQ(Samples(), 1);
+}
+
+TEST_F(PreviewGL, StopsAtTheSampleLimitAndShowsOnlyChangesAfterwards)
+{
+    for (int i = 0; i < 70; ++i)
+        preview.Step();
+    EXPECT_EQ(Samples(), 64);
+    preview.m_node.dirty = false;
+    preview.Step();
+    EXPECT_FALSE(preview.m_node.dirty); // complete: nothing drawn
+    preview.Invalidate(RenderRestartFlag::DISPLAY);
+    preview.m_node.dirty = false;
+    preview.Step();
+    EXPECT_TRUE(preview.m_node.dirty); // tone-mapped again
+    EXPECT_EQ(Samples(), 64);          // without resampling
+}
+
+TEST_F(PreviewGL, WithoutProgressiveModeEachRestartGivesOneQuickPicture)
+{
+    g_editorGlobals.m_ptAuto = 0;
+    preview.Step();
+    EXPECT_TRUE(preview.m_quickFrameShown);
+    EXPECT_EQ(Samples(), 0);
+    for (int i = 0; i < 3; ++i) {
+        preview.m_node.dirty = false;
+        preview.Step();
+        EXPECT_FALSE(preview.m_node.dirty);
+        EXPECT_EQ(Samples(), 0);
+    }
+    preview.Invalidate(RenderRestartFlag::RESTART);
+    preview.m_node.dirty = false;
+    preview.Step();
+    EXPECT_TRUE(preview.m_node.dirty);
+    EXPECT_TRUE(preview.m_quickFrameShown);
+}
+
+TEST_F(PreviewGL, CameraChangesClearTheFocusDistanceUnlessItIsFixed)
+{
+    enum Change { Move, Ortho, Resize };
+    const struct {
+        int fixFocus;
+        Change change;
+        float focus;
+    } rows[] = {
+        {0, Move, 0}, {1, Move, 3}, {0, Ortho, 0}, {1, Ortho, 0}, {0, Resize, 3},
+    };
+    const R_OrbitCamera start = world->sceneView->camera;
+    for (const auto& r : rows) {
+        SCOPED_TRACE(int(r.change) * 10 + r.fixFocus);
+        world->sceneView->camera = start;
+        world->Tracer().SetImageSize(32, 24);
+        preview.Step();
+        g_editorGlobals.m_ptFixFocus = r.fixFocus;
+        world->Tracer().pt_focus = 3;
+        preview.Step();
+        ASSERT_GT(Samples(), 0);
+        R_OrbitCamera& c = world->sceneView->camera;
+        if (r.change == Move)
+            c.position = c.position + LRV_Vec3f(1, 0, 0);
+        else if (r.change == Ortho)
+            c.orthographic = true;
+        else
+            world->Tracer().SetImageSize(48, 24);
+        preview.Step();
+        EXPECT_EQ(world->Tracer().pt_focus, r.focus);
+        EXPECT_EQ(Samples(), 0); // restarted with a quick picture
+    }
+}
+
+TEST_F(PreviewGL, DoesNothingWithoutItsSceneView)
+{
+    world->RemoveSceneView();
+    world->sceneView.reset();
+    preview.m_node.dirty = false;
+    for (int i = 0; i < 3; ++i)
+        preview.Step();
+    EXPECT_EQ(Samples(), 0);
+    EXPECT_FALSE(preview.m_node.dirty);
+}
+
+// ---------------------------------------------------------------------------
+// The photo
+
+class PhotoGL : public ActionGL {
+protected:
+    // A 20 x 12 photo in tiles of the side; the written picture.
+    LRV_Image Photo(int tile)
+    {
+        g_editorGlobals.m_photoSize[0] = 20;
+        g_editorGlobals.m_photoSize[1] = 12;
+        world->written->images.clear();
+        world->answers->Push(OS_Answer::File(TestTempPath("render_", "photo.png")));
+        auto photo = std::make_shared<QD_RA_Photo>();
+        photo->m_tileSize = LRV_Vec2i(tile, tile);
+        g_editorGlobals.m_ptMode = 1;
+        EXPECT_TRUE(world->env->StartTask(photo));
+        tiles = photo->m_tileTotal;
+        firstStepSamples.clear();
+        int lastTile = -1;
+        RunToTheEnd(*world->env, photo, [&] {
+            if (photo->m_tileIndex != lastTile && photo->m_tileTarget.samples > 0) {
+                firstStepSamples.push_back(photo->m_tileTarget.samples);
+                lastTile = photo->m_tileIndex;
+            }
+        });
+        EXPECT_EQ(world->written->images.size(), 1u);
+        return world->written->images.empty() ? LRV_Image() : world->written->images.back().image;
+    }
+
+    int tiles = 0;
+    std::vector<int> firstStepSamples;
+};
+
+TEST_F(PhotoGL, TilesMakeThePictureTheOneTileRenderMakes)
+{
+    // Level with the horizon: sky in the upper half, ground below.
+    R_OrbitCamera& camera = world->sceneView->camera;
+    static_cast<R_View&>(camera) = LookAt(LRV_Vec3f(40, -40, 2), LRV_Vec3f(0, 0, 2));
+    camera.halfExtent = LRV_Vec3f(0.41421356f, 0.41421356f, 100);
+    const LRV_Image tiled = Photo(8);
+    EXPECT_EQ(tiles, 6); // 3 x 2, the last column 4 and the last row 4 pixels
+    // Every tile gets its 64 samples in its first (measuring) step.
+    EXPECT_EQ(firstStepSamples, std::vector<int>(6, 64));
+    ASSERT_EQ(tiled.width, 20);
+    ASSERT_EQ(tiled.height, 12);
+    EXPECT_EQ(world->written->images.back().path, TestTempPath("render_", "photo.png"));
+
+    const LRV_Image whole = Photo(32);
+    EXPECT_EQ(tiles, 1);
+    ASSERT_EQ(whole.width, 20);
+    // Same picture but for the noise of the tiles' own random numbers; an
+    // upside-down or misplaced tile would differ much more.
+    const double same = MeanDifference(tiled, whole);
+    const double flipped = MeanDifference(tiled, whole, true);
+    EXPECT_LT(same, 2.0);
+    EXPECT_GT(flipped, 20.0);
+    // The file starts with the top row: the sky there, the ground at the bottom.
+    for (int x = 0; x < 20; ++x)
+        EXPECT_GT(int(Channel(tiled, x, 0, 1)), int(Channel(tiled, x, 11, 1)) + 50) << x;
+}
+
+TEST_F(PhotoGL, AFailedWriteIsSaidAndTheActionEnds)
+{
+    world->written->fail = true;
+    testing::internal::CaptureStdout();
+    Photo(32);
+    const std::string said = testing::internal::GetCapturedStdout();
+    EXPECT_NE(said.find("[Error] failed to write image : " + TestTempPath("render_", "photo.png") + "\n"),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(world->env->m_task, nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// The turntable
+
+class SpinGL : public ActionGL {
+protected:
+    void SetUp() override
+    {
+        ActionGL::SetUp();
+        if (HasFatalFailure())
+            return;
+        dir = TestTempPath("render_", "spin") + "/";
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir + "plugin");
+        g_editorGlobals.m_pluginFolder = dir + "plugin/";
+        g_editorGlobals.m_ptMode = 1;
+        world->Tracer().pt_spin_frames = 4;
+        world->Tracer().pt_spin_angle = 360;
+    }
+    void TearDown() override
+    {
+        ActionGL::TearDown();
+        std::filesystem::remove_all(dir);
+    }
+    // Starts the turntable into out.png and runs it; the printed lines.
+    std::string Run()
+    {
+        world->answers->Push(OS_Answer::File(dir + "out.png"));
+        spin = std::make_shared<QD_RA_Spin>();
+        testing::internal::CaptureStdout();
+        const bool started = world->env->StartTask(spin);
+        labels.push_back(world->progress->text);
+        size_t written = 0;
+        RunToTheEnd(*world->env, spin, [&] {
+            if (world->written->images.size() == written)
+                return;
+            written = world->written->images.size();
+            const QD_PathTracer& t = world->Tracer();
+            axes.push_back(LRV_Vec3f(t.m_viewRot[0], t.m_viewRot[1], t.m_viewRot[2]));
+            labels.push_back(world->progress->text);
+        });
+        const std::string said = testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(started) << said;
+        return said;
+    }
+
+    std::string dir;
+    std::shared_ptr<QD_RA_Spin> spin;
+    std::vector<LRV_Vec3f> axes;
+    std::vector<std::string> labels;
+};
+
+TEST_F(SpinGL, WritesNumberedFramesTurnedByTheAngle)
+{
+    const std::string said = Run();
+    std::vector<std::string> paths;
+    for (const WrittenImage& w : world->written->images) {
+        paths.push_back(w.path);
+        EXPECT_EQ(w.image.width, 32);
+        EXPECT_EQ(w.image.height, 24);
+    }
+    EXPECT_EQ(paths, (std::vector<std::string>{dir + "out (0000).png", dir + "out (0001).png", dir + "out (0002).png",
+                                               dir + "out (0003).png"}));
+    // A quarter turn about the vertical from one frame to the next.
+    ASSERT_EQ(axes.size(), 4u);
+    for (size_t i = 1; i < axes.size(); ++i) {
+        EXPECT_NEAR(axes[i - 1].Dot(axes[i]), 0.0f, 1e-4f) << i;
+        EXPECT_NEAR(std::fabs(axes[i - 1].Cross(axes[i])[2]), 1.0f, 1e-4f) << i;
+    }
+    EXPECT_EQ(labels, (std::vector<std::string>{"4 : 0", "4 : 1", "4 : 2", "4 : 3", ""}));
+    EXPECT_EQ(spin->m_bloomTile, 0); // no bloom tiles with bloom off
+    // Without a denoiser library the frames are read back, and it is said.
+    EXPECT_NE(said.find("[Error] failed to load the plugin: " + dir + "plugin/intel_oidn.so\n"), std::string::npos)
+        << said;
+    EXPECT_TRUE(world->taskBar->hidden);
+}
+
+TEST_F(SpinGL, FramesAreTheDenoisedPictureWithTheLibraryAndFilterOn)
+{
+    RecordingDenoiser denoiser;
+    ASSERT_NE(denoiser.record, nullptr);
+    std::filesystem::create_symlink(QD_RECORDING_DENOISER_PATH, dir + "plugin/intel_oidn.so");
+    const struct {
+        int filter;
+        bool denoised;
+    } rows[] = {{1, true}, {0, false}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.filter);
+        g_editorGlobals.m_filterAuto = r.filter;
+        world->written->images.clear();
+        std::filesystem::remove_all(dir + "out (0000).png");
+        const std::string said = Run();
+        EXPECT_NE(said.find("] load plugin : intel_oidn\n"), std::string::npos) << said;
+        ASSERT_EQ(world->written->images.size(), 4u);
+        for (const WrittenImage& w : world->written->images) {
+            int grey = 0;
+            for (int64_t i = 0; i < w.image.pixelCount; ++i) {
+                const uint8_t* p = w.image.pixels + i * 4;
+                grey += p[0] == 128 && p[1] == 128 && p[2] == 128 && p[3] == 255;
+            }
+            if (r.denoised)
+                EXPECT_EQ(grey, w.image.pixelCount) << w.path;
+            else
+                EXPECT_LT(grey, w.image.pixelCount / 2) << w.path;
+        }
+    }
+    EXPECT_EQ(spin->m_denoiserModule, nullptr); // unloaded when left
+}
+
+TEST_F(SpinGL, WithBloomOnEachFrameGetsItsBloomTilesFirst)
+{
+    g_editorGlobals.m_ptBloom = 1;
+    world->Tracer().pt_spin_frames = 1;
+    Run();
+    EXPECT_EQ(world->written->images.size(), 1u);
+    EXPECT_EQ(spin->m_bloomTile, spin->m_tileTotal);
+    EXPECT_EQ(world->Tracer().m_bloom.samples, 64);
+}
+
+TEST_F(SpinGL, FailedWritesAreSaidAndTheSequenceGoesOn)
+{
+    world->written->fail = true;
+    world->Tracer().pt_spin_frames = 2;
+    const std::string said = Run();
+    for (const char* n : {"out (0000).png", "out (0001).png"})
+        EXPECT_NE(said.find("[Error] failed to write image : " + dir + n + "\n"), std::string::npos) << said;
+    EXPECT_EQ(world->written->images.size(), 2u);
+    EXPECT_TRUE(spin->IsFinished());
+}
+
+// ---------------------------------------------------------------------------
+// The animation
+
+class CountingAnim : public QD_RA_Anim {
+public:
+    void RenderFrame() override
+    {
+        rendered.insert(m_frame);
+        QD_RA_Anim::RenderFrame();
+    }
+    std::set<int> rendered;
+};
+
+TEST_F(ActionGL, AnimationWritesUnchangedFramesAgainWithoutRendering)
+{
+    g_editorGlobals.m_ptMode = 1;
+    g_editorGlobals.m_aMin = 0;
+    g_editorGlobals.m_aMax = 30;
+    const std::string base = TestTempPath("render_", "anim");
+    const struct {
+        int first, last;
+        std::vector<int> written, rendered;
+    } rows[] = {{5, 7, {5, 6, 7}, {5}}, {10, 5, {}, {}}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.first);
+        g_editorGlobals.m_animFrames[0] = r.first;
+        g_editorGlobals.m_animFrames[1] = r.last;
+        world->written->images.clear();
+        world->answers->Push(OS_Answer::File(base + ".png"));
+        auto anim = std::make_shared<CountingAnim>();
+        ASSERT_TRUE(world->env->StartTask(anim));
+        EXPECT_EQ(world->progress->text, std::to_string(r.first) + " - " + std::to_string(r.last) + " : " +
+                                             std::to_string(r.first));
+        RunToTheEnd(*world->env, anim);
+        std::vector<int> written;
+        for (const WrittenImage& w : world->written->images) {
+            const std::string number = w.path.substr(base.size() + 2, 4);
+            written.push_back(std::stoi(number));
+            EXPECT_EQ(w.path, FrameFileName(base + ".png", written.back(), "png"));
+        }
+        EXPECT_EQ(written, r.written);
+        EXPECT_EQ(std::vector<int>(anim->rendered.begin(), anim->rendered.end()), r.rendered);
+        for (const WrittenImage& w : world->written->images)
+            EXPECT_EQ(std::memcmp(w.image.pixels, world->written->images[0].image.pixels,
+                                  size_t(w.image.pixelCount) * 4),
+                      0);
+    }
+}
+
+} // namespace
