@@ -2,6 +2,8 @@
 
 #include "base/text.h"
 
+#include <ctime>
+
 namespace {
 
 // Index of the dot that starts the extension, -1 when there is none.
@@ -139,4 +141,12 @@ void StripFirstPathComponent(std::string& path)
 std::string FormatSnapshotFileName(int year, int month, int day, int hour, int minute, int second)
 {
     return FormatString("snap%d-%.2d-%.2d-%.2d-%.2d-%.2d.png", year, month, day, hour, minute, second);
+}
+
+std::string SnapshotFileNameNow()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm t{};
+    localtime_r(&now, &t);
+    return FormatSnapshotFileName(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
 }

@@ -47,3 +47,5 @@ void StripFirstPathComponent(std::string& path);
 // "snap<year>-<mm>-<dd>-<hh>-<mm>-<ss>.png" (callers prepend their folder):
 // the calendar year in full, month 1..12, then day, hours, minutes, seconds.
 std::string FormatSnapshotFileName(int year, int month, int day, int hour, int minute, int second);
+// The snapshot name of the current local time.
+std::string SnapshotFileNameNow();

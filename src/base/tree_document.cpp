@@ -348,3 +348,43 @@ void LRV_TreeNode::Print(int indent) const
     PrintSpaces(indent);
     std::fputc(kClose[kind], stdout);
 }
+
+std::string QuoteTreeLiteral(const std::string& text)
+{
+    static const char kHex[] = "0123456789abcdef";
+    std::string out = "'";
+    bool afterHexEscape = false;
+    for (char c : text) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        const bool hexDigit = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+        bool hexEscape = false;
+        switch (c) {
+        case '\0': break;
+        case '\\': out += "\\\\"; break;
+        case '\'': out += "\\'"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (u < 0x20 || u == 0x7f || (afterHexEscape && hexDigit)) {
+                out += "\\x";
+                out += kHex[u >> 4];
+                out += kHex[u & 15];
+                hexEscape = true;
+            } else {
+                out += c;
+            }
+        }
+        afterHexEscape = hexEscape;
+    }
+    return out + "'";
+}
+
+std::string TreeKeyText(const std::string& text)
+{
+    const auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; };
+    bool name = !text.empty() && letter(text[0]);
+    for (char c : text)
+        name = name && (letter(c) || (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '/');
+    return name ? text : QuoteTreeLiteral(text);
+}

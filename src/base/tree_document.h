@@ -115,3 +115,13 @@ public:
     const LRV_TreeDoc* doc = nullptr;
     LRV_TreeDocNode node;
 };
+
+// Writing the format. A text as a single-quoted literal that the parser reads
+// back as the same text: the quote, the backslash and control characters are
+// written as backslash escapes (a hexadecimal digit right after a "\x"
+// escape is escaped too, so the escape ends where it should). A zero byte
+// cannot be read back inside a literal and is left out.
+std::string QuoteTreeLiteral(const std::string& text);
+// A key as written before " : " or " = ": the text itself when it reads back
+// as one name, else its quoted literal.
+std::string TreeKeyText(const std::string& text);

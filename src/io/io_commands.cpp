@@ -1,6 +1,10 @@
 #include "io/io_commands.h"
 
+#include "io/component_commands.h"
+#include "io/denoise_command.h"
+#include "io/ibl_command.h"
 #include "io/project_commands.h"
+#include "io/snap_command.h"
 
 namespace {
 
@@ -13,6 +17,11 @@ const QD_CommandFactory kRows[] = {
     {"name", kGeneralCommands, NewCommand<QD_CMD_RenameProject>},
     {"del", kGeneralCommands, NewCommand<QD_CMD_DeleteProject>},
     {"dup", kGeneralCommands, NewCommand<QD_CMD_DupProject>},
+    {"o_comp", kGeneralCommands, NewCommand<QD_CMD_ExportComponent>},
+    {"i_comp", kGeneralCommands, NewCommand<QD_CMD_ImportComponent>},
+    {"ibl", kGeneralCommands, NewCommand<QD_CMD_ImportIBL>},
+    {"snap", kGeneralCommands, NewCommand<QD_CMD_Snap>},
+    {"denoise", kGeneralCommands, NewCommand<QD_CMD_Denoiser>},
 };
 
 } // namespace

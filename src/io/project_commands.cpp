@@ -1,6 +1,5 @@
 #include "io/project_commands.h"
 
-#include "base/command_text.h"
 #include "base/file_path.h"
 #include "base/lexer.h"
 #include "base/log.h"
@@ -13,6 +12,7 @@
 #include "editor/render_file_settings.h"
 #include "editor/scene_file.h"
 #include "editor/setting_callbacks.h"
+#include "io/ibl_command.h"
 #include "io/volume_io.h"
 #include "platform/file_system.h"
 #include "platform/trash.h"
@@ -160,9 +160,9 @@ bool QD_CMD_ProjectFile::OpenScene(std::string path)
     }
     env.m_document.SetScene(scene);
     env.m_document.SetFileName(path);
-    // The name comes from the file: it is the light command's one argument,
-    // quoted whole, and never becomes part of a console line.
-    env.ExecuteCommand(env.FindCommand("ibl", 0), QuoteAsLongBlock(light));
+    // The name comes from the file: it is the light command's data and never
+    // becomes part of a console line.
+    RunImportIBL(env, light);
     return true;
 }
 

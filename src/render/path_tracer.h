@@ -64,6 +64,7 @@ public:
     QD_RenderTarget m_last;    // GL_RGBA8: the picture shown before a restart
     R_Texture m_texRand;       // 2048 x 2048 GL_R32F of uniform random numbers
     QD_RenderTarget m_filter;  // the denoised or photo picture
+    int m_denoiseFlags = -1;   // bits 0 and 1 set by "denoise bind"; read by nothing
     LRV_Vec2i m_probeImage;    // the image size the probe maps points into
     QD_RenderTarget m_probe;   // 1 x 1 GL_RGBA32F
     LRV_DGNode m_sceneNode;    // dirty: the scene must be uploaded again

@@ -1,7 +1,5 @@
 #include "render/ra_hud.h"
 
-#include <ctime>
-
 #include "base/colour.h"
 #include "base/log.h"
 #include "base/path.h"
@@ -18,14 +16,6 @@
 namespace {
 
 const char kImageFilter[] = "PNG (*.png)\0*.png\0";
-
-std::string ProposedFileName()
-{
-    const std::time_t now = std::time(nullptr);
-    std::tm t{};
-    localtime_r(&now, &t);
-    return FormatSnapshotFileName(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
-}
 
 } // namespace
 
@@ -84,7 +74,7 @@ bool QD_RA_HUD::ChooseOutputPath(std::string& path, std::shared_ptr<QD_Plugin>& 
     std::string folder = GetDirectoryPart(path);
     if (folder.empty())
         folder = g_editorGlobals.m_exportFolder;
-    std::string chosen = ProposedFileName();
+    std::string chosen = SnapshotFileNameNow();
     int filterIndex = 0;
     if (!m_window->SaveFileDialog(folder, chosen, kImageFilter, filterIndex))
         return false;
@@ -103,20 +93,8 @@ bool QD_RA_HUD::ChooseOutputPath(std::string& path, std::shared_ptr<QD_Plugin>& 
 
 bool QD_RA_HUD::LoadDenoiser(const std::string& name)
 {
-    std::string path = g_editorGlobals.m_pluginFolder + name;
-    AppendFileExtension(path, "so");
-    m_denoise = nullptr;
-    if (!LoadDynamicLibrary(m_denoiserModule, path.c_str())) {
-        LogError("failed to load the plugin: %s", path.c_str());
-        return false;
-    }
-    m_denoise = reinterpret_cast<QD_DenoiseFunction>(GetDynamicLibrarySymbol(m_denoiserModule, "denoise"));
-    if (!m_denoise) {
-        LogError("%s", "denoise api is not found");
-        return false;
-    }
-    LogInfo("load plugin : %s", name.c_str());
-    return true;
+    m_denoise = LoadDenoiserLibrary(name, m_denoiserModule);
+    return m_denoise != nullptr;
 }
 
 bool QD_RA_HUD::UnloadDenoiser()

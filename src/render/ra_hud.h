@@ -35,7 +35,7 @@ public:
     bool ChooseOutputPath(std::string& path, std::shared_ptr<QD_Plugin>& plugin);
     // "<plug-in folder><name>.so" loaded, its "denoise" looked up. Errors:
     // "failed to load the plugin: <path>", "denoise api is not found" (the
-    // library stays loaded); success logs "load plugin : <name>".
+    // library is freed again); success logs "load plugin : <name>".
     bool LoadDenoiser(const std::string& name);
     // Empties the denoiser pictures (their storage is kept) and frees the
     // library. Always true.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "base/log.h"
+#include "base/path.h"
 #include "editor/editor_globals.h"
 #include "editor/env.h"
 #include "render/path_tracer.h"
@@ -149,4 +151,22 @@ void QD_RenderAutomata::RebuildShader()
 {
     if (m_tracer)
         m_tracer->PrepareMaterialsAndShader();
+}
+
+QD_DenoiseFunction LoadDenoiserLibrary(const std::string& name, OS_LibraryHandle& handle)
+{
+    std::string path = g_editorGlobals.m_pluginFolder + name;
+    AppendFileExtension(path, "so");
+    if (!LoadDynamicLibrary(handle, path.c_str())) {
+        LogError("failed to load the plugin: %s", path.c_str());
+        return nullptr;
+    }
+    auto denoise = reinterpret_cast<QD_DenoiseFunction>(GetDynamicLibrarySymbol(handle, "denoise"));
+    if (!denoise) {
+        LogError("%s", "denoise api is not found");
+        FreeDynamicLibrary(handle);
+        return nullptr;
+    }
+    LogInfo("load plugin : %s", name.c_str());
+    return denoise;
 }

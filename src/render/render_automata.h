@@ -35,6 +35,11 @@ struct QD_RenderSettings;
 // buffer of the same layout, options (""); nonzero on success.
 using QD_DenoiseFunction = int (*)(int, int, const float*, const float*, const float*, float*, const char*);
 
+// Loads "<plug-in folder><name>.so" into handle and looks up its "denoise".
+// Errors: "failed to load the plugin: <path>", "denoise api is not found"
+// (the library is freed again); success logs "load plugin : <name>".
+QD_DenoiseFunction LoadDenoiserLibrary(const std::string& name, OS_LibraryHandle& handle);
+
 // Steps 1 to 3 of the camera hand-over: a copy of the view's camera for a
 // picture of size w x h. An orthographic copy starts its rays 5000 units
 // behind the focus point along its view axis; the horizontal half extent

@@ -230,4 +230,38 @@ TEST(TreeDoc, Print)
     EXPECT_EQ(PrintCaptured(doc.Root().FindChild("a"), 0), "'b'");
 }
 
+
+// Texts written as keys and literals come back unchanged from the parser.
+TEST(TreeDoc, WrittenKeysAndLiteralsReadBack)
+{
+    const std::string texts[] = {"", "plain", "it's", "two\nlines", "back\\slash\\", "tab\there\r",
+                                 std::string("\x01" "abc", 4), "\x7f" "1f", "caf\xc3\xa9", "]] | del | [[",
+                                 "\"quoted\"", "a//b", "1st", "x y", "_id", "dir/a-b.c"};
+    for (const std::string& t : texts) {
+        SCOPED_TRACE(t);
+        const std::string text = "b : { " + TreeKeyText(t.empty() ? "k" : t) + " = " + QuoteTreeLiteral(t) + "\n " +
+                                 QuoteTreeLiteral(t) + " }";
+        LRV_TreeDoc doc;
+        ASSERT_TRUE(doc.Parse(text.c_str())) << text;
+        int n = 0;
+        for (const LRV_TreeNode entry : doc.Root().FindChild("b")) {
+            const LRV_TreeNode key = entry.FirstElement();
+            if (n++ == 0) {
+                EXPECT_EQ(key.GetText(), t.empty() ? "k" : t);
+                EXPECT_EQ(key.Next().GetText(), t);
+            } else {
+                EXPECT_EQ(key.GetText(), t);
+            }
+        }
+        EXPECT_EQ(n, 2);
+    }
+    // Keys that read back as one name stay bare; the rest are quoted.
+    EXPECT_EQ(TreeKeyText("_mode"), "_mode");
+    EXPECT_EQ(TreeKeyText("a.b-c/d"), "a.b-c/d");
+    EXPECT_EQ(TreeKeyText("1st"), "'1st'");
+    EXPECT_EQ(TreeKeyText("x y"), "'x y'");
+    EXPECT_EQ(QuoteTreeLiteral(std::string("a\0b", 3)), "'ab'");
+    EXPECT_EQ(QuoteTreeLiteral("\x01" "a"), "'\\x01\\x61'");
+}
+
 } // namespace

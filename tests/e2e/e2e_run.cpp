@@ -1,6 +1,7 @@
 #include "e2e_run.h"
 
 #include "base/image.h"
+#include "base/jpeg.h"
 #include "base/png.h"
 #include "base/xiff.h"
 #include "read_only_folder.h"
@@ -61,6 +62,11 @@ void ApplySetup(const E2E_Script& script, const fs::path& folder)
             fs::remove(folder / d.args[1]);
         } else if (what == "copy" && d.args.size() > 2) {
             fs::copy_file(fs::path(QD_E2E_DATA_DIR) / d.args[1], folder / d.args[2],
+                          fs::copy_options::overwrite_existing);
+        } else if (what == "plugin" && d.args.size() > 1) {
+            // setup plugin <name>: a test library "<name>.so" into plugin/
+            const std::string file = d.args[1] + ".so";
+            fs::copy_file(fs::path(QD_E2E_PLUGINS_DIR) / file, folder / "plugin" / file,
                           fs::copy_options::overwrite_existing);
         } else if (what == "fixture" && d.args.size() > 2) {
             if (!WriteSceneFixture(d.args[1], (folder / d.args[2]).string()))
@@ -177,6 +183,24 @@ bool FirstModelsHoldTheSameVoxels(const std::string& a, const std::string& b)
 }
 
 // The text of an expectation after its kind word.
+// A PNG or (by its extension) JPEG file of the staged copy.
+bool ReadImageFile(const std::string& path, LRV_Image* image)
+{
+    const bool jpeg = path.size() > 4 && path.compare(path.size() - 4, 4, ".jpg") == 0;
+    return jpeg ? ReadJPEG(path.c_str(), image) : ReadPNG(path.c_str(), image);
+}
+
+// The channels of a picture of 8-bit channels, 0 for any other layout.
+int ChannelsOf(const LRV_Image& image)
+{
+    switch (image.format) {
+    case LRV_IMAGE_GREY8: return 1;
+    case LRV_IMAGE_RGB8: return 3;
+    case LRV_IMAGE_RGBA8: return 4;
+    default: return 0;
+    }
+}
+
 std::string ExpectedText(const E2E_Directive& d)
 {
     std::string text = d.rest.substr(d.args[0].size());
@@ -256,9 +280,23 @@ void CheckE2EExpectations(const E2E_Script& script, const E2E_Outcome& outcome)
             for (size_t i = 2; i + 2 < n; ++i)
                 path += " " + d.args[i];
             LRV_Image image;
-            EXPECT_TRUE(ReadPNG((outcome.folder + path).c_str(), &image));
+            EXPECT_TRUE(ReadImageFile(outcome.folder + path, &image));
             EXPECT_EQ(image.width, std::atoi(d.args[n - 2].c_str()));
             EXPECT_EQ(image.height, std::atoi(d.args[n - 1].c_str()));
+        } else if (kind == "channels" && d.args.size() > 2) {
+            // expect channels <path> <n>
+            LRV_Image image;
+            EXPECT_TRUE(ReadImageFile(outcome.folder + d.args[1], &image));
+            EXPECT_EQ(ChannelsOf(image), std::atoi(d.args[2].c_str()));
+        } else if (kind == "same-pixels" && d.args.size() > 2) {
+            // expect same-pixels <path> <path>
+            LRV_Image a, b;
+            ASSERT_TRUE(ReadImageFile(outcome.folder + d.args[1], &a));
+            ASSERT_TRUE(ReadImageFile(outcome.folder + d.args[2], &b));
+            ASSERT_TRUE(a.width == b.width && a.height == b.height && a.format == b.format && a.width > 0)
+                << a.width << "x" << a.height << " and " << b.width << "x" << b.height;
+            const int64_t bytes = a.pixelCount * ChannelsOf(a);
+            EXPECT_TRUE(std::equal(a.pixels, a.pixels + bytes, b.pixels)) << d.args[1] << " and " << d.args[2] << " differ";
         } else if (kind == "same-chunks" && d.args.size() > 3) {
             // expect same-chunks <path> <path> <ID>...
             size_t total = 0;

@@ -31,26 +31,6 @@
 
 namespace {
 
-// "ibl": keeps the argument it was given.
-class FakeLight : public QD_CMD {
-public:
-    static inline const LRV_ClassInfo classInfo{"FakeLight", &QD_CMD::classInfo};
-    const LRV_ClassInfo* GetClassInfo() const override { return &classInfo; }
-    bool ParseArgs(const char* text) override
-    {
-        LRV_Lexer lexer(text, LRV_LEX_LONG_BLOCKS);
-        LRV_Token token;
-        arg.clear();
-        if (lexer.NextToken(&token))
-            token.GetText(&arg);
-        ++runs;
-        return true;
-    }
-    bool Execute() override { return true; }
-    static inline std::string arg;
-    static inline int runs = 0;
-};
-
 const char kQuestion[] = "Model unsaved. Save changes to file?";
 
 class ProjectTest : public EditorTest {
@@ -70,9 +50,6 @@ protected:
         env->CreateObservers();
         RegisterConsoleCommands(*env, {kIoCommands});
         env->m_worldCommands.Register("tmove", NewCommand<FakeMoveFirstChild>, 2);
-        env->m_generalCommands.Register("ibl", NewCommand<FakeLight>, 1);
-        FakeLight::arg.clear();
-        FakeLight::runs = 0;
         first = MakeShape(MakeModel(LRV_Vec3i(2, 2, 2), {{0, 0, 0}}));
         Open(MakeScene({first, MakeShape(MakeModel(LRV_Vec3i(2, 2, 2), {{1, 1, 1}}))}));
     }
@@ -267,13 +244,17 @@ TEST_F(ProjectTest, TheFilesLightNameNeverBecomesConsoleText)
     const std::string path = SavedCopy("light.vox");
     env->m_renderFile = std::make_shared<QD_KeptRenderSettings>();
     env->m_renderFile->SetLightName("current.hdr");
+    // A file of that very name beside the scene: the light command finds it
+    // whole (and refuses it, having no extension).
+    WriteFileBytes(dir.File(crafted), std::string("not a picture"));
 
+    testing::internal::CaptureStdout();
     ASSERT_TRUE(Run("open \"" + path + "\""));
-    EXPECT_EQ(FakeLight::runs, 1);
-    EXPECT_EQ(FakeLight::arg, crafted);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("[Error] failed to load the plugin : " + dir.File(crafted) + "\n"), std::string::npos) << out;
     EXPECT_TRUE(std::filesystem::exists(path));
     EXPECT_EQ(FileName(), path);
-    // The light command records the new name itself; until then the old one stays.
+    // A light that failed to load leaves the previous name.
     EXPECT_EQ(env->m_renderFile->GetLightName(), "current.hdr");
 }
 

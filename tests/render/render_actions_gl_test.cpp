@@ -199,10 +199,8 @@ TEST_F(DenoiseHandOff, MissingLibraryOrEntryIsAnErrorAndNothingIsCalled)
     EXPECT_FALSE(spin.LoadDenoiser("qd_without_denoise"));
     said = testing::internal::GetCapturedStdout();
     EXPECT_NE(said.find("[Error] denoise api is not found\n"), std::string::npos) << said;
-    EXPECT_NE(spin.m_denoiserModule, nullptr); // stays loaded until unloaded
+    EXPECT_EQ(spin.m_denoiserModule, nullptr); // freed at once
     EXPECT_EQ(spin.m_denoise, nullptr);
-    EXPECT_TRUE(spin.UnloadDenoiser());
-    EXPECT_EQ(spin.m_denoiserModule, nullptr);
 }
 
 // ---------------------------------------------------------------------------

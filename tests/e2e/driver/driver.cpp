@@ -329,8 +329,8 @@ private:
             UI_View* v = step.args.empty() ? nullptr : FindView(window, step.args[0]);
             if (!v)
                 return Fail(step.line, "no such view", step.rest), StepResult::Failed;
-            std::printf("e2e: frame %s %g %g %g %g\n", step.args[0].c_str(), v->frame.x0, v->frame.y0, v->frame.x1,
-                        v->frame.y1);
+            std::printf("e2e: frame %s %g %g %g %g%s\n", step.args[0].c_str(), v->frame.x0, v->frame.y0, v->frame.x1,
+                        v->frame.y1, v->hidden ? " hidden" : "");
         } else if (w == "camera") {
             UI_View* v = step.args.empty() ? nullptr : FindView(window, step.args[0]);
             auto* v3 = v && IsKindOf<UI_3DView>(v) ? static_cast<UI_3DView*>(v) : nullptr;

@@ -18,7 +18,8 @@
 //                           prints "e2e: run ok|failed: <line>"
 //   wait <ticks>            lets ticks of the main window pass
 //   dump                    prints the state dump between "e2e: dump" lines
-//   frame <view>            prints "e2e: frame <view> x0 y0 x1 y1" (points)
+//   frame <view>            prints "e2e: frame <view> x0 y0 x1 y1" (points),
+//                           " hidden" added for a hidden view
 //   camera <view>           prints "e2e: camera <view>" and the 3D view's
 //                           camera: position, axes X, Y, Z, centre and half
 //                           extents (three numbers each), then 1 when
@@ -66,6 +67,8 @@
 //   setup copy <data file> <path>
 //                           a file of tests/e2e/data into the staged copy
 //   setup write <path> <text...>
+//   setup plugin <name>     the test library "<name>.so" (tests/e2e/plugins)
+//                           into the copy's plug-in folder
 //   setup fixture <name> <path>
 //                           a scene of scene_fixtures.cpp, written by the
 //                           program's scene writer
@@ -80,8 +83,12 @@
 //   expect file <path>      exists in the staged copy after the run
 //   expect no-file <path>
 //   expect image <path> <width> <height>
-//                           a PNG file of that size (the path may hold
-//                           blanks)
+//                           a PNG (JPEG for ".jpg") file of that size (the
+//                           path may hold blanks)
+//   expect channels <path> <n>
+//                           a PNG or JPEG file of n 8-bit channels
+//   expect same-pixels <path> <path>
+//                           two pictures of the same size, layout and pixels
 //   expect content <path> <text...>
 //                           the file holds exactly the text
 //   expect same-chunks <path> <path> <ID>...

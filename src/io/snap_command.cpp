@@ -1,0 +1,87 @@
+#include "io/snap_command.h"
+
+#include "base/image.h"
+#include "base/log.h"
+#include "base/path.h"
+#include "editor/editor_globals.h"
+#include "editor/env.h"
+#include "editor/plugin.h"
+#include "platform/read_back.h"
+#include "render/path_tracer.h"
+#include "ui/window.h"
+
+const LRV_ClassInfo QD_CMD_Snap::classInfo{"QD_CMD_Snap", &QD_CMD::classInfo};
+
+namespace {
+
+const char kSnapshotFilter[] = "PNG (*.png)\0*.png\0";
+
+// The rectangle (layout units) in window pixels.
+LRV_Rect ToPixels(const LRV_Rect& r, float scale)
+{
+    return LRV_Rect{r.x0 * scale, r.y0 * scale, r.x1 * scale, r.y1 * scale};
+}
+
+} // namespace
+
+bool ChooseSnapshotFile(QD_Env& env, std::string& path, std::shared_ptr<QD_Plugin>& plugin)
+{
+    if (!env.m_window)
+        return false;
+    std::string folder = g_editorGlobals.m_snapshotFolder;
+    std::string chosen = SnapshotFileNameNow();
+    int filterIndex = 0;
+    if (!env.m_window->SaveFileDialog(folder, chosen, kSnapshotFilter, filterIndex))
+        return false;
+    plugin = env.m_plugins.Create(GetFileExtension(chosen));
+    if (!plugin)
+        return false;
+    path = chosen;
+    return true;
+}
+
+bool WriteSnapshot(QD_Plugin& plugin, const std::string& path, LRV_Image& image)
+{
+    if (!image.pixels || image.width < 1 || image.height < 1)
+        return false;
+    image.FlipVertical();
+    return plugin.ExportImage(path.c_str(), "", &image);
+}
+
+bool QD_CMD_Snap::ParseArgs(const char* text)
+{
+    m_viewName = text ? text : "";
+    return true;
+}
+
+bool QD_CMD_Snap::Execute()
+{
+    QD_Env& env = *m_env;
+    UI_OrvWindow* window = env.m_window.get();
+    if (!window)
+        return false;
+    std::string path;
+    std::shared_ptr<QD_Plugin> plugin;
+    if (!ChooseSnapshotFile(env, path, plugin))
+        return false;
+    const GLenum format = HasFileExtension(path, "jpg") ? GL_RGB : GL_RGBA;
+    const float scale = window->GetScale();
+    LRV_Image image;
+    if (m_viewName.empty()) {
+        ReadPixelsToImage(ToPixels(window->rootRect, scale), image, format);
+    } else if (g_editorGlobals.m_ptMode != 0) {
+        QD_PathTracer* tracer = env.m_pathTracer.get();
+        if (!tracer)
+            return false;
+        ReadTextureToImage(tracer->pt_image, tracer->m_display.texture, image, format,
+                           (tracer->pt_flags & kPtBgAlpha) != 0);
+    } else {
+        UI_View* view = UI_View::FindView(window->GetRoot(), m_viewName, &UI_View::classInfo);
+        if (!view) {
+            LogError("snap : view is not found : %s", m_viewName.c_str());
+            return false;
+        }
+        ReadPixelsToImage(ToPixels(view->frame, scale), image, format);
+    }
+    return WriteSnapshot(*plugin, path, image);
+}
