@@ -1,5 +1,7 @@
 #include "app/services.h"
 
+#include "commands/scene/layer_commands.h"
+#include "commands/scene/node_attributes.h"
 #include "commands/scene/scene_commands.h"
 #include "commands/voxel/generators.h"
 #include "commands/voxel/selection_commands.h"
@@ -35,7 +37,9 @@ QD_AppServices QD_MakeAppServices()
                                          kVoxelShaderCommands,
                                      });
     };
-    s.registerSettings = [](QD_Env& env) { QD_RegisterSettings(env); };
+    s.registerSettings = [](QD_Env& env) {
+        QD_RegisterSettings(env, {MakeNameNodeCommand, MakeLayerNameCommand, MakeLayerColorCommand});
+    };
     // Each editor view adds its word as it lands.
     s.registerEditorViews = [](UI_Loader& loader) { UI_RegisterSceneView(loader); };
     s.registerRenderActions = RegisterRenderAutomata;
