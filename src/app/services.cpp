@@ -7,8 +7,11 @@
 #include "commands/scene/view_command_factories.h"
 #include "commands/voxel/palette_commands.h"
 #include "commands/voxel/palette_files.h"
+#include "commands/voxel/generators.h"
+#include "commands/voxel/selection_commands.h"
 #include "commands/voxel/shell_commands.h"
 #include "commands/voxel/voxel_edit_commands.h"
+#include "commands/voxel/voxel_shader_commands.h"
 #include "editor/console_table.h"
 #include "editor/editor_globals.h"
 #include "editor/view_commands.h"
@@ -35,6 +38,9 @@ QD_AppServices QD_MakeAppServices()
                                          kSceneCommands,
                                          kVoxelEditCommands,
                                          kPaletteCommands,
+                                         kVoxelSelectionCommands,
+                                         kVoxelGeneratorCommands,
+                                         kVoxelShaderCommands,
                                      });
     };
     s.registerSettings = [](QD_Env& env) {

@@ -34,6 +34,16 @@ std::shared_ptr<QD_ShapeModel> Cube(int s, int colour)
     return Block(LRV_Vec3i(s, s, s), colour, LRV_Vec3i(0, 0, 0), colour ? LRV_Vec3i(s, s, s) : LRV_Vec3i(0, 0, 0));
 }
 
+// A full 10-cube: colour 1 where x < 5, colour 2 elsewhere.
+std::shared_ptr<QD_ShapeModel> TwoColours()
+{
+    auto m = Block(LRV_Vec3i(10, 10, 10), 1, LRV_Vec3i(0, 0, 0), LRV_Vec3i(5, 10, 10));
+    auto right = Block(LRV_Vec3i(10, 10, 10), 2, LRV_Vec3i(5, 0, 0), LRV_Vec3i(10, 10, 10));
+    for (uint32_t v : right->voxels)
+        m->voxels.Push(v);
+    return m;
+}
+
 QD_Transform At(int x, int y, int z, bool quarterTurnZ = false)
 {
     QD_Transform t;
@@ -82,6 +92,14 @@ public:
         auto g = NewGroupNode();
         g->SetChildren(std::move(children));
         return Node(g, t, name);
+    }
+
+    // Position p of the palette shows colour 256 - p (1..255).
+    void ReverseDisplayOrder()
+    {
+        for (int i = 1; i < 256; ++i)
+            m_scene->palette->indexMap[size_t(i)] = uint8_t(256 - i);
+        m_scene->palette->ValidateMap();
     }
 
     // An index beyond 15 gives the scene 32 layers: ask for such a layer
@@ -286,6 +304,16 @@ const std::map<std::string, Fixture>& Fixtures()
              auto k = b.Shape(Cube(4, 1), At(10, 0, 0), "k");
              k->frames = {Key(10, At(10, 0, 0)), Key(20, At(20, 0, 0)), Key(30, At(30, 0, 0)), Key(40, At(40, 0, 0))};
              return b.Write({k, b.Shape(Cube(4, 2), At(0, 20, 0), "o")}, path);
+         }},
+        // m: a 10-cube at (0, 0, 0), full, colour 1 where x < 5 and colour 2
+        // elsewhere (opened for editing at start-up).
+        {"two_colours",
+         [](Builder& b, const std::string& path) { return b.Write({b.Shape(TwoColours(), At(0, 0, 0), "m")}, path); }},
+        // As "two_colours", the palette's display order reversed.
+        {"two_colours_imap",
+         [](Builder& b, const std::string& path) {
+             b.ReverseDisplayOrder();
+             return b.Write({b.Shape(TwoColours(), At(0, 0, 0), "m")}, path);
          }},
         // The fixtures below hold one-voxel 1-cubes (colour 7) unless said.
         // A, B, C at x 0, 10, 20.

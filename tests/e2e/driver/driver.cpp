@@ -483,6 +483,16 @@ private:
             state.SetAngles(LRV_Vec3f(float(std::atof(step.args[1].c_str())), float(std::atof(step.args[2].c_str())), 0));
             v3->SetCameraState(state, false);
             m_waitUntilTick = m_ticks + 2;
+        } else if (w == "shown") {
+            // Drawn: the view and every view above it not hidden, and a frame
+            // with room.
+            UI_View* v = step.args.empty() ? nullptr : FindView(window, step.args[0]);
+            if (!v)
+                return Fail(step.line, "no such view", step.rest), StepResult::Failed;
+            bool shown = v->frame.x1 > v->frame.x0 && v->frame.y1 > v->frame.y0;
+            for (UI_View* p = v; p && shown; p = p->parent)
+                shown = !p->hidden;
+            std::printf("e2e: shown %s %s\n", step.args[0].c_str(), shown ? "yes" : "no");
         } else if (w == "click") {
             UI_View* v = step.args.empty() ? nullptr : FindView(window, step.args[0]);
             if (!v)

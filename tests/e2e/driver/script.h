@@ -29,6 +29,9 @@
 //                           the 3D view's camera orbits the focus (default
 //                           the origin) at that distance and those angles
 //                           (degrees), in its current mode, without animation
+//   shown <view>            prints "e2e: shown <view> yes" when the view is
+//                           drawn (neither it nor a view above it hidden,
+//                           its frame not empty), else "... no"
 //   click <view> [fx fy] [left|right]
 //                           a press and release at the point (fx, fy) of the
 //                           view's frame (fractions, default the centre)
@@ -132,6 +135,12 @@
 //   expect no-vox <path> <text...>
 //                           a line of the scene file's listing (vox_listing.h)
 //                           equals the text / none does
+//   expect connected <path> the voxels of the file's first model are one
+//                           piece through shared faces
+//   expect same-voxels <path> <path>
+//                           the files' first models have the same size and
+//                           the same voxels (colours included), listed in
+//                           any order
 //   expect tree <path> <text...>
 //                           the scene file's tree text (scene_tree_text.h)
 //   expect same-file <path> <path>
