@@ -81,8 +81,10 @@ bool QD_AutoBoundBrush::OnKeyDown(const OS_KeyEvent& key)
         SetBox(m_sourceBox);
         return true;
     }
-    if (key.keyCode == OS_KEY_ENTER) {
-        UpdateIfDirty(m_commitNode);
+    // ENTER commits a pending change; with none it is left to the hotkeys
+    // (it focuses the command bar).
+    if (key.keyCode == OS_KEY_ENTER && m_commitNode.dirty) {
+        m_commitNode.Update();
         return true;
     }
     return false;

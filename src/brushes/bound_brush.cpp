@@ -146,8 +146,10 @@ bool QD_BoundBrush::OnKeyDown(const OS_KeyEvent& key)
         return true;
     if (key.modifiers != 0 || key.repeat)
         return false;
-    if (key.keyCode == OS_KEY_ENTER) {
-        UpdateIfDirty(m_commitNode);
+    // ENTER commits a pending change; with none it is left to the hotkeys
+    // (it focuses the command bar).
+    if (key.keyCode == OS_KEY_ENTER && m_commitNode.dirty) {
+        m_commitNode.Update();
         return true;
     }
     if (key.keyCode == OS_KEY_ESC) {

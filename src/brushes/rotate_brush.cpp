@@ -228,9 +228,9 @@ bool QD_RotateBrush::OnKeyDown(const OS_KeyEvent& key)
         ResetRotation();
         return true;
     }
-    if (key.keyCode == OS_KEY_ENTER) {
-        if (m_commitNode.dirty)
-            m_commitNode.Update();
+    // ENTER commits a pending turn; with none it is left to the hotkeys.
+    if (key.keyCode == OS_KEY_ENTER && m_commitNode.dirty) {
+        m_commitNode.Update();
         return true;
     }
     return false;

@@ -91,7 +91,7 @@ std::string CaseStart(const fs::path& dir, const std::vector<std::string>& answe
     std::string out = "setup copy " + (dir / "in.vox").string() + " vox/in.vox\nargs vox/in.vox\n";
     for (const std::string& file : answers)
         out += "answer file " + file + "\n";
-    return out + "wait 3\ncamera-set scene _mode=orth; _angle=-90 0 0; _focus=0 0 0; _radius=60; _frustum=6\n";
+    return out + "wait 3\nrun index 1\ncamera-set scene _mode=orth; _angle=-90 0 0; _focus=0 0 0; _radius=60; _frustum=6\n";
 }
 
 struct Row {
