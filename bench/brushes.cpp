@@ -9,14 +9,14 @@
 
 #include "brushes/model_editor_brush.h"
 #include "brushes/sculpt_brush.h"
-#include "bench_editor.h"
+#include "edit_session.h"
 #include "render/scene_view.h"
 
 namespace {
 
 // The shared editor and a 1000 x 1000 point view looking straight down on it.
 struct BenchBrushes {
-    BenchEditor& editor = SharedBenchEditor();
+    BenchEditor& editor = Editor();
     QD_Env* env = editor.env.get();
     bool gl = editor.gl;
     std::shared_ptr<UI_SceneView> view = std::make_shared<UI_SceneView>();
