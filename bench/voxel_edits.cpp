@@ -11,11 +11,7 @@
 #include "commands/voxel/voxel_edit_commands.h"
 #include "editor/command_bases.h"
 #include "editor/editor_globals.h"
-#include "editor/env.h"
-#include "platform/os_window.h"
-#include "platform/render_context_gl.h"
-#include "render/model_renderer.h"
-#include "voxel_common.h"
+#include "edit_session.h"
 
 namespace {
 
@@ -32,48 +28,6 @@ const EditCase kEdits[] = {
     {"x2", "", true},        {"xh", "", true},          {"shear", "x 0.25", true}, {"rot", "z 30", true},
     {"rot90", "x", true},    {"repeat", "0.5", true},   {"mir", "", true},       {"dia", "", true},
 };
-
-// An environment whose model editor holds the 256-cubed model in its base
-// layer; edits run straight from that layer into the merge volume. With a
-// display it has a GL context and the model renderer that runs map passes.
-struct BenchEditor {
-    OS_Window window;
-    std::shared_ptr<RenderContextGL> context;
-    std::unique_ptr<QD_Env> env;
-    bool gl = false;
-
-    BenchEditor()
-    {
-        env = std::make_unique<QD_Env>();
-        QD_ModelEditor& e = env->m_modelEditor;
-        e.m_size = LRV_Vec3i(256, 256, 256);
-        e.m_base = MakeBenchVolume(VoxelScene::SphereShell);
-        e.m_selection.Resize(e.m_size);
-        if (InitOpenGL()) {
-            context = std::make_shared<RenderContextGL>(3, 0);
-            gl = window.Create("bench", 64, 64, "voxel edits bench", context) && context->m_context != nullptr;
-        }
-        if (gl) {
-            context->MakeCurrent();
-            InstallModelRenderer(*env);
-            env->InitGraphics();
-            gl = env->m_modelRenderer->m_mapFramebuffer != 0;
-        }
-        e.RefreshLayers();
-    }
-    ~BenchEditor()
-    {
-        if (gl)
-            context->MakeCurrent();
-        env.reset();
-    }
-};
-
-BenchEditor& Editor()
-{
-    static BenchEditor editor;
-    return editor;
-}
 
 std::shared_ptr<QD_CMD_BufferEdit> MakeEdit(const EditCase& edit)
 {

@@ -1,5 +1,6 @@
 #include "app/services.h"
 
+#include "brushes/register_brushes.h"
 #include "commands/scene/scene_commands.h"
 #include "commands/voxel/shell_commands.h"
 #include "commands/voxel/voxel_edit_commands.h"
@@ -29,6 +30,7 @@ QD_AppServices QD_MakeAppServices()
     s.registerEditorViews = [](UI_Loader& loader) { UI_RegisterSceneView(loader); };
     s.registerRenderActions = RegisterRenderAutomata;
     s.sceneViewClass = &UI_SceneView::classInfo;
+    s.registerBrushes = [](QD_Env& env) { RegisterBrushes(env.m_brushes); };
     s.makeLoadProject = MakeLoadProjectCommand;
     s.makeQuitProject = MakeQuitProjectCommand;
     return s;

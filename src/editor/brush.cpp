@@ -1,5 +1,10 @@
 #include "editor/brush.h"
 
+#include "base/dict.h"
+#include "editor/env.h"
+#include "ui/view.h"
+#include "ui/window.h"
+
 void QD_Brush::OnEvent(UI_Event* event)
 {
     if (!event)
@@ -20,6 +25,21 @@ void QD_Brush::Activate(QD_Env* env)
 
 void QD_Brush::Deactivate()
 {
+    ShowHint("console");
     m_dragging = false;
     m_temporary = false;
+}
+
+bool QD_Brush::OnMouseLeave(const OS_MouseState&)
+{
+    ShowHint("console");
+    return false;
+}
+
+void QD_Brush::ShowHint(const std::string& text) const
+{
+    if (!m_view || !m_env || !m_env->m_window || !m_env->m_window->GetRoot())
+        return;
+    if (UI_View* bar = UI_View::FindView(m_env->m_window->GetRoot(), "cmd", &UI_View::classInfo))
+        bar->SetAttributes(LRV_Dict{{"default", text}});
 }

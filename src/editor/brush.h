@@ -12,13 +12,20 @@
 // dragging (a stroke is in progress; the view then keeps the brush and gives
 // it every event first).
 //
+// EndStroke and PickPath reach the scene view and the renderers: they are
+// defined with the brushes (brushes/brush_base.cpp), which every program that
+// creates working brushes links.
+//
 // No class record of its own (answers UI_Responder's).
 
 #include "ui/input_responder.h"
 
+#include <memory>
 #include <string>
+#include <vector>
 
 class QD_Env;
+class QD_XformNode;
 class UI_SceneView;
 
 class QD_IBrush : public UI_InputControl {
@@ -40,8 +47,24 @@ public:
     void OnEvent(UI_Event* event) override;
     // Keeps the environment.
     void Activate(QD_Env* env) override;
-    // Ends any stroke and the temporary flag; safe to call twice.
+    // Shows "console", ends any stroke and the temporary flag; safe to call
+    // twice.
     void Deactivate() override;
+    // Leaving the view shows "console" in the command bar.
+    bool OnMouseLeave(const OS_MouseState& mouse) override;
+
+    // The end of a stroke. A temporary brush deactivates itself and hands
+    // the view back to the brush of the settings; when that is this brush
+    // again, it is activated anew. Any other brush only leaves the stroke.
+    void EndStroke();
+    // The text shown in the command bar (attribute "default" of the view
+    // "cmd" of the main window) while nothing is typed; nothing without a
+    // view, a window or such a view.
+    void ShowHint(const std::string& text) const;
+    // The node path a click at the cursor (window points) leads to: the open
+    // path when a model is open and its voxels or edit box are hit, else
+    // (with b_switch_obj, or in a group) the picked node; empty for nowhere.
+    void PickPath(const LRV_Vec2f& cursor, std::vector<std::shared_ptr<QD_XformNode>>& path) const;
 
     UI_SceneView* m_view = nullptr;
     std::string m_operation;

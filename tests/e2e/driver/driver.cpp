@@ -68,6 +68,12 @@ double SecondsSinceProcessStart()
     return double(now.tv_sec) + double(now.tv_nsec) * 1e-9 - double(startTicks) / ticks;
 }
 
+// KMOD bits of "CTRL", "ALT" and "SHIFT"; 0 for any other word.
+Uint16 ModifierForName(const std::string& name)
+{
+    return name == "CTRL" ? KMOD_LCTRL : name == "ALT" ? KMOD_LALT : name == "SHIFT" ? KMOD_LSHIFT : 0;
+}
+
 SDL_Keycode KeycodeForName(const std::string& name)
 {
     const int code = FindKeyName(name.c_str());
@@ -182,7 +188,8 @@ private:
     }
 
     // A point in points (y up) as an SDL pixel position (y down).
-    void PushMouse(UI_OrvWindow& window, Uint32 type, Uint8 button, float x, float y)
+    // A motion event carries the held buttons' mask in heldMask.
+    void PushMouse(UI_OrvWindow& window, Uint32 type, Uint8 button, float x, float y, Uint32 heldMask = 0)
     {
         int w = 0, h = 0;
         SDL_GetWindowSize(window.window, &w, &h);
@@ -194,6 +201,7 @@ private:
             e.motion.windowID = SDL_GetWindowID(window.window);
             e.motion.x = px;
             e.motion.y = py;
+            e.motion.state = heldMask;
         } else {
             e.button.windowID = SDL_GetWindowID(window.window);
             e.button.button = button;
@@ -341,6 +349,19 @@ private:
             for (const LRV_Vec3f* p : {&c.position, &c.axisX, &c.axisY, &c.axisZ, &c.centre, &c.halfExtent})
                 std::printf(" %.9g %.9g %.9g", (*p)[0], (*p)[1], (*p)[2]);
             std::printf(" %d\n", c.orthographic ? 1 : 0);
+        } else if (w == "orbit") {
+            UI_View* v = step.args.empty() ? nullptr : FindView(window, step.args[0]);
+            auto* v3 = v && IsKindOf<UI_3DView>(v) ? static_cast<UI_3DView*>(v) : nullptr;
+            if (!v3 || step.args.size() < 4)
+                return Fail(step.line, "orbit needs a 3D view, pitch, yaw and radius", step.rest), StepResult::Failed;
+            R_OrbitCamera state = v3->camera;
+            state.focus = LRV_Vec3f(0, 0, 0);
+            for (size_t k = 4; k < 7 && k < step.args.size(); ++k)
+                state.focus[int(k - 4)] = float(std::atof(step.args[k].c_str()));
+            state.radius = float(std::atof(step.args[3].c_str()));
+            state.SetAngles(LRV_Vec3f(float(std::atof(step.args[1].c_str())), float(std::atof(step.args[2].c_str())), 0));
+            v3->SetCameraState(state, false);
+            m_waitUntilTick = m_ticks + 2;
         } else if (w == "click") {
             UI_View* v = step.args.empty() ? nullptr : FindView(window, step.args[0]);
             if (!v)
@@ -361,19 +382,41 @@ private:
             PushMouse(window, SDL_MOUSEBUTTONDOWN, button, x, y);
             PushMouse(window, SDL_MOUSEBUTTONUP, button, x, y);
             m_waitUntilTick = m_ticks + 2;
+        } else if (w == "drag") {
+            // drag <view> fx0 fy0 fx1 fy1 [CTRL] [ALT] [SHIFT]: a left press at
+            // the first point, four moves to the second, the release there.
+            UI_View* v = step.args.empty() ? nullptr : FindView(window, step.args[0]);
+            if (!v || step.args.size() < 5)
+                return Fail(step.line, "drag needs a view and two points", step.rest), StepResult::Failed;
+            float f[4];
+            for (int k = 0; k < 4; ++k)
+                f[k] = float(std::atof(step.args[size_t(1 + k)].c_str()));
+            Uint16 mod = KMOD_NONE;
+            for (size_t i = 5; i < step.args.size(); ++i)
+                mod |= ModifierForName(step.args[i]);
+            SDL_SetModState(SDL_Keymod(mod));
+            const auto at = [&](float fx, float fy) {
+                return std::pair<float, float>(v->frame.x0 + fx * (v->frame.x1 - v->frame.x0),
+                                               v->frame.y0 + fy * (v->frame.y1 - v->frame.y0));
+            };
+            auto [x0, y0] = at(f[0], f[1]);
+            PushMouse(window, SDL_MOUSEMOTION, 0, x0, y0);
+            PushMouse(window, SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, x0, y0);
+            for (int k = 1; k <= 4; ++k) {
+                auto [x, y] = at(f[0] + (f[2] - f[0]) * float(k) / 4.0f, f[1] + (f[3] - f[1]) * float(k) / 4.0f);
+                PushMouse(window, SDL_MOUSEMOTION, 0, x, y, SDL_BUTTON_LMASK);
+            }
+            auto [x1, y1] = at(f[2], f[3]);
+            PushMouse(window, SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, x1, y1);
+            m_releaseModifiers = mod != KMOD_NONE;
+            m_waitUntilTick = m_ticks + 2;
         } else if (w == "key") {
             const SDL_Keycode key = step.args.empty() ? SDLK_UNKNOWN : KeycodeForName(step.args[0]);
             if (key == SDLK_UNKNOWN)
                 return Fail(step.line, "unknown key", step.rest), StepResult::Failed;
             Uint16 mod = KMOD_NONE;
-            for (size_t i = 1; i < step.args.size(); ++i) {
-                if (step.args[i] == "CTRL")
-                    mod |= KMOD_LCTRL;
-                else if (step.args[i] == "ALT")
-                    mod |= KMOD_LALT;
-                else if (step.args[i] == "SHIFT")
-                    mod |= KMOD_LSHIFT;
-            }
+            for (size_t i = 1; i < step.args.size(); ++i)
+                mod |= ModifierForName(step.args[i]);
             SDL_SetModState(SDL_Keymod(mod));
             PushKey(window, SDL_KEYDOWN, key, mod);
             PushKey(window, SDL_KEYUP, key, mod);
@@ -431,7 +474,7 @@ private:
         } else {
             return Fail(step.line, "unknown step", w), StepResult::Failed;
         }
-        if (m_releaseModifiers && w != "key") {
+        if (m_releaseModifiers && w != "key" && w != "drag") {
             SDL_SetModState(KMOD_NONE);
             m_releaseModifiers = false;
         }

@@ -24,9 +24,17 @@
 //                           camera: position, axes X, Y, Z, centre and half
 //                           extents (three numbers each), then 1 when
 //                           orthographic, else 0
+//   orbit <view> <pitch> <yaw> <radius> [fx fy fz]
+//                           the 3D view's camera orbits the focus (default
+//                           the origin) at that distance and those angles
+//                           (degrees), in its current mode, without animation
 //   click <view> [fx fy] [left|right]
 //                           a press and release at the point (fx, fy) of the
 //                           view's frame (fractions, default the centre)
+//   drag <view> fx0 fy0 fx1 fy1 [CTRL] [ALT] [SHIFT]
+//                           a left press at (fx0, fy0) of the view's frame,
+//                           four moves to (fx1, fy1) and the release there,
+//                           with the modifiers held
 //   key <name> [CTRL] [ALT] [SHIFT]
 //                           a key press and release (key names of hotkey.txt)
 //   close                   the window manager's close request

@@ -1,0 +1,78 @@
+// The members of QD_Brush that reach the scene view and the scene renderer.
+
+#include "editor/brush.h"
+
+#include "editor/editor_globals.h"
+#include "editor/env.h"
+#include "render/scene_renderer.h"
+#include "render/scene_view.h"
+#include "scene/node.h"
+#include "scene/node_path.h"
+
+void QD_Brush::EndStroke()
+{
+    if (!m_temporary) {
+        m_dragging = false;
+        if (m_view)
+            m_view->SetNeedsDisplay();
+        return;
+    }
+    Deactivate();
+    UI_SceneView* view = m_view;
+    if (!view)
+        return;
+    view->SetActiveBrush(nullptr);
+    // The settings may name this very brush: the view then keeps it without
+    // activating it, so it is activated here (it was deactivated above).
+    if (view->m_brush.get() == this)
+        Activate(m_env);
+}
+
+void QD_Brush::PickPath(const LRV_Vec2f& cursor, std::vector<std::shared_ptr<QD_XformNode>>& path) const
+{
+    path.clear();
+    if (!m_view || !m_env)
+        return;
+    const LRV_Rect& f = m_view->frame;
+    const float w = f.x1 - f.x0, h = f.y1 - f.y0;
+    if (!(w > 0 && h > 0))
+        return;
+    LRV_Ray ray;
+    m_view->camera.GetRay(ray, LRV_Vec2f((cursor[0] - f.x0) / w, (cursor[1] - f.y0) / h));
+    QD_NodePath open;
+    open.path = m_env->m_document.m_path;
+    const std::shared_ptr<QD_SceneRenderer> renderer = m_env->m_sceneRenderer;
+    const std::shared_ptr<QD_Scene>& scene = m_env->m_document.m_scene;
+    const R_View camera = m_view->camera;
+    const bool switchObjects = g_editorGlobals.m_bSwitchObj != 0;
+    if (!open.path.empty() && IsShapeNode(open.path.back()->child.get())) {
+        const QD_Transform toWorld = QD_Transform::Multiply(open.GetWorldTransform(), m_env->m_modelEditor.GetTransform());
+        QD_VoxelHit hit;
+        m_env->m_modelEditor.PickVoxel(QD_Transform::ApplyToRay(QD_Transform::Inverse(toWorld), ray), hit);
+        if (hit.layer != QD_VoxelHit::kNothing)
+            path = open.path;
+        if (!switchObjects || !renderer)
+            return;
+        std::vector<std::shared_ptr<QD_XformNode>> picked;
+        if (renderer->PickNodePath(scene, open, 2, f, camera, cursor, picked, hit.distance))
+            path = picked;
+        return;
+    }
+    if (!renderer || open.path.empty())
+        return;
+    if (switchObjects) {
+        std::vector<std::shared_ptr<QD_XformNode>> picked;
+        if (renderer->PickNodePath(scene, open, 3, f, camera, cursor, picked, -1.0f)) {
+            path = picked;
+            return;
+        }
+    }
+    QD_VoxelHit hit;
+    renderer->PickChildNode(scene, open, f, camera, cursor, hit, -1.0f);
+    const QD_ContentNode* content = open.path.back()->child.get();
+    if (hit.layer == -2 && hit.node >= 0 && IsGroupNode(content) &&
+        static_cast<const QD_GroupNode*>(content)->GetChildCount() > hit.node) {
+        path = open.path;
+        path.push_back(static_cast<const QD_GroupNode*>(content)->children[size_t(hit.node)]);
+    }
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+// What the manipulators and the brushes that own them share: the cursor in
+// view fractions, the camera-drag test, and the two-pass drawing over the
+// scene (a depth-only pass, then a blended one, so that a manipulator is
+// drawn over everything yet hides its own far parts).
+
+#include <functional>
+
+#include "base/vec.h"
+
+struct R_View;
+class UI_SceneView;
+
+// The window point as 0..1 across the view's frame; false without a view or
+// with an empty frame.
+bool CursorToView(const UI_SceneView* view, const LRV_Vec2f& cursor, LRV_Vec2f& uv);
+// The view is moving its camera with the mouse.
+bool ViewNavigating(const UI_SceneView* view);
+// Loads the camera's matrices (moved by offset), clears depth, draws the
+// geometry into depth only and then blended; restores the matrices.
+void DrawOverScene(const R_View& camera, const LRV_Vec3f& offset, const std::function<void()>& geometry);

@@ -1,0 +1,85 @@
+// The brush table: keys in registration order, and what the scene view's
+// lookup finds with them.
+
+#include "brushes/box_brush.h"
+#include "brushes/color_brush.h"
+#include "brushes/loop_brush.h"
+#include "brushes/region_brush.h"
+#include "brushes/register_brushes.h"
+#include "brushes/voxel_brush.h"
+#include "render/scene_view.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <typeinfo>
+
+namespace {
+
+struct Lookup {
+    const char* operation;
+    const char* shape;
+    const std::type_info& type;
+    int mode; // sculpt base mode, -1 for brushes without one
+};
+
+TEST(BrushTable, KeysAreUniqueAndSetOnEveryBrush)
+{
+    std::vector<std::shared_ptr<QD_IBrush>> brushes;
+    RegisterBrushes(brushes);
+    ASSERT_EQ(brushes.size(), BrushTable().size());
+    std::set<std::pair<std::string, std::string>> keys;
+    for (size_t i = 0; i < brushes.size(); ++i) {
+        const auto* b = dynamic_cast<const QD_Brush*>(brushes[i].get());
+        ASSERT_NE(b, nullptr) << i;
+        EXPECT_EQ(b->m_operation, BrushTable()[i].operation);
+        EXPECT_EQ(b->m_shape, BrushTable()[i].shape);
+        EXPECT_TRUE(keys.insert({b->m_operation, b->m_shape}).second) << b->m_operation << " " << b->m_shape;
+    }
+}
+
+TEST(BrushTable, LookupFindsTheBrushOfEachKey)
+{
+    std::vector<std::shared_ptr<QD_IBrush>> brushes;
+    RegisterBrushes(brushes);
+    const Lookup rows[] = {
+        {"attach", "vox", typeid(QD_VoxelBrush), 1},
+        {"erase", "vox", typeid(QD_VoxelBrush), 2},
+        {"paint", "vox", typeid(QD_VoxelBrush), 3},
+        {"msel", "vox", typeid(QD_VoxelBrush), 4},
+        {"attach", "box", typeid(QD_BoxBrush), 1},
+        {"erase", "box", typeid(QD_BoxBrush), 2},
+        {"msel", "box", typeid(QD_BoxBrush), 4},
+        {"msel_box", "vox", typeid(QD_BoxBrush), 4},
+        // An empty wanted shape takes the operation's first brush.
+        {"msel", "", typeid(QD_VoxelBrush), 4},
+        // Shapeless brushes answer any shape.
+        {"remove", "box", typeid(QD_RegionBrush), 2},
+        {"replace", "", typeid(QD_RegionBrush), 3},
+        {"asel", "vox", typeid(QD_RegionBrush), 4},
+        {"pick", "", typeid(QD_ColorBrush), -1},
+        {"move", "box", typeid(QD_LoopBrush), -1},
+    };
+    for (const Lookup& row : rows) {
+        SCOPED_TRACE(std::string(row.operation) + "/" + row.shape);
+        const std::shared_ptr<QD_IBrush> found = UI_SceneView::FindBrush(brushes, row.operation, row.shape);
+        ASSERT_NE(found, nullptr);
+        const QD_IBrush& brush = *found;
+        EXPECT_EQ(typeid(brush), row.type);
+        if (row.mode >= 0) {
+            const auto* sculpt = dynamic_cast<const QD_SculptBrush*>(found.get());
+            ASSERT_NE(sculpt, nullptr);
+            EXPECT_EQ(sculpt->m_baseMode, row.mode);
+        }
+    }
+    EXPECT_EQ(UI_SceneView::FindBrush(brushes, "xform", ""), nullptr);
+    // Only the box of "msel_box" is kept without the gizmo setting.
+    const auto box = std::dynamic_pointer_cast<QD_BoxBrush>(UI_SceneView::FindBrush(brushes, "paint", "box"));
+    const auto mselBox = std::dynamic_pointer_cast<QD_BoxBrush>(UI_SceneView::FindBrush(brushes, "msel_box", ""));
+    ASSERT_TRUE(box && mselBox);
+    EXPECT_FALSE(box->m_keepBox);
+    EXPECT_TRUE(mselBox->m_keepBox);
+}
+
+} // namespace

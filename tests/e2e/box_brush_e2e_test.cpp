@@ -1,0 +1,204 @@
+// The box brush in the running program: clicks of the scene view (SDL input
+// through the driver, the camera set by the driver) with the brush chosen by
+// "set". Locked axes make a stroke that hits the model span the whole edit
+// volume on them. Saved files are read back; the state dumps give the
+// history's undo count.
+
+#include "e2e_run.h"
+#include "model_fixture.h"
+
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kSide = 6;
+constexpr int kColour = 5;
+
+// A 4^3 block of colour 5 in the middle of a 6^3 volume.
+bool InBlock(int x, int y, int z) { return x >= 1 && x < 5 && y >= 1 && y < 5 && z >= 1 && z < 5; }
+
+void WriteFixture(const std::string& path)
+{
+    ASSERT_TRUE(WriteModelFixture(path, LRV_Vec3i(kSide, kSide, kSide),
+                                  [](int x, int y, int z) { return InBlock(x, y, z) ? kColour : 0; }))
+        << path;
+}
+
+// Colour -> number of voxels.
+std::map<int, int> Histogram(const QD_Volume& v)
+{
+    std::map<int, int> h;
+    for (uint8_t c : v.cells)
+        if (c)
+            ++h[c];
+    return h;
+}
+
+// The undo counts of the state dumps, in order.
+std::vector<int> UndoCounts(const std::string& output)
+{
+    std::vector<int> out;
+    for (size_t at = output.find("\nundo: "); at != std::string::npos; at = output.find("\nundo: ", at + 1))
+        out.push_back(std::atoi(output.c_str() + at + 7));
+    return out;
+}
+
+// A fresh folder with the fixture and the case file's first line.
+fs::path PrepareCase(const std::string& name, std::ofstream& script)
+{
+    const fs::path dir = fs::path(testing::TempDir()) / name;
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    WriteFixture((dir / "in.vox").string());
+    script.open(dir / "case.txt");
+    script << "setup copy " << (dir / "in.vox").string() << " vox/in.vox\n";
+    return dir;
+}
+
+// The x coordinates of the voxels of a colour.
+std::map<int, int> ColumnsOf(const QD_Volume& v, int colour)
+{
+    std::map<int, int> xs;
+    for (int z = 0; z < v.size[2]; ++z)
+        for (int y = 0; y < v.size[1]; ++y)
+            for (int x = 0; x < v.size[0]; ++x)
+                if (v.At(x, y, z) == colour)
+                    ++xs[x];
+    return xs;
+}
+
+TEST(BoxBrushE2E, KeptBoxWaitsForEnterAndEscDropsIt)
+{
+    std::ofstream script;
+    const fs::path dir = PrepareCase("box_brush_e2e", script);
+    script
+           << "answer file vox/dropped.vox\n"
+           << "answer file vox/painted.vox\n"
+           << "answer file vox/attached.vox\n"
+           << "args vox/in.vox\n"
+           << "orbit scene -30 30 40\n"
+           << "run set b_type paint\n"
+           << "run set b_mode box\n"
+           << "run set b_axis_x 1\n"
+           << "run set b_axis_y 1\n"
+           << "run set b_axis_z 1\n"
+           // With the gizmo the box stays after the release; ESC drops it.
+           << "run set b_gizmo 1\n"
+           << "click scene\n"
+           << "dump\n"
+           << "key ESC\n"
+           << "dump\n"
+           << "run saveas\n"
+           // ENTER commits the kept box: one step.
+           << "click scene\n"
+           << "key ENTER\n"
+           << "dump\n"
+           << "run saveas\n"
+           // Without the gizmo the release commits.
+           << "run set b_type attach\n"
+           << "run set b_gizmo 0\n"
+           << "click scene\n"
+           << "dump\n"
+           << "run saveas\n";
+    script.close();
+
+    const E2E_Outcome outcome = RunE2ECase("box_brush", (dir / "case.txt").string());
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(UndoCounts(outcome.output), (std::vector<int>{0, 0, 1, 2}));
+
+    const int block = 4 * 4 * 4;
+    const QD_Volume dropped = ReadSavedVolume(outcome.folder + "vox/dropped.vox");
+    EXPECT_EQ(Histogram(dropped), (std::map<int, int>{{kColour, block}}));
+
+    // Painted: the same cells, all in one new colour.
+    const QD_Volume painted = ReadSavedVolume(outcome.folder + "vox/painted.vox");
+    const std::map<int, int> paintedColours = Histogram(painted);
+    ASSERT_EQ(paintedColours.size(), 1u);
+    const int paint = paintedColours.begin()->first;
+    EXPECT_NE(paint, kColour);
+    EXPECT_EQ(paintedColours.begin()->second, block);
+
+    // Attached: every empty cell of the volume filled, the block kept.
+    const QD_Volume attached = ReadSavedVolume(outcome.folder + "vox/attached.vox");
+    ASSERT_EQ(attached.size, LRV_Vec3i(kSide, kSide, kSide));
+    int wrong = 0;
+    for (int z = 0; z < kSide; ++z)
+        for (int y = 0; y < kSide; ++y)
+            for (int x = 0; x < kSide; ++x)
+                wrong += attached.At(x, y, z) != paint;
+    EXPECT_EQ(wrong, 0);
+    if (HasFailure())
+        std::cout << "---- output ----\n" << outcome.output;
+}
+
+// Only x is free: a click paints the yz slice of the clicked cell, and with
+// b_mirror_x also its mirror image. A kept box is committed by the next
+// console edit before that edit acts.
+TEST(BoxBrushE2E, MirrorAndConsoleEditCommitFirst)
+{
+    std::ofstream script;
+    const fs::path dir = PrepareCase("box_brush_mirror_e2e", script);
+    script << "answer file vox/slice.vox\n"
+           << "answer file vox/mirrored.vox\n"
+           << "answer file vox/sheared.vox\n"
+           << "args vox/in.vox\n"
+           << "orbit scene -30 30 40\n"
+           << "run set b_type paint\n"
+           << "run set b_mode box\n"
+           << "run set b_axis_y 1\n"
+           << "run set b_axis_z 1\n"
+           << "click scene\n"
+           << "dump\n"
+           << "run saveas\n"
+           << "undo\n"
+           << "run set b_mirror_x 1\n"
+           << "click scene\n"
+           << "dump\n"
+           << "run saveas\n"
+           << "undo\n"
+           << "run set b_mirror_x 0\n"
+           << "run set b_gizmo 1\n"
+           << "click scene\n"
+           << "dump\n"
+           << "run shear x 0.5\n"
+           << "dump\n"
+           << "run saveas\n";
+    script.close();
+
+    const E2E_Outcome outcome = RunE2ECase("box_brush_mirror", (dir / "case.txt").string());
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(UndoCounts(outcome.output), (std::vector<int>{1, 1, 0, 2}));
+
+    const QD_Volume slice = ReadSavedVolume(outcome.folder + "vox/slice.vox");
+    std::map<int, int> colours = Histogram(slice);
+    ASSERT_EQ(colours.size(), 2u);
+    const int paint = colours.begin()->first == kColour ? colours.rbegin()->first : colours.begin()->first;
+    const std::map<int, int> painted = ColumnsOf(slice, paint);
+    ASSERT_EQ(painted.size(), 1u);
+    const int x = painted.begin()->first;
+    EXPECT_EQ(painted.begin()->second, 16);
+    ASSERT_NE(x, kSide - 1 - x);
+
+    const QD_Volume mirrored = ReadSavedVolume(outcome.folder + "vox/mirrored.vox");
+    EXPECT_EQ(ColumnsOf(mirrored, paint), (std::map<int, int>{{x, 16}, {kSide - 1 - x, 16}}));
+    EXPECT_EQ(ColumnsOf(mirrored, kColour).size(), 2u);
+
+    // The box went in before the shear moved the voxels.
+    const QD_Volume sheared = ReadSavedVolume(outcome.folder + "vox/sheared.vox");
+    colours = Histogram(sheared);
+    EXPECT_GT(colours[paint], 0);
+    EXPECT_GT(colours[kColour], 0);
+    if (HasFailure())
+        std::cout << "---- output ----\n" << outcome.output;
+}
+
+} // namespace

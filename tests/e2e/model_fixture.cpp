@@ -1,0 +1,42 @@
+#include "model_fixture.h"
+
+#include "scene/model.h"
+#include "scene/node.h"
+#include "scene/palette.h"
+#include "scene/scene.h"
+#include "scene/vox_file.h"
+
+#include <memory>
+#include <vector>
+
+bool WriteModelFixture(const std::string& path, LRV_Vec3i size, const std::function<int(int, int, int)>& colour)
+{
+    auto model = std::make_shared<QD_ShapeModel>(size);
+    for (int z = 0; z < size[2]; ++z)
+        for (int y = 0; y < size[1]; ++y)
+            for (int x = 0; x < size[0]; ++x)
+                if (int c = colour(x, y, z))
+                    model->voxels.Push(PackVoxel(x, y, z, c));
+    QD_Scene scene;
+    std::vector<std::shared_ptr<QD_ShapeModel>> models{model};
+    scene.BuildFromModels(models);
+    scene.palette = std::make_shared<QD_Palette>();
+    scene.palette->LoadDefault();
+    return WriteVoxFile(path, scene, QD_VoxEditorState(), kVoxScene | kVoxPalette);
+}
+
+QD_Volume ReadSavedVolume(const std::string& path)
+{
+    QD_Volume v;
+    QD_VoxEditorState state;
+    std::shared_ptr<QD_Scene> scene = ReadVoxFile(path, kVoxScene, state);
+    if (!scene || !scene->root)
+        return v;
+    const QD_GroupNode* group = AsGroupNode(scene->root->child).get();
+    if (!group || group->children.size() != 1)
+        return v;
+    const std::shared_ptr<QD_ShapeNode> shape = AsShapeNode(group->children[0]->child);
+    if (shape && shape->model)
+        shape->model->UnpackTo(v);
+    return v;
+}

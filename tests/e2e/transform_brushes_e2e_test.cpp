@@ -1,0 +1,256 @@
+// The scale, wrap and resize brushes in the running program: the +X resize
+// handle of the gizmo is dragged with SDL input (the driver's drag step) and
+// ENTER commits. The handle's place on screen comes from the scene view's
+// camera, printed by a first run of the same start-up. Saved files are read
+// back.
+
+#include "e2e_run.h"
+#include "model_fixture.h"
+
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A 16 x 6 x 6 model on the ground at the origin (world x -8..8, y -3..3,
+// z 0..6) with a block at cells x 1..4, y and z 1..4 whose colour tells its
+// column: 11 + (x - 1).
+const LRV_Vec3i kSize(16, 6, 6);
+int BlockColour(int x, int y, int z)
+{
+    return x >= 1 && x < 5 && y >= 1 && y < 5 && z >= 1 && z < 5 ? 10 + x : 0;
+}
+
+void WriteFixture(const std::string& path, LRV_Vec3i size = kSize, int (*colour)(int, int, int) = BlockColour)
+{
+    ASSERT_TRUE(WriteModelFixture(path, size, colour)) << path;
+}
+
+// The colours along x of the row y = 2, z = 2 (0 where empty).
+std::vector<int> Row(const QD_Volume& v)
+{
+    std::vector<int> row;
+    for (int x = 0; x < v.size[0]; ++x)
+        row.push_back(v.size[1] > 2 && v.size[2] > 2 ? v.At(x, 2, 2) : -1);
+    return row;
+}
+
+// The camera line of the driver: position, axes X, Y, Z, centre, half
+// extents, orthographic flag.
+struct Camera {
+    LRV_Vec3f p, x, y, z, c, h;
+    bool ortho = false;
+};
+
+bool ReadCamera(const std::string& output, Camera& cam)
+{
+    const std::string prefix = "e2e: camera scene";
+    const size_t at = output.find(prefix);
+    if (at == std::string::npos)
+        return false;
+    std::istringstream line(output.substr(at + prefix.size(), output.find('\n', at) - at - prefix.size()));
+    for (LRV_Vec3f* v : {&cam.p, &cam.x, &cam.y, &cam.z, &cam.c, &cam.h})
+        line >> (*v)[0] >> (*v)[1] >> (*v)[2];
+    int o = 0;
+    line >> o;
+    cam.ortho = o != 0;
+    return bool(line);
+}
+
+// The view fractions of a world point.
+LRV_Vec2f Project(const Camera& cam, const LRV_Vec3f& w)
+{
+    const LRV_Vec3f d = w - cam.p;
+    float sx = d.Dot(cam.x), sy = d.Dot(cam.y);
+    if (!cam.ortho) {
+        const float depth = -d.Dot(cam.z);
+        sx /= depth;
+        sy /= depth;
+    }
+    return LRV_Vec2f((sx - cam.c[0] + cam.h[0]) / (2 * cam.h[0]), (sy - cam.c[1] + cam.h[1]) / (2 * cam.h[1]));
+}
+
+// "drag scene" from the +X resize cube of the box to cells further along x.
+std::string DragPlusXCube(const Camera& cam, const float box[6], float cells)
+{
+    const LRV_Vec3f centre((box[0] + box[3]) / 2, (box[1] + box[4]) / 2, (box[2] + box[5]) / 2);
+    float k = cam.h[1] * 0.5f;
+    if (!cam.ortho)
+        k *= std::max(-(centre - cam.p).Dot(cam.z), 1.0f);
+    LRV_Vec3f handle = centre;
+    handle[0] = box[3] + 0.54f * k;
+    LRV_Vec3f to = handle;
+    to[0] += cells;
+    const LRV_Vec2f a = Project(cam, handle), b = Project(cam, to);
+    std::ostringstream s;
+    s << "drag scene " << a[0] << " " << a[1] << " " << b[0] << " " << b[1] << "\n";
+    return s.str();
+}
+
+// Steps "drag scene" along the ring of radius r about c in the plane z = c.z,
+// from angle a0 to a1 (degrees) in one drag.
+std::string DragOnRing(const Camera& cam, const LRV_Vec3f& c, float a0, float a1, const char* modifiers)
+{
+    float r = cam.h[1] * 0.7f;
+    if (!cam.ortho)
+        r *= std::max(-(c - cam.p).Dot(cam.z), 1.0f);
+    const auto at = [&](float deg) {
+        const float a = deg * 3.14159265f / 180.0f;
+        return Project(cam, c + LRV_Vec3f(std::cos(a), std::sin(a), 0) * r);
+    };
+    const LRV_Vec2f p = at(a0), q = at(a1);
+    std::ostringstream s;
+    s << "drag scene " << p[0] << " " << p[1] << " " << q[0] << " " << q[1] << " " << modifiers << "\n";
+    return s.str();
+}
+
+// A row of three voxels along x (colours 11, 12, 13 at cells x 4..6, y 5,
+// z 5) in a 10^3 model on the ground at the origin.
+int RowColour(int x, int y, int z) { return y == 5 && z == 5 && x >= 4 && x <= 6 ? 7 + x : 0; }
+
+// A quarter turn about z (the z ring dragged anticlockwise seen from above,
+// SHIFT snapping to 5 degrees) stands the row along y through the same
+// centre, its first voxel at the low y end; ESC in between drops a turn.
+TEST(TransformBrushesE2E, RotateRowQuarterTurnAboutZ)
+{
+    const fs::path dir = fs::path(testing::TempDir()) / "rotate_brush_e2e";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    WriteFixture((dir / "in.vox").string(), LRV_Vec3i(10, 10, 10), RowColour);
+    const std::string start = "setup copy " + (dir / "in.vox").string() + " vox/in.vox\n" +
+                              "args vox/in.vox\n" + "orbit scene -80 0 60\n";
+    {
+        std::ofstream look(dir / "look.txt");
+        look << start << "camera scene\n";
+    }
+    const E2E_Outcome first = RunE2ECase("rotate_brush_look", (dir / "look.txt").string());
+    Camera cam;
+    ASSERT_TRUE(ReadCamera(first.output, cam)) << first.output;
+
+    // The row's bounds [4, 7) x [5, 6) x [5, 6) in the world: x and y less 5.
+    const LRV_Vec3f centre(0.5f, 0.5f, 5.5f);
+    std::ofstream script(dir / "case.txt");
+    script << start << "answer file vox/dropped.vox\n"
+           << "answer file vox/turned.vox\n"
+           << "run set b_type rotate\n"
+           << DragOnRing(cam, centre, 45, 137, "SHIFT") << "key ESC\n"
+           << "key ENTER\n"
+           << "dump\n"
+           << "run saveas\n"
+           << DragOnRing(cam, centre, 45, 137, "SHIFT") << "key ENTER\n"
+           << "dump\n"
+           << "run saveas\n";
+    script.close();
+
+    const E2E_Outcome outcome = RunE2ECase("rotate_brush", (dir / "case.txt").string());
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_NE(outcome.output.find("\nundo: 0\n"), std::string::npos);
+    EXPECT_NE(outcome.output.find("\nundo: 1\n"), std::string::npos);
+
+    const QD_Volume dropped = ReadSavedVolume(outcome.folder + "vox/dropped.vox");
+    ASSERT_EQ(dropped.size, LRV_Vec3i(10, 10, 10));
+    EXPECT_EQ(dropped.At(4, 5, 5), 11);
+    EXPECT_EQ(dropped.At(6, 5, 5), 13);
+
+    const QD_Volume turned = ReadSavedVolume(outcome.folder + "vox/turned.vox");
+    ASSERT_EQ(turned.size, LRV_Vec3i(10, 10, 10));
+    std::vector<int> column, row;
+    for (int i = 3; i <= 7; ++i) {
+        column.push_back(turned.At(5, i, 5));
+        row.push_back(turned.At(i, 5, 5));
+    }
+    EXPECT_EQ(column, (std::vector<int>{0, 11, 12, 13, 0}));
+    EXPECT_EQ(row, (std::vector<int>{0, 0, 12, 0, 0}));
+    if (HasFailure())
+        std::cout << "---- output ----\n" << outcome.output;
+}
+
+TEST(TransformBrushesE2E, HandleDragThenEnter)
+{
+    const fs::path dir = fs::path(testing::TempDir()) / "transform_brushes_e2e";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    WriteFixture((dir / "in.vox").string());
+    const std::string start = "setup copy " + (dir / "in.vox").string() + " vox/in.vox\n" +
+                              "args vox/in.vox\n" + "orbit scene -30 30 60\n";
+    {
+        std::ofstream look(dir / "look.txt");
+        look << start << "camera scene\n";
+    }
+    const E2E_Outcome first = RunE2ECase("transform_brushes_look", (dir / "look.txt").string());
+    Camera cam;
+    ASSERT_TRUE(ReadCamera(first.output, cam)) << first.output;
+
+    // World boxes: the block (the wrap and scale source) and the volume.
+    const float block[6] = {-7, -2, 1, -3, 2, 5};
+    const float volume[6] = {-8, -3, 0, 8, 3, 6};
+    std::ofstream script(dir / "case.txt");
+    script << start << "answer file vox/scaled.vox\n"
+           << "answer file vox/wrapped.vox\n"
+           << "answer file vox/mirrored.vox\n"
+           << "answer file vox/resized.vox\n"
+           // Twice the width.
+           << "run set b_type scale\n"
+           << DragPlusXCube(cam, block, 4.5f) << "key ENTER\n"
+           << "dump\n"
+           << "run saveas\n"
+           << "undo\n"
+           // Two repeats with two empty columns between them.
+           << "run set b_type wrap\n"
+           << "run set b_wrap_space_x 2\n"
+           << DragPlusXCube(cam, block, 8.5f) << "key ENTER\n"
+           << "run saveas\n"
+           << "undo\n"
+           << "run set b_mirror_x 1\n"
+           << DragPlusXCube(cam, block, 8.5f) << "key ENTER\n"
+           << "run saveas\n"
+           << "undo\n"
+           << "run set b_mirror_x 0\n"
+           // The edit volume four cells wider.
+           << "run set b_type resize\n"
+           << DragPlusXCube(cam, volume, 4.5f) << "key ENTER\n"
+           << "run saveas\n";
+    script.close();
+
+    const E2E_Outcome outcome = RunE2ECase("transform_brushes", (dir / "case.txt").string());
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_NE(outcome.output.find("\nundo: 1\n"), std::string::npos);
+
+    std::vector<int> want(16, 0);
+    for (int x = 1; x <= 8; ++x)
+        want[size_t(x)] = 11 + (x - 1) / 2;
+    EXPECT_EQ(Row(ReadSavedVolume(outcome.folder + "vox/scaled.vox")), want);
+
+    // Repeats every 6 cells from x 1: the row, two empty columns, the row.
+    want.assign(16, 0);
+    for (int x = 1; x <= 4; ++x)
+        want[size_t(x)] = want[size_t(x + 6)] = 10 + x;
+    EXPECT_EQ(Row(ReadSavedVolume(outcome.folder + "vox/wrapped.vox")), want);
+    // Mirrored: the second repeat runs backwards, still in cells 7..10.
+    want.assign(16, 0);
+    for (int x = 1; x <= 4; ++x) {
+        want[size_t(x)] = 10 + x;
+        want[size_t(11 - x)] = 10 + x;
+    }
+    EXPECT_EQ(Row(ReadSavedVolume(outcome.folder + "vox/mirrored.vox")), want);
+
+    // Resized: 20 cells wide, the voxels where they were.
+    const QD_Volume resized = ReadSavedVolume(outcome.folder + "vox/resized.vox");
+    ASSERT_EQ(resized.size, LRV_Vec3i(20, 6, 6));
+    want.assign(20, 0);
+    for (int x = 1; x <= 4; ++x)
+        want[size_t(x)] = 10 + x;
+    EXPECT_EQ(Row(resized), want);
+    if (HasFailure())
+        std::cout << "---- output ----\n" << outcome.output;
+}
+
+} // namespace
