@@ -1,6 +1,8 @@
 #include "app/services.h"
 
 #include "brushes/register_brushes.h"
+#include "commands/scene/layer_commands.h"
+#include "commands/scene/node_attributes.h"
 #include "commands/scene/scene_commands.h"
 #include "commands/voxel/shell_commands.h"
 #include "commands/voxel/voxel_edit_commands.h"
@@ -25,7 +27,9 @@ QD_AppServices QD_MakeAppServices()
     s.registerConsoleCommands = [](QD_Env& env) {
         RegisterConsoleCommands(env, {kShellCommands, kIoCommands, kSceneCommands, kVoxelEditCommands});
     };
-    s.registerSettings = [](QD_Env& env) { QD_RegisterSettings(env); };
+    s.registerSettings = [](QD_Env& env) {
+        QD_RegisterSettings(env, {MakeNameNodeCommand, MakeLayerNameCommand, MakeLayerColorCommand});
+    };
     // Each editor view adds its word as it lands.
     s.registerEditorViews = [](UI_Loader& loader) { UI_RegisterSceneView(loader); };
     s.registerRenderActions = RegisterRenderAutomata;

@@ -116,6 +116,21 @@ void TrimString(std::string* s)
     s->erase(0, b);
 }
 
+void CutToUtf8Characters(std::string* s, size_t count)
+{
+    size_t started = 0;
+    for (size_t i = 0; i < s->size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>((*s)[i]);
+        if (c >= 0x80 && c <= 0xBF)
+            continue;
+        if (started == count) {
+            s->erase(i);
+            return;
+        }
+        ++started;
+    }
+}
+
 bool EqualsNoCaseASCII(std::string_view a, std::string_view b)
 {
     if (a.size() != b.size())

@@ -43,6 +43,9 @@ bool ParseVec3(const std::string& text, LRV_Vec3f* out);
 
 // Removes bytes 0x00-0x20 at both ends; bytes 0x80-0xFF count as text.
 void TrimString(std::string* s);
+// Keeps the first `count` UTF-8 characters: cuts before the byte that starts
+// the next one (bytes 0x80-0xBF continue a character).
+void CutToUtf8Characters(std::string* s, size_t count);
 // A-Z to a-z; every other byte is returned unchanged.
 inline char LowerASCII(char c)
 {

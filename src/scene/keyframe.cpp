@@ -22,6 +22,19 @@ void Normalise(std::vector<Key>& dst, const std::vector<Key>& src)
     dst = std::move(keys);
 }
 
+template <typename Key, typename IsSelected>
+void CopySelected(const std::vector<Key>& list, std::vector<Key>& out, IsSelected isSelected)
+{
+    size_t count = 0;
+    for (const Key& k : list)
+        count += isSelected(k) ? 1 : 0;
+    out.clear();
+    out.reserve(count);
+    for (const Key& k : list)
+        if (isSelected(k))
+            out.push_back(k);
+}
+
 } // namespace
 
 void SetXformFrames(std::vector<QD_XformKey>& dst, const std::vector<QD_XformKey>& src)
@@ -32,4 +45,30 @@ void SetXformFrames(std::vector<QD_XformKey>& dst, const std::vector<QD_XformKey
 void SetShapeFrames(std::vector<QD_ShapeKey>& dst, const std::vector<QD_ShapeKey>& src)
 {
     Normalise(dst, src);
+}
+
+QD_ShapeKey InsertShapeFrame(std::vector<QD_ShapeKey>& list, const QD_ShapeKey& key)
+{
+    QD_ShapeKey replaced;
+    if (key.frame < 0 || key.frame > kLastFrame)
+        return replaced;
+    auto at = std::lower_bound(list.begin(), list.end(), key.frame,
+                               [](const QD_ShapeKey& k, int frame) { return k.frame < frame; });
+    if (at != list.end() && at->frame == key.frame) {
+        replaced = *at;
+        *at = key;
+    } else {
+        list.insert(at, key);
+    }
+    return replaced;
+}
+
+void CopySelectedShapeFrames(const std::vector<QD_ShapeKey>& list, std::vector<QD_ShapeKey>& out)
+{
+    CopySelected(list, out, [](const QD_ShapeKey& k) { return k.flag != 0; });
+}
+
+void CopySelectedXformFrames(const std::vector<QD_XformKey>& list, std::vector<QD_XformKey>& out)
+{
+    CopySelected(list, out, [](const QD_XformKey& k) { return k.flags != 0; });
 }

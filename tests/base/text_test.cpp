@@ -150,6 +150,31 @@ TEST(TextStrings, TrimAndTableLookup)
     EXPECT_EQ(FindStringIndexNoCase(table, "lef"), -1);
 }
 
+// Cutting counts characters, not bytes, and never splits one.
+TEST(TextUtf, CutToCharacters)
+{
+    struct Case {
+        const char* in;
+        size_t count;
+        const char* out;
+    };
+    const Case cases[] = {
+        {"abcdef", 4, "abcd"},
+        {"abc", 4, "abc"},
+        {"abc", 0, ""},
+        // a, e-acute (2 bytes), euro sign (3 bytes), G clef (4 bytes).
+        {"a\xC3\xA9\xE2\x82\xAC\xF0\x9D\x84\x9E", 3, "a\xC3\xA9\xE2\x82\xAC"},
+        {"a\xC3\xA9\xE2\x82\xAC\xF0\x9D\x84\x9E", 1, "a"},
+        {"\xE2\x82\xAC\xE2\x82\xAC", 1, "\xE2\x82\xAC"},
+        {"", 3, ""},
+    };
+    for (const Case& c : cases) {
+        std::string s = c.in;
+        CutToUtf8Characters(&s, c.count);
+        EXPECT_EQ(s, c.out) << c.in << " " << c.count;
+    }
+}
+
 TEST(TextUtf, Utf16RoundTripAndMalformedInput)
 {
     // a, e-acute, euro sign, G clef (a surrogate pair).

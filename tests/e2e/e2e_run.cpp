@@ -6,6 +6,7 @@
 #include "base/xiff.h"
 #include "read_only_folder.h"
 #include "scene_fixtures.h"
+#include "scene_tree_text.h"
 #include "test_files.h"
 #include "vox_listing.h"
 
@@ -14,6 +15,7 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <iostream>
 #include <filesystem>
 #include <memory>
 #include <sstream>
@@ -203,6 +205,7 @@ void CheckE2EExpectations(const E2E_Script& script, const E2E_Outcome& outcome)
 {
     const std::vector<std::string> lines = Lines(outcome.output);
     bool exitChecked = false;
+    auto next = lines.begin(); // where the next "next-line" is looked for
     for (const E2E_Directive& d : script.directives) {
         if (d.word != "expect" || d.args.empty())
             continue;
@@ -214,6 +217,11 @@ void CheckE2EExpectations(const E2E_Script& script, const E2E_Outcome& outcome)
             exitChecked = true;
         } else if (kind == "line") {
             EXPECT_NE(std::find(lines.begin(), lines.end(), text), lines.end());
+        } else if (kind == "next-line") {
+            const auto at = std::find(next, lines.end(), text);
+            EXPECT_NE(at, lines.end()) << "no such line after the previous one";
+            if (at != lines.end())
+                next = at + 1;
         } else if (kind == "output") {
             EXPECT_NE(outcome.output.find(text), std::string::npos);
         } else if (kind == "no-output") {
@@ -278,6 +286,11 @@ void CheckE2EExpectations(const E2E_Script& script, const E2E_Outcome& outcome)
             for (size_t i = 5; i < d.args.size(); ++i)
                 value += " " + d.args[i];
             EXPECT_TRUE(ChunkDictHolds(outcome.folder + d.args[1], d.args[2], d.args[3], value));
+        } else if (kind == "tree" && d.args.size() > 1) {
+            // expect tree <path> <text...>: the saved scene's tree text
+            std::string want = text.substr(d.args[1].size());
+            want.erase(0, want.find_first_not_of(' '));
+            EXPECT_EQ(SavedTreeText(outcome.folder + d.args[1]), want);
         } else if (kind == "content" && d.args.size() > 1) {
             // expect content <path> <text...>
             std::string want = text.substr(d.args[1].size());
@@ -289,4 +302,17 @@ void CheckE2EExpectations(const E2E_Script& script, const E2E_Outcome& outcome)
     }
     if (!exitChecked)
         EXPECT_EQ(outcome.status, 0);
+}
+
+void RunE2ECaseText(const std::string& name, const std::string& text)
+{
+    fs::create_directories(QD_E2E_RUN_DIR);
+    const std::string file = std::string(QD_E2E_RUN_DIR) + "/" + name + ".txt";
+    WriteFileBytes(file, text);
+    E2E_Script script;
+    ASSERT_TRUE(script.Load(file));
+    const E2E_Outcome outcome = RunE2ECase(name, file);
+    CheckE2EExpectations(script, outcome);
+    if (testing::Test::HasFailure())
+        std::cout << "---- case " << name << " ----\n" << text << "---- output ----\n" << outcome.output;
 }

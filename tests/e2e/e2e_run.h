@@ -22,3 +22,7 @@ E2E_Outcome RunE2ECase(const std::string& name, const std::string& caseFile);
 // Checks every "expect" directive of the script against the outcome (as
 // GoogleTest failures naming the case file's line).
 void CheckE2EExpectations(const E2E_Script& script, const E2E_Outcome& outcome);
+
+// A case given as text: written to the runs folder as <name>.txt, run, its
+// expectations checked; the case and its output are printed when any failed.
+void RunE2ECaseText(const std::string& name, const std::string& text);

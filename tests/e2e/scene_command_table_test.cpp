@@ -11,8 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -189,16 +187,7 @@ class SceneCommandRow : public testing::TestWithParam<Row> {};
 TEST_P(SceneCommandRow, SavedSceneAndUndo)
 {
     const Row& row = GetParam();
-    const std::string name = std::string("scene_") + row.name;
-    std::filesystem::create_directories(QD_E2E_RUN_DIR);
-    const std::string file = std::string(QD_E2E_RUN_DIR) + "/" + name + ".txt";
-    std::ofstream(file) << ScriptOf(row);
-    E2E_Script script;
-    ASSERT_TRUE(script.Load(file));
-    const E2E_Outcome outcome = RunE2ECase(name, file);
-    CheckE2EExpectations(script, outcome);
-    if (HasFailure())
-        std::cout << "---- output of " << name << " ----\n" << outcome.output;
+    RunE2ECaseText(std::string("scene_") + row.name, ScriptOf(row));
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, SceneCommandRow, testing::ValuesIn(kRows),

@@ -79,6 +79,9 @@ public:
         return Node(g, t, name);
     }
 
+    QD_Layer& Layer(int i) { return *m_scene->layers[size_t(i)]; }
+    void PutOnLayer(QD_XformNode& x, int i) { x.layer = m_scene->layers[size_t(i)]; }
+
     bool Write(NodeList top, const std::string& path)
     {
         m_scene->root = MakeXformNode(QD_Transform(), NewGroupNode());
@@ -90,6 +93,15 @@ public:
 private:
     std::shared_ptr<QD_Scene> m_scene;
 };
+
+// Nodes named A, B, ... over one-voxel 1-cubes, ten cells apart along x.
+NodeList Lettered(Builder& b, int n)
+{
+    NodeList nodes;
+    for (int i = 0; i < n; ++i)
+        nodes.push_back(b.Shape(Cube(1, 7), At(10 * i, 0, 0), std::string(1, char('A' + i))));
+    return nodes;
+}
 
 using Fixture = std::function<bool(Builder&, const std::string&)>;
 
@@ -225,6 +237,88 @@ const std::map<std::string, Fixture>& Fixtures()
              auto n2 = b.Node(shape, At(40, 0, 0), "n2");
              n2->frames = {Key(0, At(40, 0, 0)), Key(10, At(40, 10, 0))};
              return b.Write({b.Node(shape, At(0, 0, 0), "n0"), b.Node(shape, At(20, 0, 0), "n1"), n2}, path);
+         }},
+        // The fixtures below hold one-voxel 1-cubes (colour 7) unless said.
+        // A, B, C at x 0, 10, 20.
+        {"abc", [](Builder& b, const std::string& path) { return b.Write(Lettered(b, 3), path); }},
+        // A .. E at x 0 .. 40.
+        {"abcde", [](Builder& b, const std::string& path) { return b.Write(Lettered(b, 5), path); }},
+        // b, a, C at the origin: neither byte order nor its reverse.
+        {"unsorted",
+         [](Builder& b, const std::string& path) {
+             return b.Write({b.Shape(Cube(1, 7), At(0, 0, 0), "b"), b.Shape(Cube(1, 7), At(0, 0, 0), "a"),
+                             b.Shape(Cube(1, 7), At(0, 0, 0), "C")},
+                            path);
+         }},
+        // A and B (x 0 and 10) over one shape node; C at x 20.
+        {"shared_shape",
+         [](Builder& b, const std::string& path) {
+             auto shape = std::make_shared<QD_ShapeNode>(Cube(1, 7));
+             return b.Write({b.Node(shape, At(0, 0, 0), "A"), b.Node(shape, At(10, 0, 0), "B"),
+                             b.Shape(Cube(1, 7), At(20, 0, 0), "C")},
+                            path);
+         }},
+        // A and B (x 0 and 30) over one group of X (x 0) and Y (x 10).
+        {"shared_group",
+         [](Builder& b, const std::string& path) {
+             auto group = NewGroupNode();
+             group->SetChildren({b.Shape(Cube(1, 7), At(0, 0, 0), "X"), b.Shape(Cube(1, 7), At(10, 0, 0), "Y")});
+             return b.Write({b.Node(group, At(0, 0, 0), "A"), b.Node(group, At(30, 0, 0), "B")}, path);
+         }},
+        // A, B (hidden), C (on layer 1, which is hidden), D, all at the origin.
+        {"hidden",
+         [](Builder& b, const std::string& path) {
+             NodeList nodes;
+             for (const char* name : {"A", "B", "C", "D"})
+                 nodes.push_back(b.Shape(Cube(1, 7), At(0, 0, 0), name));
+             nodes[1]->hidden = true;
+             b.PutOnLayer(*nodes[2], 1);
+             b.Layer(1).hidden = 1;
+             return b.Write(nodes, path);
+         }},
+        // A, B, C at the origin; layers 0 and 1 named "b" and "a".
+        {"named_layers",
+         [](Builder& b, const std::string& path) {
+             b.Layer(0).name = "b";
+             b.Layer(1).name = "a";
+             NodeList nodes;
+             for (const char* name : {"A", "B", "C"})
+                 nodes.push_back(b.Shape(Cube(1, 7), At(0, 0, 0), name));
+             return b.Write(nodes, path);
+         }},
+        // A (x 0), G (a group node at x 20 holding X at x 0 and Y at x 10),
+        // B (x 40).
+        {"group_between",
+         [](Builder& b, const std::string& path) {
+             auto g = b.Group({b.Shape(Cube(1, 7), At(0, 0, 0), "X"), b.Shape(Cube(1, 7), At(10, 0, 0), "Y")},
+                              At(20, 0, 0), "G");
+             return b.Write({b.Shape(Cube(1, 7), At(0, 0, 0), "A"), g, b.Shape(Cube(1, 7), At(40, 0, 0), "B")},
+                            path);
+         }},
+        // All at the origin, showing frame 0. A: keys 0, 10, 20 at x 0, 10,
+        // 20. B: no keys. S: model keys 0, 10, 20 holding cubes of 1, 2 and
+        // 3 (one voxel each). K: keys 0, 10 and 400 (beyond the timeline) at
+        // x 0, 10, 40.
+        {"keys",
+         [](Builder& b, const std::string& path) {
+             auto a = b.Shape(Cube(1, 7), At(0, 0, 0), "A");
+             a->frames = {Key(0, At(0, 0, 0)), Key(10, At(10, 0, 0)), Key(20, At(20, 0, 0))};
+             auto shape = std::make_shared<QD_ShapeNode>(Cube(1, 7));
+             const LRV_Vec3i corner(0, 0, 0), one(1, 1, 1);
+             shape->frames = {QD_ShapeKey{0, shape->model},
+                              QD_ShapeKey{10, Block(LRV_Vec3i(2, 2, 2), 7, corner, one)},
+                              QD_ShapeKey{20, Block(LRV_Vec3i(3, 3, 3), 7, corner, one)}};
+             auto k = b.Shape(Cube(1, 7), At(0, 0, 0), "K");
+             k->frames = {Key(0, At(0, 0, 0)), Key(10, At(10, 0, 0)), Key(400, At(40, 0, 0))};
+             return b.Write({a, b.Shape(Cube(1, 7), At(0, 0, 0), "B"), b.Node(shape, At(0, 0, 0), "S"), k}, path);
+         }},
+        // A: keys 0 and 10 at x 0 and 10 but shown at x 5 on frame 0 (an
+        // unrecorded frame edit); B at the origin.
+        {"unrecorded",
+         [](Builder& b, const std::string& path) {
+             auto a = b.Shape(Cube(1, 7), At(5, 0, 0), "A");
+             a->frames = {Key(0, At(0, 0, 0)), Key(10, At(10, 0, 0))};
+             return b.Write({a, b.Shape(Cube(1, 7), At(0, 0, 0), "B")}, path);
          }},
     };
     return table;

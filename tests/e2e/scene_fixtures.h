@@ -3,8 +3,9 @@
 // Named scenes that end-to-end cases start from ("setup fixture <name>
 // <path>"), built in code and written with the program's own scene writer.
 // Each fixture's comment in scene_fixtures.cpp lists its nodes in child
-// order; all nodes stand on layer 0. (The program opens the model of a
-// scene whose root holds a single shape node: "path" goes back to the root.)
+// order; nodes stand on layer 0 unless it says otherwise. (The program
+// opens the model of a scene whose root holds a single shape node: "path"
+// goes back to the root.)
 
 #include <string>
 

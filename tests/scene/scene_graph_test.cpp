@@ -433,6 +433,65 @@ TEST(SceneTraversal, DepthContainmentAndInsertion)
     EXPECT_EQ(keys[2].frame, 400);
 }
 
+// One key into a normalised list: replaced at its frame, inserted in order,
+// or refused outside the frames 0..360.
+TEST(SceneKeyframes, InsertShapeFrame)
+{
+    auto m = [](int n) { return std::make_shared<QD_ShapeModel>(LRV_Vec3i(n, 1, 1)); };
+    const auto a = m(1), b = m(2), c = m(3), d = m(4);
+    auto key = [](int frame, const std::shared_ptr<QD_ShapeModel>& model, int flag) {
+        QD_ShapeKey k;
+        k.frame = frame;
+        k.model = model;
+        k.flag = uint8_t(flag);
+        return k;
+    };
+    std::vector<QD_ShapeKey> list{key(0, a, 0), key(10, b, 1)};
+
+    QD_ShapeKey old = InsertShapeFrame(list, key(10, c, 0));
+    EXPECT_EQ(old.frame, 10);
+    EXPECT_EQ(old.model, b);
+    EXPECT_EQ(old.flag, 1);
+    old = InsertShapeFrame(list, key(5, d, 1));
+    EXPECT_EQ(old.frame, -1);
+    EXPECT_EQ(old.model, nullptr);
+    for (int frame : {361, -1}) {
+        old = InsertShapeFrame(list, key(frame, d, 0));
+        EXPECT_EQ(old.frame, -1);
+    }
+    InsertShapeFrame(list, key(360, a, 0));
+    ASSERT_EQ(list.size(), 4u);
+    const int frames[] = {0, 5, 10, 360};
+    const std::shared_ptr<QD_ShapeModel> models[] = {a, d, c, a};
+    for (size_t i = 0; i < list.size(); ++i) {
+        EXPECT_EQ(list[i].frame, frames[i]);
+        EXPECT_EQ(list[i].model, models[i]);
+    }
+    EXPECT_EQ(list[2].flag, 0);
+}
+
+TEST(SceneKeyframes, CopySelected)
+{
+    std::vector<QD_XformKey> x(4);
+    std::vector<QD_ShapeKey> s(4);
+    for (int i = 0; i < 4; ++i) {
+        x[size_t(i)].frame = s[size_t(i)].frame = i * 10;
+        x[size_t(i)].flags = s[size_t(i)].flag = uint8_t(i % 2);
+    }
+    std::vector<QD_XformKey> xs{QD_XformKey()};
+    std::vector<QD_ShapeKey> ss{QD_ShapeKey()};
+    CopySelectedXformFrames(x, xs);
+    CopySelectedShapeFrames(s, ss);
+    ASSERT_EQ(xs.size(), 2u);
+    ASSERT_EQ(ss.size(), 2u);
+    EXPECT_EQ(xs[0].frame, 10);
+    EXPECT_EQ(xs[1].frame, 30);
+    EXPECT_EQ(ss[0].frame, 10);
+    EXPECT_EQ(ss[1].frame, 30);
+    CopySelectedXformFrames({}, xs);
+    EXPECT_TRUE(xs.empty());
+}
+
 TEST(SceneNodePath, SelectionsAndCopies)
 {
     auto a = Leaf("a", 4, 4, 4), b = Leaf("b", 2, 2, 2);

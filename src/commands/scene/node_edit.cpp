@@ -1,5 +1,6 @@
 #include "commands/scene/node_edit.h"
 
+#include "commands/scene/scene_targets.h"
 #include "editor/env.h"
 #include "scene/node.h"
 
@@ -15,20 +16,6 @@ void DefaultPath(QD_SceneDocument::NodeList& path, const QD_SceneDocument& doc)
         path = doc.m_path;
 }
 
-// Sets the selected flag of every node; one Path notice when any changed.
-void SelectAll(QD_SceneDocument& doc, const QD_SceneDocument::NodeList& nodes, bool selected)
-{
-    bool changed = false;
-    for (const auto& x : nodes) {
-        if (x && x->selected != selected) {
-            x->selected = selected;
-            changed = true;
-        }
-    }
-    if (changed)
-        doc.NotifyChanged(QD_DocChange::Path);
-}
-
 } // namespace
 
 bool QD_CMD_AddNodes::Execute()
@@ -41,9 +28,9 @@ bool QD_CMD_AddNodes::Execute()
     if (m_nodes.empty())
         return false;
     m_prevSelection = doc.m_selection.selection;
-    SelectAll(doc, m_prevSelection, false);
+    SetSelectedFlags(doc, m_prevSelection, false);
     doc.InsertNodes(m_path, m_nodes);
-    SelectAll(doc, m_nodes, true);
+    SetSelectedFlags(doc, m_nodes, true);
     return true;
 }
 
@@ -84,7 +71,7 @@ bool QD_CMD_RemoveAndAddNodes::Execute()
     doc.RemoveNodes(m_path, m_removed, m_removedIndices);
     QD_SceneDocument::FilterNewNodes(m_path, m_added);
     doc.InsertNodes(m_path, m_added);
-    SelectAll(doc, m_added, true);
+    SetSelectedFlags(doc, m_added, true);
     return !m_removed.empty() || !m_added.empty();
 }
 

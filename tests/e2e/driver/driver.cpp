@@ -462,8 +462,11 @@ private:
         } else if (w == "undo" || w == "redo") {
             const int n = step.args.empty() ? 1 : std::atoi(step.args[0].c_str());
             int ok = 0;
-            for (int i = 0; i < n; ++i)
+            for (int i = 0; i < n; ++i) {
+                // As the console's history command: the model editor's links first.
+                app.m_env.m_document.FlushEditorLinks();
                 ok += (w == "undo" ? app.m_env.m_history.Undo() : app.m_env.m_history.Redo()) ? 1 : 0;
+            }
             std::printf("e2e: %s %d ok %d\n", w.c_str(), n, ok);
         } else if (w == "kill") {
             std::printf("e2e: kill\n");

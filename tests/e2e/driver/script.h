@@ -83,6 +83,8 @@
 //                           the copy's "home-data" folder (so the trash)
 //   expect exit <status>    of the last run
 //   expect line <text>      a line of standard output equals the text
+//   expect next-line <text> the same, further down than the line the
+//                           previous "next-line" matched (lines in order)
 //   expect output <text>    standard output holds the text
 //   expect no-output <text>
 //   expect file <path>      exists in the staged copy after the run
@@ -104,6 +106,8 @@
 //   expect no-vox <path> <text...>
 //                           a line of the scene file's listing (vox_listing.h)
 //                           equals the text / none does
+//   expect tree <path> <text...>
+//                           the scene file's tree text (scene_tree_text.h)
 //   expect same-file <path> <path>
 //                           both files hold the same bytes (and some)
 //   expect dict-value <path> <ID> <key> <value...>
