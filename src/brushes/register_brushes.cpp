@@ -4,6 +4,7 @@
 #include "brushes/box_brush.h"
 #include "brushes/color_brush.h"
 #include "brushes/loop_brush.h"
+#include "brushes/object_brush.h"
 #include "brushes/region_brush.h"
 #include "brushes/rotate_brush.h"
 #include "brushes/voxel_brush.h"
@@ -40,6 +41,8 @@ const std::vector<QD_BrushEntry>& BrushTable()
         {"wrap", "", Make<QD_WrapBrush>()},
         {"scale", "", Make<QD_ScaleBrush>()},
         {"rotate", "", Make<QD_RotateBrush>()},
+        {"obj", "msel", Make<QD_ObjectSelectBrush>()},
+        {"obj", "move", Make<QD_ObjectMoveBrush>()},
         {"resize", "", Make<QD_ResizeBrush>()},
     };
     return table;
