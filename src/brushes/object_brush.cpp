@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "brushes/gizmo_support.h"
+#include "brushes/issue_command.h"
 #include "commands/scene/node_edit.h"
 #include "commands/scene/node_selection.h"
 #include "commands/scene/transform_nodes.h"
@@ -52,11 +53,6 @@ QD_ObjectBrush::~QD_ObjectBrush()
 {
     m_rotateGizmo.m_batch.vertices.Free();
     m_outline.vertices.Free();
-}
-
-bool QD_ObjectBrush::Issue(const std::shared_ptr<LRV_Command>& cmd) const
-{
-    return m_env && cmd && m_env->m_onCommand && m_env->m_onCommand(cmd) && m_env->m_history.Execute(cmd);
 }
 
 void QD_ObjectBrush::Redraw() const
@@ -183,7 +179,7 @@ void QD_ObjectBrush::BeginNodeEdit()
         copies.SetFromOpenGroup(doc.m_path, g_editorGlobals.m_bDragRef == 1 ? 1 : 0);
         m_pendingAdd = std::make_shared<QD_CMD_AddNodes>();
         m_pendingAdd->m_nodes = copies.selection;
-        if (!Issue(m_pendingAdd)) {
+        if (!IssueCommand(m_env, m_pendingAdd)) {
             // Without copies the drag moves the originals, and records it.
             m_pendingAdd.reset();
             m_copyMode = 0;
@@ -307,20 +303,20 @@ void QD_ObjectBrush::FinishSelection()
         list.push_back(group->children[size_t(m_pickedChild)]);
     if (m_selectOp == 1) {
         if (list.empty()) {
-            Issue(std::make_shared<QD_CMD_DeselectAllNodes>());
+            IssueCommand(m_env, std::make_shared<QD_CMD_DeselectAllNodes>());
         } else {
             auto cmd = std::make_shared<QD_CMD_ReselectNodes>();
             cmd->m_nodes = list;
-            Issue(cmd);
+            IssueCommand(m_env, cmd);
         }
     } else if (m_selectOp == 2 && !list.empty()) {
         auto cmd = std::make_shared<QD_CMD_SelectNodes>();
         cmd->m_nodes = list;
-        Issue(cmd);
+        IssueCommand(m_env, cmd);
     } else if (m_selectOp == 3 && !list.empty()) {
         auto cmd = std::make_shared<QD_CMD_DeselectNodes>();
         cmd->m_nodes = list;
-        Issue(cmd);
+        IssueCommand(m_env, cmd);
     }
 }
 
@@ -337,7 +333,7 @@ bool QD_ObjectBrush::OnLeftUp(const OS_MouseState&)
             if (m_pendingAdd)
                 m_env->m_document.SaveState(m_pendingAdd->m_after);
             if (m_pendingTransform && (m_dragMode == kRing ? m_lastTurns != 0 : moved))
-                Issue(m_pendingTransform);
+                IssueCommand(m_env, m_pendingTransform);
             if (m_dragMode == kRing) {
                 m_rotateGizmo.m_dragging = false;
             } else {
@@ -449,7 +445,7 @@ bool QD_ObjectMoveBrush::OnLeftDown(const OS_MouseState& mouse)
         if (!child->selected) {
             auto cmd = std::make_shared<QD_CMD_ReselectNodes>();
             cmd->m_nodes = {child};
-            Issue(cmd);
+            IssueCommand(m_env, cmd);
         }
         m_dragBox = SelectionBox();
         m_dragMode = kFreeMove;
@@ -457,6 +453,6 @@ bool QD_ObjectMoveBrush::OnLeftDown(const OS_MouseState& mouse)
         return true;
     }
     if (!doc.m_selection.selection.empty())
-        Issue(std::make_shared<QD_CMD_DeselectAllNodes>());
+        IssueCommand(m_env, std::make_shared<QD_CMD_DeselectAllNodes>());
     return true;
 }

@@ -27,7 +27,6 @@
 
 class QD_CMD_AddNodes;
 class QD_CMD_TransformNodes;
-class LRV_Command;
 
 class QD_ObjectBrush : public QD_Brush {
 public:
@@ -60,9 +59,6 @@ public:
     bool TurnTo(int axis, int turns);
     // The world box of the selected nodes.
     QD_IntBox SelectionBox() const;
-    // Hands the command to the environment's hook and, when accepted, to the
-    // history; true when it ran.
-    bool Issue(const std::shared_ptr<LRV_Command>& cmd) const;
 
     int m_dragMode = kIdle;
     int m_copyMode = 0; // 1 armed, 2 the dragged nodes are new

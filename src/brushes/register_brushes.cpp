@@ -2,6 +2,7 @@
 
 #include "brushes/auto_bound_brush.h"
 #include "brushes/box_brush.h"
+#include "brushes/click_brushes.h"
 #include "brushes/color_brush.h"
 #include "brushes/loop_brush.h"
 #include "brushes/object_brush.h"
@@ -41,9 +42,12 @@ const std::vector<QD_BrushEntry>& BrushTable()
         {"wrap", "", Make<QD_WrapBrush>()},
         {"scale", "", Make<QD_ScaleBrush>()},
         {"rotate", "", Make<QD_RotateBrush>()},
+        {"focus", "", Make<QD_FocusBrush>()},
         {"obj", "msel", Make<QD_ObjectSelectBrush>()},
         {"obj", "move", Make<QD_ObjectMoveBrush>()},
         {"resize", "", Make<QD_ResizeBrush>()},
+        {"pt", "", Make<QD_PtBrush>()},
+        {"switch", "", Make<QD_SwitchObjectBrush>()},
     };
     return table;
 }

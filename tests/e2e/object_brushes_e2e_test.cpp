@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -102,6 +101,17 @@ TEST(ObjectBrushesE2E, SelectDuplicateMoveAndDrop)
     const E2E_Outcome first = RunE2ECase("object_brushes_look", (dir / "look.txt").string());
     Camera cam;
     ASSERT_TRUE(ReadCamera(first.output, cam)) << first.output;
+    // From far away the view spans more than the world, so an arrow drag can
+    // carry b past its edge with the cursor still inside the window.
+    const std::string farView = "orbit scene -50 20 3000\n";
+    {
+        std::ofstream look(dir / "look_far.txt");
+        look << start << farView << "camera scene\n";
+    }
+    const E2E_Outcome second = RunE2ECase("object_brushes_look_far", (dir / "look_far.txt").string());
+    Camera far;
+    ASSERT_TRUE(ReadCamera(second.output, far)) << second.output;
+    const LRV_Vec3f arrowFar = XArrow(far, LRV_Vec3f(10, 0, 0));
 
     const LRV_Vec3f topA(0, 0, 1.9f), topB(10, 0, 1.9f), topC(20, 0, 1.9f), empty(10, 25, 0);
     const LRV_Vec3f arrowB = XArrow(cam, LRV_Vec3f(10, 0, 0));
@@ -120,9 +130,10 @@ TEST(ObjectBrushesE2E, SelectDuplicateMoveAndDrop)
            << "undo\n"
            << "run saveas\n"
            << Drag(cam, arrowB, arrowB) << "dump\n"                      // net zero: no step
-           << Drag(cam, arrowB, arrowB + LRV_Vec3f(4000, 0, 0)) << "dump\n"
+           << farView << Drag(far, arrowFar, arrowFar + LRV_Vec3f(1500, 0, 0)) << "dump\n"
            << "run saveas\n"
            << "undo\n"                                                   // b back at 10
+           << "orbit scene -50 20 90\n"
            << Drag(cam, topA, topC, "CTRL") << "dump\n"
            << "run saveas\n";
     script.close();
@@ -157,13 +168,8 @@ TEST(ObjectBrushesE2E, SelectDuplicateMoveAndDrop)
     EXPECT_GE(atB, 1) << "the original stays";
     const Nodes three = {{"a", {0, 0, 0}}, {"b", {10, 0, 0}}, {"c", {20, 0, 0}}};
     EXPECT_EQ(SavedNodes(outcome.folder + "undone.vox"), three);
-    // Far along the arrow the cursor passes the axis's vanishing point, so
-    // the drag may end on either side: b's box stops at the world's edge.
-    const Nodes far = SavedNodes(outcome.folder + "far.vox");
-    ASSERT_EQ(far.size(), 3u);
-    EXPECT_EQ(far[1].first, "b");
-    EXPECT_EQ(std::abs(far[1].second[0]), 998) << "box edge at 1000 or -1000";
-    EXPECT_EQ(far[1].second[1], 0);
+    const Nodes farNodes = {{"a", {0, 0, 0}}, {"b", {998, 0, 0}}, {"c", {20, 0, 0}}};
+    EXPECT_EQ(SavedNodes(outcome.folder + "far.vox"), farNodes) << "b's box stops at x = 1000";
     // a, not selected, is selected alone (one step) and dropped onto c's top
     // face (another step): its bottom on z = 2, centred on the hit cell.
     const Nodes dropped = SavedNodes(outcome.folder + "dropped.vox");
@@ -174,6 +180,36 @@ TEST(ObjectBrushesE2E, SelectDuplicateMoveAndDrop)
     EXPECT_EQ(undo.back(), "7");
     if (HasFailure())
         std::cout << "---- output ----\n" << outcome.output;
+}
+
+// A double click on b opens its model; a double click on empty space then
+// leaves it (back at the root).
+TEST(ObjectBrushesE2E, DoubleClickOpensAndLeaves)
+{
+    const fs::path dir = fs::path(testing::TempDir()) / "switch_brush_e2e";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const std::string start = "setup fixture three scene.vox\nargs scene.vox\norbit scene -50 20 90\n";
+    {
+        std::ofstream look(dir / "look.txt");
+        look << start << "camera scene\n";
+    }
+    const E2E_Outcome first = RunE2ECase("switch_brush_look", (dir / "look.txt").string());
+    Camera cam;
+    ASSERT_TRUE(ReadCamera(first.output, cam)) << first.output;
+    const LRV_Vec2f b = Project(cam, LRV_Vec3f(10, 0, 1.9f)), empty = Project(cam, LRV_Vec3f(10, 25, 0));
+    std::ostringstream script;
+    script << start << "click scene " << b[0] << " " << b[1] << " double\ndump\n"
+           << "click scene " << empty[0] << " " << empty[1] << " double\ndump\n";
+    std::ofstream(dir / "case.txt") << script.str();
+    const E2E_Outcome outcome = RunE2ECase("switch_brush", (dir / "case.txt").string());
+    EXPECT_EQ(outcome.status, 0);
+    std::vector<std::string> paths;
+    std::istringstream lines(outcome.output);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("path: ", 0) == 0)
+            paths.push_back(line.substr(6));
+    EXPECT_EQ(paths, (std::vector<std::string>{"<root> / 1:b", "<root>"})) << outcome.output;
 }
 
 } // namespace

@@ -28,9 +28,11 @@
 //                           the 3D view's camera orbits the focus (default
 //                           the origin) at that distance and those angles
 //                           (degrees), in its current mode, without animation
-//   click <view> [fx fy] [left|right]
+//   click <view> [fx fy] [left|right] [double]
 //                           a press and release at the point (fx, fy) of the
-//                           view's frame (fractions, default the centre)
+//                           view's frame (fractions, default the centre);
+//                           "double": two of them in the same pass (a double
+//                           click)
 //   drag <view> fx0 fy0 fx1 fy1 [CTRL] [ALT] [SHIFT]
 //                           a left press at (fx0, fy0) of the view's frame,
 //                           four moves to (fx1, fy1) and the release there,
