@@ -5,6 +5,7 @@
 // camera, printed by a first run of the same start-up.
 
 #include "e2e_run.h"
+#include "view_camera.h"
 
 #include <gtest/gtest.h>
 
@@ -21,38 +22,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-struct Camera {
-    LRV_Vec3f p, x, y, z, c, h;
-    bool ortho = false;
-};
-
-bool ReadCamera(const std::string& output, Camera& cam)
-{
-    const std::string prefix = "e2e: camera scene";
-    const size_t at = output.find(prefix);
-    if (at == std::string::npos)
-        return false;
-    std::istringstream line(output.substr(at + prefix.size(), output.find('\n', at) - at - prefix.size()));
-    for (LRV_Vec3f* v : {&cam.p, &cam.x, &cam.y, &cam.z, &cam.c, &cam.h})
-        line >> (*v)[0] >> (*v)[1] >> (*v)[2];
-    int o = 0;
-    line >> o;
-    cam.ortho = o != 0;
-    return bool(line);
-}
-
-LRV_Vec2f Project(const Camera& cam, const LRV_Vec3f& w)
-{
-    const LRV_Vec3f d = w - cam.p;
-    float sx = d.Dot(cam.x), sy = d.Dot(cam.y);
-    if (!cam.ortho) {
-        const float depth = -d.Dot(cam.z);
-        sx /= depth;
-        sy /= depth;
-    }
-    return LRV_Vec2f((sx - cam.c[0] + cam.h[0]) / (2 * cam.h[0]), (sy - cam.c[1] + cam.h[1]) / (2 * cam.h[1]));
-}
 
 // A "drag scene" line between two world points (a click when they agree).
 std::string Drag(const Camera& cam, const LRV_Vec3f& from, const LRV_Vec3f& to, const char* modifiers = "")
