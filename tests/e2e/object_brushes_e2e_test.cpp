@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -179,6 +180,45 @@ TEST(ObjectBrushesE2E, DoubleClickOpensAndLeaves)
         if (line.rfind("path: ", 0) == 0)
             paths.push_back(line.substr(6));
     EXPECT_EQ(paths, (std::vector<std::string>{"<root> / 1:b", "<root>"})) << outcome.output;
+}
+
+// A rectangle round a and b selects both; one of 2 points is a click (on c).
+TEST(ObjectBrushesE2E, RectangleSelects)
+{
+    const fs::path dir = fs::path(testing::TempDir()) / "rect_select_e2e";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const std::string start = "setup fixture three scene.vox\nargs scene.vox\norbit scene -50 20 90\n";
+    {
+        std::ofstream look(dir / "look.txt");
+        look << start << "camera scene\n";
+    }
+    const E2E_Outcome first = RunE2ECase("rect_select_look", (dir / "look.txt").string());
+    Camera cam;
+    ASSERT_TRUE(ReadCamera(first.output, cam)) << first.output;
+    // The screen rectangle round the corners of a and b's boxes, one cell out.
+    LRV_Vec2f from(1, 1), to(0, 0);
+    for (int k = 0; k < 8; ++k) {
+        const LRV_Vec2f p = Project(cam, LRV_Vec3f(k & 1 ? 13 : -3, k & 2 ? 3 : -3, k & 4 ? 3 : -3));
+        for (int i = 0; i < 2; ++i) {
+            from[i] = std::min(from[i], p[i]);
+            to[i] = std::max(to[i], p[i]);
+        }
+    }
+    const LRV_Vec2f c = Project(cam, LRV_Vec3f(20, 0, 1.9f));
+    std::ostringstream script;
+    script << start << "frame scene\n"
+           << "drag scene " << from[0] << " " << from[1] << " " << to[0] << " " << to[1] << "\ndump\n"
+           << "drag scene " << c[0] << " " << c[1] << " " << c[0] + 0.0015f << " " << c[1] << "\ndump\n";
+    std::ofstream(dir / "case.txt") << script.str();
+    const E2E_Outcome outcome = RunE2ECase("rect_select", (dir / "case.txt").string());
+    EXPECT_EQ(outcome.status, 0);
+    std::vector<std::string> selected;
+    std::istringstream lines(outcome.output);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("selected: ", 0) == 0)
+            selected.push_back(line.substr(10));
+    EXPECT_EQ(selected, (std::vector<std::string>{"2 0:a 1:b", "1 2:c"})) << outcome.output;
 }
 
 } // namespace
