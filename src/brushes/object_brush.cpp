@@ -19,23 +19,11 @@
 
 namespace {
 
-constexpr int kWorldMin = -1000, kWorldMax = 1000;
 const float kWorldBox[6] = {kWorldMin, kWorldMin, kWorldMin, kWorldMax, kWorldMax, kWorldMax};
 const float kIdentity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
 constexpr int kModifierKeys = OS_MOD_CTRL | OS_MOD_ALT | OS_MOD_SHIFT;
 
 bool HasShift(const OS_MouseState& mouse) { return (mouse.modifiers & OS_MOD_SHIFT) != 0; }
-
-// o clamped per axis so that box moved by o stays inside the world.
-LRV_Vec3i ClampIntoWorld(LRV_Vec3i o, const QD_IntBox& box)
-{
-    for (int i = 0; i < 3; ++i) {
-        const int64_t lower = int64_t(kWorldMin) - box.min[i];
-        const int64_t upper = int64_t(kWorldMax) - box.max[i];
-        o[i] = int(o[i] < lower ? lower : std::min<int64_t>(o[i], upper));
-    }
-    return o;
-}
 
 QD_Transform Translation(const LRV_Vec3i& t)
 {
@@ -46,6 +34,22 @@ QD_Transform Translation(const LRV_Vec3i& t)
 }
 
 } // namespace
+
+int SelectOpOfModifiers(int modifiers)
+{
+    const int mods = modifiers & kModifierKeys;
+    return mods == OS_MOD_SHIFT ? 2 : mods == (OS_MOD_SHIFT | OS_MOD_ALT) ? 3 : 1;
+}
+
+LRV_Vec3i ClampIntoWorld(LRV_Vec3i o, const QD_IntBox& box)
+{
+    for (int i = 0; i < 3; ++i) {
+        const int64_t lower = int64_t(kWorldMin) - box.min[i];
+        const int64_t upper = int64_t(kWorldMax) - box.max[i];
+        o[i] = int(o[i] < lower ? lower : std::min<int64_t>(o[i], upper));
+    }
+    return o;
+}
 
 QD_ObjectBrush::QD_ObjectBrush() { m_outline.SetColour(1, 1, 1, 1); }
 
@@ -158,17 +162,19 @@ bool QD_ObjectBrush::PressHandles(const OS_MouseState& mouse)
     return false;
 }
 
-int QD_ObjectBrush::PickChild(const LRV_Vec2f& cursor) const
+int PickOpenGroupChild(QD_Env* env, const UI_SceneView* view, const LRV_Vec2f& cursor)
 {
-    if (!m_env || !m_view || !m_env->m_sceneRenderer)
+    if (!env || !view || !env->m_sceneRenderer)
         return -1;
     QD_NodePath open;
-    open.path = m_env->m_document.m_path;
+    open.path = env->m_document.m_path;
     QD_VoxelHit hit;
-    const R_View camera = m_view->camera;
-    m_env->m_sceneRenderer->PickChildNode(m_env->m_document.m_scene, open, m_view->frame, camera, cursor, hit, -1.0f);
+    const R_View camera = view->camera;
+    env->m_sceneRenderer->PickChildNode(env->m_document.m_scene, open, view->frame, camera, cursor, hit, -1.0f);
     return hit.node;
 }
+
+int QD_ObjectBrush::PickChild(const LRV_Vec2f& cursor) const { return PickOpenGroupChild(m_env, m_view, cursor); }
 
 void QD_ObjectBrush::BeginNodeEdit()
 {
@@ -278,15 +284,17 @@ bool QD_ObjectBrush::OnLeftDrag(const OS_MouseState& mouse)
     return true;
 }
 
-void QD_ObjectBrush::FinishSelection()
+void FinishNodeSelection(QD_Env* env, const UI_SceneView* view, const LRV_Rect& band, int pickedChild, int selectOp)
 {
-    QD_SceneDocument& doc = m_env->m_document;
-    const QD_GroupNode* group = doc.m_selection.GetOpenGroup();
-    if (!group || !m_view)
+    if (!env || !view)
         return;
-    const LRV_Rect& f = m_view->frame;
-    LRV_Rect r{std::min(m_band.x0, m_band.x1), std::min(m_band.y0, m_band.y1), std::max(m_band.x0, m_band.x1),
-               std::max(m_band.y0, m_band.y1)};
+    QD_SceneDocument& doc = env->m_document;
+    const QD_GroupNode* group = doc.m_selection.GetOpenGroup();
+    if (!group)
+        return;
+    const LRV_Rect& f = view->frame;
+    LRV_Rect r{std::min(band.x0, band.x1), std::min(band.y0, band.y1), std::max(band.x0, band.x1),
+               std::max(band.y0, band.y1)};
     r.x0 = std::max(r.x0, f.x0);
     r.y0 = std::max(r.y0, f.y0);
     r.x1 = std::min(r.x1, f.x1);
@@ -295,30 +303,32 @@ void QD_ObjectBrush::FinishSelection()
     if (std::min(r.Width(), r.Height()) > 3.0f && f.Width() > 0 && f.Height() > 0) {
         QD_NodePath open;
         open.path = doc.m_path;
-        const R_View camera = m_view->camera;
+        const R_View camera = view->camera;
         PickNodesInRect(open, list, camera, (r.x0 - f.x0) / f.Width(), (r.y0 - f.y0) / f.Height(),
                         (r.x1 - f.x0) / f.Width(), (r.y1 - f.y0) / f.Height());
     }
-    if (list.empty() && m_pickedChild >= 0 && m_pickedChild < group->GetChildCount())
-        list.push_back(group->children[size_t(m_pickedChild)]);
-    if (m_selectOp == 1) {
+    if (list.empty() && pickedChild >= 0 && pickedChild < group->GetChildCount())
+        list.push_back(group->children[size_t(pickedChild)]);
+    if (selectOp == 1) {
         if (list.empty()) {
-            IssueCommand(m_env, std::make_shared<QD_CMD_DeselectAllNodes>());
+            IssueCommand(env, std::make_shared<QD_CMD_DeselectAllNodes>());
         } else {
             auto cmd = std::make_shared<QD_CMD_ReselectNodes>();
             cmd->m_nodes = list;
-            IssueCommand(m_env, cmd);
+            IssueCommand(env, cmd);
         }
-    } else if (m_selectOp == 2 && !list.empty()) {
+    } else if (selectOp == 2 && !list.empty()) {
         auto cmd = std::make_shared<QD_CMD_SelectNodes>();
         cmd->m_nodes = list;
-        IssueCommand(m_env, cmd);
-    } else if (m_selectOp == 3 && !list.empty()) {
+        IssueCommand(env, cmd);
+    } else if (selectOp == 3 && !list.empty()) {
         auto cmd = std::make_shared<QD_CMD_DeselectNodes>();
         cmd->m_nodes = list;
-        IssueCommand(m_env, cmd);
+        IssueCommand(env, cmd);
     }
 }
+
+void QD_ObjectBrush::FinishSelection() { FinishNodeSelection(m_env, m_view, m_band, m_pickedChild, m_selectOp); }
 
 bool QD_ObjectBrush::OnLeftUp(const OS_MouseState&)
 {
@@ -350,23 +360,22 @@ bool QD_ObjectBrush::OnLeftUp(const OS_MouseState&)
     return true;
 }
 
-void QD_ObjectBrush::OnDraw(const LRV_Rect& rect, const R_View&)
+void DrawChildOutline(QD_Env* env, const UI_SceneView* view, int child, R_VertexBatch& outline)
 {
-    (void)rect;
-    const QD_GroupNode* group = m_env ? m_env->m_document.m_selection.GetOpenGroup() : nullptr;
-    if (m_dragging && group && m_pickedChild >= 0 && m_pickedChild < group->GetChildCount() && m_view) {
+    const QD_GroupNode* group = env ? env->m_document.m_selection.GetOpenGroup() : nullptr;
+    if (group && child >= 0 && child < group->GetChildCount() && view) {
         QD_NodePath one;
-        one.path = m_env->m_document.m_path;
-        one.selection = {group->children[size_t(m_pickedChild)]};
+        one.path = env->m_document.m_path;
+        one.selection = {group->children[size_t(child)]};
         const QD_IntBox box = one.GetWorldSelectionBounds();
         if (box.IsValid()) {
             const float b[6] = {box.min[0] - 0.5f, box.min[1] - 0.5f, box.min[2] - 0.5f,
                                 box.max[0] + 0.5f, box.max[1] + 0.5f, box.max[2] + 0.5f};
-            m_outline.Clear();
-            m_outline.mode = GL_LINES;
-            m_outline.SetColour(200.0f / 255, 200.0f / 255, 200.0f / 255, 1);
-            m_outline.AddBoxLines(b);
-            R_View camera = m_view->camera;
+            outline.Clear();
+            outline.mode = GL_LINES;
+            outline.SetColour(200.0f / 255, 200.0f / 255, 200.0f / 255, 1);
+            outline.AddBoxLines(b);
+            R_View camera = view->camera;
             camera.FitDepthToBox(kWorldBox);
             glMatrixMode(GL_PROJECTION);
             glPushMatrix();
@@ -374,7 +383,7 @@ void QD_ObjectBrush::OnDraw(const LRV_Rect& rect, const R_View&)
             glPushMatrix();
             R_LoadViewMatrices(camera);
             glLineWidth(1.5f);
-            m_outline.Draw();
+            outline.Draw();
             glLineWidth(1);
             glMatrixMode(GL_PROJECTION);
             glPopMatrix();
@@ -382,6 +391,13 @@ void QD_ObjectBrush::OnDraw(const LRV_Rect& rect, const R_View&)
             glPopMatrix();
         }
     }
+}
+
+void QD_ObjectBrush::OnDraw(const LRV_Rect& rect, const R_View&)
+{
+    (void)rect;
+    if (m_dragging)
+        DrawChildOutline(m_env, m_view, m_pickedChild, m_outline);
     m_translateGizmo.Draw(kWorldBox);
     if (m_rotateGizmo.m_visible) {
         R_View& camera = m_rotateGizmo.m_view;
@@ -418,8 +434,7 @@ bool QD_ObjectSelectBrush::OnLeftDown(const OS_MouseState& mouse)
         return true;
     if (PressHandles(mouse) || !m_env || !m_env->m_document.m_selection.GetOpenGroup())
         return true;
-    const int mods = mouse.modifiers & kModifierKeys;
-    m_selectOp = mods == OS_MOD_SHIFT ? 2 : mods == (OS_MOD_SHIFT | OS_MOD_ALT) ? 3 : 1;
+    m_selectOp = SelectOpOfModifiers(mouse.modifiers);
     m_pickedChild = PickChild(mouse.position);
     m_band = LRV_Rect{mouse.position[0] + 0.5f, mouse.position[1] + 0.5f, mouse.position[0] + 0.5f,
                       mouse.position[1] + 0.5f};

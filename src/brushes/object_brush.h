@@ -26,6 +26,24 @@
 #include "scene/int_box.h"
 
 class QD_CMD_AddNodes;
+class QD_Env;
+class UI_SceneView;
+
+// Shared with the other world brushes.
+// The world limits, -1000 .. 1000 on every axis.
+constexpr int kWorldMin = -1000, kWorldMax = 1000;
+// o clamped per axis so that box moved by o stays inside the world.
+LRV_Vec3i ClampIntoWorld(LRV_Vec3i o, const QD_IntBox& box);
+// 2 for exactly SHIFT, 3 for exactly SHIFT+ALT, else 1 (replace).
+int SelectOpOfModifiers(int modifiers);
+// The child of the open group under the cursor (window points), -1 for none.
+int PickOpenGroupChild(QD_Env* env, const UI_SceneView* view, const LRV_Vec2f& cursor);
+// The end of a click or rectangle selection: the children wholly inside the
+// band (window points, a side over 3 points), else the picked child; then
+// replace (1), add (2) or remove (3) through the selection commands.
+void FinishNodeSelection(QD_Env* env, const UI_SceneView* view, const LRV_Rect& band, int pickedChild, int selectOp);
+// The grey outline of the open group's child, its world box widened by 0.5.
+void DrawChildOutline(QD_Env* env, const UI_SceneView* view, int child, R_VertexBatch& outline);
 class QD_CMD_TransformNodes;
 
 class QD_ObjectBrush : public QD_Brush {

@@ -6,6 +6,7 @@
 #include "brushes/color_brush.h"
 #include "brushes/loop_brush.h"
 #include "brushes/object_brush.h"
+#include "brushes/object_wrap_brush.h"
 #include "brushes/region_brush.h"
 #include "brushes/rotate_brush.h"
 #include "brushes/voxel_brush.h"
@@ -45,6 +46,7 @@ const std::vector<QD_BrushEntry>& BrushTable()
         {"focus", "", Make<QD_FocusBrush>()},
         {"obj", "msel", Make<QD_ObjectSelectBrush>()},
         {"obj", "move", Make<QD_ObjectMoveBrush>()},
+        {"obj", "wrap", Make<QD_ObjectWrapBrush>()},
         {"resize", "", Make<QD_ResizeBrush>()},
         {"pt", "", Make<QD_PtBrush>()},
         {"switch", "", Make<QD_SwitchObjectBrush>()},

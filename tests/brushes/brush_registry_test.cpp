@@ -41,7 +41,7 @@ const std::set<Key> kAwaited = {
     {"attach", "square"}, {"erase", "square"},   {"paint", "square"},   {"msel", "square"},
     {"attach", "code"},   {"erase", "code"},     {"paint", "code"},     {"msel", "code"},
     {"attach", "pattern"}, {"erase", "pattern"}, {"paint", "pattern"},  {"msel", "pattern"},
-    {"msel_rect", ""},    {"obj", "wrap"},       {"obj", "patt"},
+    {"msel_rect", ""},    {"obj", "patt"},
 };
 
 class BrushRegistry : public ::testing::Test {
