@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
@@ -36,7 +37,9 @@ void WriteFileBytes(const std::string& path, const Bytes& bytes)
 inline std::string TestTempPath(const std::string& prefix, const std::string& name)
 {
     const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-    return testing::TempDir() + prefix + info->test_suite_name() + "_" + info->name() + "_" + name;
+    // The process id keeps runs of the same test in other builds apart.
+    return testing::TempDir() + prefix + std::to_string(getpid()) + "_" + info->test_suite_name() + "_" +
+           info->name() + "_" + name;
 }
 
 // While it lives, files this process writes cannot grow beyond `bytes`
