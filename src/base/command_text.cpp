@@ -95,3 +95,13 @@ std::string QuoteAsLongBlock(const std::string& text)
         dashes += '-';
     }
 }
+
+std::string ReadQuotedArgument(const char* text)
+{
+    std::string out;
+    LRV_Lexer lexer(text, LRV_LEX_LONG_BLOCKS);
+    LRV_Token token;
+    if (lexer.NextToken(&token) && (token.flags & (LRV_TOKEN_STRING | LRV_TOKEN_LITERAL)))
+        token.GetText(&out);
+    return out;
+}

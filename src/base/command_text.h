@@ -19,3 +19,9 @@ int ParseCommandText(std::vector<std::pair<std::string, std::string>>* out, cons
 // line comes back whole from the argument reader and never splits the line:
 // "a]]b" becomes "[-[a]]b]-]".
 std::string QuoteAsLongBlock(const std::string& text);
+
+// The argument of a command that takes one quoted text (a path, a name): the
+// first token read with long blocks enabled; a double-quoted string, a
+// single-quoted literal or a long block gives its text with escapes decoded,
+// anything else (a bare word, nothing) the empty text.
+std::string ReadQuotedArgument(const char* text);

@@ -77,14 +77,18 @@ bool QD_ModelEditorBrush::PickAt(const LRV_Vec2f& cursor, QD_VoxelHit& hit) cons
     return ModelRay(cursor, ray) && m_env->m_modelEditor.PickVoxel(ray, hit);
 }
 
+const OS_MouseState* QD_ModelEditorBrush::WindowMouse() const
+{
+    const auto* window = m_view ? dynamic_cast<const UI_OrvWindow*>(m_view->window) : nullptr;
+    return window ? &window->mouse : nullptr;
+}
+
 bool QD_ModelEditorBrush::MousePosition(LRV_Vec2f& out) const
 {
-    if (!m_view || !m_view->window)
+    const OS_MouseState* mouse = WindowMouse();
+    if (!mouse || !mouse->hasPosition)
         return false;
-    const auto* window = dynamic_cast<const UI_OrvWindow*>(m_view->window);
-    if (!window || !window->mouse.hasPosition)
-        return false;
-    out = LRV_Vec2f(window->mouse.position[0], window->mouse.position[1]);
+    out = LRV_Vec2f(mouse->position[0], mouse->position[1]);
     return true;
 }
 

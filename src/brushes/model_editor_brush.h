@@ -39,6 +39,8 @@ public:
     bool PickAt(const LRV_Vec2f& cursor, QD_VoxelHit& hit) const;
     // The window's current mouse position; false without one.
     bool MousePosition(LRV_Vec2f& out) const;
+    // The window's mouse state (press position included); null without a window.
+    const OS_MouseState* WindowMouse() const;
     // The point lies in the view's frame (edges included).
     bool InFrame(const LRV_Vec2f& p) const;
     // Asks the view for a redraw.

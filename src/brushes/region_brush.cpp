@@ -7,10 +7,7 @@ bool QD_RegionBrush::OnLeftDown(const OS_MouseState& mouse)
 {
     if (m_dragging)
         return true;
-    Redraw();
-    m_dragging = true;
-    ApplyModifierMode(mouse.modifiers);
-    BeginEdit();
+    BeginStroke(mouse);
     ApplyRegion(mouse.position);
     CommitEdit();
     return true;
@@ -49,18 +46,8 @@ void QD_RegionBrush::ApplyRegion(const LRV_Vec2f& cursor)
             k = ed.m_base.Get(cell);
     }
     int layer = 0;
-    if (k != 0) {
-        if (m_baseMode != 4)
-            layer = hit.layer;
-        else if (!ed.m_previewStale && ed.m_previewHiddenLayer != QD_ModelEditor::kNoLayer)
-            layer = ed.m_previewHiddenLayer;
-        else if (m_mode == 4 || m_mode == 5)
-            layer = 1;
-        else if (m_mode == 6)
-            layer = 2;
-        else
-            layer = ed.m_previewModifiesSelection ? 2 : 1;
-    }
+    if (k != 0)
+        layer = m_baseMode != 4 ? hit.layer : SelectionSourceLayer();
     QD_Volume* target = layer == 1 ? &ed.m_base : layer == 2 ? &ed.m_selection : nullptr;
     int marked = 0;
     if (target && !target->isEmpty) {

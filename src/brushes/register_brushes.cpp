@@ -2,11 +2,15 @@
 
 #include "brushes/auto_bound_brush.h"
 #include "brushes/box_brush.h"
+#include "brushes/center_brush.h"
 #include "brushes/click_brushes.h"
 #include "brushes/color_brush.h"
+#include "brushes/face_brush.h"
+#include "brushes/line_brush.h"
 #include "brushes/loop_brush.h"
 #include "brushes/object_brush.h"
 #include "brushes/object_wrap_brush.h"
+#include "brushes/rect_select_brush.h"
 #include "brushes/region_brush.h"
 #include "brushes/rotate_brush.h"
 #include "brushes/voxel_brush.h"
@@ -30,13 +34,30 @@ const std::vector<QD_BrushEntry>& BrushTable()
         {"erase", "vox", Make<QD_VoxelBrush>(2)},
         {"paint", "vox", Make<QD_VoxelBrush>(3)},
         {"msel", "vox", Make<QD_VoxelBrush>(4)},
+        {"attach", "face", Make<QD_FaceBrush>(1)},
+        {"erase", "face", Make<QD_FaceBrush>(2)},
+        {"paint", "face", Make<QD_FaceBrush>(3)},
+        {"msel", "face", Make<QD_FaceBrush>(4)},
         {"attach", "box", Make<QD_BoxBrush>(1, false)},
         {"erase", "box", Make<QD_BoxBrush>(2, false)},
         {"paint", "box", Make<QD_BoxBrush>(3, false)},
         {"msel", "box", Make<QD_BoxBrush>(4, false)},
+        {"attach", "line", Make<QD_LineBrush>(1)},
+        {"erase", "line", Make<QD_LineBrush>(2)},
+        {"paint", "line", Make<QD_LineBrush>(3)},
+        {"msel", "line", Make<QD_LineBrush>(4)},
+        {"attach", "circle", Make<QD_CenterBrush>(1, true)},
+        {"erase", "circle", Make<QD_CenterBrush>(2, true)},
+        {"paint", "circle", Make<QD_CenterBrush>(3, true)},
+        {"msel", "circle", Make<QD_CenterBrush>(4, true)},
+        {"attach", "square", Make<QD_CenterBrush>(1, false)},
+        {"erase", "square", Make<QD_CenterBrush>(2, false)},
+        {"paint", "square", Make<QD_CenterBrush>(3, false)},
+        {"msel", "square", Make<QD_CenterBrush>(4, false)},
         {"remove", "", Make<QD_RegionBrush>(2)},
         {"replace", "", Make<QD_RegionBrush>(3)},
         {"asel", "", Make<QD_RegionBrush>(4)},
+        {"msel_rect", "", Make<QD_RectSelectBrush>()},
         {"msel_box", "", Make<QD_BoxBrush>(4, true)},
         {"pick", "", Make<QD_ColorBrush>()},
         {"move", "", Make<QD_LoopBrush>()},

@@ -79,6 +79,33 @@ bool QD_SculptBrush::ApplyModifierMode(int modifiers)
     return m_mode != before;
 }
 
+void QD_SculptBrush::BeginStroke(const OS_MouseState& mouse)
+{
+    Redraw();
+    m_dragging = true;
+    ApplyModifierMode(mouse.modifiers);
+    BeginEdit();
+}
+
+void QD_SculptBrush::CommitShapeStroke()
+{
+    CommitEdit();
+    ShowCursorStatus();
+    EndStroke();
+}
+
+int QD_SculptBrush::SelectionSourceLayer() const
+{
+    const QD_ModelEditor& ed = Editor();
+    if (!ed.m_previewStale && ed.m_previewHiddenLayer != QD_ModelEditor::kNoLayer)
+        return ed.m_previewHiddenLayer;
+    if (m_mode == 4 || m_mode == 5)
+        return QD_ModelEditor::kBaseLayer;
+    if (m_mode == 6)
+        return QD_ModelEditor::kSelectionLayer;
+    return ed.m_previewModifiesSelection ? QD_ModelEditor::kSelectionLayer : QD_ModelEditor::kBaseLayer;
+}
+
 void QD_SculptBrush::BeginEdit()
 {
     m_pendingEdit = std::make_shared<QD_CMD_ModelEdit>();
@@ -194,13 +221,19 @@ void QD_SculptBrush::ClearPreview()
     QD_ModelEditor& ed = Editor();
     if (!ed.m_previewActive && ed.m_previewStale)
         return;
+    SetPreviewCleared();
+    ed.m_previewChanged.MarkDirty();
+}
+
+void QD_SculptBrush::SetPreviewCleared()
+{
+    QD_ModelEditor& ed = Editor();
     ed.m_previewMode = 0;
     ed.m_previewActive = false;
     ed.m_previewFromPlane = false;
     ed.m_previewModifiesSelection = false;
     ed.m_previewHiddenLayer = QD_ModelEditor::kNoLayer;
     ed.m_previewStale = true;
-    ed.m_previewChanged.MarkDirty();
 }
 
 void QD_SculptBrush::ArmPreview(bool projected)

@@ -29,6 +29,16 @@ class QD_SculptBrush : public QD_ModelEditorBrush {
 public:
     explicit QD_SculptBrush(int baseMode) : m_baseMode(baseMode), m_mode(baseMode) {}
 
+    // The press of a one-edit stroke: redraw, the stroke flag, the mode of
+    // the press's modifiers and the pending edit.
+    void BeginStroke(const OS_MouseState& mouse);
+    // The release of a shape stroke: the edit committed, the hover status
+    // shown and the stroke ended.
+    void CommitShapeStroke();
+    // The layer a whole-layer selection searches: the preview's hidden layer
+    // while one is shown, else the base for modes 4 and 5, the selection for
+    // 6, and for the other modes the layer the preview edits.
+    int SelectionSourceLayer() const;
     // The current mode from the base mode and a whole modifier mask; true
     // when it changed.
     bool ApplyModifierMode(int modifiers);
@@ -47,6 +57,9 @@ public:
     bool BlendOnGpu(const QD_Volume& source, QD_Volume& dest);
     // Resets the preview record (once; a cleared record is left alone).
     void ClearPreview();
+    // Inside a preview builder: the record zeroed and marked cleared, without
+    // marking the preview node (it is being updated).
+    void SetPreviewCleared();
     // Arms the preview record with the current mode and settings.
     void ArmPreview(bool projected);
     // The record zeroed, cleared flag included, and the preview node marked

@@ -146,12 +146,7 @@ void QD_VoxelBrush::UpdatePreview()
         ArmPreview(false);
         return;
     }
-    ed.m_previewMode = 0;
-    ed.m_previewActive = false;
-    ed.m_previewFromPlane = false;
-    ed.m_previewModifiesSelection = false;
-    ed.m_previewHiddenLayer = QD_ModelEditor::kNoLayer;
-    ed.m_previewStale = true;
+    SetPreviewCleared();
 }
 
 void QD_VoxelBrush::RefreshHoverPreview()

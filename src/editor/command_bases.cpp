@@ -68,11 +68,7 @@ bool QD_CMD_SnapshotEdit::SnapshotAndExecute()
 
 void QD_CMD_SnapshotEdit::CommitPendingModelEdit()
 {
-    QD_SceneDocument& doc = m_env->m_document;
-    if (doc.m_editor && doc.m_editor->IsPending()) {
-        doc.m_editor->Commit();
-        doc.NotifyChanged(QD_DocChange::Transform);
-    }
+    m_env->m_document.CommitEditor();
 }
 
 // The first restore tells whether the document stood where the command

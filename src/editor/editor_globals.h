@@ -9,6 +9,7 @@
 // start-up (LoadConfigFile).
 
 #include "base/vec.h"
+#include "editor/xs_args.h"
 #include "platform/orbit_camera.h"
 #include "scene/layer.h"
 #include "scene/material.h"
@@ -16,22 +17,10 @@
 #include <string>
 #include <vector>
 
-// One argument of the loaded voxel shader; a shader's header fills them.
-struct QD_XsArg {
-    int index = -1; // negative: not in use
-    std::string var;
-    std::string name;
-    float rangeMin = 0.0f;
-    float rangeMax = 1.0f;
-    float value = 0.0f;
-    float step = 0.1f;
-    int precision = 1; // decimals shown
-};
-
 struct QD_EditorGlobals {
     static constexpr int kNoteCount = 32;
     static constexpr int kCameraSlots = 10;
-    static constexpr int kXsArgCount = 16;
+    static constexpr int kXsArgCount = kXsArgSlots;
 
     // Every default; the folders below rootFolder ("/" appended when missing).
     explicit QD_EditorGlobals(const std::string& rootFolder);
@@ -137,8 +126,11 @@ struct QD_EditorGlobals {
     std::string m_notes[kNoteCount];
     R_OrbitCamera m_cameraSlots[kCameraSlots];
     int m_materialIndex = 0;
+    // The loaded voxel shader: its argument slots (a fixed table, so that the
+    // settings xs_arg_0 .. xs_arg_15 stay bound to the same value fields), its
+    // GL program (0 = none) and its file.
     QD_XsArg m_xsArgs[kXsArgCount];
-    unsigned int m_xsProgram = 0; // GL program of the loaded voxel shader
+    unsigned int m_xsProgram = 0;
     std::string m_xsPath;
     std::string m_defaultExtension = "vox";
     int m_globalAnimation = 1;

@@ -5,8 +5,11 @@
 #include "editor/brush.h"
 #include "editor/command_bases.h"
 #include "editor/editor_globals.h"
+#include "editor/pattern_list.h"
 #include "editor/render_automata.h"
 #include "editor/render_file_settings.h"
+#include "ui/text_field.h"
+#include "scene/model.h"
 #include "ui/window.h"
 
 QD_Env::QD_Env()
@@ -19,6 +22,11 @@ QD_Env::QD_Env()
     m_history.onChange = [this] { m_onHistoryChanged(); };
     m_history.onBackup = [this] { m_onAutoBackup(); };
     m_document.m_editor = &m_modelEditor;
+    // The built-in pattern: a 3 x 3 x 3 block of colour 79.
+    m_patterns = std::make_shared<QD_PatternList>();
+    QD_Model block(LRV_Vec3i(3, 3, 3));
+    block.Fill(79);
+    m_patterns->AddModel(block);
 }
 
 QD_Env::~QD_Env()
@@ -55,8 +63,20 @@ void QD_Env::SendUp(UI_Event* event)
     if (!event || !event->unhandled)
         return;
     OnEvent(event);
+    RunCommandBarLine(event);
     if (event->unhandled && next)
         next->SendUp(event);
+}
+
+void QD_Env::RunCommandBarLine(UI_Event* event)
+{
+    const UI_ValueChangedEvent* changed = UI_EventCast<UI_ValueChangedEvent>(event);
+    if (!changed || !IsKindOf<UI_TextField>(changed->view) || changed->view->name != "cmd")
+        return;
+    event->unhandled = false;
+    // The field may empty itself on commit: its committed text is the line.
+    const std::string line = static_cast<const UI_TextField*>(changed->view)->committed;
+    RunCommandText(line, "");
 }
 
 bool QD_Env::FilterCommand(const std::shared_ptr<LRV_Command>& cmd)

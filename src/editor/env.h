@@ -82,7 +82,9 @@ public:
     void OnEvent(UI_Event* event) override;
     // While unhandled: the main window's tree, then this object's OnEvent.
     void SendDown(UI_Event* event) override;
-    // While unhandled: this object's OnEvent, then the parent responder.
+    // While unhandled: this object's OnEvent, then the parent responder. A
+    // line confirmed in the command bar (the text field "cmd") runs here as a
+    // typed console line: without a prefix, so every keyword may run.
     void SendUp(UI_Event* event) override;
 
     // The eight observers, kept in m_observers and called in the order Node,
@@ -135,6 +137,10 @@ public:
     // The driver's state dump: open path, selection, frame, undo and redo
     // counts and the modified flag, one "key: value" line each.
     std::string DumpState() const;
+
+    // The command bar's part of SendUp: runs the line of a value-changed
+    // event from the text field "cmd" and marks the event handled.
+    void RunCommandBarLine(UI_Event* event);
 
     // The hook and callbacks come first so that they outlive every member.
     CommandHook m_onCommand;

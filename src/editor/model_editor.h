@@ -91,6 +91,8 @@ public:
 
     void SelectAll();
     void DeselectAll();
+    // Exchanges the two layers and their models (no refresh).
+    void ExchangeLayers();
     // mask: cells of the edit size; set cells mark the voxels to move. The mask
     // holds the moved voxels afterwards.
     void SelectVoxels(QD_Volume& mask);
@@ -140,7 +142,6 @@ public:
 
 private:
     void RefreshLayer(QD_Volume& layer, LRV_DGNode& node);
-    void ExchangeLayers();
     void MoveInto(QD_Volume& from, QD_Volume& to, bool overwrite);
     void MoveMasked(QD_Volume& mask, QD_Volume& from, QD_Volume& to, bool overwrite);
 };

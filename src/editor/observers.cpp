@@ -7,11 +7,16 @@
 #include "editor/env.h"
 #include "editor/hotkeys.h"
 #include "editor/render_file_settings.h"
+#include "editor/scene_graph.h"
+#include "editor/scene_layer.h"
 #include "scene/layer.h"
 #include "scene/node.h"
 #include "scene/palette.h"
 #include "scene/scene.h"
+#include "ui/palette_grid.h"
+#include "ui/text_field.h"
 #include "ui/view.h"
+#include "ui/view_3d.h"
 #include "ui/window.h"
 
 #include <cmath>
@@ -42,6 +47,32 @@ bool HoldsShape(const std::shared_ptr<QD_XformNode>& x)
 bool HoldsGroup(const std::shared_ptr<QD_XformNode>& x)
 {
     return x && IsGroupNode(x->child.get());
+}
+
+// The palette grid takes the colours in display order, the selection and the
+// current colour's cell (position 1 when the colour has none).
+void RefreshPaletteGrid(UI_View* view, const QD_Palette* palette)
+{
+    if (!IsKindOf<UI_Palette>(view) || !palette)
+        return;
+    auto* grid = static_cast<UI_Palette*>(view);
+    const QD_EditorGlobals& g = g_editorGlobals;
+    // Cells are display positions.
+    for (int p = 1; p < 256; ++p) {
+        const size_t c = size_t(palette->ColourAt(p));
+        grid->colours[p] = c < palette->colours.size() ? palette->colours[c] : LRV_RGBA8();
+    }
+    grid->UpdateHoverHint();
+    grid->UploadTexture();
+    std::fill(std::begin(grid->flags), std::end(grid->flags), 0);
+    for (int c : g.m_paletteSelection)
+        if (int p = palette->PositionOf(c); p > 0)
+            grid->flags[p] = 1;
+    int current = palette->PositionOf(g.m_colorIndex);
+    if (current <= 0)
+        current = 1;
+    grid->selected = current;
+    grid->SetNeedsDisplay();
 }
 
 } // namespace
@@ -143,7 +174,17 @@ void QD_Observer_PaletteEvent::OnEvent(UI_Event* event)
     QD_EditorGlobals& g = g_editorGlobals;
     if (e->arg == QD_PaletteChange::Notes) {
         // The note fields are the text fields among the direct children of
-        // "note"; they take their texts once text fields exist.
+        // "note": child i shows note i.
+        if (UI_View* notes = Find("note")) {
+            int i = 0;
+            for (const std::shared_ptr<UI_View>& child : notes->children) {
+                if (i >= QD_EditorGlobals::kNoteCount)
+                    break;
+                if (IsKindOf<UI_TextField>(child.get()))
+                    static_cast<UI_TextField&>(*child).SetText(g.m_notes[i]);
+                ++i;
+            }
+        }
         return;
     }
     if (e->arg == QD_PaletteChange::All) {
@@ -162,10 +203,10 @@ void QD_Observer_PaletteEvent::OnEvent(UI_Event* event)
         }
         m_env->m_modelEditor.m_previewChanged.MarkDirty();
     }
-    // The palette grid "pal" is refreshed here once it exists. The colour
-    // shown: the first selected index, else the current colour index.
-    const int shown = g.m_paletteSelection.empty() ? g.m_colorIndex : g.m_paletteSelection.front();
     const QD_Palette* palette = m_env->m_document.m_scene ? m_env->m_document.m_scene->palette.get() : nullptr;
+    RefreshPaletteGrid(Find("pal"), palette);
+    // The colour shown: the first selected index, else the current colour index.
+    const int shown = g.m_paletteSelection.empty() ? g.m_colorIndex : g.m_paletteSelection.front();
     if (palette && shown >= 0 && shown < int(palette->colours.size())) {
         const LRV_RGBA8 c = palette->colours[size_t(shown)];
         const std::string rgb = FormatString("%d %d %d", c.r, c.g, c.b);
@@ -223,9 +264,9 @@ void QD_Observer_CameraEvent::WriteReadout(QD_Env& env, const R_OrbitCamera& c)
 
 void QD_Observer_CameraEvent::OnEvent(UI_Event* event)
 {
-    // A UI_CameraEvent from a 3D view hands its camera to WriteReadout once
-    // the 3D view exists.
-    (void)event;
+    const UI_CameraEvent* e = UI_EventCast<UI_CameraEvent>(event);
+    if (e && IsKindOf<UI_3DView>(e->view))
+        WriteReadout(*m_env, static_cast<const UI_3DView*>(e->view)->camera);
 }
 
 // ---------------------------------------------------------------- keys
@@ -258,7 +299,8 @@ void QD_Observer_NodeEvent::OnEvent(UI_Event* event)
     const std::shared_ptr<QD_XformNode> firstSelected = selection.empty() ? nullptr : selection.front();
 
     if (f & QD_DocChange::NewScene) {
-        // The camera command's "reset" runs first here once that command exists.
+        // The camera frames the new scene first.
+        env.ExecuteCommand(env.FindCommand("cam", 0), "reset");
         env.ReleaseCaches();
         env.m_history.Clear();
         PushAll();
@@ -303,10 +345,14 @@ void QD_Observer_NodeEvent::OnEvent(UI_Event* event)
     }
 
     if (f & QD_DocChange::Attribute) {
-        // The outliner and the layer list rebuild their rows here once they exist.
-        for (const char* name : {"graph", "sceneLayer", "anim"})
-            if (UI_View* v = Find(name))
-                v->SetNeedsDisplay();
+        if (UI_View* v = Find("graph"); v && IsKindOf<UI_SceneGraph>(v))
+            static_cast<UI_SceneGraph*>(v)->MarkForRebuild();
+        if (UI_View* v = Find("sceneLayer"); v && IsKindOf<UI_SceneLayer>(v)) {
+            static_cast<UI_SceneLayer*>(v)->m_needsRebuild = true;
+            v->SetNeedsDisplay();
+        }
+        if (UI_View* v = Find("anim"))
+            v->SetNeedsDisplay();
         bool anyVisible = false, anyHidden = false;
         for (const auto& x : selection) {
             anyVisible = anyVisible || (x && !x->hidden);

@@ -90,6 +90,9 @@ public:
 
     // The open node's content is a shape node.
     bool IsShapeOpen() const;
+    // Commits a pending edit of the model editor into the open node and
+    // announces it (Transform); nothing when no edit is pending.
+    void CommitEditor();
 
     // ---- Edits of the scene graph (scene_edit.cpp) ----
     // Each is one small step with an exact undo partner (noted). The node
@@ -150,7 +153,6 @@ public:
     QD_ModelEditor* m_editor = nullptr; // not owned; set by the environment
 
 private:
-    void CommitEditor();
     void RepairPath();
     // The root when global animation is on, else the open node.
     std::shared_ptr<QD_XformNode> AnimationRoot() const;

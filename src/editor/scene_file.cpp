@@ -39,10 +39,7 @@ bool SaveVoxScene(QD_Env& env, const std::string& utf8Path, int flags)
     QD_SceneDocument& doc = env.m_document;
     if (!doc.m_scene || utf8Path.empty())
         return false;
-    if (env.m_modelEditor.IsPending()) {
-        env.m_modelEditor.Commit();
-        doc.NotifyChanged(QD_DocChange::Transform);
-    }
+    doc.CommitEditor();
     const QD_VoxEditorState state = EditorFileState(env);
     const QD_Scene& scene = *doc.m_scene;
     return ReplaceFileThroughPath(utf8Path, [&](const std::string& temporary) {

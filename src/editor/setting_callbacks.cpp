@@ -139,24 +139,11 @@ QD_SettingCallback PositionSetting(QD_Env* env, char axis)
     };
 }
 
-float TruncateToDecimals(float value, int decimals)
-{
-    // A float typed with d decimals is rarely exact in binary (0.29 is
-    // 0.28999...), so a plain floor would lose a step: the small bias keeps
-    // exact decimals while still cutting longer ones (0.37 to one decimal
-    // stays 0.3). More than nine decimals mean nothing for a float.
-    const int d = std::min(decimals, 9);
-    if (d <= 0)
-        return float(std::floor(double(value)));
-    const double scale = std::pow(10.0, d);
-    return float(std::floor(double(value) * scale + 1e-4) / scale);
-}
-
 QD_SettingCallback XsArgSetting(QD_Env* env, QD_XsArg* record)
 {
     return [env, record](UI_MetaRef* ref) {
         float& v = ValueOf<float>(ref);
-        v = ClampSettingValue(TruncateToDecimals(v, record->precision), record->rangeMin, record->rangeMax);
+        v = RoundXsArgValue(*record, v);
         env->m_modelEditor.m_previewChanged.MarkDirty();
     };
 }

@@ -56,7 +56,8 @@ QD_SettingCallback AnimLastSetting(QD_Env* env, const int* first);
 // selection.
 QD_SettingCallback PositionSetting(QD_Env* env, char axis);
 // "xs_arg_<i>" (bound to the record's value): the value cut to the record's
-// decimals and clamped into its range; the preview must be rebuilt.
+// decimals and clamped into its range, as a shader's header values are
+// (RoundXsArgValue); the preview must be rebuilt.
 QD_SettingCallback XsArgSetting(QD_Env* env, QD_XsArg* record);
 
 // The commands that "oname", "lay_name" and "lay_col" build with their new
@@ -73,7 +74,3 @@ struct QD_SettingCommands {
 // command hook and the history (no argument text).
 QD_SettingCallback CommandSetting(QD_Env* env, std::function<std::shared_ptr<LRV_Command>(const std::string&)> make);
 QD_SettingCallback CommandSetting(QD_Env* env, std::function<std::shared_ptr<LRV_Command>(const LRV_RGBA8&)> make);
-
-// A voxel-shader argument value cut to d decimals (d <= 0: to a whole number),
-// towards minus infinity; a value typed with exactly d decimals keeps them.
-float TruncateToDecimals(float value, int decimals);

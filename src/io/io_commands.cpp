@@ -2,7 +2,9 @@
 
 #include "io/component_commands.h"
 #include "io/denoise_command.h"
+#include "io/export_command.h"
 #include "io/ibl_command.h"
+#include "io/import_commands.h"
 #include "io/project_commands.h"
 #include "io/snap_command.h"
 
@@ -17,6 +19,9 @@ const QD_CommandFactory kRows[] = {
     {"name", kGeneralCommands, NewCommand<QD_CMD_RenameProject>},
     {"del", kGeneralCommands, NewCommand<QD_CMD_DeleteProject>},
     {"dup", kGeneralCommands, NewCommand<QD_CMD_DupProject>},
+    {"i", kGeneralCommands, NewCommand<QD_CMD_ImportProject>},
+    {"i_model", kGeneralCommands, NewCommand<QD_CMD_ImportModel>},
+    {"o", kGeneralCommands, NewCommand<QD_CMD_ExportProject>},
     {"o_comp", kGeneralCommands, NewCommand<QD_CMD_ExportComponent>},
     {"i_comp", kGeneralCommands, NewCommand<QD_CMD_ImportComponent>},
     {"ibl", kGeneralCommands, NewCommand<QD_CMD_ImportIBL>},

@@ -1,7 +1,7 @@
 #include "io/project_commands.h"
 
+#include "base/command_text.h"
 #include "base/file_path.h"
-#include "base/lexer.h"
 #include "base/log.h"
 #include "base/path.h"
 #include "editor/app_event.h"
@@ -52,12 +52,7 @@ void AddExtensionWhenMissing(std::string& path)
 std::string QD_CMD_ProjectFile::ReadPathArgument(const char* text)
 {
     QD_BroadcastEvent(QD_EventKind::Model, QD_ModelChange::FileName);
-    std::string out;
-    LRV_Lexer lexer(text, LRV_LEX_LONG_BLOCKS);
-    LRV_Token token;
-    if (lexer.NextToken(&token) && (token.flags & (LRV_TOKEN_STRING | LRV_TOKEN_LITERAL)))
-        token.GetText(&out);
-    return out;
+    return ReadQuotedArgument(text);
 }
 
 bool QD_CMD_ProjectFile::ArgumentPath(const std::string& argument, std::string& path) const

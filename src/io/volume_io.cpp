@@ -1,6 +1,7 @@
 #include "io/volume_io.h"
 
 #include "scene/model.h"
+#include "scene/volume.h"
 
 #include <cstring>
 
@@ -21,4 +22,13 @@ void StoreVoxels(QD_Model& model, const std::vector<uint32_t>& voxels)
     model.voxels.Resize(static_cast<int>(voxels.size()));
     if (!voxels.empty())
         std::memcpy(model.voxels.data, voxels.data(), voxels.size() * sizeof(uint32_t));
+}
+
+void UnpackToVoxelList(QD_Model& model)
+{
+    if (model.voxels.count > 0 || model.packed.empty())
+        return;
+    QD_Volume cells;
+    model.UnpackTo(cells);
+    cells.ToVoxelList(model.voxels);
 }

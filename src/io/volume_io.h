@@ -35,6 +35,10 @@ inline bool WriteInt32(FILE* file, int32_t v)
 // by a fixed step, too slow for millions of single pushes).
 void StoreVoxels(QD_Model& model, const std::vector<uint32_t>& voxels);
 
+// A model held only in packed cells gets them as its voxel list (the packed
+// cells stay); a model with a voxel list is left alone.
+void UnpackToVoxelList(QD_Model& model);
+
 // fn(x, y, z, colour) for every voxel of the list that lies inside the size.
 template <typename Fn>
 void ForEachVoxelInside(const QD_Model& model, Fn fn);

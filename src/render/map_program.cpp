@@ -1,6 +1,7 @@
 #include "render/map_program.h"
 
 #include "platform/program.h"
+#include "render/gl_uniform.h"
 
 int MapTargetRows(const int dims[3])
 {
@@ -98,17 +99,11 @@ void main( void )
 }
 )GLSL";
 
-bool CompileMapProgram(GLuint* handle, const char* snippet)
+bool BuildMapStageProgram(GLuint* handle, const char* const* fragmentPieces)
 {
-    if (!handle)
-        return false;
-    if (*handle != 0)
-        return true;
     const char* const vertex[] = {QD_MapVertexText, nullptr};
-    const char* const fragment[] = {QD_MapIndexHelpers, "\n", QD_VolumeHeader, "\n", QD_MapPrelude, "\n",
-                                    snippet ? snippet : "",  "\n", nullptr};
     R_Program program;
-    if (!program.BuildFromLines(vertex, fragment)) {
+    if (!program.BuildFromLines(vertex, fragmentPieces)) {
         if (program.program != 0)
             GLEntryTable::glDeleteProgram(program.program);
         *handle = 0;
@@ -116,4 +111,24 @@ bool CompileMapProgram(GLuint* handle, const char* snippet)
     }
     *handle = program.program;
     return true;
+}
+
+bool CompileMapProgram(GLuint* handle, const char* snippet)
+{
+    if (!handle)
+        return false;
+    if (*handle != 0)
+        return true;
+    const char* const fragment[] = {QD_MapIndexHelpers, "\n", QD_VolumeHeader, "\n", QD_MapPrelude, "\n",
+                                    snippet ? snippet : "",  "\n", nullptr};
+    return BuildMapStageProgram(handle, fragment);
+}
+
+const QD_IntBox kMapNothingBox(LRV_Vec3i(-1024, -1024, -1024), LRV_Vec3i(-1024, -1024, -1024));
+
+void SetMapBoundUniform(const R_Uniforms& u, const char* name, const QD_IntBox& box)
+{
+    const float v[6] = {float(box.min[0]), float(box.min[1]), float(box.min[2]),
+                        float(box.max[0]), float(box.max[1]), float(box.max[2])};
+    u.Vec3Array(name, v, 2);
 }

@@ -16,6 +16,9 @@
 // volume header with the model renderer's own programs.
 
 #include "platform/gl_entry.h"
+#include "scene/int_box.h"
+
+struct R_Uniforms;
 
 constexpr int kMapTargetWidth = 4096;
 
@@ -39,3 +42,12 @@ extern const char* const QD_MapPrelude;
 // program is deleted, *handle stays 0 and the result is false (the next call
 // tries again).
 bool CompileMapProgram(GLuint* handle, const char* snippet);
+// The fixed vertex text and the fragment pieces (ended by a null pointer)
+// into *handle; on failure the log is printed, the program deleted, *handle
+// set to 0 and the result false.
+bool BuildMapStageProgram(GLuint* handle, const char* const* fragmentPieces);
+
+// The runners' "nothing" box: no voxel centre lies inside it.
+extern const QD_IntBox kMapNothingBox;
+// A box as the uniform vec3 name[2]: min, then max, as floats.
+void SetMapBoundUniform(const R_Uniforms& u, const char* name, const QD_IntBox& box);

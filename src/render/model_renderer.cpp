@@ -112,7 +112,7 @@ QD_ModelRenderer::~QD_ModelRenderer()
 {
     DeletePrograms();
     for (R_Texture* t : {&m_texPal, &m_texA, &m_texS, &m_texT, &m_texP, &m_dfTarget, &m_texDf, &m_mapTargets[0],
-                         &m_mapTargets[1]})
+                         &m_mapTargets[1], &m_texRemap, &m_texXsPalette})
         t->Release();
     for (GLuint* fbo : {&m_dfFramebuffer, &m_mapFramebuffer})
         if (*fbo != 0) {

@@ -116,6 +116,19 @@ public:
     // when its program did not compile or the pass could not run.
     bool RunAxisSlabPass(const QD_Volume& src, QD_Volume& dst, const QD_AxisSlabParams& params);
 
+    // ---- Voxel shaders (see render/voxel_shader.h) ----
+    // The command's runner: dst becomes src after iterations passes of the
+    // program, each reading the previous result (none for 0 or fewer: dst is
+    // src), with the palette's tables and the argument and random values.
+    // False, with dst equal to src, when the passes could not run.
+    bool RunVoxelShaderPasses(GLuint program, const QD_Palette& palette, const QD_Volume& src, QD_Volume& dst,
+                              int iterations, const float args[16], const float rand[4]);
+    // The voxel-shader brush's preview: one pass of *program with an empty
+    // source over box (max exclusive) of dst, the shared argument values and
+    // the palette last given; every cell outside box, and every cell when
+    // there is no palette or program or box is empty, becomes 0.
+    void RunVoxelShader(const GLuint* program, QD_Volume& dst, const QD_IntBox& box);
+
     LRV_DGNode m_baseNode;
     LRV_DGNode m_selectionNode;
     LRV_DGNode m_previewNode;
@@ -132,6 +145,8 @@ public:
     R_Texture m_texDf;    // the empty-space pyramid
     GLuint m_mapFramebuffer = 0;
     R_Texture m_mapTargets[2];
+    R_Texture m_texRemap;     // 1D RG8, 256 texels: colour index <-> palette position
+    R_Texture m_texXsPalette; // 1D RGBA8: the colours in display order
 
     QD_Pow2Grid<uint8_t> m_distanceGrid;
 
@@ -150,6 +165,27 @@ public:
     QD_ModelEditor* m_editor = nullptr;
 
 private:
+    // What a voxel-shader pass gets besides the palette: bounds (max
+    // exclusive; an empty source box reads nothing), the volume size the
+    // shader sees, the 16 argument values and the random values.
+    struct VoxelShaderRun {
+        QD_IntBox srcBound;
+        QD_IntBox dstBound;
+        LRV_Vec3f volumeSize;
+        float args[16] = {};
+        float rand[4] = {};
+    };
+
+    // Identity matrices, the target's viewport, no depth test or multisampling.
+    void BeginMapPass(int rows);
+    // The remap table and paletteEntries colours of the palette, uploaded.
+    void BuildVoxelShaderTables(const QD_Palette& palette, int paletteEntries);
+    // Every uniform of a voxel shader on program (in use); i_iter 0.
+    void SetVoxelShaderUniforms(GLuint program, const QD_Palette& palette, const VoxelShaderRun& run, int rows,
+                                const int dims[3]);
+    // The palette on unit 1, the remap table on unit 2; unit 0 active after.
+    void BindVoxelShaderTables();
+    void UnbindVoxelShaderTables();
     // Bits 0..4 of the layer flags (see SetVolumeUniforms).
     int LayerFlags() const;
     void UploadLayer(const QD_Volume& layer, R_Texture& texture);

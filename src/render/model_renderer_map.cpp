@@ -14,16 +14,6 @@
 
 namespace {
 
-// The runner's "nothing" box: no voxel centre lies inside it.
-const QD_IntBox kNothing(LRV_Vec3i(-1024, -1024, -1024), LRV_Vec3i(-1024, -1024, -1024));
-
-void SetBound(const R_Uniforms& u, const char* name, const QD_IntBox& b)
-{
-    const float v[6] = {float(b.min[0]), float(b.min[1]), float(b.min[2]),
-                        float(b.max[0]), float(b.max[1]), float(b.max[2])};
-    u.Vec3Array(name, v, 2);
-}
-
 float Inverse(int n)
 {
     return n > 0 ? 1.0f / float(n) : 0.0f;
@@ -125,6 +115,17 @@ void QD_ModelRenderer::FitMapTarget(const int dims[3], int count)
     }
 }
 
+void QD_ModelRenderer::BeginMapPass(int rows)
+{
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glViewport(0, 0, kMapTargetWidth, rows);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_MULTISAMPLE);
+}
+
 bool QD_ModelRenderer::RunMapProgram(const GLuint* program, const QD_Volume& src, QD_Volume& dst, QD_IntBox srcBound,
                                      QD_IntBox dstBound)
 {
@@ -148,13 +149,7 @@ bool QD_ModelRenderer::RunMapProgram(const GLuint* program, const QD_Volume& src
         return false;
     }
 
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glViewport(0, 0, kMapTargetWidth, rows);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_MULTISAMPLE);
+    BeginMapPass(rows);
 
     // The source is one of the editor's two layers, by identity, and only
     // while that layer has voxels.
@@ -168,17 +163,17 @@ bool QD_ModelRenderer::RunMapProgram(const GLuint* program, const QD_Volume& src
         sourceNode = &m_selectionNode;
     }
     if (!source || srcBound.IsEmpty())
-        srcBound = kNothing;
+        srcBound = kMapNothingBox;
     if (dstBound.IsEmpty())
-        dstBound = kNothing;
+        dstBound = kMapNothingBox;
 
     const R_Uniforms u(*program);
     u.Vec3("inv_vol_size", Inverse(src.size[0]), Inverse(src.size[1]), Inverse(src.size[2]));
     u.Vec2("dst_buf_size", float(kMapTargetWidth), float(rows));
     u.Vec3("src_vol_size", float(src.size[0]), float(src.size[1]), float(src.size[2]));
     u.Vec3("dst_vol_size", float(dims[0]), float(dims[1]), float(dims[2]));
-    SetBound(u, "src_bound", srcBound);
-    SetBound(u, "dst_bound", dstBound);
+    SetMapBoundUniform(u, "src_bound", srcBound);
+    SetMapBoundUniform(u, "dst_bound", dstBound);
     u.Int("tex_a", 1);
     if (sourceNode) {
         // The texture must hold the layer as it is now.

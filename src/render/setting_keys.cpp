@@ -53,15 +53,12 @@ QD_SettingCallback BrushTypeSetting(QD_Env* env, std::string* remembered)
 }
 
 template <typename T>
-QD_SettingCallback ClampMaterialSetting(T lo, T hi, QD_Env* env, QD_PathTracer* tracer)
+QD_SettingCallback ClampMaterialSetting(T lo, T hi, QD_Env* env)
 {
-    return [lo, hi, env, tracer](UI_MetaRef* ref) {
+    return [lo, hi, env](UI_MetaRef* ref) {
         T& v = *static_cast<T*>(ref->value);
         v = ClampSettingValue(v, lo, hi);
-        if (tracer)
-            QD_WriteEditedMaterial(*tracer, g_editorGlobals.m_material);
-        QD_InvalidateTask(*env, Flag::RESTART);
-        env->m_history.MarkModified();
+        QD_ApplyEditedMaterial(*env);
     };
 }
 
@@ -203,11 +200,11 @@ void AddTracerFlags(QD_SettingsRegistrar& r, QD_Env* env, QD_PathTracer& t)
     r.AddFlag<kPtMotion>("pt_b_motion", flags, RestartSetting(env, Flag::RESTART));
 }
 
-void AddMaterialPanel(QD_SettingsRegistrar& r, QD_Env* env, QD_PathTracer* t)
+void AddMaterialPanel(QD_SettingsRegistrar& r, QD_Env* env)
 {
     qd_mtl_t& m = g_editorGlobals.m_material;
-    r.Add("pt_mtl_t", &m.type, ClampMaterialSetting(0, 5, env, t));
-    r.Add("pt_media", &m.mediaType, ClampMaterialSetting(0, 3, env, t));
+    r.Add("pt_mtl_t", &m.type, ClampMaterialSetting(0, 5, env));
+    r.Add("pt_media", &m.mediaType, ClampMaterialSetting(0, 3, env));
     const struct {
         const char* key;
         int param;
@@ -219,7 +216,7 @@ void AddMaterialPanel(QD_SettingsRegistrar& r, QD_Env* env, QD_PathTracer* t)
         {"pt_ldr", kMtlLdr, 0, 1},
     };
     for (const auto& p : params)
-        r.Add(p.key, &m.params[p.param], ClampMaterialSetting(p.lo, p.hi, env, t));
+        r.Add(p.key, &m.params[p.param], ClampMaterialSetting(p.lo, p.hi, env));
 }
 
 void AddCameraAndShader(QD_SettingsRegistrar& r, QD_Env* env)
@@ -341,6 +338,14 @@ int QD_PrimitiveKindOfWord(const std::string& word)
     return -1;
 }
 
+void QD_ApplyEditedMaterial(QD_Env& env)
+{
+    if (env.m_pathTracer)
+        QD_WriteEditedMaterial(*env.m_pathTracer, g_editorGlobals.m_material);
+    QD_InvalidateTask(env, Flag::RESTART);
+    env.m_history.MarkModified();
+}
+
 void QD_WriteEditedMaterial(QD_PathTracer& tracer, const qd_mtl_t& record)
 {
     const QD_EditorGlobals& g = g_editorGlobals;
@@ -385,7 +390,7 @@ std::vector<std::string> QD_RegisterSettings(QD_Env& env, const QD_SettingComman
     r.Add("pt_anim_f1", &g.m_animFrames[1], ClampRestartSetting(0, 360, e, RenderRestartFlag::NONE));
     if (t)
         AddTracerFlags(r, e, *t);
-    AddMaterialPanel(r, e, t);
+    AddMaterialPanel(r, e);
     AddCameraAndShader(r, e);
     AddModelView(r);
     AddBrushes(r, e);

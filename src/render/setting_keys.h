@@ -39,6 +39,12 @@ std::vector<std::string> QD_RegisterSettings(QD_Env& env, const QD_SettingComman
 // a selection. Each written entry is validated.
 void QD_WriteEditedMaterial(QD_PathTracer& tracer, const qd_mtl_t& record);
 
+// The edited material (g_editorGlobals.m_material) written as above into the
+// environment's path tracer, a running render restarted and the document
+// marked changed without a history entry: what the material-panel keys and
+// the material commands do after changing it.
+void QD_ApplyEditedMaterial(QD_Env& env);
+
 // With a main window: the view "scene" chooses its brush again from the
 // brush settings (no temporary brush). Nothing without one.
 void QD_RefreshBrush(QD_Env& env);

@@ -1,5 +1,7 @@
 #include "scene/node.h"
 
+#include "base/text.h"
+
 #include "scene/layer.h"
 #include "scene/model.h"
 
@@ -606,4 +608,17 @@ bool HasShapeKeyframes(const QD_XformNode& node)
 {
     auto* shape = IsShapeNode(node.child.get()) ? static_cast<const QD_ShapeNode*>(node.child.get()) : nullptr;
     return shape && shape->frames.size() >= 2;
+}
+
+std::string CleanNodeName(std::string s)
+{
+    TrimString(&s);
+    int starts = 0;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if ((static_cast<uint8_t>(s[i]) & 0xC0) != 0x80 && ++starts > kMaxNodeNameChars) {
+            s.resize(i);
+            break;
+        }
+    }
+    return s;
 }

@@ -191,3 +191,9 @@ std::shared_ptr<QD_GroupNode> AsGroupNode(const std::shared_ptr<QD_Node>& node);
 // The node's child is a shape node with two or more keys.
 bool HasShapeKeyframes(const QD_XformNode& node);
 bool IsIdentity(const QD_PackedTransform& p);
+
+// Node and layer names keep at most this many UTF-8 characters.
+constexpr int kMaxNodeNameChars = 64;
+// The text trimmed of bytes 0x20 and below at both ends, then cut after
+// kMaxNodeNameChars UTF-8 characters (continuation bytes do not count).
+std::string CleanNodeName(std::string text);

@@ -68,6 +68,16 @@ void QD_Palette::ValidateMap()
     ResetMaps();
 }
 
+int QD_Palette::ColourAt(int position) const
+{
+    return position >= 0 && size_t(position) < inverseMap.size() ? inverseMap[size_t(position)] : 0;
+}
+
+int QD_Palette::PositionOf(int colour) const
+{
+    return colour >= 0 && size_t(colour) < indexMap.size() ? indexMap[size_t(colour)] : 0;
+}
+
 bool QD_Palette::Equals(const QD_Palette& other) const
 {
     if (colours.size() != other.colours.size())

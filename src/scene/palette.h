@@ -28,6 +28,10 @@ public:
     // Rebuilds inverseMap from indexMap; an invalid map is logged and both
     // maps become the identity.
     void ValidateMap();
+    // The colour index shown at a display position (inverseMap), and the
+    // display position of a colour index (indexMap); 0 out of range.
+    int ColourAt(int position) const;
+    int PositionOf(int colour) const;
     // Same colour count, same r, g, b (alpha ignored) and same indexMap.
     bool Equals(const QD_Palette& other) const;
     // The colours in display order (0xAABBGGRR words); out[0] is empty.

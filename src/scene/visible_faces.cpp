@@ -420,7 +420,8 @@ void FacePass::Filter(int t, int threads) const
     const bool direct = me.direct;
     Range r = Share(count, t, threads);
     uint32_t* kept = w.kept.data() + r.begin;
-    uint16_t* edgeBits = w.edgeBits.data() + r.begin;
+    // Edge bits are kept only when edges are made (the list is empty otherwise).
+    uint16_t* edgeBits = withEdges ? w.edgeBits.data() + r.begin : nullptr;
     int32_t (*faceCount)[256] = me.faces;
     int64_t n = 0, edgeCount[3] = {0, 0, 0};
     for (int i = r.begin; i < r.end; ++i) {
@@ -460,7 +461,7 @@ void FacePass::Distribute(int t, int threads, LRV_NoInitVector<uint64_t>* edgeOu
     QD_MeshThreadWork& me = w.threads[size_t(t)];
     Range r = Share(count, t, threads);
     const uint32_t* kept = w.kept.data() + r.begin;
-    const uint16_t* edgeBits = w.edgeBits.data() + r.begin;
+    const uint16_t* edgeBits = edgeOut ? w.edgeBits.data() + r.begin : nullptr;
     const int64_t n = me.kept;
     std::memcpy(ctx.visible.data() + me.visibleAt, kept, size_t(n) * 4);
     if (faces) {

@@ -24,7 +24,6 @@ namespace {
 // Translations read from files are kept to a range far beyond any placement a
 // scene can hold (groups stay inside +-1000), so box arithmetic cannot overflow.
 constexpr int kMaxTranslation = 1 << 24;
-constexpr int kMaxNameChars = 64;
 
 void VoxError(const char* format, int a)
 {
@@ -42,20 +41,6 @@ bool DictInt(const LRV_Dict& d, const char* key, int& out)
 {
     auto it = d.find(key);
     return it != d.end() && ParseInt(it->second, &out);
-}
-
-// Trimmed of bytes 0x20 and below at both ends, then cut to 64 UTF-8 characters.
-std::string CleanName(std::string s)
-{
-    TrimString(&s);
-    int starts = 0;
-    for (size_t i = 0; i < s.size(); ++i) {
-        if ((static_cast<uint8_t>(s[i]) & 0xC0) != 0x80 && ++starts > kMaxNameChars) {
-            s.resize(i);
-            break;
-        }
-    }
-    return s;
 }
 
 uint32_t ReadRotation(int value)
@@ -242,7 +227,7 @@ void SceneReader::ReadXform()
     int v;
     auto it = attrs.find("_name");
     if (it != attrs.end())
-        x->name = CleanName(it->second);
+        x->name = CleanNodeName(it->second);
     if (DictInt(attrs, "_hidden", v) && x->hidden != (v != 0)) {
         x->hidden = v != 0;
         x->MarkParentDirty();
@@ -430,7 +415,7 @@ void SceneReader::ReadLayer()
     r.ReadDict(attrs);
     auto it = attrs.find("_name");
     if (it != attrs.end())
-        layer.name = CleanName(it->second);
+        layer.name = CleanNodeName(it->second);
     int v;
     if (DictInt(attrs, "_hidden", v))
         layer.hidden = v;

@@ -35,13 +35,9 @@ const Key kRegistry[50] = {
 // Rows whose brushes are not in this tree yet. Whoever adds one takes it out
 // of this list; the order check below then covers it.
 const std::set<Key> kAwaited = {
-    {"attach", "face"},   {"erase", "face"},     {"paint", "face"},     {"msel", "face"},
-    {"attach", "line"},   {"erase", "line"},     {"paint", "line"},     {"msel", "line"},
-    {"attach", "circle"}, {"erase", "circle"},   {"paint", "circle"},   {"msel", "circle"},
-    {"attach", "square"}, {"erase", "square"},   {"paint", "square"},   {"msel", "square"},
-    {"attach", "code"},   {"erase", "code"},     {"paint", "code"},     {"msel", "code"},
-    {"attach", "pattern"}, {"erase", "pattern"}, {"paint", "pattern"},  {"msel", "pattern"},
-    {"msel_rect", ""},    {"obj", "patt"},
+    {"attach", "code"},    {"erase", "code"},    {"paint", "code"},    {"msel", "code"},
+    {"attach", "pattern"}, {"erase", "pattern"}, {"paint", "pattern"}, {"msel", "pattern"},
+    {"obj", "patt"},
 };
 
 class BrushRegistry : public ::testing::Test {

@@ -2,8 +2,11 @@
 // lookup finds with them.
 
 #include "brushes/box_brush.h"
+#include "brushes/center_brush.h"
 #include "brushes/color_brush.h"
+#include "brushes/line_brush.h"
 #include "brushes/loop_brush.h"
+#include "brushes/rect_select_brush.h"
 #include "brushes/region_brush.h"
 #include "brushes/register_brushes.h"
 #include "brushes/voxel_brush.h"
@@ -54,7 +57,12 @@ TEST(BrushTable, LookupFindsTheBrushOfEachKey)
         {"msel_box", "vox", typeid(QD_BoxBrush), 4},
         // An empty wanted shape takes the operation's first brush.
         {"msel", "", typeid(QD_VoxelBrush), 4},
+        {"attach", "line", typeid(QD_LineBrush), 1},
+        {"msel", "line", typeid(QD_LineBrush), 4},
+        {"erase", "circle", typeid(QD_CenterBrush), 2},
+        {"paint", "square", typeid(QD_CenterBrush), 3},
         // Shapeless brushes answer any shape.
+        {"msel_rect", "circle", typeid(QD_RectSelectBrush), 4},
         {"remove", "box", typeid(QD_RegionBrush), 2},
         {"replace", "", typeid(QD_RegionBrush), 3},
         {"asel", "vox", typeid(QD_RegionBrush), 4},

@@ -5,6 +5,8 @@
 #include "base/png.h"
 #include "base/xiff.h"
 #include "read_only_folder.h"
+#include "scene/model.h"
+#include "scene/volume.h"
 #include "scene_fixtures.h"
 #include "scene_tree_text.h"
 #include "test_files.h"
@@ -14,7 +16,10 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <filesystem>
 #include <memory>
@@ -131,6 +136,53 @@ bool ChunkDictHolds(const std::string& path, const std::string& id, const std::s
         }
     }
     return false;
+}
+
+// True when the voxels of the file's first model are one piece through
+// shared faces (a region grown from one of them reaches them all).
+// The first model of a scene file as a volume of its colours; false when the
+// file has no model. seed: one of its voxels, (-1, -1, -1) when empty.
+bool ReadFirstModel(const std::string& path, QD_Volume& volume, LRV_Vec3i& seed)
+{
+    const std::vector<std::string> sizes = ChunksOf(path, "SIZE");
+    const std::vector<std::string> models = ChunksOf(path, "XYZI");
+    if (sizes.empty() || models.empty() || sizes[0].size() < 12 || models[0].size() < 4)
+        return false;
+    int32_t s[3];
+    std::memcpy(s, sizes[0].data(), 12);
+    uint32_t count = 0;
+    std::memcpy(&count, models[0].data(), 4);
+    volume = QD_Volume(ClampModelSize(LRV_Vec3i(s[0], s[1], s[2])));
+    seed = LRV_Vec3i(-1, -1, -1);
+    for (size_t i = 0; i < count && 8 + 4 * i <= models[0].size(); ++i) {
+        const auto* b = reinterpret_cast<const uint8_t*>(models[0].data() + 4 + 4 * i);
+        seed = LRV_Vec3i(b[0], b[1], b[2]);
+        volume.Set(seed, b[3]);
+    }
+    return true;
+}
+
+bool FirstModelIsOnePiece(const std::string& path)
+{
+    QD_Volume volume;
+    LRV_Vec3i seed;
+    if (!ReadFirstModel(path, volume, seed))
+        return false;
+    for (uint8_t& c : volume.cells)
+        c = c ? 1 : 0;
+    const long long set = std::count(volume.cells.begin(), volume.cells.end(), uint8_t(1));
+    QD_Volume region;
+    LRV_Array<QD_RegionCell> queue;
+    return set == 0 || volume.SelectRegion(region, queue, true, false, seed) == set;
+}
+
+// Both files' first models have the same size and the same voxels, in
+// whatever order the files list them.
+bool FirstModelsHoldTheSameVoxels(const std::string& a, const std::string& b)
+{
+    QD_Volume va, vb;
+    LRV_Vec3i seed;
+    return ReadFirstModel(a, va, seed) && ReadFirstModel(b, vb, seed) && va.size == vb.size && va.cells == vb.cells;
 }
 
 // The text of an expectation after its kind word.
@@ -266,6 +318,31 @@ void CheckE2EExpectations(const E2E_Script& script, const E2E_Outcome& outcome)
         } else if (kind == "chunk-count" && d.args.size() > 3) {
             // expect chunk-count <path> <ID> <n>
             EXPECT_EQ(ChunksOf(outcome.folder + d.args[1], d.args[2]).size(), size_t(std::atoi(d.args[3].c_str())));
+        } else if (kind == "png-size" && d.args.size() > 3) {
+            // expect png-size <path> <width> <height>
+            LRV_Image image;
+            ASSERT_TRUE(ReadPNG((outcome.folder + d.args[1]).c_str(), &image));
+            EXPECT_EQ(image.width, std::atoi(d.args[2].c_str()));
+            EXPECT_EQ(image.height, std::atoi(d.args[3].c_str()));
+        } else if (kind == "ply" && d.args.size() > 3) {
+            // expect ply <path> <vertices> <faces>
+            const std::vector<std::string> ply = Lines(ReadFileBytes(outcome.folder + d.args[1]));
+            long long vertices = -1, faces = 0; // a point cloud has no faces
+            size_t body = ply.size();
+            for (size_t i = 0; i < ply.size(); ++i) {
+                std::istringstream words(ply[i]);
+                std::string a, b;
+                long long n = -1;
+                if (words >> a >> b >> n && a == "element")
+                    (b == "vertex" ? vertices : faces) = n;
+                if (ply[i] == "end_header") {
+                    body = i + 1;
+                    break;
+                }
+            }
+            EXPECT_EQ(vertices, std::atoll(d.args[2].c_str()));
+            EXPECT_EQ(faces, std::atoll(d.args[3].c_str()));
+            EXPECT_EQ((long long)(ply.size() - std::min(body, ply.size())), vertices + faces);
         } else if ((kind == "vox" || kind == "no-vox") && d.args.size() > 2) {
             // expect vox <path> <line...>: a line of the file's listing
             std::string want = text.substr(d.args[1].size());
@@ -276,6 +353,13 @@ void CheckE2EExpectations(const E2E_Script& script, const E2E_Outcome& outcome)
             for (const std::string& l : listing)
                 all += "  " + l + "\n";
             EXPECT_EQ(found, kind == "vox") << "listing of " << d.args[1] << ":\n" << all;
+        } else if (kind == "connected" && d.args.size() > 1) {
+            // expect connected <path>
+            EXPECT_TRUE(FirstModelIsOnePiece(outcome.folder + d.args[1]));
+        } else if (kind == "same-voxels" && d.args.size() > 2) {
+            // expect same-voxels <path> <path>
+            EXPECT_TRUE(FirstModelsHoldTheSameVoxels(outcome.folder + d.args[1], outcome.folder + d.args[2]))
+                << d.args[1] << " and " << d.args[2] << " differ";
         } else if (kind == "same-file" && d.args.size() > 2) {
             const std::string a = ReadFileBytes(outcome.folder + d.args[1]);
             EXPECT_FALSE(a.empty());

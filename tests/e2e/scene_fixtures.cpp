@@ -34,6 +34,16 @@ std::shared_ptr<QD_ShapeModel> Cube(int s, int colour)
     return Block(LRV_Vec3i(s, s, s), colour, LRV_Vec3i(0, 0, 0), colour ? LRV_Vec3i(s, s, s) : LRV_Vec3i(0, 0, 0));
 }
 
+// A full 10-cube: colour 1 where x < 5, colour 2 elsewhere.
+std::shared_ptr<QD_ShapeModel> TwoColours()
+{
+    auto m = Block(LRV_Vec3i(10, 10, 10), 1, LRV_Vec3i(0, 0, 0), LRV_Vec3i(5, 10, 10));
+    auto right = Block(LRV_Vec3i(10, 10, 10), 2, LRV_Vec3i(5, 0, 0), LRV_Vec3i(10, 10, 10));
+    for (uint32_t v : right->voxels)
+        m->voxels.Push(v);
+    return m;
+}
+
 QD_Transform At(int x, int y, int z, bool quarterTurnZ = false)
 {
     QD_Transform t;
@@ -45,6 +55,11 @@ QD_Transform At(int x, int y, int z, bool quarterTurnZ = false)
     t.t[1] = y;
     t.t[2] = z;
     return t;
+}
+
+QD_ShapeModel& ShapeModelOf(const QD_XformNode& x)
+{
+    return *static_cast<QD_ShapeNode&>(*x.child).model;
 }
 
 QD_XformKey Key(int frame, const QD_Transform& t)
@@ -79,8 +94,25 @@ public:
         return Node(g, t, name);
     }
 
-    QD_Layer& Layer(int i) { return *m_scene->layers[size_t(i)]; }
-    void PutOnLayer(QD_XformNode& x, int i) { x.layer = m_scene->layers[size_t(i)]; }
+    // Position p of the palette shows colour 256 - p (1..255).
+    void ReverseDisplayOrder()
+    {
+        for (int i = 1; i < 256; ++i)
+            m_scene->palette->indexMap[size_t(i)] = uint8_t(256 - i);
+        m_scene->palette->ValidateMap();
+    }
+
+    // An index beyond 15 gives the scene 32 layers: ask for such a layer
+    // before making nodes (the list is made anew).
+    QD_Layer& Layer(int i) { return *LayerAt(i); }
+    void PutOnLayer(QD_XformNode& x, int i) { x.layer = LayerAt(i); }
+
+    const std::shared_ptr<QD_Layer>& LayerAt(int i)
+    {
+        if (i >= int(m_scene->layers.size()))
+            m_scene->ResetLayers(QD_Scene::kMaxLayers);
+        return m_scene->layers[size_t(i)];
+    }
 
     bool Write(NodeList top, const std::string& path)
     {
@@ -237,6 +269,51 @@ const std::map<std::string, Fixture>& Fixtures()
              auto n2 = b.Node(shape, At(40, 0, 0), "n2");
              n2->frames = {Key(0, At(40, 0, 0)), Key(10, At(40, 10, 0))};
              return b.Write({b.Node(shape, At(0, 0, 0), "n0"), b.Node(shape, At(20, 0, 0), "n1"), n2}, path);
+         }},
+        // A scene of 32 layers: x (4 x 3 x 2, colour 10 at (0, 0, 0), (1, 1, 0)
+        // and (3, 2, 1)) at (10, 0, 1) on layer 20; an unnamed 2-cube (colour
+        // 20 at (1, 1, 1)) at (-4, 0, 1) on layer 0; an unnamed 3-cube (colour
+        // 30 at (0, 0, 0) and (2, 2, 2)) at (0, 6, 1) on layer 1.
+        {"layered_three",
+         [](Builder& b, const std::string& path) {
+             b.Layer(20); // 32 layers, before any node
+             auto x = b.Shape(Block(LRV_Vec3i(4, 3, 2), 10, LRV_Vec3i(0, 0, 0), LRV_Vec3i(1, 1, 1)), At(10, 0, 1), "x");
+             b.PutOnLayer(*x, 20);
+             ShapeModelOf(*x).voxels.Push(PackVoxel(1, 1, 0, 10));
+             ShapeModelOf(*x).voxels.Push(PackVoxel(3, 2, 1, 10));
+             auto second = b.Shape(Block(LRV_Vec3i(2, 2, 2), 20, LRV_Vec3i(1, 1, 1), LRV_Vec3i(2, 2, 2)), At(-4, 0, 1));
+             auto third = b.Shape(Block(LRV_Vec3i(3, 3, 3), 30, LRV_Vec3i(0, 0, 0), LRV_Vec3i(1, 1, 1)), At(0, 6, 1));
+             ShapeModelOf(*third).voxels.Push(PackVoxel(2, 2, 2, 30));
+             b.PutOnLayer(*third, 1);
+             return b.Write({x, second, third}, path);
+         }},
+        // The outliner's rows: a, g (a group node holding g0 and g1), b, c,
+        // d; every shape a 4-cube of colour 1 at (10 i, 0, 0) in child order.
+        {"outline",
+         [](Builder& b, const std::string& path) {
+             auto g = b.Group({b.Shape(Cube(4, 1), At(0, 0, 0), "g0"), b.Shape(Cube(4, 1), At(10, 0, 0), "g1")},
+                              At(10, 0, 0), "g");
+             return b.Write({b.Shape(Cube(4, 1), At(0, 0, 0), "a"), g, b.Shape(Cube(4, 1), At(20, 0, 0), "b"),
+                             b.Shape(Cube(4, 1), At(30, 0, 0), "c"), b.Shape(Cube(4, 1), At(40, 0, 0), "d")},
+                            path);
+         }},
+        // k: 4-cube of colour 1 with keys 10, 20, 30, 40 at (frame, 0, 0);
+        // o: 4-cube of colour 2 at (0, 20, 0).
+        {"keys4",
+         [](Builder& b, const std::string& path) {
+             auto k = b.Shape(Cube(4, 1), At(10, 0, 0), "k");
+             k->frames = {Key(10, At(10, 0, 0)), Key(20, At(20, 0, 0)), Key(30, At(30, 0, 0)), Key(40, At(40, 0, 0))};
+             return b.Write({k, b.Shape(Cube(4, 2), At(0, 20, 0), "o")}, path);
+         }},
+        // m: a 10-cube at (0, 0, 0), full, colour 1 where x < 5 and colour 2
+        // elsewhere (opened for editing at start-up).
+        {"two_colours",
+         [](Builder& b, const std::string& path) { return b.Write({b.Shape(TwoColours(), At(0, 0, 0), "m")}, path); }},
+        // As "two_colours", the palette's display order reversed.
+        {"two_colours_imap",
+         [](Builder& b, const std::string& path) {
+             b.ReverseDisplayOrder();
+             return b.Write({b.Shape(TwoColours(), At(0, 0, 0), "m")}, path);
          }},
         // The fixtures below hold one-voxel 1-cubes (colour 7) unless said.
         // A, B, C at x 0, 10, 20.

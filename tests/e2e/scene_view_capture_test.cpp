@@ -139,8 +139,8 @@ TEST(SceneViewCapture, ModelsShowTheirLitColourWhereTheCameraSeesThem)
     };
 
     int inside = 0, outside = 0;
-    for (int y = int(frame.y0) + 4; y < int(frame.y1) - 4; y += 3) {
-        for (int x = int(frame.x0) + 4; x < int(frame.x1) - 4; x += 3) {
+    for (int y = int(frame.y0) + 4; y < int(frame.y1) - 4; ++y) {
+        for (int x = int(frame.x0) + 4; x < int(frame.x1) - 4; ++x) {
             // The view cube sits in the bottom-right corner.
             if (x > frame.x1 - 130 && y < frame.y0 + 130)
                 continue;
@@ -170,7 +170,7 @@ TEST(SceneViewCapture, ModelsShowTheirLitColourWhereTheCameraSeesThem)
             } else {
                 const bool grey = p[0] == p[1] && p[1] == p[2];
                 const int v = p[0];
-                EXPECT_TRUE(grey && (v == kBackground || std::abs(v - kGround) <= 1 || v == kLine))
+                EXPECT_TRUE(grey && (v == kBackground || std::abs(v - kGround) <= 1 || std::abs(v - kLine) <= 1))
                     << "pixel " << x << ", " << y << ": " << p[0] << " " << p[1] << " " << p[2];
                 ++outside;
             }

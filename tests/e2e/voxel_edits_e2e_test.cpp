@@ -5,12 +5,9 @@
 // programs (the shipped config.txt) and on the CPU.
 
 #include "e2e_run.h"
+#include "one_model_scene.h"
 
 #include "scene/model.h"
-#include "scene/node.h"
-#include "scene/palette.h"
-#include "scene/scene.h"
-#include "scene/vox_file.h"
 #include "scene/volume.h"
 
 #include <gtest/gtest.h>
@@ -95,31 +92,18 @@ void WriteFixture(const Row& row, const std::string& path)
     auto model = std::make_shared<QD_ShapeModel>(row.size);
     for (const Cell& c : row.cells)
         model->voxels.Push(PackVoxel(c.x, c.y, c.z, c.colour));
-    QD_Scene scene;
-    std::vector<std::shared_ptr<QD_ShapeModel>> models{model};
-    scene.BuildFromModels(models);
-    scene.palette = std::make_shared<QD_Palette>();
-    scene.palette->LoadDefault();
-    ASSERT_TRUE(WriteVoxFile(path, scene, QD_VoxEditorState(), kVoxScene | kVoxPalette)) << path;
+    ASSERT_TRUE(WriteOneModelScene(path, model)) << path;
 }
 
 // The one model of a saved scene: its size and voxels; size 0 when unreadable.
 std::pair<LRV_Vec3i, std::vector<Cell>> ReadSavedModel(const std::string& path)
 {
-    QD_VoxEditorState state;
-    std::shared_ptr<QD_Scene> scene = ReadVoxFile(path, kVoxScene, state);
-    if (!scene || !scene->root)
-        return {};
-    const QD_GroupNode* group = AsGroupNode(scene->root->child).get();
-    if (!group || group->children.size() != 1)
-        return {};
-    const std::shared_ptr<QD_ShapeNode> shape = AsShapeNode(group->children[0]->child);
-    if (!shape || !shape->model)
-        return {};
     QD_Volume v;
-    shape->model->UnpackTo(v);
+    LRV_Vec3i size;
+    if (!ReadOneModelScene(path, v, size))
+        return {};
     std::vector<Cell> cells = CellsWhere(v.size, [&](int x, int y, int z) { return int(v.At(x, y, z)); });
-    return {shape->model->size, cells};
+    return {size, cells};
 }
 
 class VoxelEditsE2E : public testing::TestWithParam<bool> {};

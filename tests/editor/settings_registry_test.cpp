@@ -95,25 +95,4 @@ TEST_F(Registrar, ASharedFlagsWordAnswersToItsFirstKey)
     EXPECT_EQ(flags, 0x80);
 }
 
-struct TruncateCase {
-    float value;
-    int decimals;
-    float expected;
-};
-
-class ShaderArgumentDecimals : public testing::TestWithParam<TruncateCase> {};
-
-TEST_P(ShaderArgumentDecimals, CutTowardsMinusInfinity)
-{
-    const TruncateCase& c = GetParam();
-    EXPECT_FLOAT_EQ(TruncateToDecimals(c.value, c.decimals), c.expected);
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, ShaderArgumentDecimals,
-                         testing::Values(TruncateCase{0.37f, 1, 0.3f}, TruncateCase{0.29f, 2, 0.29f},
-                                         TruncateCase{0.58f, 2, 0.58f}, TruncateCase{0.7f, 1, 0.7f},
-                                         TruncateCase{0.299f, 2, 0.29f}, TruncateCase{-0.25f, 1, -0.3f},
-                                         TruncateCase{2.75f, 0, 2.0f}, TruncateCase{-2.5f, -3, -3.0f},
-                                         TruncateCase{0.123456f, 40, 0.123456f}));
-
 } // namespace

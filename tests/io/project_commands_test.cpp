@@ -4,25 +4,21 @@
 // leaves the document, opening (and the light name a file carries), renaming,
 // trashing, duplicating, recovering, "new" and quit.
 
-#include "io/io_commands.h"
 #include "io/project_commands.h"
+
+#include "io_command_fixture.h"
 
 #include "base/file_path.h"
 #include "base/lexer.h"
-#include "base/scratch_dir.h"
 #include "base/xiff.h"
 #include "editor/backup_files.h"
-#include "editor/editor_fixture.h"
 #include "editor/fake_commands.h"
 #include "editor/recording_action.h"
 #include "editor/render_automata.h"
 #include "editor/render_file_settings.h"
 #include "editor/scene_file.h"
-#include "platform/answer_source.h"
 #include "scene/palette.h"
 #include "test_files.h"
-#include "ui/view.h"
-#include "ui/window.h"
 
 #include <gtest/gtest.h>
 
@@ -33,35 +29,18 @@ namespace {
 
 const char kQuestion[] = "Model unsaved. Save changes to file?";
 
-class ProjectTest : public EditorTest {
+class ProjectTest : public IoCommandTest {
 protected:
     ProjectTest()
     {
-        g_editorGlobals = QD_EditorGlobals(dir.Path().string() + "/");
-        for (const char* sub : {"vox", "cache", "data"})
-            std::filesystem::create_directory(dir.Path() / sub);
+        std::filesystem::create_directory(dir.Path() / "data");
         setenv("XDG_DATA_HOME", dir.File("data").c_str(), 1);
-        answers = std::make_shared<OS_ScriptedAnswers>();
-        OS_SetAnswerSource(answers);
-        window = std::make_shared<UI_OrvWindow>();
-        window->content = env.get();
-        window->SetRoot(std::make_shared<UI_View>());
-        env->m_window = window;
-        env->CreateObservers();
-        RegisterConsoleCommands(*env, {kIoCommands});
         env->m_worldCommands.Register("tmove", NewCommand<FakeMoveFirstChild>, 2);
         first = MakeShape(MakeModel(LRV_Vec3i(2, 2, 2), {{0, 0, 0}}));
         Open(MakeScene({first, MakeShape(MakeModel(LRV_Vec3i(2, 2, 2), {{1, 1, 1}}))}));
     }
-    ~ProjectTest() override
-    {
-        window->content = nullptr;
-        env->m_window.reset();
-        OS_SetAnswerSource(nullptr);
-        unsetenv("XDG_DATA_HOME");
-    }
+    ~ProjectTest() override { unsetenv("XDG_DATA_HOME"); }
 
-    bool Run(const std::string& line) { return env->RunCommandText(line, ""); }
     void Edit() { ASSERT_TRUE(Run("tmove 1")); }
     const std::string& FileName() const { return env->m_document.m_scene->name; }
     bool Modified() const { return env->m_history.IsModified(); }
@@ -74,9 +53,6 @@ protected:
         return path;
     }
 
-    ScratchDir dir;
-    std::shared_ptr<OS_ScriptedAnswers> answers;
-    std::shared_ptr<UI_OrvWindow> window;
     std::shared_ptr<QD_XformNode> first;
 };
 

@@ -304,7 +304,7 @@ TEST_F(SettingsFileTest, ShaderArgumentsGoThroughTheirSettings)
     arg.index = 0;
     arg.rangeMin = 0;
     arg.rangeMax = 1;
-    arg.precision = 2;
+    arg.format = 2;
     ASSERT_TRUE(Import("arg", "arg : { '5' }"));
     EXPECT_FLOAT_EQ(arg.value, 1.0f); // held to the argument's range by its setting
     ASSERT_TRUE(Import("arg", "arg : { '1e999' }"));

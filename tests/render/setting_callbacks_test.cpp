@@ -168,14 +168,14 @@ const CallbackCase kCases[] = {
      [](QD_EditorGlobals& g, auto&, const Flags&, bool) { EXPECT_EQ(g.m_aMax, 12); }},
     {"ShaderArgumentCutToItsDecimals", {}, {{"xs_arg_0", "0.37"}},
      [](QD_EditorGlobals& g, auto&, const Flags&, bool) { EXPECT_FLOAT_EQ(g.m_xsArgs[0].value, 0.3f); }},
-    {"ShaderArgumentTypedWithItsDecimalsKeepsThem", [](QD_EditorGlobals& g, auto&) { g.m_xsArgs[3].precision = 2; },
+    {"ShaderArgumentTypedWithItsDecimalsKeepsThem", [](QD_EditorGlobals& g, auto&) { g.m_xsArgs[3].format = 2; },
      {{"xs_arg_3", "0.29"}},
      [](QD_EditorGlobals& g, auto&, const Flags&, bool) { EXPECT_FLOAT_EQ(g.m_xsArgs[3].value, 0.29f); }},
     {"ShaderArgumentClampedIntoItsRange",
      [](QD_EditorGlobals& g, auto&) {
          g.m_xsArgs[15].rangeMin = -4;
          g.m_xsArgs[15].rangeMax = 4;
-         g.m_xsArgs[15].precision = 0;
+         g.m_xsArgs[15].format = 0;
      },
      {{"xs_arg_15", "-2.5"}, {"xs_arg_14", "7"}},
      [](QD_EditorGlobals& g, auto&, const Flags&, bool) {

@@ -397,6 +397,22 @@ TEST(VisibleFaces, OneVoxel)
     EXPECT_EQ(m.faceVertices.size(), 24u);
 }
 
+// A model large enough for the pass to run on several threads, faces only:
+// the shares past the first must not reach for the edge list that was never
+// made (the sanitizers stop the run when they do).
+TEST(VisibleFaces, FacesWithoutEdgesOnSeveralThreads)
+{
+    QD_ShapeModel m(LRV_Vec3i(40, 40, 40));
+    m.Fill(3);
+    const int before = omp_get_max_threads();
+    omp_set_num_threads(4);
+    QD_MeshScratch ctx;
+    m.UpdateRenderCache(ctx, false);
+    omp_set_num_threads(before);
+    EXPECT_EQ(TotalRectangles(m), 6);
+    EXPECT_TRUE(m.edgeVertices.empty());
+}
+
 TEST(VisibleFaces, TwoVoxelsMergeOnlyWithTheSameColour)
 {
     struct Case {

@@ -2,7 +2,13 @@
 
 #include "base/lexer.h"
 #include "base/text.h"
+#include "commands/voxel/camera_command.h"
+#include "commands/voxel/cmd_command.h"
+#include "commands/voxel/note_command.h"
+#include "commands/voxel/reset_command.h"
+#include "commands/voxel/scene_report.h"
 #include "commands/voxel/task_command.h"
+#include "commands/voxel/ui_command.h"
 #include "editor/env.h"
 #include "editor/view_attribute.h"
 
@@ -42,8 +48,11 @@ bool QD_CMD_Set::Execute()
 namespace {
 
 const QD_CommandFactory kRows[] = {
-    {"set", kGeneralCommands, NewCommand<QD_CMD_Set>},
-    {"task", kGeneralCommands, NewCommand<QD_CMD_Task>},
+    {"reset", kGeneralCommands, NewCommand<QD_CMD_Reset>}, {"note", kGeneralCommands, NewCommand<QD_CMD_Note>},
+    {"cmd", kGeneralCommands, NewCommand<QD_CMD_Cmd>},     {"set", kGeneralCommands, NewCommand<QD_CMD_Set>},
+    {"task", kGeneralCommands, NewCommand<QD_CMD_Task>},   {"ui", kGeneralCommands, NewCommand<QD_CMD_UI>},
+    {"cam", kGeneralCommands, NewCommand<QD_CMD_Camera>},  {"info", kGeneralCommands, NewCommand<QD_CMD_Info>},
+    {"log", kGeneralCommands, NewCommand<QD_CMD_Log>},
 };
 
 } // namespace

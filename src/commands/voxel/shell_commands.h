@@ -7,6 +7,8 @@
 //                                  bound views)
 //   set ui/<view>.<attribute> <value>
 //                                  one attribute of a view of the main window
+// The family table kShellCommands also holds the words whose classes have
+// files of their own: cmd, info, log, note, reset, task, ui and cam.
 
 #include "editor/command_bases.h"
 #include "editor/console_table.h"

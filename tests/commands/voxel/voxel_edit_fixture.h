@@ -1,10 +1,13 @@
 #pragma once
 
-// A fresh environment with the voxel-edit keywords registered and one model
-// open for editing, built from a list of coloured cells. Lines run through
-// the environment's console entry, as typed. VoxelEditSession is the
-// environment part, shared by the CPU fixture and the GL fixture.
+// A fresh environment with the voxel command families that run without GL
+// registered (edits, selection and clipboard, generators) and one model open
+// for editing, built from a list of coloured cells. Lines run through the
+// environment's console entry, as typed. VoxelEditSession is the environment
+// part, shared by the CPU fixture and the GL fixtures.
 
+#include "commands/voxel/generators.h"
+#include "commands/voxel/selection_commands.h"
 #include "commands/voxel/voxel_edit_commands.h"
 #include "editor/editor_fixture.h"
 #include "scene/palette.h"
@@ -12,6 +15,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <ostream>
 #include <tuple>
 #include <vector>
 
@@ -58,6 +62,30 @@ inline std::vector<Voxel> VoxelsWhere(LRV_Vec3i size, const std::function<int(in
     return out;
 }
 
+// The number of set cells.
+inline int CountSet(const QD_Volume& v)
+{
+    return int(std::count_if(v.cells.begin(), v.cells.begin() + v.size[0] * v.size[1] * v.size[2],
+                             [](uint8_t c) { return c != 0; }));
+}
+
+// Opens a scene of one model made of the voxels (the placement its node's
+// transform) for editing; returns the model's transform node.
+inline std::shared_ptr<QD_XformNode> OpenModelIn(QD_Env& env, LRV_Vec3i size, const std::vector<Voxel>& voxels,
+                                                 QD_Transform placement = {})
+{
+    auto model = std::make_shared<QD_ShapeModel>(size);
+    for (const Voxel& v : voxels)
+        model->voxels.Push(PackVoxel(v.x, v.y, v.z, v.colour));
+    auto shape = MakeShape(model, placement);
+    auto scene = MakeScene({shape});
+    scene->palette = std::make_shared<QD_Palette>();
+    env.m_document.SetScene(scene);
+    env.m_history.Clear();
+    env.m_document.SetPath({env.m_document.m_path[0], shape});
+    return shape;
+}
+
 class VoxelEditSession {
 public:
     VoxelEditSession()
@@ -66,7 +94,7 @@ public:
         g_editorGlobals.m_gpuEdit = 0;
         env = std::make_unique<QD_Env>();
         env->InstallHistoryCallbacks();
-        RegisterConsoleCommands(*env, {kVoxelEditCommands});
+        RegisterConsoleCommands(*env, {kVoxelEditCommands, kVoxelSelectionCommands, kVoxelGeneratorCommands});
     }
     ~VoxelEditSession()
     {
@@ -74,18 +102,16 @@ public:
         g_editorGlobals = QD_EditorGlobals(testing::TempDir());
     }
 
-    void OpenModel(LRV_Vec3i size, const std::vector<Voxel>& voxels)
+    void OpenModel(LRV_Vec3i size, const std::vector<Voxel>& voxels, QD_Transform placement = {})
     {
-        auto model = std::make_shared<QD_ShapeModel>(size);
-        for (const Voxel& v : voxels)
-            model->voxels.Push(PackVoxel(v.x, v.y, v.z, v.colour));
-        shape = MakeShape(model);
-        auto scene = MakeScene({shape});
-        scene->palette = std::make_shared<QD_Palette>();
-        Doc().SetScene(scene);
-        env->m_history.Clear();
-        Doc().SetPath({Doc().m_path[0], shape});
+        shape = OpenModelIn(*env, size, voxels, placement);
         ASSERT_TRUE(Doc().IsShapeOpen());
+    }
+
+    // Every cell of the size in one colour.
+    void OpenFull(LRV_Vec3i size, int colour)
+    {
+        OpenModel(size, VoxelsWhere(size, [colour](int, int, int) { return colour; }));
     }
 
     // Moves the listed cells of the base layer into the selection layer.

@@ -24,6 +24,7 @@
 #include "render/render_automata.h"
 #include "scene/node.h"
 #include "scene/node_path.h"
+#include "ui/text_field.h"
 #include "ui/view_3d.h"
 #include "ui/window.h"
 
@@ -32,6 +33,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -177,7 +179,7 @@ private:
         else if (kind == "no")
             m_answers->Push(OS_Answer::Button(2));
         else if (kind == "file" && d.args.size() > 1)
-            m_answers->Push(OS_Answer::File(d.args[1]));
+            m_answers->Push(OS_Answer::File(d.args[1], d.args.size() > 2 ? std::atoi(d.args[2].c_str()) : 0));
         else
             m_answers->Push(OS_Answer::Cancel()); // "cancel", "nofile"
     }
@@ -201,7 +203,7 @@ private:
             e.motion.windowID = SDL_GetWindowID(window.window);
             e.motion.x = px;
             e.motion.y = py;
-            e.motion.state = heldMask;
+            e.motion.state = heldMask ? heldMask : (button ? SDL_BUTTON(button) : 0);
         } else {
             e.button.windowID = SDL_GetWindowID(window.window);
             e.button.button = button;
@@ -211,6 +213,35 @@ private:
             e.button.y = py;
         }
         SDL_PushEvent(&e);
+    }
+
+    // Whether a step's word reads as a number (drag tells its two forms apart by it).
+    static bool IsNumberWord(const std::string& word)
+    {
+        char* end = nullptr;
+        std::strtod(word.c_str(), &end);
+        return !word.empty() && end && *end == 0;
+    }
+
+    // A point given from a view's top-left corner: dx to the right, dy down.
+    bool ViewPoint(UI_OrvWindow& window, const E2E_Directive& step, size_t at, float* x, float* y)
+    {
+        UI_View* v = at + 2 < step.args.size() ? FindView(window, step.args[at]) : nullptr;
+        if (!v)
+            return Fail(step.line, "no such view", step.rest);
+        *x = v->frame.x0 + float(std::atof(step.args[at + 1].c_str()));
+        *y = v->frame.y1 - float(std::atof(step.args[at + 2].c_str()));
+        return true;
+    }
+
+    // The modifier words among the step's words, held until the next step.
+    void HoldModifiers(const E2E_Directive& step)
+    {
+        Uint16 mod = KMOD_NONE;
+        for (const std::string& a : step.args)
+            mod |= ModifierForName(a);
+        SDL_SetModState(SDL_Keymod(mod));
+        m_releaseModifiers = true;
     }
 
     void PushKey(UI_OrvWindow& window, Uint32 type, SDL_Keycode key, Uint16 mod)
@@ -223,6 +254,96 @@ private:
         e.key.keysym.scancode = SDL_GetScancodeFromKey(key);
         e.key.keysym.mod = mod;
         SDL_PushEvent(&e);
+    }
+
+    // "key=value; key=value" as a dictionary.
+    static LRV_Dict CameraPairs(const std::string& text)
+    {
+        LRV_Dict out;
+        std::stringstream in(text);
+        std::string pair;
+        while (std::getline(in, pair, ';')) {
+            const size_t eq = pair.find('=');
+            if (eq == std::string::npos)
+                continue;
+            const auto trim = [](std::string t) {
+                t.erase(0, t.find_first_not_of(' '));
+                t.erase(t.find_last_not_of(' ') + 1);
+                return t;
+            };
+            out[trim(pair.substr(0, eq))] = trim(pair.substr(eq + 1));
+        }
+        return out;
+    }
+
+    // A world point as a window point (points, y up) through the view's camera.
+    static bool ProjectToView(const UI_3DView& view, const LRV_Vec3f& world, float& x, float& y)
+    {
+        const R_View& c = view.camera;
+        const LRV_Vec3f d = world - c.position;
+        float vx = d.Dot(c.axisX), vy = d.Dot(c.axisY);
+        if (!c.orthographic) {
+            const float depth = -d.Dot(c.axisZ);
+            if (!(depth > 0))
+                return false;
+            vx /= depth;
+            vy /= depth;
+        }
+        if (!(c.halfExtent[0] > 0 && c.halfExtent[1] > 0))
+            return false;
+        const float u = (vx - c.centre[0] + c.halfExtent[0]) / (2 * c.halfExtent[0]);
+        const float v = (vy - c.centre[1] + c.halfExtent[1]) / (2 * c.halfExtent[1]);
+        x = view.frame.x0 + u * (view.frame.x1 - view.frame.x0);
+        y = view.frame.y0 + v * (view.frame.y1 - view.frame.y0);
+        return true;
+    }
+
+    // A left press at one world point, a drag in steps to the other and the
+    // release, with modifiers held and optionally a key pressed halfway.
+    StepResult Stroke(UI_OrvWindow& window, const E2E_Directive& step)
+    {
+        UI_View* v = step.args.empty() ? nullptr : FindView(window, step.args[0]);
+        auto* v3 = v && IsKindOf<UI_3DView>(v) ? static_cast<UI_3DView*>(v) : nullptr;
+        if (!v3 || step.args.size() < 7)
+            return Fail(step.line, "stroke needs a 3D view and two points", step.rest), StepResult::Failed;
+        LRV_Vec3f a, b;
+        for (int i = 0; i < 3; ++i) {
+            a[i] = float(std::atof(step.args[size_t(1 + i)].c_str()));
+            b[i] = float(std::atof(step.args[size_t(4 + i)].c_str()));
+        }
+        Uint16 mod = KMOD_NONE;
+        SDL_Keycode midKey = SDLK_UNKNOWN;
+        for (size_t i = 7; i < step.args.size(); ++i) {
+            if (step.args[i] == "key" && i + 1 < step.args.size())
+                midKey = KeycodeForName(step.args[++i]);
+            else
+                mod |= ModifierForName(step.args[i]);
+        }
+        float x0, y0, x1, y1;
+        if (!ProjectToView(*v3, a, x0, y0) || !ProjectToView(*v3, b, x1, y1))
+            return Fail(step.line, "a point lies behind the camera", step.rest), StepResult::Failed;
+        SDL_SetModState(SDL_Keymod(mod));
+        m_releaseModifiers = true;
+        PushMouse(window, SDL_MOUSEMOTION, 0, x0, y0);
+        PushMouse(window, SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, x0, y0);
+        const bool moves = x0 != x1 || y0 != y1;
+        const int steps = moves ? 16 : 0;
+        for (int i = 1; i <= steps; ++i) {
+            const float t = float(i) / float(steps);
+            PushMouse(window, SDL_MOUSEMOTION, 0, x0 + (x1 - x0) * t, y0 + (y1 - y0) * t, SDL_BUTTON_LMASK);
+            if (i == steps / 2 && midKey != SDLK_UNKNOWN) {
+                PushKey(window, SDL_KEYDOWN, midKey, mod);
+                PushKey(window, SDL_KEYUP, midKey, mod);
+            }
+        }
+        if (!moves && midKey != SDLK_UNKNOWN) {
+            PushKey(window, SDL_KEYDOWN, midKey, mod);
+            PushKey(window, SDL_KEYUP, midKey, mod);
+        }
+        PushMouse(window, SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, x1, y1);
+        m_waitUntilTick = m_ticks + 3;
+        std::printf("e2e: stroke %s\n", step.rest.c_str());
+        return StepResult::Done;
     }
 
     // The next frame into a PNG, once the drawable has the window's size (a
@@ -362,6 +483,16 @@ private:
             state.SetAngles(LRV_Vec3f(float(std::atof(step.args[1].c_str())), float(std::atof(step.args[2].c_str())), 0));
             v3->SetCameraState(state, false);
             m_waitUntilTick = m_ticks + 2;
+        } else if (w == "shown") {
+            // Drawn: the view and every view above it not hidden, and a frame
+            // with room.
+            UI_View* v = step.args.empty() ? nullptr : FindView(window, step.args[0]);
+            if (!v)
+                return Fail(step.line, "no such view", step.rest), StepResult::Failed;
+            bool shown = v->frame.x1 > v->frame.x0 && v->frame.y1 > v->frame.y0;
+            for (UI_View* p = v; p && shown; p = p->parent)
+                shown = !p->hidden;
+            std::printf("e2e: shown %s %s\n", step.args[0].c_str(), shown ? "yes" : "no");
         } else if (w == "click") {
             UI_View* v = step.args.empty() ? nullptr : FindView(window, step.args[0]);
             if (!v)
@@ -385,6 +516,36 @@ private:
                 PushMouse(window, SDL_MOUSEBUTTONUP, button, x, y);
             }
             m_waitUntilTick = m_ticks + 2;
+        } else if (w == "point") {
+            float x = 0, y = 0;
+            if (!ViewPoint(window, step, 0, &x, &y))
+                return StepResult::Failed;
+            const bool right = std::find(step.args.begin(), step.args.end(), "right") != step.args.end();
+            const bool twice = std::find(step.args.begin(), step.args.end(), "double") != step.args.end();
+            const Uint8 button = right ? SDL_BUTTON_RIGHT : SDL_BUTTON_LEFT;
+            HoldModifiers(step);
+            PushMouse(window, SDL_MOUSEMOTION, 0, x, y);
+            for (int i = 0; i < (twice ? 2 : 1); ++i) {
+                PushMouse(window, SDL_MOUSEBUTTONDOWN, button, x, y);
+                PushMouse(window, SDL_MOUSEBUTTONUP, button, x, y);
+            }
+            m_waitUntilTick = m_ticks + 2;
+            return StepResult::Done;
+        } else if (w == "drag" && step.args.size() >= 6 && !IsNumberWord(step.args[3])) {
+            float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+            if (!ViewPoint(window, step, 0, &x0, &y0) || !ViewPoint(window, step, 3, &x1, &y1))
+                return StepResult::Failed;
+            HoldModifiers(step);
+            PushMouse(window, SDL_MOUSEMOTION, 0, x0, y0);
+            PushMouse(window, SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, x0, y0);
+            constexpr int kSteps = 8;
+            for (int i = 1; i <= kSteps; ++i) {
+                const float t = float(i) / kSteps;
+                PushMouse(window, SDL_MOUSEMOTION, SDL_BUTTON_LEFT, x0 + t * (x1 - x0), y0 + t * (y1 - y0));
+            }
+            PushMouse(window, SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, x1, y1);
+            m_waitUntilTick = m_ticks + 2;
+            return StepResult::Done;
         } else if (w == "drag") {
             // drag <view> fx0 fy0 fx1 fy1 [CTRL] [ALT] [SHIFT]: a left press at
             // the first point, four moves to the second, the release there.
@@ -413,6 +574,23 @@ private:
             PushMouse(window, SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, x1, y1);
             m_releaseModifiers = mod != KMOD_NONE;
             m_waitUntilTick = m_ticks + 2;
+        } else if (w == "camera-set") {
+            UI_View* v = step.args.empty() ? nullptr : FindView(window, step.args[0]);
+            auto* v3 = v && IsKindOf<UI_3DView>(v) ? static_cast<UI_3DView*>(v) : nullptr;
+            if (!v3)
+                return Fail(step.line, "no such 3D view", step.rest), StepResult::Failed;
+            R_OrbitCamera camera = v3->camera;
+            camera.Load(CameraPairs(step.rest.substr(step.args[0].size())));
+            v3->SetCameraState(camera, false);
+            std::printf("e2e: camera-set %s\n", step.args[0].c_str());
+        } else if (w == "stroke") {
+            return Stroke(window, step);
+        } else if (w == "hint") {
+            UI_View* v = FindView(window, "cmd");
+            auto* field = v && IsKindOf<UI_TextField>(v) ? static_cast<UI_TextField*>(v) : nullptr;
+            if (!field)
+                return Fail(step.line, "no command bar", step.rest), StepResult::Failed;
+            std::printf("e2e: hint %s\n", field->placeholder.c_str());
         } else if (w == "key") {
             const SDL_Keycode key = step.args.empty() ? SDLK_UNKNOWN : KeycodeForName(step.args[0]);
             if (key == SDLK_UNKNOWN)
@@ -424,6 +602,17 @@ private:
             PushKey(window, SDL_KEYDOWN, key, mod);
             PushKey(window, SDL_KEYUP, key, mod);
             m_releaseModifiers = true;
+            m_waitUntilTick = m_ticks + 2;
+        } else if (w == "type") {
+            // The text of the line as typed characters, one input event per
+            // character (a blank too), to the window's key focus.
+            for (char ch : step.rest) {
+                SDL_Event e{};
+                e.type = SDL_TEXTINPUT;
+                e.text.windowID = SDL_GetWindowID(window.window);
+                e.text.text[0] = ch;
+                SDL_PushEvent(&e);
+            }
             m_waitUntilTick = m_ticks + 2;
         } else if (w == "close") {
             SDL_Event e{};
@@ -480,7 +669,7 @@ private:
         } else {
             return Fail(step.line, "unknown step", w), StepResult::Failed;
         }
-        if (m_releaseModifiers && w != "key" && w != "drag") {
+        if (m_releaseModifiers && w != "key" && w != "drag" && w != "stroke") {
             SDL_SetModState(KMOD_NONE);
             m_releaseModifiers = false;
         }

@@ -12,7 +12,8 @@
 // start once the first frame is drawn):
 //   args <word>...          arguments of the program (argv[1] ...)
 //   answer yes|no|cancel    answers to questions, queued before start-up in
-//   answer file <path>      file order (an empty queue answers cancel)
+//   answer file <path> [<n>] file order (an empty queue answers cancel);
+//                           n: the 1-based filter the dialog hands back
 //   answer nofile
 //   run <console line>      through QD_Env::RunCommandText, empty prefix;
 //                           prints "e2e: run ok|failed: <line>"
@@ -28,17 +29,45 @@
 //                           the 3D view's camera orbits the focus (default
 //                           the origin) at that distance and those angles
 //                           (degrees), in its current mode, without animation
+//   shown <view>            prints "e2e: shown <view> yes" when the view is
+//                           drawn (neither it nor a view above it hidden,
+//                           its frame not empty), else "... no"
 //   click <view> [fx fy] [left|right] [double]
 //                           a press and release at the point (fx, fy) of the
 //                           view's frame (fractions, default the centre);
 //                           "double": two of them in the same pass (a double
 //                           click)
+//   point <view> <dx> <dy> [right] [double] [CTRL] [SHIFT] [ALT]
+//                           a press and release (two for "double") at dx
+//                           points right of the view frame's left edge and
+//                           dy points below its top, with the modifier keys
+//                           held until the next step
+//   drag <view> <dx> <dy> <view2> <dx2> <dy2> [CTRL] [SHIFT] [ALT]
+//                           a left press at the first point (as for point),
+//                           eight moves with the button held to the second,
+//                           the release there (told from the form below
+//                           by its fourth word, a view name)
 //   drag <view> fx0 fy0 fx1 fy1 [CTRL] [ALT] [SHIFT]
 //                           a left press at (fx0, fy0) of the view's frame,
 //                           four moves to (fx1, fy1) and the release there,
 //                           with the modifiers held
 //   key <name> [CTRL] [ALT] [SHIFT]
 //                           a key press and release (key names of hotkey.txt)
+//   camera-set <view> <key>=<value>; ...
+//                           loads camera keys ("_mode", "_focus", "_angle",
+//                           "_radius", "_frustum", "_fov") into the 3D view's
+//                           camera at once; prints "e2e: camera-set <view>"
+//   stroke <view> x0 y0 z0 x1 y1 z1 [CTRL] [ALT] [SHIFT] [key <name>]
+//                           a left press over the world point (x0, y0, z0)
+//                           (projected through the view's camera), a drag in
+//                           16 steps to (x1, y1, z1) and the release, the
+//                           modifiers held throughout; with "key" that key is
+//                           pressed and released halfway; prints
+//                           "e2e: stroke <rest of the line>"
+//   hint                    prints "e2e: hint <text>": the command bar's
+//                           placeholder (its "default" attribute)
+//   type <text>             the rest of the line (ASCII) typed: one text-input
+//                           event per character, to the window's key focus
 //   close                   the window manager's close request
 //   capture <file.png>      the window's next frame into a PNG file
 //   action                  prints "e2e: action <name>" of the running render
@@ -108,10 +137,20 @@
 //   expect no-vox <path> <text...>
 //                           a line of the scene file's listing (vox_listing.h)
 //                           equals the text / none does
+//   expect connected <path> the voxels of the file's first model are one
+//                           piece through shared faces
+//   expect same-voxels <path> <path>
+//                           the files' first models have the same size and
+//                           the same voxels (colours included), listed in
+//                           any order
 //   expect tree <path> <text...>
 //                           the scene file's tree text (scene_tree_text.h)
 //   expect same-file <path> <path>
 //                           both files hold the same bytes (and some)
+//   expect png-size <path> <width> <height>
+//   expect ply <path> <vertices> <faces>
+//                           the ASCII PLY file's header counts, and exactly
+//                           that many lines after the header
 //   expect dict-value <path> <ID> <key> <value...>
 //                           a chunk of the id holds a dictionary that maps
 //                           the key to the value (its words joined by one

@@ -1,0 +1,182 @@
+#include "commands/voxel/camera_command.h"
+
+#include "base/lexer.h"
+#include "commands/voxel/word_args.h"
+#include "editor/app_event.h"
+#include "editor/editor_globals.h"
+#include "editor/env.h"
+#include "editor/view_attribute.h"
+#include "render/path_tracer.h"
+#include "scene/node.h"
+#include "scene/scene.h"
+#include "ui/view_3d.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+
+const LRV_ClassInfo QD_CMD_Camera::classInfo{"QD_CMD_Camera", &QD_CMD::classInfo};
+
+namespace {
+
+constexpr float kDegreesToRadians = 0.01745329238474369f;
+constexpr float kMaxHalfHeight = 1048576.0f;
+
+// The eye and the position on the orbit: focus + Z * radius.
+void PlaceOnOrbit(R_OrbitCamera& c)
+{
+    c.eye = c.focus + c.axisZ * c.radius;
+    c.position = c.eye;
+}
+
+// A new orthographic half height; the width keeps the aspect.
+void SetHalfHeight(R_OrbitCamera& c, float halfHeight)
+{
+    const float aspect = c.halfExtent[1] > 0.0f ? c.halfExtent[0] / c.halfExtent[1] : 1.0f;
+    c.halfExtent[1] = std::clamp(halfHeight, 0.5f, kMaxHalfHeight);
+    c.halfExtent[0] = c.halfExtent[1] * aspect;
+}
+
+bool IsOrthographic(int mode)
+{
+    return mode == R_OrbitCamera::kOrthographic || mode == R_OrbitCamera::kIsometric;
+}
+
+void ToFloats(const QD_IntBox& box, float out[6])
+{
+    for (int i = 0; i < 3; ++i) {
+        out[i] = float(box.min[i]);
+        out[i + 3] = float(box.max[i]);
+    }
+}
+
+// The box "cam focus" frames, in world space.
+QD_IntBox FocusBox(const QD_SceneDocument& doc)
+{
+    QD_IntBox box;
+    if (doc.m_selection.GetSelectedCount() > 0)
+        box = doc.m_selection.GetSelectionBounds();
+    else if (!doc.m_path.empty() && doc.m_path.back() && doc.m_path.back()->child)
+        box = doc.m_path.back()->child->sizeBox;
+    if (box.IsEmpty())
+        box = QD_IntBox(LRV_Vec3i(-20, -20, -20), LRV_Vec3i(20, 20, 20));
+    QD_NodePath path;
+    path.path = doc.m_path;
+    const QD_Transform world = path.GetWorldTransform();
+    box = QD_IntBox::Rotated(world.r, box);
+    for (int i = 0; i < 3; ++i) {
+        box.min[i] += world.t[i];
+        box.max[i] += world.t[i];
+    }
+    return box;
+}
+
+} // namespace
+
+bool QD_CMD_Camera::ParseArgs(const char* args)
+{
+    QD_BroadcastEvent(QD_EventKind::Camera, 0);
+    return ReadSubWord(args, &m_word, &m_args);
+}
+
+bool QD_CMD_Camera::Execute()
+{
+    UI_3DView* view = FindWindowViewOf<UI_3DView>(*m_env, "scene");
+    if (!view)
+        return false;
+    R_OrbitCamera c = view->camera;
+    QD_EditorGlobals& g = g_editorGlobals;
+    const std::string& w = m_word;
+
+    const bool needsNumber = w == "zoom" || w == "fov" || w == "x" || w == "y" || w == "z" || w == "tx" ||
+                             w == "ty" || w == "tz" || w == "rx" || w == "ry" || w == "rz";
+    double number = 0.0;
+    if (needsNumber) {
+        LRV_Lexer lexer(m_args.c_str());
+        if (!lexer.ReadFloat(&number))
+            return false;
+    }
+    const float v = float(number);
+
+    if (w == "zoom" || w == "tz") {
+        const bool zoom = w == "zoom";
+        const float z = zoom ? std::max(0.0f, v) : v;
+        if (c.mode == R_OrbitCamera::kPerspective)
+            c.radius = zoom ? z : std::max(0.0f, c.radius + z);
+        else if (c.mode == R_OrbitCamera::kFree)
+            c.focus = c.focus - c.axisZ * z;
+        else if (IsOrthographic(c.mode))
+            SetHalfHeight(c, zoom ? z * 0.5f : c.halfExtent[1] + z * 0.5f);
+        else
+            return false;
+        if (!IsOrthographic(c.mode))
+            PlaceOnOrbit(c);
+    } else if (w == "fov") {
+        const float a = std::clamp(v, 30.0f, 90.0f);
+        c.fov = a;
+        if (!c.orthographic) {
+            const float aspect = c.halfExtent[1] > 0.0f ? c.halfExtent[0] / c.halfExtent[1] : 0.001f;
+            c.halfExtent[1] = std::tan(a * 0.5f * kDegreesToRadians);
+            c.halfExtent[0] = c.halfExtent[1] * aspect;
+        }
+        view->SetCameraState(c, false);
+        if (m_env->m_pathTracer)
+            m_env->SetFloatValue(&m_env->m_pathTracer->pt_fov, a);
+        return true;
+    } else if (w == "x" || w == "y" || w == "z") {
+        const int i = w[0] - 'x';
+        if (c.mode == R_OrbitCamera::kFree) {
+            c.eye[i] = v;
+            c.position = c.eye;
+            c.focus = c.eye - c.axisZ * c.radius;
+        } else {
+            c.focus[i] = v;
+            PlaceOnOrbit(c);
+        }
+    } else if (w == "tx" || w == "ty") {
+        const float dx = w == "tx" ? v * g.m_camDx : 0.0f;
+        const float dy = w == "ty" ? v * g.m_camDy : 0.0f;
+        c.focus = c.focus + c.axisX * dx + c.axisY * dy;
+        PlaceOnOrbit(c);
+    } else if (w == "rx" || w == "ry" || w == "rz") {
+        LRV_Vec3f a = c.angles;
+        if (w == "rx")
+            a[0] = v;
+        else if (w == "ry")
+            a[1] = -v;
+        else
+            a[2] = -v;
+        c.SetAngles(a);
+    } else if (w == "save") {
+        if (g.m_camSlot >= 0 && g.m_camSlot < QD_EditorGlobals::kCameraSlots)
+            g.m_cameraSlots[g.m_camSlot] = c;
+        return true;
+    } else if (w == "load") {
+        if (g.m_camSlot >= 0 && g.m_camSlot < QD_EditorGlobals::kCameraSlots) {
+            view->StopCameraAnimation();
+            if (view->dragMode == UI_3DVIEW_DRAG_NONE)
+                view->AnimateCameraTo(g.m_cameraSlots[g.m_camSlot]);
+        }
+        return true;
+    } else if (w == "reset") {
+        const QD_SceneDocument& doc = m_env->m_document;
+        const QD_ContentNode* root = doc.m_path.empty() || !doc.m_path[0] ? nullptr : doc.m_path[0]->child.get();
+        float box[6];
+        ToFloats(root ? root->sizeBox : QD_IntBox(), box);
+        view->FitCameraToBox(box, LRV_Vec3f(-20.0f, 0.0f, 0.0f), true, false, false);
+        return true;
+    } else if (w == "focus") {
+        float box[6];
+        ToFloats(FocusBox(m_env->m_document), box);
+        view->FitCameraToBox(box, LRV_Vec3f(45.0f, 45.0f, 45.0f), true, true, true);
+        return true;
+    } else if (w == "face") {
+        const float box[6] = {FLT_MAX, FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX, -FLT_MAX};
+        view->FitCameraToBox(box, LRV_Vec3f(90.0f, 90.0f, 90.0f), false, true, true);
+        return true;
+    } else {
+        return true;
+    }
+    view->SetCameraState(c, false);
+    return true;
+}

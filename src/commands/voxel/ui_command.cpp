@@ -1,0 +1,65 @@
+#include "commands/voxel/ui_command.h"
+
+#include "base/lexer.h"
+#include "base/text.h"
+#include "editor/editor_globals.h"
+#include "editor/env.h"
+#include "ui/window.h"
+
+#include <algorithm>
+#include <cmath>
+
+const LRV_ClassInfo QD_CMD_UI::classInfo{"QD_CMD_UI", &QD_CMD::classInfo};
+
+float UiScaleStep(float value, float lo, float hi)
+{
+    value = std::min(std::max(value, lo), hi);
+    return std::floor(value * 8.0f + 0.5f) / 8.0f;
+}
+
+bool QD_CMD_UI::ParseArgs(const char* args)
+{
+    static const char* const kWords[] = {"scale", "inc", "refresh", "dpi", "reset", nullptr};
+    LRV_Lexer lexer(args);
+    LRV_Token word;
+    if (!lexer.NextToken(&word) || !(word.flags & LRV_TOKEN_NAME))
+        return false;
+    std::string text;
+    word.GetText(&text);
+    const int index = FindStringIndexNoCase(kWords, text.c_str());
+    double value = 0.0;
+    if (index < 0 || !lexer.ReadFloat(&value))
+        return false;
+    m_op = index + 1;
+    m_value = float(value);
+    return true;
+}
+
+bool QD_CMD_UI::Execute()
+{
+    UI_OrvWindow* window = m_env->m_window.get();
+    if (!window)
+        return true;
+    const QD_EditorGlobals& g = g_editorGlobals;
+    switch (m_op) {
+    case kScale:
+    case kInc: {
+        const float wanted = m_op == kScale ? m_value : window->context->GetScale() + m_value;
+        window->context->SetScale(UiScaleStep(wanted, g.m_uiScaleRange[0], g.m_uiScaleRange[1]));
+        window->LayoutRoot();
+        break;
+    }
+    case kRefresh:
+        window->redrawEveryTick = m_value != 0.0f;
+        break;
+    case kReset:
+        // A layout that cannot be read leaves the window as it is rather
+        // than without any view.
+        if (std::shared_ptr<UI_View> root = m_env->m_loader.LoadFile(window, g.m_uiFolder + "editor.ui"))
+            window->SetRoot(root);
+        break;
+    default:
+        break;
+    }
+    return true;
+}

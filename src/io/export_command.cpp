@@ -1,0 +1,202 @@
+#include "io/export_command.h"
+
+#include "base/lexer.h"
+#include "base/log.h"
+#include "base/path.h"
+#include "editor/editor_globals.h"
+#include "editor/env.h"
+#include "io/import_commands.h"
+#include "io/volume_io.h"
+#include "platform/file_system.h"
+#include "scene/node.h"
+#include "scene/palette.h"
+#include "scene/palette_model.h"
+#include "scene/scene.h"
+#include "scene/traversal.h"
+#include "ui/window.h"
+
+#include <cstring>
+#include <utility>
+#include <vector>
+
+const LRV_ClassInfo QD_CMD_ExportProject::classInfo{"QD_CMD_ExportProject", &QD_CMD::classInfo};
+
+namespace {
+
+const char kOverwriteCaption[] = "Export";
+const char kOverwriteQuestion[] = "Overwrite Files?";
+
+// The record one shape is exported as: a copy of its model whose colours are
+// the scene's display positions, with the scene's colours in display order
+// and identity maps.
+void BuildExportRecord(const QD_XformNode& node, const QD_ShapeModel& model, const QD_Palette& scene,
+                       QD_PaletteModel& out)
+{
+    out.model = model;
+    UnpackToVoxelList(out.model);
+    out.name = node.name;
+    for (uint32_t& v : out.model.voxels)
+        v = (v & 0x00ffffffu) | uint32_t(scene.indexMap[size_t(VoxelColour(v))]) << 24;
+    uint32_t mapped[256];
+    scene.GetMappedColors(mapped);
+    for (size_t i = 0; i < out.palette.colours.size(); ++i)
+        out.palette.colours[i] = LRV_RGBA8::FromWord(mapped[i]);
+    out.palette.colours[0] = LRV_RGBA8(0, 0, 0, 0);
+}
+
+} // namespace
+
+std::string SafeFileNamePart(const std::string& name)
+{
+    std::string out = name;
+    for (size_t i = 0; i < out.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(out[i]);
+        if (c < 0x20 || c == 0x7f || std::strchr("/\\<>:\"|?*", c))
+            out[i] = '_';
+    }
+    for (size_t i = out.find(".."); i != std::string::npos; i = out.find("..", i)) {
+        out[i] = '_';
+        out[i + 1] = '_';
+    }
+    return out;
+}
+
+bool QD_CMD_ExportProject::ParseArgs(const char* text)
+{
+    m_key.clear();
+    LRV_Lexer lexer(text, LRV_LEX_LONG_BLOCKS | LRV_LEX_SLASH_NAMES | LRV_LEX_DOT_NAMES | LRV_LEX_DIGIT_NAMES);
+    LRV_Token token;
+    if (lexer.NextToken(&token) && (token.flags & (LRV_TOKEN_NAME | LRV_TOKEN_STRING | LRV_TOKEN_LITERAL)))
+        token.GetText(&m_key);
+    return true;
+}
+
+bool QD_CMD_ExportProject::Run()
+{
+    QD_Env& env = *m_env;
+    QD_SceneDocument& doc = env.m_document;
+    QD_EditorGlobals& g = g_editorGlobals;
+    const std::shared_ptr<QD_Scene> scene = doc.m_scene;
+    if (!scene || !scene->root || !env.m_window)
+        return false;
+
+    std::string chosen = GetFileTitle(scene->name);
+    if (chosen.empty())
+        chosen = "untitled";
+    const QD_PluginRegistry& registry = env.m_exportPlugins;
+    int row = registry.IndexOfKey(m_key.empty() ? std::string("vox") : m_key);
+    if (row < 0)
+        row = 0;
+    std::vector<char> filter;
+    registry.BuildDialogFilter(filter);
+    int filterIndex = row + 1;
+    if (!env.m_window->SaveFileDialog(g.m_exportFolder, chosen, filter.data(), filterIndex))
+        return false;
+    m_plugin = registry.CreateAt(filterIndex - 1);
+    if (!m_plugin)
+        return false;
+
+    doc.CommitEditor();
+
+    int nodeCount = 0, modelCount = 0, leafTotal = 0;
+    CountNodes(scene->root, nodeCount, modelCount, leafTotal);
+    if (leafTotal <= 0)
+        return false;
+    m_numbered = leafTotal > 1;
+    m_asked = false;
+    m_failed = false;
+
+    std::string baseName = chosen;
+    ToFileName(baseName);
+    const std::string suffix = "." + m_plugin->extension;
+    if (baseName.size() >= suffix.size() && HasFileExtension(baseName, m_plugin->extension))
+        baseName.resize(baseName.size() - suffix.size());
+    const int cut = FindLastPathSeparator(chosen);
+    const std::string folder = cut < 0 ? std::string() : chosen.substr(0, size_t(cut) + 1);
+    int counter = 0;
+
+    if (!g.m_exportSel) {
+        const bool go = ExportNode(scene->root, QD_Transform(), folder, baseName, counter);
+        return go && !m_failed;
+    }
+    QD_NodePath open;
+    open.path = doc.m_path;
+    const QD_Transform w = open.GetWorldTransform();
+    bool go = true;
+    if (doc.IsShapeOpen()) {
+        go = ExportNode(doc.m_path.back(), w, folder, baseName, counter);
+    } else if (!doc.m_selection.selection.empty()) {
+        for (const auto& s : doc.m_selection.selection) {
+            if (!s)
+                continue;
+            const QD_Transform t = QD_Transform::Multiply(w, QD_PackedTransform::ToTransform(s->transform));
+            if (!(go = ExportNode(s, t, folder, baseName, counter)))
+                break;
+        }
+    } else if (!doc.m_path.empty()) {
+        go = ExportNode(doc.m_path.back(), w, folder, baseName, counter);
+    }
+    return go && !m_failed;
+}
+
+bool QD_CMD_ExportProject::ExportNode(const std::shared_ptr<QD_XformNode>& n, const QD_Transform& t,
+                                      const std::string& folder, const std::string& baseName, int& counter)
+{
+    QD_EditorGlobals& g = g_editorGlobals;
+    const QD_Palette palette = OpenScenePalette(*m_env);
+
+    // Depth first in child order, each node with its world transform.
+    std::vector<std::pair<std::shared_ptr<QD_XformNode>, QD_Transform>> stack{{n, t}};
+    while (!stack.empty()) {
+        auto [node, world] = std::move(stack.back());
+        stack.pop_back();
+        if (!node || !node->child)
+            continue;
+        if (IsGroupNode(node->child.get())) {
+            const auto& children = static_cast<const QD_GroupNode&>(*node->child).children;
+            for (auto it = children.rbegin(); it != children.rend(); ++it)
+                if (*it)
+                    stack.emplace_back(*it,
+                                       QD_Transform::Multiply(world, QD_PackedTransform::ToTransform((*it)->transform)));
+            continue;
+        }
+        if (!IsShapeNode(node->child.get()))
+            continue;
+        const auto& shape = static_cast<const QD_ShapeNode&>(*node->child);
+        if (!shape.model)
+            continue;
+
+        std::string name = baseName;
+        if (m_numbered) {
+            name += "-" + std::to_string(counter);
+            if (!node->name.empty())
+                name += "-" + SafeFileNamePart(node->name);
+        }
+        const std::string path = folder + name + "." + m_plugin->extension;
+        if (m_numbered && !m_asked && FileExists(path)) {
+            m_asked = true;
+            if (m_env->m_window->AskYesNo(kOverwriteCaption, kOverwriteQuestion) != 1)
+                return false;
+        }
+
+        QD_PaletteModel record;
+        BuildExportRecord(*node, *shape.model, palette, record);
+        bool written;
+        if (g.m_exportLocal) {
+            const QD_Transform identity;
+            written = m_plugin->ExportModel(path.c_str(), "1", &record, &identity);
+        } else {
+            QD_Transform centre;
+            for (int i = 0; i < 3; ++i)
+                centre.t[i] = -(record.model.size[i] / 2);
+            const QD_Transform placed = QD_Transform::Multiply(world, centre);
+            written = m_plugin->ExportModel(path.c_str(), "0", &record, &placed);
+        }
+        if (!written) {
+            LogError("failed to export : %s", path.c_str());
+            m_failed = true;
+        }
+        ++counter;
+    }
+    return true;
+}

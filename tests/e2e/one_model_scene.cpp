@@ -1,0 +1,36 @@
+#include "one_model_scene.h"
+
+#include "scene/model.h"
+#include "scene/node.h"
+#include "scene/palette.h"
+#include "scene/scene.h"
+#include "scene/vox_file.h"
+
+#include <vector>
+
+bool WriteOneModelScene(const std::string& path, const std::shared_ptr<QD_ShapeModel>& model)
+{
+    QD_Scene scene;
+    std::vector<std::shared_ptr<QD_ShapeModel>> models{model};
+    scene.BuildFromModels(models);
+    scene.palette = std::make_shared<QD_Palette>();
+    scene.palette->LoadDefault();
+    return WriteVoxFile(path, scene, QD_VoxEditorState(), kVoxScene | kVoxPalette);
+}
+
+bool ReadOneModelScene(const std::string& path, QD_Volume& cells, LRV_Vec3i& size)
+{
+    QD_VoxEditorState state;
+    std::shared_ptr<QD_Scene> scene = ReadVoxFile(path, kVoxScene, state);
+    if (!scene || !scene->root)
+        return false;
+    const QD_GroupNode* group = AsGroupNode(scene->root->child).get();
+    if (!group || group->children.size() != 1)
+        return false;
+    const std::shared_ptr<QD_ShapeNode> shape = AsShapeNode(group->children[0]->child);
+    if (!shape || !shape->model)
+        return false;
+    shape->model->UnpackTo(cells);
+    size = shape->model->size;
+    return true;
+}
