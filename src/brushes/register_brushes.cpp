@@ -3,10 +3,13 @@
 #include "brushes/auto_bound_brush.h"
 #include "brushes/box_brush.h"
 #include "brushes/center_brush.h"
+#include "brushes/click_brushes.h"
 #include "brushes/color_brush.h"
 #include "brushes/face_brush.h"
 #include "brushes/line_brush.h"
 #include "brushes/loop_brush.h"
+#include "brushes/object_brush.h"
+#include "brushes/object_wrap_brush.h"
 #include "brushes/rect_select_brush.h"
 #include "brushes/region_brush.h"
 #include "brushes/rotate_brush.h"
@@ -61,7 +64,13 @@ const std::vector<QD_BrushEntry>& BrushTable()
         {"wrap", "", Make<QD_WrapBrush>()},
         {"scale", "", Make<QD_ScaleBrush>()},
         {"rotate", "", Make<QD_RotateBrush>()},
+        {"focus", "", Make<QD_FocusBrush>()},
+        {"obj", "msel", Make<QD_ObjectSelectBrush>()},
+        {"obj", "move", Make<QD_ObjectMoveBrush>()},
+        {"obj", "wrap", Make<QD_ObjectWrapBrush>()},
         {"resize", "", Make<QD_ResizeBrush>()},
+        {"pt", "", Make<QD_PtBrush>()},
+        {"switch", "", Make<QD_SwitchObjectBrush>()},
     };
     return table;
 }

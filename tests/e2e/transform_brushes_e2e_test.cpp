@@ -5,6 +5,7 @@
 // back.
 
 #include "e2e_run.h"
+#include "view_camera.h"
 #include "model_fixture.h"
 
 
@@ -41,41 +42,6 @@ std::vector<int> Row(const QD_Volume& v)
     for (int x = 0; x < v.size[0]; ++x)
         row.push_back(v.size[1] > 2 && v.size[2] > 2 ? v.At(x, 2, 2) : -1);
     return row;
-}
-
-// The camera line of the driver: position, axes X, Y, Z, centre, half
-// extents, orthographic flag.
-struct Camera {
-    LRV_Vec3f p, x, y, z, c, h;
-    bool ortho = false;
-};
-
-bool ReadCamera(const std::string& output, Camera& cam)
-{
-    const std::string prefix = "e2e: camera scene";
-    const size_t at = output.find(prefix);
-    if (at == std::string::npos)
-        return false;
-    std::istringstream line(output.substr(at + prefix.size(), output.find('\n', at) - at - prefix.size()));
-    for (LRV_Vec3f* v : {&cam.p, &cam.x, &cam.y, &cam.z, &cam.c, &cam.h})
-        line >> (*v)[0] >> (*v)[1] >> (*v)[2];
-    int o = 0;
-    line >> o;
-    cam.ortho = o != 0;
-    return bool(line);
-}
-
-// The view fractions of a world point.
-LRV_Vec2f Project(const Camera& cam, const LRV_Vec3f& w)
-{
-    const LRV_Vec3f d = w - cam.p;
-    float sx = d.Dot(cam.x), sy = d.Dot(cam.y);
-    if (!cam.ortho) {
-        const float depth = -d.Dot(cam.z);
-        sx /= depth;
-        sy /= depth;
-    }
-    return LRV_Vec2f((sx - cam.c[0] + cam.h[0]) / (2 * cam.h[0]), (sy - cam.c[1] + cam.h[1]) / (2 * cam.h[1]));
 }
 
 // "drag scene" from the +X resize cube of the box to cells further along x.

@@ -507,11 +507,14 @@ private:
             }
             if (i < step.args.size() && step.args[i] == "right")
                 button = SDL_BUTTON_RIGHT;
+            const bool twice = step.args.back() == "double";
             const float x = v->frame.x0 + fx * (v->frame.x1 - v->frame.x0);
             const float y = v->frame.y0 + fy * (v->frame.y1 - v->frame.y0);
             PushMouse(window, SDL_MOUSEMOTION, 0, x, y);
-            PushMouse(window, SDL_MOUSEBUTTONDOWN, button, x, y);
-            PushMouse(window, SDL_MOUSEBUTTONUP, button, x, y);
+            for (int n = twice ? 2 : 1; n > 0; --n) {
+                PushMouse(window, SDL_MOUSEBUTTONDOWN, button, x, y);
+                PushMouse(window, SDL_MOUSEBUTTONUP, button, x, y);
+            }
             m_waitUntilTick = m_ticks + 2;
         } else if (w == "point") {
             float x = 0, y = 0;

@@ -32,9 +32,11 @@
 //   shown <view>            prints "e2e: shown <view> yes" when the view is
 //                           drawn (neither it nor a view above it hidden,
 //                           its frame not empty), else "... no"
-//   click <view> [fx fy] [left|right]
+//   click <view> [fx fy] [left|right] [double]
 //                           a press and release at the point (fx, fy) of the
-//                           view's frame (fractions, default the centre)
+//                           view's frame (fractions, default the centre);
+//                           "double": two of them in the same pass (a double
+//                           click)
 //   point <view> <dx> <dy> [right] [double] [CTRL] [SHIFT] [ALT]
 //                           a press and release (two for "double") at dx
 //                           points right of the view frame's left edge and

@@ -1,0 +1,12 @@
+#pragma once
+
+// Issuing a command from a brush: handed to the environment's command hook
+// and, when the hook accepts it, run through the history.
+
+#include <memory>
+
+class LRV_Command;
+class QD_Env;
+
+// True when the hook accepted the command and it ran.
+bool IssueCommand(QD_Env* env, const std::shared_ptr<LRV_Command>& cmd);

@@ -1,0 +1,3 @@
+#include "editor/node_drag.h"
+
+int g_nodeDragActive = 0;

@@ -1,0 +1,224 @@
+// The world-editor brushes in the running program: SDL clicks and drags on
+// the scene view of the "three" fixture (4-cubes a, b, c centred at x 0, 10,
+// 20), the selection and undo count from state dumps, the node placements
+// from saved files read back. Screen points come from the scene view's
+// camera, printed by a first run of the same start-up.
+
+#include "e2e_run.h"
+#include "view_camera.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "scene/node.h"
+#include "scene/scene.h"
+#include "scene/vox_file.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A "drag scene" line between two world points (a click when they agree).
+std::string Drag(const Camera& cam, const LRV_Vec3f& from, const LRV_Vec3f& to, const char* modifiers = "")
+{
+    const LRV_Vec2f a = Project(cam, from), b = Project(cam, to);
+    std::ostringstream s;
+    s << "drag scene " << a[0] << " " << a[1] << " " << b[0] << " " << b[1] << " " << modifiers << "\n";
+    return s.str();
+}
+
+// The x arrow of the move manipulator over a selection centred at c: 0.3
+// handle units out along +x (a unit is 0.8 of the view's half height at the
+// centre's depth).
+LRV_Vec3f XArrow(const Camera& cam, const LRV_Vec3f& c)
+{
+    float unit = 0.8f * cam.h[1];
+    if (!cam.ortho)
+        unit *= std::max(-(c - cam.p).Dot(cam.z), 1.0f);
+    return c + LRV_Vec3f(0.3f * unit, 0, 0);
+}
+
+// The saved scene's root children as name -> translation.
+std::vector<std::pair<std::string, LRV_Vec3i>> SavedNodes(const std::string& path)
+{
+    std::vector<std::pair<std::string, LRV_Vec3i>> out;
+    QD_VoxEditorState state;
+    const std::shared_ptr<QD_Scene> scene = ReadVoxFile(path, kVoxScene, state);
+    const QD_GroupNode* group = scene && scene->root ? AsGroupNode(scene->root->child).get() : nullptr;
+    if (!group)
+        return out;
+    for (const auto& x : group->children)
+        out.emplace_back(x->name, LRV_Vec3i(x->transform.t[0], x->transform.t[1], x->transform.t[2]));
+    return out;
+}
+
+TEST(ObjectBrushesE2E, SelectDuplicateMoveAndDrop)
+{
+    const fs::path dir = fs::path(testing::TempDir()) / "object_brushes_e2e";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const std::string start = "setup fixture three scene.vox\nargs scene.vox\norbit scene -50 20 90\n";
+    {
+        std::ofstream look(dir / "look.txt");
+        look << start << "camera scene\n";
+    }
+    const E2E_Outcome first = RunE2ECase("object_brushes_look", (dir / "look.txt").string());
+    Camera cam;
+    ASSERT_TRUE(ReadCamera(first.output, cam)) << first.output;
+    // From far away the view spans more than the world, so an arrow drag can
+    // carry b past its edge with the cursor still inside the window.
+    const std::string farView = "orbit scene -50 20 3000\n";
+    {
+        std::ofstream look(dir / "look_far.txt");
+        look << start << farView << "camera scene\n";
+    }
+    const E2E_Outcome second = RunE2ECase("object_brushes_look_far", (dir / "look_far.txt").string());
+    Camera far;
+    ASSERT_TRUE(ReadCamera(second.output, far)) << second.output;
+    const LRV_Vec3f arrowFar = XArrow(far, LRV_Vec3f(10, 0, 0));
+
+    const LRV_Vec3f topA(0, 0, 1.9f), topB(10, 0, 1.9f), topC(20, 0, 1.9f), empty(10, 25, 0);
+    const LRV_Vec3f arrowB = XArrow(cam, LRV_Vec3f(10, 0, 0));
+    std::ofstream script(dir / "case.txt");
+    script << start << "answer file copied.vox\nanswer file undone.vox\nanswer file far.vox\n"
+           << "answer file dropped.vox\n"
+           << "dump\n"
+           << Drag(cam, topB, topB) << "dump\n"                          // b
+           << Drag(cam, topC, topC, "SHIFT") << "dump\n"                 // b c
+           << Drag(cam, topB, topB, "SHIFT ALT") << "dump\n"             // c
+           << Drag(cam, empty, empty) << "dump\n"                        // none
+           << Drag(cam, empty, empty, "SHIFT") << "dump\n"               // none, no step
+           << Drag(cam, topB, topB)                                      // b
+           << Drag(cam, arrowB, arrowB + LRV_Vec3f(15.5f, 0, 0), "SHIFT") << "dump\n"
+           << "run saveas\n"
+           << "undo\n"
+           << "run saveas\n"
+           << Drag(cam, arrowB, arrowB) << "dump\n"                      // net zero: no step
+           << farView << Drag(far, arrowFar, arrowFar + LRV_Vec3f(1500, 0, 0)) << "dump\n"
+           << "run saveas\n"
+           << "undo\n"                                                   // b back at 10
+           << "orbit scene -50 20 90\n"
+           << Drag(cam, topA, topC, "CTRL") << "dump\n"
+           << "run saveas\n";
+    script.close();
+    const E2E_Outcome outcome = RunE2ECase("object_brushes", (dir / "case.txt").string());
+    EXPECT_EQ(outcome.status, 0);
+
+    // The dumps in order: selection and undo count.
+    std::vector<std::string> selected, undo;
+    std::istringstream lines(outcome.output);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("selected: ", 0) == 0)
+            selected.push_back(line.substr(10));
+        else if (line.rfind("undo: ", 0) == 0)
+            undo.push_back(line.substr(6));
+    }
+    const std::vector<std::string> wantSelected = {"0",     "1 1:b", "2 1:b 2:c", "1 2:c", "0", "0"};
+    const std::vector<std::string> wantUndo = {"0", "1", "2", "3", "4", "4", "6", "5", "6"};
+    ASSERT_GE(selected.size(), wantSelected.size()) << outcome.output;
+    EXPECT_EQ(std::vector<std::string>(selected.begin(), selected.begin() + long(wantSelected.size())), wantSelected);
+    ASSERT_GE(undo.size(), wantUndo.size() + 1) << outcome.output;
+    EXPECT_EQ(std::vector<std::string>(undo.begin(), undo.begin() + long(wantUndo.size())), wantUndo);
+
+    using Nodes = std::vector<std::pair<std::string, LRV_Vec3i>>;
+    const Nodes copied = SavedNodes(outcome.folder + "copied.vox");
+    ASSERT_EQ(copied.size(), 4u) << outcome.output;
+    int atCopy = 0, atB = 0;
+    for (const auto& [name, t] : copied) {
+        atCopy += t == LRV_Vec3i(25, 0, 0);
+        atB += name == "b" && t == LRV_Vec3i(10, 0, 0);
+    }
+    EXPECT_EQ(atCopy, 1) << "the copy moved 15";
+    EXPECT_GE(atB, 1) << "the original stays";
+    const Nodes three = {{"a", {0, 0, 0}}, {"b", {10, 0, 0}}, {"c", {20, 0, 0}}};
+    EXPECT_EQ(SavedNodes(outcome.folder + "undone.vox"), three);
+    const Nodes farNodes = {{"a", {0, 0, 0}}, {"b", {998, 0, 0}}, {"c", {20, 0, 0}}};
+    EXPECT_EQ(SavedNodes(outcome.folder + "far.vox"), farNodes) << "b's box stops at x = 1000";
+    // a, not selected, is selected alone (one step) and dropped onto c's top
+    // face (another step): its bottom on z = 2, centred on the hit cell.
+    const Nodes dropped = SavedNodes(outcome.folder + "dropped.vox");
+    ASSERT_EQ(dropped.size(), 3u);
+    EXPECT_EQ(dropped[0].first, "a");
+    EXPECT_EQ(dropped[0].second[2], 4);
+    EXPECT_NEAR(dropped[0].second[0], 20, 2);
+    EXPECT_EQ(undo.back(), "7");
+    if (HasFailure())
+        std::cout << "---- output ----\n" << outcome.output;
+}
+
+// A double click on b opens its model; a double click on empty space then
+// leaves it (back at the root).
+TEST(ObjectBrushesE2E, DoubleClickOpensAndLeaves)
+{
+    const fs::path dir = fs::path(testing::TempDir()) / "switch_brush_e2e";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const std::string start = "setup fixture three scene.vox\nargs scene.vox\norbit scene -50 20 90\n";
+    {
+        std::ofstream look(dir / "look.txt");
+        look << start << "camera scene\n";
+    }
+    const E2E_Outcome first = RunE2ECase("switch_brush_look", (dir / "look.txt").string());
+    Camera cam;
+    ASSERT_TRUE(ReadCamera(first.output, cam)) << first.output;
+    const LRV_Vec2f b = Project(cam, LRV_Vec3f(10, 0, 1.9f)), empty = Project(cam, LRV_Vec3f(10, 25, 0));
+    std::ostringstream script;
+    script << start << "click scene " << b[0] << " " << b[1] << " double\ndump\n"
+           << "click scene " << empty[0] << " " << empty[1] << " double\ndump\n";
+    std::ofstream(dir / "case.txt") << script.str();
+    const E2E_Outcome outcome = RunE2ECase("switch_brush", (dir / "case.txt").string());
+    EXPECT_EQ(outcome.status, 0);
+    std::vector<std::string> paths;
+    std::istringstream lines(outcome.output);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("path: ", 0) == 0)
+            paths.push_back(line.substr(6));
+    EXPECT_EQ(paths, (std::vector<std::string>{"<root> / 1:b", "<root>"})) << outcome.output;
+}
+
+// A rectangle round a and b selects both; one of 2 points is a click (on c).
+TEST(ObjectBrushesE2E, RectangleSelects)
+{
+    const fs::path dir = fs::path(testing::TempDir()) / "rect_select_e2e";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const std::string start = "setup fixture three scene.vox\nargs scene.vox\norbit scene -50 20 90\n";
+    {
+        std::ofstream look(dir / "look.txt");
+        look << start << "camera scene\n";
+    }
+    const E2E_Outcome first = RunE2ECase("rect_select_look", (dir / "look.txt").string());
+    Camera cam;
+    ASSERT_TRUE(ReadCamera(first.output, cam)) << first.output;
+    // The screen rectangle round the corners of a and b's boxes, one cell out.
+    LRV_Vec2f from(1, 1), to(0, 0);
+    for (int k = 0; k < 8; ++k) {
+        const LRV_Vec2f p = Project(cam, LRV_Vec3f(k & 1 ? 13 : -3, k & 2 ? 3 : -3, k & 4 ? 3 : -3));
+        for (int i = 0; i < 2; ++i) {
+            from[i] = std::min(from[i], p[i]);
+            to[i] = std::max(to[i], p[i]);
+        }
+    }
+    const LRV_Vec2f c = Project(cam, LRV_Vec3f(20, 0, 1.9f));
+    std::ostringstream script;
+    script << start << "frame scene\n"
+           << "drag scene " << from[0] << " " << from[1] << " " << to[0] << " " << to[1] << "\ndump\n"
+           << "drag scene " << c[0] << " " << c[1] << " " << c[0] + 0.0015f << " " << c[1] << "\ndump\n";
+    std::ofstream(dir / "case.txt") << script.str();
+    const E2E_Outcome outcome = RunE2ECase("rect_select", (dir / "case.txt").string());
+    EXPECT_EQ(outcome.status, 0);
+    std::vector<std::string> selected;
+    std::istringstream lines(outcome.output);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("selected: ", 0) == 0)
+            selected.push_back(line.substr(10));
+    EXPECT_EQ(selected, (std::vector<std::string>{"2 0:a 1:b", "1 2:c"})) << outcome.output;
+}
+
+} // namespace
