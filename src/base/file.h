@@ -38,23 +38,6 @@ bool ReadFileWith(const std::string& path, Read read)
     return ok;
 }
 
-// Opens (creates or empties) the path for writing, hands the file to write and
-// closes it. True only when write returned true, the stream holds no error and
-// the close succeeded.
-template <typename Write>
-bool WriteFileWith(const std::string& path, Write write)
-{
-    FILE* file = nullptr;
-    if (!OpenFileForWriting(&file, path))
-        return false;
-    bool ok = write(file);
-    if (std::ferror(file))
-        ok = false;
-    if (!CloseFile(&file))
-        ok = false;
-    return ok;
-}
-
 // Replacing a user's file without ever destroying the last good copy: the
 // bytes go to a new sibling temporary file, which is flushed, synced and
 // closed, then renamed over the target, and the folder is synced. On any
