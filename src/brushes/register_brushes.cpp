@@ -11,6 +11,7 @@
 #include "brushes/region_brush.h"
 #include "brushes/rotate_brush.h"
 #include "brushes/voxel_brush.h"
+#include "brushes/xs_brush.h"
 #include "editor/brush.h"
 
 namespace {
@@ -51,6 +52,10 @@ const std::vector<QD_BrushEntry>& BrushTable()
         {"erase", "square", Make<QD_CenterBrush>(2, false)},
         {"paint", "square", Make<QD_CenterBrush>(3, false)},
         {"msel", "square", Make<QD_CenterBrush>(4, false)},
+        {"attach", "code", Make<QD_XSBrush>(1)},
+        {"erase", "code", Make<QD_XSBrush>(2)},
+        {"paint", "code", Make<QD_XSBrush>(3)},
+        {"msel", "code", Make<QD_XSBrush>(4)},
         {"remove", "", Make<QD_RegionBrush>(2)},
         {"replace", "", Make<QD_RegionBrush>(3)},
         {"asel", "", Make<QD_RegionBrush>(4)},
