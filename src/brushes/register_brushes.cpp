@@ -7,6 +7,7 @@
 #include "brushes/face_brush.h"
 #include "brushes/line_brush.h"
 #include "brushes/loop_brush.h"
+#include "brushes/pattern_brush.h"
 #include "brushes/rect_select_brush.h"
 #include "brushes/region_brush.h"
 #include "brushes/rotate_brush.h"
@@ -56,6 +57,10 @@ const std::vector<QD_BrushEntry>& BrushTable()
         {"erase", "code", Make<QD_XSBrush>(2)},
         {"paint", "code", Make<QD_XSBrush>(3)},
         {"msel", "code", Make<QD_XSBrush>(4)},
+        {"attach", "pattern", Make<QD_PatternBrush>(1)},
+        {"erase", "pattern", Make<QD_PatternBrush>(2)},
+        {"paint", "pattern", Make<QD_PatternBrush>(3)},
+        {"msel", "pattern", Make<QD_PatternBrush>(4)},
         {"remove", "", Make<QD_RegionBrush>(2)},
         {"replace", "", Make<QD_RegionBrush>(3)},
         {"asel", "", Make<QD_RegionBrush>(4)},

@@ -6,6 +6,7 @@
 #include "brushes/color_brush.h"
 #include "brushes/line_brush.h"
 #include "brushes/loop_brush.h"
+#include "brushes/pattern_brush.h"
 #include "brushes/rect_select_brush.h"
 #include "brushes/region_brush.h"
 #include "brushes/register_brushes.h"
@@ -64,6 +65,8 @@ TEST(BrushTable, LookupFindsTheBrushOfEachKey)
         {"paint", "square", typeid(QD_CenterBrush), 3},
         {"attach", "code", typeid(QD_XSBrush), 1},
         {"msel", "code", typeid(QD_XSBrush), 4},
+        {"attach", "pattern", typeid(QD_PatternBrush), 1},
+        {"paint", "pattern", typeid(QD_PatternBrush), 3},
         // Shapeless brushes answer any shape.
         {"msel_rect", "circle", typeid(QD_RectSelectBrush), 4},
         {"remove", "box", typeid(QD_RegionBrush), 2},
