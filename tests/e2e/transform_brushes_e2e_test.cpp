@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -27,11 +28,6 @@ const LRV_Vec3i kSize(16, 6, 6);
 int BlockColour(int x, int y, int z)
 {
     return x >= 1 && x < 5 && y >= 1 && y < 5 && z >= 1 && z < 5 ? 10 + x : 0;
-}
-
-void WriteFixture(const std::string& path, LRV_Vec3i size = kSize, int (*colour)(int, int, int) = BlockColour)
-{
-    ASSERT_TRUE(WriteModelFixture(path, size, colour)) << path;
 }
 
 // The colours along x of the row y = 2, z = 2 (0 where empty).
@@ -78,6 +74,29 @@ LRV_Vec2f Project(const Camera& cam, const LRV_Vec3f& w)
     return LRV_Vec2f((sx - cam.c[0] + cam.h[0]) / (2 * cam.h[0]), (sy - cam.c[1] + cam.h[1]) / (2 * cam.h[1]));
 }
 
+// A fresh folder with the fixture, the case's start (the fixture copied in
+// and opened, the camera orbiting as given) and the scene view's camera,
+// printed by a first run of that start. False without a camera line.
+bool PrepareCase(const std::string& name, const fs::path& dir, const std::string& orbit, std::string& start,
+                 Camera& cam, LRV_Vec3i size = kSize, int (*colour)(int, int, int) = BlockColour)
+{
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    if (!WriteModelFixture((dir / "in.vox").string(), size, colour))
+        return false;
+    start = "setup copy " + (dir / "in.vox").string() + " vox/in.vox\n" + "args vox/in.vox\n" + "orbit scene " +
+            orbit + "\n";
+    {
+        std::ofstream look(dir / "look.txt");
+        look << start << "camera scene\n";
+    }
+    const E2E_Outcome first = RunE2ECase(name + "_look", (dir / "look.txt").string());
+    if (ReadCamera(first.output, cam))
+        return true;
+    std::cout << first.output;
+    return false;
+}
+
 // "drag scene" from the +X resize cube of the box to cells further along x.
 std::string DragPlusXCube(const Camera& cam, const float box[6], float cells)
 {
@@ -122,18 +141,9 @@ int RowColour(int x, int y, int z) { return y == 5 && z == 5 && x >= 4 && x <= 6
 TEST(TransformBrushesE2E, RotateRowQuarterTurnAboutZ)
 {
     const fs::path dir = fs::path(testing::TempDir()) / "rotate_brush_e2e";
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    WriteFixture((dir / "in.vox").string(), LRV_Vec3i(10, 10, 10), RowColour);
-    const std::string start = "setup copy " + (dir / "in.vox").string() + " vox/in.vox\n" +
-                              "args vox/in.vox\n" + "orbit scene -80 0 60\n";
-    {
-        std::ofstream look(dir / "look.txt");
-        look << start << "camera scene\n";
-    }
-    const E2E_Outcome first = RunE2ECase("rotate_brush_look", (dir / "look.txt").string());
+    std::string start;
     Camera cam;
-    ASSERT_TRUE(ReadCamera(first.output, cam)) << first.output;
+    ASSERT_TRUE(PrepareCase("rotate_brush", dir, "-80 0 60", start, cam, LRV_Vec3i(10, 10, 10), RowColour));
 
     // The row's bounds [4, 7) x [5, 6) x [5, 6) in the world: x and y less 5.
     const LRV_Vec3f centre(0.5f, 0.5f, 5.5f);
@@ -193,18 +203,9 @@ std::vector<std::string> Hints(const std::string& output)
 TEST(TransformBrushesE2E, KeptBoxHandleDragAndBrushUndo)
 {
     const fs::path dir = fs::path(testing::TempDir()) / "box_brush_undo_e2e";
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    WriteFixture((dir / "in.vox").string());
-    const std::string start = "setup copy " + (dir / "in.vox").string() + " vox/in.vox\n" +
-                              "args vox/in.vox\n" + "orbit scene -30 30 60\n";
-    {
-        std::ofstream look(dir / "look.txt");
-        look << start << "camera scene\n";
-    }
-    const E2E_Outcome first = RunE2ECase("box_brush_undo_look", (dir / "look.txt").string());
+    std::string start;
     Camera cam;
-    ASSERT_TRUE(ReadCamera(first.output, cam)) << first.output;
+    ASSERT_TRUE(PrepareCase("box_brush_undo", dir, "-30 30 60", start, cam));
 
     // y and z locked: a click on the top of the block's column x = 3 boxes
     // that column through the whole volume (world x -5..-4).
@@ -275,18 +276,9 @@ TEST(TransformBrushesE2E, KeptBoxHandleDragAndBrushUndo)
 TEST(TransformBrushesE2E, HandleDragThenEnter)
 {
     const fs::path dir = fs::path(testing::TempDir()) / "transform_brushes_e2e";
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    WriteFixture((dir / "in.vox").string());
-    const std::string start = "setup copy " + (dir / "in.vox").string() + " vox/in.vox\n" +
-                              "args vox/in.vox\n" + "orbit scene -30 30 60\n";
-    {
-        std::ofstream look(dir / "look.txt");
-        look << start << "camera scene\n";
-    }
-    const E2E_Outcome first = RunE2ECase("transform_brushes_look", (dir / "look.txt").string());
+    std::string start;
     Camera cam;
-    ASSERT_TRUE(ReadCamera(first.output, cam)) << first.output;
+    ASSERT_TRUE(PrepareCase("transform_brushes", dir, "-30 30 60", start, cam));
 
     // World boxes: the block (the wrap and scale source) and the volume.
     const float block[6] = {-7, -2, 1, -3, 2, 5};
