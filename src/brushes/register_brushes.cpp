@@ -10,10 +10,12 @@
 #include "brushes/loop_brush.h"
 #include "brushes/object_brush.h"
 #include "brushes/object_wrap_brush.h"
+#include "brushes/pattern_brush.h"
 #include "brushes/rect_select_brush.h"
 #include "brushes/region_brush.h"
 #include "brushes/rotate_brush.h"
 #include "brushes/voxel_brush.h"
+#include "brushes/xs_brush.h"
 #include "editor/brush.h"
 
 namespace {
@@ -54,6 +56,14 @@ const std::vector<QD_BrushEntry>& BrushTable()
         {"erase", "square", Make<QD_CenterBrush>(2, false)},
         {"paint", "square", Make<QD_CenterBrush>(3, false)},
         {"msel", "square", Make<QD_CenterBrush>(4, false)},
+        {"attach", "code", Make<QD_XSBrush>(1)},
+        {"erase", "code", Make<QD_XSBrush>(2)},
+        {"paint", "code", Make<QD_XSBrush>(3)},
+        {"msel", "code", Make<QD_XSBrush>(4)},
+        {"attach", "pattern", Make<QD_PatternBrush>(1)},
+        {"erase", "pattern", Make<QD_PatternBrush>(2)},
+        {"paint", "pattern", Make<QD_PatternBrush>(3)},
+        {"msel", "pattern", Make<QD_PatternBrush>(4)},
         {"remove", "", Make<QD_RegionBrush>(2)},
         {"replace", "", Make<QD_RegionBrush>(3)},
         {"asel", "", Make<QD_RegionBrush>(4)},

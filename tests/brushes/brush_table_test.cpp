@@ -6,10 +6,12 @@
 #include "brushes/color_brush.h"
 #include "brushes/line_brush.h"
 #include "brushes/loop_brush.h"
+#include "brushes/pattern_brush.h"
 #include "brushes/rect_select_brush.h"
 #include "brushes/region_brush.h"
 #include "brushes/register_brushes.h"
 #include "brushes/voxel_brush.h"
+#include "brushes/xs_brush.h"
 #include "render/scene_view.h"
 
 #include <gtest/gtest.h>
@@ -61,6 +63,10 @@ TEST(BrushTable, LookupFindsTheBrushOfEachKey)
         {"msel", "line", typeid(QD_LineBrush), 4},
         {"erase", "circle", typeid(QD_CenterBrush), 2},
         {"paint", "square", typeid(QD_CenterBrush), 3},
+        {"attach", "code", typeid(QD_XSBrush), 1},
+        {"msel", "code", typeid(QD_XSBrush), 4},
+        {"attach", "pattern", typeid(QD_PatternBrush), 1},
+        {"paint", "pattern", typeid(QD_PatternBrush), 3},
         // Shapeless brushes answer any shape.
         {"msel_rect", "circle", typeid(QD_RectSelectBrush), 4},
         {"remove", "box", typeid(QD_RegionBrush), 2},
@@ -88,6 +94,10 @@ TEST(BrushTable, LookupFindsTheBrushOfEachKey)
     ASSERT_TRUE(box && mselBox);
     EXPECT_FALSE(box->m_keepBox);
     EXPECT_TRUE(mselBox->m_keepBox);
+    const auto code = std::dynamic_pointer_cast<QD_XSBrush>(UI_SceneView::FindBrush(brushes, "erase", "code"));
+    ASSERT_TRUE(code);
+    EXPECT_TRUE(code->m_keepBox);
+    EXPECT_EQ(code->m_baseMode, 2);
 }
 
 } // namespace

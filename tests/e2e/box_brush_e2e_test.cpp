@@ -201,4 +201,57 @@ TEST(BoxBrushE2E, MirrorAndConsoleEditCommitFirst)
         std::cout << "---- output ----\n" << outcome.output;
 }
 
+// The "code" box runs the loaded voxel shader over the box: here colour 9 in
+// the box's bottom layer only (shader positions are cell centres measured
+// from the box's minimum corner), attached where the model is empty. Before
+// a shader is loaded (the start-up one replaced by a missing file) the box
+// previews and commits nothing. The box stays
+// without the gizmo setting until ENTER.
+TEST(BoxBrushE2E, CodeBoxAttachesWhatTheShaderGives)
+{
+    std::ofstream script;
+    const fs::path dir = PrepareCase("code_brush_e2e", script);
+    script << "setup write shader/bottom.txt float map( vec3 v ) { return v.z < 1.0 ? 9.0 : 0.0; }\n"
+           << "answer file vox/none.vox\n"
+           << "answer file vox/code.vox\n"
+           << "args vox/in.vox\n"
+           << "orbit scene -30 30 40\n"
+           << "run xs_load [[shader/missing.txt]]\n"
+           << "run set b_type attach\n"
+           << "run set b_mode code\n"
+           << "run set b_axis_x 1\n"
+           << "run set b_axis_y 1\n"
+           << "run set b_axis_z 1\n"
+           << "click scene\n"
+           << "key ENTER\n"
+           << "dump\n"
+           << "run saveas\n"
+           << "run xs_load [[shader/bottom.txt]]\n"
+           << "click scene\n"
+           << "dump\n"
+           << "key ENTER\n"
+           << "dump\n"
+           << "run saveas\n";
+    script.close();
+
+    const E2E_Outcome outcome = RunE2ECase("code_brush", (dir / "case.txt").string());
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_NE(outcome.output.find("e2e: run ok: xs_load"), std::string::npos);
+    EXPECT_EQ(UndoCounts(outcome.output), (std::vector<int>{0, 0, 1}));
+
+    const QD_Volume none = ReadSavedVolume(outcome.folder + "vox/none.vox");
+    EXPECT_EQ(Histogram(none), (std::map<int, int>{{kColour, 64}}));
+
+    const QD_Volume code = ReadSavedVolume(outcome.folder + "vox/code.vox");
+    ASSERT_EQ(code.size, LRV_Vec3i(kSide, kSide, kSide));
+    int wrong = 0;
+    for (int z = 0; z < kSide; ++z)
+        for (int y = 0; y < kSide; ++y)
+            for (int x = 0; x < kSide; ++x)
+                wrong += code.At(x, y, z) != (z == 0 ? 9 : InBlock(x, y, z) ? kColour : 0);
+    EXPECT_EQ(wrong, 0);
+    if (HasFailure())
+        std::cout << "---- output ----\n" << outcome.output;
+}
+
 } // namespace

@@ -84,14 +84,16 @@ Cells ReadSaved(const std::string& path)
 }
 
 // The start of a case: the fixture copied in and opened, answers for the
-// saves, the camera straight down on the model.
+// saves, the camera straight down on the model, colour index 1.
 std::string CaseStart(const fs::path& dir, const std::vector<std::string>& answers)
 {
     WriteFixture((dir / "in.vox").string());
     std::string out = "setup copy " + (dir / "in.vox").string() + " vox/in.vox\nargs vox/in.vox\n";
     for (const std::string& file : answers)
         out += "answer file " + file + "\n";
-    return out + "wait 3\nrun index 1\ncamera-set scene _mode=orth; _angle=-90 0 0; _focus=0 0 0; _radius=60; _frustum=6\n";
+    // The program starts with colour index 79; the rows draw with 1.
+    return out + "wait 3\ncamera-set scene _mode=orth; _angle=-90 0 0; _focus=0 0 0; _radius=60; _frustum=6\n" +
+           "run index 1\n";
 }
 
 struct Row {
@@ -261,6 +263,23 @@ std::vector<Row> Rows()
              return c;
          }(),
          1, nullptr},
+        // The built-in pattern (a 3^3 block of colour 79) turned with "9" and
+        // nudged one cell towards -x with LEFT, stamped in front of the
+        // floor's top face, centred across it.
+        {"pattern_keys", {"set b_type attach|set b_mode pattern", "key 9", "key LEFT", Click(5, 5, 0)},
+         [] {
+             Cells c;
+             for (int z = 1; z <= 3; ++z) {
+                 const Cells layer = Square(4, 5, z, 1, 1, 79);
+                 c.insert(layer.begin(), layer.end());
+             }
+             return c;
+         }(),
+         1, nullptr},
+        // Erasing, the pattern lies behind the face with the hit cell on its
+        // outer layer: the column's top cell and the two below it.
+        {"pattern_erase", {"set b_type erase|set b_mode pattern", Click(2, 2, 3)},
+         {{{2, 2, 1}, 0}, {{2, 2, 2}, 0}, {{2, 2, 3}, 0}}, 1, nullptr},
         // Rectangle selections, made visible by "zero"; either direction selects the same.
         {"rect_select", {"set b_type msel|set b_msel msel_rect", Stroke(Top(1, 1, 0), Top(3, 3, 0)), "run zero"},
          RectSelected(), 2, nullptr},

@@ -13,6 +13,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -30,11 +31,6 @@ int BlockColour(int x, int y, int z)
     return x >= 1 && x < 5 && y >= 1 && y < 5 && z >= 1 && z < 5 ? 10 + x : 0;
 }
 
-void WriteFixture(const std::string& path, LRV_Vec3i size = kSize, int (*colour)(int, int, int) = BlockColour)
-{
-    ASSERT_TRUE(WriteModelFixture(path, size, colour)) << path;
-}
-
 // The colours along x of the row y = 2, z = 2 (0 where empty).
 std::vector<int> Row(const QD_Volume& v)
 {
@@ -42,6 +38,29 @@ std::vector<int> Row(const QD_Volume& v)
     for (int x = 0; x < v.size[0]; ++x)
         row.push_back(v.size[1] > 2 && v.size[2] > 2 ? v.At(x, 2, 2) : -1);
     return row;
+}
+
+// A fresh folder with the fixture, the case's start (the fixture copied in
+// and opened, the camera orbiting as given) and the scene view's camera,
+// printed by a first run of that start. False without a camera line.
+bool PrepareCase(const std::string& name, const fs::path& dir, const std::string& orbit, std::string& start,
+                 Camera& cam, LRV_Vec3i size = kSize, int (*colour)(int, int, int) = BlockColour)
+{
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    if (!WriteModelFixture((dir / "in.vox").string(), size, colour))
+        return false;
+    start = "setup copy " + (dir / "in.vox").string() + " vox/in.vox\n" + "args vox/in.vox\n" + "orbit scene " +
+            orbit + "\n";
+    {
+        std::ofstream look(dir / "look.txt");
+        look << start << "camera scene\n";
+    }
+    const E2E_Outcome first = RunE2ECase(name + "_look", (dir / "look.txt").string());
+    if (ReadCamera(first.output, cam))
+        return true;
+    std::cout << first.output;
+    return false;
 }
 
 // "drag scene" from the +X resize cube of the box to cells further along x.
@@ -88,18 +107,9 @@ int RowColour(int x, int y, int z) { return y == 5 && z == 5 && x >= 4 && x <= 6
 TEST(TransformBrushesE2E, RotateRowQuarterTurnAboutZ)
 {
     const fs::path dir = fs::path(testing::TempDir()) / "rotate_brush_e2e";
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    WriteFixture((dir / "in.vox").string(), LRV_Vec3i(10, 10, 10), RowColour);
-    const std::string start = "setup copy " + (dir / "in.vox").string() + " vox/in.vox\n" +
-                              "args vox/in.vox\n" + "orbit scene -80 0 60\n";
-    {
-        std::ofstream look(dir / "look.txt");
-        look << start << "camera scene\n";
-    }
-    const E2E_Outcome first = RunE2ECase("rotate_brush_look", (dir / "look.txt").string());
+    std::string start;
     Camera cam;
-    ASSERT_TRUE(ReadCamera(first.output, cam)) << first.output;
+    ASSERT_TRUE(PrepareCase("rotate_brush", dir, "-80 0 60", start, cam, LRV_Vec3i(10, 10, 10), RowColour));
 
     // The row's bounds [4, 7) x [5, 6) x [5, 6) in the world: x and y less 5.
     const LRV_Vec3f centre(0.5f, 0.5f, 5.5f);
@@ -139,21 +149,102 @@ TEST(TransformBrushesE2E, RotateRowQuarterTurnAboutZ)
         std::cout << "---- output ----\n" << outcome.output;
 }
 
+// The hint lines "e2e: hint ..." in order.
+std::vector<std::string> Hints(const std::string& output)
+{
+    std::vector<std::string> out;
+    const std::string prefix = "e2e: hint ";
+    for (size_t at = output.find(prefix); at != std::string::npos; at = output.find(prefix, at + 1)) {
+        const size_t from = at + prefix.size();
+        out.push_back(output.substr(from, output.find('\n', from) - from));
+    }
+    return out;
+}
+
+// A box kept by the gizmo has its own undo until ENTER: a handle drag
+// widens the box of one clicked column, "cmd undo_brush" gives the first box
+// back, "cmd redo_brush" and "cmd undo_brush" walk the step again, and ENTER
+// commits the box then shown as one step of the history. A fresh start with
+// the same drag and ENTER paints the wider box.
+TEST(TransformBrushesE2E, KeptBoxHandleDragAndBrushUndo)
+{
+    const fs::path dir = fs::path(testing::TempDir()) / "box_brush_undo_e2e";
+    std::string start;
+    Camera cam;
+    ASSERT_TRUE(PrepareCase("box_brush_undo", dir, "-30 30 60", start, cam));
+
+    // y and z locked: a click on the top of the block's column x = 3 boxes
+    // that column through the whole volume (world x -5..-4).
+    const float column[6] = {-5, -3, 0, -4, 3, 6};
+    const LRV_Vec2f top = Project(cam, LRV_Vec3f(-4.5f, 0.5f, 5));
+    std::ostringstream click;
+    click << "click scene " << top[0] << " " << top[1] << "\n";
+    const std::string settings = "run set b_type paint\n"
+                                 "run set b_mode box\n"
+                                 "run set b_axis_y 1\n"
+                                 "run set b_axis_z 1\n"
+                                 "run set b_gizmo 1\n";
+    std::ofstream script(dir / "case.txt");
+    script << start << "answer file vox/undone.vox\n"
+           << settings << click.str() << "wait 2\n"
+           << "hint\n"
+           << DragPlusXCube(cam, column, 3.5f) << "dump\n"
+           << "run cmd undo_brush\n"
+           << "hint\n"
+           << "run cmd redo_brush\n"
+           << "hint\n"
+           << "run cmd undo_brush\n"
+           << "hint\n"
+           << "key ENTER\n"
+           << "dump\n"
+           << "run saveas\n"
+           << "restart\n"
+           << "args vox/in.vox\n"
+           << "answer file vox/dragged.vox\n"
+           << "orbit scene -30 30 60\n"
+           << settings << click.str() << "wait 2\n"
+           << DragPlusXCube(cam, column, 3.5f) << "dump\n"
+           << "key ENTER\n"
+           << "dump\n"
+           << "run saveas\n";
+    script.close();
+
+    const E2E_Outcome outcome = RunE2ECase("box_brush_undo", (dir / "case.txt").string());
+    EXPECT_EQ(outcome.status, 0);
+    std::vector<int> undo;
+    for (size_t at = outcome.output.find("\nundo: "); at != std::string::npos;
+         at = outcome.output.find("\nundo: ", at + 1))
+        undo.push_back(std::atoi(outcome.output.c_str() + at + 7));
+    EXPECT_EQ(undo, (std::vector<int>{0, 1, 0, 1}));
+
+    // The cursor status after the click, then the box sizes: one column,
+    // four after the redo, one again.
+    EXPECT_EQ(Hints(outcome.output), (std::vector<std::string>{"x:3   y:3   z:4   i:13 ", "x.1   y.6   z.6  ",
+                                                                "x.4   y.6   z.6  ", "x.1   y.6   z.6  "}));
+
+    // Undone: only column 3 painted, in one new colour.
+    const QD_Volume undone = ReadSavedVolume(outcome.folder + "vox/undone.vox");
+    ASSERT_EQ(undone.size, kSize);
+    const std::vector<int> undoneRow = Row(undone);
+    const int paint = undoneRow[3];
+    EXPECT_NE(paint, 0);
+    EXPECT_NE(paint, 13);
+    EXPECT_EQ(undoneRow, (std::vector<int>{0, 11, 12, paint, 14, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+
+    // Dragged: columns 3 and 4 painted.
+    const QD_Volume dragged = ReadSavedVolume(outcome.folder + "vox/dragged.vox");
+    ASSERT_EQ(dragged.size, kSize);
+    EXPECT_EQ(Row(dragged), (std::vector<int>{0, 11, 12, paint, paint, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+    if (HasFailure())
+        std::cout << "---- output ----\n" << outcome.output;
+}
+
 TEST(TransformBrushesE2E, HandleDragThenEnter)
 {
     const fs::path dir = fs::path(testing::TempDir()) / "transform_brushes_e2e";
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    WriteFixture((dir / "in.vox").string());
-    const std::string start = "setup copy " + (dir / "in.vox").string() + " vox/in.vox\n" +
-                              "args vox/in.vox\n" + "orbit scene -30 30 60\n";
-    {
-        std::ofstream look(dir / "look.txt");
-        look << start << "camera scene\n";
-    }
-    const E2E_Outcome first = RunE2ECase("transform_brushes_look", (dir / "look.txt").string());
+    std::string start;
     Camera cam;
-    ASSERT_TRUE(ReadCamera(first.output, cam)) << first.output;
+    ASSERT_TRUE(PrepareCase("transform_brushes", dir, "-30 30 60", start, cam));
 
     // World boxes: the block (the wrap and scale source) and the volume.
     const float block[6] = {-7, -2, 1, -3, 2, 5};
