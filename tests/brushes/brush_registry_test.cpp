@@ -35,8 +35,6 @@ const Key kRegistry[50] = {
 // Rows whose brushes are not in this tree yet. Whoever adds one takes it out
 // of this list; the order check below then covers it.
 const std::set<Key> kAwaited = {
-    {"attach", "code"},    {"erase", "code"},    {"paint", "code"},    {"msel", "code"},
-    {"attach", "pattern"}, {"erase", "pattern"}, {"paint", "pattern"}, {"msel", "pattern"},
     {"obj", "patt"},
 };
 
