@@ -19,6 +19,7 @@
 #include "io/project_commands.h"
 #include "io/register_plugins.h"
 #include "render/env_renderers.h"
+#include "render/model_preview.h"
 #include "render/register_render_automata.h"
 #include "render/scene_view.h"
 #include "render/setting_keys.h"
@@ -49,7 +50,9 @@ QD_AppServices QD_MakeAppServices()
     // Each editor view adds its word as it lands.
     s.registerEditorViews = [](UI_Loader& loader) {
         UI_RegisterSceneView(loader);
-        UI_RegisterSideViews(loader, QD_MakeViewCommands());
+        const QD_ViewCommands commands = QD_MakeViewCommands();
+        UI_RegisterSideViews(loader, commands);
+        UI_RegisterModelPreview(loader, commands);
     };
     s.registerRenderActions = RegisterRenderAutomata;
     s.sceneViewClass = &UI_SceneView::classInfo;

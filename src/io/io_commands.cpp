@@ -5,6 +5,7 @@
 #include "io/export_command.h"
 #include "io/ibl_command.h"
 #include "io/import_commands.h"
+#include "io/pattern_commands.h"
 #include "io/project_commands.h"
 #include "io/snap_command.h"
 
@@ -22,6 +23,8 @@ const QD_CommandFactory kRows[] = {
     {"i", kGeneralCommands, NewCommand<QD_CMD_ImportProject>},
     {"i_model", kGeneralCommands, NewCommand<QD_CMD_ImportModel>},
     {"o", kGeneralCommands, NewCommand<QD_CMD_ExportProject>},
+    {"i_patt", kGeneralCommands, NewCommand<QD_CMD_ImportPattern>},
+    {"s_patt", kGeneralCommands, NewCommand<QD_CMD_CreatePatternFromSelection>},
     {"o_comp", kGeneralCommands, NewCommand<QD_CMD_ExportComponent>},
     {"i_comp", kGeneralCommands, NewCommand<QD_CMD_ImportComponent>},
     {"ibl", kGeneralCommands, NewCommand<QD_CMD_ImportIBL>},

@@ -4,6 +4,7 @@
 #include "commands/scene/scene_targets.h"
 #include "editor/editor_globals.h"
 #include "editor/env.h"
+#include "editor/pattern_list.h"
 #include "scene/model.h"
 #include "scene/node.h"
 #include "scene/node_path.h"
@@ -34,6 +35,24 @@ int PlacedReferences(const QD_ContentNode& content, const QD_XformNode* root)
 }
 
 } // namespace
+
+const LRV_ClassInfo QD_CMD_AddPattern::classInfo{"QD_CMD_AddPattern", &QD_CMD_AddNodes::classInfo};
+
+bool QD_CMD_AddPattern::Execute()
+{
+    const std::shared_ptr<QD_ShapeNode> pattern = m_env->m_patterns ? m_env->m_patterns->m_current : nullptr;
+    if (!pattern || !pattern->model)
+        return false;
+    std::shared_ptr<QD_ShapeNode> content = pattern;
+    if (g_editorGlobals.m_bDragRef != 1) {
+        content = std::make_shared<QD_ShapeNode>();
+        content->CopyFrom(pattern);
+    }
+    QD_Transform t;
+    t.t[2] = pattern->model->size[2] / 2;
+    m_nodes = {std::make_shared<QD_XformNode>(t, content, m_env->m_document.m_layer)};
+    return QD_CMD_AddNodes::Execute();
+}
 
 bool QD_CMD_NewNode::Execute()
 {

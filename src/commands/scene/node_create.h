@@ -27,6 +27,16 @@ public:
     bool Execute() override;
 };
 
+// The pattern list's current pattern as a new selected node of the open
+// group, standing on z = 0; with "b_drag_ref" 1 the node shares the
+// pattern's shape node, else a copy sharing its model.
+class QD_CMD_AddPattern : public QD_CMD_AddNodes {
+public:
+    static const LRV_ClassInfo classInfo; // parent: QD_CMD_AddNodes
+    const LRV_ClassInfo* GetClassInfo() const override { return &classInfo; }
+    bool Execute() override;
+};
+
 class QD_CMD_DeleteSelection : public QD_CMD_RemoveNodes {
 public:
     static const LRV_ClassInfo classInfo; // parent: QD_CMD_RemoveNodes

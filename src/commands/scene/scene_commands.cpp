@@ -43,6 +43,7 @@ const QD_CommandFactory kRows[] = {
     {"ounpack", kGeneralCommands, NewCommand<QD_CMD_UnpackSelection>},
     // Nodes, selection, navigation, order, attributes, layers, animation.
     {"onew", kGeneralCommands, NewCommand<QD_CMD_NewNode>},
+    {"onewpatt", kGeneralCommands, NewCommand<QD_CMD_AddPattern>},
     {"odel", kGeneralCommands, NewCommand<QD_CMD_DeleteSelection>},
     {"osel_all", kGeneralCommands, NewCommand<QD_CMD_SelectAllNodes>},
     {"osel_none", kGeneralCommands, NewCommand<QD_CMD_DeselectAllNodes>},

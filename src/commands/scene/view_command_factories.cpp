@@ -3,6 +3,7 @@
 #include "commands/scene/group_navigation.h"
 #include "commands/scene/keyframe_edit.h"
 #include "commands/scene/layer_commands.h"
+#include "commands/scene/node_create.h"
 #include "commands/scene/node_selection.h"
 
 #include <utility>
@@ -52,5 +53,6 @@ QD_ViewCommands QD_MakeViewCommands()
     };
     v.shapeFrames = WithFrames<QD_CMD_RemoveAndAddShapeFrames, QD_ShapeKey>;
     v.xformFrames = WithFrames<QD_CMD_RemoveAndAddXformFrames, QD_XformKey>;
+    v.addPattern = [] { return std::make_shared<QD_CMD_AddPattern>(); };
     return v;
 }

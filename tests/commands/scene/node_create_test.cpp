@@ -4,6 +4,7 @@
 #include "commands/scene/node_create.h"
 
 #include "scene_command_fixture.h"
+#include "editor/pattern_list.h"
 #include "scene/node_path.h"
 
 #include <gtest/gtest.h>
@@ -53,6 +54,37 @@ TEST_F(NodeCreateTest, NewNodeInTheWorldEditor)
         EXPECT_EQ(Selected(), NodeList{made});
         EXPECT_EQ(UndoCount(), 1u);
     }
+}
+
+// "onewpatt" puts the current pattern in front of the open group, standing
+// on z = 0 and selected: sharing the pattern's shape node with "b_drag_ref"
+// 1, else in a shape node of its own over the same model.
+TEST_F(NodeCreateTest, AddPatternSharesOrCopiesTheCurrentPattern)
+{
+    for (const int dragRef : {0, 1}) {
+        SCOPED_TRACE(dragRef);
+        auto group = MakeGroup({Node("inner")});
+        OpenNodes({group});
+        Doc().SetPath({Doc().m_path[0], group});
+        env->m_patterns->Add(MakeModel(LRV_Vec3i(2, 3, 5), {{0, 0, 0}, {1, 2, 4}}));
+        const std::shared_ptr<QD_ShapeNode> pattern = env->m_patterns->m_current;
+        ASSERT_TRUE(pattern);
+        g_editorGlobals.m_bDragRef = dragRef;
+
+        ASSERT_TRUE(Run("onewpatt"));
+        ASSERT_EQ(GroupOf(group).children.size(), 2u);
+        const std::shared_ptr<QD_XformNode> made = GroupOf(group).children.front();
+        EXPECT_EQ(made->child == pattern, dragRef == 1);
+        EXPECT_EQ(ShapeOf(made).model, pattern->model);
+        EXPECT_EQ(QD_PackedTransform::ToTransform(made->transform), Translate(0, 0, pattern->model->size[2] / 2));
+        EXPECT_EQ(made->layer, Doc().m_layer);
+        EXPECT_EQ(Selected(), NodeList{made});
+        EXPECT_EQ(UndoCount(), 1u);
+    }
+    // No current pattern: nothing happens.
+    env->m_patterns->m_current.reset();
+    EXPECT_FALSE(Run("onewpatt"));
+    EXPECT_EQ(UndoCount(), 1u);
 }
 
 // In the model editor the new empty model takes the edited model's size and

@@ -1,0 +1,89 @@
+#include "io/pattern_commands.h"
+
+#include "base/command_text.h"
+#include "base/lexer.h"
+#include "base/path.h"
+#include "editor/editor_globals.h"
+#include "editor/env.h"
+#include "editor/pattern_list.h"
+#include "io/import_commands.h"
+#include "io/pattern_sources.h"
+#include "platform/os_window.h"
+#include "ui/window.h"
+#include "scene/model.h"
+#include "scene/node.h"
+
+const LRV_ClassInfo QD_CMD_ImportPattern::classInfo{"QD_CMD_ImportPattern", &QD_CMD::classInfo};
+const LRV_ClassInfo QD_CMD_CreatePatternFromSelection::classInfo{"QD_CMD_CreatePatternFromSelection",
+                                                                 &QD_CMD::classInfo};
+
+namespace {
+
+const char kPatternFilter[] = "Quadrell (.vox)\0*.vox\0";
+
+} // namespace
+
+// ---- "i_patt" -----------------------------------------------------------
+
+bool QD_CMD_ImportPattern::ParseArgs(const char* text)
+{
+    m_path = ReadQuotedArgument(text);
+    return true;
+}
+
+bool QD_CMD_ImportPattern::Execute()
+{
+    QD_Env& env = *m_env;
+    if (!env.m_patterns)
+        return false;
+    std::string path = m_path;
+    ExpandRootPath(g_editorGlobals, path);
+    if (!path.empty()) {
+        g_editorGlobals.m_patternFolder = GetDirectoryPart(path);
+    } else {
+        int filterIndex = 1;
+        if (!env.m_window ||
+            !env.m_window->OpenFileDialog(g_editorGlobals.m_patternFolder, path, kPatternFilter, filterIndex))
+            return false;
+    }
+    std::vector<std::shared_ptr<QD_ShapeModel>> models;
+    if (!LoadPatternModels(path, OpenScenePalette(env), g_editorGlobals.m_importPattMatch != 0, models))
+        return false;
+    env.m_patterns->SetModels(models);
+    return true;
+}
+
+// ---- "s_patt" -----------------------------------------------------------
+
+bool QD_CMD_CreatePatternFromSelection::ParseArgs(const char* text)
+{
+    LRV_Lexer lexer(text, 0);
+    int option = 0;
+    if (lexer.ReadInt(&option))
+        m_option = option;
+    return true;
+}
+
+bool QD_CMD_CreatePatternFromSelection::Execute()
+{
+    QD_Env& env = *m_env;
+    if (!env.m_patterns)
+        return false;
+    QD_SceneDocument& doc = env.m_document;
+    QD_PatternList& patterns = *env.m_patterns;
+    doc.CommitEditor();
+    patterns.Clear();
+    if (doc.IsShapeOpen()) {
+        QD_PaletteModel pattern = MakeSelectionPattern(env.m_modelEditor);
+        patterns.AddModel(pattern.model);
+        return true;
+    }
+    const std::vector<std::shared_ptr<QD_ShapeNode>> nodes =
+        CollectPatternNodes(doc.m_selection.selection, m_option != 0);
+    if (nodes.empty())
+        return false;
+    AssignNonNullRefs(nodes.begin(), nodes.end(), patterns.m_nodes);
+    patterns.m_nodes.shrink_to_fit();
+    patterns.Select(0);
+    return true;
+}
