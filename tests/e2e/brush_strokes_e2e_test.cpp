@@ -299,8 +299,9 @@ std::vector<Row> Rows()
         {"rect_select_alt_shift", {"set b_type msel|set b_msel msel_rect", Stroke(Top(1, 1, 0), Top(3, 3, 0)),
                                    Stroke(Top(2, 2, 0), Top(3, 3, 0), "ALT SHIFT"), "run zero"},
          {{{1, 1, 0}, 0}, {{2, 1, 0}, 0}, {{3, 1, 0}, 0}, {{1, 2, 0}, 0}, {{1, 3, 0}, 0}}, 3, nullptr},
-        // Over nothing the status shows dashes.
-        {"status_over_nothing", {attach, Stroke("0 5.5 -3", "0 5.5 -3")}, {}, 0, "x:-   y:-   z:-   i:-"},
+        // Over nothing the status shows dashes (once the hover has been
+        // looked up: a few frames on a loaded machine).
+        {"status_over_nothing", {attach, Stroke("0 5.5 -3", "0 5.5 -3"), "wait 5"}, {}, 0, "x:-   y:-   z:-   i:-"},
     };
 }
 
