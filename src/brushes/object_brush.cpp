@@ -227,20 +227,22 @@ bool QD_ObjectBrush::TurnTo(int axis, int turns)
     return true;
 }
 
-void QD_ObjectBrush::FreeMove(const LRV_Vec2f& cursor)
+bool QD_ObjectBrush::PickSurface(const LRV_Vec2f& cursor, int flags, QD_VoxelHit& hit) const
 {
-    if (!m_env->m_sceneRenderer || m_dragBox.IsEmpty())
-        return;
+    if (!m_env || !m_env->m_sceneRenderer || !m_view)
+        return false;
     QD_SceneDocument& doc = m_env->m_document;
     QD_NodePath open;
     open.path = doc.m_path;
     const R_View camera = m_view->camera;
-    QD_VoxelHit hit;
-    if (!m_env->m_sceneRenderer->PickVoxel(doc.m_scene, open, 7, m_view->frame, camera, cursor, hit, -1.0f)) {
-        hit = QD_VoxelHit();
-        if (!PickGroundVoxel(m_view->frame, camera, cursor, hit, -1.0f))
-            return;
-    }
+    if (m_env->m_sceneRenderer->PickVoxel(doc.m_scene, open, flags, m_view->frame, camera, cursor, hit, -1.0f))
+        return true;
+    hit = QD_VoxelHit();
+    return PickGroundVoxel(m_view->frame, camera, cursor, hit, -1.0f);
+}
+
+LRV_Vec3i QD_ObjectBrush::DropOffset(const QD_VoxelHit& hit) const
+{
     LRV_Vec3i o;
     for (int i = 0; i < 3; ++i)
         o[i] = hit.cell[i] - m_dragBox.min[i] - (m_dragBox.max[i] - m_dragBox.min[i]) / 2;
@@ -248,7 +250,15 @@ void QD_ObjectBrush::FreeMove(const LRV_Vec2f& cursor)
         const int a = hit.face / 2;
         o[a] = hit.face % 2 ? hit.cell[a] - m_dragBox.min[a] : hit.cell[a] - m_dragBox.max[a];
     }
-    MoveTo(o);
+    return o;
+}
+
+void QD_ObjectBrush::FreeMove(const LRV_Vec2f& cursor)
+{
+    QD_VoxelHit hit;
+    if (m_dragBox.IsEmpty() || !PickSurface(cursor, 7, hit))
+        return;
+    MoveTo(DropOffset(hit));
 }
 
 bool QD_ObjectBrush::OnLeftDrag(const OS_MouseState& mouse)

@@ -27,6 +27,7 @@
 
 class QD_CMD_AddNodes;
 class QD_Env;
+struct QD_VoxelHit;
 class UI_SceneView;
 
 // Shared with the other world brushes.
@@ -77,6 +78,9 @@ public:
     bool TurnTo(int axis, int turns);
     // The world box of the selected nodes.
     QD_IntBox SelectionBox() const;
+    // The translation that puts m_dragBox on a hit: centred on the hit cell,
+    // flush against the hit face (not yet clamped into the world).
+    LRV_Vec3i DropOffset(const QD_VoxelHit& hit) const;
 
     int m_dragMode = kIdle;
     int m_copyMode = 0; // 1 armed, 2 the dragged nodes are new
@@ -102,6 +106,9 @@ protected:
     bool ViewPoint(const LRV_Vec2f& cursor, LRV_Vec2f& uv) const;
     bool WindowCursor(LRV_Vec2f& cursor) const;
     void Redraw() const;
+    // The surface under the cursor (scene voxels by the renderer's pick
+    // flags, else the ground); false when neither is hit.
+    bool PickSurface(const LRV_Vec2f& cursor, int flags, QD_VoxelHit& hit) const;
     void FreeMove(const LRV_Vec2f& cursor);
     void FinishSelection();
 };

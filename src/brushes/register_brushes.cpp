@@ -9,6 +9,7 @@
 #include "brushes/line_brush.h"
 #include "brushes/loop_brush.h"
 #include "brushes/object_brush.h"
+#include "brushes/object_pattern_brush.h"
 #include "brushes/object_wrap_brush.h"
 #include "brushes/pattern_brush.h"
 #include "brushes/rect_select_brush.h"
@@ -78,6 +79,7 @@ const std::vector<QD_BrushEntry>& BrushTable()
         {"obj", "msel", Make<QD_ObjectSelectBrush>()},
         {"obj", "move", Make<QD_ObjectMoveBrush>()},
         {"obj", "wrap", Make<QD_ObjectWrapBrush>()},
+        {"obj", "patt", Make<QD_ObjectPatternBrush>()},
         {"resize", "", Make<QD_ResizeBrush>()},
         {"pt", "", Make<QD_PtBrush>()},
         {"switch", "", Make<QD_SwitchObjectBrush>()},

@@ -34,9 +34,7 @@ const Key kRegistry[50] = {
 
 // Rows whose brushes are not in this tree yet. Whoever adds one takes it out
 // of this list; the order check below then covers it.
-const std::set<Key> kAwaited = {
-    {"obj", "patt"},
-};
+const std::set<Key> kAwaited = {};
 
 class BrushRegistry : public ::testing::Test {
 protected:
