@@ -43,7 +43,7 @@ bool QD_AutoBoundBrush::OnLeftDown(const OS_MouseState& mouse)
     m_dragging = true;
     m_symmetric = false;
     UpdateGizmo(true);
-    UpdateIfDirty(m_boxNode);
+    m_boxNode.Update();
     m_dragStartBox = m_box;
     m_symmetric = mouse.modifiers == OS_MOD_SHIFT;
     ShowBoxSize();

@@ -95,17 +95,17 @@ bool QD_BoundBrush::OnLeftDown(const OS_MouseState& mouse)
     m_symmetric = false;
     UpdateGizmo(true);
     if (m_gizmo.m_pickedKind != 0) {
-        UpdateIfDirty(m_boxNode);
+        m_boxNode.Update();
         m_dragStartBox = m_box;
         m_symmetric = mouse.modifiers == OS_MOD_SHIFT;
         m_dragMode = 1;
     } else {
         // A new box: the previous one's edit is committed first.
-        UpdateIfDirty(m_commitNode);
+        m_commitNode.Update();
         ApplyModifierMode(mouse.modifiers);
         BeginEdit();
         m_commitNode.MarkDirty();
-        UpdateIfDirty(m_boxNode);
+        m_boxNode.Update();
         SetBoxFromStroke(mouse.position, mouse.position);
         m_dragMode = 2;
     }
@@ -129,7 +129,7 @@ bool QD_BoundBrush::OnLeftUp(const OS_MouseState&)
     if (!m_dragging)
         return false;
     if (!(KeepsBox() && !m_box.IsEmpty()))
-        UpdateIfDirty(m_commitNode);
+        m_commitNode.Update();
     if (m_dragMode == 1)
         PushBoxUndo(m_dragStartBox, m_box);
     UpdateHoverCell();
@@ -155,7 +155,7 @@ bool QD_BoundBrush::OnKeyDown(const OS_KeyEvent& key)
     if (key.keyCode == OS_KEY_ESC) {
         PushBoxUndo(m_box, m_emptyBox);
         SetBox(m_emptyBox);
-        UpdateIfDirty(m_commitNode);
+        m_commitNode.Update();
         return true;
     }
     return false;

@@ -114,7 +114,7 @@ void QD_BoxEditBrush::ShowBoxSize() const { ShowHint(BoxSizeHint(m_box)); }
 
 void QD_BoxEditBrush::UpdateGizmo(bool pick)
 {
-    UpdateIfDirty(m_boxNode);
+    m_boxNode.Update();
     if (GizmoShown() && m_view) {
         const float box[6] = {float(m_box.min[0]), float(m_box.min[1]), float(m_box.min[2]),
                               float(m_box.max[0]), float(m_box.max[1]), float(m_box.max[2])};
@@ -169,7 +169,7 @@ void QD_BoxEditBrush::DeactivateBox()
 {
     if (m_env && m_linked) {
         QD_ModelEditor& ed = Editor();
-        UpdateIfDirty(m_commitNode);
+        m_commitNode.Update();
         ClearPreview();
         ClearBoxHistory();
         m_env->m_document.m_sceneChanged.RemoveLink(&m_volumeNode);

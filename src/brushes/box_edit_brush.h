@@ -74,11 +74,6 @@ protected:
     bool ViewPoint(const LRV_Vec2f& cursor, LRV_Vec2f& uv) const;
     // A handle drag from the drag-start box to the cursor.
     void DragHandle(const LRV_Vec2f& cursor);
-    void UpdateIfDirty(LRV_DGNode& node)
-    {
-        if (node.dirty)
-            node.Update();
-    }
 
 private:
     void ApplyHistoryBox(const QD_IntBox& box);

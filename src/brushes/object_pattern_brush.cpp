@@ -37,8 +37,7 @@ bool QD_ObjectPatternBrush::Drop(const QD_VoxelHit& hit)
     QD_SceneDocument& doc = m_env->m_document;
     m_copyMode = 2;
     m_pendingAdd = std::make_shared<QD_CMD_AddPattern>();
-    if (m_patternNode.dirty)
-        m_patternNode.Update();
+    m_patternNode.Update();
     if (!IssueCommand(m_env, m_pendingAdd)) {
         m_pendingAdd.reset();
         m_copyMode = 0;
@@ -77,8 +76,7 @@ bool QD_ObjectPatternBrush::OnKeyDown(const OS_KeyEvent& key)
     QD_SceneDocument& doc = m_env->m_document;
     if (doc.m_selection.selection.empty())
         return false;
-    if (m_patternNode.dirty)
-        m_patternNode.Update();
+    m_patternNode.Update();
     const QD_IntBox b = SelectionBox();
     QD_NodePath open;
     open.path = doc.m_path;

@@ -295,8 +295,7 @@ bool QD_ObjectWrapBrush::OnKeyDown(const OS_KeyEvent& key)
         return true;
     }
     if (key.keyCode == OS_KEY_ENTER) {
-        if (m_commitNode.dirty)
-            m_commitNode.Update();
+        m_commitNode.Update();
         return true;
     }
     return false;

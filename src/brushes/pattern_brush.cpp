@@ -58,8 +58,7 @@ void QD_PatternBrush::UpdatePatternPreview()
     QD_ModelEditor& ed = Editor();
     if (ed.m_previewStale)
         return;
-    if (m_patternNode.dirty)
-        m_patternNode.Update();
+    m_patternNode.Update();
     if (m_pattern.voxels.Count() == 0) {
         SetPreviewCleared();
         return;
@@ -124,8 +123,7 @@ bool QD_PatternBrush::OnKeyDown(const OS_KeyEvent& key)
 {
     if (m_dragging || Navigating())
         return true;
-    if (m_patternNode.dirty)
-        m_patternNode.Update();
+    m_patternNode.Update();
     bool matched = false;
     if (key.modifiers == 0) {
         matched = true;

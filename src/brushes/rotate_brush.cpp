@@ -146,8 +146,7 @@ void QD_RotateBrush::UpdateRegionPreview()
 
 void QD_RotateBrush::UpdateGizmo(bool pick)
 {
-    if (m_rotationNode.dirty)
-        m_rotationNode.Update();
+    m_rotationNode.Update();
     if (m_box.IsEmpty() || !m_view || !m_env) {
         m_gizmo.m_placed = false;
         m_gizmo.m_picked = QD_RotateGizmo::kNone;
@@ -185,8 +184,7 @@ bool QD_RotateBrush::OnLeftDown(const OS_MouseState&)
     m_angleStep = 1;
     m_angle = 0;
     UpdateGizmo(true);
-    if (m_rotationNode.dirty)
-        m_rotationNode.Update();
+    m_rotationNode.Update();
     m_dragStartRotation = m_rotation;
     ShowAngle();
     return true;
@@ -254,8 +252,7 @@ void QD_RotateBrush::Deactivate()
 {
     if (m_env && m_linked) {
         QD_ModelEditor& ed = Editor();
-        if (m_commitNode.dirty)
-            m_commitNode.Update();
+        m_commitNode.Update();
         ClearPreview();
         ClearHistory();
         ed.m_baseChanged.RemoveLink(&m_sourceNode);
