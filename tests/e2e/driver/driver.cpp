@@ -555,10 +555,7 @@ private:
             float f[4];
             for (int k = 0; k < 4; ++k)
                 f[k] = float(std::atof(step.args[size_t(1 + k)].c_str()));
-            Uint16 mod = KMOD_NONE;
-            for (size_t i = 5; i < step.args.size(); ++i)
-                mod |= ModifierForName(step.args[i]);
-            SDL_SetModState(SDL_Keymod(mod));
+            HoldModifiers(step);
             const auto at = [&](float fx, float fy) {
                 return std::pair<float, float>(v->frame.x0 + fx * (v->frame.x1 - v->frame.x0),
                                                v->frame.y0 + fy * (v->frame.y1 - v->frame.y0));
@@ -572,7 +569,6 @@ private:
             }
             auto [x1, y1] = at(f[2], f[3]);
             PushMouse(window, SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, x1, y1);
-            m_releaseModifiers = mod != KMOD_NONE;
             m_waitUntilTick = m_ticks + 2;
         } else if (w == "camera-set") {
             UI_View* v = step.args.empty() ? nullptr : FindView(window, step.args[0]);
