@@ -421,6 +421,45 @@ TEST(BrushPickE2E, AModelInFrontGivesItsColour)
         std::cout << "---- output of " << name << " ----\n" << outcome.output;
 }
 
+// The voxel brush previews its stamp while the mouse only hovers over the
+// model, once the brush is bigger than one cell: a flat cube of size s in
+// front of the hovered top face is s x s cells. Size 1 and a point off the
+// model show no preview.
+TEST(VoxelBrushHoverE2E, StampShownAboveSizeOne)
+{
+    const std::string name = "voxel_brush_hover";
+    const fs::path dir = fs::path(testing::TempDir()) / name;
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    struct Hover {
+        int size;
+        const char* at; // fractions of the scene view's frame
+        const char* preview;
+    };
+    const Hover hovers[] = {
+        {1, "0.5 0.5", "0 0"},  {3, "0.51 0.5", "1 9"},   {2, "0.5 0.5", "1 4"},
+        {4, "0.51 0.5", "1 16"}, {3, "0.02 0.02", "0 0"}, {1, "0.5 0.5", "0 0"},
+    };
+    std::ofstream script(dir / "case.txt");
+    script << CaseStart(dir, {}) << "run set b_type attach\nrun set b_mode vox\nrun set b_vox_vol 0\nrun set b_vox_cube 1\n";
+    for (const Hover& h : hovers)
+        script << "run set b_vox_size " << h.size << "\nmove scene " << h.at << "\npreview\n";
+    script.close();
+    const E2E_Outcome outcome = RunE2ECase(name, (dir / "case.txt").string());
+    EXPECT_EQ(outcome.status, 0);
+    std::vector<std::string> want, got;
+    for (const Hover& h : hovers)
+        want.push_back(h.preview);
+    const std::string prefix = "e2e: preview ";
+    for (size_t at = outcome.output.find(prefix); at != std::string::npos; at = outcome.output.find(prefix, at + 1)) {
+        const size_t from = at + prefix.size();
+        got.push_back(outcome.output.substr(from, outcome.output.find('\n', from) - from));
+    }
+    EXPECT_EQ(got, want);
+    if (HasFailure())
+        std::cout << "---- output of " << name << " ----\n" << outcome.output;
+}
+
 INSTANTIATE_TEST_SUITE_P(Rows, BrushStrokesE2E, testing::ValuesIn(Rows()),
                          [](const testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
 

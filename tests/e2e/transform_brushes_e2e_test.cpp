@@ -7,6 +7,7 @@
 #include "e2e_run.h"
 #include "view_camera.h"
 #include "model_fixture.h"
+#include "test_files.h"
 
 
 #include <gtest/gtest.h>
@@ -14,6 +15,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
+#include <tuple>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -64,7 +67,7 @@ bool PrepareCase(const std::string& name, const fs::path& dir, const std::string
 }
 
 // "drag scene" from the +X resize cube of the box to cells further along x.
-std::string DragPlusXCube(const Camera& cam, const float box[6], float cells)
+std::string DragPlusXCube(const Camera& cam, const float box[6], float cells, const char* modifiers = "")
 {
     const LRV_Vec3f centre((box[0] + box[3]) / 2, (box[1] + box[4]) / 2, (box[2] + box[5]) / 2);
     float k = cam.h[1] * 0.5f;
@@ -76,7 +79,7 @@ std::string DragPlusXCube(const Camera& cam, const float box[6], float cells)
     to[0] += cells;
     const LRV_Vec2f a = Project(cam, handle), b = Project(cam, to);
     std::ostringstream s;
-    s << "drag scene " << a[0] << " " << a[1] << " " << b[0] << " " << b[1] << "\n";
+    s << "drag scene " << a[0] << " " << a[1] << " " << b[0] << " " << b[1] << " " << modifiers << "\n";
     return s.str();
 }
 
@@ -305,6 +308,245 @@ TEST(TransformBrushesE2E, HandleDragThenEnter)
     want.assign(20, 0);
     for (int x = 1; x <= 4; ++x)
         want[size_t(x)] = 10 + x;
+    EXPECT_EQ(Row(resized), want);
+    if (HasFailure())
+        std::cout << "---- output ----\n" << outcome.output;
+}
+
+} // namespace
+
+namespace {
+
+// The undo counts of the state dumps, in order.
+std::vector<int> UndoCounts(const std::string& output)
+{
+    std::vector<int> out;
+    for (size_t at = output.find("\nundo: "); at != std::string::npos; at = output.find("\nundo: ", at + 1))
+        out.push_back(std::atoi(output.c_str() + at + 7));
+    return out;
+}
+
+// "cmd undo" after a committed box, wrap, scale, rotate or resize edit gives
+// the model back exactly: the file saved after the undo holds the bytes of the
+// one saved before the edit. One run, one row after the other; each row's
+// edit is also saved, so a row whose drag missed its handle fails.
+TEST(TransformBrushesE2E, ConsoleUndoOfACommittedEditSavesTheSameBytes)
+{
+    const fs::path dir = fs::path(testing::TempDir()) / "transform_undo_e2e";
+    std::string start;
+    Camera cam;
+    ASSERT_TRUE(PrepareCase("transform_undo", dir, "-80 0 60", start, cam));
+
+    const float block[6] = {-7, -2, 1, -3, 2, 5};
+    const float volume[6] = {-8, -3, 0, 8, 3, 6};
+    const LRV_Vec2f top = Project(cam, LRV_Vec3f(-4.5f, 0.5f, 5));
+    std::ostringstream click;
+    click << "click scene " << top[0] << " " << top[1] << "\n";
+    struct Edit {
+        const char* name;
+        std::string steps;
+    };
+    const std::vector<Edit> edits = {
+        {"box", "run set b_type paint\nrun set b_mode box\nrun set b_gizmo 1\n" + click.str() +
+                    "key ENTER\nrun set b_gizmo 0\n"},
+        {"wrap", "run set b_type wrap\n" + DragPlusXCube(cam, block, 8.5f) + "key ENTER\n"},
+        {"scale", "run set b_type scale\n" + DragPlusXCube(cam, block, 4.5f) + "key ENTER\n"},
+        {"rotate", "run set b_type rotate\n" + DragOnRing(cam, LRV_Vec3f(-5, 0, 3), 45, 137, "SHIFT") + "key ENTER\n"},
+        {"resize", "run set b_type resize\n" + DragPlusXCube(cam, volume, 4.5f) + "key ENTER\n"},
+    };
+    std::ofstream script(dir / "case.txt");
+    script << start;
+    for (const Edit& e : edits)
+        script << "answer file vox/" << e.name << "_before.vox\n"
+               << "answer file vox/" << e.name << "_edited.vox\n"
+               << "answer file vox/" << e.name << "_undone.vox\n";
+    for (const Edit& e : edits)
+        script << "run saveas\n" << e.steps << "dump\nrun saveas\nrun cmd undo\ndump\nrun saveas\n";
+    script.close();
+
+    const E2E_Outcome outcome = RunE2ECase("transform_undo", (dir / "case.txt").string());
+    EXPECT_EQ(outcome.status, 0);
+    std::vector<int> counts;
+    for (size_t i = 0; i < edits.size(); ++i)
+        counts.insert(counts.end(), {1, 0});
+    EXPECT_EQ(UndoCounts(outcome.output), counts);
+    for (const Edit& e : edits) {
+        const std::string prefix = outcome.folder + "vox/" + e.name;
+        const std::string before = ReadFileBytes<>(prefix + "_before.vox");
+        EXPECT_FALSE(before.empty()) << e.name;
+        EXPECT_NE(ReadFileBytes<>(prefix + "_edited.vox"), before) << e.name;
+        EXPECT_TRUE(ReadFileBytes<>(prefix + "_undone.vox") == before) << e.name;
+    }
+    if (HasFailure())
+        std::cout << "---- output ----\n" << outcome.output;
+}
+
+// With voxels in the selection layer the wrap and scale brushes work on
+// the selection alone: the selected column x = 4 (colour 14) of the block is
+// stretched three cells further along x while the unselected columns 1..3
+// stay where they were.
+TEST(TransformBrushesE2E, WrapAndScaleTurnOnlyTheSelection)
+{
+    const fs::path dir = fs::path(testing::TempDir()) / "transform_selection_e2e";
+    std::string start;
+    Camera cam;
+    ASSERT_TRUE(PrepareCase("transform_selection", dir, "-30 30 60", start, cam));
+
+    const float column[6] = {-4, -2, 1, -3, 2, 5};
+    std::ofstream script(dir / "case.txt");
+    script << start << "answer file vox/wrapped.vox\n"
+           << "answer file vox/scaled.vox\n"
+           << "run index 14\n"
+           << "run sel_col\n"
+           << "run set b_type wrap\n"
+           << DragPlusXCube(cam, column, 3.5f) << "key ENTER\n"
+           << "run saveas\n"
+           << "undo\n"
+           << "run set b_type scale\n"
+           << DragPlusXCube(cam, column, 3.5f) << "key ENTER\n"
+           << "run saveas\n";
+    script.close();
+
+    const E2E_Outcome outcome = RunE2ECase("transform_selection", (dir / "case.txt").string());
+    EXPECT_EQ(outcome.status, 0);
+    std::vector<int> want(16, 0);
+    for (int x = 1; x <= 7; ++x)
+        want[size_t(x)] = x < 4 ? 10 + x : 14;
+    for (const char* file : {"vox/wrapped.vox", "vox/scaled.vox"}) {
+        const QD_Volume v = ReadSavedVolume(outcome.folder + file);
+        ASSERT_EQ(v.size, kSize) << file;
+        EXPECT_EQ(Row(v), want) << file;
+        // The other rows of the block kept their unselected voxels too.
+        EXPECT_EQ(v.At(1, 4, 4), 11) << file;
+        EXPECT_EQ(v.At(3, 1, 1), 13) << file;
+    }
+    if (HasFailure())
+        std::cout << "---- output ----\n" << outcome.output;
+}
+
+// Two rows along x in a 10^3 model: the upper one (colour 12, z = 5) is
+// selected, the lower one (colour 20, z = 2) is not. A quarter turn about z
+// stands the selected row along y; the lower row stays along x.
+int TwoRows(int x, int y, int z)
+{
+    if (y != 5 || x < 4 || x > 6)
+        return 0;
+    return z == 5 ? 12 : z == 2 ? 20 : 0;
+}
+
+// A row of nine voxels along x (colours 1..9 at x 0..8, y 2, z 5) in a model
+// only four cells deep in y: turned a quarter about z it would be nine cells
+// long in y, so only its middle four remain.
+int LongRow(int x, int y, int z) { return y == 2 && z == 5 && x <= 8 ? x + 1 : 0; }
+
+TEST(TransformBrushesE2E, RotateTurnsTheSelectionAndCutsAtTheWalls)
+{
+    struct Case {
+        const char* name;
+        LRV_Vec3i size;
+        int (*colour)(int, int, int);
+        const char* before; // console lines before the turn
+        LRV_Vec3f centre;   // the turned content's centre in the world
+    };
+    const Case cases[] = {
+        {"rotate_selection", LRV_Vec3i(10, 10, 10), TwoRows, "run index 12\nrun sel_col\n", LRV_Vec3f(0.5f, 0.5f, 5.5f)},
+        {"rotate_cut", LRV_Vec3i(10, 4, 10), LongRow, "", LRV_Vec3f(-0.5f, 0.5f, 5.5f)},
+    };
+    std::vector<QD_Volume> turned;
+    for (const Case& c : cases) {
+        const fs::path dir = fs::path(testing::TempDir()) / (std::string(c.name) + "_e2e");
+        std::string start;
+        Camera cam;
+        ASSERT_TRUE(PrepareCase(c.name, dir, "-80 0 60", start, cam, c.size, c.colour)) << c.name;
+        std::ofstream script(dir / "case.txt");
+        script << start << "answer file vox/turned.vox\n"
+               << c.before << "run set b_type rotate\n"
+               << DragOnRing(cam, c.centre, 45, 137, "SHIFT") << "key ENTER\n"
+               << "dump\n"
+               << "run saveas\n";
+        script.close();
+        const E2E_Outcome outcome = RunE2ECase(c.name, (dir / "case.txt").string());
+        EXPECT_EQ(outcome.status, 0) << c.name;
+        turned.push_back(ReadSavedVolume(outcome.folder + "vox/turned.vox"));
+        EXPECT_EQ(turned.back().size, c.size) << c.name;
+        if (HasFailure())
+            std::cout << "---- output of " << c.name << " ----\n" << outcome.output;
+    }
+    ASSERT_EQ(turned[0].size, cases[0].size);
+    ASSERT_EQ(turned[1].size, cases[1].size);
+
+    std::vector<int> selected, below;
+    for (int i = 3; i <= 7; ++i) {
+        selected.push_back(turned[0].At(5, i, 5));
+        below.push_back(turned[0].At(i, 5, 2));
+    }
+    EXPECT_EQ(selected, (std::vector<int>{0, 12, 12, 12, 0}));
+    EXPECT_EQ(turned[0].At(4, 5, 5) + turned[0].At(6, 5, 5), 0);
+    EXPECT_EQ(below, (std::vector<int>{0, 20, 20, 20, 0}));
+    EXPECT_EQ(turned[0].At(5, 4, 2) + turned[0].At(5, 6, 2), 0);
+
+    // Cut: cells x 2..5 of the row, now at x 4, y 0..3; nothing else.
+    std::map<std::tuple<int, int, int>, int> cells;
+    const QD_Volume& cut = turned[1];
+    for (int z = 0; z < cut.size[2]; ++z)
+        for (int y = 0; y < cut.size[1]; ++y)
+            for (int x = 0; x < cut.size[0]; ++x)
+                if (int k = cut.At(x, y, z))
+                    cells[{x, y, z}] = k;
+    EXPECT_EQ(cells, (std::map<std::tuple<int, int, int>, int>{
+                         {{4, 0, 5}, 3}, {{4, 1, 5}, 4}, {{4, 2, 5}, 5}, {{4, 3, 5}, 6}}));
+}
+
+// A SHIFT handle drag moves both opposite faces: the kept paint box of one
+// column grows by one column on either side, and the resize brush widens the
+// edit volume by two cells on either side (the voxels keep their place in
+// the world, so they sit two cells further along x in the model).
+TEST(TransformBrushesE2E, ShiftHandleDragGrowsBothSides)
+{
+    const fs::path dir = fs::path(testing::TempDir()) / "symmetric_drag_e2e";
+    std::string start;
+    Camera cam;
+    ASSERT_TRUE(PrepareCase("symmetric_drag", dir, "-30 30 60", start, cam));
+
+    const float column[6] = {-5, -3, 0, -4, 3, 6};
+    const float volume[6] = {-8, -3, 0, 8, 3, 6};
+    const LRV_Vec2f top = Project(cam, LRV_Vec3f(-4.5f, 0.5f, 5));
+    std::ofstream script(dir / "case.txt");
+    script << start << "answer file vox/painted.vox\n"
+           << "answer file vox/resized.vox\n"
+           << "run set b_type paint\n"
+           << "run set b_mode box\n"
+           << "run set b_axis_y 1\n"
+           << "run set b_axis_z 1\n"
+           << "run set b_gizmo 1\n"
+           << "click scene " << top[0] << " " << top[1] << "\n"
+           << "wait 2\n"
+           << DragPlusXCube(cam, column, 1.5f, "SHIFT")
+           << "key ENTER\n"
+           << "run saveas\n"
+           << "run set b_axis_y 0\n"
+           << "run set b_axis_z 0\n"
+           << "run set b_type resize\n"
+           << DragPlusXCube(cam, volume, 2.5f, "SHIFT") << "key ENTER\n"
+           << "run saveas\n";
+    script.close();
+
+    const E2E_Outcome outcome = RunE2ECase("symmetric_drag", (dir / "case.txt").string());
+    EXPECT_EQ(outcome.status, 0);
+
+    const QD_Volume painted = ReadSavedVolume(outcome.folder + "vox/painted.vox");
+    ASSERT_EQ(painted.size, kSize);
+    std::vector<int> row = Row(painted);
+    const int paint = row[3];
+    EXPECT_NE(paint, 0);
+    EXPECT_NE(paint, 13);
+    EXPECT_EQ(row, (std::vector<int>{0, 11, paint, paint, paint, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+
+    const QD_Volume resized = ReadSavedVolume(outcome.folder + "vox/resized.vox");
+    ASSERT_EQ(resized.size, LRV_Vec3i(20, 6, 6));
+    std::vector<int> want(20, 0);
+    want[3] = 11;
+    want[4] = want[5] = want[6] = paint;
     EXPECT_EQ(Row(resized), want);
     if (HasFailure())
         std::cout << "---- output ----\n" << outcome.output;

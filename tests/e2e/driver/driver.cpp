@@ -570,6 +570,24 @@ private:
             auto [x1, y1] = at(f[2], f[3]);
             PushMouse(window, SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, x1, y1);
             m_waitUntilTick = m_ticks + 2;
+        } else if (w == "move") {
+            // move <view> fx fy: the mouse moves to (fx, fy) of the view's
+            // frame with no button held.
+            UI_View* v = step.args.empty() ? nullptr : FindView(window, step.args[0]);
+            if (!v || step.args.size() < 3)
+                return Fail(step.line, "move needs a view and a point", step.rest), StepResult::Failed;
+            const float fx = float(std::atof(step.args[1].c_str())), fy = float(std::atof(step.args[2].c_str()));
+            PushMouse(window, SDL_MOUSEMOTION, 0, v->frame.x0 + fx * (v->frame.x1 - v->frame.x0),
+                      v->frame.y0 + fy * (v->frame.y1 - v->frame.y0));
+            m_waitUntilTick = m_ticks + 2;
+        } else if (w == "preview") {
+            const QD_ModelEditor& editor = app.m_env.m_modelEditor;
+            const bool shown = editor.m_previewActive && !editor.m_previewStale;
+            int cells = 0;
+            if (shown)
+                for (uint8_t c : editor.m_previewVolume.cells)
+                    cells += c != 0;
+            std::printf("e2e: preview %d %d\n", shown ? 1 : 0, cells);
         } else if (w == "camera-set") {
             UI_View* v = step.args.empty() ? nullptr : FindView(window, step.args[0]);
             auto* v3 = v && IsKindOf<UI_3DView>(v) ? static_cast<UI_3DView*>(v) : nullptr;

@@ -51,6 +51,12 @@
 //                           a left press at (fx0, fy0) of the view's frame,
 //                           four moves to (fx1, fy1) and the release there,
 //                           with the modifiers held
+//   move <view> fx fy       the mouse moves to (fx, fy) of the view's frame
+//                           (fractions) with no button held
+//   preview                 prints "e2e: preview <shown> <cells>": 1 when the
+//                           model editor's brush preview is shown, else 0,
+//                           and the non-empty cells of its volume (0 when
+//                           not shown)
 //   key <name> [CTRL] [ALT] [SHIFT]
 //                           a key press and release (key names of hotkey.txt)
 //   camera-set <view> <key>=<value>; ...
