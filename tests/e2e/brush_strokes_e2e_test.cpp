@@ -424,7 +424,10 @@ TEST(BrushPickE2E, AModelInFrontGivesItsColour)
 // The voxel brush previews its stamp while the mouse only hovers over the
 // model, once the brush is bigger than one cell: a flat cube of size s in
 // front of the hovered top face is s x s cells. Size 1 and a point off the
-// model show no preview.
+// model show no preview. The hover also shows the brush size after the
+// steps that may change it: a CTRL+ALT drag from a face sets it to twice the
+// distance dragged, one that starts over nothing and a key pressed during a
+// stroke leave it; neither size drag records an edit.
 TEST(VoxelBrushHoverE2E, StampShownAboveSizeOne)
 {
     const std::string name = "voxel_brush_hover";
@@ -432,18 +435,26 @@ TEST(VoxelBrushHoverE2E, StampShownAboveSizeOne)
     fs::remove_all(dir);
     fs::create_directories(dir);
     struct Hover {
-        int size;
-        const char* at; // fractions of the scene view's frame
+        std::string steps;
         const char* preview;
     };
     const Hover hovers[] = {
-        {1, "0.5 0.5", "0 0"},  {3, "0.51 0.5", "1 9"},   {2, "0.5 0.5", "1 4"},
-        {4, "0.51 0.5", "1 16"}, {3, "0.02 0.02", "0 0"}, {1, "0.5 0.5", "0 0"},
+        {"run set b_vox_size 1\nmove scene 0.5 0.5", "0 0"},
+        {"run set b_vox_size 3\nmove scene 0.51 0.5", "1 9"},
+        {"run set b_vox_size 2\nmove scene 0.5 0.5", "1 4"},
+        {"run set b_vox_size 4\nmove scene 0.51 0.5", "1 16"},
+        {"move scene 0.02 0.02", "0 0"},
+        {"run set b_vox_size 1\nmove scene 0.5 0.5", "0 0"},
+        // 1.25 cells from the pressed cell's centre: size ceil(2.5).
+        {Stroke(Top(4, 4, 0), "1.75 0.5 -2", "CTRL ALT") + "\nmove scene 0.51 0.5", "1 9"},
+        {Stroke("0 5.5 -3", Top(7, 4, 0), "CTRL ALT") + "\nmove scene 0.5 0.5", "1 9"},
+        {"dump\n" + Stroke(Top(4, 6, 0), Top(5, 6, 0), "key PLUS") + "\nmove scene 0.51 0.5", "1 9"},
     };
     std::ofstream script(dir / "case.txt");
     script << CaseStart(dir, {}) << "run set b_type attach\nrun set b_mode vox\nrun set b_vox_vol 0\nrun set b_vox_cube 1\n";
     for (const Hover& h : hovers)
-        script << "run set b_vox_size " << h.size << "\nmove scene " << h.at << "\npreview\n";
+        script << h.steps << "\npreview\n";
+    script << "dump\n";
     script.close();
     const E2E_Outcome outcome = RunE2ECase(name, (dir / "case.txt").string());
     EXPECT_EQ(outcome.status, 0);
@@ -456,6 +467,10 @@ TEST(VoxelBrushHoverE2E, StampShownAboveSizeOne)
         got.push_back(outcome.output.substr(from, outcome.output.find('\n', from) - from));
     }
     EXPECT_EQ(got, want);
+    // The size drags recorded nothing; the stroke one step.
+    const size_t first = outcome.output.find("\nundo: ");
+    EXPECT_EQ(outcome.output.compare(first, 9, "\nundo: 0\n"), 0);
+    EXPECT_NE(outcome.output.find("\nundo: 1\n", first + 1), std::string::npos);
     if (HasFailure())
         std::cout << "---- output of " << name << " ----\n" << outcome.output;
 }

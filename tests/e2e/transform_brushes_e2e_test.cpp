@@ -313,10 +313,6 @@ TEST(TransformBrushesE2E, HandleDragThenEnter)
         std::cout << "---- output ----\n" << outcome.output;
 }
 
-} // namespace
-
-namespace {
-
 // The undo counts of the state dumps, in order.
 std::vector<int> UndoCounts(const std::string& output)
 {
@@ -326,11 +322,23 @@ std::vector<int> UndoCounts(const std::string& output)
     return out;
 }
 
-// "cmd undo" after a committed box, wrap, scale, rotate or resize edit gives
-// the model back exactly: the file saved after the undo holds the bytes of the
-// one saved before the edit. One run, one row after the other; each row's
-// edit is also saved, so a row whose drag missed its handle fails.
-TEST(TransformBrushesE2E, ConsoleUndoOfACommittedEditSavesTheSameBytes)
+// The redo counts of the state dumps, in order.
+std::vector<int> RedoCounts(const std::string& output)
+{
+    std::vector<int> out;
+    for (size_t at = output.find("\nredo: "); at != std::string::npos; at = output.find("\nredo: ", at + 1))
+        out.push_back(std::atoi(output.c_str() + at + 7));
+    return out;
+}
+
+// "cmd undo" after a box, wrap, scale, rotate or resize edit gives the model
+// back exactly: the file saved after the undo holds the bytes of the one
+// saved before the edit. First each edit is committed with ENTER (and saved,
+// so a row whose drag missed its handle fails). Then, after a painted cell
+// that stays in the history, each is left pending: the undo commits it first
+// and takes back only that step, not the paint. One run, one row after the
+// other.
+TEST(TransformBrushesE2E, ConsoleUndoOfAnEditSavesTheSameBytes)
 {
     const fs::path dir = fs::path(testing::TempDir()) / "transform_undo_e2e";
     std::string start;
@@ -339,20 +347,22 @@ TEST(TransformBrushesE2E, ConsoleUndoOfACommittedEditSavesTheSameBytes)
 
     const float block[6] = {-7, -2, 1, -3, 2, 5};
     const float volume[6] = {-8, -3, 0, 8, 3, 6};
-    const LRV_Vec2f top = Project(cam, LRV_Vec3f(-4.5f, 0.5f, 5));
-    std::ostringstream click;
-    click << "click scene " << top[0] << " " << top[1] << "\n";
+    const auto clickTop = [&](float x) {
+        const LRV_Vec2f top = Project(cam, LRV_Vec3f(x, 0.5f, 5));
+        std::ostringstream click;
+        click << "click scene " << top[0] << " " << top[1] << "\n";
+        return click.str();
+    };
     struct Edit {
         const char* name;
         std::string steps;
     };
     const std::vector<Edit> edits = {
-        {"box", "run set b_type paint\nrun set b_mode box\nrun set b_gizmo 1\n" + click.str() +
-                    "key ENTER\nrun set b_gizmo 0\n"},
-        {"wrap", "run set b_type wrap\n" + DragPlusXCube(cam, block, 8.5f) + "key ENTER\n"},
-        {"scale", "run set b_type scale\n" + DragPlusXCube(cam, block, 4.5f) + "key ENTER\n"},
-        {"rotate", "run set b_type rotate\n" + DragOnRing(cam, LRV_Vec3f(-5, 0, 3), 45, 137, "SHIFT") + "key ENTER\n"},
-        {"resize", "run set b_type resize\n" + DragPlusXCube(cam, volume, 4.5f) + "key ENTER\n"},
+        {"box", "run set b_type paint\nrun set b_mode box\nrun set b_gizmo 1\n" + clickTop(-4.5f)},
+        {"wrap", "run set b_type wrap\n" + DragPlusXCube(cam, block, 8.5f)},
+        {"scale", "run set b_type scale\n" + DragPlusXCube(cam, block, 4.5f)},
+        {"rotate", "run set b_type rotate\n" + DragOnRing(cam, LRV_Vec3f(-5, 0, 3), 45, 137, "SHIFT")},
+        {"resize", "run set b_type resize\n" + DragPlusXCube(cam, volume, 4.5f)},
     };
     std::ofstream script(dir / "case.txt");
     script << start;
@@ -361,21 +371,37 @@ TEST(TransformBrushesE2E, ConsoleUndoOfACommittedEditSavesTheSameBytes)
                << "answer file vox/" << e.name << "_edited.vox\n"
                << "answer file vox/" << e.name << "_undone.vox\n";
     for (const Edit& e : edits)
-        script << "run saveas\n" << e.steps << "dump\nrun saveas\nrun cmd undo\ndump\nrun saveas\n";
+        script << "answer file vox/" << e.name << "_pending_before.vox\n"
+               << "answer file vox/" << e.name << "_pending_undone.vox\n";
+    for (const Edit& e : edits)
+        script << "run saveas\n" << e.steps << "key ENTER\ndump\nrun saveas\nrun cmd undo\ndump\nrun saveas\n";
+    script << "run set b_type paint\nrun set b_mode box\nrun set b_gizmo 0\n" << clickTop(-6.5f);
+    for (const Edit& e : edits)
+        script << "run saveas\n" << e.steps << "dump\nrun cmd undo\ndump\nrun saveas\n";
     script.close();
 
     const E2E_Outcome outcome = RunE2ECase("transform_undo", (dir / "case.txt").string());
     EXPECT_EQ(outcome.status, 0);
-    std::vector<int> counts;
-    for (size_t i = 0; i < edits.size(); ++i)
-        counts.insert(counts.end(), {1, 0});
-    EXPECT_EQ(UndoCounts(outcome.output), counts);
+    std::vector<int> undo, redo;
+    for (size_t i = 0; i < edits.size(); ++i) {
+        undo.insert(undo.end(), {1, 0});
+        redo.insert(redo.end(), {0, 1});
+    }
+    for (size_t i = 0; i < edits.size(); ++i) {
+        undo.insert(undo.end(), {1, 1});
+        redo.insert(redo.end(), {i == 0 ? 0 : 1, 1});
+    }
+    EXPECT_EQ(UndoCounts(outcome.output), undo);
+    EXPECT_EQ(RedoCounts(outcome.output), redo);
+    const std::string painted = ReadFileBytes<>(outcome.folder + "vox/box_pending_before.vox");
+    EXPECT_NE(painted, ReadFileBytes<>(outcome.folder + "vox/box_before.vox"));
     for (const Edit& e : edits) {
         const std::string prefix = outcome.folder + "vox/" + e.name;
         const std::string before = ReadFileBytes<>(prefix + "_before.vox");
         EXPECT_FALSE(before.empty()) << e.name;
         EXPECT_NE(ReadFileBytes<>(prefix + "_edited.vox"), before) << e.name;
         EXPECT_TRUE(ReadFileBytes<>(prefix + "_undone.vox") == before) << e.name;
+        EXPECT_TRUE(ReadFileBytes<>(prefix + "_pending_undone.vox") == painted) << e.name;
     }
     if (HasFailure())
         std::cout << "---- output ----\n" << outcome.output;
