@@ -450,6 +450,52 @@ TEST(TransformBrushesE2E, WrapAndScaleTurnOnlyTheSelection)
         std::cout << "---- output ----\n" << outcome.output;
 }
 
+// Wrap and scale boxes may reach past the edit volume; what falls outside is
+// cut at its faces. The block (x 1..4, colours 11..14) stretched to 20 cells
+// keeps x 1..15 (five cells per source column); wrapped to 20 cells it
+// repeats from x 1 every four cells; a SHIFT drag wraps it over x -1..6,
+// the repeats counted from x 1 both ways, so cell 0 takes the last column.
+TEST(TransformBrushesE2E, WrapAndScaleCutAtTheVolumeFaces)
+{
+    const fs::path dir = fs::path(testing::TempDir()) / "transform_cut_e2e";
+    std::string start;
+    Camera cam;
+    ASSERT_TRUE(PrepareCase("transform_cut", dir, "-30 30 60", start, cam));
+
+    const float block[6] = {-7, -2, 1, -3, 2, 5};
+    struct Case {
+        const char* brush;
+        float cells;
+        const char* modifiers;
+        std::vector<int> row;
+    };
+    const std::vector<Case> cases = {
+        {"scale", 16.5f, "", {0, 11, 11, 11, 11, 11, 12, 12, 12, 12, 12, 13, 13, 13, 13, 13}},
+        {"wrap", 16.5f, "", {0, 11, 12, 13, 14, 11, 12, 13, 14, 11, 12, 13, 14, 11, 12, 13}},
+        {"wrap", 2.5f, "SHIFT", {14, 11, 12, 13, 14, 11, 12, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+    };
+    std::ofstream script(dir / "case.txt");
+    script << start;
+    for (size_t i = 0; i < cases.size(); ++i)
+        script << "answer file vox/cut" << i << ".vox\n";
+    for (const Case& c : cases)
+        script << "run set b_type " << c.brush << "\n"
+               << DragPlusXCube(cam, block, c.cells, c.modifiers) << "key ENTER\n"
+               << "run saveas\n"
+               << "undo\n";
+    script.close();
+
+    const E2E_Outcome outcome = RunE2ECase("transform_cut", (dir / "case.txt").string());
+    EXPECT_EQ(outcome.status, 0);
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const QD_Volume v = ReadSavedVolume(outcome.folder + "vox/cut" + std::to_string(i) + ".vox");
+        ASSERT_EQ(v.size, kSize) << i;
+        EXPECT_EQ(Row(v), cases[i].row) << cases[i].brush << " " << cases[i].cells << " " << cases[i].modifiers;
+    }
+    if (HasFailure())
+        std::cout << "---- output ----\n" << outcome.output;
+}
+
 // Two rows along x in a 10^3 model: the upper one (colour 12, z = 5) is
 // selected, the lower one (colour 20, z = 2) is not. A quarter turn about z
 // stands the selected row along y; the lower row stays along x.
