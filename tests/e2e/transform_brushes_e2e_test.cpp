@@ -496,6 +496,36 @@ TEST(TransformBrushesE2E, WrapAndScaleCutAtTheVolumeFaces)
         std::cout << "---- output ----\n" << outcome.output;
 }
 
+// An empty model gives the wrap, scale and rotate brushes nothing to turn:
+// no gizmo, drags where it would be and ENTER record nothing and end well.
+int Nothing(int, int, int) { return 0; }
+
+TEST(TransformBrushesE2E, EmptyModelGivesNothingToTransform)
+{
+    const fs::path dir = fs::path(testing::TempDir()) / "transform_empty_e2e";
+    std::string start;
+    Camera cam;
+    ASSERT_TRUE(PrepareCase("transform_empty", dir, "-80 0 60", start, cam, kSize, Nothing));
+
+    const float volume[6] = {-8, -3, 0, 8, 3, 6};
+    std::ofstream script(dir / "case.txt");
+    script << start;
+    for (const char* brush : {"wrap", "scale"})
+        script << "run set b_type " << brush << "\n" << DragPlusXCube(cam, volume, 4.5f) << "key ENTER\n";
+    script << "run set b_type rotate\n"
+           << DragOnRing(cam, LRV_Vec3f(0, 0, 3), 45, 137, "SHIFT") << "key ENTER\n"
+           << "run set b_type attach\n"
+           << "dump\n";
+    script.close();
+
+    const E2E_Outcome outcome = RunE2ECase("transform_empty", (dir / "case.txt").string());
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_NE(outcome.output.find("\nediting: model\n"), std::string::npos);
+    EXPECT_EQ(UndoCounts(outcome.output), (std::vector<int>{0}));
+    if (HasFailure())
+        std::cout << "---- output ----\n" << outcome.output;
+}
+
 // Two rows along x in a 10^3 model: the upper one (colour 12, z = 5) is
 // selected, the lower one (colour 20, z = 2) is not. A quarter turn about z
 // stands the selected row along y; the lower row stays along x.
