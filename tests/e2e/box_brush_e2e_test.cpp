@@ -43,15 +43,6 @@ std::map<int, int> Histogram(const QD_Volume& v)
     return h;
 }
 
-// The undo counts of the state dumps, in order.
-std::vector<int> UndoCounts(const std::string& output)
-{
-    std::vector<int> out;
-    for (size_t at = output.find("\nundo: "); at != std::string::npos; at = output.find("\nundo: ", at + 1))
-        out.push_back(std::atoi(output.c_str() + at + 7));
-    return out;
-}
-
 // A fresh folder with the fixture and the case file's first line.
 fs::path PrepareCase(const std::string& name, std::ofstream& script)
 {
@@ -113,7 +104,7 @@ TEST(BoxBrushE2E, KeptBoxWaitsForEnterAndEscDropsIt)
 
     const E2E_Outcome outcome = RunE2ECase("box_brush", (dir / "case.txt").string());
     EXPECT_EQ(outcome.status, 0);
-    EXPECT_EQ(UndoCounts(outcome.output), (std::vector<int>{0, 0, 1, 2}));
+    EXPECT_EQ(DumpCounts(outcome.output, "undo"), (std::vector<int>{0, 0, 1, 2}));
 
     const int block = 4 * 4 * 4;
     const QD_Volume dropped = ReadSavedVolume(outcome.folder + "vox/dropped.vox");
@@ -176,7 +167,7 @@ TEST(BoxBrushE2E, MirrorAndConsoleEditCommitFirst)
 
     const E2E_Outcome outcome = RunE2ECase("box_brush_mirror", (dir / "case.txt").string());
     EXPECT_EQ(outcome.status, 0);
-    EXPECT_EQ(UndoCounts(outcome.output), (std::vector<int>{1, 1, 0, 2}));
+    EXPECT_EQ(DumpCounts(outcome.output, "undo"), (std::vector<int>{1, 1, 0, 2}));
 
     const QD_Volume slice = ReadSavedVolume(outcome.folder + "vox/slice.vox");
     std::map<int, int> colours = Histogram(slice);
@@ -237,7 +228,7 @@ TEST(BoxBrushE2E, CodeBoxAttachesWhatTheShaderGives)
     const E2E_Outcome outcome = RunE2ECase("code_brush", (dir / "case.txt").string());
     EXPECT_EQ(outcome.status, 0);
     EXPECT_NE(outcome.output.find("e2e: run ok: xs_load"), std::string::npos);
-    EXPECT_EQ(UndoCounts(outcome.output), (std::vector<int>{0, 0, 1}));
+    EXPECT_EQ(DumpCounts(outcome.output, "undo"), (std::vector<int>{0, 0, 1}));
 
     const QD_Volume none = ReadSavedVolume(outcome.folder + "vox/none.vox");
     EXPECT_EQ(Histogram(none), (std::map<int, int>{{kColour, 64}}));

@@ -458,19 +458,12 @@ TEST(VoxelBrushHoverE2E, StampShownAboveSizeOne)
     script.close();
     const E2E_Outcome outcome = RunE2ECase(name, (dir / "case.txt").string());
     EXPECT_EQ(outcome.status, 0);
-    std::vector<std::string> want, got;
+    std::vector<std::string> want;
     for (const Hover& h : hovers)
         want.push_back(h.preview);
-    const std::string prefix = "e2e: preview ";
-    for (size_t at = outcome.output.find(prefix); at != std::string::npos; at = outcome.output.find(prefix, at + 1)) {
-        const size_t from = at + prefix.size();
-        got.push_back(outcome.output.substr(from, outcome.output.find('\n', from) - from));
-    }
-    EXPECT_EQ(got, want);
+    EXPECT_EQ(LinesAfter(outcome.output, "e2e: preview "), want);
     // The size drags recorded nothing; the stroke one step.
-    const size_t first = outcome.output.find("\nundo: ");
-    EXPECT_EQ(outcome.output.compare(first, 9, "\nundo: 0\n"), 0);
-    EXPECT_NE(outcome.output.find("\nundo: 1\n", first + 1), std::string::npos);
+    EXPECT_EQ(DumpCounts(outcome.output, "undo"), (std::vector<int>{0, 1}));
     if (HasFailure())
         std::cout << "---- output of " << name << " ----\n" << outcome.output;
 }

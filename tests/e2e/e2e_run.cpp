@@ -400,3 +400,20 @@ void RunE2ECaseText(const std::string& name, const std::string& text)
     if (testing::Test::HasFailure())
         std::cout << "---- case " << name << " ----\n" << text << "---- output ----\n" << outcome.output;
 }
+
+std::vector<std::string> LinesAfter(const std::string& output, const std::string& prefix)
+{
+    std::vector<std::string> out;
+    for (const std::string& line : Lines(output))
+        if (line.compare(0, prefix.size(), prefix) == 0)
+            out.push_back(line.substr(prefix.size()));
+    return out;
+}
+
+std::vector<int> DumpCounts(const std::string& output, const std::string& key)
+{
+    std::vector<int> out;
+    for (const std::string& rest : LinesAfter(output, key + ": "))
+        out.push_back(std::atoi(rest.c_str()));
+    return out;
+}

@@ -9,6 +9,7 @@
 #include "script.h"
 
 #include <string>
+#include <vector>
 
 struct E2E_Outcome {
     int status = -1;    // the driver's exit status; -1 when it did not exit
@@ -26,3 +27,9 @@ void CheckE2EExpectations(const E2E_Script& script, const E2E_Outcome& outcome);
 // A case given as text: written to the runs folder as <name>.txt, run, its
 // expectations checked; the case and its output are printed when any failed.
 void RunE2ECaseText(const std::string& name, const std::string& text);
+
+// The rest of every output line that starts with the prefix, in order.
+std::vector<std::string> LinesAfter(const std::string& output, const std::string& prefix);
+
+// The numbers of one line of the state dumps ("undo", "redo"), in order.
+std::vector<int> DumpCounts(const std::string& output, const std::string& key);

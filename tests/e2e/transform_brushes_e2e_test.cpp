@@ -152,18 +152,6 @@ TEST(TransformBrushesE2E, RotateRowQuarterTurnAboutZ)
         std::cout << "---- output ----\n" << outcome.output;
 }
 
-// The hint lines "e2e: hint ..." in order.
-std::vector<std::string> Hints(const std::string& output)
-{
-    std::vector<std::string> out;
-    const std::string prefix = "e2e: hint ";
-    for (size_t at = output.find(prefix); at != std::string::npos; at = output.find(prefix, at + 1)) {
-        const size_t from = at + prefix.size();
-        out.push_back(output.substr(from, output.find('\n', from) - from));
-    }
-    return out;
-}
-
 // A box kept by the gizmo has its own undo until ENTER: a handle drag
 // widens the box of one clicked column, "cmd undo_brush" gives the first box
 // back, "cmd redo_brush" and "cmd undo_brush" walk the step again, and ENTER
@@ -214,15 +202,11 @@ TEST(TransformBrushesE2E, KeptBoxHandleDragAndBrushUndo)
 
     const E2E_Outcome outcome = RunE2ECase("box_brush_undo", (dir / "case.txt").string());
     EXPECT_EQ(outcome.status, 0);
-    std::vector<int> undo;
-    for (size_t at = outcome.output.find("\nundo: "); at != std::string::npos;
-         at = outcome.output.find("\nundo: ", at + 1))
-        undo.push_back(std::atoi(outcome.output.c_str() + at + 7));
-    EXPECT_EQ(undo, (std::vector<int>{0, 1, 0, 1}));
+    EXPECT_EQ(DumpCounts(outcome.output, "undo"), (std::vector<int>{0, 1, 0, 1}));
 
     // The cursor status after the click, then the box sizes: one column,
     // four after the redo, one again.
-    EXPECT_EQ(Hints(outcome.output), (std::vector<std::string>{"x:3   y:3   z:4   i:13 ", "x.1   y.6   z.6  ",
+    EXPECT_EQ(LinesAfter(outcome.output, "e2e: hint "), (std::vector<std::string>{"x:3   y:3   z:4   i:13 ", "x.1   y.6   z.6  ",
                                                                 "x.4   y.6   z.6  ", "x.1   y.6   z.6  "}));
 
     // Undone: only column 3 painted, in one new colour.
@@ -313,24 +297,6 @@ TEST(TransformBrushesE2E, HandleDragThenEnter)
         std::cout << "---- output ----\n" << outcome.output;
 }
 
-// The undo counts of the state dumps, in order.
-std::vector<int> UndoCounts(const std::string& output)
-{
-    std::vector<int> out;
-    for (size_t at = output.find("\nundo: "); at != std::string::npos; at = output.find("\nundo: ", at + 1))
-        out.push_back(std::atoi(output.c_str() + at + 7));
-    return out;
-}
-
-// The redo counts of the state dumps, in order.
-std::vector<int> RedoCounts(const std::string& output)
-{
-    std::vector<int> out;
-    for (size_t at = output.find("\nredo: "); at != std::string::npos; at = output.find("\nredo: ", at + 1))
-        out.push_back(std::atoi(output.c_str() + at + 7));
-    return out;
-}
-
 // "cmd undo" after a box, wrap, scale, rotate or resize edit gives the model
 // back exactly: the file saved after the undo holds the bytes of the one
 // saved before the edit. First each edit is committed with ENTER (and saved,
@@ -391,8 +357,8 @@ TEST(TransformBrushesE2E, ConsoleUndoOfAnEditSavesTheSameBytes)
         undo.insert(undo.end(), {1, 1});
         redo.insert(redo.end(), {i == 0 ? 0 : 1, 1});
     }
-    EXPECT_EQ(UndoCounts(outcome.output), undo);
-    EXPECT_EQ(RedoCounts(outcome.output), redo);
+    EXPECT_EQ(DumpCounts(outcome.output, "undo"), undo);
+    EXPECT_EQ(DumpCounts(outcome.output, "redo"), redo);
     const std::string painted = ReadFileBytes<>(outcome.folder + "vox/box_pending_before.vox");
     EXPECT_NE(painted, ReadFileBytes<>(outcome.folder + "vox/box_before.vox"));
     for (const Edit& e : edits) {
@@ -521,7 +487,7 @@ TEST(TransformBrushesE2E, EmptyModelGivesNothingToTransform)
     const E2E_Outcome outcome = RunE2ECase("transform_empty", (dir / "case.txt").string());
     EXPECT_EQ(outcome.status, 0);
     EXPECT_NE(outcome.output.find("\nediting: model\n"), std::string::npos);
-    EXPECT_EQ(UndoCounts(outcome.output), (std::vector<int>{0}));
+    EXPECT_EQ(DumpCounts(outcome.output, "undo"), (std::vector<int>{0}));
     if (HasFailure())
         std::cout << "---- output ----\n" << outcome.output;
 }
