@@ -66,8 +66,8 @@ bool PrepareCase(const std::string& name, const fs::path& dir, const std::string
     return false;
 }
 
-// "drag scene" from the +X resize cube of the box to cells further along x.
-std::string DragPlusXCube(const Camera& cam, const float box[6], float cells, const char* modifiers = "")
+// The middle of the +X resize cube of the box in the world.
+LRV_Vec3f PlusXCube(const Camera& cam, const float box[6])
 {
     const LRV_Vec3f centre((box[0] + box[3]) / 2, (box[1] + box[4]) / 2, (box[2] + box[5]) / 2);
     float k = cam.h[1] * 0.5f;
@@ -75,6 +75,13 @@ std::string DragPlusXCube(const Camera& cam, const float box[6], float cells, co
         k *= std::max(-(centre - cam.p).Dot(cam.z), 1.0f);
     LRV_Vec3f handle = centre;
     handle[0] = box[3] + 0.54f * k;
+    return handle;
+}
+
+// "drag scene" from the +X resize cube of the box to cells further along x.
+std::string DragPlusXCube(const Camera& cam, const float box[6], float cells, const char* modifiers = "")
+{
+    const LRV_Vec3f handle = PlusXCube(cam, box);
     LRV_Vec3f to = handle;
     to[0] += cells;
     const LRV_Vec2f a = Project(cam, handle), b = Project(cam, to);
@@ -458,6 +465,42 @@ TEST(TransformBrushesE2E, WrapAndScaleCutAtTheVolumeFaces)
         ASSERT_EQ(v.size, kSize) << i;
         EXPECT_EQ(Row(v), cases[i].row) << cases[i].brush << " " << cases[i].cells << " " << cases[i].modifiers;
     }
+    if (HasFailure())
+        std::cout << "---- output ----\n" << outcome.output;
+}
+
+// Keys pressed while a handle is dragged are swallowed: ENTER halfway
+// through a scale or wrap drag commits nothing, the released box stays
+// pending until the next ENTER, which commits the whole drag.
+TEST(TransformBrushesE2E, EnterDuringAHandleDragWaits)
+{
+    const fs::path dir = fs::path(testing::TempDir()) / "transform_key_mid_drag_e2e";
+    std::string start;
+    Camera cam;
+    ASSERT_TRUE(PrepareCase("transform_key_mid_drag", dir, "-30 30 60", start, cam));
+
+    const float block[6] = {-7, -2, 1, -3, 2, 5};
+    const LRV_Vec3f handle = PlusXCube(cam, block);
+    std::ostringstream stroke;
+    stroke << "stroke scene " << handle[0] << " " << handle[1] << " " << handle[2] << " " << handle[0] + 4.5f << " "
+           << handle[1] << " " << handle[2] << " key ENTER\n";
+    std::ofstream script(dir / "case.txt");
+    script << start << "answer file vox/scaled.vox\n"
+           << "answer file vox/wrapped.vox\n";
+    for (const char* brush : {"scale", "wrap"})
+        script << "run set b_type " << brush << "\n" << stroke.str() << "dump\nkey ENTER\ndump\nrun saveas\nundo\n";
+    script.close();
+
+    const E2E_Outcome outcome = RunE2ECase("transform_key_mid_drag", (dir / "case.txt").string());
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(DumpCounts(outcome.output, "undo"), (std::vector<int>{0, 1, 0, 1}));
+    std::vector<int> want(16, 0);
+    for (int x = 1; x <= 8; ++x)
+        want[size_t(x)] = 11 + (x - 1) / 2;
+    EXPECT_EQ(Row(ReadSavedVolume(outcome.folder + "vox/scaled.vox")), want);
+    for (int x = 1; x <= 8; ++x)
+        want[size_t(x)] = 11 + (x - 1) % 4;
+    EXPECT_EQ(Row(ReadSavedVolume(outcome.folder + "vox/wrapped.vox")), want);
     if (HasFailure())
         std::cout << "---- output ----\n" << outcome.output;
 }
