@@ -14,6 +14,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "scene/node.h"
@@ -23,6 +24,30 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// The scene view's camera after the start-up lines, printed by a run of its
+// own named name; false (with the output as a failure) without one.
+bool LookCamera(const fs::path& dir, const std::string& name, const std::string& start, Camera& cam)
+{
+    std::ofstream(dir / (name + ".txt")) << start << "camera scene\n";
+    const E2E_Outcome look = RunE2ECase(name, (dir / (name + ".txt")).string());
+    const bool ok = ReadCamera(look.output, cam);
+    EXPECT_TRUE(ok) << look.output;
+    return ok;
+}
+
+// Every "e2e: camera scene" line of the output, in order.
+std::vector<Camera> Cameras(const std::string& output)
+{
+    std::vector<Camera> out;
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);) {
+        Camera cam;
+        if (line.rfind("e2e: camera scene ", 0) == 0 && ReadCamera(line, cam))
+            out.push_back(cam);
+    }
+    return out;
+}
 
 // A "drag scene" line between two world points (a click when they agree).
 std::string Drag(const Camera& cam, const LRV_Vec3f& from, const LRV_Vec3f& to, const char* modifiers = "")
@@ -219,6 +244,108 @@ TEST(ObjectBrushesE2E, RectangleSelects)
         if (line.rfind("selected: ", 0) == 0)
             selected.push_back(line.substr(10));
     EXPECT_EQ(selected, (std::vector<std::string>{"2 0:a 1:b", "1 2:c"})) << outcome.output;
+}
+
+// The focus key held over a click: the camera glides to look at the clicked
+// cell's centre, keeping its direction and distance (so its position moves by
+// the focus point's move; every orbit below looks at the origin). Tried on
+// b's top face (the scene pick reports the empty cell in front of a face on
+// the positive side), on the ground, with b's model open (the model's own
+// pick reports the voxel) and on the sky, which changes nothing. The key's release hands the press back
+// to the settings' brush: a plain click then selects.
+TEST(ObjectBrushesE2E, FocusKeyClickCentresTheCamera)
+{
+    const fs::path dir = fs::path(testing::TempDir()) / "focus_brush_e2e";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const std::string start = "setup fixture three scene.vox\nargs scene.vox\norbit scene -50 20 90\n";
+    // A low view for the sky: the ray through a point 15 above the origin
+    // climbs past everything.
+    const std::string low = "orbit scene -5 20 90\n";
+    const auto focusClick = [](float x, float y, float z) {
+        std::ostringstream s;
+        s << "stroke scene " << x << " " << y << " " << z << " " << x << " " << y << " " << z
+          << " hold F\nwait 45\ncamera scene\n";
+        return s.str();
+    };
+    std::ostringstream script;
+    script << start << "camera scene\n"
+           << focusClick(10.5f, 0.5f, 2) << "orbit scene -50 20 90\n"
+           << focusClick(10.5f, 25.5f, 0) << "orbit scene -50 20 90\npath 1\n"
+           << focusClick(10.5f, 0.5f, 2) << "path\norbit scene -50 20 90\n"
+           << low << "camera scene\n"
+           << focusClick(0, 0, 15) << "orbit scene -50 20 90\n"
+           << "stroke scene 20.5 0.5 2 20.5 0.5 2\ndump\n";
+    std::ofstream(dir / "case.txt") << script.str();
+    const E2E_Outcome outcome = RunE2ECase("focus_brush", (dir / "case.txt").string());
+    EXPECT_EQ(outcome.status, 0);
+    const std::vector<Camera> cams = Cameras(outcome.output);
+    ASSERT_EQ(cams.size(), 6u) << outcome.output;
+    const struct {
+        const char* what;
+        int before, after;
+        LRV_Vec3f focus;
+    } table[] = {{"the cell in front of b's top face", 0, 1, {10.5f, 0.5f, 2.5f}},
+                 {"the ground cell", 0, 2, {10.5f, 25.5f, 0.5f}},
+                 {"the open model's top voxel", 0, 3, {10.5f, 0.5f, 1.5f}},
+                 {"the sky: no move", 4, 5, {0, 0, 0}}};
+    for (const auto& c : table) {
+        const LRV_Vec3f moved = cams[size_t(c.after)].p - cams[size_t(c.before)].p;
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(moved[i], c.focus[i], 1e-3f) << c.what << " axis " << i;
+        EXPECT_NEAR((cams[size_t(c.after)].z - cams[size_t(c.before)].z).Length(), 0, 1e-5f) << c.what;
+    }
+    EXPECT_NE(outcome.output.find("selected: 1 2:c"), std::string::npos) << outcome.output;
+    if (HasFailure())
+        std::cout << "---- output ----\n" << outcome.output;
+}
+
+// The wrap brush on b with a spacing of 2 on x (cells 6 wide): the +X resize
+// cube dragged 13 further out makes the box three cells long, ENTER puts
+// three copies of b 6 apart in its place (at the front of the children, as
+// the new selection) in one step, and the console's undo
+// gives back the scene as it was, byte for byte once saved.
+TEST(ObjectBrushesE2E, WrapDragEnterCopiesAndUndo)
+{
+    const fs::path dir = fs::path(testing::TempDir()) / "wrap_brush_e2e";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const std::string start = "setup fixture three scene.vox\nargs scene.vox\norbit scene -50 20 90\n";
+    Camera cam;
+    if (!LookCamera(dir, "wrap_brush_look", start, cam))
+        return;
+    // b's cell: x 8 .. 14, y and z -2 .. 2. The cube handle of the +X face
+    // lies 0.5 to 0.58 handle units past the face (a unit is half the view's
+    // half height at the box centre's depth).
+    const LRV_Vec3f centre(11, 0, 0);
+    float unit = 0.5f * cam.h[1];
+    if (!cam.ortho)
+        unit *= std::max(-(centre - cam.p).Dot(cam.z), 1.0f);
+    const LRV_Vec3f cube(14 + 0.54f * unit, 0, 0);
+    std::ostringstream text;
+    text << start << "answer file before.vox\nanswer file copies.vox\nanswer file undone.vox\n"
+         << "run set b_obj wrap\nrun set b_obj_wrap_space_x 2\nselect 1\nrun saveas\n"
+         << Drag(cam, cube, cube + LRV_Vec3f(13, 0, 0)) << "key ENTER\ndump\nrun saveas\n"
+         << "run cmd undo\ndump\nrun saveas\n"
+         << "expect exit 0\n"
+         << "expect next-line selected: 3 0:b 1:b 2:b\nexpect next-line undo: 1\n"
+         << "expect next-line selected: 1 1:b\nexpect next-line undo: 0\n"
+         << "expect same-file before.vox undone.vox\n";
+    const std::string file = (dir / "case.txt").string();
+    std::ofstream(file) << text.str();
+    E2E_Script script;
+    ASSERT_TRUE(script.Load(file));
+    const E2E_Outcome outcome = RunE2ECase("wrap_brush", file);
+    CheckE2EExpectations(script, outcome);
+    using Nodes = std::vector<std::pair<std::string, LRV_Vec3i>>;
+    Nodes copies = SavedNodes(outcome.folder + "copies.vox");
+    std::sort(copies.begin(), copies.end(), [](const auto& l, const auto& r) {
+        return std::tie(l.first, l.second[0]) < std::tie(r.first, r.second[0]);
+    });
+    const Nodes want = {{"a", {0, 0, 0}}, {"b", {10, 0, 0}}, {"b", {16, 0, 0}}, {"b", {22, 0, 0}}, {"c", {20, 0, 0}}};
+    EXPECT_EQ(copies, want);
+    if (HasFailure())
+        std::cout << "---- output ----\n" << outcome.output;
 }
 
 } // namespace
