@@ -2,6 +2,7 @@
 
 #include "brushes/layer_preview.h"
 #include "commands/scene/node_size.h"
+#include "render/model_renderer.h"
 #include "editor/editor_globals.h"
 #include "editor/env.h"
 #include "render/gl_uniform.h"
@@ -99,7 +100,19 @@ void QD_ResizeBrush::Activate(QD_Env* env)
     ActivateBox(env, nullptr);
 }
 
-void QD_ResizeBrush::Deactivate() { DeactivateBox(); }
+void QD_ResizeBrush::Deactivate()
+{
+    ShowResizeBox(QD_IntBox());
+    DeactivateBox();
+}
+
+void QD_ResizeBrush::ShowResizeBox(const QD_IntBox& box)
+{
+    if (!m_env || !m_env->m_modelRenderer)
+        return;
+    m_env->m_modelRenderer->m_resizeBox = box;
+    m_env->m_modelRenderer->m_displayNode.MarkDirty();
+}
 
 void QD_ResizeBrush::OnVolumeChanged()
 {
@@ -109,10 +122,15 @@ void QD_ResizeBrush::OnVolumeChanged()
         s = 256;
     m_sourceBox = m_volumeBox;
     SetBox(m_sourceBox);
+    ShowResizeBox(QD_IntBox());
     ClearBoxHistory();
 }
 
-void QD_ResizeBrush::OnBoxChanged() { Redraw(); }
+void QD_ResizeBrush::OnBoxChanged()
+{
+    ShowResizeBox(Changed() ? LocalBox(m_box) : QD_IntBox());
+    Redraw();
+}
 
 void QD_ResizeBrush::OnCommit()
 {

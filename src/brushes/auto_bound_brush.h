@@ -42,6 +42,10 @@ protected:
     void OnVolumeChanged() override;
     void OnBoxChanged() override;
     void OnCommit() override;
+
+private:
+    // The model renderer's outline of the pending size (empty: none).
+    void ShowResizeBox(const QD_IntBox& box);
 };
 
 class QD_TransformBrush : public QD_AutoBoundBrush {

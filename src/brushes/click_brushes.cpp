@@ -116,7 +116,7 @@ bool QD_PtBrush::OnLeftDown(const OS_MouseState& mouse)
         if (i <= 0 || i > 256)
             return true;
         if (i <= 255)
-            m_env->RunCommandText(FormatString("index %d", i), "");
+            IssueColorIndex(m_env, i);
         g_editorGlobals.m_materialIndex = i;
         QD_BroadcastEvent(QD_EventKind::PathTrace, 0);
     } else if (m_view->keyFocus) {

@@ -1,12 +1,14 @@
 #include "brushes/color_brush.h"
 
-#include "editor/editor_globals.h"
+#include "brushes/issue_command.h"
 #include "editor/env.h"
+#include "render/scene_renderer.h"
 #include "render/scene_view.h"
 #include "scene/node.h"
 #include "scene/palette.h"
 #include "scene/scene.h"
 
+#include <cmath>
 #include <cstdio>
 
 bool QD_ColorBrush::OnLeftDown(const OS_MouseState& mouse)
@@ -15,20 +17,30 @@ bool QD_ColorBrush::OnLeftDown(const OS_MouseState& mouse)
         return true;
     Redraw();
     m_dragging = true;
+    // The edited model's voxel under the cursor, and how far it lies.
     int c = 0;
+    float d = -1.0f;
     const std::vector<std::shared_ptr<QD_XformNode>>& path = m_env->m_document.m_path;
     if (!path.empty() && IsShapeNode(path.back()->child.get())) {
         QD_VoxelHit hit;
-        if (PickAt(mouse.position, hit) && (hit.layer == QD_VoxelHit::kBase || hit.layer == QD_VoxelHit::kSelection))
+        if (PickAt(mouse.position, hit) && (hit.layer == QD_VoxelHit::kBase || hit.layer == QD_VoxelHit::kSelection)) {
             c = hit.colour;
+            d = hit.distance;
+        }
     }
-    const int f = 0; // the scene's colour pick pass is not there yet: the model alone answers
+    // The scene's colour index at the cursor, from what lies in front of that
+    // voxel: another model in front wins.
+    int f = 0;
+    if (QD_SceneRenderer* renderer = m_env->m_sceneRenderer.get(); renderer && m_view) {
+        QD_NodePath open;
+        open.path = path;
+        if (renderer->RenderPickPass(m_env->m_document.m_scene, open, 3, m_view->frame, m_view->camera,
+                                     mouse.position, 1, renderer->m_infoPickProgram, d))
+            f = int(std::floor(renderer->m_pickTexels[3] + 0.5f));
+    }
     int index = 0;
-    if (f > 0 || c != 0) {
+    if ((f > 0 || c != 0) && IssueColorIndex(m_env, f >= 1 ? f : c))
         index = f >= 1 ? f : c;
-        // The current colour index, as the "index" command sets it.
-        g_editorGlobals.m_colorIndex = index;
-    }
     int entry = 0;
     const QD_Scene* scene = m_env->m_document.m_scene.get();
     if (scene && scene->palette && index >= 0 && size_t(index) < scene->palette->colours.size() &&

@@ -85,7 +85,7 @@ void QD_ObjectBrush::ResetDrag()
     m_copyMode = 0;
     m_selectOp = 0;
     m_pickedChild = -1;
-    m_band = LRV_Rect();
+    m_band.rect = LRV_Rect();
     std::fill(m_lastOffset, m_lastOffset + 3, 0);
     m_lastTurns = 0;
     m_dragBox = QD_IntBox();
@@ -282,8 +282,8 @@ bool QD_ObjectBrush::OnLeftDrag(const OS_MouseState& mouse)
         break;
     }
     case kRectangle:
-        m_band.x1 = mouse.position[0] + 0.5f;
-        m_band.y1 = mouse.position[1] + 0.5f;
+        m_band.rect.x1 = mouse.position[0] + 0.5f;
+        m_band.rect.y1 = mouse.position[1] + 0.5f;
         Redraw();
         break;
     case kFreeMove:
@@ -338,7 +338,7 @@ void FinishNodeSelection(QD_Env* env, const UI_SceneView* view, const LRV_Rect& 
     }
 }
 
-void QD_ObjectBrush::FinishSelection() { FinishNodeSelection(m_env, m_view, m_band, m_pickedChild, m_selectOp); }
+void QD_ObjectBrush::FinishSelection() { FinishNodeSelection(m_env, m_view, m_band.rect, m_pickedChild, m_selectOp); }
 
 bool QD_ObjectBrush::OnLeftUp(const OS_MouseState&)
 {
@@ -405,7 +405,6 @@ void DrawChildOutline(QD_Env* env, const UI_SceneView* view, int child, R_Vertex
 
 void QD_ObjectBrush::OnDraw(const LRV_Rect& rect, const R_View&)
 {
-    (void)rect;
     if (m_dragging)
         DrawChildOutline(m_env, m_view, m_pickedChild, m_outline);
     m_translateGizmo.Draw(kWorldBox);
@@ -430,10 +429,13 @@ void QD_ObjectBrush::OnDraw(const LRV_Rect& rect, const R_View&)
         glMatrixMode(GL_MODELVIEW);
         glPopMatrix();
     }
+    if (m_dragMode == kRectangle)
+        m_band.Draw(rect);
 }
 
 void QD_ObjectBrush::Deactivate()
 {
+    m_band.batch.vertices.Free();
     m_outline.vertices.Free();
     QD_Brush::Deactivate();
 }
@@ -446,8 +448,8 @@ bool QD_ObjectSelectBrush::OnLeftDown(const OS_MouseState& mouse)
         return true;
     m_selectOp = SelectOpOfModifiers(mouse.modifiers);
     m_pickedChild = PickChild(mouse.position);
-    m_band = LRV_Rect{mouse.position[0] + 0.5f, mouse.position[1] + 0.5f, mouse.position[0] + 0.5f,
-                      mouse.position[1] + 0.5f};
+    m_band.rect = LRV_Rect{mouse.position[0] + 0.5f, mouse.position[1] + 0.5f, mouse.position[0] + 0.5f,
+                           mouse.position[1] + 0.5f};
     Redraw();
     m_dragMode = kRectangle;
     return true;

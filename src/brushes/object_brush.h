@@ -20,6 +20,7 @@
 
 #include "base/vec.h"
 #include "brushes/object_rotate_gizmo.h"
+#include "brushes/rubber_band.h"
 #include "brushes/translate_gizmo.h"
 #include "editor/brush.h"
 #include "platform/vertex_batch.h"
@@ -89,7 +90,7 @@ public:
     std::shared_ptr<QD_CMD_TransformNodes> m_pendingTransform;
     std::shared_ptr<QD_CMD_AddNodes> m_pendingAdd;
     QD_TranslateGizmo m_translateGizmo;
-    LRV_Rect m_band; // window points: the press corner and the cursor
+    QD_RubberBand m_band; // window points: the press corner and the cursor
     QD_ObjectRotateGizmo m_rotateGizmo;
     R_VertexBatch m_outline;
     int m_lastOffset[3] = {0, 0, 0};

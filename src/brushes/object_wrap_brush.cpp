@@ -211,7 +211,7 @@ bool QD_ObjectWrapBrush::OnLeftDown(const OS_MouseState& mouse)
     m_dragMode = kIdle;
     m_selectOp = 0;
     m_pickedChild = -1;
-    m_band = LRV_Rect();
+    m_band.rect = LRV_Rect();
     UpdateGizmo(true);
     if (m_gizmo.m_pickedKind != 0) {
         m_boxNode.Update();
@@ -221,8 +221,8 @@ bool QD_ObjectWrapBrush::OnLeftDown(const OS_MouseState& mouse)
     } else if (m_env && m_env->m_document.m_selection.GetOpenGroup()) {
         m_selectOp = SelectOpOfModifiers(mouse.modifiers);
         m_pickedChild = PickOpenGroupChild(m_env, m_view, mouse.position);
-        m_band = LRV_Rect{mouse.position[0] + 0.5f, mouse.position[1] + 0.5f, mouse.position[0] + 0.5f,
-                          mouse.position[1] + 0.5f};
+        m_band.rect = LRV_Rect{mouse.position[0] + 0.5f, mouse.position[1] + 0.5f, mouse.position[0] + 0.5f,
+                               mouse.position[1] + 0.5f};
         m_dragMode = kRectangle;
     }
     ShowCounts();
@@ -256,8 +256,8 @@ bool QD_ObjectWrapBrush::OnLeftDrag(const OS_MouseState& mouse)
             }
         }
     } else if (m_dragMode == kRectangle) {
-        m_band.x1 = mouse.position[0] + 0.5f;
-        m_band.y1 = mouse.position[1] + 0.5f;
+        m_band.rect.x1 = mouse.position[0] + 0.5f;
+        m_band.rect.y1 = mouse.position[1] + 0.5f;
     }
     if (m_view)
         m_view->SetNeedsDisplay();
@@ -270,7 +270,7 @@ void QD_ObjectWrapBrush::EndDrag()
     m_dragMode = kIdle;
     m_selectOp = 0;
     m_pickedChild = -1;
-    m_band = LRV_Rect();
+    m_band.rect = LRV_Rect();
 }
 
 bool QD_ObjectWrapBrush::OnLeftUp(const OS_MouseState&)
@@ -278,7 +278,7 @@ bool QD_ObjectWrapBrush::OnLeftUp(const OS_MouseState&)
     if (!m_dragging)
         return true;
     if (m_dragMode == kRectangle)
-        FinishNodeSelection(m_env, m_view, m_band, m_pickedChild, m_selectOp);
+        FinishNodeSelection(m_env, m_view, m_band.rect, m_pickedChild, m_selectOp);
     EndDrag();
     EndStroke();
     return true;
@@ -319,13 +319,14 @@ void QD_ObjectWrapBrush::Deactivate()
         m_env->m_document.m_sceneChanged.RemoveLink(&m_cellNode);
         m_env->m_document.m_selectionChanged.RemoveLink(&m_cellNode);
     }
+    m_band.batch.vertices.Free();
     m_outline.vertices.Free();
     m_gridBatch.vertices.Free();
     m_gizmo.Hide();
     QD_Brush::Deactivate();
 }
 
-void QD_ObjectWrapBrush::OnDraw(const LRV_Rect&, const R_View&)
+void QD_ObjectWrapBrush::OnDraw(const LRV_Rect& rect, const R_View&)
 {
     if (m_dragging)
         DrawChildOutline(m_env, m_view, m_pickedChild, m_outline);
@@ -350,4 +351,6 @@ void QD_ObjectWrapBrush::OnDraw(const LRV_Rect&, const R_View&)
         glPopMatrix();
     }
     m_gizmo.Draw(false);
+    if (m_dragMode == kRectangle)
+        m_band.Draw(rect);
 }

@@ -13,6 +13,7 @@
 
 #include "base/dg_node.h"
 #include "brushes/bound_gizmo.h"
+#include "brushes/rubber_band.h"
 #include "editor/brush.h"
 #include "platform/vertex_batch.h"
 #include "scene/int_box.h"
@@ -51,7 +52,7 @@ public:
     int m_selectOp = 0;
     int m_pickedChild = -1;
     QD_BoundGizmo m_gizmo;
-    LRV_Rect m_band; // window points
+    QD_RubberBand m_band; // window points
     R_VertexBatch m_gridBatch;
     R_VertexBatch m_outline;
     QD_IntBox m_cellBox;

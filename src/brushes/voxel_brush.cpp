@@ -88,7 +88,11 @@ void QD_VoxelBrush::SetBrushSize(int size)
     size = std::clamp(size, 1, 64);
     if (size == g_editorGlobals.m_bVoxSize)
         return;
-    g_editorGlobals.m_bVoxSize = size;
+    // Through the settings, so that the size slider and the key's callback follow.
+    if (m_env)
+        m_env->SetIntValue(&g_editorGlobals.m_bVoxSize, size);
+    else
+        g_editorGlobals.m_bVoxSize = size;
     RefreshHoverPreview();
 }
 

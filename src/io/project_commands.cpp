@@ -146,8 +146,10 @@ bool QD_CMD_ProjectFile::OpenScene(std::string path)
     QD_IRenderFileSettings* render = env.m_renderFile.get();
     const std::string keptLight = render ? render->GetLightName() : std::string();
     std::shared_ptr<QD_Scene> scene = LoadVoxScene(env, path, -1);
-    if (!scene)
+    if (!scene) {
+        LogError("failed to open scene : %s", path.c_str());
         return false;
+    }
     std::string light;
     if (render) {
         light = render->GetLightName();
@@ -169,8 +171,10 @@ bool QD_CMD_ProjectFile::RecoverScene(std::string path)
     if (!AskToSave("Recover Model"))
         return false;
     std::shared_ptr<QD_Scene> scene = RecoverVoxModels(path);
-    if (!scene)
+    if (!scene) {
+        LogError("failed to recover scene : %s", path.c_str());
         return false;
+    }
     env.m_document.SetScene(scene);
     env.m_document.SetFileName(path);
     return true;

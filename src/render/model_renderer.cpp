@@ -415,6 +415,7 @@ void QD_ModelRenderer::Draw(const LRV_Rect&, const R_View& view, const QD_Transf
     const int size[3] = {m_editor->m_size[0], m_editor->m_size[1], m_editor->m_size[2]};
     DrawFrameLines(size);
     DrawVolume(view, size, transform);
+    DrawResizeBox();
     glMatrixMode(GL_MODELVIEW);
     glPopMatrix();
 }
@@ -443,6 +444,23 @@ void QD_ModelRenderer::DrawFrameLines(const int size[3])
     glFrontFace(GL_CCW);
     glDepthMask(GL_TRUE);
     GLEntryTable::glUseProgram(0);
+}
+
+void QD_ModelRenderer::DrawResizeBox()
+{
+    if (m_resizeBox.IsEmpty())
+        return;
+    const float box[6] = {float(m_resizeBox.min[0]), float(m_resizeBox.min[1]), float(m_resizeBox.min[2]),
+                          float(m_resizeBox.max[0]), float(m_resizeBox.max[1]), float(m_resizeBox.max[2])};
+    m_resizeLines.Clear();
+    m_resizeLines.mode = GL_LINES;
+    m_resizeLines.SetColour(1, 0.8f, 0.25f, 1);
+    m_resizeLines.AddBoxLines(box);
+    // Over the model: the new size is seen where it cuts into the content too.
+    glDisable(GL_DEPTH_TEST);
+    glLineWidth(1.5f);
+    m_resizeLines.Draw();
+    glLineWidth(1);
 }
 
 void QD_ModelRenderer::DrawVolume(const R_View& view, const int size[3], const QD_Transform& transform)

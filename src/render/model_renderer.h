@@ -81,11 +81,13 @@ public:
     // After a scene change: frees the coarse grid's cells and the second map target.
     void ReleaseCaches();
 
-    // The render pass: the frame lines, then the volume, with the model-view
-    // matrix multiplied by transform (edit cells to world). rect is not used.
+    // The render pass: the frame lines, the volume, then the pending resize
+    // outline, with the model-view matrix multiplied by transform (edit cells
+    // to world). rect is not used.
     void Draw(const LRV_Rect& rect, const R_View& view, const QD_Transform& transform);
     void DrawVolume(const R_View& view, const int size[3], const QD_Transform& transform);
     void DrawFrameLines(const int size[3]);
+    void DrawResizeBox();
 
     // The node updates.
     void UploadBaseLayer();
@@ -156,6 +158,10 @@ public:
 
     // Only the part of the edit box inside it is shown, when valid (max exclusive).
     QD_IntBox m_clipBox;
+    // The size the resize brush would give the edit volume, in edit-volume
+    // cells (max exclusive), outlined over the model; nothing when empty.
+    QD_IntBox m_resizeBox;
+    R_VertexBatch m_resizeLines;
     float m_texAOffset[3] = {0, 0, 0};
     float m_texSOffset[3] = {0, 0, 0};
     std::shared_ptr<QD_Palette> m_palette;

@@ -9,6 +9,9 @@
 #include "test_files.h"
 
 #include "scene/model.h"
+#include "scene/node.h"
+#include "scene/scene.h"
+#include "scene/vox_file.h"
 #include "scene/volume.h"
 
 #include <gtest/gtest.h>
@@ -377,6 +380,43 @@ TEST(BrushUndoE2E, UndoneStrokeSavesTheSameBytes)
     const std::string after = ReadFileBytes(outcome.folder + "vox/after.vox");
     EXPECT_FALSE(before.empty());
     EXPECT_TRUE(after == before) << "sizes " << before.size() << " and " << after.size();
+    if (HasFailure())
+        std::cout << "---- output of " << name << " ----\n" << outcome.output;
+}
+
+// The colour pick sees the scene: over model b in front of the edited model a
+// it takes b's colour, not the colour of a's voxel behind. "corner": a is a
+// 4-cube of colour 1 over world -2..2, b one of colour 2 over 0..4.
+TEST(BrushPickE2E, AModelInFrontGivesItsColour)
+{
+    const std::string name = "brush_pick_in_front";
+    const fs::path dir = fs::path(testing::TempDir()) / name;
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    std::ofstream script(dir / "case.txt");
+    script << "setup fixture corner vox/in.vox\nargs vox/in.vox\nanswer file vox/out.vox\npath 0\nwait 3\n"
+           << "camera-set scene _mode=orth; _angle=-90 0 0; _focus=0 0 0; _radius=60; _frustum=6\n"
+           << "run index 5\nrun set b_type paint\nrun set b_mode vox\n"
+           // ALT picks over b's top (a's voxel (3, 3, 3) lies below it), then
+           // a's uncovered top voxel (0, 0, 3) is painted.
+           << "stroke scene 1.5 1.5 4 1.5 1.5 4 ALT\n"
+           << "stroke scene -1.5 -1.5 2 -1.5 -1.5 2\n"
+           << "run saveas\n";
+    script.close();
+    const E2E_Outcome outcome = RunE2ECase(name, (dir / "case.txt").string());
+    EXPECT_EQ(outcome.status, 0);
+
+    QD_VoxEditorState state;
+    const std::shared_ptr<QD_Scene> scene = ReadVoxFile(outcome.folder + "vox/out.vox", kVoxScene, state);
+    const QD_GroupNode* group = scene && scene->root ? AsGroupNode(scene->root->child).get() : nullptr;
+    ASSERT_TRUE(group && !group->children.empty());
+    const auto* a = dynamic_cast<const QD_ShapeNode*>(group->children[0]->child.get());
+    ASSERT_TRUE(a && a->model);
+    int painted = -1;
+    for (uint32_t v : a->model->voxels)
+        if (VoxelX(v) == 0 && VoxelY(v) == 0 && VoxelZ(v) == 3)
+            painted = VoxelColour(v);
+    EXPECT_EQ(painted, 2);
     if (HasFailure())
         std::cout << "---- output of " << name << " ----\n" << outcome.output;
 }

@@ -189,7 +189,10 @@ TEST_F(ProjectTest, OpeningTakesAQuotedPathAsItIs)
     EXPECT_EQ(answers->asked[0].kind, OS_Question::OpenFile);
     EXPECT_EQ(FileName(), chosen);
 
+    testing::internal::CaptureStdout();
     EXPECT_FALSE(Run("open [[" + dir.File("missing.vox") + "]]"));
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("[Error] failed to open scene : " + dir.File("missing.vox")),
+              std::string::npos);
     EXPECT_EQ(FileName(), chosen);
 
     // A dropped file.
@@ -323,7 +326,10 @@ TEST_F(ProjectTest, RecoveringOpensTheModelsOfAFile)
     ASSERT_TRUE(Run("recover [[" + path + "]]"));
     EXPECT_EQ(FileName(), path);
     EXPECT_EQ(GroupOf(Doc().m_scene->root).children.size(), 2u);
+    testing::internal::CaptureStdout();
     EXPECT_FALSE(Run("recover [[" + dir.File("none.vox") + "]]"));
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("[Error] failed to recover scene : " + dir.File("none.vox")),
+              std::string::npos);
 }
 
 TEST_F(ProjectTest, QuitKeepsTheUnsavedBackup)
