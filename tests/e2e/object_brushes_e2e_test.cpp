@@ -25,6 +25,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The "three" fixture opened, the scene view orbiting the origin from above.
+const std::string kStart = "setup fixture three scene.vox\nargs scene.vox\norbit scene -50 20 90\n";
+
+// An empty folder of the test's temporary folder for a test's case files.
+fs::path FreshDir(const char* name)
+{
+    const fs::path dir = fs::path(testing::TempDir()) / name;
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir;
+}
+
 // The scene view's camera after the start-up lines, printed by a run of its
 // own named name; false (with the output as a failure) without one.
 bool LookCamera(const fs::path& dir, const std::string& name, const std::string& start, Camera& cam)
@@ -85,33 +97,22 @@ std::vector<std::pair<std::string, LRV_Vec3i>> SavedNodes(const std::string& pat
 
 TEST(ObjectBrushesE2E, SelectDuplicateMoveAndDrop)
 {
-    const fs::path dir = fs::path(testing::TempDir()) / "object_brushes_e2e";
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    const std::string start = "setup fixture three scene.vox\nargs scene.vox\norbit scene -50 20 90\n";
-    {
-        std::ofstream look(dir / "look.txt");
-        look << start << "camera scene\n";
-    }
-    const E2E_Outcome first = RunE2ECase("object_brushes_look", (dir / "look.txt").string());
+    const fs::path dir = FreshDir("object_brushes_e2e");
     Camera cam;
-    ASSERT_TRUE(ReadCamera(first.output, cam)) << first.output;
+    if (!LookCamera(dir, "object_brushes_look", kStart, cam))
+        return;
     // From far away the view spans more than the world, so an arrow drag can
     // carry b past its edge with the cursor still inside the window.
     const std::string farView = "orbit scene -50 20 3000\n";
-    {
-        std::ofstream look(dir / "look_far.txt");
-        look << start << farView << "camera scene\n";
-    }
-    const E2E_Outcome second = RunE2ECase("object_brushes_look_far", (dir / "look_far.txt").string());
     Camera far;
-    ASSERT_TRUE(ReadCamera(second.output, far)) << second.output;
+    if (!LookCamera(dir, "object_brushes_look_far", kStart + farView, far))
+        return;
     const LRV_Vec3f arrowFar = XArrow(far, LRV_Vec3f(10, 0, 0));
 
     const LRV_Vec3f topA(0, 0, 1.9f), topB(10, 0, 1.9f), topC(20, 0, 1.9f), empty(10, 25, 0);
     const LRV_Vec3f arrowB = XArrow(cam, LRV_Vec3f(10, 0, 0));
     std::ofstream script(dir / "case.txt");
-    script << start << "answer file copied.vox\nanswer file undone.vox\nanswer file far.vox\n"
+    script << kStart << "answer file copied.vox\nanswer file undone.vox\nanswer file far.vox\n"
            << "answer file dropped.vox\n"
            << "dump\n"
            << Drag(cam, topB, topB) << "dump\n"                          // b
@@ -181,20 +182,13 @@ TEST(ObjectBrushesE2E, SelectDuplicateMoveAndDrop)
 // leaves it (back at the root).
 TEST(ObjectBrushesE2E, DoubleClickOpensAndLeaves)
 {
-    const fs::path dir = fs::path(testing::TempDir()) / "switch_brush_e2e";
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    const std::string start = "setup fixture three scene.vox\nargs scene.vox\norbit scene -50 20 90\n";
-    {
-        std::ofstream look(dir / "look.txt");
-        look << start << "camera scene\n";
-    }
-    const E2E_Outcome first = RunE2ECase("switch_brush_look", (dir / "look.txt").string());
+    const fs::path dir = FreshDir("switch_brush_e2e");
     Camera cam;
-    ASSERT_TRUE(ReadCamera(first.output, cam)) << first.output;
+    if (!LookCamera(dir, "switch_brush_look", kStart, cam))
+        return;
     const LRV_Vec2f b = Project(cam, LRV_Vec3f(10, 0, 1.9f)), empty = Project(cam, LRV_Vec3f(10, 25, 0));
     std::ostringstream script;
-    script << start << "click scene " << b[0] << " " << b[1] << " double\ndump\n"
+    script << kStart << "click scene " << b[0] << " " << b[1] << " double\ndump\n"
            << "click scene " << empty[0] << " " << empty[1] << " double\ndump\n";
     std::ofstream(dir / "case.txt") << script.str();
     const E2E_Outcome outcome = RunE2ECase("switch_brush", (dir / "case.txt").string());
@@ -210,17 +204,10 @@ TEST(ObjectBrushesE2E, DoubleClickOpensAndLeaves)
 // A rectangle round a and b selects both; one of 2 points is a click (on c).
 TEST(ObjectBrushesE2E, RectangleSelects)
 {
-    const fs::path dir = fs::path(testing::TempDir()) / "rect_select_e2e";
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    const std::string start = "setup fixture three scene.vox\nargs scene.vox\norbit scene -50 20 90\n";
-    {
-        std::ofstream look(dir / "look.txt");
-        look << start << "camera scene\n";
-    }
-    const E2E_Outcome first = RunE2ECase("rect_select_look", (dir / "look.txt").string());
+    const fs::path dir = FreshDir("rect_select_e2e");
     Camera cam;
-    ASSERT_TRUE(ReadCamera(first.output, cam)) << first.output;
+    if (!LookCamera(dir, "rect_select_look", kStart, cam))
+        return;
     // The screen rectangle round the corners of a and b's boxes, one cell out.
     LRV_Vec2f from(1, 1), to(0, 0);
     for (int k = 0; k < 8; ++k) {
@@ -232,7 +219,7 @@ TEST(ObjectBrushesE2E, RectangleSelects)
     }
     const LRV_Vec2f c = Project(cam, LRV_Vec3f(20, 0, 1.9f));
     std::ostringstream script;
-    script << start << "frame scene\n"
+    script << kStart << "frame scene\n"
            << "drag scene " << from[0] << " " << from[1] << " " << to[0] << " " << to[1] << "\ndump\n"
            << "drag scene " << c[0] << " " << c[1] << " " << c[0] + 0.0015f << " " << c[1] << "\ndump\n";
     std::ofstream(dir / "case.txt") << script.str();
@@ -255,10 +242,7 @@ TEST(ObjectBrushesE2E, RectangleSelects)
 // to the settings' brush: a plain click then selects.
 TEST(ObjectBrushesE2E, FocusKeyClickCentresTheCamera)
 {
-    const fs::path dir = fs::path(testing::TempDir()) / "focus_brush_e2e";
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    const std::string start = "setup fixture three scene.vox\nargs scene.vox\norbit scene -50 20 90\n";
+    const fs::path dir = FreshDir("focus_brush_e2e");
     // A low view for the sky: the ray through a point 15 above the origin
     // climbs past everything.
     const std::string low = "orbit scene -5 20 90\n";
@@ -269,7 +253,7 @@ TEST(ObjectBrushesE2E, FocusKeyClickCentresTheCamera)
         return s.str();
     };
     std::ostringstream script;
-    script << start << "camera scene\n"
+    script << kStart << "camera scene\n"
            << focusClick(10.5f, 0.5f, 2) << "orbit scene -50 20 90\n"
            << focusClick(10.5f, 25.5f, 0) << "orbit scene -50 20 90\npath 1\n"
            << focusClick(10.5f, 0.5f, 2) << "path\norbit scene -50 20 90\n"
@@ -307,12 +291,9 @@ TEST(ObjectBrushesE2E, FocusKeyClickCentresTheCamera)
 // gives back the scene as it was, byte for byte once saved.
 TEST(ObjectBrushesE2E, WrapDragEnterCopiesAndUndo)
 {
-    const fs::path dir = fs::path(testing::TempDir()) / "wrap_brush_e2e";
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    const std::string start = "setup fixture three scene.vox\nargs scene.vox\norbit scene -50 20 90\n";
+    const fs::path dir = FreshDir("wrap_brush_e2e");
     Camera cam;
-    if (!LookCamera(dir, "wrap_brush_look", start, cam))
+    if (!LookCamera(dir, "wrap_brush_look", kStart, cam))
         return;
     // b's cell: x 8 .. 14, y and z -2 .. 2. The cube handle of the +X face
     // lies 0.5 to 0.58 handle units past the face (a unit is half the view's
@@ -323,7 +304,7 @@ TEST(ObjectBrushesE2E, WrapDragEnterCopiesAndUndo)
         unit *= std::max(-(centre - cam.p).Dot(cam.z), 1.0f);
     const LRV_Vec3f cube(14 + 0.54f * unit, 0, 0);
     std::ostringstream text;
-    text << start << "answer file before.vox\nanswer file copies.vox\nanswer file undone.vox\n"
+    text << kStart << "answer file before.vox\nanswer file copies.vox\nanswer file undone.vox\n"
          << "run set b_obj wrap\nrun set b_obj_wrap_space_x 2\nselect 1\nrun saveas\n"
          << Drag(cam, cube, cube + LRV_Vec3f(13, 0, 0)) << "key ENTER\ndump\nrun saveas\n"
          << "run cmd undo\ndump\nrun saveas\n"
