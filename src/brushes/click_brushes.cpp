@@ -126,7 +126,7 @@ bool QD_PtBrush::OnLeftDown(const OS_MouseState& mouse)
     } else {
         const std::array<float, 4> p = tracer.ProbePixel(point, 0);
         if (ProbeIndex(p[3]) > 0 && !std::isnan(p[0]) && p[0] != tracer.pt_focus)
-            m_env->RunCommandText(FormatString("set pt_focus %g", double(p[0])), "");
+            m_env->SetFloatValue(&tracer.pt_focus, p[0]);
     }
     return true;
 }
@@ -134,7 +134,7 @@ bool QD_PtBrush::OnLeftDown(const OS_MouseState& mouse)
 bool QD_PtBrush::OnRightDown(const OS_MouseState&)
 {
     if (m_env && m_env->m_pathTracer && g_editorGlobals.m_ptFixFocus == 0 && m_env->m_pathTracer->pt_focus != 0)
-        m_env->RunCommandText("set pt_focus 0", "");
+        m_env->SetFloatValue(&m_env->m_pathTracer->pt_focus, 0);
     return false;
 }
 

@@ -1004,9 +1004,9 @@ void camera_ray(vec2 s, vec2 lens, float time, out vec3 ro, out vec3 rd)
 }
 )GLSL";
 
-// 11: the probe: what lies under one pixel. Mode 0: (distance, palette
-// index (256 the ground), 0, 1), or zero when the ray meets nothing; mode 1:
-// the hit position in scene units, and 1.
+// 11: the probe: what lies under one pixel. Mode 0: (distance, 0, 0,
+// material index (256 the ground)), or zero when the ray meets nothing;
+// mode 1: the hit position in scene units, and 1.
 const char* const kProbeMain = R"GLSL(
 uniform vec4 parm;
 void main(void)
@@ -1021,7 +1021,7 @@ void main(void)
     if (parm.x > 0.5)
         gl_FragColor = vec4((ro + rd * h.t) / world_scale, 1.0);
     else
-        gl_FragColor = vec4(h.t, float(h.index), 0.0, 1.0);
+        gl_FragColor = vec4(h.t, 0.0, 0.0, float(h.index));
 }
 )GLSL";
 

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "scene/node.h"
@@ -23,6 +24,42 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// The "three" fixture opened, the scene view orbiting the origin from above.
+const std::string kStart = "setup fixture three scene.vox\nargs scene.vox\norbit scene -50 20 90\n";
+
+// An empty folder of the test's temporary folder for a test's case files.
+fs::path FreshDir(const char* name)
+{
+    const fs::path dir = fs::path(testing::TempDir()) / name;
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir;
+}
+
+// The scene view's camera after the start-up lines, printed by a run of its
+// own named name; false (with the output as a failure) without one.
+bool LookCamera(const fs::path& dir, const std::string& name, const std::string& start, Camera& cam)
+{
+    std::ofstream(dir / (name + ".txt")) << start << "camera scene\n";
+    const E2E_Outcome look = RunE2ECase(name, (dir / (name + ".txt")).string());
+    const bool ok = ReadCamera(look.output, cam);
+    EXPECT_TRUE(ok) << look.output;
+    return ok;
+}
+
+// Every "e2e: camera scene" line of the output, in order.
+std::vector<Camera> Cameras(const std::string& output)
+{
+    std::vector<Camera> out;
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);) {
+        Camera cam;
+        if (line.rfind("e2e: camera scene ", 0) == 0 && ReadCamera(line, cam))
+            out.push_back(cam);
+    }
+    return out;
+}
 
 // A "drag scene" line between two world points (a click when they agree).
 std::string Drag(const Camera& cam, const LRV_Vec3f& from, const LRV_Vec3f& to, const char* modifiers = "")
@@ -60,33 +97,22 @@ std::vector<std::pair<std::string, LRV_Vec3i>> SavedNodes(const std::string& pat
 
 TEST(ObjectBrushesE2E, SelectDuplicateMoveAndDrop)
 {
-    const fs::path dir = fs::path(testing::TempDir()) / "object_brushes_e2e";
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    const std::string start = "setup fixture three scene.vox\nargs scene.vox\norbit scene -50 20 90\n";
-    {
-        std::ofstream look(dir / "look.txt");
-        look << start << "camera scene\n";
-    }
-    const E2E_Outcome first = RunE2ECase("object_brushes_look", (dir / "look.txt").string());
+    const fs::path dir = FreshDir("object_brushes_e2e");
     Camera cam;
-    ASSERT_TRUE(ReadCamera(first.output, cam)) << first.output;
+    if (!LookCamera(dir, "object_brushes_look", kStart, cam))
+        return;
     // From far away the view spans more than the world, so an arrow drag can
     // carry b past its edge with the cursor still inside the window.
     const std::string farView = "orbit scene -50 20 3000\n";
-    {
-        std::ofstream look(dir / "look_far.txt");
-        look << start << farView << "camera scene\n";
-    }
-    const E2E_Outcome second = RunE2ECase("object_brushes_look_far", (dir / "look_far.txt").string());
     Camera far;
-    ASSERT_TRUE(ReadCamera(second.output, far)) << second.output;
+    if (!LookCamera(dir, "object_brushes_look_far", kStart + farView, far))
+        return;
     const LRV_Vec3f arrowFar = XArrow(far, LRV_Vec3f(10, 0, 0));
 
     const LRV_Vec3f topA(0, 0, 1.9f), topB(10, 0, 1.9f), topC(20, 0, 1.9f), empty(10, 25, 0);
     const LRV_Vec3f arrowB = XArrow(cam, LRV_Vec3f(10, 0, 0));
     std::ofstream script(dir / "case.txt");
-    script << start << "answer file copied.vox\nanswer file undone.vox\nanswer file far.vox\n"
+    script << kStart << "answer file copied.vox\nanswer file undone.vox\nanswer file far.vox\n"
            << "answer file dropped.vox\n"
            << "dump\n"
            << Drag(cam, topB, topB) << "dump\n"                          // b
@@ -156,20 +182,13 @@ TEST(ObjectBrushesE2E, SelectDuplicateMoveAndDrop)
 // leaves it (back at the root).
 TEST(ObjectBrushesE2E, DoubleClickOpensAndLeaves)
 {
-    const fs::path dir = fs::path(testing::TempDir()) / "switch_brush_e2e";
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    const std::string start = "setup fixture three scene.vox\nargs scene.vox\norbit scene -50 20 90\n";
-    {
-        std::ofstream look(dir / "look.txt");
-        look << start << "camera scene\n";
-    }
-    const E2E_Outcome first = RunE2ECase("switch_brush_look", (dir / "look.txt").string());
+    const fs::path dir = FreshDir("switch_brush_e2e");
     Camera cam;
-    ASSERT_TRUE(ReadCamera(first.output, cam)) << first.output;
+    if (!LookCamera(dir, "switch_brush_look", kStart, cam))
+        return;
     const LRV_Vec2f b = Project(cam, LRV_Vec3f(10, 0, 1.9f)), empty = Project(cam, LRV_Vec3f(10, 25, 0));
     std::ostringstream script;
-    script << start << "click scene " << b[0] << " " << b[1] << " double\ndump\n"
+    script << kStart << "click scene " << b[0] << " " << b[1] << " double\ndump\n"
            << "click scene " << empty[0] << " " << empty[1] << " double\ndump\n";
     std::ofstream(dir / "case.txt") << script.str();
     const E2E_Outcome outcome = RunE2ECase("switch_brush", (dir / "case.txt").string());
@@ -185,17 +204,10 @@ TEST(ObjectBrushesE2E, DoubleClickOpensAndLeaves)
 // A rectangle round a and b selects both; one of 2 points is a click (on c).
 TEST(ObjectBrushesE2E, RectangleSelects)
 {
-    const fs::path dir = fs::path(testing::TempDir()) / "rect_select_e2e";
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    const std::string start = "setup fixture three scene.vox\nargs scene.vox\norbit scene -50 20 90\n";
-    {
-        std::ofstream look(dir / "look.txt");
-        look << start << "camera scene\n";
-    }
-    const E2E_Outcome first = RunE2ECase("rect_select_look", (dir / "look.txt").string());
+    const fs::path dir = FreshDir("rect_select_e2e");
     Camera cam;
-    ASSERT_TRUE(ReadCamera(first.output, cam)) << first.output;
+    if (!LookCamera(dir, "rect_select_look", kStart, cam))
+        return;
     // The screen rectangle round the corners of a and b's boxes, one cell out.
     LRV_Vec2f from(1, 1), to(0, 0);
     for (int k = 0; k < 8; ++k) {
@@ -207,7 +219,7 @@ TEST(ObjectBrushesE2E, RectangleSelects)
     }
     const LRV_Vec2f c = Project(cam, LRV_Vec3f(20, 0, 1.9f));
     std::ostringstream script;
-    script << start << "frame scene\n"
+    script << kStart << "frame scene\n"
            << "drag scene " << from[0] << " " << from[1] << " " << to[0] << " " << to[1] << "\ndump\n"
            << "drag scene " << c[0] << " " << c[1] << " " << c[0] + 0.0015f << " " << c[1] << "\ndump\n";
     std::ofstream(dir / "case.txt") << script.str();
@@ -219,6 +231,102 @@ TEST(ObjectBrushesE2E, RectangleSelects)
         if (line.rfind("selected: ", 0) == 0)
             selected.push_back(line.substr(10));
     EXPECT_EQ(selected, (std::vector<std::string>{"2 0:a 1:b", "1 2:c"})) << outcome.output;
+}
+
+// The focus key held over a click: the camera glides to look at the clicked
+// cell's centre, keeping its direction and distance (so its position moves by
+// the focus point's move; every orbit below looks at the origin). Tried on
+// b's top face (the scene pick reports the empty cell in front of a face on
+// the positive side), on the ground, with b's model open (the model's own
+// pick reports the voxel) and on the sky, which changes nothing. The key's release hands the press back
+// to the settings' brush: a plain click then selects.
+TEST(ObjectBrushesE2E, FocusKeyClickCentresTheCamera)
+{
+    const fs::path dir = FreshDir("focus_brush_e2e");
+    // A low view for the sky: the ray through a point 15 above the origin
+    // climbs past everything.
+    const std::string low = "orbit scene -5 20 90\n";
+    const auto focusClick = [](float x, float y, float z) {
+        std::ostringstream s;
+        s << "stroke scene " << x << " " << y << " " << z << " " << x << " " << y << " " << z
+          << " hold F\nwait 45\ncamera scene\n";
+        return s.str();
+    };
+    std::ostringstream script;
+    script << kStart << "camera scene\n"
+           << focusClick(10.5f, 0.5f, 2) << "orbit scene -50 20 90\n"
+           << focusClick(10.5f, 25.5f, 0) << "orbit scene -50 20 90\npath 1\n"
+           << focusClick(10.5f, 0.5f, 2) << "path\norbit scene -50 20 90\n"
+           << low << "camera scene\n"
+           << focusClick(0, 0, 15) << "orbit scene -50 20 90\n"
+           << "stroke scene 20.5 0.5 2 20.5 0.5 2\ndump\n";
+    std::ofstream(dir / "case.txt") << script.str();
+    const E2E_Outcome outcome = RunE2ECase("focus_brush", (dir / "case.txt").string());
+    EXPECT_EQ(outcome.status, 0);
+    const std::vector<Camera> cams = Cameras(outcome.output);
+    ASSERT_EQ(cams.size(), 6u) << outcome.output;
+    const struct {
+        const char* what;
+        int before, after;
+        LRV_Vec3f focus;
+    } table[] = {{"the cell in front of b's top face", 0, 1, {10.5f, 0.5f, 2.5f}},
+                 {"the ground cell", 0, 2, {10.5f, 25.5f, 0.5f}},
+                 {"the open model's top voxel", 0, 3, {10.5f, 0.5f, 1.5f}},
+                 {"the sky: no move", 4, 5, {0, 0, 0}}};
+    for (const auto& c : table) {
+        const LRV_Vec3f moved = cams[size_t(c.after)].p - cams[size_t(c.before)].p;
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(moved[i], c.focus[i], 1e-3f) << c.what << " axis " << i;
+        EXPECT_NEAR((cams[size_t(c.after)].z - cams[size_t(c.before)].z).Length(), 0, 1e-5f) << c.what;
+    }
+    EXPECT_NE(outcome.output.find("selected: 1 2:c"), std::string::npos) << outcome.output;
+    if (HasFailure())
+        std::cout << "---- output ----\n" << outcome.output;
+}
+
+// The wrap brush on b with a spacing of 2 on x (cells 6 wide): the +X resize
+// cube dragged 13 further out makes the box three cells long, ENTER puts
+// three copies of b 6 apart in its place (at the front of the children, as
+// the new selection) in one step, and the console's undo
+// gives back the scene as it was, byte for byte once saved.
+TEST(ObjectBrushesE2E, WrapDragEnterCopiesAndUndo)
+{
+    const fs::path dir = FreshDir("wrap_brush_e2e");
+    Camera cam;
+    if (!LookCamera(dir, "wrap_brush_look", kStart, cam))
+        return;
+    // b's cell: x 8 .. 14, y and z -2 .. 2. The cube handle of the +X face
+    // lies 0.5 to 0.58 handle units past the face (a unit is half the view's
+    // half height at the box centre's depth).
+    const LRV_Vec3f centre(11, 0, 0);
+    float unit = 0.5f * cam.h[1];
+    if (!cam.ortho)
+        unit *= std::max(-(centre - cam.p).Dot(cam.z), 1.0f);
+    const LRV_Vec3f cube(14 + 0.54f * unit, 0, 0);
+    std::ostringstream text;
+    text << kStart << "answer file before.vox\nanswer file copies.vox\nanswer file undone.vox\n"
+         << "run set b_obj wrap\nrun set b_obj_wrap_space_x 2\nselect 1\nrun saveas\n"
+         << Drag(cam, cube, cube + LRV_Vec3f(13, 0, 0)) << "key ENTER\ndump\nrun saveas\n"
+         << "run cmd undo\ndump\nrun saveas\n"
+         << "expect exit 0\n"
+         << "expect next-line selected: 3 0:b 1:b 2:b\nexpect next-line undo: 1\n"
+         << "expect next-line selected: 1 1:b\nexpect next-line undo: 0\n"
+         << "expect same-file before.vox undone.vox\n";
+    const std::string file = (dir / "case.txt").string();
+    std::ofstream(file) << text.str();
+    E2E_Script script;
+    ASSERT_TRUE(script.Load(file));
+    const E2E_Outcome outcome = RunE2ECase("wrap_brush", file);
+    CheckE2EExpectations(script, outcome);
+    using Nodes = std::vector<std::pair<std::string, LRV_Vec3i>>;
+    Nodes copies = SavedNodes(outcome.folder + "copies.vox");
+    std::sort(copies.begin(), copies.end(), [](const auto& l, const auto& r) {
+        return std::tie(l.first, l.second[0]) < std::tie(r.first, r.second[0]);
+    });
+    const Nodes want = {{"a", {0, 0, 0}}, {"b", {10, 0, 0}}, {"b", {16, 0, 0}}, {"b", {22, 0, 0}}, {"c", {20, 0, 0}}};
+    EXPECT_EQ(copies, want);
+    if (HasFailure())
+        std::cout << "---- output ----\n" << outcome.output;
 }
 
 } // namespace

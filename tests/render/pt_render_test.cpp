@@ -228,15 +228,15 @@ TEST_F(TracerPasses, ProbeFindsTheCubeTheGroundOrNothing)
     Prepare(CubeScene(b), 32, 24);
     const std::array<float, 4> hit = tracer->ProbePixel(LRV_Vec2f(0, 0), 0);
     EXPECT_NEAR(hit[0], 29.3f, 1.0f); // through the -y face
-    EXPECT_EQ(hit[1], 200);
-    EXPECT_EQ(hit[3], 1);
+    EXPECT_EQ(hit[3], 200); // the material index
+    EXPECT_EQ(hit[1], 0);
     const std::array<float, 4> at = tracer->ProbePixel(LRV_Vec2f(0, 0), 1);
     EXPECT_NEAR(at[1], -4, 1e-3);
     EXPECT_NEAR(at[0], 3.2f, 0.8f);
     EXPECT_NEAR(at[2], 6.2f, 0.8f);
     EXPECT_EQ(at[3], 1);
     // Low in the picture: the ground.
-    EXPECT_EQ(tracer->ProbePixel(LRV_Vec2f(-1.2f, -0.9f), 0)[1], 256);
+    EXPECT_EQ(tracer->ProbePixel(LRV_Vec2f(-1.2f, -0.9f), 0)[3], 256);
     // Beside the picture: nothing, without drawing.
     EXPECT_EQ(tracer->ProbePixel(LRV_Vec2f(5, 0), 0), (std::array<float, 4>{0, 0, 0, 0}));
     // Without the ground the sky above the cube holds nothing.

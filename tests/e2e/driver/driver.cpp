@@ -312,10 +312,12 @@ private:
             b[i] = float(std::atof(step.args[size_t(4 + i)].c_str()));
         }
         Uint16 mod = KMOD_NONE;
-        SDL_Keycode midKey = SDLK_UNKNOWN;
+        SDL_Keycode midKey = SDLK_UNKNOWN, heldKey = SDLK_UNKNOWN;
         for (size_t i = 7; i < step.args.size(); ++i) {
             if (step.args[i] == "key" && i + 1 < step.args.size())
                 midKey = KeycodeForName(step.args[++i]);
+            else if (step.args[i] == "hold" && i + 1 < step.args.size())
+                heldKey = KeycodeForName(step.args[++i]);
             else
                 mod |= ModifierForName(step.args[i]);
         }
@@ -325,6 +327,8 @@ private:
         SDL_SetModState(SDL_Keymod(mod));
         m_releaseModifiers = true;
         PushMouse(window, SDL_MOUSEMOTION, 0, x0, y0);
+        if (heldKey != SDLK_UNKNOWN)
+            PushKey(window, SDL_KEYDOWN, heldKey, mod);
         PushMouse(window, SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, x0, y0);
         const bool moves = x0 != x1 || y0 != y1;
         const int steps = moves ? 16 : 0;
@@ -341,6 +345,8 @@ private:
             PushKey(window, SDL_KEYUP, midKey, mod);
         }
         PushMouse(window, SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, x1, y1);
+        if (heldKey != SDLK_UNKNOWN)
+            PushKey(window, SDL_KEYUP, heldKey, mod);
         m_waitUntilTick = m_ticks + 3;
         std::printf("e2e: stroke %s\n", step.rest.c_str());
         return StepResult::Done;

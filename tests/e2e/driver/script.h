@@ -64,11 +64,13 @@
 //                           "_radius", "_frustum", "_fov") into the 3D view's
 //                           camera at once; prints "e2e: camera-set <view>"
 //   stroke <view> x0 y0 z0 x1 y1 z1 [CTRL] [ALT] [SHIFT] [key <name>]
-//                           a left press over the world point (x0, y0, z0)
+//          [hold <name>]    a left press over the world point (x0, y0, z0)
 //                           (projected through the view's camera), a drag in
 //                           16 steps to (x1, y1, z1) and the release, the
 //                           modifiers held throughout; with "key" that key is
-//                           pressed and released halfway; prints
+//                           pressed and released halfway; with "hold" that
+//                           key goes down before the press and up after the
+//                           release (equal points: a click); prints
 //                           "e2e: stroke <rest of the line>"
 //   hint                    prints "e2e: hint <text>": the command bar's
 //                           placeholder (its "default" attribute)
