@@ -42,6 +42,28 @@ inline std::string TestTempPath(const std::string& prefix, const std::string& na
            info->name() + "_" + name;
 }
 
+// The program folder (shaders, palettes, exports...) of this test process:
+// tests run side by side in separate processes and write into it, so each
+// process has its own under the test temporary folder. Made on first use and
+// removed when the process ends.
+inline std::string TestProgramFolder()
+{
+    struct Folder {
+        std::string path;
+        ~Folder()
+        {
+            std::error_code ec;
+            std::filesystem::remove_all(path, ec);
+        }
+    };
+    static const Folder folder{[] {
+        const std::string path = testing::TempDir() + "qd_program_" + std::to_string(getpid()) + "/";
+        std::filesystem::create_directories(path);
+        return path;
+    }()};
+    return folder.path;
+}
+
 // While it lives, files this process writes cannot grow beyond `bytes`
 // (RLIMIT_FSIZE): a write past the limit fails with EFBIG, as on a full disk,
 // instead of raising SIGXFSZ.

@@ -12,6 +12,7 @@
 #include "render/scene_view.h"
 #include "render/setting_keys.h"
 #include "render/tracer_fixture.h"
+#include "test_files.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +34,7 @@ protected:
         TracerGL::SetUp();
         if (HasFatalFailure())
             return;
-        g_editorGlobals = QD_EditorGlobals(testing::TempDir());
+        g_editorGlobals = QD_EditorGlobals(TestProgramFolder());
         SceneBuilder b;
         b.Add(SolidModel(8, 8, 8, 200), Translation(0, 0, 4));
         tracer->SetView(LookAt(LRV_Vec3f(20, -25, 18), LRV_Vec3f(0, 0, 4)));
@@ -53,7 +54,7 @@ protected:
     void TearDown() override
     {
         env.reset();
-        g_editorGlobals = QD_EditorGlobals(testing::TempDir());
+        g_editorGlobals = QD_EditorGlobals(TestProgramFolder());
         TracerGL::TearDown();
     }
 

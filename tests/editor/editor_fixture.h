@@ -11,6 +11,7 @@
 #include "scene/node.h"
 #include "scene/scene.h"
 #include "ui/object.h"
+#include "test_files.h"
 
 #include <gtest/gtest.h>
 
@@ -111,14 +112,14 @@ class EditorTest : public testing::Test {
 protected:
     EditorTest()
     {
-        g_editorGlobals = QD_EditorGlobals(testing::TempDir());
+        g_editorGlobals = QD_EditorGlobals(TestProgramFolder());
         env = std::make_unique<QD_Env>();
         env->InstallHistoryCallbacks();
     }
     ~EditorTest() override
     {
         env.reset();
-        g_editorGlobals = QD_EditorGlobals(testing::TempDir());
+        g_editorGlobals = QD_EditorGlobals(TestProgramFolder());
     }
 
     QD_SceneDocument& Doc() { return env->m_document; }

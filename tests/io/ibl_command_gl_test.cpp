@@ -55,7 +55,7 @@ protected:
     {
         env.reset();
         tracer.reset();
-        g_editorGlobals = QD_EditorGlobals(testing::TempDir());
+        g_editorGlobals = QD_EditorGlobals(TestProgramFolder());
     }
 
     ScratchDir dir;

@@ -11,6 +11,7 @@
 #include "render/model_renderer.h"
 #include "scene/palette.h"
 #include "scene/volume.h"
+#include "test_files.h"
 
 // An environment with its model renderer installed and started, under a GL
 // context shared by every test of the suite: map programs keep their program
@@ -47,7 +48,7 @@ protected:
     {
         ASSERT_TRUE(s_window) << "no GL window";
         (*s_context)->MakeCurrent();
-        g_editorGlobals = QD_EditorGlobals(testing::TempDir());
+        g_editorGlobals = QD_EditorGlobals(TestProgramFolder());
         env = std::make_unique<QD_Env>();
         InstallModelRenderer(*env);
         env->InitGraphics();
@@ -67,7 +68,7 @@ protected:
             GLEntryTable::glDeleteRenderbuffers(1, &m_depth);
             m_colour.Release();
         }
-        g_editorGlobals = QD_EditorGlobals(testing::TempDir());
+        g_editorGlobals = QD_EditorGlobals(TestProgramFolder());
     }
 
     QD_ModelEditor& Editor() { return env->m_modelEditor; }

@@ -9,6 +9,7 @@
 #include "scene/model.h"
 #include "scene/node.h"
 #include "ui/window.h"
+#include "test_files.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,7 @@ class ModelPreviewTest : public testing::Test {
 protected:
     ModelPreviewTest()
     {
-        g_editorGlobals = QD_EditorGlobals(testing::TempDir());
+        g_editorGlobals = QD_EditorGlobals(TestProgramFolder());
         env = std::make_unique<QD_Env>();
         window = std::make_shared<UI_OrvWindow>();
         window->content = env.get();

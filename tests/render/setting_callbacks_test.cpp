@@ -13,6 +13,7 @@
 #include "tracer_fixture.h"
 #include "ui/view.h"
 #include "ui/window.h"
+#include "test_files.h"
 
 #include <functional>
 
@@ -422,7 +423,7 @@ class ImageSizeGL : public GLWindow {};
 
 TEST_F(ImageSizeGL, ClampedAndTargetsMade)
 {
-    g_editorGlobals = QD_EditorGlobals(testing::TempDir());
+    g_editorGlobals = QD_EditorGlobals(TestProgramFolder());
     {
         QD_Env env;
         env.m_pathTracer = std::make_shared<QD_PathTracer>();
@@ -444,7 +445,7 @@ TEST_F(ImageSizeGL, ClampedAndTargetsMade)
         EXPECT_EQ(t.m_display.texture.size[0], 960);
         EXPECT_EQ(t.m_display.texture.size[1], 800);
     }
-    g_editorGlobals = QD_EditorGlobals(testing::TempDir());
+    g_editorGlobals = QD_EditorGlobals(TestProgramFolder());
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "base/text.h"
 #include "render/pt_scene.h"
 #include "ui/view.h"
+#include "test_files.h"
 
 #include <cmath>
 
@@ -410,7 +411,7 @@ TEST_F(KeyTable, TheAddressIndexIsTheSameOnEveryRun)
 
 TEST(KeyTableWithoutTracer, TheEditorsKeysStillRegister)
 {
-    g_editorGlobals = QD_EditorGlobals(testing::TempDir());
+    g_editorGlobals = QD_EditorGlobals(TestProgramFolder());
     QD_Env env;
     const std::vector<std::string> keys = QD_RegisterSettings(env);
     EXPECT_EQ(env.values.count("pt_fov"), 0u);
@@ -419,7 +420,7 @@ TEST(KeyTableWithoutTracer, TheEditorsKeysStillRegister)
     EXPECT_EQ(keys.size(), env.values.size());
     env.SetAttributes(LRV_Dict{{"pt_spp", "10"}, {"pt_prim", "sphr"}, {"pt_rough", "0.5"}, {"pt_sv", "1"}});
     EXPECT_EQ(g_editorGlobals.m_ptSpp, 64);
-    g_editorGlobals = QD_EditorGlobals(testing::TempDir());
+    g_editorGlobals = QD_EditorGlobals(TestProgramFolder());
 }
 
 } // namespace

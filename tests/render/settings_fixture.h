@@ -10,6 +10,7 @@
 #include "editor/render_automata.h"
 #include "render/path_tracer.h"
 #include "render/setting_keys.h"
+#include "test_files.h"
 
 #include <gtest/gtest.h>
 
@@ -42,7 +43,7 @@ class SettingsTest : public testing::Test {
 protected:
     explicit SettingsTest(bool withTracer = true)
     {
-        g_editorGlobals = QD_EditorGlobals(testing::TempDir());
+        g_editorGlobals = QD_EditorGlobals(TestProgramFolder());
         RecordingCommand::log.clear();
         RecordingCommand::runs = 0;
         env = std::make_unique<QD_Env>();
@@ -55,7 +56,7 @@ protected:
     ~SettingsTest() override
     {
         env.reset();
-        g_editorGlobals = QD_EditorGlobals(testing::TempDir());
+        g_editorGlobals = QD_EditorGlobals(TestProgramFolder());
     }
 
     void Register(const QD_SettingCommands& commands = {}) { keys = QD_RegisterSettings(*env, commands); }

@@ -12,6 +12,7 @@
 #include "editor/editor_fixture.h"
 #include "scene/palette.h"
 #include "scene/volume.h"
+#include "test_files.h"
 
 #include <algorithm>
 #include <functional>
@@ -90,7 +91,7 @@ class VoxelEditSession {
 public:
     VoxelEditSession()
     {
-        g_editorGlobals = QD_EditorGlobals(testing::TempDir());
+        g_editorGlobals = QD_EditorGlobals(TestProgramFolder());
         g_editorGlobals.m_gpuEdit = 0;
         env = std::make_unique<QD_Env>();
         env->InstallHistoryCallbacks();
@@ -99,7 +100,7 @@ public:
     ~VoxelEditSession()
     {
         env.reset();
-        g_editorGlobals = QD_EditorGlobals(testing::TempDir());
+        g_editorGlobals = QD_EditorGlobals(TestProgramFolder());
     }
 
     void OpenModel(LRV_Vec3i size, const std::vector<Voxel>& voxels, QD_Transform placement = {})
