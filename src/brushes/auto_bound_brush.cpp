@@ -2,10 +2,10 @@
 
 #include "brushes/layer_preview.h"
 #include "commands/scene/node_size.h"
-#include "render/model_renderer.h"
 #include "editor/editor_globals.h"
 #include "editor/env.h"
 #include "render/gl_uniform.h"
+#include "render/model_renderer.h"
 
 namespace {
 

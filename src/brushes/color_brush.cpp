@@ -38,9 +38,10 @@ bool QD_ColorBrush::OnLeftDown(const OS_MouseState& mouse)
                                      mouse.position, 1, renderer->m_infoPickProgram, d))
             f = int(std::floor(renderer->m_pickTexels[3] + 0.5f));
     }
+    const int picked = f >= 1 ? f : c;
     int index = 0;
-    if ((f > 0 || c != 0) && IssueColorIndex(m_env, f >= 1 ? f : c))
-        index = f >= 1 ? f : c;
+    if (picked != 0 && IssueColorIndex(m_env, picked))
+        index = picked;
     int entry = 0;
     const QD_Scene* scene = m_env->m_document.m_scene.get();
     if (scene && scene->palette && index >= 0 && size_t(index) < scene->palette->colours.size() &&
