@@ -1,5 +1,6 @@
 #include "commands/scene/node_attributes.h"
 
+#include "base/command_text.h"
 #include "base/lexer.h"
 #include "base/text.h"
 #include "commands/scene/scene_targets.h"
@@ -44,11 +45,7 @@ bool IsLongerThanName(const std::string& s)
 
 bool QD_CMD_NameNode::ParseArgs(const char* args)
 {
-    m_name.clear();
-    LRV_Lexer lexer(args, LRV_LEX_LONG_BLOCKS);
-    LRV_Token token;
-    if (lexer.NextToken(&token) && (token.flags & (LRV_TOKEN_STRING | LRV_TOKEN_LITERAL)))
-        token.GetText(&m_name);
+    m_name = ReadQuotedArgument(args);
     return true;
 }
 

@@ -62,13 +62,7 @@ QD_IntBox FocusBox(const QD_SceneDocument& doc)
         box = QD_IntBox(LRV_Vec3i(-20, -20, -20), LRV_Vec3i(20, 20, 20));
     QD_NodePath path;
     path.path = doc.m_path;
-    const QD_Transform world = path.GetWorldTransform();
-    box = QD_IntBox::Rotated(world.r, box);
-    for (int i = 0; i < 3; ++i) {
-        box.min[i] += world.t[i];
-        box.max[i] += world.t[i];
-    }
-    return box;
+    return QD_IntBox::Transformed(path.GetWorldTransform(), box);
 }
 
 } // namespace

@@ -119,8 +119,7 @@ bool QD_CMD_PaletteSetColor::Execute()
     if (!m_env->m_document.m_scene)
         return false;
     QD_Palette& scene = EditedPalette(*m_env);
-    m_palette = std::make_shared<QD_Palette>();
-    m_palette->Assign(scene);
+    m_palette = CopyScenePalette(*m_env);
     const int b = m_value < 0 ? 0 : std::min(m_value, 255);
     ForListed(scene, m_indices, [&](LRV_RGBA8& c) {
         if (uint8_t* byte = ChannelByte(c, m_channel)) {
@@ -207,8 +206,7 @@ bool QD_CMD_PaletteAddColor::Execute()
     if (m_value == 0 || !m_env->m_document.m_scene)
         return false;
     QD_Palette& scene = EditedPalette(*m_env);
-    m_palette = std::make_shared<QD_Palette>();
-    m_palette->Assign(scene);
+    m_palette = CopyScenePalette(*m_env);
     m_value = ApplyAdd(*m_palette, scene, m_value);
     return Changed(*m_env, *m_palette);
 }
@@ -269,8 +267,7 @@ bool QD_CMD_PaletteMulColor::Execute()
     if (m_value == 1.0f || !m_env->m_document.m_scene)
         return false;
     QD_Palette& scene = EditedPalette(*m_env);
-    m_palette = std::make_shared<QD_Palette>();
-    m_palette->Assign(scene);
+    m_palette = CopyScenePalette(*m_env);
     ApplyMul(*m_palette, scene, m_value);
     return Changed(*m_env, *m_palette);
 }

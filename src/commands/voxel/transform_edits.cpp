@@ -46,7 +46,8 @@ bool LayerBounds(const QD_Volume& source, QD_IntBox& b)
 
 LRV_Vec3i InclusiveSize(const QD_IntBox& b) { return b.MaxCorner() - b.MinCorner() + LRV_Vec3i(1, 1, 1); }
 
-QD_IntBox InclusiveBox(const LRV_Vec3i& lo, const LRV_Vec3i& hi) { return QD_IntBox(lo, hi); }
+// A whole volume of this size as an inclusive box.
+QD_IntBox WholeInclusiveBox(const LRV_Vec3i& size) { return QD_IntBox(LRV_Vec3i(0, 0, 0), size - LRV_Vec3i(1, 1, 1)); }
 
 LRV_Vec3f UnitAxis(int axis)
 {
@@ -267,9 +268,7 @@ bool QD_CMD_Flip::Apply(const QD_Volume& source, QD_Volume& destination)
         f = f ? 1 : 0;
     if (!m_flipAxes[0] && !m_flipAxes[1] && !m_flipAxes[2])
         return false;
-    const QD_IntBox k = m_layer == QD_ModelEditor::kSelectionLayer
-                            ? b
-                            : InclusiveBox(LRV_Vec3i(0, 0, 0), source.size - LRV_Vec3i(1, 1, 1));
+    const QD_IntBox k = m_layer == QD_ModelEditor::kSelectionLayer ? b : WholeInclusiveBox(source.size);
     destination.Resize(source.size);
     static QD_EditProgram program{kFlipSnippet};
     const auto uniforms = [&](const R_Uniforms& u) {
@@ -587,8 +586,8 @@ bool QD_CMD_Rot90::Apply(const QD_Volume& source, QD_Volume& destination)
         p.size = source.size;
         if (odd)
             std::swap(p.size[a1], p.size[a2]);
-        from = InclusiveBox(LRV_Vec3i(0, 0, 0), source.size - LRV_Vec3i(1, 1, 1));
-        p.block = InclusiveBox(LRV_Vec3i(0, 0, 0), p.size - LRV_Vec3i(1, 1, 1));
+        from = WholeInclusiveBox(source.size);
+        p.block = WholeInclusiveBox(p.size);
     }
     destination.Resize(p.size);
     static QD_EditProgram program{kRot90Snippet};
