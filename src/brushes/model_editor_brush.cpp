@@ -1,5 +1,6 @@
 #include "brushes/model_editor_brush.h"
 
+#include "brushes/gizmo_support.h"
 #include "editor/env.h"
 #include "platform/gl_matrix.h"
 #include "render/scene_view.h"
@@ -58,14 +59,11 @@ QD_Transform QD_ModelEditorBrush::ModelTransform() const
 
 bool QD_ModelEditorBrush::ModelRay(const LRV_Vec2f& cursor, LRV_Ray& ray) const
 {
-    if (!m_view || !m_env)
-        return false;
-    const LRV_Rect& f = m_view->frame;
-    const float w = f.x1 - f.x0, h = f.y1 - f.y0;
-    if (!(w > 0 && h > 0))
+    LRV_Vec2f uv;
+    if (!m_env || !CursorToView(m_view, cursor, uv))
         return false;
     LRV_Ray world;
-    m_view->camera.GetRay(world, LRV_Vec2f((cursor[0] - f.x0) / w, (cursor[1] - f.y0) / h));
+    m_view->camera.GetRay(world, uv);
     ray = QD_Transform::ApplyToRay(QD_Transform::Inverse(ModelTransform()), world);
     return true;
 }
