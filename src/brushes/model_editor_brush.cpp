@@ -57,10 +57,17 @@ QD_Transform QD_ModelEditorBrush::ModelTransform() const
     return QD_Transform::Multiply(path.GetWorldTransform(), m_env->m_modelEditor.GetTransform());
 }
 
+bool QD_ModelEditorBrush::Navigating() const { return ViewNavigating(m_view); }
+
+bool QD_ModelEditorBrush::ViewPoint(const LRV_Vec2f& cursor, LRV_Vec2f& uv) const
+{
+    return CursorToView(m_view, cursor, uv);
+}
+
 bool QD_ModelEditorBrush::ModelRay(const LRV_Vec2f& cursor, LRV_Ray& ray) const
 {
     LRV_Vec2f uv;
-    if (!m_env || !CursorToView(m_view, cursor, uv))
+    if (!m_env || !ViewPoint(cursor, uv))
         return false;
     LRV_Ray world;
     m_view->camera.GetRay(world, uv);

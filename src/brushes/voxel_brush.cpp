@@ -3,7 +3,6 @@
 #include "base/keys.h"
 #include "editor/editor_globals.h"
 #include "editor/env.h"
-#include "render/scene_view.h"
 
 #include <algorithm>
 #include <cmath>
@@ -24,11 +23,6 @@ LRV_Vec3i AxisFlags()
 {
     const int* a = g_editorGlobals.m_bAxis;
     return LRV_Vec3i(a[0] != 0, a[1] != 0, a[2] != 0);
-}
-
-bool QD_VoxelBrush::Navigating() const
-{
-    return m_view && m_view->dragMode != UI_3DVIEW_DRAG_NONE;
 }
 
 QD_IntBox QD_VoxelBrush::StampBox(const LRV_Vec3i& cell, int face, int size, int placement, int mode, bool cube)
