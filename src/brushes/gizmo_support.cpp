@@ -18,29 +18,35 @@ bool CursorToView(const UI_SceneView* view, const LRV_Vec2f& cursor, LRV_Vec2f& 
 
 bool ViewNavigating(const UI_SceneView* view) { return view && view->dragMode != UI_3DVIEW_DRAG_NONE; }
 
-void DrawOverScene(const R_View& camera, const LRV_Vec3f& offset, const std::function<void()>& geometry)
+void DrawInCamera(const R_View& camera, const std::function<void()>& draw)
 {
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
     R_LoadViewMatrices(camera);
-    glTranslatef(offset[0], offset[1], offset[2]);
-
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LEQUAL);
-    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-    glClear(GL_DEPTH_BUFFER_BIT);
-    geometry();
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    geometry();
-    glDisable(GL_BLEND);
-    glDisable(GL_DEPTH_TEST);
-
+    draw();
     glMatrixMode(GL_PROJECTION);
     glPopMatrix();
     glMatrixMode(GL_MODELVIEW);
     glPopMatrix();
+}
+
+void DrawOverScene(const R_View& camera, const LRV_Vec3f& offset, const std::function<void()>& geometry)
+{
+    DrawInCamera(camera, [&] {
+        glTranslatef(offset[0], offset[1], offset[2]);
+
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+        glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+        glClear(GL_DEPTH_BUFFER_BIT);
+        geometry();
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        geometry();
+        glDisable(GL_BLEND);
+        glDisable(GL_DEPTH_TEST);
+    });
 }

@@ -17,6 +17,9 @@ class UI_SceneView;
 bool CursorToView(const UI_SceneView* view, const LRV_Vec2f& cursor, LRV_Vec2f& uv);
 // The view is moving its camera with the mouse.
 bool ViewNavigating(const UI_SceneView* view);
+// Loads the camera's matrices, runs draw and restores both matrix stacks
+// (the model-view stack is left current).
+void DrawInCamera(const R_View& camera, const std::function<void()>& draw);
 // Loads the camera's matrices (moved by offset), clears depth, draws the
 // geometry into depth only and then blended; restores the matrices.
 void DrawOverScene(const R_View& camera, const LRV_Vec3f& offset, const std::function<void()>& geometry);

@@ -195,22 +195,15 @@ void QD_ModelEditorBrush::OnDraw(const LRV_Rect&, const R_View& view)
         return;
     if (m_view->hoverPart[0] || m_view->hoverPart[1] || m_view->hoverPart[2])
         return;
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    R_LoadViewMatrices(view);
-    R_MultMatrix(GL_MODELVIEW, QD_Transform::ToMatrix4(ModelTransform()));
-    glColor4f(1.0f, 0.0f, 0.0f, 1.0f);
-    glBegin(GL_QUADS);
-    for (const auto& corner : kFaceCorners[m_hoverFace])
-        glVertex3f(float(m_hoverCell[0] + corner[0]), float(m_hoverCell[1] + corner[1]),
-                   float(m_hoverCell[2] + corner[2]));
-    glEnd();
-    glPopMatrix();
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
+    DrawInCamera(view, [&] {
+        R_MultMatrix(GL_MODELVIEW, QD_Transform::ToMatrix4(ModelTransform()));
+        glColor4f(1.0f, 0.0f, 0.0f, 1.0f);
+        glBegin(GL_QUADS);
+        for (const auto& corner : kFaceCorners[m_hoverFace])
+            glVertex3f(float(m_hoverCell[0] + corner[0]), float(m_hoverCell[1] + corner[1]),
+                       float(m_hoverCell[2] + corner[2]));
+        glEnd();
+    });
 }
 
 bool QD_ModelEditorBrush::SegmentPixels(const LRV_Vec2f& a, const LRV_Vec2f& b, LRV_Array<LRV_Vec2i>& pixels) const

@@ -387,18 +387,11 @@ void DrawChildOutline(QD_Env* env, const UI_SceneView* view, int child, R_Vertex
             outline.AddBoxLines(b);
             R_View camera = view->camera;
             camera.FitDepthToBox(kWorldBox);
-            glMatrixMode(GL_PROJECTION);
-            glPushMatrix();
-            glMatrixMode(GL_MODELVIEW);
-            glPushMatrix();
-            R_LoadViewMatrices(camera);
-            glLineWidth(1.5f);
-            outline.Draw();
-            glLineWidth(1);
-            glMatrixMode(GL_PROJECTION);
-            glPopMatrix();
-            glMatrixMode(GL_MODELVIEW);
-            glPopMatrix();
+            DrawInCamera(camera, [&] {
+                glLineWidth(1.5f);
+                outline.Draw();
+                glLineWidth(1);
+            });
         }
     }
 }
@@ -416,18 +409,11 @@ void QD_ObjectBrush::OnDraw(const LRV_Rect& rect, const R_View&)
             box[3 + i] = kWorldBox[3 + i] + m_rotateGizmo.m_position[i];
         }
         camera.FitDepthToBox(box);
-        glMatrixMode(GL_PROJECTION);
-        glPushMatrix();
-        glMatrixMode(GL_MODELVIEW);
-        glPushMatrix();
-        R_LoadViewMatrices(camera);
-        glTranslatef(m_rotateGizmo.m_position[0], m_rotateGizmo.m_position[1], m_rotateGizmo.m_position[2]);
-        glScalef(m_rotateGizmo.m_scale, m_rotateGizmo.m_scale, m_rotateGizmo.m_scale);
-        m_rotateGizmo.Draw();
-        glMatrixMode(GL_PROJECTION);
-        glPopMatrix();
-        glMatrixMode(GL_MODELVIEW);
-        glPopMatrix();
+        DrawInCamera(camera, [&] {
+            glTranslatef(m_rotateGizmo.m_position[0], m_rotateGizmo.m_position[1], m_rotateGizmo.m_position[2]);
+            glScalef(m_rotateGizmo.m_scale, m_rotateGizmo.m_scale, m_rotateGizmo.m_scale);
+            m_rotateGizmo.Draw();
+        });
     }
     if (m_dragMode == kRectangle)
         m_band.Draw(rect);

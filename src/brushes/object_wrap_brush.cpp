@@ -334,21 +334,14 @@ void QD_ObjectWrapBrush::OnDraw(const LRV_Rect& rect, const R_View&)
         const float world[6] = {kWorldMin, kWorldMin, kWorldMin, kWorldMax, kWorldMax, kWorldMax};
         R_View camera = m_view->camera;
         camera.FitDepthToBox(world);
-        glMatrixMode(GL_PROJECTION);
-        glPushMatrix();
-        glMatrixMode(GL_MODELVIEW);
-        glPushMatrix();
-        R_LoadViewMatrices(camera);
-        glEnable(GL_DEPTH_TEST);
-        glTranslatef(float(m_box.min[0]), float(m_box.min[1]), float(m_box.min[2]));
-        glScalef(float(m_step[0]), float(m_step[1]), float(m_step[2]));
-        glLineWidth(1);
-        m_gridBatch.Draw();
-        glDisable(GL_DEPTH_TEST);
-        glMatrixMode(GL_PROJECTION);
-        glPopMatrix();
-        glMatrixMode(GL_MODELVIEW);
-        glPopMatrix();
+        DrawInCamera(camera, [&] {
+            glEnable(GL_DEPTH_TEST);
+            glTranslatef(float(m_box.min[0]), float(m_box.min[1]), float(m_box.min[2]));
+            glScalef(float(m_step[0]), float(m_step[1]), float(m_step[2]));
+            glLineWidth(1);
+            m_gridBatch.Draw();
+            glDisable(GL_DEPTH_TEST);
+        });
     }
     m_gizmo.Draw(false);
     if (m_dragMode == kRectangle)
