@@ -282,8 +282,7 @@ bool QD_ObjectBrush::OnLeftDrag(const OS_MouseState& mouse)
         break;
     }
     case kRectangle:
-        m_band.rect.x1 = mouse.position[0] + 0.5f;
-        m_band.rect.y1 = mouse.position[1] + 0.5f;
+        m_band.Extend(mouse.position);
         Redraw();
         break;
     case kFreeMove:
@@ -434,8 +433,7 @@ bool QD_ObjectSelectBrush::OnLeftDown(const OS_MouseState& mouse)
         return true;
     m_selectOp = SelectOpOfModifiers(mouse.modifiers);
     m_pickedChild = PickChild(mouse.position);
-    m_band.rect = LRV_Rect{mouse.position[0] + 0.5f, mouse.position[1] + 0.5f, mouse.position[0] + 0.5f,
-                           mouse.position[1] + 0.5f};
+    m_band.Start(mouse.position);
     Redraw();
     m_dragMode = kRectangle;
     return true;

@@ -221,8 +221,7 @@ bool QD_ObjectWrapBrush::OnLeftDown(const OS_MouseState& mouse)
     } else if (m_env && m_env->m_document.m_selection.GetOpenGroup()) {
         m_selectOp = SelectOpOfModifiers(mouse.modifiers);
         m_pickedChild = PickOpenGroupChild(m_env, m_view, mouse.position);
-        m_band.rect = LRV_Rect{mouse.position[0] + 0.5f, mouse.position[1] + 0.5f, mouse.position[0] + 0.5f,
-                               mouse.position[1] + 0.5f};
+        m_band.Start(mouse.position);
         m_dragMode = kRectangle;
     }
     ShowCounts();
@@ -256,8 +255,7 @@ bool QD_ObjectWrapBrush::OnLeftDrag(const OS_MouseState& mouse)
             }
         }
     } else if (m_dragMode == kRectangle) {
-        m_band.rect.x1 = mouse.position[0] + 0.5f;
-        m_band.rect.y1 = mouse.position[1] + 0.5f;
+        m_band.Extend(mouse.position);
     }
     if (m_view)
         m_view->SetNeedsDisplay();
