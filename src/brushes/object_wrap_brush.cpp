@@ -94,9 +94,7 @@ void QD_ObjectWrapBrush::RebuildPreview()
     m_gridBatch.SetColour(128.0f / 255, 128.0f / 255, 128.0f / 255, 1);
     if (m_box.IsEmpty() || m_cellBox.IsEmpty())
         return;
-    LRV_Vec3i n;
-    for (int i = 0; i < 3; ++i)
-        n[i] = (m_box.max[i] - m_box.min[i]) / m_step[i];
+    const LRV_Vec3i n = Counts();
     m_gridBatch.vertices.Reserve(std::max((n[0] + n[2] + n[1]) * 8 - 24, 0));
     for (int a = 0; a < 3; ++a) {
         const int u = (a + 1) % 3, w = (a + 2) % 3;
