@@ -18,11 +18,6 @@ constexpr float kCubePickEnd = 0.58f;
 // Drags further than this many cells are held there.
 constexpr float kMaxDragCells = 4000.0f;
 
-void SetColour(R_VertexBatch& batch, const float c[4])
-{
-    batch.SetColour(c[0] / 255.0f, c[1] / 255.0f, c[2] / 255.0f, c[3] / 255.0f);
-}
-
 int FaceAxis(int face) { return face / 2; }
 int FaceSide(int face) { return (face & 1) ? 1 : -1; }
 
@@ -201,7 +196,7 @@ void QD_BoundGizmo::DrawGeometry(bool hideHandles)
     const LRV_Vec3f hi(m_max[0], m_max[1], m_max[2]);
     m_batch.Clear();
     m_batch.mode = GL_LINES;
-    SetColour(m_batch, kEdgeColour);
+    SetColour255(m_batch, kEdgeColour);
     m_batch.AddBoxLinesMinMax(lo, hi);
     glLineWidth(2);
     m_batch.Draw();
@@ -214,7 +209,8 @@ void QD_BoundGizmo::DrawGeometry(bool hideHandles)
     const float h = m_handleHalfSize * k;
     const LRV_Vec3f c = (lo + hi) * 0.5f;
     auto handleColour = [&](int face, int kind) {
-        SetColour(m_batch, m_pickedKind == kind && m_pickedFace == face ? kPickedColour : kAxisColour[FaceAxis(face)]);
+        SetColour255(m_batch,
+                     m_pickedKind == kind && m_pickedFace == face ? kPickedColour : kAxisColour[FaceAxis(face)]);
     };
     auto facePoint = [&](int face, float dist) {
         const int a = FaceAxis(face);

@@ -1,6 +1,7 @@
 #include "brushes/gizmo_support.h"
 
 #include "platform/gl_matrix.h"
+#include "platform/vertex_batch.h"
 #include "platform/view.h"
 #include "render/scene_view.h"
 
@@ -17,6 +18,11 @@ bool CursorToView(const UI_SceneView* view, const LRV_Vec2f& cursor, LRV_Vec2f& 
 }
 
 bool ViewNavigating(const UI_SceneView* view) { return view && view->dragMode != UI_3DVIEW_DRAG_NONE; }
+
+void SetColour255(R_VertexBatch& batch, const float rgba[4])
+{
+    batch.SetColour(rgba[0] / 255.0f, rgba[1] / 255.0f, rgba[2] / 255.0f, rgba[3] / 255.0f);
+}
 
 void DrawInCamera(const R_View& camera, const std::function<void()>& draw)
 {

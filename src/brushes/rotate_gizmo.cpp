@@ -27,11 +27,6 @@ LRV_Vec3f MulTransposed(const LRV_Mat3& m, const LRV_Vec3f& v)
 
 LRV_Vec3f Mul(const LRV_Mat3& m, const LRV_Vec3f& v) { return LRV_Vec3f(m.Row(0).Dot(v), m.Row(1).Dot(v), m.Row(2).Dot(v)); }
 
-void SetColour(R_VertexBatch& batch, const float c[4])
-{
-    batch.SetColour(c[0] / 255.0f, c[1] / 255.0f, c[2] / 255.0f, c[3] / 255.0f);
-}
-
 // The 3x3 matrix as a 4x4 without translation.
 LRV_Mat4 ToMat4(const LRV_Mat3& m)
 {
@@ -271,7 +266,7 @@ void QD_RotateGizmo::DrawGeometry(const LRV_Mat3& startRotation, bool spokes)
         m_batch.AddVertex(pressed * len);
     }
     for (int ring = 0; ring < 3; ++ring) {
-        SetColour(m_batch, m_picked == ring ? kPickedColour : kRingColour[ring]);
+        SetColour255(m_batch, m_picked == ring ? kPickedColour : kRingColour[ring]);
         for (int i = 0; i < 360; ++i) {
             for (int j = i; j <= i + 1; ++j) {
                 const float c = m_cosSin[j][0], s = m_cosSin[j][1];
@@ -293,7 +288,7 @@ void QD_RotateGizmo::DrawGeometry(const LRV_Mat3& startRotation, bool spokes)
     }
     R_MultMatrix(GL_MODELVIEW, ToMat4(basis));
     m_batch.Clear();
-    SetColour(m_batch, m_picked == kViewRing ? kPickedColour : kRingColour[3]);
+    SetColour255(m_batch, m_picked == kViewRing ? kPickedColour : kRingColour[3]);
     for (int i = 0; i < 360; ++i) {
         m_batch.AddVertex(LRV_Vec3f(m_cosSin[i][0], m_cosSin[i][1], 0));
         m_batch.AddVertex(LRV_Vec3f(m_cosSin[i + 1][0], m_cosSin[i + 1][1], 0));
