@@ -7,12 +7,6 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
-
-constexpr int kCtrl = 2, kAlt = 4;
-
-} // namespace
-
 LRV_Vec3i MirrorFlags()
 {
     const int* m = g_editorGlobals.m_bMirror;
@@ -166,7 +160,7 @@ bool QD_VoxelBrush::OnLeftDown(const OS_MouseState& mouse)
     ApplyModifierMode(mouse.modifiers);
     UpdateHoverCell();
     ShowCursorStatus();
-    if (mouse.modifiers == (kCtrl | kAlt)) {
+    if (mouse.modifiers == (OS_MOD_CTRL | OS_MOD_ALT)) {
         m_resizing = true;
         PickAt(mouse.position, m_sizeHit);
         if (m_sizeHit.face >= 0)
