@@ -42,13 +42,8 @@ void QD_BoundGizmo::Place(const R_View& view, const float box[6])
         m_min[i] = box[i];
         m_max[i] = box[3 + i];
     }
-    if (view.orthographic) {
-        m_scale = view.halfExtent[1] * m_screenFraction;
-    } else {
-        LRV_Vec3f c((m_min[0] + m_max[0]) * 0.5f, (m_min[1] + m_max[1]) * 0.5f, (m_min[2] + m_max[2]) * 0.5f);
-        float depth = -(c - view.position).Dot(view.axisZ);
-        m_scale = view.halfExtent[1] * m_screenFraction * std::max(depth, 1.0f);
-    }
+    const LRV_Vec3f centre((m_min[0] + m_max[0]) * 0.5f, (m_min[1] + m_max[1]) * 0.5f, (m_min[2] + m_max[2]) * 0.5f);
+    m_scale = ScreenScale(view, centre, m_screenFraction);
     const float grow = 0.75f * m_scale;
     float fit[6];
     for (int i = 0; i < 3; ++i) {

@@ -1,5 +1,7 @@
 #include "brushes/gizmo_support.h"
 
+#include <algorithm>
+
 #include "platform/gl_matrix.h"
 #include "platform/vertex_batch.h"
 #include "platform/view.h"
@@ -18,6 +20,14 @@ bool CursorToView(const UI_SceneView* view, const LRV_Vec2f& cursor, LRV_Vec2f& 
 }
 
 bool ViewNavigating(const UI_SceneView* view) { return view && view->dragMode != UI_3DVIEW_DRAG_NONE; }
+
+float ScreenScale(const R_View& view, const LRV_Vec3f& at, float fraction)
+{
+    const float unit = view.halfExtent[1] * fraction;
+    if (view.orthographic)
+        return unit;
+    return unit * std::max(-(at - view.position).Dot(view.axisZ), 1.0f);
+}
 
 void SetColour255(R_VertexBatch& batch, const float rgba[4])
 {

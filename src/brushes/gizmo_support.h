@@ -19,6 +19,10 @@ class UI_SceneView;
 bool CursorToView(const UI_SceneView* view, const LRV_Vec2f& cursor, LRV_Vec2f& uv);
 // The view is moving its camera with the mouse.
 bool ViewNavigating(const UI_SceneView* view);
+// The world size that looks the same on screen wherever the point lies:
+// fraction of the view's half height, times the point's depth (at least 1)
+// under a perspective camera.
+float ScreenScale(const R_View& view, const LRV_Vec3f& at, float fraction);
 // The batch's colour from red, green, blue and alpha on a 0..255 scale.
 void SetColour255(R_VertexBatch& batch, const float rgba[4]);
 // Loads the camera's matrices, runs draw and restores both matrix stacks

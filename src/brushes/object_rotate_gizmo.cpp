@@ -52,9 +52,7 @@ void QD_ObjectRotateGizmo::Place(const R_View& camera, const float position[3], 
     std::copy(rotation, rotation + 9, m_baseRotation);
     m_view = camera;
     const LRV_Vec3f p = FromFloats(position);
-    m_scale = m_screenFraction * camera.halfExtent[1];
-    if (!camera.orthographic)
-        m_scale *= std::max(-(p - camera.position).Dot(camera.axisZ), 1.0f);
+    m_scale = ScreenScale(camera, p, m_screenFraction);
     m_cameraSide = CameraSideBits(FrameLocal(rotation, camera.orthographic ? camera.axisZ : camera.position - p));
     m_rings = m_requestedRings & 7;
 }

@@ -65,12 +65,7 @@ void QD_RotateGizmo::Place(const R_View& view, const LRV_Mat3& rotation, const L
     for (int i = 0; i < 3; ++i)
         m_centre[i] = centre[i];
     m_view = view;
-    if (view.orthographic) {
-        m_radius = view.halfExtent[1] * m_screenFraction;
-    } else {
-        float depth = -(centre - view.position).Dot(view.axisZ);
-        m_radius = view.halfExtent[1] * m_screenFraction * std::max(depth, 1.0f);
-    }
+    m_radius = ScreenScale(view, centre, m_screenFraction);
     float box[6];
     for (int i = 0; i < 3; ++i) {
         box[i] = centre[i] - m_radius;

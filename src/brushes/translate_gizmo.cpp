@@ -75,11 +75,7 @@ QD_TranslateGizmo::~QD_TranslateGizmo()
 
 float QD_TranslateGizmo::ScaleAt(const float p[3]) const
 {
-    const float unit = m_screenFraction * m_view.halfExtent[1];
-    if (m_view.orthographic)
-        return unit;
-    const float depth = -(FromFloats(p) - m_view.position).Dot(m_view.axisZ);
-    return unit * std::max(depth, 1.0f);
+    return ScreenScale(m_view, FromFloats(p), m_screenFraction);
 }
 
 void QD_TranslateGizmo::Place(const R_View& camera, const float position[3], const float rotation[9])
