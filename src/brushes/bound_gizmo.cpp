@@ -18,11 +18,6 @@ constexpr float kCubePickEnd = 0.58f;
 // Drags further than this many cells are held there.
 constexpr float kMaxDragCells = 4000.0f;
 
-void SetColour(R_VertexBatch& batch, const float c[4])
-{
-    batch.SetColour(c[0] / 255.0f, c[1] / 255.0f, c[2] / 255.0f, c[3] / 255.0f);
-}
-
 int FaceAxis(int face) { return face / 2; }
 int FaceSide(int face) { return (face & 1) ? 1 : -1; }
 
@@ -47,13 +42,8 @@ void QD_BoundGizmo::Place(const R_View& view, const float box[6])
         m_min[i] = box[i];
         m_max[i] = box[3 + i];
     }
-    if (view.orthographic) {
-        m_scale = view.halfExtent[1] * m_screenFraction;
-    } else {
-        LRV_Vec3f c((m_min[0] + m_max[0]) * 0.5f, (m_min[1] + m_max[1]) * 0.5f, (m_min[2] + m_max[2]) * 0.5f);
-        float depth = -(c - view.position).Dot(view.axisZ);
-        m_scale = view.halfExtent[1] * m_screenFraction * std::max(depth, 1.0f);
-    }
+    const LRV_Vec3f centre((m_min[0] + m_max[0]) * 0.5f, (m_min[1] + m_max[1]) * 0.5f, (m_min[2] + m_max[2]) * 0.5f);
+    m_scale = ScreenScale(view, centre, m_screenFraction);
     const float grow = 0.75f * m_scale;
     float fit[6];
     for (int i = 0; i < 3; ++i) {
@@ -201,7 +191,7 @@ void QD_BoundGizmo::DrawGeometry(bool hideHandles)
     const LRV_Vec3f hi(m_max[0], m_max[1], m_max[2]);
     m_batch.Clear();
     m_batch.mode = GL_LINES;
-    SetColour(m_batch, kEdgeColour);
+    SetColour255(m_batch, kEdgeColour);
     m_batch.AddBoxLinesMinMax(lo, hi);
     glLineWidth(2);
     m_batch.Draw();
@@ -214,7 +204,8 @@ void QD_BoundGizmo::DrawGeometry(bool hideHandles)
     const float h = m_handleHalfSize * k;
     const LRV_Vec3f c = (lo + hi) * 0.5f;
     auto handleColour = [&](int face, int kind) {
-        SetColour(m_batch, m_pickedKind == kind && m_pickedFace == face ? kPickedColour : kAxisColour[FaceAxis(face)]);
+        SetColour255(m_batch,
+                     m_pickedKind == kind && m_pickedFace == face ? kPickedColour : kAxisColour[FaceAxis(face)]);
     };
     auto facePoint = [&](int face, float dist) {
         const int a = FaceAxis(face);

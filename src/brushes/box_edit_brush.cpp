@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "brushes/gizmo_support.h"
 #include "editor/app_event.h"
 #include "editor/env.h"
 #include "render/scene_view.h"
@@ -60,13 +59,6 @@ QD_BoxEditBrush::~QD_BoxEditBrush()
     m_volumeNode.onUpdate = nullptr;
     m_boxNode.onUpdate = nullptr;
     m_commitNode.onUpdate = nullptr;
-}
-
-bool QD_BoxEditBrush::Navigating() const { return ViewNavigating(m_view); }
-
-bool QD_BoxEditBrush::ViewPoint(const LRV_Vec2f& cursor, LRV_Vec2f& uv) const
-{
-    return CursorToView(m_view, cursor, uv);
 }
 
 QD_IntBox QD_BoxEditBrush::WorldVolumeBox() const

@@ -69,9 +69,6 @@ protected:
     QD_IntBox WorldVolumeBox() const;
     // The box minus the volume box's minimum corner (edit-volume cells).
     QD_IntBox LocalBox(const QD_IntBox& box) const;
-    bool Navigating() const;
-    // Cursor window point to 0..1 across the view's frame.
-    bool ViewPoint(const LRV_Vec2f& cursor, LRV_Vec2f& uv) const;
     // A handle drag from the drag-start box to the cursor.
     void DragHandle(const LRV_Vec2f& cursor);
 

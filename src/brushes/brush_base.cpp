@@ -2,6 +2,7 @@
 
 #include "editor/brush.h"
 
+#include "brushes/gizmo_support.h"
 #include "editor/editor_globals.h"
 #include "editor/env.h"
 #include "render/scene_renderer.h"
@@ -31,14 +32,12 @@ void QD_Brush::EndStroke()
 void QD_Brush::PickPath(const LRV_Vec2f& cursor, std::vector<std::shared_ptr<QD_XformNode>>& path) const
 {
     path.clear();
-    if (!m_view || !m_env)
-        return;
-    const LRV_Rect& f = m_view->frame;
-    const float w = f.x1 - f.x0, h = f.y1 - f.y0;
-    if (!(w > 0 && h > 0))
+    LRV_Vec2f uv;
+    if (!m_env || !CursorToView(m_view, cursor, uv))
         return;
     LRV_Ray ray;
-    m_view->camera.GetRay(ray, LRV_Vec2f((cursor[0] - f.x0) / w, (cursor[1] - f.y0) / h));
+    m_view->camera.GetRay(ray, uv);
+    const LRV_Rect& f = m_view->frame;
     QD_NodePath open;
     open.path = m_env->m_document.m_path;
     const std::shared_ptr<QD_SceneRenderer> renderer = m_env->m_sceneRenderer;

@@ -1,5 +1,6 @@
 #include "brushes/loop_brush.h"
 
+#include "base/keys.h"
 #include "commands/voxel/transform_edits.h"
 #include "editor/env.h"
 #include "render/model_renderer.h"
@@ -8,12 +9,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-
-namespace {
-
-constexpr int kAlt = 4, kShift = 8;
-
-} // namespace
 
 void QD_LoopBrush::ShowOffset() const
 {
@@ -48,9 +43,9 @@ bool QD_LoopBrush::OnLeftDown(const OS_MouseState& mouse)
         m_layer = 0;
         return true;
     }
-    if ((mouse.modifiers & (kAlt | kShift)) == (kAlt | kShift))
+    if ((mouse.modifiers & (OS_MOD_ALT | OS_MOD_SHIFT)) == (OS_MOD_ALT | OS_MOD_SHIFT))
         m_lockedAxis = m_axis;
-    else if (mouse.modifiers & kShift)
+    else if (mouse.modifiers & OS_MOD_SHIFT)
         m_lockedAxis = 3;
     return true;
 }

@@ -1,5 +1,6 @@
 #include "brushes/model_editor_brush.h"
 
+#include "brushes/gizmo_support.h"
 #include "editor/env.h"
 #include "platform/gl_matrix.h"
 #include "render/scene_view.h"
@@ -56,16 +57,20 @@ QD_Transform QD_ModelEditorBrush::ModelTransform() const
     return QD_Transform::Multiply(path.GetWorldTransform(), m_env->m_modelEditor.GetTransform());
 }
 
+bool QD_ModelEditorBrush::Navigating() const { return ViewNavigating(m_view); }
+
+bool QD_ModelEditorBrush::ViewPoint(const LRV_Vec2f& cursor, LRV_Vec2f& uv) const
+{
+    return CursorToView(m_view, cursor, uv);
+}
+
 bool QD_ModelEditorBrush::ModelRay(const LRV_Vec2f& cursor, LRV_Ray& ray) const
 {
-    if (!m_view || !m_env)
-        return false;
-    const LRV_Rect& f = m_view->frame;
-    const float w = f.x1 - f.x0, h = f.y1 - f.y0;
-    if (!(w > 0 && h > 0))
+    LRV_Vec2f uv;
+    if (!m_env || !ViewPoint(cursor, uv))
         return false;
     LRV_Ray world;
-    m_view->camera.GetRay(world, LRV_Vec2f((cursor[0] - f.x0) / w, (cursor[1] - f.y0) / h));
+    m_view->camera.GetRay(world, uv);
     ray = QD_Transform::ApplyToRay(QD_Transform::Inverse(ModelTransform()), world);
     return true;
 }
@@ -190,22 +195,15 @@ void QD_ModelEditorBrush::OnDraw(const LRV_Rect&, const R_View& view)
         return;
     if (m_view->hoverPart[0] || m_view->hoverPart[1] || m_view->hoverPart[2])
         return;
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    R_LoadViewMatrices(view);
-    R_MultMatrix(GL_MODELVIEW, QD_Transform::ToMatrix4(ModelTransform()));
-    glColor4f(1.0f, 0.0f, 0.0f, 1.0f);
-    glBegin(GL_QUADS);
-    for (const auto& corner : kFaceCorners[m_hoverFace])
-        glVertex3f(float(m_hoverCell[0] + corner[0]), float(m_hoverCell[1] + corner[1]),
-                   float(m_hoverCell[2] + corner[2]));
-    glEnd();
-    glPopMatrix();
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
+    DrawInCamera(view, [&] {
+        R_MultMatrix(GL_MODELVIEW, QD_Transform::ToMatrix4(ModelTransform()));
+        glColor4f(1.0f, 0.0f, 0.0f, 1.0f);
+        glBegin(GL_QUADS);
+        for (const auto& corner : kFaceCorners[m_hoverFace])
+            glVertex3f(float(m_hoverCell[0] + corner[0]), float(m_hoverCell[1] + corner[1]),
+                       float(m_hoverCell[2] + corner[2]));
+        glEnd();
+    });
 }
 
 bool QD_ModelEditorBrush::SegmentPixels(const LRV_Vec2f& a, const LRV_Vec2f& b, LRV_Array<LRV_Vec2i>& pixels) const

@@ -67,6 +67,11 @@ public:
     LRV_Vec3i m_hoverCell{-1, -1, -1};
 
 protected:
+    // The view is moving its camera with the mouse (a camera drag is running).
+    bool Navigating() const;
+    // Cursor window point to 0..1 across the view's frame; false without a
+    // view or with an empty frame.
+    bool ViewPoint(const LRV_Vec2f& cursor, LRV_Vec2f& uv) const;
     // The floored, clipped and rasterised segment; false when nothing remains.
     bool SegmentPixels(const LRV_Vec2f& a, const LRV_Vec2f& b, LRV_Array<LRV_Vec2i>& pixels) const;
 };

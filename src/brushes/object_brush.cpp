@@ -282,8 +282,7 @@ bool QD_ObjectBrush::OnLeftDrag(const OS_MouseState& mouse)
         break;
     }
     case kRectangle:
-        m_band.rect.x1 = mouse.position[0] + 0.5f;
-        m_band.rect.y1 = mouse.position[1] + 0.5f;
+        m_band.Extend(mouse.position);
         Redraw();
         break;
     case kFreeMove:
@@ -387,18 +386,11 @@ void DrawChildOutline(QD_Env* env, const UI_SceneView* view, int child, R_Vertex
             outline.AddBoxLines(b);
             R_View camera = view->camera;
             camera.FitDepthToBox(kWorldBox);
-            glMatrixMode(GL_PROJECTION);
-            glPushMatrix();
-            glMatrixMode(GL_MODELVIEW);
-            glPushMatrix();
-            R_LoadViewMatrices(camera);
-            glLineWidth(1.5f);
-            outline.Draw();
-            glLineWidth(1);
-            glMatrixMode(GL_PROJECTION);
-            glPopMatrix();
-            glMatrixMode(GL_MODELVIEW);
-            glPopMatrix();
+            DrawInCamera(camera, [&] {
+                glLineWidth(1.5f);
+                outline.Draw();
+                glLineWidth(1);
+            });
         }
     }
 }
@@ -416,18 +408,11 @@ void QD_ObjectBrush::OnDraw(const LRV_Rect& rect, const R_View&)
             box[3 + i] = kWorldBox[3 + i] + m_rotateGizmo.m_position[i];
         }
         camera.FitDepthToBox(box);
-        glMatrixMode(GL_PROJECTION);
-        glPushMatrix();
-        glMatrixMode(GL_MODELVIEW);
-        glPushMatrix();
-        R_LoadViewMatrices(camera);
-        glTranslatef(m_rotateGizmo.m_position[0], m_rotateGizmo.m_position[1], m_rotateGizmo.m_position[2]);
-        glScalef(m_rotateGizmo.m_scale, m_rotateGizmo.m_scale, m_rotateGizmo.m_scale);
-        m_rotateGizmo.Draw();
-        glMatrixMode(GL_PROJECTION);
-        glPopMatrix();
-        glMatrixMode(GL_MODELVIEW);
-        glPopMatrix();
+        DrawInCamera(camera, [&] {
+            glTranslatef(m_rotateGizmo.m_position[0], m_rotateGizmo.m_position[1], m_rotateGizmo.m_position[2]);
+            glScalef(m_rotateGizmo.m_scale, m_rotateGizmo.m_scale, m_rotateGizmo.m_scale);
+            m_rotateGizmo.Draw();
+        });
     }
     if (m_dragMode == kRectangle)
         m_band.Draw(rect);
@@ -448,8 +433,7 @@ bool QD_ObjectSelectBrush::OnLeftDown(const OS_MouseState& mouse)
         return true;
     m_selectOp = SelectOpOfModifiers(mouse.modifiers);
     m_pickedChild = PickChild(mouse.position);
-    m_band.rect = LRV_Rect{mouse.position[0] + 0.5f, mouse.position[1] + 0.5f, mouse.position[0] + 0.5f,
-                           mouse.position[1] + 0.5f};
+    m_band.Start(mouse.position);
     Redraw();
     m_dragMode = kRectangle;
     return true;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "brushes/gizmo_support.h"
 #include "brushes/object_gizmo_math.h"
 #include "platform/gl_matrix.h"
 
@@ -12,11 +13,6 @@ constexpr float kDegToRad = 0.017453292f;
 constexpr float kRadToDeg = 57.295776f;
 const float kRingColour[3][4] = {{200, 0, 0, 150}, {150, 200, 0, 150}, {30, 130, 200, 150}};
 const float kPickedColour[4] = {255, 190, 55, 255};
-
-void SetColour(R_VertexBatch& batch, const float c[4])
-{
-    batch.SetColour(c[0] / 255, c[1] / 255, c[2] / 255, c[3] / 255);
-}
 
 float Determinant(const float m[9])
 {
@@ -56,9 +52,7 @@ void QD_ObjectRotateGizmo::Place(const R_View& camera, const float position[3], 
     std::copy(rotation, rotation + 9, m_baseRotation);
     m_view = camera;
     const LRV_Vec3f p = FromFloats(position);
-    m_scale = m_screenFraction * camera.halfExtent[1];
-    if (!camera.orthographic)
-        m_scale *= std::max(-(p - camera.position).Dot(camera.axisZ), 1.0f);
+    m_scale = ScreenScale(camera, p, m_screenFraction);
     m_cameraSide = CameraSideBits(FrameLocal(rotation, camera.orthographic ? camera.axisZ : camera.position - p));
     m_rings = m_requestedRings & 7;
 }
@@ -219,7 +213,7 @@ void QD_ObjectRotateGizmo::Draw()
         glPushMatrix();
         R_MultMatrix(GL_MODELVIEW, m4);
         const bool picked = i == m_pickedAxis;
-        SetColour(m_batch, picked ? kPickedColour : kRingColour[i]);
+        SetColour255(m_batch, picked ? kPickedColour : kRingColour[i]);
         for (int k = 0; k < m_batch.Count(); ++k)
             std::copy(m_batch.colour, m_batch.colour + 4, m_batch.vertices[k].colour);
         const int count = (m_dragging && picked) || singleRing ? m_batch.Count() : m_batch.Count() / 4;
@@ -239,7 +233,7 @@ void QD_ObjectRotateGizmo::Draw()
         marks.Draw();
         marks.Clear();
         marks.mode = GL_POINTS;
-        SetColour(marks, kPickedColour);
+        SetColour255(marks, kPickedColour);
         marks.AddVertex(FrameApply(m_baseRotation, g));
         marks.Draw();
         marks.vertices.Free();

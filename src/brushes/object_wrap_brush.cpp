@@ -94,9 +94,7 @@ void QD_ObjectWrapBrush::RebuildPreview()
     m_gridBatch.SetColour(128.0f / 255, 128.0f / 255, 128.0f / 255, 1);
     if (m_box.IsEmpty() || m_cellBox.IsEmpty())
         return;
-    LRV_Vec3i n;
-    for (int i = 0; i < 3; ++i)
-        n[i] = (m_box.max[i] - m_box.min[i]) / m_step[i];
+    const LRV_Vec3i n = Counts();
     m_gridBatch.vertices.Reserve(std::max((n[0] + n[2] + n[1]) * 8 - 24, 0));
     for (int a = 0; a < 3; ++a) {
         const int u = (a + 1) % 3, w = (a + 2) % 3;
@@ -221,8 +219,7 @@ bool QD_ObjectWrapBrush::OnLeftDown(const OS_MouseState& mouse)
     } else if (m_env && m_env->m_document.m_selection.GetOpenGroup()) {
         m_selectOp = SelectOpOfModifiers(mouse.modifiers);
         m_pickedChild = PickOpenGroupChild(m_env, m_view, mouse.position);
-        m_band.rect = LRV_Rect{mouse.position[0] + 0.5f, mouse.position[1] + 0.5f, mouse.position[0] + 0.5f,
-                               mouse.position[1] + 0.5f};
+        m_band.Start(mouse.position);
         m_dragMode = kRectangle;
     }
     ShowCounts();
@@ -256,8 +253,7 @@ bool QD_ObjectWrapBrush::OnLeftDrag(const OS_MouseState& mouse)
             }
         }
     } else if (m_dragMode == kRectangle) {
-        m_band.rect.x1 = mouse.position[0] + 0.5f;
-        m_band.rect.y1 = mouse.position[1] + 0.5f;
+        m_band.Extend(mouse.position);
     }
     if (m_view)
         m_view->SetNeedsDisplay();
@@ -334,21 +330,14 @@ void QD_ObjectWrapBrush::OnDraw(const LRV_Rect& rect, const R_View&)
         const float world[6] = {kWorldMin, kWorldMin, kWorldMin, kWorldMax, kWorldMax, kWorldMax};
         R_View camera = m_view->camera;
         camera.FitDepthToBox(world);
-        glMatrixMode(GL_PROJECTION);
-        glPushMatrix();
-        glMatrixMode(GL_MODELVIEW);
-        glPushMatrix();
-        R_LoadViewMatrices(camera);
-        glEnable(GL_DEPTH_TEST);
-        glTranslatef(float(m_box.min[0]), float(m_box.min[1]), float(m_box.min[2]));
-        glScalef(float(m_step[0]), float(m_step[1]), float(m_step[2]));
-        glLineWidth(1);
-        m_gridBatch.Draw();
-        glDisable(GL_DEPTH_TEST);
-        glMatrixMode(GL_PROJECTION);
-        glPopMatrix();
-        glMatrixMode(GL_MODELVIEW);
-        glPopMatrix();
+        DrawInCamera(camera, [&] {
+            glEnable(GL_DEPTH_TEST);
+            glTranslatef(float(m_box.min[0]), float(m_box.min[1]), float(m_box.min[2]));
+            glScalef(float(m_step[0]), float(m_step[1]), float(m_step[2]));
+            glLineWidth(1);
+            m_gridBatch.Draw();
+            glDisable(GL_DEPTH_TEST);
+        });
     }
     m_gizmo.Draw(false);
     if (m_dragMode == kRectangle)

@@ -5,7 +5,6 @@
 #include "editor/editor_globals.h"
 #include "editor/env.h"
 #include "editor/pattern_list.h"
-#include "render/scene_view.h"
 #include "scene/node.h"
 
 QD_PatternBrush::QD_PatternBrush(int mode) : QD_LineBrush(mode)
@@ -13,11 +12,6 @@ QD_PatternBrush::QD_PatternBrush(int mode) : QD_LineBrush(mode)
     m_patternNode.onUpdate = [this] { CopyPattern(); };
     m_patternNode.updateAtOnce = false;
     m_patternNode.dirty = true;
-}
-
-bool QD_PatternBrush::Navigating() const
-{
-    return m_view && m_view->dragMode != UI_3DVIEW_DRAG_NONE;
 }
 
 void QD_PatternBrush::CopyPattern()

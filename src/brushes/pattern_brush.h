@@ -40,7 +40,4 @@ public:
     QD_Model m_pattern;
     LRV_Vec3i m_offset{0, 0, 0};
     LRV_DGNode m_patternNode;
-
-private:
-    bool Navigating() const;
 };

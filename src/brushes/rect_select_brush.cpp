@@ -20,8 +20,7 @@ bool QD_RectSelectBrush::OnLeftDown(const OS_MouseState& mouse)
         return true;
     Redraw();
     m_dragging = true;
-    const float x = mouse.position[0] + 0.5f, y = mouse.position[1] + 0.5f;
-    m_band.rect = LRV_Rect{x, y, x, y};
+    m_band.Start(mouse.position);
     return true;
 }
 
@@ -29,8 +28,7 @@ bool QD_RectSelectBrush::OnLeftDrag(const OS_MouseState& mouse)
 {
     if (!m_dragging)
         return true;
-    m_band.rect.x1 = mouse.position[0] + 0.5f;
-    m_band.rect.y1 = mouse.position[1] + 0.5f;
+    m_band.Extend(mouse.position);
     Redraw();
     UpdateHoverCell();
     return true;

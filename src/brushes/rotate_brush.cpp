@@ -5,7 +5,6 @@
 #include <cstdio>
 
 #include "brushes/box_edit_brush.h"
-#include "brushes/gizmo_support.h"
 #include "brushes/layer_preview.h"
 #include "editor/app_event.h"
 #include "editor/env.h"
@@ -53,13 +52,6 @@ bool QD_RotateBrush::SameRotation(const LRV_Mat3& a, const LRV_Mat3& b)
         if (std::fabs(a.m[i] - b.m[i]) > 1e-6f)
             return false;
     return true;
-}
-
-bool QD_RotateBrush::Navigating() const { return ViewNavigating(m_view); }
-
-bool QD_RotateBrush::ViewPoint(const LRV_Vec2f& cursor, LRV_Vec2f& uv) const
-{
-    return CursorToView(m_view, cursor, uv);
 }
 
 void QD_RotateBrush::SetRotation(LRV_Mat3 r)

@@ -60,8 +60,6 @@ private:
     void RefreshPreview();
     void CommitRotation();
     bool Changed() const { return !m_box.IsEmpty() && !SameRotation(m_rotation, LRV_Mat3()); }
-    bool Navigating() const;
-    bool ViewPoint(const LRV_Vec2f& cursor, LRV_Vec2f& uv) const;
     void SetRotation(LRV_Mat3 r);
     bool m_linked = false;
 };

@@ -27,11 +27,6 @@ LRV_Vec3f MulTransposed(const LRV_Mat3& m, const LRV_Vec3f& v)
 
 LRV_Vec3f Mul(const LRV_Mat3& m, const LRV_Vec3f& v) { return LRV_Vec3f(m.Row(0).Dot(v), m.Row(1).Dot(v), m.Row(2).Dot(v)); }
 
-void SetColour(R_VertexBatch& batch, const float c[4])
-{
-    batch.SetColour(c[0] / 255.0f, c[1] / 255.0f, c[2] / 255.0f, c[3] / 255.0f);
-}
-
 // The 3x3 matrix as a 4x4 without translation.
 LRV_Mat4 ToMat4(const LRV_Mat3& m)
 {
@@ -70,12 +65,7 @@ void QD_RotateGizmo::Place(const R_View& view, const LRV_Mat3& rotation, const L
     for (int i = 0; i < 3; ++i)
         m_centre[i] = centre[i];
     m_view = view;
-    if (view.orthographic) {
-        m_radius = view.halfExtent[1] * m_screenFraction;
-    } else {
-        float depth = -(centre - view.position).Dot(view.axisZ);
-        m_radius = view.halfExtent[1] * m_screenFraction * std::max(depth, 1.0f);
-    }
+    m_radius = ScreenScale(view, centre, m_screenFraction);
     float box[6];
     for (int i = 0; i < 3; ++i) {
         box[i] = centre[i] - m_radius;
@@ -271,7 +261,7 @@ void QD_RotateGizmo::DrawGeometry(const LRV_Mat3& startRotation, bool spokes)
         m_batch.AddVertex(pressed * len);
     }
     for (int ring = 0; ring < 3; ++ring) {
-        SetColour(m_batch, m_picked == ring ? kPickedColour : kRingColour[ring]);
+        SetColour255(m_batch, m_picked == ring ? kPickedColour : kRingColour[ring]);
         for (int i = 0; i < 360; ++i) {
             for (int j = i; j <= i + 1; ++j) {
                 const float c = m_cosSin[j][0], s = m_cosSin[j][1];
@@ -293,7 +283,7 @@ void QD_RotateGizmo::DrawGeometry(const LRV_Mat3& startRotation, bool spokes)
     }
     R_MultMatrix(GL_MODELVIEW, ToMat4(basis));
     m_batch.Clear();
-    SetColour(m_batch, m_picked == kViewRing ? kPickedColour : kRingColour[3]);
+    SetColour255(m_batch, m_picked == kViewRing ? kPickedColour : kRingColour[3]);
     for (int i = 0; i < 360; ++i) {
         m_batch.AddVertex(LRV_Vec3f(m_cosSin[i][0], m_cosSin[i][1], 0));
         m_batch.AddVertex(LRV_Vec3f(m_cosSin[i + 1][0], m_cosSin[i + 1][1], 0));

@@ -4,6 +4,18 @@
 
 #include <algorithm>
 
+void QD_RubberBand::Start(const LRV_Vec2f& cursor)
+{
+    const float x = cursor[0] + 0.5f, y = cursor[1] + 0.5f;
+    rect = LRV_Rect{x, y, x, y};
+}
+
+void QD_RubberBand::Extend(const LRV_Vec2f& cursor)
+{
+    rect.x1 = cursor[0] + 0.5f;
+    rect.y1 = cursor[1] + 0.5f;
+}
+
 LRV_Rect QD_RubberBand::Normalized() const
 {
     return LRV_Rect{std::min(rect.x0, rect.x1), std::min(rect.y0, rect.y1), std::max(rect.x0, rect.x1),

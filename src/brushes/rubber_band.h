@@ -12,6 +12,10 @@ struct QD_RubberBand {
     LRV_Rect rect{0, 0, 0, 0};
     R_VertexBatch batch;
 
+    // Both corners at the cursor (window points).
+    void Start(const LRV_Vec2f& cursor);
+    // The second corner to the cursor.
+    void Extend(const LRV_Vec2f& cursor);
     // rect with x0 <= x1 and y0 <= y1.
     LRV_Rect Normalized() const;
     // Draws over viewRect when the larger side exceeds 3 points.

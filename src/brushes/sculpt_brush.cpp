@@ -1,5 +1,6 @@
 #include "brushes/sculpt_brush.h"
 
+#include "base/keys.h"
 #include "base/log.h"
 #include "editor/command_bases.h"
 #include "editor/editor_globals.h"
@@ -9,8 +10,6 @@
 #include "render/model_renderer.h"
 
 namespace {
-
-constexpr int kShift = 8, kAlt = 4;
 
 const char* const kBlendSnippet = R"GLSL(
 uniform int bm;
@@ -69,11 +68,11 @@ bool QD_SculptBrush::ApplyModifierMode(int modifiers)
 {
     const int before = m_mode;
     int mode = m_baseMode;
-    if ((m_baseMode == 1 || m_baseMode == 2) && modifiers == kShift)
+    if ((m_baseMode == 1 || m_baseMode == 2) && modifiers == OS_MOD_SHIFT)
         mode = m_baseMode == 1 ? 2 : 1;
-    else if (m_baseMode == 4 && modifiers == kShift)
+    else if (m_baseMode == 4 && modifiers == OS_MOD_SHIFT)
         mode = m_env && !m_env->m_modelEditor.m_selection.isEmpty ? 5 : 4;
-    else if (m_baseMode == 4 && modifiers == (kAlt | kShift))
+    else if (m_baseMode == 4 && modifiers == (OS_MOD_ALT | OS_MOD_SHIFT))
         mode = 6;
     m_mode = mode;
     return m_mode != before;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "brushes/gizmo_support.h"
 #include "brushes/object_gizmo_math.h"
 #include "platform/gl_matrix.h"
 
@@ -74,11 +75,7 @@ QD_TranslateGizmo::~QD_TranslateGizmo()
 
 float QD_TranslateGizmo::ScaleAt(const float p[3]) const
 {
-    const float unit = m_screenFraction * m_view.halfExtent[1];
-    if (m_view.orthographic)
-        return unit;
-    const float depth = -(FromFloats(p) - m_view.position).Dot(m_view.axisZ);
-    return unit * std::max(depth, 1.0f);
+    return ScreenScale(m_view, FromFloats(p), m_screenFraction);
 }
 
 void QD_TranslateGizmo::Place(const R_View& camera, const float position[3], const float rotation[9])
@@ -252,26 +249,19 @@ void QD_TranslateGizmo::Draw(const float box[6])
         return;
     R_View camera = m_view;
     camera.FitDepthToBox(box);
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    R_LoadViewMatrices(camera);
     LRV_Mat4 frame;
     for (int i = 0; i < 3; ++i) {
         for (int j = 0; j < 3; ++j)
             frame.m[4 * i + j] = m_rotation[3 * i + j];
         frame.m[4 * i + 3] = m_current[i];
     }
-    R_MultMatrix(GL_MODELVIEW, frame);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    DrawGeometry();
-    glDisable(GL_BLEND);
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
+    DrawInCamera(camera, [&] {
+        R_MultMatrix(GL_MODELVIEW, frame);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        DrawGeometry();
+        glDisable(GL_BLEND);
+    });
 }
 
 void QD_TranslateGizmo::DrawGeometry()

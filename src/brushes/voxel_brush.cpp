@@ -3,16 +3,9 @@
 #include "base/keys.h"
 #include "editor/editor_globals.h"
 #include "editor/env.h"
-#include "render/scene_view.h"
 
 #include <algorithm>
 #include <cmath>
-
-namespace {
-
-constexpr int kCtrl = 2, kAlt = 4;
-
-} // namespace
 
 LRV_Vec3i MirrorFlags()
 {
@@ -24,11 +17,6 @@ LRV_Vec3i AxisFlags()
 {
     const int* a = g_editorGlobals.m_bAxis;
     return LRV_Vec3i(a[0] != 0, a[1] != 0, a[2] != 0);
-}
-
-bool QD_VoxelBrush::Navigating() const
-{
-    return m_view && m_view->dragMode != UI_3DVIEW_DRAG_NONE;
 }
 
 QD_IntBox QD_VoxelBrush::StampBox(const LRV_Vec3i& cell, int face, int size, int placement, int mode, bool cube)
@@ -172,7 +160,7 @@ bool QD_VoxelBrush::OnLeftDown(const OS_MouseState& mouse)
     ApplyModifierMode(mouse.modifiers);
     UpdateHoverCell();
     ShowCursorStatus();
-    if (mouse.modifiers == (kCtrl | kAlt)) {
+    if (mouse.modifiers == (OS_MOD_CTRL | OS_MOD_ALT)) {
         m_resizing = true;
         PickAt(mouse.position, m_sizeHit);
         if (m_sizeHit.face >= 0)

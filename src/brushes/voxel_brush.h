@@ -48,8 +48,6 @@ public:
     float m_sizePlane[4] = {0, 0, 0, 0};
 
 protected:
-    // The view navigates its camera (a camera drag is running).
-    bool Navigating() const;
     // Zeroes the preview volume at the edit size.
     void ResetPreviewVolume();
 };
