@@ -1,9 +1,8 @@
 #include "editor/brush.h"
 
 #include "base/dict.h"
-#include "editor/env.h"
+#include "editor/view_attribute.h"
 #include "ui/view.h"
-#include "ui/window.h"
 
 void QD_Brush::OnEvent(UI_Event* event)
 {
@@ -38,8 +37,8 @@ bool QD_Brush::OnMouseLeave(const OS_MouseState&)
 
 void QD_Brush::ShowHint(const std::string& text) const
 {
-    if (!m_view || !m_env || !m_env->m_window || !m_env->m_window->GetRoot())
+    if (!m_view || !m_env)
         return;
-    if (UI_View* bar = UI_View::FindView(m_env->m_window->GetRoot(), "cmd", &UI_View::classInfo))
+    if (UI_View* bar = FindWindowView(*m_env, "cmd", &UI_View::classInfo))
         bar->SetAttributes(LRV_Dict{{"default", text}});
 }

@@ -14,23 +14,14 @@
 
 #include <algorithm>
 
-namespace {
-
-int Lookup(const std::vector<uint8_t>& map, int i)
-{
-    return i >= 0 && i < int(map.size()) ? map[size_t(i)] : 0;
-}
-
-} // namespace
-
 void QD_ModelRenderer::BuildVoxelShaderTables(const QD_Palette& palette, int paletteEntries)
 {
     // Red: the position showing colour index i; green: the index shown at
     // position i.
     uint8_t remap[256 * 2];
     for (int i = 0; i < 256; ++i) {
-        remap[2 * i] = uint8_t(Lookup(palette.indexMap, i));
-        remap[2 * i + 1] = uint8_t(Lookup(palette.inverseMap, i));
+        remap[2 * i] = uint8_t(palette.PositionOf(i));
+        remap[2 * i + 1] = uint8_t(palette.ColourAt(i));
     }
     const int remapSize[3] = {256, 1, 1};
     if (m_texRemap.size[0] != 256)
@@ -62,16 +53,16 @@ void QD_ModelRenderer::SetVoxelShaderUniforms(GLuint program, const QD_Palette& 
     // Colour values the shader sees are display positions.
     const int colourIndex = g.m_colorIndex;
     const bool known = colourIndex >= 0 && colourIndex < int(palette.colours.size());
-    u.Float("i_color_index", known ? float(Lookup(palette.indexMap, colourIndex)) : 0.0f);
+    u.Float("i_color_index", known ? float(palette.PositionOf(colourIndex)) : 0.0f);
     float selections[256];
     int count = 0;
     for (int c : g.m_paletteSelection) {
         if (count == 256)
             break;
-        selections[count++] = float(Lookup(palette.indexMap, c));
+        selections[count++] = float(palette.PositionOf(c));
     }
     if (count == 0)
-        selections[count++] = float(Lookup(palette.indexMap, colourIndex));
+        selections[count++] = float(palette.PositionOf(colourIndex));
     u.Int("i_num_color_sels", count);
     GLEntryTable::glUniform1fv(u.Location("i_color_sels"), count, selections);
 

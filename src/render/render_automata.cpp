@@ -135,10 +135,7 @@ bool QD_RenderAutomata::UploadSceneIfDirty()
 {
     if (!m_document || !m_tracer)
         return false;
-    if (QD_ModelEditor* editor = m_document->m_editor; editor && editor->IsPending()) {
-        editor->Commit();
-        m_document->NotifyChanged(QD_DocChange::Transform);
-    }
+    m_document->CommitEditor();
     if (!m_tracer->m_sceneNode.dirty)
         return false;
     m_tracer->m_sceneNode.Update();

@@ -613,12 +613,6 @@ bool HasShapeKeyframes(const QD_XformNode& node)
 std::string CleanNodeName(std::string s)
 {
     TrimString(&s);
-    int starts = 0;
-    for (size_t i = 0; i < s.size(); ++i) {
-        if ((static_cast<uint8_t>(s[i]) & 0xC0) != 0x80 && ++starts > kMaxNodeNameChars) {
-            s.resize(i);
-            break;
-        }
-    }
+    CutToUtf8Characters(&s, kMaxNodeNameChars);
     return s;
 }
