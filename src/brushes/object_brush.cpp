@@ -193,10 +193,7 @@ void QD_ObjectBrush::BeginNodeEdit()
     }
     if (m_copyMode != 2 && !m_pendingTransform) {
         m_pendingTransform = std::make_shared<QD_CMD_TransformNodes>();
-        if (doc.m_editor && doc.m_editor->IsPending()) {
-            doc.m_editor->Commit();
-            doc.NotifyChanged(QD_DocChange::Transform);
-        }
+        doc.CommitEditor();
         doc.SaveState(m_pendingTransform->m_before);
     }
 }

@@ -39,10 +39,7 @@ bool QD_CMD_Nodes_Selection::Do()
     if (!m_env)
         return false;
     QD_SceneDocument& doc = m_env->m_document;
-    if (doc.m_editor && doc.m_editor->IsPending()) {
-        doc.m_editor->Commit();
-        doc.NotifyChanged(QD_DocChange::Transform);
-    }
+    doc.CommitEditor();
     doc.SaveState(m_before);
     Execute();
     doc.SaveState(m_after);
