@@ -5,7 +5,7 @@
 // history's undo count.
 
 #include "e2e_run.h"
-#include "model_fixture.h"
+#include "one_model_scene.h"
 
 
 #include <gtest/gtest.h>

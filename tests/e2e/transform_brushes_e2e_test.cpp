@@ -6,7 +6,7 @@
 
 #include "e2e_run.h"
 #include "view_camera.h"
-#include "model_fixture.h"
+#include "one_model_scene.h"
 #include "test_files.h"
 
 
