@@ -46,9 +46,7 @@ std::map<int, int> Histogram(const QD_Volume& v)
 // A fresh folder with the fixture and the case file's first line.
 fs::path PrepareCase(const std::string& name, std::ofstream& script)
 {
-    const fs::path dir = fs::path(testing::TempDir()) / name;
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    const fs::path dir = FreshTestDir(name);
     WriteFixture((dir / "in.vox").string());
     script.open(dir / "case.txt");
     script << "setup copy " << (dir / "in.vox").string() << " vox/in.vox\n";

@@ -253,6 +253,14 @@ E2E_Outcome RunE2ECase(const std::string& name, const std::string& caseFile)
     return outcome;
 }
 
+fs::path FreshTestDir(const std::string& name)
+{
+    const fs::path dir = fs::path(testing::TempDir()) / name;
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir;
+}
+
 void CheckE2EExpectations(const E2E_Script& script, const E2E_Outcome& outcome)
 {
     const std::vector<std::string> lines = Lines(outcome.output);

@@ -28,15 +28,6 @@ namespace {
 // The "three" fixture opened, the scene view orbiting the origin from above.
 const std::string kStart = "setup fixture three scene.vox\nargs scene.vox\norbit scene -50 20 90\n";
 
-// An empty folder of the test's temporary folder for a test's case files.
-fs::path FreshDir(const char* name)
-{
-    const fs::path dir = fs::path(testing::TempDir()) / name;
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
-}
-
 // The scene view's camera after the start-up lines, printed by a run of its
 // own named name; false (with the output as a failure) without one.
 bool LookCamera(const fs::path& dir, const std::string& name, const std::string& start, Camera& cam)
@@ -97,7 +88,7 @@ std::vector<std::pair<std::string, LRV_Vec3i>> SavedNodes(const std::string& pat
 
 TEST(ObjectBrushesE2E, SelectDuplicateMoveAndDrop)
 {
-    const fs::path dir = FreshDir("object_brushes_e2e");
+    const fs::path dir = FreshTestDir("object_brushes_e2e");
     Camera cam;
     if (!LookCamera(dir, "object_brushes_look", kStart, cam))
         return;
@@ -182,7 +173,7 @@ TEST(ObjectBrushesE2E, SelectDuplicateMoveAndDrop)
 // leaves it (back at the root).
 TEST(ObjectBrushesE2E, DoubleClickOpensAndLeaves)
 {
-    const fs::path dir = FreshDir("switch_brush_e2e");
+    const fs::path dir = FreshTestDir("switch_brush_e2e");
     Camera cam;
     if (!LookCamera(dir, "switch_brush_look", kStart, cam))
         return;
@@ -204,7 +195,7 @@ TEST(ObjectBrushesE2E, DoubleClickOpensAndLeaves)
 // A rectangle round a and b selects both; one of 2 points is a click (on c).
 TEST(ObjectBrushesE2E, RectangleSelects)
 {
-    const fs::path dir = FreshDir("rect_select_e2e");
+    const fs::path dir = FreshTestDir("rect_select_e2e");
     Camera cam;
     if (!LookCamera(dir, "rect_select_look", kStart, cam))
         return;
@@ -242,7 +233,7 @@ TEST(ObjectBrushesE2E, RectangleSelects)
 // to the settings' brush: a plain click then selects.
 TEST(ObjectBrushesE2E, FocusKeyClickCentresTheCamera)
 {
-    const fs::path dir = FreshDir("focus_brush_e2e");
+    const fs::path dir = FreshTestDir("focus_brush_e2e");
     // A low view for the sky: the ray through a point 15 above the origin
     // climbs past everything.
     const std::string low = "orbit scene -5 20 90\n";
@@ -291,7 +282,7 @@ TEST(ObjectBrushesE2E, FocusKeyClickCentresTheCamera)
 // gives back the scene as it was, byte for byte once saved.
 TEST(ObjectBrushesE2E, WrapDragEnterCopiesAndUndo)
 {
-    const fs::path dir = FreshDir("wrap_brush_e2e");
+    const fs::path dir = FreshTestDir("wrap_brush_e2e");
     Camera cam;
     if (!LookCamera(dir, "wrap_brush_look", kStart, cam))
         return;
