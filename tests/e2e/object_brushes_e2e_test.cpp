@@ -128,14 +128,8 @@ TEST(ObjectBrushesE2E, SelectDuplicateMoveAndDrop)
     EXPECT_EQ(outcome.status, 0);
 
     // The dumps in order: selection and undo count.
-    std::vector<std::string> selected, undo;
-    std::istringstream lines(outcome.output);
-    for (std::string line; std::getline(lines, line);) {
-        if (line.rfind("selected: ", 0) == 0)
-            selected.push_back(line.substr(10));
-        else if (line.rfind("undo: ", 0) == 0)
-            undo.push_back(line.substr(6));
-    }
+    const std::vector<std::string> selected = LinesAfter(outcome.output, "selected: ");
+    const std::vector<std::string> undo = LinesAfter(outcome.output, "undo: ");
     const std::vector<std::string> wantSelected = {"0",     "1 1:b", "2 1:b 2:c", "1 2:c", "0", "0"};
     const std::vector<std::string> wantUndo = {"0", "1", "2", "3", "4", "4", "6", "5", "6"};
     ASSERT_GE(selected.size(), wantSelected.size()) << outcome.output;
@@ -184,12 +178,8 @@ TEST(ObjectBrushesE2E, DoubleClickOpensAndLeaves)
     std::ofstream(dir / "case.txt") << script.str();
     const E2E_Outcome outcome = RunE2ECase("switch_brush", (dir / "case.txt").string());
     EXPECT_EQ(outcome.status, 0);
-    std::vector<std::string> paths;
-    std::istringstream lines(outcome.output);
-    for (std::string line; std::getline(lines, line);)
-        if (line.rfind("path: ", 0) == 0)
-            paths.push_back(line.substr(6));
-    EXPECT_EQ(paths, (std::vector<std::string>{"<root> / 1:b", "<root>"})) << outcome.output;
+    EXPECT_EQ(LinesAfter(outcome.output, "path: "), (std::vector<std::string>{"<root> / 1:b", "<root>"}))
+        << outcome.output;
 }
 
 // A rectangle round a and b selects both; one of 2 points is a click (on c).
@@ -216,12 +206,8 @@ TEST(ObjectBrushesE2E, RectangleSelects)
     std::ofstream(dir / "case.txt") << script.str();
     const E2E_Outcome outcome = RunE2ECase("rect_select", (dir / "case.txt").string());
     EXPECT_EQ(outcome.status, 0);
-    std::vector<std::string> selected;
-    std::istringstream lines(outcome.output);
-    for (std::string line; std::getline(lines, line);)
-        if (line.rfind("selected: ", 0) == 0)
-            selected.push_back(line.substr(10));
-    EXPECT_EQ(selected, (std::vector<std::string>{"2 0:a 1:b", "1 2:c"})) << outcome.output;
+    EXPECT_EQ(LinesAfter(outcome.output, "selected: "), (std::vector<std::string>{"2 0:a 1:b", "1 2:c"}))
+        << outcome.output;
 }
 
 // The focus key held over a click: the camera glides to look at the clicked
