@@ -28,17 +28,6 @@ namespace {
 // The "three" fixture opened, the scene view orbiting the origin from above.
 const std::string kStart = "setup fixture three scene.vox\nargs scene.vox\norbit scene -50 20 90\n";
 
-// The scene view's camera after the start-up lines, printed by a run of its
-// own named name; false (with the output as a failure) without one.
-bool LookCamera(const fs::path& dir, const std::string& name, const std::string& start, Camera& cam)
-{
-    std::ofstream(dir / (name + ".txt")) << start << "camera scene\n";
-    const E2E_Outcome look = RunE2ECase(name, (dir / (name + ".txt")).string());
-    const bool ok = ReadCamera(look.output, cam);
-    EXPECT_TRUE(ok) << look.output;
-    return ok;
-}
-
 // Every "e2e: camera scene" line of the output, in order.
 std::vector<Camera> Cameras(const std::string& output)
 {

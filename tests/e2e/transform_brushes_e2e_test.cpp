@@ -53,15 +53,7 @@ bool PrepareCase(const std::string& name, const fs::path& dir, const std::string
         return false;
     start = "setup copy " + (dir / "in.vox").string() + " vox/in.vox\n" + "args vox/in.vox\n" + "orbit scene " +
             orbit + "\n";
-    {
-        std::ofstream look(dir / "look.txt");
-        look << start << "camera scene\n";
-    }
-    const E2E_Outcome first = RunE2ECase(name + "_look", (dir / "look.txt").string());
-    if (ReadCamera(first.output, cam))
-        return true;
-    std::cout << first.output;
-    return false;
+    return LookCamera(dir, name + "_look", start, cam);
 }
 
 // The middle of the +X resize cube of the box in the world.
