@@ -189,6 +189,13 @@ private:
         return UI_View::FindView(window.GetRoot(), name, &UI_View::classInfo);
     }
 
+    // The 3D view the step's first word names; null when there is none.
+    UI_3DView* Find3DView(UI_OrvWindow& window, const E2E_Directive& step)
+    {
+        UI_View* v = step.args.empty() ? nullptr : FindView(window, step.args[0]);
+        return v && IsKindOf<UI_3DView>(v) ? static_cast<UI_3DView*>(v) : nullptr;
+    }
+
     // A point in points (y up) as an SDL pixel position (y down).
     // A motion event carries the held buttons' mask in heldMask.
     void PushMouse(UI_OrvWindow& window, Uint32 type, Uint8 button, float x, float y, Uint32 heldMask = 0)
@@ -302,8 +309,7 @@ private:
     // release, with modifiers held and optionally a key pressed halfway.
     StepResult Stroke(UI_OrvWindow& window, const E2E_Directive& step)
     {
-        UI_View* v = step.args.empty() ? nullptr : FindView(window, step.args[0]);
-        auto* v3 = v && IsKindOf<UI_3DView>(v) ? static_cast<UI_3DView*>(v) : nullptr;
+        UI_3DView* v3 = Find3DView(window, step);
         if (!v3 || step.args.size() < 7)
             return Fail(step.line, "stroke needs a 3D view and two points", step.rest), StepResult::Failed;
         LRV_Vec3f a, b;
@@ -467,8 +473,7 @@ private:
             std::printf("e2e: frame %s %g %g %g %g%s\n", step.args[0].c_str(), v->frame.x0, v->frame.y0, v->frame.x1,
                         v->frame.y1, v->hidden ? " hidden" : "");
         } else if (w == "camera") {
-            UI_View* v = step.args.empty() ? nullptr : FindView(window, step.args[0]);
-            auto* v3 = v && IsKindOf<UI_3DView>(v) ? static_cast<UI_3DView*>(v) : nullptr;
+            UI_3DView* v3 = Find3DView(window, step);
             if (!v3)
                 return Fail(step.line, "no such 3D view", step.rest), StepResult::Failed;
             const R_View& c = v3->camera;
@@ -477,8 +482,7 @@ private:
                 std::printf(" %.9g %.9g %.9g", (*p)[0], (*p)[1], (*p)[2]);
             std::printf(" %d\n", c.orthographic ? 1 : 0);
         } else if (w == "orbit") {
-            UI_View* v = step.args.empty() ? nullptr : FindView(window, step.args[0]);
-            auto* v3 = v && IsKindOf<UI_3DView>(v) ? static_cast<UI_3DView*>(v) : nullptr;
+            UI_3DView* v3 = Find3DView(window, step);
             if (!v3 || step.args.size() < 4)
                 return Fail(step.line, "orbit needs a 3D view, pitch, yaw and radius", step.rest), StepResult::Failed;
             R_OrbitCamera state = v3->camera;
@@ -595,8 +599,7 @@ private:
                     cells += c != 0;
             std::printf("e2e: preview %d %d\n", shown ? 1 : 0, cells);
         } else if (w == "camera-set") {
-            UI_View* v = step.args.empty() ? nullptr : FindView(window, step.args[0]);
-            auto* v3 = v && IsKindOf<UI_3DView>(v) ? static_cast<UI_3DView*>(v) : nullptr;
+            UI_3DView* v3 = Find3DView(window, step);
             if (!v3)
                 return Fail(step.line, "no such 3D view", step.rest), StepResult::Failed;
             R_OrbitCamera camera = v3->camera;
