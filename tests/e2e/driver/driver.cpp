@@ -41,6 +41,8 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -196,6 +198,12 @@ private:
         return v && IsKindOf<UI_3DView>(v) ? static_cast<UI_3DView*>(v) : nullptr;
     }
 
+    // The point at fractions (fx, fy) of a view's frame, in window points.
+    static std::pair<float, float> AtFraction(const UI_View& v, float fx, float fy)
+    {
+        return {v.frame.x0 + fx * (v.frame.x1 - v.frame.x0), v.frame.y0 + fy * (v.frame.y1 - v.frame.y0)};
+    }
+
     // A point in points (y up) as an SDL pixel position (y down).
     // A motion event carries the held buttons' mask in heldMask.
     void PushMouse(UI_OrvWindow& window, Uint32 type, Uint8 button, float x, float y, Uint32 heldMask = 0)
@@ -300,8 +308,7 @@ private:
             return false;
         const float u = (vx - c.centre[0] + c.halfExtent[0]) / (2 * c.halfExtent[0]);
         const float v = (vy - c.centre[1] + c.halfExtent[1]) / (2 * c.halfExtent[1]);
-        x = view.frame.x0 + u * (view.frame.x1 - view.frame.x0);
-        y = view.frame.y0 + v * (view.frame.y1 - view.frame.y0);
+        std::tie(x, y) = AtFraction(view, u, v);
         return true;
     }
 
@@ -518,8 +525,7 @@ private:
             if (i < step.args.size() && step.args[i] == "right")
                 button = SDL_BUTTON_RIGHT;
             const bool twice = step.args.back() == "double";
-            const float x = v->frame.x0 + fx * (v->frame.x1 - v->frame.x0);
-            const float y = v->frame.y0 + fy * (v->frame.y1 - v->frame.y0);
+            const auto [x, y] = AtFraction(*v, fx, fy);
             PushMouse(window, SDL_MOUSEMOTION, 0, x, y);
             for (int n = twice ? 2 : 1; n > 0; --n) {
                 PushMouse(window, SDL_MOUSEBUTTONDOWN, button, x, y);
@@ -566,18 +572,15 @@ private:
             for (int k = 0; k < 4; ++k)
                 f[k] = float(std::atof(step.args[size_t(1 + k)].c_str()));
             HoldModifiers(step);
-            const auto at = [&](float fx, float fy) {
-                return std::pair<float, float>(v->frame.x0 + fx * (v->frame.x1 - v->frame.x0),
-                                               v->frame.y0 + fy * (v->frame.y1 - v->frame.y0));
-            };
-            auto [x0, y0] = at(f[0], f[1]);
+            auto [x0, y0] = AtFraction(*v, f[0], f[1]);
             PushMouse(window, SDL_MOUSEMOTION, 0, x0, y0);
             PushMouse(window, SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, x0, y0);
             for (int k = 1; k <= 4; ++k) {
-                auto [x, y] = at(f[0] + (f[2] - f[0]) * float(k) / 4.0f, f[1] + (f[3] - f[1]) * float(k) / 4.0f);
+                auto [x, y] =
+                    AtFraction(*v, f[0] + (f[2] - f[0]) * float(k) / 4.0f, f[1] + (f[3] - f[1]) * float(k) / 4.0f);
                 PushMouse(window, SDL_MOUSEMOTION, 0, x, y, SDL_BUTTON_LMASK);
             }
-            auto [x1, y1] = at(f[2], f[3]);
+            auto [x1, y1] = AtFraction(*v, f[2], f[3]);
             PushMouse(window, SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, x1, y1);
             m_waitUntilTick = m_ticks + 2;
         } else if (w == "move") {
@@ -587,8 +590,8 @@ private:
             if (!v || step.args.size() < 3)
                 return Fail(step.line, "move needs a view and a point", step.rest), StepResult::Failed;
             const float fx = float(std::atof(step.args[1].c_str())), fy = float(std::atof(step.args[2].c_str()));
-            PushMouse(window, SDL_MOUSEMOTION, 0, v->frame.x0 + fx * (v->frame.x1 - v->frame.x0),
-                      v->frame.y0 + fy * (v->frame.y1 - v->frame.y0));
+            const auto [x, y] = AtFraction(*v, fx, fy);
+            PushMouse(window, SDL_MOUSEMOTION, 0, x, y);
             m_waitUntilTick = m_ticks + 2;
         } else if (w == "preview") {
             const QD_ModelEditor& editor = app.m_env.m_modelEditor;
