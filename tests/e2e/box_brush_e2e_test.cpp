@@ -5,7 +5,7 @@
 // history's undo count.
 
 #include "e2e_run.h"
-#include "model_fixture.h"
+#include "one_model_scene.h"
 
 
 #include <gtest/gtest.h>
@@ -46,9 +46,7 @@ std::map<int, int> Histogram(const QD_Volume& v)
 // A fresh folder with the fixture and the case file's first line.
 fs::path PrepareCase(const std::string& name, std::ofstream& script)
 {
-    const fs::path dir = fs::path(testing::TempDir()) / name;
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    const fs::path dir = FreshTestDir(name);
     WriteFixture((dir / "in.vox").string());
     script.open(dir / "case.txt");
     script << "setup copy " << (dir / "in.vox").string() << " vox/in.vox\n";

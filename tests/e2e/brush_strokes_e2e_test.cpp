@@ -314,9 +314,7 @@ TEST_P(BrushStrokesE2E, SavedModelHoldsTheStroke)
 {
     const Row& row = GetParam();
     const std::string name = std::string("brush_") + row.name;
-    const fs::path dir = fs::path(testing::TempDir()) / name;
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    const fs::path dir = FreshTestDir(name);
     std::ofstream script(dir / "case.txt");
     script << CaseStart(dir, {"vox/out.vox"});
     for (const std::string& step : row.steps) {
@@ -366,9 +364,7 @@ TEST_P(BrushStrokesE2E, SavedModelHoldsTheStroke)
 TEST(BrushUndoE2E, UndoneStrokeSavesTheSameBytes)
 {
     const std::string name = "brush_undo";
-    const fs::path dir = fs::path(testing::TempDir()) / name;
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    const fs::path dir = FreshTestDir(name);
     std::ofstream script(dir / "case.txt");
     script << CaseStart(dir, {"vox/before.vox", "vox/after.vox"}) << "run set b_type attach\nrun set b_mode vox\nrun saveas\n"
            << Stroke(Top(4, 5, 0), Top(6, 5, 0)) << "\nundo\nrun saveas\n";
@@ -390,9 +386,7 @@ TEST(BrushUndoE2E, UndoneStrokeSavesTheSameBytes)
 TEST(BrushPickE2E, AModelInFrontGivesItsColour)
 {
     const std::string name = "brush_pick_in_front";
-    const fs::path dir = fs::path(testing::TempDir()) / name;
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    const fs::path dir = FreshTestDir(name);
     std::ofstream script(dir / "case.txt");
     script << "setup fixture corner vox/in.vox\nargs vox/in.vox\nanswer file vox/out.vox\npath 0\nwait 3\n"
            << "camera-set scene _mode=orth; _angle=-90 0 0; _focus=0 0 0; _radius=60; _frustum=6\n"
@@ -431,9 +425,7 @@ TEST(BrushPickE2E, AModelInFrontGivesItsColour)
 TEST(VoxelBrushHoverE2E, StampShownAboveSizeOne)
 {
     const std::string name = "voxel_brush_hover";
-    const fs::path dir = fs::path(testing::TempDir()) / name;
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    const fs::path dir = FreshTestDir(name);
     struct Hover {
         std::string steps;
         const char* preview;

@@ -138,8 +138,6 @@ bool ChunkDictHolds(const std::string& path, const std::string& id, const std::s
     return false;
 }
 
-// True when the voxels of the file's first model are one piece through
-// shared faces (a region grown from one of them reaches them all).
 // The first model of a scene file as a volume of its colours; false when the
 // file has no model. seed: one of its voxels, (-1, -1, -1) when empty.
 bool ReadFirstModel(const std::string& path, QD_Volume& volume, LRV_Vec3i& seed)
@@ -162,6 +160,8 @@ bool ReadFirstModel(const std::string& path, QD_Volume& volume, LRV_Vec3i& seed)
     return true;
 }
 
+// True when the voxels of the file's first model are one piece through
+// shared faces (a region grown from one of them reaches them all).
 bool FirstModelIsOnePiece(const std::string& path)
 {
     QD_Volume volume;
@@ -185,7 +185,6 @@ bool FirstModelsHoldTheSameVoxels(const std::string& a, const std::string& b)
     return ReadFirstModel(a, va, seed) && ReadFirstModel(b, vb, seed) && va.size == vb.size && va.cells == vb.cells;
 }
 
-// The text of an expectation after its kind word.
 // A PNG or (by its extension) JPEG file of the staged copy.
 bool ReadImageFile(const std::string& path, LRV_Image* image)
 {
@@ -204,6 +203,7 @@ int ChannelsOf(const LRV_Image& image)
     }
 }
 
+// The text of an expectation after its kind word.
 std::string ExpectedText(const E2E_Directive& d)
 {
     std::string text = d.rest.substr(d.args[0].size());
@@ -251,6 +251,14 @@ E2E_Outcome RunE2ECase(const std::string& name, const std::string& caseFile)
         outcome.output += ReadFileBytes(outputFile);
     }
     return outcome;
+}
+
+fs::path FreshTestDir(const std::string& name)
+{
+    const fs::path dir = fs::path(testing::TempDir()) / name;
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir;
 }
 
 void CheckE2EExpectations(const E2E_Script& script, const E2E_Outcome& outcome)

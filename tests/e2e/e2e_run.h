@@ -8,6 +8,7 @@
 
 #include "script.h"
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,10 @@ struct E2E_Outcome {
 
 // name names the run's folder; caseFile is the case's path.
 E2E_Outcome RunE2ECase(const std::string& name, const std::string& caseFile);
+
+// An empty folder of the given name under the test temporary folder, for a
+// test's own case files and fixtures; what a former run left there is removed.
+std::filesystem::path FreshTestDir(const std::string& name);
 
 // Checks every "expect" directive of the script against the outcome (as
 // GoogleTest failures naming the case file's line).

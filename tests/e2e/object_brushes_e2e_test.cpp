@@ -28,26 +28,6 @@ namespace {
 // The "three" fixture opened, the scene view orbiting the origin from above.
 const std::string kStart = "setup fixture three scene.vox\nargs scene.vox\norbit scene -50 20 90\n";
 
-// An empty folder of the test's temporary folder for a test's case files.
-fs::path FreshDir(const char* name)
-{
-    const fs::path dir = fs::path(testing::TempDir()) / name;
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
-}
-
-// The scene view's camera after the start-up lines, printed by a run of its
-// own named name; false (with the output as a failure) without one.
-bool LookCamera(const fs::path& dir, const std::string& name, const std::string& start, Camera& cam)
-{
-    std::ofstream(dir / (name + ".txt")) << start << "camera scene\n";
-    const E2E_Outcome look = RunE2ECase(name, (dir / (name + ".txt")).string());
-    const bool ok = ReadCamera(look.output, cam);
-    EXPECT_TRUE(ok) << look.output;
-    return ok;
-}
-
 // Every "e2e: camera scene" line of the output, in order.
 std::vector<Camera> Cameras(const std::string& output)
 {
@@ -97,7 +77,7 @@ std::vector<std::pair<std::string, LRV_Vec3i>> SavedNodes(const std::string& pat
 
 TEST(ObjectBrushesE2E, SelectDuplicateMoveAndDrop)
 {
-    const fs::path dir = FreshDir("object_brushes_e2e");
+    const fs::path dir = FreshTestDir("object_brushes_e2e");
     Camera cam;
     if (!LookCamera(dir, "object_brushes_look", kStart, cam))
         return;
@@ -137,14 +117,8 @@ TEST(ObjectBrushesE2E, SelectDuplicateMoveAndDrop)
     EXPECT_EQ(outcome.status, 0);
 
     // The dumps in order: selection and undo count.
-    std::vector<std::string> selected, undo;
-    std::istringstream lines(outcome.output);
-    for (std::string line; std::getline(lines, line);) {
-        if (line.rfind("selected: ", 0) == 0)
-            selected.push_back(line.substr(10));
-        else if (line.rfind("undo: ", 0) == 0)
-            undo.push_back(line.substr(6));
-    }
+    const std::vector<std::string> selected = LinesAfter(outcome.output, "selected: ");
+    const std::vector<std::string> undo = LinesAfter(outcome.output, "undo: ");
     const std::vector<std::string> wantSelected = {"0",     "1 1:b", "2 1:b 2:c", "1 2:c", "0", "0"};
     const std::vector<std::string> wantUndo = {"0", "1", "2", "3", "4", "4", "6", "5", "6"};
     ASSERT_GE(selected.size(), wantSelected.size()) << outcome.output;
@@ -182,7 +156,7 @@ TEST(ObjectBrushesE2E, SelectDuplicateMoveAndDrop)
 // leaves it (back at the root).
 TEST(ObjectBrushesE2E, DoubleClickOpensAndLeaves)
 {
-    const fs::path dir = FreshDir("switch_brush_e2e");
+    const fs::path dir = FreshTestDir("switch_brush_e2e");
     Camera cam;
     if (!LookCamera(dir, "switch_brush_look", kStart, cam))
         return;
@@ -193,18 +167,14 @@ TEST(ObjectBrushesE2E, DoubleClickOpensAndLeaves)
     std::ofstream(dir / "case.txt") << script.str();
     const E2E_Outcome outcome = RunE2ECase("switch_brush", (dir / "case.txt").string());
     EXPECT_EQ(outcome.status, 0);
-    std::vector<std::string> paths;
-    std::istringstream lines(outcome.output);
-    for (std::string line; std::getline(lines, line);)
-        if (line.rfind("path: ", 0) == 0)
-            paths.push_back(line.substr(6));
-    EXPECT_EQ(paths, (std::vector<std::string>{"<root> / 1:b", "<root>"})) << outcome.output;
+    EXPECT_EQ(LinesAfter(outcome.output, "path: "), (std::vector<std::string>{"<root> / 1:b", "<root>"}))
+        << outcome.output;
 }
 
 // A rectangle round a and b selects both; one of 2 points is a click (on c).
 TEST(ObjectBrushesE2E, RectangleSelects)
 {
-    const fs::path dir = FreshDir("rect_select_e2e");
+    const fs::path dir = FreshTestDir("rect_select_e2e");
     Camera cam;
     if (!LookCamera(dir, "rect_select_look", kStart, cam))
         return;
@@ -225,12 +195,8 @@ TEST(ObjectBrushesE2E, RectangleSelects)
     std::ofstream(dir / "case.txt") << script.str();
     const E2E_Outcome outcome = RunE2ECase("rect_select", (dir / "case.txt").string());
     EXPECT_EQ(outcome.status, 0);
-    std::vector<std::string> selected;
-    std::istringstream lines(outcome.output);
-    for (std::string line; std::getline(lines, line);)
-        if (line.rfind("selected: ", 0) == 0)
-            selected.push_back(line.substr(10));
-    EXPECT_EQ(selected, (std::vector<std::string>{"2 0:a 1:b", "1 2:c"})) << outcome.output;
+    EXPECT_EQ(LinesAfter(outcome.output, "selected: "), (std::vector<std::string>{"2 0:a 1:b", "1 2:c"}))
+        << outcome.output;
 }
 
 // The focus key held over a click: the camera glides to look at the clicked
@@ -242,7 +208,7 @@ TEST(ObjectBrushesE2E, RectangleSelects)
 // to the settings' brush: a plain click then selects.
 TEST(ObjectBrushesE2E, FocusKeyClickCentresTheCamera)
 {
-    const fs::path dir = FreshDir("focus_brush_e2e");
+    const fs::path dir = FreshTestDir("focus_brush_e2e");
     // A low view for the sky: the ray through a point 15 above the origin
     // climbs past everything.
     const std::string low = "orbit scene -5 20 90\n";
@@ -291,7 +257,7 @@ TEST(ObjectBrushesE2E, FocusKeyClickCentresTheCamera)
 // gives back the scene as it was, byte for byte once saved.
 TEST(ObjectBrushesE2E, WrapDragEnterCopiesAndUndo)
 {
-    const fs::path dir = FreshDir("wrap_brush_e2e");
+    const fs::path dir = FreshTestDir("wrap_brush_e2e");
     Camera cam;
     if (!LookCamera(dir, "wrap_brush_look", kStart, cam))
         return;

@@ -18,6 +18,17 @@ bool WriteOneModelScene(const std::string& path, const std::shared_ptr<QD_ShapeM
     return WriteVoxFile(path, scene, QD_VoxEditorState(), kVoxScene | kVoxPalette);
 }
 
+bool WriteModelFixture(const std::string& path, LRV_Vec3i size, const std::function<int(int, int, int)>& colour)
+{
+    auto model = std::make_shared<QD_ShapeModel>(size);
+    for (int z = 0; z < size[2]; ++z)
+        for (int y = 0; y < size[1]; ++y)
+            for (int x = 0; x < size[0]; ++x)
+                if (int c = colour(x, y, z))
+                    model->voxels.Push(PackVoxel(x, y, z, c));
+    return WriteOneModelScene(path, model);
+}
+
 bool ReadOneModelScene(const std::string& path, QD_Volume& cells, LRV_Vec3i& size)
 {
     QD_VoxEditorState state;
@@ -33,4 +44,12 @@ bool ReadOneModelScene(const std::string& path, QD_Volume& cells, LRV_Vec3i& siz
     shape->model->UnpackTo(cells);
     size = shape->model->size;
     return true;
+}
+
+QD_Volume ReadSavedVolume(const std::string& path)
+{
+    QD_Volume v;
+    LRV_Vec3i size;
+    ReadOneModelScene(path, v, size);
+    return v;
 }

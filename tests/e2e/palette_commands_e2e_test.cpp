@@ -168,14 +168,8 @@ protected:
     }
 
     // One folder per test: ctest runs the tests side by side.
-    const fs::path m_dir = [] {
-        const fs::path d = fs::path(testing::TempDir()) /
-                           (std::string("palette_commands_e2e_") +
-                            testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(d);
-        fs::create_directories(d);
-        return d;
-    }();
+    const fs::path m_dir =
+        FreshTestDir(std::string("palette_commands_e2e_") + testing::UnitTest::GetInstance()->current_test_info()->name());
     std::string m_name;
     E2E_Outcome m_outcome;
 };

@@ -6,7 +6,7 @@
 
 #include "e2e_run.h"
 #include "view_camera.h"
-#include "model_fixture.h"
+#include "one_model_scene.h"
 #include "test_files.h"
 
 
@@ -43,27 +43,17 @@ std::vector<int> Row(const QD_Volume& v)
     return row;
 }
 
-// A fresh folder with the fixture, the case's start (the fixture copied in
-// and opened, the camera orbiting as given) and the scene view's camera,
-// printed by a first run of that start. False without a camera line.
+// The fixture written into the (fresh) folder, the case's start (the fixture
+// copied in and opened, the camera orbiting as given) and the scene view's
+// camera, printed by a first run of that start. False without a camera line.
 bool PrepareCase(const std::string& name, const fs::path& dir, const std::string& orbit, std::string& start,
                  Camera& cam, LRV_Vec3i size = kSize, int (*colour)(int, int, int) = BlockColour)
 {
-    fs::remove_all(dir);
-    fs::create_directories(dir);
     if (!WriteModelFixture((dir / "in.vox").string(), size, colour))
         return false;
     start = "setup copy " + (dir / "in.vox").string() + " vox/in.vox\n" + "args vox/in.vox\n" + "orbit scene " +
             orbit + "\n";
-    {
-        std::ofstream look(dir / "look.txt");
-        look << start << "camera scene\n";
-    }
-    const E2E_Outcome first = RunE2ECase(name + "_look", (dir / "look.txt").string());
-    if (ReadCamera(first.output, cam))
-        return true;
-    std::cout << first.output;
-    return false;
+    return LookCamera(dir, name + "_look", start, cam);
 }
 
 // The middle of the +X resize cube of the box in the world.
@@ -116,7 +106,7 @@ int RowColour(int x, int y, int z) { return y == 5 && z == 5 && x >= 4 && x <= 6
 // centre, its first voxel at the low y end; ESC in between drops a turn.
 TEST(TransformBrushesE2E, RotateRowQuarterTurnAboutZ)
 {
-    const fs::path dir = fs::path(testing::TempDir()) / "rotate_brush_e2e";
+    const fs::path dir = FreshTestDir("rotate_brush_e2e");
     std::string start;
     Camera cam;
     ASSERT_TRUE(PrepareCase("rotate_brush", dir, "-80 0 60", start, cam, LRV_Vec3i(10, 10, 10), RowColour));
@@ -166,7 +156,7 @@ TEST(TransformBrushesE2E, RotateRowQuarterTurnAboutZ)
 // the same drag and ENTER paints the wider box.
 TEST(TransformBrushesE2E, KeptBoxHandleDragAndBrushUndo)
 {
-    const fs::path dir = fs::path(testing::TempDir()) / "box_brush_undo_e2e";
+    const fs::path dir = FreshTestDir("box_brush_undo_e2e");
     std::string start;
     Camera cam;
     ASSERT_TRUE(PrepareCase("box_brush_undo", dir, "-30 30 60", start, cam));
@@ -235,7 +225,7 @@ TEST(TransformBrushesE2E, KeptBoxHandleDragAndBrushUndo)
 
 TEST(TransformBrushesE2E, HandleDragThenEnter)
 {
-    const fs::path dir = fs::path(testing::TempDir()) / "transform_brushes_e2e";
+    const fs::path dir = FreshTestDir("transform_brushes_e2e");
     std::string start;
     Camera cam;
     ASSERT_TRUE(PrepareCase("transform_brushes", dir, "-30 30 60", start, cam));
@@ -313,7 +303,7 @@ TEST(TransformBrushesE2E, HandleDragThenEnter)
 // other.
 TEST(TransformBrushesE2E, ConsoleUndoOfAnEditSavesTheSameBytes)
 {
-    const fs::path dir = fs::path(testing::TempDir()) / "transform_undo_e2e";
+    const fs::path dir = FreshTestDir("transform_undo_e2e");
     std::string start;
     Camera cam;
     ASSERT_TRUE(PrepareCase("transform_undo", dir, "-80 0 60", start, cam));
@@ -386,7 +376,7 @@ TEST(TransformBrushesE2E, ConsoleUndoOfAnEditSavesTheSameBytes)
 // stay where they were.
 TEST(TransformBrushesE2E, WrapAndScaleTurnOnlyTheSelection)
 {
-    const fs::path dir = fs::path(testing::TempDir()) / "transform_selection_e2e";
+    const fs::path dir = FreshTestDir("transform_selection_e2e");
     std::string start;
     Camera cam;
     ASSERT_TRUE(PrepareCase("transform_selection", dir, "-30 30 60", start, cam));
@@ -430,7 +420,7 @@ TEST(TransformBrushesE2E, WrapAndScaleTurnOnlyTheSelection)
 // the repeats counted from x 1 both ways, so cell 0 takes the last column.
 TEST(TransformBrushesE2E, WrapAndScaleCutAtTheVolumeFaces)
 {
-    const fs::path dir = fs::path(testing::TempDir()) / "transform_cut_e2e";
+    const fs::path dir = FreshTestDir("transform_cut_e2e");
     std::string start;
     Camera cam;
     ASSERT_TRUE(PrepareCase("transform_cut", dir, "-30 30 60", start, cam));
@@ -474,7 +464,7 @@ TEST(TransformBrushesE2E, WrapAndScaleCutAtTheVolumeFaces)
 // pending until the next ENTER, which commits the whole drag.
 TEST(TransformBrushesE2E, EnterDuringAHandleDragWaits)
 {
-    const fs::path dir = fs::path(testing::TempDir()) / "transform_key_mid_drag_e2e";
+    const fs::path dir = FreshTestDir("transform_key_mid_drag_e2e");
     std::string start;
     Camera cam;
     ASSERT_TRUE(PrepareCase("transform_key_mid_drag", dir, "-30 30 60", start, cam));
@@ -511,7 +501,7 @@ int Nothing(int, int, int) { return 0; }
 
 TEST(TransformBrushesE2E, EmptyModelGivesNothingToTransform)
 {
-    const fs::path dir = fs::path(testing::TempDir()) / "transform_empty_e2e";
+    const fs::path dir = FreshTestDir("transform_empty_e2e");
     std::string start;
     Camera cam;
     ASSERT_TRUE(PrepareCase("transform_empty", dir, "-80 0 60", start, cam, kSize, Nothing));
@@ -565,7 +555,7 @@ TEST(TransformBrushesE2E, RotateTurnsTheSelectionAndCutsAtTheWalls)
     };
     std::vector<QD_Volume> turned;
     for (const Case& c : cases) {
-        const fs::path dir = fs::path(testing::TempDir()) / (std::string(c.name) + "_e2e");
+        const fs::path dir = FreshTestDir(std::string(c.name) + "_e2e");
         std::string start;
         Camera cam;
         ASSERT_TRUE(PrepareCase(c.name, dir, "-80 0 60", start, cam, c.size, c.colour)) << c.name;
@@ -614,7 +604,7 @@ TEST(TransformBrushesE2E, RotateTurnsTheSelectionAndCutsAtTheWalls)
 // the world, so they sit two cells further along x in the model).
 TEST(TransformBrushesE2E, ShiftHandleDragGrowsBothSides)
 {
-    const fs::path dir = fs::path(testing::TempDir()) / "symmetric_drag_e2e";
+    const fs::path dir = FreshTestDir("symmetric_drag_e2e");
     std::string start;
     Camera cam;
     ASSERT_TRUE(PrepareCase("symmetric_drag", dir, "-30 30 60", start, cam));

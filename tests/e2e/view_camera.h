@@ -5,7 +5,12 @@
 // drags to reach a manipulator handle or a node).
 
 #include "base/vec.h"
+#include "e2e_run.h"
 
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 
@@ -29,6 +34,19 @@ inline bool ReadCamera(const std::string& output, Camera& cam)
     line >> o;
     cam.ortho = o != 0;
     return bool(line);
+}
+
+// The scene view's camera after the start-up lines, printed by a run of its
+// own named name (case file <dir>/<name>.txt); false (with the output as a
+// failure) without one.
+inline bool LookCamera(const std::filesystem::path& dir, const std::string& name, const std::string& start,
+                       Camera& cam)
+{
+    std::ofstream(dir / (name + ".txt")) << start << "camera scene\n";
+    const E2E_Outcome look = RunE2ECase(name, (dir / (name + ".txt")).string());
+    const bool ok = ReadCamera(look.output, cam);
+    EXPECT_TRUE(ok) << look.output;
+    return ok;
 }
 
 // The view fractions of a world point.

@@ -112,9 +112,7 @@ TEST_P(VoxelEditsE2E, SavedModelsHoldTheEdits)
 {
     const bool gpu = GetParam();
     const std::string name = gpu ? "voxel_edits_gl" : "voxel_edits_cpu";
-    const fs::path fixtures = fs::path(testing::TempDir()) / (name + "_fixtures");
-    fs::remove_all(fixtures);
-    fs::create_directories(fixtures);
+    const fs::path fixtures = FreshTestDir(name + "_fixtures");
     const std::vector<Row> rows = Rows();
 
     // One run: the first model by argument, the rest through "open"; each

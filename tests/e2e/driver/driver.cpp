@@ -41,6 +41,8 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -189,6 +191,19 @@ private:
         return UI_View::FindView(window.GetRoot(), name, &UI_View::classInfo);
     }
 
+    // The 3D view the step's first word names; null when there is none.
+    UI_3DView* Find3DView(UI_OrvWindow& window, const E2E_Directive& step)
+    {
+        UI_View* v = step.args.empty() ? nullptr : FindView(window, step.args[0]);
+        return v && IsKindOf<UI_3DView>(v) ? static_cast<UI_3DView*>(v) : nullptr;
+    }
+
+    // The point at fractions (fx, fy) of a view's frame, in window points.
+    static std::pair<float, float> AtFraction(const UI_View& v, float fx, float fy)
+    {
+        return {v.frame.x0 + fx * (v.frame.x1 - v.frame.x0), v.frame.y0 + fy * (v.frame.y1 - v.frame.y0)};
+    }
+
     // A point in points (y up) as an SDL pixel position (y down).
     // A motion event carries the held buttons' mask in heldMask.
     void PushMouse(UI_OrvWindow& window, Uint32 type, Uint8 button, float x, float y, Uint32 heldMask = 0)
@@ -293,8 +308,7 @@ private:
             return false;
         const float u = (vx - c.centre[0] + c.halfExtent[0]) / (2 * c.halfExtent[0]);
         const float v = (vy - c.centre[1] + c.halfExtent[1]) / (2 * c.halfExtent[1]);
-        x = view.frame.x0 + u * (view.frame.x1 - view.frame.x0);
-        y = view.frame.y0 + v * (view.frame.y1 - view.frame.y0);
+        std::tie(x, y) = AtFraction(view, u, v);
         return true;
     }
 
@@ -302,8 +316,7 @@ private:
     // release, with modifiers held and optionally a key pressed halfway.
     StepResult Stroke(UI_OrvWindow& window, const E2E_Directive& step)
     {
-        UI_View* v = step.args.empty() ? nullptr : FindView(window, step.args[0]);
-        auto* v3 = v && IsKindOf<UI_3DView>(v) ? static_cast<UI_3DView*>(v) : nullptr;
+        UI_3DView* v3 = Find3DView(window, step);
         if (!v3 || step.args.size() < 7)
             return Fail(step.line, "stroke needs a 3D view and two points", step.rest), StepResult::Failed;
         LRV_Vec3f a, b;
@@ -467,8 +480,7 @@ private:
             std::printf("e2e: frame %s %g %g %g %g%s\n", step.args[0].c_str(), v->frame.x0, v->frame.y0, v->frame.x1,
                         v->frame.y1, v->hidden ? " hidden" : "");
         } else if (w == "camera") {
-            UI_View* v = step.args.empty() ? nullptr : FindView(window, step.args[0]);
-            auto* v3 = v && IsKindOf<UI_3DView>(v) ? static_cast<UI_3DView*>(v) : nullptr;
+            UI_3DView* v3 = Find3DView(window, step);
             if (!v3)
                 return Fail(step.line, "no such 3D view", step.rest), StepResult::Failed;
             const R_View& c = v3->camera;
@@ -477,8 +489,7 @@ private:
                 std::printf(" %.9g %.9g %.9g", (*p)[0], (*p)[1], (*p)[2]);
             std::printf(" %d\n", c.orthographic ? 1 : 0);
         } else if (w == "orbit") {
-            UI_View* v = step.args.empty() ? nullptr : FindView(window, step.args[0]);
-            auto* v3 = v && IsKindOf<UI_3DView>(v) ? static_cast<UI_3DView*>(v) : nullptr;
+            UI_3DView* v3 = Find3DView(window, step);
             if (!v3 || step.args.size() < 4)
                 return Fail(step.line, "orbit needs a 3D view, pitch, yaw and radius", step.rest), StepResult::Failed;
             R_OrbitCamera state = v3->camera;
@@ -514,8 +525,7 @@ private:
             if (i < step.args.size() && step.args[i] == "right")
                 button = SDL_BUTTON_RIGHT;
             const bool twice = step.args.back() == "double";
-            const float x = v->frame.x0 + fx * (v->frame.x1 - v->frame.x0);
-            const float y = v->frame.y0 + fy * (v->frame.y1 - v->frame.y0);
+            const auto [x, y] = AtFraction(*v, fx, fy);
             PushMouse(window, SDL_MOUSEMOTION, 0, x, y);
             for (int n = twice ? 2 : 1; n > 0; --n) {
                 PushMouse(window, SDL_MOUSEBUTTONDOWN, button, x, y);
@@ -562,18 +572,15 @@ private:
             for (int k = 0; k < 4; ++k)
                 f[k] = float(std::atof(step.args[size_t(1 + k)].c_str()));
             HoldModifiers(step);
-            const auto at = [&](float fx, float fy) {
-                return std::pair<float, float>(v->frame.x0 + fx * (v->frame.x1 - v->frame.x0),
-                                               v->frame.y0 + fy * (v->frame.y1 - v->frame.y0));
-            };
-            auto [x0, y0] = at(f[0], f[1]);
+            auto [x0, y0] = AtFraction(*v, f[0], f[1]);
             PushMouse(window, SDL_MOUSEMOTION, 0, x0, y0);
             PushMouse(window, SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, x0, y0);
             for (int k = 1; k <= 4; ++k) {
-                auto [x, y] = at(f[0] + (f[2] - f[0]) * float(k) / 4.0f, f[1] + (f[3] - f[1]) * float(k) / 4.0f);
+                auto [x, y] =
+                    AtFraction(*v, f[0] + (f[2] - f[0]) * float(k) / 4.0f, f[1] + (f[3] - f[1]) * float(k) / 4.0f);
                 PushMouse(window, SDL_MOUSEMOTION, 0, x, y, SDL_BUTTON_LMASK);
             }
-            auto [x1, y1] = at(f[2], f[3]);
+            auto [x1, y1] = AtFraction(*v, f[2], f[3]);
             PushMouse(window, SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, x1, y1);
             m_waitUntilTick = m_ticks + 2;
         } else if (w == "move") {
@@ -583,8 +590,8 @@ private:
             if (!v || step.args.size() < 3)
                 return Fail(step.line, "move needs a view and a point", step.rest), StepResult::Failed;
             const float fx = float(std::atof(step.args[1].c_str())), fy = float(std::atof(step.args[2].c_str()));
-            PushMouse(window, SDL_MOUSEMOTION, 0, v->frame.x0 + fx * (v->frame.x1 - v->frame.x0),
-                      v->frame.y0 + fy * (v->frame.y1 - v->frame.y0));
+            const auto [x, y] = AtFraction(*v, fx, fy);
+            PushMouse(window, SDL_MOUSEMOTION, 0, x, y);
             m_waitUntilTick = m_ticks + 2;
         } else if (w == "preview") {
             const QD_ModelEditor& editor = app.m_env.m_modelEditor;
@@ -595,8 +602,7 @@ private:
                     cells += c != 0;
             std::printf("e2e: preview %d %d\n", shown ? 1 : 0, cells);
         } else if (w == "camera-set") {
-            UI_View* v = step.args.empty() ? nullptr : FindView(window, step.args[0]);
-            auto* v3 = v && IsKindOf<UI_3DView>(v) ? static_cast<UI_3DView*>(v) : nullptr;
+            UI_3DView* v3 = Find3DView(window, step);
             if (!v3)
                 return Fail(step.line, "no such 3D view", step.rest), StepResult::Failed;
             R_OrbitCamera camera = v3->camera;
