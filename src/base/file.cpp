@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include <climits>
 #include <cstdarg>
 #include <new>
 
@@ -133,24 +134,94 @@ mode_t NewFileMode(const std::string& path)
     return 0666 & ~mask;
 }
 
+// Links followed before giving up, as the kernel does.
+constexpr int kMaxLinkHops = 40;
+
+// The file a path stands for: symbolic links are followed to the file they
+// finally name (which need not exist yet), so that replacing it keeps every
+// link. A link's relative text is taken from the link's own folder. False
+// when the links go round or cannot be read.
+bool ResolveLinks(const std::string& path, std::string& out)
+{
+    out = path;
+    for (int hop = 0; hop <= kMaxLinkHops; ++hop) {
+        struct stat st;
+        if (lstat(out.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return true;
+        if (hop == kMaxLinkHops)
+            break;
+        std::vector<char> text(size_t(PATH_MAX) + 1);
+        const ssize_t n = readlink(out.c_str(), text.data(), text.size());
+        if (n <= 0 || size_t(n) >= text.size())
+            break;
+        const std::string link(text.data(), size_t(n));
+        if (link[0] == '/' || out.find('/') == std::string::npos)
+            out = link;
+        else
+            out = out.substr(0, out.find_last_of('/') + 1) + link;
+    }
+    LogError("cannot follow the links of %s", path.c_str());
+    return false;
+}
+
+// Whether the user may change an existing file. Root may write anything, so
+// a file without any write bit counts as read-only for root too: it was
+// made so on purpose, and a save must not silently replace it.
+bool MayChangeFile(const std::string& path, const struct stat& st)
+{
+    if (access(path.c_str(), W_OK) != 0)
+        return false;
+    return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
+}
+
+const char kTemporarySuffix[] = ".tmp-XXXXXX";
+
+// The mkstemp template of the one temporary file beside target: its name
+// followed by kTemporarySuffix, the name shortened (at a character boundary)
+// so that the whole fits the folder's limit on names.
+std::string TemporaryTemplate(const std::string& target)
+{
+    const size_t slash = target.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+    std::string name = target.substr(folder.size());
+    long nameMax = pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
+    if (nameMax <= 0)
+        nameMax = NAME_MAX;
+    const size_t suffix = sizeof kTemporarySuffix - 1;
+    size_t keep = size_t(nameMax) > suffix ? size_t(nameMax) - suffix : 0;
+    if (name.size() > keep) {
+        // Never cut inside a UTF-8 sequence: back up to the start of one.
+        while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80)
+            --keep;
+        name.resize(keep);
+    }
+    return folder + name + kTemporarySuffix;
+}
+
 } // namespace
 
 bool LRV_ReplaceFile::Begin(const std::string& path)
 {
     if (file)
         Commit(false);
-    target = path;
-    temporary = path + ".tmp-XXXXXX";
-    std::vector<char> name(temporary.begin(), temporary.end());
+    temporary.clear();
+    if (!ResolveLinks(path, target))
+        return false;
+    struct stat st;
+    if (stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode) && !MayChangeFile(target, st)) {
+        LogError("cannot replace the read-only file %s", target.c_str());
+        return false;
+    }
+    const std::string pattern = TemporaryTemplate(target);
+    std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     const int fd = mkstemp(name.data());
     if (fd < 0) {
-        LogError("cannot create a temporary file beside %s: %s", path.c_str(), std::strerror(errno));
-        temporary.clear();
+        LogError("cannot create a temporary file beside %s: %s", target.c_str(), std::strerror(errno));
         return false;
     }
     temporary = name.data();
-    fchmod(fd, NewFileMode(path));
+    fchmod(fd, NewFileMode(target));
     file = fdopen(fd, "wb");
     if (!file) {
         close(fd);

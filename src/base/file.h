@@ -44,9 +44,16 @@ bool ReadFileWith(const std::string& path, Read read)
 // failure the temporary file is removed and the target is left as it was.
 // The new file keeps the old one's permission bits (a new one gets the
 // usual 0666 less the umask).
+//
+// A path that is a symbolic link stands for the file the link finally names:
+// that file is replaced and the link stays. An existing file without write
+// permission (no write bit at all, even for root) is not replaced. There is
+// one temporary file per replacement, named after the target and shortened
+// to fit the folder's limit on names, so every valid name can be replaced.
 struct LRV_ReplaceFile {
-    // Creates the temporary file beside path; false (with a message) when it
-    // cannot be created.
+    // Creates the temporary file beside the file path stands for; false (with
+    // an error line) when the links cannot be followed, the file is
+    // read-only or the temporary file cannot be created.
     bool Begin(const std::string& path);
     // Finishes: when ok and every write succeeded, the temporary file takes
     // the target's place; otherwise it is removed. True only when the target
@@ -55,7 +62,7 @@ struct LRV_ReplaceFile {
     ~LRV_ReplaceFile();
 
     FILE* file = nullptr;
-    std::string target;
+    std::string target; // the file replaced: path with its links followed
     std::string temporary;
 };
 
@@ -74,7 +81,8 @@ bool ReplaceFileWith(const std::string& path, Write write)
 
 // For writers that open the path themselves: write receives the path of a new
 // sibling temporary file, which replaces the target only when write returned
-// true (the same steps as ReplaceFileWith).
+// true (the same steps as ReplaceFileWith). Not for writers that replace the
+// file themselves (the chunk writer does): one save makes one temporary file.
 bool ReplaceFileThroughPath(const std::string& path, const std::function<bool(const std::string& temporary)>& write);
 
 // Bytes from the stream's position to its end, the position kept; -1 when

@@ -13,6 +13,7 @@
 #include "ui/window.h"
 
 #include <chrono>
+#include <csignal>
 #include <thread>
 
 bool ExecuteBuiltCommand(QD_Env& env, const std::shared_ptr<LRV_Command>& cmd)
@@ -92,6 +93,10 @@ int RunMessageLoop(QD_Env& env, const QD_LoopHook& betweenPasses)
 
 int QD_Main(int argc, char** argv, QD_AppServices services, const QD_MainHooks* hooks)
 {
+    // A write past the file-size limit fails with an error that the writer
+    // reports (the save fails, the old file stays) instead of ending the
+    // program with the user's unsaved work.
+    signal(SIGXFSZ, SIG_IGN);
     if (!InitOpenGL()) {
         LogError("start-up failed: no OpenGL");
         OS_QuitVideo();

@@ -28,8 +28,22 @@ bool RotateBackupFiles();
 // no unsaved backup (a kept one alone is a clean quit's, not offered).
 std::string TakeStartupBackup();
 
+// Start-up with a file to open: the unsaved backup of an earlier run is not
+// offered then, so it is moved out of the automatic backup's way, to the
+// first free name "cache/backup-unsaved-<n>.vox" (n from 1), and a log line
+// says where. The new path; empty when there was no unsaved backup or it
+// could not be moved (an error line then).
+std::string SetAsideUnsavedBackup();
+
+// Whether a path lies in the program's cache folder, which holds only the
+// automatic backups: a scene opened from there is recovered work, never a
+// project to save back into the folder.
+bool IsInCacheFolder(const std::string& path);
+
 // The automatic backup (the history's backup callback): an existing kept
 // backup is moved onto the unsaved name (not over an existing one), then the
 // whole scene is written there with every chunk group, and "cache" is printed
-// (an error line instead when the file could not be written).
+// (an error line instead when the file could not be written). The backup
+// records the open scene's file (as an absolute path), so that recovered work
+// can be saved back to it.
 void WriteAutoBackup(QD_Env& env);

@@ -103,10 +103,16 @@ public:
     // space (the inverse of the path's world transform), removing back.
 
     // Drops what may not go into the group: empty entries, entries without
-    // content, subtrees deeper than the path leaves room for (16 levels in
-    // all), entries holding the group (a cycle), and whatever exceeds the
-    // group's room for children. Empties the list when there is no group.
+    // content, subtrees deeper than the group leaves room for (DepthRoom),
+    // entries holding the group (a cycle), and whatever exceeds the group's
+    // room for children. Empties the list when there is no group.
     static void FilterNewNodes(const NodeList& path, NodeList& nodes);
+    // The levels a subtree put into the path's open group may have so that
+    // no path of the whole graph grows deeper than kMaxPathDepth: the group
+    // counts at its deepest reference from the root (path.front()), not only
+    // where this path reaches it. 0 or less: nothing fits; also without a
+    // group.
+    static int DepthRoom(const NodeList& path);
     // In front of the existing children, in list order.  Undo: RemoveFirstNodes.
     void InsertNodes(const NodeList& path, const NodeList& nodes);
     // The first count children.  Undo: InsertNodes.

@@ -77,6 +77,15 @@ bool SetSelectedFlags(NodeList& nodes, bool selected)
 
 } // namespace
 
+int QD_SceneDocument::DepthRoom(const NodeList& path)
+{
+    const QD_GroupNode* group = OpenGroupOf(path);
+    if (!group || !path.front())
+        return 0;
+    const int level = std::max(static_cast<int>(path.size()), GetDeepestLevel(*path.front(), group));
+    return kMaxPathDepth - level;
+}
+
 void QD_SceneDocument::FilterNewNodes(const NodeList& path, NodeList& nodes)
 {
     if (nodes.empty())
@@ -88,8 +97,7 @@ void QD_SceneDocument::FilterNewNodes(const NodeList& path, NodeList& nodes)
         return;
     }
     const int room = std::max(0, kMaxGroupChildren - group->GetChildCount());
-    const int depthRoom = kMaxPathDepth - static_cast<int>(path.size());
-    nodes.erase(FilterInsertableNodes(nodes.begin(), nodes.end(), depthRoom, path.back()->child), nodes.end());
+    nodes.erase(FilterInsertableNodes(nodes.begin(), nodes.end(), DepthRoom(path), path.back()->child), nodes.end());
     if (nodes.size() > size_t(room))
         nodes.resize(size_t(room));
     nodes.shrink_to_fit();

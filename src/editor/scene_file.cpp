@@ -34,26 +34,28 @@ QD_VoxEditorState EditorFileState(QD_Env& env)
 
 } // namespace
 
-bool SaveVoxScene(QD_Env& env, const std::string& utf8Path, int flags)
+bool SaveVoxScene(QD_Env& env, const std::string& utf8Path, int flags, const std::string& sourceFile)
 {
     QD_SceneDocument& doc = env.m_document;
     if (!doc.m_scene || utf8Path.empty())
         return false;
     doc.CommitEditor();
-    const QD_VoxEditorState state = EditorFileState(env);
+    QD_VoxEditorState state = EditorFileState(env);
+    state.sourceFile = sourceFile;
     const QD_Scene& scene = *doc.m_scene;
-    return ReplaceFileThroughPath(utf8Path, [&](const std::string& temporary) {
-        return WriteVoxFile(temporary, scene, state, flags);
-    });
+    // The chunk writer replaces the file through its own temporary file.
+    return WriteVoxFile(utf8Path, scene, state, flags);
 }
 
-std::shared_ptr<QD_Scene> LoadVoxScene(QD_Env& env, const std::string& utf8Path, int flags)
+std::shared_ptr<QD_Scene> LoadVoxScene(QD_Env& env, const std::string& utf8Path, int flags, std::string* sourceFile)
 {
     QD_VoxEditorState state = EditorFileState(env);
     state.materials.reset(); // set again only when the file's table was read
     std::shared_ptr<QD_Scene> scene = ReadVoxFile(utf8Path, flags, state);
     if (!scene)
         return scene;
+    if (sourceFile)
+        *sourceFile = state.sourceFile;
     QD_EditorGlobals& g = g_editorGlobals;
     if (flags & kVoxAnimRange) {
         g.m_aMin = state.animFirst;

@@ -19,12 +19,16 @@ class QD_Scene;
 
 // Commits a pending model edit first, so the file holds the edited model.
 // False, leaving the target as it was, when there is no scene, the path is
-// empty or anything failed to reach the disk.
-bool SaveVoxScene(QD_Env& env, const std::string& utf8Path, int flags);
+// empty or anything failed to reach the disk. sourceFile (backups only): the
+// user's file whose work this is, recorded in the file when not empty.
+bool SaveVoxScene(QD_Env& env, const std::string& utf8Path, int flags,
+                  const std::string& sourceFile = std::string());
 // A new scene named by the path, read with the chunk groups of flags; when the
 // file is not a ".vox" file and flags hold the scene or palette group, a raw
-// volume as a one-model scene. Empty when neither could be read.
-std::shared_ptr<QD_Scene> LoadVoxScene(QD_Env& env, const std::string& utf8Path, int flags);
+// volume as a one-model scene. Empty when neither could be read. sourceFile,
+// when given, receives the file a backup recorded (empty when none).
+std::shared_ptr<QD_Scene> LoadVoxScene(QD_Env& env, const std::string& utf8Path, int flags,
+                                       std::string* sourceFile = nullptr);
 // The models of a ".vox" file whose node graph is damaged: one node per model
 // under a new root, with the file's palette; nodes, layers and settings are
 // ignored. Empty when the file is not a ".vox" file.

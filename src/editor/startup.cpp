@@ -40,13 +40,16 @@ void RunStartupScript(QD_Env& env, int argc, char** argv, const QD_AppServices& 
     env.RunCommandText("ibl [[HDR_041_Path_Env.hdr]]", "");
     env.RunCommandText(FormatString("ui scale %f", g.m_uiScale), "");
 
-    bool loaded = false;
+    bool loaded = false, recovered = false;
     if (argc > 1 && argv[1]) {
+        // The file asked for is opened; unsaved work of an earlier run is
+        // kept aside, never overwritten by this run's automatic backup.
+        SetAsideUnsavedBackup();
         loaded = OpenFirstScene(env, argv[1], services);
     } else {
         const std::string backup = TakeStartupBackup();
         if (!backup.empty())
-            loaded = OpenFirstScene(env, backup, services);
+            recovered = loaded = OpenFirstScene(env, backup, services);
     }
     if (!loaded) {
         env.RunCommandText("size 40", "");
@@ -55,4 +58,7 @@ void RunStartupScript(QD_Env& env, int argc, char** argv, const QD_AppServices& 
         env.RunCommandText("full", "");
     }
     env.m_history.Clear();
+    // Recovered work is in no user's file yet.
+    if (recovered)
+        env.m_history.MarkModified();
 }

@@ -7,7 +7,9 @@
 // Backup files in the cache folder: "backup-unsaved.vox" is the automatic
 // backup of a run; a run that ends through the quit command moves it to
 // "backup.vox". So an unsaved backup found at start-up is work of a run that
-// did not end normally, and it is what the user is given back.
+// did not end normally, and it is what the user is given back: opened as
+// modified work under the name of the file it belongs to (none when the
+// backup does not know it). With a file to open it is kept aside instead.
 
 #include <string>
 

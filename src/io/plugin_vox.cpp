@@ -15,10 +15,8 @@ bool QD_Plugin_VOX::ExportModel(const char* path, const char*, const QD_PaletteM
 {
     if (!path || !model)
         return false;
-    // The chunk writer opens the file by name.
-    return ReplaceFileThroughPath(path, [&](const std::string& temporary) {
-        return WriteVoxModel(*model, temporary.c_str());
-    });
+    // The chunk writer replaces the file through its own temporary file.
+    return WriteVoxModel(*model, path);
 }
 
 bool QD_Plugin_VOX::ImportImage(const char* path, const char*, LRV_Image* out)

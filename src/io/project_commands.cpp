@@ -91,7 +91,18 @@ bool QD_CMD_ProjectFile::SaveScene(std::string path, const char* defaultName)
         if (!env.m_window->SaveFileDialog(g.m_modelFolder, proposed, kSceneFilter, filterIndex))
             return false;
         path = proposed;
-        AddExtensionWhenMissing(path);
+        if (!HasFileExtension(path, kExtension)) {
+            AppendFileExtension(path, kExtension);
+            // The dialog confirmed the name without the extension: a file of
+            // the longer name is not replaced unasked.
+            if (!env.m_window->MayReplaceFile(path))
+                return false;
+        }
+    }
+    if (IsInCacheFolder(path)) {
+        LogError("the cache folder keeps the automatic backups, not projects : %s", path.c_str());
+        LogError("failed to save scene : %s", path.c_str());
+        return false;
     }
     if (!SaveVoxScene(env, path, g.m_saveFlags)) {
         LogError("failed to save scene : %s", path.c_str());
@@ -145,7 +156,8 @@ bool QD_CMD_ProjectFile::OpenScene(std::string path)
         return false;
     QD_IRenderFileSettings* render = env.m_renderFile.get();
     const std::string keptLight = render ? render->GetLightName() : std::string();
-    std::shared_ptr<QD_Scene> scene = LoadVoxScene(env, path, -1);
+    std::string source;
+    std::shared_ptr<QD_Scene> scene = LoadVoxScene(env, path, -1, &source);
     if (!scene) {
         LogError("failed to open scene : %s", path.c_str());
         return false;
@@ -156,7 +168,7 @@ bool QD_CMD_ProjectFile::OpenScene(std::string path)
         render->SetLightName(keptLight);
     }
     env.m_document.SetScene(scene);
-    env.m_document.SetFileName(path);
+    AdoptFileName(path, source);
     // The name comes from the file: it is the light command's data and never
     // becomes part of a console line.
     RunImportIBL(env, light);
@@ -176,8 +188,19 @@ bool QD_CMD_ProjectFile::RecoverScene(std::string path)
         return false;
     }
     env.m_document.SetScene(scene);
-    env.m_document.SetFileName(path);
+    AdoptFileName(path, std::string());
     return true;
+}
+
+void QD_CMD_ProjectFile::AdoptFileName(const std::string& path, const std::string& source)
+{
+    QD_Env& env = *m_env;
+    if (!IsInCacheFolder(path)) {
+        env.m_document.SetFileName(path);
+        return;
+    }
+    env.m_document.SetFileName(IsInCacheFolder(source) ? std::string() : source);
+    env.m_history.MarkModified();
 }
 
 bool QD_CMD_ProjectFile::RenameScene(const std::string& newName)

@@ -26,7 +26,9 @@ protected:
     // with the save dialog (proposing the open file, else defaultName.vox in
     // the model folder; ".vox" added when the choice lacks it). On success
     // the scene takes the path and the history is marked clean; a failure
-    // prints "[Error] failed to save scene : <path>".
+    // prints "[Error] failed to save scene : <path>". A name chosen without
+    // the extension, which is then added, is confirmed when that file exists;
+    // nothing is saved into the cache folder, which keeps the backups.
     bool SaveScene(std::string path, const char* defaultName);
     // Asks about unsaved work; false when the user cancelled or the save that
     // "yes" asked for failed.
@@ -36,6 +38,11 @@ protected:
     // text.
     bool OpenScene(std::string path);
     bool RecoverScene(std::string path);
+    // The name of a scene read from path: the path itself, except for a file
+    // of the cache folder (a backup), whose scene takes the name of the file
+    // the backup recorded (source; none when empty) and is modified, since
+    // that work is in no user's file yet.
+    void AdoptFileName(const std::string& path, const std::string& source);
     bool RenameScene(const std::string& newName);
 
     // One quoted argument ("...", '...' or a long block); a bare word gives

@@ -129,17 +129,7 @@ bool RunFilePicker(const std::vector<std::string>& args, std::string& output)
 // added to it afterwards, a file of the new name is not replaced unasked.
 bool MayReplace(const OS_Question& q, const std::string& path)
 {
-    struct stat st;
-    if (stat(path.c_str(), &st) != 0)
-        return true;
-    size_t slash = path.find_last_of('/');
-    OS_Question ask;
-    ask.kind = OS_Question::YesNo;
-    ask.caption = q.caption.empty() ? "Save" : q.caption;
-    ask.text = "\"" + (slash == std::string::npos ? path : path.substr(slash + 1)) +
-               "\" already exists. Do you want to replace it?";
-    ask.owner = q.owner;
-    return OS_GetAnswerSource().Ask(ask).button == 1;
+    return OS_MayReplaceFile(q.caption.empty() ? "Save" : q.caption, path, q.owner);
 }
 
 OS_Answer ShowFileDialog(const OS_Question& q, const std::string& picker)
@@ -214,6 +204,21 @@ OS_Answer OS_ScriptedAnswers::Ask(const OS_Question& q)
     OS_Answer a = answers.front();
     answers.pop_front();
     return a;
+}
+
+bool OS_MayReplaceFile(const std::string& caption, const std::string& path, SDL_Window* owner)
+{
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0)
+        return true;
+    size_t slash = path.find_last_of('/');
+    OS_Question ask;
+    ask.kind = OS_Question::YesNo;
+    ask.caption = caption;
+    ask.text = "\"" + (slash == std::string::npos ? path : path.substr(slash + 1)) +
+               "\" already exists. Do you want to replace it?";
+    ask.owner = owner;
+    return OS_GetAnswerSource().Ask(ask).button == 1;
 }
 
 std::shared_ptr<OS_AnswerSource> OS_MakeDefaultAnswerSource()

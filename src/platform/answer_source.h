@@ -97,6 +97,12 @@ std::shared_ptr<OS_AnswerSource> OS_MakeDefaultAnswerSource();
 OS_AnswerSource& OS_GetAnswerSource();
 void OS_SetAnswerSource(std::shared_ptr<OS_AnswerSource> source);
 
+// True when no file (or folder) of the path exists, or when the user answers
+// yes to "\"<name>\" already exists. Do you want to replace it?" under the
+// caption; for a name that a dialog did not confirm as it stands (an
+// extension added after the dialog).
+bool OS_MayReplaceFile(const std::string& caption, const std::string& path, SDL_Window* owner);
+
 // The (description, patterns) pairs of a filter list "desc\0pattern\0...\0\0";
 // a null list gives none.
 std::vector<std::pair<std::string, std::string>> OS_ParseFileFilter(const char* filter);

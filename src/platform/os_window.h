@@ -166,6 +166,9 @@ public:
     bool OpenFileDialog(std::string& dir, std::string& path, const char* filter, int& filterIndex);
     int AskYesNoCancel(const char* caption, const char* text); // 1 yes, 2 no, 0 cancel
     int AskYesNo(const char* caption, const char* text);       // 1 yes, 2 otherwise
+    // A path a save dialog did not confirm as it stands (an extension added
+    // afterwards): true when nothing is there or the user agrees to replace it.
+    bool MayReplaceFile(const std::string& path);
 
     OS_KeyEvent keyEvent;
     OS_MouseState mouse;

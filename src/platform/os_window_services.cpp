@@ -142,3 +142,8 @@ int OS_Window::AskYesNo(const char* caption, const char* text)
     q.owner = window;
     return OS_GetAnswerSource().Ask(q).button == 1 ? 1 : 2;
 }
+
+bool OS_Window::MayReplaceFile(const std::string& path)
+{
+    return OS_MayReplaceFile("Save", path, window);
+}

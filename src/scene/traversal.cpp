@@ -229,6 +229,55 @@ int GetSubtreeDepth(const QD_XformNode& node)
     return depth[top];
 }
 
+int GetDeepestLevel(const QD_XformNode& root, const QD_ContentNode* target)
+{
+    const QD_ContentNode* top = root.child.get();
+    if (!top || !target)
+        return 0;
+    // Longest paths in topological order (Kahn): every content's level is
+    // final once all references to it from reachable groups were counted.
+    // Contents on a cycle never become ready and are not counted.
+    std::unordered_map<const QD_ContentNode*, int> pending{{top, 0}};
+    std::vector<const QD_ContentNode*> stack{top};
+    while (!stack.empty()) {
+        const QD_GroupNode* group = AsGroup(stack.back());
+        stack.pop_back();
+        if (!group)
+            continue;
+        for (const auto& x : group->children) {
+            const QD_ContentNode* cc = x ? x->child.get() : nullptr;
+            if (!cc)
+                continue;
+            auto [it, fresh] = pending.emplace(cc, 0);
+            ++it->second;
+            if (fresh)
+                stack.push_back(cc);
+        }
+    }
+    std::unordered_map<const QD_ContentNode*, int> level{{top, 1}};
+    std::vector<const QD_ContentNode*> ready{top};
+    while (!ready.empty()) {
+        const QD_ContentNode* c = ready.back();
+        ready.pop_back();
+        if (c == target)
+            return level[c];
+        const QD_GroupNode* group = AsGroup(c);
+        if (!group)
+            continue;
+        const int below = level[c] + 1;
+        for (const auto& x : group->children) {
+            const QD_ContentNode* cc = x ? x->child.get() : nullptr;
+            if (!cc)
+                continue;
+            int& l = level[cc];
+            l = std::max(l, below);
+            if (--pending[cc] == 0)
+                ready.push_back(cc);
+        }
+    }
+    return 0;
+}
+
 bool ContainsNode(const QD_ContentNode* c, const QD_ContentNode* t)
 {
     if (!c || !t)

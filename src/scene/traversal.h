@@ -18,6 +18,10 @@ class QD_ShapeModel;
 // 1 when the node's child is not a group; otherwise 1 + the largest depth among
 // the group's children (1 for an empty group).
 int GetSubtreeDepth(const QD_XformNode& node);
+// The most transform-node levels on any path from root (level 1) down to a
+// transform node whose content is target; 0 when target is not reached. A
+// content shared by a shallow and a deep reference counts at the deep one.
+int GetDeepestLevel(const QD_XformNode& root, const QD_ContentNode* target);
 // True when c is t, or t occurs as content anywhere below c.
 bool ContainsNode(const QD_ContentNode* c, const QD_ContentNode* t);
 // Removes (keeping the order of the others) every entry that is null, has no

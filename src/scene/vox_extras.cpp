@@ -18,6 +18,7 @@ void ReadVoxMeta(LRV_XiffReader& r, QD_VoxEditorState& state)
             continue;
         state.animFirst = 0;
         state.animLast = 30;
+        state.sourceFile.clear();
         LRV_Dict d;
         if (!r.OpenChunk(c))
             continue;
@@ -30,6 +31,9 @@ void ReadVoxMeta(LRV_XiffReader& r, QD_VoxEditorState& state)
         }
         if (state.animLast < state.animFirst)
             std::swap(state.animFirst, state.animLast);
+        it = d.find("_source_file");
+        if (it != d.end())
+            state.sourceFile = it->second;
     }
 }
 

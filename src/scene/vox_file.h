@@ -53,6 +53,9 @@ constexpr int kVoxCameraSlots = 10;
 // the editor or the renderer.
 struct QD_VoxEditorState {
     int animFirst = 0, animLast = 30; // animation range, frames 0..360
+    // The file whose work a backup holds (META "_source_file"): written when
+    // not empty, empty after a load when the file names none.
+    std::string sourceFile;
     // Save: records 1..256 are stored. Load (materials flag): replaced by a
     // new table read from the file, defaults where it holds no record.
     std::shared_ptr<QD_Material> materials;

@@ -227,7 +227,10 @@ bool WriteVoxPalette(const QD_Scene& scene, LRV_XiffWriter& w)
 
 bool WriteVoxMeta(const QD_VoxEditorState& state, LRV_XiffWriter& w)
 {
-    return WritePairsChunk(w, XiffId("META"), {{"_anim_range", FormatString("%d %d", state.animFirst, state.animLast)}});
+    QD_VoxPairs pairs{{"_anim_range", FormatString("%d %d", state.animFirst, state.animLast)}};
+    if (!state.sourceFile.empty())
+        pairs.emplace_back("_source_file", state.sourceFile);
+    return WritePairsChunk(w, XiffId("META"), pairs);
 }
 
 bool WriteVoxMaterials(const QD_Material& materials, LRV_XiffWriter& w)

@@ -6,6 +6,7 @@
 
 #include "scratch_dir.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -167,4 +168,129 @@ TEST(ReplaceFile, FullDiskKeepsTheOldFile)
     EXPECT_FALSE(replace.Commit(true));
     EXPECT_EQ(ReadFileBytes(path), "good");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
+}
+
+// Paths given through symbolic links: the file the links finally name is
+// replaced and every link stays a link with its text. Each case lays out
+// links in a scratch folder (link name, link text) and writes through the
+// first one; real is the file that must then hold the new bytes.
+struct LinkCase {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> links;
+    std::string real;
+    bool realExists;
+};
+
+class ReplaceThroughLinks : public testing::TestWithParam<LinkCase> {};
+
+TEST_P(ReplaceThroughLinks, TheTargetIsReplacedAndTheLinksStay)
+{
+    const LinkCase& c = GetParam();
+    ScratchDir dir;
+    std::filesystem::create_directory(dir.Path() / "sub");
+    const std::string real = dir.File(c.real);
+    if (c.realExists) {
+        WriteFileBytes(real, std::string("old"));
+        ASSERT_EQ(chmod(real.c_str(), 0600), 0);
+    }
+    for (const auto& [name, text] : c.links) {
+        const std::string linkText = text.rfind("ABS:", 0) == 0 ? dir.File(text.substr(4)) : text;
+        std::filesystem::create_symlink(linkText, dir.Path() / name);
+    }
+    const std::string through = dir.File(c.links.front().first);
+    EXPECT_TRUE(ReplaceFileWith(through, [](FILE* f) { return std::fputs("new", f) >= 0; }));
+    EXPECT_EQ(ReadFileBytes(real), "new");
+    for (const auto& link : c.links)
+        EXPECT_TRUE(std::filesystem::is_symlink(std::filesystem::symlink_status(dir.Path() / link.first)))
+            << link.first << " is no longer a link";
+    if (c.realExists) {
+        struct stat st;
+        ASSERT_EQ(stat(real.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u); // the target's mode, not the link's
+    }
+    size_t entries = 0;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir.Path())) {
+        EXPECT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos) << e.path();
+        ++entries;
+    }
+    EXPECT_EQ(entries, c.links.size() + 2); // the links, "sub" and the target
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, ReplaceThroughLinks,
+    testing::Values(LinkCase{"relative", {{"scene.vox", "sub/real.vox"}}, "sub/real.vox", true},
+                    LinkCase{"absolute", {{"scene.vox", "ABS:sub/real.vox"}}, "sub/real.vox", true},
+                    LinkCase{"chain", {{"a.vox", "b.vox"}, {"b.vox", "sub/real.vox"}}, "sub/real.vox", true},
+                    LinkCase{"from a folder", {{"sub/a.vox", "../real.vox"}}, "real.vox", true},
+                    LinkCase{"to a missing file", {{"scene.vox", "sub/new.vox"}}, "sub/new.vox", false}),
+    [](const testing::TestParamInfo<LinkCase>& info) {
+        std::string name = info.param.what;
+        std::replace(name.begin(), name.end(), ' ', '_');
+        return name;
+    });
+
+TEST(ReplaceFile, LinksThatGoRoundFailAndChangeNothing)
+{
+    ScratchDir dir;
+    std::filesystem::create_symlink("b.vox", dir.Path() / "a.vox");
+    std::filesystem::create_symlink("a.vox", dir.Path() / "b.vox");
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(ReplaceFileWith(dir.File("a.vox"), [](FILE*) { return true; }));
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("[Error] cannot follow the links of"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::is_symlink(std::filesystem::symlink_status(dir.Path() / "a.vox")));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 2);
+}
+
+// A file without write permission is not replaced, also when the process
+// could write it anyway (root): an error line names it, the bytes stay.
+TEST(ReplaceFile, ReadOnlyFileIsNotReplaced)
+{
+    ScratchDir dir;
+    const std::string path = dir.File("scene.vox");
+    WriteFileBytes(path, std::string("old"));
+    ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(ReplaceFileWith(path, [](FILE* f) { return std::fputs("new", f) >= 0; }));
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("[Error] cannot replace the read-only file " + path),
+              std::string::npos);
+    EXPECT_EQ(ReadFileBytes(path), "old");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
+}
+
+// Every name the folder takes can be replaced: the one temporary file's name
+// is the target's, shortened to fit the folder's limit, never inside a UTF-8
+// character. Names of 255 bytes in one-, two- and three-byte characters, new
+// and over an existing file.
+TEST(ReplaceFile, TheLongestNamesAreWritten)
+{
+    ScratchDir dir;
+    const auto repeated = [](const char* ch, int n, const char* tail) {
+        std::string s;
+        for (int i = 0; i < n; ++i)
+            s += ch;
+        return s + tail;
+    };
+    const std::vector<std::string> names = {repeated("n", 251, ".vox"), repeated("\xc3\xa9", 125, "x.vox"),
+                                            repeated("\xe2\x82\xac", 83, "xy.vox")};
+    for (const std::string& name : names) {
+        ASSERT_EQ(name.size(), 255u);
+        const std::string path = dir.File(name);
+        for (const char* bytes : {"first", "second"}) {
+            std::vector<std::string> temporaries;
+            EXPECT_TRUE(ReplaceFileWith(path, [&](FILE* f) {
+                for (const auto& e : std::filesystem::directory_iterator(dir.Path()))
+                    if (e.path().filename().string().find(".tmp-") != std::string::npos)
+                        temporaries.push_back(e.path().filename().string());
+                return std::fputs(bytes, f) >= 0;
+            })) << name;
+            EXPECT_EQ(ReadFileBytes(path), bytes);
+            ASSERT_EQ(temporaries.size(), 1u);
+            const std::string& t = temporaries[0];
+            EXPECT_LE(t.size(), 255u);
+            const size_t kept = t.rfind(".tmp-");
+            EXPECT_EQ(t.compare(0, kept, name, 0, kept), 0) << t;
+            EXPECT_NE(static_cast<unsigned char>(name[kept]) & 0xC0, 0x80) << "cut inside a character: " << t;
+        }
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 3);
 }

@@ -74,6 +74,18 @@ void ApplySetup(const E2E_Script& script, const fs::path& folder)
         } else if (what == "fixture" && d.args.size() > 2) {
             if (!WriteSceneFixture(d.args[1], (folder / d.args[2]).string()))
                 ADD_FAILURE() << "line " << d.line << ": fixture not written: " << d.rest;
+        } else if (what == "chmod" && d.args.size() > 2) {
+            // setup chmod <octal mode> <path>
+            std::error_code ec;
+            fs::permissions(folder / d.args[2], fs::perms(std::strtoul(d.args[1].c_str(), nullptr, 8)), ec);
+            if (ec)
+                ADD_FAILURE() << "line " << d.line << ": " << ec.message() << ": " << d.rest;
+        } else if (what == "link" && d.args.size() > 2) {
+            // setup link <path> <text>
+            std::error_code ec;
+            fs::create_symlink(d.args[2], folder / d.args[1], ec);
+            if (ec)
+                ADD_FAILURE() << "line " << d.line << ": " << ec.message() << ": " << d.rest;
         } else if (what == "readonly" && d.args.size() > 1) {
             // Made read-only around the runs (RunE2ECase).
         } else if (what == "write" && d.args.size() > 1) {
@@ -290,6 +302,21 @@ void CheckE2EExpectations(const E2E_Script& script, const E2E_Outcome& outcome)
             EXPECT_TRUE(fs::is_regular_file(outcome.folder + text));
         } else if (kind == "no-file") {
             EXPECT_FALSE(fs::exists(outcome.folder + text));
+        } else if (kind == "link" && d.args.size() > 2) {
+            // expect link <path> <text>
+            const fs::path link = outcome.folder + d.args[1];
+            ASSERT_TRUE(fs::is_symlink(fs::symlink_status(link))) << d.args[1] << " is no link";
+            EXPECT_EQ(fs::read_symlink(link).string(), d.args[2]);
+        } else if (kind == "folder" && d.args.size() > 1) {
+            // expect folder <path> <name>...
+            std::vector<std::string> want(d.args.begin() + 2, d.args.end()), have;
+            std::error_code ec;
+            for (const fs::directory_entry& e : fs::directory_iterator(outcome.folder + d.args[1], ec))
+                have.push_back(e.path().filename().string());
+            EXPECT_FALSE(ec) << ec.message();
+            std::sort(want.begin(), want.end());
+            std::sort(have.begin(), have.end());
+            EXPECT_EQ(have, want);
         } else if (kind == "image" && d.args.size() > 3) {
             // expect image <path> <width> <height> (the path may hold blanks)
             const size_t n = d.args.size();

@@ -256,6 +256,22 @@ const std::map<std::string, Fixture>& Fixtures()
              k->frames = {Key(0, At(0, 0, 0)), Key(10, At(0, 20, 0))};
              return b.Write({b.Group({k, b.Shape(Cube(4, 2), At(2, 0, 0), "o")}, At(0, 0, 0, true), "t")}, path);
          }},
+        // s: a group node over the group G, which holds m (4-cube of colour
+        // 1); c1: a chain of group nodes c1 .. c13, each holding the next,
+        // c13 holding d, a second group node over G, so that G's children
+        // stand 16 levels deep through d but only 3 through s; p: a group
+        // node holding q (2-cube of colour 2).
+        {"shared_deep",
+         [](Builder& b, const std::string& path) {
+             auto g = NewGroupNode();
+             g->SetChildren({b.Shape(Cube(4, 1), At(0, 0, 0), "m")});
+             std::shared_ptr<QD_XformNode> chain = b.Node(g, At(0, 0, 0), "d");
+             for (int i = 13; i >= 1; --i)
+                 chain = b.Group({chain}, At(0, 0, 0), "c" + std::to_string(i));
+             return b.Write({b.Node(g, At(0, 0, 0), "s"), chain,
+                             b.Group({b.Shape(Cube(2, 2), At(0, 0, 0), "q")}, At(20, 0, 0), "p")},
+                            path);
+         }},
         // m: a full 40-cube of colour 1 at (0, 0, 20).
         {"model40",
          [](Builder& b, const std::string& path) { return b.Write({b.Shape(Cube(40, 1), At(0, 0, 20), "m")}, path); }},

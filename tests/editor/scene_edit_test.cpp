@@ -245,6 +245,39 @@ TEST_F(SceneEditTest, NewNodesAreFilteredByTheGraphLimits)
     EXPECT_TRUE(shallow.empty());
 }
 
+// A group reached through a shallow and a deep reference counts at the deep
+// one: what goes in through the shallow path must fit below the deep path.
+// Cases: how many group levels stand above the deep reference, and the depth
+// of the subtree put in; whether it may go in.
+TEST_F(SceneEditTest, TheDeepestReferenceOfAGroupBoundsWhatGoesIn)
+{
+    struct Case {
+        int chain;   // group nodes above the deep reference
+        int subtree; // levels of the new node
+        bool fits;
+    };
+    // The deep reference stands at level chain + 2, the group's children one
+    // below; the shallow path is two long (root, shallow reference).
+    const Case cases[] = {{0, 2, true},  {12, 2, true}, {13, 1, true}, {13, 2, false},
+                          {14, 1, false}, {20, 1, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("chain " + std::to_string(c.chain) + ", subtree " + std::to_string(c.subtree));
+        auto shared = MakeGroup({Dot()});
+        std::shared_ptr<QD_XformNode> deep = MakeXformNode(QD_Transform(), shared->child);
+        for (int i = 0; i < c.chain; ++i)
+            deep = MakeGroup({deep});
+        Open(MakeScene({shared, deep}));
+        const NodeList shallowPath{Doc().m_path[0], shared};
+        std::shared_ptr<QD_XformNode> added = Dot();
+        for (int i = 1; i < c.subtree; ++i)
+            added = MakeGroup({added});
+        NodeList nodes{added};
+        QD_SceneDocument::FilterNewNodes(shallowPath, nodes);
+        EXPECT_EQ(nodes.size(), c.fits ? 1u : 0u);
+        EXPECT_EQ(QD_SceneDocument::DepthRoom(shallowPath) >= c.subtree, c.fits);
+    }
+}
+
 TEST_F(SceneEditTest, RecentringKeepsTheWorldAndUndoesExactly)
 {
     auto leaf = Dot(Translate(3, 1, 0));

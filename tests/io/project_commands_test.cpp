@@ -320,6 +320,47 @@ TEST_F(ProjectTest, NewMakesAFullModelThatSharesThePalette)
     EXPECT_EQ(VoxelColour(model.voxels[12345]), 33);
 }
 
+// The empty colour gives a scene of one node over an empty 40^3 model, which
+// a save and a load keep.
+TEST_F(ProjectTest, NewWithTheEmptyColourStillHoldsOneNode)
+{
+    g_editorGlobals.m_colorIndex = 0;
+    ASSERT_TRUE(Run("new"));
+    const auto& children = GroupOf(Doc().m_scene->root).children;
+    ASSERT_EQ(children.size(), 1u);
+    EXPECT_EQ(ShapeOf(children[0]).model->size, LRV_Vec3i(40, 40, 40));
+    EXPECT_EQ(ShapeOf(children[0]).model->voxels.Count(), 0);
+    const std::string path = SavedCopy("vox/empty.vox");
+    const auto reread = LoadVoxScene(*env, path, -1);
+    ASSERT_TRUE(reread);
+    ASSERT_EQ(GroupOf(reread->root).children.size(), 1u);
+    EXPECT_EQ(ShapeOf(GroupOf(reread->root).children[0]).model->size, LRV_Vec3i(40, 40, 40));
+}
+
+// A backup opened from the cache folder is recovered work: it takes the name
+// of the file it recorded (none when it recorded none) and is modified; no
+// save goes into the cache folder.
+TEST_F(ProjectTest, ABackupOpensUnderItsFilesNameAndNeverSavesIntoTheCache)
+{
+    const std::string user = dir.File("vox/user.vox");
+    const std::string backup = dir.File("cache/backup.vox");
+    for (const std::string& recorded : {user, std::string()}) {
+        SCOPED_TRACE("recorded: " + recorded);
+        ASSERT_TRUE(SaveVoxScene(*env, backup, -1, recorded));
+        env->m_history.MarkClean();
+        ASSERT_TRUE(Run("open [[" + backup + "]]"));
+        EXPECT_EQ(FileName(), recorded);
+        EXPECT_TRUE(Modified());
+    }
+    testing::internal::CaptureStdout();
+    answers->Push(OS_Answer::File(dir.File("cache/project.vox")));
+    EXPECT_FALSE(Run("saveas"));
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("[Error] failed to save scene : " + dir.File("cache/project.vox")), std::string::npos) << out;
+    EXPECT_FALSE(std::filesystem::exists(dir.File("cache/project.vox")));
+    EXPECT_TRUE(Modified());
+}
+
 TEST_F(ProjectTest, RecoveringOpensTheModelsOfAFile)
 {
     const std::string path = SavedCopy("vox/rec.vox");

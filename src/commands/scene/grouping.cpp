@@ -57,7 +57,7 @@ bool QD_CMD_GroupSelection::Execute()
     m_removed = doc.m_selection.selection;
     if (m_removed.empty())
         return false;
-    const int levels = kMaxPathDepth - static_cast<int>(doc.m_path.size());
+    const int levels = QD_SceneDocument::DepthRoom(doc.m_path);
     for (const auto& node : m_removed)
         if (GetSubtreeDepth(*node) + 1 > levels)
             return false;

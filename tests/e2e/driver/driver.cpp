@@ -30,6 +30,7 @@
 
 #include <SDL.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -690,6 +691,15 @@ private:
             std::printf("e2e: kill\n");
             std::fflush(stdout);
             kill(getpid(), SIGKILL);
+        } else if (w == "fsize") {
+            const long long bytes = step.args.empty() ? -1 : std::atoll(step.args[0].c_str());
+            rlimit limit{};
+            if (bytes < 0 || getrlimit(RLIMIT_FSIZE, &limit) != 0)
+                return Fail(step.line, "fsize needs a size in bytes", step.rest), StepResult::Failed;
+            limit.rlim_cur = rlim_t(bytes);
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                return Fail(step.line, "the file-size limit cannot be set", step.rest), StepResult::Failed;
+            std::printf("e2e: fsize %lld\n", bytes);
         } else if (w == "end") {
             return StepResult::End;
         } else {

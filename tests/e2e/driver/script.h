@@ -101,6 +101,9 @@
 //                           "e2e: undo <n> ok <succeeded>"
 //   kill                    the process kills itself (SIGKILL), as a crash
 //                           would end it: no quit, no clean-up
+//   fsize <bytes>           from now on no file of the run may grow beyond
+//                           that size (the soft RLIMIT_FSIZE, as prlimit
+//                           --fsize sets it); prints "e2e: fsize <bytes>"
 //   end                     ends the run (also the end of the file)
 //   restart                 ends this run's part of the file: the driver is
 //                           started again on the same program folder for the
@@ -118,6 +121,11 @@
 //                           program's scene writer
 //   setup readonly <folder> the folder of the staged copy refuses new
 //                           entries during the runs (also for root)
+//   setup chmod <mode> <path>
+//                           the permission bits (octal) of a file or folder
+//   setup link <path> <text>
+//                           a symbolic link at path whose text is text (a
+//                           relative text names a file beside the link)
 //   env <NAME>=<value>      environment of the runs; XDG_DATA_HOME is always
 //                           the copy's "home-data" folder (so the trash)
 //   expect exit <status>    of the last run
@@ -128,6 +136,11 @@
 //   expect no-output <text>
 //   expect file <path>      exists in the staged copy after the run
 //   expect no-file <path>
+//   expect link <path> <text>
+//                           path is a symbolic link whose text is text
+//   expect folder <path> <name>...
+//                           the folder holds exactly these entries (in any
+//                           order; none: it is empty)
 //   expect image <path> <width> <height>
 //                           a PNG (JPEG for ".jpg") file of that size (the
 //                           path may hold blanks)
