@@ -322,3 +322,27 @@ bool ParseVec3(const std::string& text, LRV_Vec3f* out)
 {
     return ParseComponents(text, out->v, 3, ReadFloatValue);
 }
+
+std::string NameForTextLine(std::string_view name)
+{
+    std::string out(name);
+    for (char& c : out)
+        if (uint8_t(c) < 0x20 || uint8_t(c) == 0x7F)
+            c = '_';
+    return out;
+}
+
+std::string EscapeLineBreaks(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        if (c == '\n')
+            out += "\\n";
+        else if (c == '\r')
+            out += "\\r";
+        else
+            out += c;
+    }
+    return out;
+}

@@ -46,6 +46,13 @@ void TrimString(std::string* s);
 // Keeps the first `count` UTF-8 characters: cuts before the byte that starts
 // the next one (bytes 0x80-0xBF continue a character).
 void CutToUtf8Characters(std::string* s, size_t count);
+// For a name written into a line of a text file: every control byte (0x00-0x1F
+// and 0x7F, line breaks and tabs among them) becomes '_', so the name stays on
+// its line.
+std::string NameForTextLine(std::string_view name);
+// For a name printed inside a log line: line feeds and carriage returns become
+// the two characters \n and \r, so one diagnostic stays one line.
+std::string EscapeLineBreaks(std::string_view text);
 // A-Z to a-z; every other byte is returned unchanged.
 inline char LowerASCII(char c)
 {

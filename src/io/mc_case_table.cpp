@@ -10,7 +10,7 @@ const int kMcEdgeCorners[12][2] = {{0, 1}, {2, 3}, {4, 5}, {6, 7}, {0, 2}, {4, 6
 const int kMcEdgeMidpoints[12][3] = {{1, 0, 0}, {1, 2, 0}, {1, 0, 2}, {1, 2, 2}, {0, 1, 0}, {0, 1, 2},
                                      {2, 1, 0}, {2, 1, 2}, {0, 0, 1}, {2, 0, 1}, {0, 2, 1}, {2, 2, 1}};
 
-const QD_McListedRow kMcListedRows[18] = {
+const QD_McListedRow kMcListedRows[16] = {
     {1, {3, 0, 4, 8, 0}},
     {2, {3, 6, 0, 9, 0}},
     {3, {4, 4, 8, 9, 6, 0}},
@@ -24,10 +24,8 @@ const QD_McListedRow kMcListedRows[18] = {
     {48, {4, 8, 5, 7, 9, 0}},
     {60, {4, 8, 5, 7, 9, 4, 10, 4, 6, 11, 0}},
     {61, {3, 9, 0, 7, 3, 7, 0, 5, 3, 5, 0, 10, 3, 10, 0, 11, 3, 0, 6, 11, 0}},
-    {105, {3, 9, 0, 6, 3, 2, 5, 8, 3, 3, 7, 11, 3, 4, 10, 1, 0}},
     {126, {3, 0, 8, 4, 3, 3, 7, 11, 0}},
     {128, {3, 7, 3, 11, 0}},
-    {150, {3, 6, 1, 11, 3, 0, 8, 4, 3, 2, 9, 7, 3, 10, 5, 3, 0}},
     {254, {3, 0, 8, 4, 0}},
 };
 
@@ -64,11 +62,11 @@ int EmptyCorner(int row, int e)
 
 // The surface's loops: on every block face, segments between the midpoints
 // of the crossed edges (cutting off the occupied corners where two of them
-// are diagonal, the empty ones in rows 105 and 150), directed so that the
-// occupied side lies on the right seen from outside the block; then chained.
+// are diagonal, in every row, so that neighbouring blocks agree on the face
+// they share), directed so that the occupied side lies on the right seen from
+// outside the block; then chained.
 std::vector<std::vector<int>> TraceLoops(int row)
 {
-    const bool joinOccupied = row == 105 || row == 150;
     int next[12];
     std::fill(next, next + 12, -1);
     for (int axis = 0; axis < 3; ++axis)
@@ -90,7 +88,7 @@ std::vector<std::vector<int>> TraceLoops(int row)
             } else if (count == 4) {
                 // Corner ring[i] lies between sides i - 1 and i.
                 for (int i = 0; i < 4; ++i)
-                    if (Occupied(row, ring[i]) != joinOccupied) {
+                    if (Occupied(row, ring[i])) {
                         segments[segmentCount][0] = (i + 3) % 4;
                         segments[segmentCount++][1] = i;
                     }

@@ -12,9 +12,9 @@
 //   are closed loops through their midpoints, or pieces of such loops;
 // - every polygon runs counter-clockwise seen from the empty side;
 // - on a block face whose two occupied corners are diagonal the occupied
-//   corners stay apart, except in rows 105 and 150 (four corners, none
-//   joined by an edge), whose surface is four triangles around the empty
-//   corners;
+//   corners stay apart, in every row, so that the two blocks that share a
+//   face cut it alike; rows 105 and 150 (four corners, none joined by an
+//   edge) are thus four triangles around the occupied corners;
 // - loops of three to six edges are stored whole, except the 24 six-edge
 //   loops around a chain of four corners that turns in all three axes,
 //   stored as a pentagon and a triangle; the 24 seven-edge loops are fanned
@@ -35,7 +35,7 @@ struct QD_McListedRow {
     int row;
     int8_t polygons[kMcRowLength];
 };
-extern const QD_McListedRow kMcListedRows[18];
+extern const QD_McListedRow kMcListedRows[16];
 
 // The table, built once on first use.
 const int8_t (&McCaseTable())[256][kMcRowLength];

@@ -144,10 +144,15 @@ void QD_Plugin_MC::EmitPentagon(const V3* v, const int* k)
     const V3 m = Mid(v[1], v[4]);
     EmitFanSide(m, v[0], k[0], v[1], k[1]);
     EmitFanSide(m, v[4], k[4], v[0], k[0]);
-    // The rest of the ring around the block centre; its closing side only
-    // when the midpoint above is not the centre itself.
-    const bool closed = !Near(Sum(v[1], v[4]), V3(1.0f, 1.0f, 1.0f), 0.000001f);
-    EmitSplitFan(kBlockCentre, v + 1, k + 1, 4, closed);
+    // The rest of the ring around the block centre. Its closing side V4-V1
+    // is split at m whatever its colours, as the two triangles above split
+    // it, so that no vertex lies on another triangle's side; when m is the
+    // centre itself that side has no triangle of its own.
+    EmitSplitFan(kBlockCentre, v + 1, k + 1, 4, false);
+    if (!Near(Sum(v[1], v[4]), V3(1.0f, 1.0f, 1.0f), 0.000001f)) {
+        EmitTriangle(k[4], kBlockCentre, v[4], m);
+        EmitTriangle(k[1], kBlockCentre, m, v[1]);
+    }
 }
 
 void QD_Plugin_MC::EmitHexagon(const V3* v, const int* k)

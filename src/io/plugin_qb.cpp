@@ -3,6 +3,7 @@
 #include "base/file.h"
 #include "base/log.h"
 #include "base/path.h"
+#include "base/text.h"
 #include "io/palette_image.h"
 #include "io/volume_io.h"
 #include "scene/palette_model.h"
@@ -18,6 +19,9 @@ namespace {
 constexpr int32_t kCodeNextSlice = 6;
 constexpr int32_t kCodeRun = 2;
 constexpr size_t kMaxNameBytes = 127;
+// z-axis orientation: 0 left-handed (how the writer lays out its cells), 1
+// right-handed (the file's z axis runs the other way).
+constexpr int32_t kLeftHanded = 0;
 
 struct QbHeader {
     int32_t colourFormat = 0;
@@ -134,21 +138,42 @@ bool ReadMatrixCells(FILE* file, const QbMatrix& m, bool compressed, Run run)
     return true;
 }
 
-// The model cells (x, y, z) of a run inside a matrix model of size msize:
-// file cell (qx, qy, qz) is model cell (qx, msize.y - 1 - qz, qy).
-template <typename Cell>
-void ForModelCells(const QbMatrix& m, const LRV_Vec3i& msize, int64_t qx, int64_t qy, int64_t qz, int64_t count,
-                   Cell cell)
+// Where a matrix lands in model axes: its clamped model size and the model
+// position of its minimum corner. The file's y axis is the model's z axis; the
+// file's z axis becomes the model's y axis, reversed in a left-handed file,
+// and the matrix positions follow the cells.
+struct MatrixPlace {
+    LRV_Vec3i size;
+    int64_t min[3];
+    bool leftHanded;
+
+    MatrixPlace(const QbMatrix& m, bool left)
+        : size(ClampModelSize(LRV_Vec3i(m.size[0], m.size[2], m.size[1]))), leftHanded(left)
+    {
+        min[0] = m.position[0];
+        min[1] = left ? -(int64_t(m.position[2]) + size[1] - 1) : int64_t(m.position[2]);
+        min[2] = m.position[1];
+    }
+};
+
+// The model rows of a run: row(x0, x1, y, z) for each piece of it inside the
+// matrix's model, x1 exclusive. File cell (qx, qy, qz) is model cell (qx,
+// size.y - 1 - qz, qy) in a left-handed file and (qx, qz, qy) otherwise. At
+// most one call per model row, whatever the run's length.
+template <typename Row>
+void ForModelRows(const QbMatrix& m, const MatrixPlace& place, int64_t qx, int64_t qy, int64_t qz, int64_t count,
+                  Row row)
 {
+    const LRV_Vec3i& msize = place.size;
     if (qz >= msize[1])
         return;
-    const int y = msize[1] - 1 - int(qz);
+    const int y = place.leftHanded ? msize[1] - 1 - int(qz) : int(qz);
     const int64_t sx = m.size[0];
     while (count > 0 && qy < msize[2]) {
         const int64_t inRow = std::min(count, sx - qx);
         const int64_t xEnd = std::min<int64_t>(qx + inRow, msize[0]);
-        for (int64_t x = qx; x < xEnd; ++x)
-            cell(int(x), y, int(qy));
+        if (qx < xEnd)
+            row(int(qx), int(xEnd), y, int(qy));
         count -= inRow;
         qx = 0;
         ++qy;
@@ -207,30 +232,45 @@ struct MatrixBox {
     bool used = false;
 };
 
-// Walks the matrices from the current position: onMatrix(index, matrix, model
-// size, model position) after each header, then cell(x, y, z, colour word)
-// for each non-empty cell inside the matrix's model.
-template <typename OnMatrix, typename Cell>
-bool WalkMatrices(FILE* file, const QbHeader& h, bool log, OnMatrix onMatrix, Cell cell)
+// Walks at most `count` matrices from the current position: onMatrix(index,
+// placement) after each header, then row(x0, x1, y, z, colour word) for the
+// non-empty cells inside the matrix's model, a row piece at a time. Reading
+// stops at the first matrix that is cut short or damaged (a file may declare
+// more matrices than it holds); the result is the number of complete ones.
+template <typename OnMatrix, typename Row>
+int32_t WalkMatrices(FILE* file, const QbHeader& h, int32_t count, bool log, OnMatrix onMatrix, Row row)
 {
-    for (int32_t i = 0; i < h.matrixCount; ++i) {
+    for (int32_t i = 0; i < count; ++i) {
         QbMatrix m;
         if (!ReadMatrixHeader(file, m))
-            return false;
-        const LRV_Vec3i msize = ClampModelSize(LRV_Vec3i(m.size[0], m.size[2], m.size[1]));
-        const int64_t mpos[3] = {m.position[0], m.position[2], m.position[1]};
+            return i;
+        const MatrixPlace place(m, h.zOrientation == kLeftHanded);
         if (log)
-            std::printf("[Log] QB : # %d : %s : ( %d %d %d ) : ( %d %d %d )\n", i, m.name.c_str(), m.size[0],
-                        m.size[1], m.size[2], m.position[0], m.position[2], m.position[1]);
-        onMatrix(i, msize, mpos);
+            std::printf("[Log] QB : # %d : %s : ( %d %d %d ) : ( %d %d %d )\n", i, EscapeLineBreaks(m.name).c_str(),
+                        m.size[0], m.size[1], m.size[2], m.position[0], m.position[2], m.position[1]);
+        onMatrix(i, place);
         const bool ok = ReadMatrixCells(file, m, h.compressed != 0,
-                                        [&](int64_t qx, int64_t qy, int64_t qz, int64_t count, uint32_t colour) {
-                                            ForModelCells(m, msize, qx, qy, qz, count,
-                                                          [&](int x, int y, int z) { cell(x, y, z, colour); });
+                                        [&](int64_t qx, int64_t qy, int64_t qz, int64_t n, uint32_t colour) {
+                                            ForModelRows(m, place, qx, qy, qz, n, [&](int x0, int x1, int y, int z) {
+                                                row(x0, x1, y, z, colour);
+                                            });
                                         });
         if (!ok)
-            return false;
+            return i;
     }
+    return count;
+}
+
+// The matrices a file really holds: all it declares, or those before the
+// first incomplete one with a warning; none is an error.
+bool CheckMatrixCount(int32_t complete, int32_t declared)
+{
+    if (complete == 0) {
+        LogError("QB : no complete matrix in the file");
+        return false;
+    }
+    if (complete < declared)
+        LogWarning("QB : the file holds %d of the %d matrices it declares", complete, declared);
     return true;
 }
 
@@ -246,25 +286,29 @@ bool ReadQB(FILE* file, QD_PaletteModel& out)
     const bool bgra = h.colourFormat != 0;
     const off_t start = ftello(file);
 
-    // With several matrices a first pass finds the union of the boxes of
-    // those that hold voxels; the placing pass then writes every matrix into
-    // one grid of the merged size (later matrices win where they overlap).
+    // A first pass reads every matrix, finds those the file really holds and
+    // the union of the boxes of those with voxels; the placing pass then
+    // writes them into one grid of the merged size (later matrices win where
+    // they overlap). Only a single matrix of plain cells, whose cells must
+    // all be in the file before any is placed, is read once.
     std::vector<MatrixBox> boxes;
     int64_t unionMin[3] = {0, 0, 0};
     LRV_Vec3i outSize(1, 1, 1);
-    const bool twoPasses = h.matrixCount > 1;
+    int32_t matrices = h.matrixCount;
+    const bool twoPasses = h.matrixCount > 1 || h.compressed != 0;
     if (twoPasses) {
-        const bool ok = WalkMatrices(
-            file, h, true,
-            [&](int32_t, const LRV_Vec3i& msize, const int64_t* mpos) {
-                boxes.push_back(MatrixBox{{mpos[0], mpos[1], mpos[2]}, msize, false});
+        matrices = WalkMatrices(
+            file, h, h.matrixCount, true,
+            [&](int32_t, const MatrixPlace& place) {
+                boxes.push_back(MatrixBox{{place.min[0], place.min[1], place.min[2]}, place.size, false});
             },
-            [&](int, int, int, uint32_t) { boxes.back().used = true; });
-        if (!ok)
+            [&](int, int, int, int, uint32_t) { boxes.back().used = true; });
+        if (!CheckMatrixCount(matrices, h.matrixCount))
             return false;
         int64_t lo[3] = {INT64_MAX, INT64_MAX, INT64_MAX}, hi[3] = {INT64_MIN, INT64_MIN, INT64_MIN};
         bool any = false;
-        for (const MatrixBox& b : boxes) {
+        for (size_t i = 0; i < size_t(matrices); ++i) {
+            const MatrixBox& b = boxes[i];
             if (!b.used)
                 continue;
             any = true;
@@ -284,30 +328,29 @@ bool ReadQB(FILE* file, QD_PaletteModel& out)
     }
 
     NearestColour nearest(out.palette);
-    std::vector<uint8_t> grid;
-    if (twoPasses)
-        grid.assign(size_t(outSize[0]) * size_t(outSize[1]) * size_t(outSize[2]), 0);
+    std::vector<uint8_t> grid; // made when the first voxel arrives
     int64_t offset[3] = {0, 0, 0};
-    bool used = false;
-    const bool ok = WalkMatrices(
-        file, h, !twoPasses,
-        [&](int32_t, const LRV_Vec3i& msize, const int64_t* mpos) {
-            if (!twoPasses) {
-                outSize = msize;
-                grid.assign(size_t(msize[0]) * size_t(msize[1]) * size_t(msize[2]), 0);
-            }
+    const int32_t placed = WalkMatrices(
+        file, h, matrices, !twoPasses,
+        [&](int32_t, const MatrixPlace& place) {
+            if (!twoPasses)
+                outSize = place.size;
             for (int a = 0; a < 3; ++a)
-                offset[a] = twoPasses ? mpos[a] - unionMin[a] : 0;
+                offset[a] = twoPasses ? place.min[a] - unionMin[a] : 0;
         },
-        [&](int x, int y, int z, uint32_t colour) {
-            used = true;
-            const int64_t gx = x + offset[0], gy = y + offset[1], gz = z + offset[2];
-            if (gx >= outSize[0] || gy >= outSize[1] || gz >= outSize[2])
+        [&](int x0, int x1, int y, int z, uint32_t colour) {
+            const int64_t gx0 = x0 + offset[0], gy = y + offset[1], gz = z + offset[2];
+            const int64_t gx1 = std::min<int64_t>(x1 + offset[0], outSize[0]);
+            if (gx0 >= gx1 || gy >= outSize[1] || gz >= outSize[2])
                 return;
-            grid[size_t(gx + int64_t(outSize[0]) * (gy + int64_t(outSize[1]) * gz))] =
-                nearest(FileColour(colour, bgra));
+            if (grid.empty())
+                grid.assign(size_t(outSize[0]) * size_t(outSize[1]) * size_t(outSize[2]), 0);
+            const size_t at = size_t(gx0 + int64_t(outSize[0]) * (gy + int64_t(outSize[1]) * gz));
+            std::memset(grid.data() + at, nearest(FileColour(colour, bgra)), size_t(gx1 - gx0));
         });
-    if (!ok || !used)
+    if (!twoPasses && !CheckMatrixCount(placed, matrices))
+        return false;
+    if (placed != matrices || grid.empty())
         return false;
 
     std::vector<uint32_t> voxels;
@@ -336,7 +379,7 @@ bool ReadQBPalette(FILE* file, QD_Palette& palette)
     for (int32_t i = 0; i < h.matrixCount; ++i) {
         QbMatrix m;
         if (!ReadMatrixHeader(file, m))
-            return false;
+            return CheckMatrixCount(i, h.matrixCount);
         const bool ok = ReadMatrixCells(file, m, h.compressed != 0,
                                         [&](int64_t, int64_t, int64_t, int64_t, uint32_t word) {
                                             if (collected == 255)
@@ -346,7 +389,7 @@ bool ReadQBPalette(FILE* file, QD_Palette& palette)
                                                 palette.colours[size_t(++collected)] = c;
                                         });
         if (!ok)
-            return false;
+            return CheckMatrixCount(i, h.matrixCount);
     }
     return true;
 }
@@ -382,7 +425,7 @@ bool QD_Plugin_QB::ExportModel(const char* path, const char*, const QD_PaletteMo
         name.resize(cut);
     }
     const uint8_t version[4] = {1, 1, 0, 0};
-    const int32_t header[5] = {0, 1, 0, 0, 1};
+    const int32_t header[5] = {0, kLeftHanded, 0, 0, 1};
     const int32_t geometry[6] = {sx, sy, sz, 0, 0, 0};
     const uint8_t nameLength = uint8_t(name.size());
     return ReplaceFileWith(path, [&](FILE* file) {

@@ -170,7 +170,8 @@ TEST(McCaseTable, EveryRowUsesExactlyTheCrossedEdgesInClosedLoops)
         cuts /= 2;
 
         // Face by face: every crossed edge of the face ends exactly one of its
-        // segments (each edge lies on two faces); diagonal occupied corners stay apart except in rows 105 and 150.
+        // segments (each edge lies on two faces); diagonal occupied corners
+        // stay apart in every row, so that blocks sharing a face cut it alike.
         for (int face = 0; face < 6; ++face) {
             std::multiset<int> touched, crossed;
             for (int e = 0; e < 12; ++e)
@@ -182,7 +183,7 @@ TEST(McCaseTable, EveryRowUsesExactlyTheCrossedEdgesInClosedLoops)
                 if (crossed.size() == 4) {
                     const int corner = CommonCorner(a, b);
                     ASSERT_GE(corner, 0);
-                    EXPECT_EQ(Occupied(row, corner), !(row == 105 || row == 150)) << "face " << face;
+                    EXPECT_TRUE(Occupied(row, corner)) << "face " << face;
                 }
                 // Seen from outside, the occupied corner lies on the right.
                 const auto pa = Mid(a), pb = Mid(b);
@@ -243,7 +244,7 @@ TEST(McCaseTable, SeparateGroupsHoldTheirOwnRowsPolygons)
     int checked = 0;
     for (int row = 1; row < 255; ++row) {
         const std::vector<int> groups = OccupiedGroups(row);
-        if (groups.size() < 2 || row == 105 || row == 150)
+        if (groups.size() < 2)
             continue;
         std::vector<Polygon> expected;
         for (int g : groups) {
@@ -272,10 +273,12 @@ TEST(McCaseTable, ListedRowsAsGiven)
         {48, {{8, 5, 7, 9}}},
         {60, {{8, 5, 7, 9}, {10, 4, 6, 11}}},
         {61, {{9, 0, 7}, {7, 0, 5}, {5, 0, 10}, {10, 0, 11}, {0, 6, 11}}},
-        {105, {{9, 0, 6}, {2, 5, 8}, {3, 7, 11}, {4, 10, 1}}},
+        // Four corners touching only diagonally: a triangle around each,
+        // as their neighbours cut the faces they share.
+        {105, {{0, 4, 8}, {1, 6, 11}, {2, 7, 9}, {3, 5, 10}}},
         {126, {{0, 8, 4}, {3, 7, 11}}},
         {128, {{7, 3, 11}}},
-        {150, {{6, 1, 11}, {0, 8, 4}, {2, 9, 7}, {10, 5, 3}}},
+        {150, {{0, 9, 6}, {1, 10, 4}, {2, 8, 5}, {3, 11, 7}}},
         {254, {{0, 8, 4}}},
     };
     for (const auto& [row, polygons] : listed)

@@ -6,6 +6,7 @@
 #include "scene/volume.h"
 
 #include <cmath>
+#include <map>
 #include <set>
 
 namespace {
@@ -125,6 +126,83 @@ TEST(McExport, OneColourSurfacesAreClosed)
         ++checked;
     }
     EXPECT_GE(checked, 20);
+}
+
+// The edges of the mesh, by the positions of their ends, that are not used
+// by exactly two triangles, once in each direction: none in a closed surface.
+int EdgesNotSharedByTwo(const PlyFile& file)
+{
+    using P = std::tuple<double, double, double>;
+    std::map<std::pair<P, P>, int> directed;
+    auto at = [&](int v) {
+        const auto& p = file.vertices[size_t(v)];
+        return P(p[0], p[1], p[2]);
+    };
+    for (const auto& f : file.faces)
+        for (size_t i = 0; i < f.size(); ++i)
+            ++directed[{at(f[i]), at(f[(i + 1) % f.size()])}];
+    int bad = 0;
+    for (const auto& [edge, n] : directed) {
+        const auto back = directed.find({edge.second, edge.first});
+        if (n != 1 || back == directed.end() || back->second != 1)
+            ++bad;
+    }
+    return bad;
+}
+
+struct ClosedCase {
+    const char* name;
+    LRV_Vec3i size;
+    std::vector<std::array<int, 4>> voxels;
+};
+
+class McClosed : public testing::TestWithParam<ClosedCase> {};
+
+TEST_P(McClosed, EveryEdgeIsSharedByTwoTriangles)
+{
+    const ClosedCase& c = GetParam();
+    QD_PaletteModel m = MakeModel(c.size, {});
+    std::vector<uint32_t> words;
+    for (const auto& v : c.voxels)
+        words.push_back(PackVoxel(v[0], v[1], v[2], v[3]));
+    m = MakeRecord(c.size, words);
+    ScratchDir dir;
+    QD_Plugin_MC mc;
+    PlyFile file(ExportMc(mc, dir, m));
+    EXPECT_FALSE(file.faces.empty());
+    EXPECT_EQ(EdgesNotSharedByTwo(file), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Models, McClosed,
+    testing::Values(
+        // A pentagon whose closing side joins two corners of one colour.
+        ClosedCase{"TwoColoursPentagon", LRV_Vec3i(2, 3, 4), {{0, 1, 2, 1}, {0, 1, 3, 2}, {1, 1, 3, 1}, {1, 2, 3, 1}}},
+        // Blocks whose four occupied corners touch only diagonally, in both
+        // of their arrangements, next to blocks that keep such corners apart.
+        ClosedCase{"FourDiagonalCorners", LRV_Vec3i(2, 2, 2), {{0, 0, 0, 1}, {1, 1, 0, 1}, {1, 0, 1, 1}, {0, 1, 1, 1}}},
+        ClosedCase{"FourOtherDiagonalCorners", LRV_Vec3i(2, 2, 2),
+                   {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}, {1, 1, 1, 1}}},
+        ClosedCase{"FourDiagonalCornersInFourColours", LRV_Vec3i(2, 2, 2),
+                   {{0, 0, 0, 1}, {1, 1, 0, 2}, {1, 0, 1, 3}, {0, 1, 1, 4}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Random small models in one to five colours, dense and sparse: every export
+// is a closed surface.
+TEST(McExport, RandomModelsInAnyNumberOfColoursAreClosed)
+{
+    ScratchDir dir;
+    std::mt19937 rng(105150);
+    for (int i = 0; i < 240; ++i) {
+        const int colours = 1 + i % 5;
+        const float fill = (i / 5) % 2 ? 0.3f : 0.6f;
+        const QD_PaletteModel m = RandomModel(rng, LRV_Vec3i(3 + i % 3, 3, 4), fill, colours);
+        if (m.model.voxels.count == 0)
+            continue;
+        QD_Plugin_MC mc;
+        PlyFile file(ExportMc(mc, dir, m));
+        ASSERT_EQ(EdgesNotSharedByTwo(file), 0) << "model " << i << " in " << colours << " colours";
+    }
 }
 
 TEST(McExport, CwReversesAndRepeatsAreIdentical)

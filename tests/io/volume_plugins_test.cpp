@@ -140,7 +140,9 @@ TEST(VolumePlugins, QbFileIsByteExact)
     cells[7] = ColourBytes(r.palette, 5);    // (1,2,3) at (1, 3, 0)
     cells[21] = ColourBytes(r.palette, 255); // (1,0,2) at (1, 2, 2)
     Bytes want;
-    want.U8({1, 1, 0, 0}).I32({0, 1, 0, 0, 1}).U8({8}).Text("My Model").I32({2, 4, 3, 0, 0, 0});
+    // Colour format RGBA, z-axis orientation 0 (left-handed, as the cells lie),
+    // plain cells, no visibility mask, one matrix.
+    want.U8({1, 1, 0, 0}).I32({0, 0, 0, 0, 1}).U8({8}).Text("My Model").I32({2, 4, 3, 0, 0, 0});
     for (const auto& c : cells)
         want.Text(c);
     ScratchDir dir;
@@ -217,11 +219,12 @@ std::string XrawHeader(int bitsPerIndex, int32_t x, int32_t y, int32_t z, int32_
 
 const char kQbLogs1[] = "[Log] QB : colorFomat  : 0\n[Log] QB : compression : 1\n[Log] QB : numModels   : 1\n";
 
-// A header with run-length cells and one matrix of the size, then the codes.
+// A left-handed header with run-length cells and one matrix of the size, then
+// the codes.
 std::string QbRle(int32_t sx, int32_t sy, int32_t sz, std::initializer_list<int32_t> codes)
 {
     Bytes b;
-    b.U8({1, 1, 0, 0}).I32({0, 1, 1, 0, 1}).U8({1}).Text("m").I32({sx, sy, sz, 0, 0, 0}).I32(codes);
+    b.U8({1, 1, 0, 0}).I32({0, 0, 1, 0, 1}).U8({1}).Text("m").I32({sx, sy, sz, 0, 0, 0}).I32(codes);
     return b.b;
 }
 
@@ -246,6 +249,7 @@ TEST_P(VolumeImportCases, ResultAndPrintedLines)
 }
 
 const std::string kMatrixLog = "[Log] QB : # 0 : m : ( 2 2 2 ) : ( 0 0 0 )\n";
+const std::string kNoMatrix = "[Error] QB : no complete matrix in the file\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, VolumeImportCases,
@@ -277,21 +281,23 @@ INSTANTIATE_TEST_SUITE_P(
         ImportCase{"QbNoMatrix", "qb", [] { return Bytes().U8({1, 1, 0, 0}).I32({0, 1, 1, 0, 0}).b; }, false,
                    "[Log] QB : colorFomat  : 0\n[Log] QB : compression : 1\n[Log] QB : numModels   : 0\n"},
         ImportCase{"QbNegativeSize", "qb",
-                   [] { return QbRle(2, -2, 2, {6, 6}); }, false, kQbLogs1},
+                   [] { return QbRle(2, -2, 2, {6, 6}); }, false, kQbLogs1 + kNoMatrix},
         ImportCase{"QbRunsClampedToSlice", "qb",
                    [] { return QbRle(2, 2, 2, {2, 1000000, int32_t(0xFF0000FF), 6, 2, -5, int32_t(0xFF00FF00), 6}); },
                    true, kQbLogs1 + kMatrixLog},
         ImportCase{"QbEndOfFileInsideSlice", "qb", [] { return QbRle(2, 2, 2, {int32_t(0xFF0000FF), 6}); }, false,
-                   kQbLogs1 + kMatrixLog},
+                   kQbLogs1 + kMatrixLog + kNoMatrix},
+        // The matrices that are there are read; the missing ones are reported.
         ImportCase{"QbLyingMatrixCount", "qb",
                    [] {
                        std::string b = QbRle(2, 2, 1, {int32_t(0xFF0000FF), 6});
                        b[23] = '\x7F'; // matrix count 0x7F000001
                        return b;
                    },
-                   false,
+                   true,
                    "[Log] QB : colorFomat  : 0\n[Log] QB : compression : 1\n[Log] QB : numModels   : 2130706433\n"
-                   "[Log] QB : # 0 : m : ( 2 2 1 ) : ( 0 0 0 )\n"},
+                   "[Log] QB : # 0 : m : ( 2 2 1 ) : ( 0 0 0 )\n"
+                   "[Warn] QB : the file holds 1 of the 2130706433 matrices it declares\n"},
         ImportCase{"QbPlainCellsBeyondFile", "qb",
                    [] {
                        return Bytes().U8({1, 1, 0, 0}).I32({0, 1, 0, 0, 1}).U8({0}).I32({4096, 4096, 4096, 0, 0, 0})
@@ -299,7 +305,7 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    false,
                    "[Log] QB : colorFomat  : 0\n[Log] QB : compression : 0\n[Log] QB : numModels   : 1\n"
-                   "[Log] QB : # 0 :  : ( 4096 4096 4096 ) : ( 0 0 0 )\n"}),
+                   "[Log] QB : # 0 :  : ( 4096 4096 4096 ) : ( 0 0 0 )\n" + kNoMatrix}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(VolumePlugins, SlabAxesAreCappedAndOuterCellsDropped)
@@ -358,6 +364,133 @@ TEST(VolumePlugins, QbMatricesMergeIntoTheUnionOfTheirBoxes)
     EXPECT_EQ(out.model.voxels.Count(), 128);
     for (uint32_t v : out.model.voxels)
         EXPECT_TRUE(VoxelX(v) < 4 || VoxelX(v) >= 10);
+}
+
+// Three matrices as other editors lay them out: file axes (x, y up, z), each
+// matrix a name, size, position and plain cells; cell colours are palette
+// colours 10..60 of the test palette. Matrix "c" lies at a negative x.
+std::string ThreeMatrices(int32_t orientation, int32_t declared)
+{
+    const QD_Palette p = TestPalette();
+    struct Cell {
+        int x, y, z, colour;
+    };
+    struct Matrix {
+        const char* name;
+        int32_t size[3], position[3];
+        std::vector<Cell> cells;
+    };
+    const Matrix matrices[] = {{"a", {3, 2, 2}, {0, 0, 0}, {{0, 0, 0, 10}, {2, 1, 1, 20}}},
+                               {"b", {2, 3, 4}, {4, 1, 5}, {{0, 0, 0, 30}, {1, 2, 3, 40}, {1, 0, 3, 50}}},
+                               {"c", {1, 1, 2}, {-2, 0, 8}, {{0, 0, 1, 60}}}};
+    Bytes b;
+    b.U8({1, 1, 0, 0}).I32({0, orientation, 0, 0, declared});
+    for (const Matrix& m : matrices) {
+        b.U8({1}).Text(m.name).I32({m.size[0], m.size[1], m.size[2], m.position[0], m.position[1], m.position[2]});
+        for (int z = 0; z < m.size[2]; ++z)
+            for (int y = 0; y < m.size[1]; ++y)
+                for (int x = 0; x < m.size[0]; ++x) {
+                    int colour = 0;
+                    for (const Cell& c : m.cells)
+                        if (c.x == x && c.y == y && c.z == z)
+                            colour = c.colour;
+                    const LRV_RGBA8 rgb = p.colours[size_t(colour)];
+                    colour ? b.U8({rgb.r, rgb.g, rgb.b, 255}) : b.U8({0, 0, 0, 0});
+                }
+    }
+    return b.b;
+}
+
+struct PlacementCase {
+    const char* name;
+    int32_t orientation;
+    int32_t declared;
+    LRV_Vec3i size;
+    std::vector<std::array<int, 4>> voxels; // x, y, z, colour
+    std::string warning;
+};
+
+class QbPlacement : public testing::TestWithParam<PlacementCase> {};
+
+// The expected voxels are where the other editor puts the cells, moved so that
+// the union of the matrix boxes starts at the origin: a left-handed file runs
+// the file's z axis (and the matrix positions with it) against the model's y
+// axis, a right-handed file along it.
+TEST_P(QbPlacement, CellsAndMatricesLandWhereOtherEditorsPutThem)
+{
+    const PlacementCase& c = GetParam();
+    ScratchDir dir;
+    const std::string path = dir.Write("three.qb", ThreeMatrices(c.orientation, c.declared));
+    QD_PaletteModel out;
+    out.palette = TestPalette();
+    testing::internal::CaptureStdout();
+    const bool read = QD_Plugin_QB().ImportModel(path.c_str(), "", &out);
+    const std::string printed = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(read) << printed;
+    EXPECT_EQ(out.model.size, c.size);
+    std::vector<uint32_t> want;
+    for (const auto& v : c.voxels)
+        want.push_back(PackVoxel(v[0], v[1], v[2], v[3]));
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(SortedVoxels(out.model), want);
+    const std::string header = "[Log] QB : colorFomat  : 0\n[Log] QB : compression : 0\n[Log] QB : numModels   : " +
+                               std::to_string(c.declared) + "\n";
+    EXPECT_EQ(printed, header +
+                           "[Log] QB : # 0 : a : ( 3 2 2 ) : ( 0 0 0 )\n"
+                           "[Log] QB : # 1 : b : ( 2 3 4 ) : ( 4 5 1 )\n"
+                           "[Log] QB : # 2 : c : ( 1 1 2 ) : ( -2 8 0 )\n" +
+                           c.warning);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, QbPlacement,
+    testing::Values(
+        PlacementCase{"LeftHanded", 0, 3, LRV_Vec3i(8, 10, 4),
+                      {{2, 9, 0, 10}, {4, 8, 1, 20}, {6, 4, 1, 30}, {7, 1, 3, 40}, {7, 1, 1, 50}, {0, 0, 0, 60}},
+                      ""},
+        PlacementCase{"RightHanded", 1, 3, LRV_Vec3i(8, 10, 4),
+                      {{2, 0, 0, 10}, {4, 1, 1, 20}, {6, 5, 1, 30}, {7, 8, 3, 40}, {7, 8, 1, 50}, {0, 9, 0, 60}},
+                      ""},
+        // As a widely used editor writes its files: right-handed, with a
+        // matrix count one above the matrices stored.
+        PlacementCase{"CountOneAboveTheMatrices", 1, 4, LRV_Vec3i(8, 10, 4),
+                      {{2, 0, 0, 10}, {4, 1, 1, 20}, {6, 5, 1, 30}, {7, 8, 3, 40}, {7, 8, 1, 50}, {0, 9, 0, 60}},
+                      "[Warn] QB : the file holds 3 of the 4 matrices it declares\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(VolumePlugins, QbRunLengthRightHandedFileMirrorsTheFileZAxis)
+{
+    // Two slices of 1 x 1: slice 0 red, slice 1 empty. Left-handed, slice 0
+    // is the far side of the model's y axis; right-handed, the near side.
+    const int32_t red = int32_t(0xFF0000FF);
+    for (int32_t orientation : {0, 1}) {
+        std::string file = QbRle(1, 1, 2, {red, 6, 0, 6});
+        file[8] = char(orientation);
+        ScratchDir dir;
+        QD_PaletteModel out;
+        out.palette = TestPalette();
+        testing::internal::CaptureStdout();
+        const bool read = QD_Plugin_QB().ImportModel(dir.Write("r.qb", file).c_str(), "", &out);
+        testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(read);
+        ASSERT_EQ(out.model.voxels.Count(), 1) << orientation;
+        EXPECT_EQ(out.model.size, LRV_Vec3i(1, 2, 1));
+        EXPECT_EQ(VoxelY(out.model.voxels[0]), orientation ? 0 : 1) << orientation;
+    }
+}
+
+TEST(VolumePlugins, QbFileWithoutACompleteMatrixFailsWithAnError)
+{
+    // Two matrices declared; the first is cut inside its cells.
+    std::string file = ThreeMatrices(0, 2);
+    file.resize(24 + 2 + 24 + 10);
+    ScratchDir dir;
+    QD_PaletteModel out;
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(QD_Plugin_QB().ImportModel(dir.Write("cut.qb", file).c_str(), "", &out));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "[Log] QB : colorFomat  : 0\n[Log] QB : compression : 0\n[Log] QB : numModels   : 2\n"
+              "[Log] QB : # 0 : a : ( 3 2 2 ) : ( 0 0 0 )\n[Error] QB : no complete matrix in the file\n");
 }
 
 TEST(VolumePlugins, QbBgraMatchesTheSameColoursAsRgba)
