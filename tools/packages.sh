@@ -21,6 +21,7 @@ libfreetype-dev
 fonts-dejavu-core
 xvfb
 xauth
+zenity
 "
 
 # Installs what is missing from the given package list. As root it runs apt-get;

@@ -4,6 +4,8 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <fstream>
+#include <set>
 
 #include "platform/answer_source.h"
 #include "recording_window.h"
@@ -174,12 +176,32 @@ TEST(AnswerSource, FileDialogWithoutAPickerCancelsAtOnce)
     q.kind = OS_Question::OpenFile;
     q.dir = "/tmp/";
     q.fileName = "a.vox";
+    auto answers = std::make_shared<OS_ScriptedAnswers>();
+    OS_SetAnswerSource(answers);
     testing::internal::CaptureStdout();
     OS_Answer a = OS_InteractiveAnswers().Ask(q);
     std::string out = testing::internal::GetCapturedStdout();
     setenv("PATH", saved.c_str(), 1);
+    OS_SetAnswerSource(nullptr);
     EXPECT_FALSE(a.accepted);
     EXPECT_NE(out.find("[Warn] no file dialog"), std::string::npos) << out;
+    // The user is told in the window as well, not only on the terminal.
+    ASSERT_EQ(answers->asked.size(), 1u);
+    EXPECT_EQ(answers->asked[0].kind, OS_Question::Notice);
+    EXPECT_EQ(answers->asked[0].caption, "Open");
+    EXPECT_NE(answers->asked[0].text.find("No file dialog can be shown"), std::string::npos);
+}
+
+// The set-up installs the picker the interactive answers start: the package
+// list that ./run and ./test install holds it.
+TEST(AnswerSource, TheSetUpInstallsTheFilePicker)
+{
+    std::ifstream list(QD_SOURCE_DIR "/tools/packages.sh");
+    ASSERT_TRUE(list.good());
+    std::set<std::string> lines;
+    for (std::string line; std::getline(list, line);)
+        lines.insert(line);
+    EXPECT_EQ(lines.count(OS_InteractiveAnswers().picker), 1u);
 }
 
 namespace {
