@@ -43,6 +43,38 @@ TEST_F(WindowServices, ClientSizeFollowsTheScale)
     EXPECT_EQ(w.GetContentRect(), (LRV_Rect{0, 0, 600, 300}));
 }
 
+// A new client size keeps the window on its display: a size that fits is
+// kept and the window moved in from the edge; a larger one is cut to the
+// display's usable bounds.
+TEST_F(WindowServices, ANewSizeKeepsTheWindowOnItsDisplay)
+{
+    SDL_Rect usable{};
+    ASSERT_EQ(SDL_GetDisplayUsableBounds(0, &usable), 0) << SDL_GetError();
+    const struct {
+        int w, h;       // asked for, in points (scale 1)
+        int wantW, wantH;
+    } cases[] = {
+        {usable.w / 2, usable.h / 2, usable.w / 2, usable.h / 2},
+        {usable.w, usable.h, usable.w, usable.h},
+        {usable.w + 400, usable.h / 2, usable.w, usable.h / 2},
+        {usable.w * 3, usable.h * 3, usable.w, usable.h},
+    };
+    for (const auto& c : cases) {
+        // Start near the bottom-right corner, mostly off the display.
+        SDL_SetWindowPosition(w.window, usable.x + usable.w - 20, usable.y + usable.h - 20);
+        w.SetClientSize(LRV_Vec<2, float>(float(c.w), float(c.h)));
+        int pw = 0, ph = 0, x = 0, y = 0;
+        SDL_GetWindowSize(w.window, &pw, &ph);
+        SDL_GetWindowPosition(w.window, &x, &y);
+        EXPECT_EQ(pw, c.wantW) << c.w << " x " << c.h;
+        EXPECT_EQ(ph, c.wantH) << c.w << " x " << c.h;
+        EXPECT_GE(x, usable.x) << c.w << " x " << c.h;
+        EXPECT_GE(y, usable.y) << c.w << " x " << c.h;
+        EXPECT_LE(x + pw, usable.x + usable.w) << c.w << " x " << c.h;
+        EXPECT_LE(y + ph, usable.y + usable.h) << c.w << " x " << c.h;
+    }
+}
+
 TEST_F(WindowServices, ClipboardRoundTrip)
 {
     const std::string text = "voxel \xC3\xA9t\xC3\xA9 \xE2\x9C\x93 line\nnext";

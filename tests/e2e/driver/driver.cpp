@@ -668,6 +668,14 @@ private:
             m_waitUntilTick = m_ticks + 2;
         } else if (w == "capture") {
             return Capture(window, step);
+        } else if (w == "window") {
+            int x = 0, y = 0, ww = 0, wh = 0;
+            SDL_GetWindowPosition(window.window, &x, &y);
+            SDL_GetWindowSize(window.window, &ww, &wh);
+            SDL_Rect usable{};
+            SDL_GetDisplayUsableBounds(std::max(SDL_GetWindowDisplayIndex(window.window), 0), &usable);
+            std::printf("e2e: window %d %d %d %d usable %d %d %d %d\n", x, y, ww, wh, usable.x, usable.y, usable.w,
+                        usable.h);
         } else if (w == "action") {
             std::printf("e2e: action %s\n", RunningAction(app.m_env).c_str());
         } else if (w == "await") {

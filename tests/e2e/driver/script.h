@@ -82,6 +82,9 @@
 //                           event per character, to the window's key focus
 //   close                   the window manager's close request
 //   capture <file.png>      the window's next frame into a PNG file
+//   window                  prints "e2e: window x y w h usable x y w h": the
+//                           window's position and size (pixels) and the
+//                           usable bounds of its display
 //   action                  prints "e2e: action <name>" of the running render
 //                           action ("none" when none runs)
 //   await <name>            waits, tick by tick, until the running render
