@@ -22,6 +22,7 @@ fonts-dejavu-core
 xvfb
 xauth
 goxel
+zenity
 "
 
 # Installs what is missing from the given package list. As root it runs apt-get;

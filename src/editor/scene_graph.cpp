@@ -32,9 +32,10 @@ const QD_GroupNode* GroupOf(const QD_XformNode& x)
     return IsGroupNode(x.child.get()) ? static_cast<const QD_GroupNode*>(x.child.get()) : nullptr;
 }
 
-UI_TextStyle Style(int font, uint32_t colour)
+// Glyphs fill their cell; names are written at the panels' text size.
+UI_TextStyle Style(int font, uint32_t colour, float size = UI_SceneGraph::kCell)
 {
-    return SideViewTextStyle(UI_SceneGraph::kCell, font, LRV_RGBA8::FromWord(colour), 1);
+    return SideViewTextStyle(size, font, LRV_RGBA8::FromWord(colour), 1);
 }
 
 } // namespace
@@ -287,7 +288,7 @@ void UI_SceneGraph::Draw(UI_Batch& batch, const LRV_Rect& clip)
             name = row.parent < 0 ? "<root>" : IsGroupNode(c) ? "<group>" : IsShapeNode(c) ? "<vox>" : "";
         const float labelRight = clip.x1 - kMargin - kMargin - kCell;
         if (labelRight > xpos)
-            batch.DrawText(Style(2, label), LRV_Rect{xpos, y0 + 1, labelRight, y1 - 1}, name);
+            batch.DrawText(Style(2, label, kSideViewTextSize), LRV_Rect{xpos, y0 + 1, labelRight, y1 - 1}, name);
         if (isChild || (isOpen && IsShapeNode(c))) {
             const uint32_t bar = x.layer ? x.layer->colour.ToWord() : kOtherLabelColour;
             batch.DrawText(Style(3, bar), LRV_Rect{clip.x1 - kMargin - kCell, y0 + 1, clip.x1 - kMargin, y1 - 1},

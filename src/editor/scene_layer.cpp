@@ -195,6 +195,6 @@ void UI_SceneLayer::Draw(UI_Batch& batch, const LRV_Rect& clip)
         const std::string name = layer->name.empty() ? FormatString("%d", r) : layer->name;
         const LRV_RGBA8 text = current ? LRV_RGBA8(200, 200, 200, 255) : grey;
         if (clip.x1 > x)
-            batch.DrawText(Style(kGlyph, 2, text), LRV_Rect{x, y0, clip.x1, y1}, name);
+            batch.DrawText(Style(kSideViewTextSize, 2, text), LRV_Rect{x, y0, clip.x1, y1}, name);
     }
 }

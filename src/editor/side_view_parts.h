@@ -10,6 +10,9 @@
 
 class UI_View;
 
+// The size of the names in the side views: that of the panels' labels.
+inline constexpr float kSideViewTextSize = 13;
+
 // Size by size points, the font slot, the colour, vertically centred.
 UI_TextStyle SideViewTextStyle(float size, int font, const LRV_RGBA8& colour, int halign);
 

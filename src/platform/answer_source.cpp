@@ -46,7 +46,10 @@ int ShowMessageBox(const OS_Question& q)
 {
     SDL_MessageBoxButtonData buttons[3];
     int count = 0;
-    if (q.kind == OS_Question::YesNoCancel) {
+    if (q.kind == OS_Question::Notice) {
+        buttons[0] = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 1, "OK"};
+        count = 1;
+    } else if (q.kind == OS_Question::YesNoCancel) {
         buttons[0] = {0, 1, "Yes"};
         buttons[1] = {0, 2, "No"};
         buttons[2] = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0,
@@ -74,13 +77,16 @@ int ShowMessageBox(const OS_Question& q)
     return hit < 0 ? 0 : hit;
 }
 
-// Runs the file picker and returns its standard output; false when it could
-// not be started or the user cancelled.
-bool RunFilePicker(const std::vector<std::string>& args, std::string& output)
+// The file picker's outcome: a path chosen, cancelled (or no answer seen),
+// or no picker to run.
+enum class PickerResult { Chosen, Cancelled, Missing };
+
+// Runs the file picker and keeps its standard output.
+PickerResult RunFilePicker(const std::vector<std::string>& args, std::string& output)
 {
     int fds[2];
     if (pipe(fds) != 0)
-        return false;
+        return PickerResult::Cancelled;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
@@ -97,7 +103,7 @@ bool RunFilePicker(const std::vector<std::string>& args, std::string& output)
     if (rc != 0) {
         close(fds[0]);
         LogWarning("no file dialog: \"%s\" could not be started (%s)", argv[0], std::strerror(rc));
-        return false;
+        return PickerResult::Missing;
     }
     char buf[4096];
     for (;;) {
@@ -116,13 +122,15 @@ bool RunFilePicker(const std::vector<std::string>& args, std::string& output)
     if (waited != pid) {
         // Without the picker's exit status its output is no answer.
         LogWarning("file dialog: the end of \"%s\" was not seen (%s)", argv[0], std::strerror(errno));
-        return false;
+        return PickerResult::Cancelled;
     }
     if (!WIFEXITED(status))
-        return false;
-    if (WEXITSTATUS(status) == 127) // the picker itself was not found
+        return PickerResult::Cancelled;
+    if (WEXITSTATUS(status) == 127) { // the picker itself was not found
         LogWarning("no file dialog: \"%s\" is not installed", argv[0]);
-    return WEXITSTATUS(status) == 0;
+        return PickerResult::Missing;
+    }
+    return WEXITSTATUS(status) == 0 ? PickerResult::Chosen : PickerResult::Cancelled;
 }
 
 // A save dialog confirmed the name as typed; when the default extension was
@@ -136,7 +144,8 @@ OS_Answer ShowFileDialog(const OS_Question& q, const std::string& picker)
 {
     bool save = q.kind == OS_Question::SaveFile;
     std::vector<std::string> args = {picker, "--file-selection"};
-    args.push_back(std::string("--title=") + (q.caption.empty() ? (save ? "Save" : "Open") : q.caption));
+    const std::string title = q.caption.empty() ? (save ? "Save" : "Open") : q.caption;
+    args.push_back("--title=" + title);
     if (save) {
         args.push_back("--save");
         args.push_back("--confirm-overwrite");
@@ -162,7 +171,18 @@ OS_Answer ShowFileDialog(const OS_Question& q, const std::string& picker)
     }
 
     std::string output;
-    if (!RunFilePicker(args, output))
+    const PickerResult result = RunFilePicker(args, output);
+    if (result == PickerResult::Missing) {
+        // The terminal is not where a user looks: say it in the window too.
+        OS_Question notice;
+        notice.kind = OS_Question::Notice;
+        notice.caption = title;
+        notice.text = "No file dialog can be shown: the program \"" + picker +
+                      "\" was not found. Install the package zenity to open and save files.";
+        notice.owner = q.owner;
+        OS_GetAnswerSource().Ask(notice);
+    }
+    if (result != PickerResult::Chosen)
         return OS_Answer::Cancel();
     while (!output.empty() && (output.back() == '\n' || output.back() == '\r'))
         output.pop_back();
@@ -185,7 +205,8 @@ OS_Answer OS_InteractiveAnswers::Ask(const OS_Question& q)
 {
     switch (q.kind) {
     case OS_Question::YesNo:
-    case OS_Question::YesNoCancel: return OS_Answer::Button(ShowMessageBox(q));
+    case OS_Question::YesNoCancel:
+    case OS_Question::Notice: return OS_Answer::Button(ShowMessageBox(q));
     case OS_Question::OpenFile:
     case OS_Question::SaveFile: return ShowFileDialog(q, picker);
     }
@@ -195,6 +216,8 @@ OS_Answer OS_InteractiveAnswers::Ask(const OS_Question& q)
 OS_Answer OS_ScriptedAnswers::Ask(const OS_Question& q)
 {
     asked.push_back(q);
+    if (q.kind == OS_Question::Notice)
+        return OS_Answer::Button(1);
     if (answers.empty()) {
         bool box = q.kind == OS_Question::YesNo || q.kind == OS_Question::YesNoCancel;
         LogWarning("no scripted answer for the %s \"%s\": cancelled", box ? "message box" : "file dialog",

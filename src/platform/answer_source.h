@@ -19,7 +19,8 @@
 struct SDL_Window;
 
 struct OS_Question {
-    enum Kind { YesNo, YesNoCancel, OpenFile, SaveFile };
+    // Notice: a message with one OK button (answered with button 1).
+    enum Kind { YesNo, YesNoCancel, OpenFile, SaveFile, Notice };
     Kind kind = YesNo;
     std::string caption;
     std::string text;
@@ -68,7 +69,8 @@ public:
 
 // Message boxes through SDL; file dialogs through zenity when it is installed
 // (started with an argument vector, never through a shell), otherwise a
-// warning and Cancel. A picker whose exit is not seen is a Cancel. When a save
+// warning, a notice to the user through the current answer source (a message
+// box in the window) and Cancel. A picker whose exit is not seen is a Cancel. When a save
 // dialog adds the default extension to a name typed without one and a file of
 // that name exists, the current answer source is asked whether to replace it.
 class OS_InteractiveAnswers : public OS_AnswerSource {
@@ -79,7 +81,8 @@ public:
 };
 
 // Answers from a queue, front first; an empty queue answers Cancel with a
-// warning. Every question asked is kept in `asked`.
+// warning. A notice takes nothing from the queue (it offers no choice) and is
+// answered with OK. Every question asked is kept in `asked`.
 class OS_ScriptedAnswers : public OS_AnswerSource {
 public:
     OS_Answer Ask(const OS_Question& q) override;

@@ -158,7 +158,12 @@ public:
     // The cursor shown over the client area from now on: cursorShape is kept
     // and, with a native window, the system cursor of that shape is shown.
     void SetCursor(OS_CursorShape shape);
+    // The client size in points; the window is then kept on its display
+    // (KeepOnScreen).
     void SetClientSize(const LRV_Vec<2, float>& size);
+    // Keeps the window, borders included, inside the usable bounds of its
+    // display: made smaller where it does not fit, then moved in.
+    void KeepOnScreen();
     void GetScreenPixel(LRV_RGBA8& out, const LRV_Vec<2, float>& point);
     bool SetClipboardText(const std::string& utf8);
     bool GetClipboardText(std::string& out);

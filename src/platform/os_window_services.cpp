@@ -1,6 +1,7 @@
 // The services a window offers its users besides input: cursor shape, client
 // size, screen pixel, clipboard text, file dialogs and message boxes.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -37,6 +38,34 @@ void OS_Window::SetClientSize(const LRV_Vec<2, float>& size)
     if (w < 1 || h < 1)
         return;
     SDL_SetWindowSize(window, w, h);
+    KeepOnScreen();
+}
+
+void OS_Window::KeepOnScreen()
+{
+    if (!window)
+        return;
+    const int display = std::max(SDL_GetWindowDisplayIndex(window), 0);
+    SDL_Rect usable{};
+    if (SDL_GetDisplayUsableBounds(display, &usable) != 0 || usable.w < 1 || usable.h < 1)
+        return;
+    // Without a window manager there are no borders (the call fails and
+    // leaves them 0).
+    int top = 0, left = 0, bottom = 0, right = 0;
+    SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right);
+    int w = 0, h = 0, x = 0, y = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    SDL_GetWindowPosition(window, &x, &y);
+    const int maxW = std::max(usable.w - left - right, 1), maxH = std::max(usable.h - top - bottom, 1);
+    if (w > maxW || h > maxH) {
+        w = std::min(w, maxW);
+        h = std::min(h, maxH);
+        SDL_SetWindowSize(window, w, h);
+    }
+    const int nx = std::clamp(x, usable.x + left, usable.x + usable.w - right - w);
+    const int ny = std::clamp(y, usable.y + top, usable.y + usable.h - bottom - h);
+    if (nx != x || ny != y)
+        SDL_SetWindowPosition(window, nx, ny);
 }
 
 void OS_Window::GetScreenPixel(LRV_RGBA8& out, const LRV_Vec<2, float>& point)

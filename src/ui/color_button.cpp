@@ -60,8 +60,14 @@ void UI_ColorButton::OpenMenu()
     if (!popup)
         return;
     UI_View* box = popup->name == "rgbBox" ? popup : UI_View::FindView(popup, "rgbBox", &UI_View::classInfo);
-    if (box)
-        box->Bind("value", GetDictValue(bindings, "value"));
+    if (!box)
+        return;
+    const std::string& key = GetDictValue(bindings, "value");
+    box->Bind("value", key);
+    // Unbound, the box starts from the colour shown here (a quiet update: no
+    // command runs), not from whatever it showed last.
+    if (key.empty())
+        box->SetAttributes(LRV_Dict{{"value", ColorToText(value)}});
 }
 
 bool UI_ColorButton::OnLeftDown(const OS_MouseState&)

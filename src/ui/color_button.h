@@ -2,7 +2,8 @@
 
 // A colour swatch (layout word "colpick"): shows one colour, opens the view
 // named by "menu" as a popup at its top-right corner on a press (binding the
-// popup's "rgbBox" to the setting its own "value" is bound to), and picks the
+// popup's "rgbBox" to the setting its own "value" is bound to; unbound, the
+// box is given the swatch's colour), and picks the
 // colour of the pixel under the pointer when the press is dragged off the
 // swatch and released. A change publishes "value" ("%d %d %d") and runs
 // "onChange" + " r g b"; attribute updates never run it.

@@ -50,6 +50,22 @@ void UI_SliderRenderDelegate_Bar::SetAttributes(const LRV_Dict& map)
         cursor = wide.empty() ? 0 : wide[0];
     }
     GetDictFloat(map, "cursorSize", &cursorSize);
+    valueText.Read(map);
+    valueText.border = 0; // the slider's "border" insets its track, not the text
+    std::string word;
+    if (TryGetDictValue(map, "format", &word))
+        valueFormat = UI_FindTextFormat(word).in;
+}
+
+std::string UI_SliderRenderDelegate_Bar::ValueText() const
+{
+    if (!widget)
+        return std::string();
+    const UI_Slider& s = *widget;
+    UI_TextFormatter format = valueFormat;
+    if (!format)
+        format = UI_FindTextFormat(s.snap > 0 && std::floor(s.snap) == s.snap ? "i" : "f.2").in;
+    return format(FormatString("%f", double(s.value)));
 }
 
 void UI_SliderRenderDelegate_Bar::Draw(UI_Batch& batch, const LRV_Rect&)
@@ -72,6 +88,8 @@ void UI_SliderRenderDelegate_Bar::Draw(UI_Batch& batch, const LRV_Rect&)
         const float size = s.pressed ? cursorSize * 1.2f : cursorSize;
         DrawSymbol(batch, cursor, LRV_Vec2f(left + fill * length, cy), size, 2 * size, colour);
     }
+    if (valueText.color.a != 0 && valueText.size.x() > 0)
+        batch.DrawText(valueText, LRV_Rect{left, f.y0, left + length, f.y1}, ValueText());
 }
 
 // ---------------------------------------------------------------------------

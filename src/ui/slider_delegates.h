@@ -5,7 +5,10 @@
 //   track ("bgColor", half thickness "barSize" 0.5, "radius") filled to the
 //   value ("color"), a hover background ("bgColor-h") and an optional cursor
 //   glyph from the symbol font ("cursor", its first character, "cursorSize";
-//   1.2 times larger while pressed). Always horizontal.
+//   1.2 times larger while pressed). Always horizontal. With a text colour
+//   and size ("textColor", "textSize", "textFont", "textAlign") it writes the
+//   value over the bar in the text field's number format "format" (by
+//   default whole numbers for a whole-number snap, else two decimals).
 // - UI_SliderRenderDelegate_Block ("blk", which also sets the slider's border
 //   to 2): one block per step, filled ("color") up to the value, grey beyond,
 //   lighter under the mouse; "bgColor-h" behind it while hovered.
@@ -21,6 +24,10 @@
 #include "platform/vertex_batch.h"
 #include "ui/delegate.h"
 #include "ui/slider.h"
+#include "ui/styles.h"
+#include "ui/text_format.h"
+
+#include <string>
 
 class UI_SliderRenderDelegate_Bar : public UI_RenderDelegate<UI_Slider> {
 public:
@@ -34,6 +41,11 @@ public:
     float cursorSize = 0;
     float radius = 0;
     char16_t cursor = 0; // 0: none
+    UI_TextStyle valueText; // alpha 0 or size 0: no value written
+    UI_TextFormatter valueFormat = nullptr; // null: the default for the snap
+
+    // The value as the bar writes it.
+    std::string ValueText() const;
 };
 
 class UI_SliderRenderDelegate_Block : public UI_RenderDelegate<UI_Slider> {

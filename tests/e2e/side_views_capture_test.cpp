@@ -4,6 +4,7 @@
 // grey 160, the rows below them in grey 90 (glyphs) and 100 (names); a row
 // left empty shows the panel's background.
 
+#include "capture_pixels.h"
 #include "e2e_run.h"
 
 #include "base/image.h"
@@ -13,7 +14,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <sstream>
 
 namespace {
 
@@ -53,35 +53,6 @@ E2E_Outcome RunCaptureCase(const std::string& name)
     const E2E_Outcome outcome = RunE2ECase(name, file);
     CheckE2EExpectations(script, outcome);
     return outcome;
-}
-
-// "e2e: frame <view> x0 y0 x1 y1" of the output.
-bool ReadFrame(const std::string& output, const std::string& view, float frame[4])
-{
-    const std::string prefix = "e2e: frame " + view + " ";
-    const size_t at = output.find(prefix);
-    if (at == std::string::npos)
-        return false;
-    std::istringstream numbers(output.substr(at + prefix.size()));
-    return bool(numbers >> frame[0] >> frame[1] >> frame[2] >> frame[3]);
-}
-
-const uint8_t* PixelAt(const LRV_Image& image, float x, float y)
-{
-    const int px = int(x), py = image.height - 1 - int(y);
-    return image.pixels + (size_t(py) * size_t(image.width) + size_t(px)) * size_t(image.bytesPerPixel);
-}
-
-// Pixels of exactly the colour inside a frame.
-int CountColour(const LRV_Image& image, const float frame[4], const LRV_RGBA8& c)
-{
-    int n = 0;
-    for (float y = frame[1]; y < frame[3]; ++y)
-        for (float x = frame[0]; x < frame[2]; ++x) {
-            const uint8_t* p = PixelAt(image, x, y);
-            n += p[0] == c.r && p[1] == c.g && p[2] == c.b;
-        }
-    return n;
 }
 
 // The role of each of the first rows, read from the brightest channel over

@@ -4,6 +4,8 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <fstream>
+#include <set>
 
 #include "platform/answer_source.h"
 #include "recording_window.h"
@@ -39,6 +41,38 @@ TEST_F(WindowServices, ClientSizeFollowsTheScale)
     EXPECT_EQ(pw, 1200);
     EXPECT_EQ(ph, 600);
     EXPECT_EQ(w.GetContentRect(), (LRV_Rect{0, 0, 600, 300}));
+}
+
+// A new client size keeps the window on its display: a size that fits is
+// kept and the window moved in from the edge; a larger one is cut to the
+// display's usable bounds.
+TEST_F(WindowServices, ANewSizeKeepsTheWindowOnItsDisplay)
+{
+    SDL_Rect usable{};
+    ASSERT_EQ(SDL_GetDisplayUsableBounds(0, &usable), 0) << SDL_GetError();
+    const struct {
+        int w, h;       // asked for, in points (scale 1)
+        int wantW, wantH;
+    } cases[] = {
+        {usable.w / 2, usable.h / 2, usable.w / 2, usable.h / 2},
+        {usable.w, usable.h, usable.w, usable.h},
+        {usable.w + 400, usable.h / 2, usable.w, usable.h / 2},
+        {usable.w * 3, usable.h * 3, usable.w, usable.h},
+    };
+    for (const auto& c : cases) {
+        // Start near the bottom-right corner, mostly off the display.
+        SDL_SetWindowPosition(w.window, usable.x + usable.w - 20, usable.y + usable.h - 20);
+        w.SetClientSize(LRV_Vec<2, float>(float(c.w), float(c.h)));
+        int pw = 0, ph = 0, x = 0, y = 0;
+        SDL_GetWindowSize(w.window, &pw, &ph);
+        SDL_GetWindowPosition(w.window, &x, &y);
+        EXPECT_EQ(pw, c.wantW) << c.w << " x " << c.h;
+        EXPECT_EQ(ph, c.wantH) << c.w << " x " << c.h;
+        EXPECT_GE(x, usable.x) << c.w << " x " << c.h;
+        EXPECT_GE(y, usable.y) << c.w << " x " << c.h;
+        EXPECT_LE(x + pw, usable.x + usable.w) << c.w << " x " << c.h;
+        EXPECT_LE(y + ph, usable.y + usable.h) << c.w << " x " << c.h;
+    }
 }
 
 TEST_F(WindowServices, ClipboardRoundTrip)
@@ -174,12 +208,32 @@ TEST(AnswerSource, FileDialogWithoutAPickerCancelsAtOnce)
     q.kind = OS_Question::OpenFile;
     q.dir = "/tmp/";
     q.fileName = "a.vox";
+    auto answers = std::make_shared<OS_ScriptedAnswers>();
+    OS_SetAnswerSource(answers);
     testing::internal::CaptureStdout();
     OS_Answer a = OS_InteractiveAnswers().Ask(q);
     std::string out = testing::internal::GetCapturedStdout();
     setenv("PATH", saved.c_str(), 1);
+    OS_SetAnswerSource(nullptr);
     EXPECT_FALSE(a.accepted);
     EXPECT_NE(out.find("[Warn] no file dialog"), std::string::npos) << out;
+    // The user is told in the window as well, not only on the terminal.
+    ASSERT_EQ(answers->asked.size(), 1u);
+    EXPECT_EQ(answers->asked[0].kind, OS_Question::Notice);
+    EXPECT_EQ(answers->asked[0].caption, "Open");
+    EXPECT_NE(answers->asked[0].text.find("No file dialog can be shown"), std::string::npos);
+}
+
+// The set-up installs the picker the interactive answers start: the package
+// list that ./run and ./test install holds it.
+TEST(AnswerSource, TheSetUpInstallsTheFilePicker)
+{
+    std::ifstream list(QD_SOURCE_DIR "/tools/packages.sh");
+    ASSERT_TRUE(list.good());
+    std::set<std::string> lines;
+    for (std::string line; std::getline(list, line);)
+        lines.insert(line);
+    EXPECT_EQ(lines.count(OS_InteractiveAnswers().picker), 1u);
 }
 
 namespace {

@@ -366,3 +366,37 @@ TEST_F(UISliderLooks, BlocksFillUpToTheValue)
     s->Draw(batch, window.rootRect);
     EXPECT_EQ(batch.triangles.Count(), 0);
 }
+
+// The value the bar writes over itself: whole numbers for a whole-number
+// snap, two decimals otherwise, or the text field's format the layout names.
+TEST_F(UISliderLooks, TheBarWritesItsValueInItsFormat)
+{
+    Load("rec : ( id : root  minSize : '400 300' ) : {\n"
+         "  slider : ( id : s  rect : '0 0 200 20'  textColor : '255 255 255'  textSize : '12' )\n"
+         "}\n");
+    auto* s = Get<UI_Slider>("s");
+    auto* bar = dynamic_cast<UI_SliderRenderDelegate_Bar*>(s->renderDelegate.get());
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->valueText.size.x(), 12);
+    const struct {
+        const char* range;
+        const char* snap;
+        const char* format; // "" keeps the default
+        float value;
+        const char* shown;
+    } cases[] = {
+        {"1 64", "1", "", 22, "22"},
+        {"0 5", "0", "", 0.7f, "0.70"},
+        {"0 10", "2.5", "", 5, "5.00"},
+        {"0 1", "0", "%", 0.25f, "25"},
+        {"0 1", "0", "f.1", 0.25f, "0.2"},
+    };
+    for (const auto& c : cases) {
+        LRV_Dict attributes{{"range", c.range}, {"snap", c.snap}};
+        if (*c.format)
+            attributes["format"] = c.format;
+        s->SetAttributes(attributes);
+        s->SetValue(c.value);
+        EXPECT_EQ(bar->ValueText(), c.shown) << c.range << " " << c.snap << " " << c.format;
+    }
+}

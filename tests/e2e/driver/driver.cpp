@@ -105,9 +105,26 @@ SDL_Keycode KeycodeForName(const std::string& name)
     return SDLK_UNKNOWN;
 }
 
+// The scripted answers, except that with a picker named ("answer picker")
+// file dialogs start that program as the interactive answers do.
+class E2E_Answers : public OS_ScriptedAnswers {
+public:
+    OS_Answer Ask(const OS_Question& q) override
+    {
+        if (picker.empty() || (q.kind != OS_Question::OpenFile && q.kind != OS_Question::SaveFile))
+            return OS_ScriptedAnswers::Ask(q);
+        asked.push_back(q);
+        OS_InteractiveAnswers interactive;
+        interactive.picker = picker;
+        return interactive.Ask(q);
+    }
+
+    std::string picker;
+};
+
 class Driver {
 public:
-    Driver(const std::vector<E2E_Directive>& directives, std::shared_ptr<OS_ScriptedAnswers> answers)
+    Driver(const std::vector<E2E_Directive>& directives, std::shared_ptr<E2E_Answers> answers)
         : m_answers(std::move(answers))
     {
         for (const E2E_Directive& d : directives) {
@@ -181,6 +198,8 @@ private:
             m_answers->Push(OS_Answer::Button(1));
         else if (kind == "no")
             m_answers->Push(OS_Answer::Button(2));
+        else if (kind == "picker" && d.args.size() > 1)
+            m_answers->picker = d.args[1];
         else if (kind == "file" && d.args.size() > 1)
             m_answers->Push(OS_Answer::File(d.args[1], d.args.size() > 2 ? std::atoi(d.args[2].c_str()) : 0));
         else
@@ -650,6 +669,14 @@ private:
             m_waitUntilTick = m_ticks + 2;
         } else if (w == "capture") {
             return Capture(window, step);
+        } else if (w == "window") {
+            int x = 0, y = 0, ww = 0, wh = 0;
+            SDL_GetWindowPosition(window.window, &x, &y);
+            SDL_GetWindowSize(window.window, &ww, &wh);
+            SDL_Rect usable{};
+            SDL_GetDisplayUsableBounds(std::max(SDL_GetWindowDisplayIndex(window.window), 0), &usable);
+            std::printf("e2e: window %d %d %d %d usable %d %d %d %d\n", x, y, ww, wh, usable.x, usable.y, usable.w,
+                        usable.h);
         } else if (w == "action") {
             std::printf("e2e: action %s\n", RunningAction(app.m_env).c_str());
         } else if (w == "await") {
@@ -712,7 +739,7 @@ private:
         return StepResult::Done;
     }
 
-    std::shared_ptr<OS_ScriptedAnswers> m_answers;
+    std::shared_ptr<E2E_Answers> m_answers;
     std::vector<std::string> m_args;
     std::vector<E2E_Directive> m_steps;
     size_t m_next = 0;
@@ -743,7 +770,7 @@ int main(int argc, char** argv)
         std::printf("[Error] e2e: cannot read the case file \"%s\"\n", scriptPath.c_str());
         return 3;
     }
-    auto answers = std::make_shared<OS_ScriptedAnswers>();
+    auto answers = std::make_shared<E2E_Answers>();
     OS_SetAnswerSource(answers);
     Driver driver(script.RunPart(run), answers);
 
@@ -760,6 +787,8 @@ int main(int argc, char** argv)
     for (const OS_Question& q : answers->asked) {
         if (q.kind == OS_Question::YesNo || q.kind == OS_Question::YesNoCancel)
             std::printf("e2e: asked %s: %s\n", q.caption.c_str(), q.text.c_str());
+        else if (q.kind == OS_Question::Notice)
+            std::printf("e2e: told %s: %s\n", q.caption.c_str(), q.text.c_str());
         else
             std::printf("e2e: asked for a file: %s%s\n", q.dir.c_str(), q.fileName.c_str());
     }

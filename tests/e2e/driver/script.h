@@ -6,7 +6,8 @@
 // rest of a "run" line is the console line as typed.
 //
 // When the program has ended, the driver prints every question it was asked:
-// "e2e: asked <caption>: <text>" or "e2e: asked for a file: <folder><name>".
+// "e2e: asked <caption>: <text>", "e2e: asked for a file: <folder><name>", or
+// for a notice (a message with only OK) "e2e: told <caption>: <text>".
 //
 // Run by the driver, in order, between passes of the message loop (steps
 // start once the first frame is drawn):
@@ -15,6 +16,9 @@
 //   answer file <path> [<n>] file order (an empty queue answers cancel);
 //                           n: the 1-based filter the dialog hands back
 //   answer nofile
+//   answer picker <program> file dialogs start that program as the file
+//                           picker (as the interactive answers do); other
+//                           questions keep the queue
 //   run <console line>      through QD_Env::RunCommandText, empty prefix;
 //                           prints "e2e: run ok|failed: <line>"
 //   wait <ticks>            lets ticks of the main window pass
@@ -78,6 +82,9 @@
 //                           event per character, to the window's key focus
 //   close                   the window manager's close request
 //   capture <file.png>      the window's next frame into a PNG file
+//   window                  prints "e2e: window x y w h usable x y w h": the
+//                           window's position and size (pixels) and the
+//                           usable bounds of its display
 //   action                  prints "e2e: action <name>" of the running render
 //                           action ("none" when none runs)
 //   await <name>            waits, tick by tick, until the running render
