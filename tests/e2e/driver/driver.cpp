@@ -500,6 +500,24 @@ private:
             state.SetAngles(LRV_Vec3f(float(std::atof(step.args[1].c_str())), float(std::atof(step.args[2].c_str())), 0));
             v3->SetCameraState(state, false);
             m_waitUntilTick = m_ticks + 2;
+        } else if (w == "attr") {
+            UI_View* v = step.args.size() < 2 ? nullptr : FindView(window, step.args[0]);
+            if (!v)
+                return Fail(step.line, "attr needs a view and a name", step.rest), StepResult::Failed;
+            const auto it = v->attributes.find(step.args[1]);
+            std::printf("e2e: attr %s %s %s\n", step.args[0].c_str(), step.args[1].c_str(),
+                        it == v->attributes.end() ? "" : it->second.c_str());
+        } else if (w == "pixel") {
+            UI_View* v = step.args.size() < 3 ? nullptr : FindView(window, step.args[0]);
+            if (!v)
+                return Fail(step.line, "pixel needs a view and a point", step.rest), StepResult::Failed;
+            const auto [x, y] =
+                AtFraction(*v, float(std::atof(step.args[1].c_str())), float(std::atof(step.args[2].c_str())));
+            const float s = window.GetScale();
+            LRV_RGBA8 c;
+            if (!window.context->ReadFramePixel(int(x * s), int(y * s), c))
+                return Fail(step.line, "pixel outside the frame", step.rest), StepResult::Failed;
+            std::printf("e2e: pixel %s %d %d %d\n", step.args[0].c_str(), c.r, c.g, c.b);
         } else if (w == "shown") {
             // Drawn: the view and every view above it not hidden, and a frame
             // with room.
