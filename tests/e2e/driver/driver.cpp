@@ -35,6 +35,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -513,11 +514,18 @@ private:
                 return Fail(step.line, "pixel needs a view and a point", step.rest), StepResult::Failed;
             const auto [x, y] =
                 AtFraction(*v, float(std::atof(step.args[1].c_str())), float(std::atof(step.args[2].c_str())));
+            // As for a capture: the frame drawn again, then read.
             const float s = window.GetScale();
-            LRV_RGBA8 c;
-            if (!window.context->ReadFramePixel(int(x * s), int(y * s), c))
-                return Fail(step.line, "pixel outside the frame", step.rest), StepResult::Failed;
-            std::printf("e2e: pixel %s %d %d %d\n", step.args[0].c_str(), c.r, c.g, c.b);
+            window.context->MakeCurrent();
+            window.needsRedraw = true;
+            window.DrawFrame();
+            const float px = std::floor(x * s), py = std::floor(y * s);
+            LRV_Image image;
+            ReadPixelsToImage(LRV_Rect{px, py, px + 1, py + 1}, image, GL_RGBA);
+            if (!image.pixels)
+                return Fail(step.line, "pixel not read", step.rest), StepResult::Failed;
+            const uint8_t* c = image.Row(0);
+            std::printf("e2e: pixel %s %d %d %d\n", step.args[0].c_str(), c[0], c[1], c[2]);
         } else if (w == "shown") {
             // Drawn: the view and every view above it not hidden, and a frame
             // with room.
