@@ -107,10 +107,10 @@ void QD_BoxEditBrush::ShowBoxSize() const { ShowHint(BoxSizeHint(m_box)); }
 void QD_BoxEditBrush::UpdateGizmo(bool pick)
 {
     m_boxNode.Update();
-    if (GizmoShown() && m_view) {
+    if (GizmoShown() && View()) {
         const float box[6] = {float(m_box.min[0]), float(m_box.min[1]), float(m_box.min[2]),
                               float(m_box.max[0]), float(m_box.max[1]), float(m_box.max[2])};
-        m_gizmo.Place(m_view->camera, box);
+        m_gizmo.Place(View()->camera, box);
     } else {
         m_gizmo.Hide();
     }

@@ -10,22 +10,28 @@
 #include "scene/node.h"
 #include "scene/node_path.h"
 
+UI_SceneView* QD_Brush::View() const
+{
+    UI_3DView* view = m_env ? m_env->SceneView() : nullptr;
+    return IsKindOf<UI_SceneView>(view) ? static_cast<UI_SceneView*>(view) : nullptr;
+}
+
 void QD_Brush::EndStroke()
 {
     if (!m_temporary) {
         m_dragging = false;
-        if (m_view)
-            m_view->SetNeedsDisplay();
+        if (View())
+            View()->SetNeedsDisplay();
         return;
     }
     Deactivate();
-    UI_SceneView* view = m_view;
+    UI_SceneView* view = View();
     if (!view)
         return;
     view->SetActiveBrush(nullptr);
     // The settings may name this very brush: the view then keeps it without
     // activating it, so it is activated here (it was deactivated above).
-    if (view->m_brush.get() == this)
+    if (view->Brush().get() == this)
         Activate(m_env);
 }
 
@@ -33,16 +39,16 @@ void QD_Brush::PickPath(const LRV_Vec2f& cursor, std::vector<std::shared_ptr<QD_
 {
     path.clear();
     LRV_Vec2f uv;
-    if (!m_env || !CursorToView(m_view, cursor, uv))
+    if (!m_env || !CursorToView(View(), cursor, uv))
         return;
     LRV_Ray ray;
-    m_view->camera.GetRay(ray, uv);
-    const LRV_Rect& f = m_view->frame;
+    View()->camera.GetRay(ray, uv);
+    const LRV_Rect& f = View()->frame;
     QD_NodePath open;
     open.path = m_env->m_document.m_path;
     const std::shared_ptr<QD_SceneRenderer> renderer = m_env->m_sceneRenderer;
     const std::shared_ptr<QD_Scene>& scene = m_env->m_document.m_scene;
-    const R_View camera = m_view->camera;
+    const R_View camera = View()->camera;
     const bool switchObjects = g_editorGlobals.m_bSwitchObj != 0;
     if (!open.path.empty() && IsShapeNode(open.path.back()->child.get())) {
         const QD_Transform toWorld = QD_Transform::Multiply(open.GetWorldTransform(), m_env->m_modelEditor.GetTransform());

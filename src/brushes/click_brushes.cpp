@@ -32,34 +32,34 @@ bool QD_FocusBrush::BeginPress()
 {
     if (m_dragging)
         return false;
-    if (m_view)
-        m_view->SetNeedsDisplay();
+    if (View())
+        View()->SetNeedsDisplay();
     m_dragging = true;
     return true;
 }
 
 void QD_FocusBrush::FocusCamera(const LRV_Vec3f& target) const
 {
-    if (!m_view)
+    if (!View())
         return;
-    R_OrbitCamera state = m_view->camera;
+    R_OrbitCamera state = View()->camera;
     const float distance = (state.position - state.focus).Length();
     state.focus = target;
     state.position = target + state.axisZ * distance;
-    m_view->AnimateCameraTo(state);
+    View()->AnimateCameraTo(state);
 }
 
 bool QD_FocusBrush::OnLeftDown(const OS_MouseState& mouse)
 {
-    if (!BeginPress() || !m_env || !m_view)
+    if (!BeginPress() || !m_env || !View())
         return true;
     LRV_Vec2f uv;
-    if (!CursorToView(m_view, mouse.position, uv))
+    if (!CursorToView(View(), mouse.position, uv))
         return true;
     QD_SceneDocument& doc = m_env->m_document;
     QD_NodePath open;
     open.path = doc.m_path;
-    const R_View camera = m_view->camera;
+    const R_View camera = View()->camera;
     bool found = false;
     float limit = -1.0f;
     LRV_Vec3f target;
@@ -77,7 +77,7 @@ bool QD_FocusBrush::OnLeftDown(const OS_MouseState& mouse)
     }
     if (m_env->m_sceneRenderer) {
         QD_VoxelHit hit;
-        if (m_env->m_sceneRenderer->PickVoxel(doc.m_scene, open, 3, m_view->frame, camera, mouse.position, hit,
+        if (m_env->m_sceneRenderer->PickVoxel(doc.m_scene, open, 3, View()->frame, camera, mouse.position, hit,
                                               limit)) {
             target = CellCentre(hit.cell);
             found = true;
@@ -85,7 +85,7 @@ bool QD_FocusBrush::OnLeftDown(const OS_MouseState& mouse)
     }
     if (!found) {
         QD_VoxelHit hit;
-        if (!PickGroundVoxel(m_view->frame, camera, mouse.position, hit, limit) || hit.layer == QD_VoxelHit::kNothing)
+        if (!PickGroundVoxel(View()->frame, camera, mouse.position, hit, limit) || hit.layer == QD_VoxelHit::kNothing)
             return true;
         target = CellCentre(hit.cell);
     }
@@ -102,9 +102,9 @@ bool QD_FocusBrush::OnLeftUp(const OS_MouseState&)
 
 bool QD_PtBrush::OnLeftDown(const OS_MouseState& mouse)
 {
-    if (!BeginPress() || !m_env || !m_view || !m_env->m_pathTracer)
+    if (!BeginPress() || !m_env || !View() || !m_env->m_pathTracer)
         return true;
-    const LRV_Rect& f = m_view->frame;
+    const LRV_Rect& f = View()->frame;
     const float w = f.Width(), h = f.Height();
     if (!(w > 0 && h > 0))
         return true;
@@ -119,7 +119,7 @@ bool QD_PtBrush::OnLeftDown(const OS_MouseState& mouse)
             IssueColorIndex(m_env, i);
         g_editorGlobals.m_materialIndex = i;
         QD_BroadcastEvent(QD_EventKind::PathTrace, 0);
-    } else if (m_view->keyFocus) {
+    } else if (View()->keyFocus) {
         const std::array<float, 4> p = tracer.ProbePixel(point, 1);
         if (ProbeIndex(p[3]) > 0)
             FocusCamera(LRV_Vec3f(p[0], p[1], p[2]));
@@ -167,8 +167,8 @@ bool QD_SwitchObjectBrush::OnRightDown(const OS_MouseState&)
 {
     if (m_dragging)
         return true;
-    if (m_view)
-        m_view->SetNeedsDisplay();
+    if (View())
+        View()->SetNeedsDisplay();
     m_dragging = true;
     LeaveOpenNode();
     return false;

@@ -31,10 +31,10 @@ bool QD_ColorBrush::OnLeftDown(const OS_MouseState& mouse)
     // The scene's colour index at the cursor, from what lies in front of that
     // voxel: another model in front wins.
     int f = 0;
-    if (QD_SceneRenderer* renderer = m_env->m_sceneRenderer.get(); renderer && m_view) {
+    if (QD_SceneRenderer* renderer = m_env->m_sceneRenderer.get(); renderer && View()) {
         QD_NodePath open;
         open.path = path;
-        if (renderer->RenderPickPass(m_env->m_document.m_scene, open, 3, m_view->frame, m_view->camera,
+        if (renderer->RenderPickPass(m_env->m_document.m_scene, open, 3, View()->frame, View()->camera,
                                      mouse.position, 1, renderer->m_infoPickProgram, d))
             f = int(std::floor(renderer->m_pickTexels[3] + 0.5f));
     }

@@ -258,7 +258,7 @@ bool QD_FaceBrush::OnLeftDrag(const OS_MouseState& mouse)
         return true;
     const LRV_Vec3i n = FaceOffset(m_face);
     float t = 0;
-    if (!ray.ClosestOnAxis(m_view->camera.orthographic, m_pressPoint, LRV_Vec3f(float(n[0]), float(n[1]), float(n[2])),
+    if (!ray.ClosestOnAxis(View()->camera.orthographic, m_pressPoint, LRV_Vec3f(float(n[0]), float(n[1]), float(n[2])),
                            t))
         return true;
     const float o = std::clamp(m_mode == 1 ? t : -t, -4000.0f, 4000.0f);

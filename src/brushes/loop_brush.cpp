@@ -61,7 +61,7 @@ bool QD_LoopBrush::OnLeftDrag(const OS_MouseState& mouse)
     if (m_lockedAxis == m_axis) {
         const LRV_Vec3i n = FaceOffset(m_face);
         float t = 0;
-        if (ray.ClosestOnAxis(m_view->camera.orthographic, m_grabPoint,
+        if (ray.ClosestOnAxis(View()->camera.orthographic, m_grabPoint,
                               LRV_Vec3f(float(n[0]), float(n[1]), float(n[2])), t)) {
             t = std::clamp(t, -2048.0f, 2048.0f);
             const float s = m_face % 2 ? 1.0f : -1.0f;

@@ -57,11 +57,11 @@ QD_Transform QD_ModelEditorBrush::ModelTransform() const
     return QD_Transform::Multiply(path.GetWorldTransform(), m_env->m_modelEditor.GetTransform());
 }
 
-bool QD_ModelEditorBrush::Navigating() const { return ViewNavigating(m_view); }
+bool QD_ModelEditorBrush::Navigating() const { return ViewNavigating(View()); }
 
 bool QD_ModelEditorBrush::ViewPoint(const LRV_Vec2f& cursor, LRV_Vec2f& uv) const
 {
-    return CursorToView(m_view, cursor, uv);
+    return CursorToView(View(), cursor, uv);
 }
 
 bool QD_ModelEditorBrush::ModelRay(const LRV_Vec2f& cursor, LRV_Ray& ray) const
@@ -70,7 +70,7 @@ bool QD_ModelEditorBrush::ModelRay(const LRV_Vec2f& cursor, LRV_Ray& ray) const
     if (!m_env || !ViewPoint(cursor, uv))
         return false;
     LRV_Ray world;
-    m_view->camera.GetRay(world, uv);
+    View()->camera.GetRay(world, uv);
     ray = QD_Transform::ApplyToRay(QD_Transform::Inverse(ModelTransform()), world);
     return true;
 }
@@ -84,7 +84,7 @@ bool QD_ModelEditorBrush::PickAt(const LRV_Vec2f& cursor, QD_VoxelHit& hit) cons
 
 const OS_MouseState* QD_ModelEditorBrush::WindowMouse() const
 {
-    const auto* window = m_view ? dynamic_cast<const UI_OrvWindow*>(m_view->window) : nullptr;
+    const auto* window = View() ? dynamic_cast<const UI_OrvWindow*>(View()->window) : nullptr;
     return window ? &window->mouse : nullptr;
 }
 
@@ -99,14 +99,14 @@ bool QD_ModelEditorBrush::MousePosition(LRV_Vec2f& out) const
 
 bool QD_ModelEditorBrush::InFrame(const LRV_Vec2f& p) const
 {
-    const LRV_Rect& f = m_view->frame;
+    const LRV_Rect& f = View()->frame;
     return p[0] >= f.x0 && p[0] <= f.x1 && p[1] >= f.y0 && p[1] <= f.y1;
 }
 
 void QD_ModelEditorBrush::Redraw() const
 {
-    if (m_view)
-        m_view->SetNeedsDisplay();
+    if (View())
+        View()->SetNeedsDisplay();
 }
 
 void QD_ModelEditorBrush::Activate(QD_Env* env)
@@ -153,7 +153,7 @@ void QD_ModelEditorBrush::ResetHover()
 
 void QD_ModelEditorBrush::UpdateHoverCell()
 {
-    if (!m_view || !m_env)
+    if (!View() || !m_env)
         return;
     LRV_Vec2f p;
     QD_VoxelHit hit;
@@ -191,9 +191,9 @@ void QD_ModelEditorBrush::ShowCursorStatus() const
 
 void QD_ModelEditorBrush::OnDraw(const LRV_Rect&, const R_View& view)
 {
-    if (m_hoverFace < 0 || m_hoverFace > 5 || !m_env || !m_view)
+    if (m_hoverFace < 0 || m_hoverFace > 5 || !m_env || !View())
         return;
-    if (m_view->hoverPart[0] || m_view->hoverPart[1] || m_view->hoverPart[2])
+    if (View()->hoverPart[0] || View()->hoverPart[1] || View()->hoverPart[2])
         return;
     DrawInCamera(view, [&] {
         R_MultMatrix(GL_MODELVIEW, QD_Transform::ToMatrix4(ModelTransform()));
@@ -209,11 +209,11 @@ void QD_ModelEditorBrush::OnDraw(const LRV_Rect&, const R_View& view)
 bool QD_ModelEditorBrush::SegmentPixels(const LRV_Vec2f& a, const LRV_Vec2f& b, LRV_Array<LRV_Vec2i>& pixels) const
 {
     pixels.Resize(0);
-    if (!m_view)
+    if (!View())
         return false;
     LRV_Vec2i p0(int(std::floor(a[0])), int(std::floor(a[1])));
     LRV_Vec2i p1(int(std::floor(b[0])), int(std::floor(b[1])));
-    const LRV_Rect& f = m_view->frame;
+    const LRV_Rect& f = View()->frame;
     const float rect[4] = {f.x0, f.y0, f.x1, f.y1};
     if (!ClipSegment2D(rect, p0, p1))
         return false;

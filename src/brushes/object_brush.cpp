@@ -61,18 +61,18 @@ QD_ObjectBrush::~QD_ObjectBrush()
 
 void QD_ObjectBrush::Redraw() const
 {
-    if (m_view)
-        m_view->SetNeedsDisplay();
+    if (View())
+        View()->SetNeedsDisplay();
 }
 
 bool QD_ObjectBrush::ViewPoint(const LRV_Vec2f& cursor, LRV_Vec2f& uv) const
 {
-    return CursorToView(m_view, cursor, uv);
+    return CursorToView(View(), cursor, uv);
 }
 
 bool QD_ObjectBrush::WindowCursor(LRV_Vec2f& cursor) const
 {
-    const auto* window = m_view ? dynamic_cast<const UI_OrvWindow*>(m_view->window) : nullptr;
+    const auto* window = View() ? dynamic_cast<const UI_OrvWindow*>(View()->window) : nullptr;
     if (!window || !window->mouse.hasPosition)
         return false;
     cursor = LRV_Vec2f(window->mouse.position[0], window->mouse.position[1]);
@@ -101,11 +101,11 @@ QD_IntBox QD_ObjectBrush::SelectionBox() const
 void QD_ObjectBrush::UpdateGizmos(bool pick)
 {
     const QD_IntBox b = SelectionBox();
-    if (m_view && b.IsValid() && g_nodeDragActive == 0) {
+    if (View() && b.IsValid() && g_nodeDragActive == 0) {
         const LRV_Vec3i c = b.GetCenter();
         const float centre[3] = {float(c[0]), float(c[1]), float(c[2])};
-        m_translateGizmo.Place(m_view->camera, centre, kIdentity);
-        m_rotateGizmo.Place(m_view->camera, centre, kIdentity);
+        m_translateGizmo.Place(View()->camera, centre, kIdentity);
+        m_rotateGizmo.Place(View()->camera, centre, kIdentity);
         m_rotateGizmo.m_requestedRings = -1;
     } else {
         m_translateGizmo.m_visible = false;
@@ -129,11 +129,11 @@ void QD_ObjectBrush::UpdateGizmos(bool pick)
         m_rotateGizmo.Pick(uv);
 }
 
-void QD_ObjectBrush::OnBeforeDraw() { UpdateGizmos(!m_dragging && !ViewNavigating(m_view)); }
+void QD_ObjectBrush::OnBeforeDraw() { UpdateGizmos(!m_dragging && !ViewNavigating(View())); }
 
 bool QD_ObjectBrush::OnMouseMove(const OS_MouseState&)
 {
-    if (!m_dragging && !ViewNavigating(m_view))
+    if (!m_dragging && !ViewNavigating(View()))
         Redraw();
     return true;
 }
@@ -174,7 +174,7 @@ int PickOpenGroupChild(QD_Env* env, const UI_SceneView* view, const LRV_Vec2f& c
     return hit.node;
 }
 
-int QD_ObjectBrush::PickChild(const LRV_Vec2f& cursor) const { return PickOpenGroupChild(m_env, m_view, cursor); }
+int QD_ObjectBrush::PickChild(const LRV_Vec2f& cursor) const { return PickOpenGroupChild(m_env, View(), cursor); }
 
 void QD_ObjectBrush::BeginNodeEdit()
 {
@@ -226,16 +226,16 @@ bool QD_ObjectBrush::TurnTo(int axis, int turns)
 
 bool QD_ObjectBrush::PickSurface(const LRV_Vec2f& cursor, int flags, QD_VoxelHit& hit) const
 {
-    if (!m_env || !m_env->m_sceneRenderer || !m_view)
+    if (!m_env || !m_env->m_sceneRenderer || !View())
         return false;
     QD_SceneDocument& doc = m_env->m_document;
     QD_NodePath open;
     open.path = doc.m_path;
-    const R_View camera = m_view->camera;
-    if (m_env->m_sceneRenderer->PickVoxel(doc.m_scene, open, flags, m_view->frame, camera, cursor, hit, -1.0f))
+    const R_View camera = View()->camera;
+    if (m_env->m_sceneRenderer->PickVoxel(doc.m_scene, open, flags, View()->frame, camera, cursor, hit, -1.0f))
         return true;
     hit = QD_VoxelHit();
-    return PickGroundVoxel(m_view->frame, camera, cursor, hit, -1.0f);
+    return PickGroundVoxel(View()->frame, camera, cursor, hit, -1.0f);
 }
 
 LRV_Vec3i QD_ObjectBrush::DropOffset(const QD_VoxelHit& hit) const
@@ -334,7 +334,7 @@ void FinishNodeSelection(QD_Env* env, const UI_SceneView* view, const LRV_Rect& 
     }
 }
 
-void QD_ObjectBrush::FinishSelection() { FinishNodeSelection(m_env, m_view, m_band.rect, m_pickedChild, m_selectOp); }
+void QD_ObjectBrush::FinishSelection() { FinishNodeSelection(m_env, View(), m_band.rect, m_pickedChild, m_selectOp); }
 
 bool QD_ObjectBrush::OnLeftUp(const OS_MouseState&)
 {
@@ -395,7 +395,7 @@ void DrawChildOutline(QD_Env* env, const UI_SceneView* view, int child, R_Vertex
 void QD_ObjectBrush::OnDraw(const LRV_Rect& rect, const R_View&)
 {
     if (m_dragging)
-        DrawChildOutline(m_env, m_view, m_pickedChild, m_outline);
+        DrawChildOutline(m_env, View(), m_pickedChild, m_outline);
     m_translateGizmo.Draw(kWorldBox);
     if (m_rotateGizmo.m_visible) {
         R_View& camera = m_rotateGizmo.m_view;

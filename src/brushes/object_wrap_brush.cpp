@@ -64,8 +64,8 @@ void QD_ObjectWrapBrush::SetBox(const QD_IntBox& box)
     m_box = box;
     m_boxNode.MarkDirty();
     ShowCounts();
-    if (m_view)
-        m_view->SetNeedsDisplay();
+    if (View())
+        View()->SetNeedsDisplay();
 }
 
 void QD_ObjectWrapBrush::RecomputeCell()
@@ -169,21 +169,21 @@ void QD_ObjectWrapBrush::UpdateGizmo(bool pick)
 {
     m_previewNode.Update();
     m_boxNode.Update();
-    if (m_view && m_box.IsValid() && g_nodeDragActive == 0) {
+    if (View() && m_box.IsValid() && g_nodeDragActive == 0) {
         const float box[6] = {float(m_box.min[0]), float(m_box.min[1]), float(m_box.min[2]),
                               float(m_box.max[0]), float(m_box.max[1]), float(m_box.max[2])};
-        m_gizmo.Place(m_view->camera, box);
+        m_gizmo.Place(View()->camera, box);
     } else {
         m_gizmo.Hide();
     }
-    const auto* window = m_view ? dynamic_cast<const UI_OrvWindow*>(m_view->window) : nullptr;
+    const auto* window = View() ? dynamic_cast<const UI_OrvWindow*>(View()->window) : nullptr;
     LRV_Vec2f uv;
     if (pick && window && window->mouse.hasPosition &&
-        CursorToView(m_view, LRV_Vec2f(window->mouse.position[0], window->mouse.position[1]), uv))
+        CursorToView(View(), LRV_Vec2f(window->mouse.position[0], window->mouse.position[1]), uv))
         m_gizmo.Pick(uv);
 }
 
-void QD_ObjectWrapBrush::OnBeforeDraw() { UpdateGizmo(!m_dragging && !ViewNavigating(m_view)); }
+void QD_ObjectWrapBrush::OnBeforeDraw() { UpdateGizmo(!m_dragging && !ViewNavigating(View())); }
 
 bool QD_ObjectWrapBrush::OnMouseEnter(const OS_MouseState&)
 {
@@ -193,8 +193,8 @@ bool QD_ObjectWrapBrush::OnMouseEnter(const OS_MouseState&)
 
 bool QD_ObjectWrapBrush::OnMouseMove(const OS_MouseState&)
 {
-    if (!m_dragging && !ViewNavigating(m_view) && m_view)
-        m_view->SetNeedsDisplay();
+    if (!m_dragging && !ViewNavigating(View()) && View())
+        View()->SetNeedsDisplay();
     return false;
 }
 
@@ -202,8 +202,8 @@ bool QD_ObjectWrapBrush::OnLeftDown(const OS_MouseState& mouse)
 {
     if (m_dragging)
         return true;
-    if (m_view)
-        m_view->SetNeedsDisplay();
+    if (View())
+        View()->SetNeedsDisplay();
     m_dragging = true;
     m_symmetric = false;
     m_dragMode = kIdle;
@@ -218,7 +218,7 @@ bool QD_ObjectWrapBrush::OnLeftDown(const OS_MouseState& mouse)
         m_dragMode = kHandle;
     } else if (m_env && m_env->m_document.m_selection.GetOpenGroup()) {
         m_selectOp = SelectOpOfModifiers(mouse.modifiers);
-        m_pickedChild = PickOpenGroupChild(m_env, m_view, mouse.position);
+        m_pickedChild = PickOpenGroupChild(m_env, View(), mouse.position);
         m_band.Start(mouse.position);
         m_dragMode = kRectangle;
     }
@@ -239,7 +239,7 @@ bool QD_ObjectWrapBrush::OnLeftDrag(const OS_MouseState& mouse)
             limit.max[i] = ToCells(m_limitBox.max[i], m_origin[i], m_step[i]);
         }
         LRV_Vec2f uv;
-        if (CursorToView(m_view, mouse.position, uv) &&
+        if (CursorToView(View(), mouse.position, uv) &&
             m_gizmo.Drag(uv, cells, limit, m_maxCells, m_symmetric, m_step)) {
             QD_IntBox box;
             for (int i = 0; i < 3; ++i) {
@@ -255,8 +255,8 @@ bool QD_ObjectWrapBrush::OnLeftDrag(const OS_MouseState& mouse)
     } else if (m_dragMode == kRectangle) {
         m_band.Extend(mouse.position);
     }
-    if (m_view)
-        m_view->SetNeedsDisplay();
+    if (View())
+        View()->SetNeedsDisplay();
     return true;
 }
 
@@ -274,7 +274,7 @@ bool QD_ObjectWrapBrush::OnLeftUp(const OS_MouseState&)
     if (!m_dragging)
         return true;
     if (m_dragMode == kRectangle)
-        FinishNodeSelection(m_env, m_view, m_band.rect, m_pickedChild, m_selectOp);
+        FinishNodeSelection(m_env, View(), m_band.rect, m_pickedChild, m_selectOp);
     EndDrag();
     EndStroke();
     return true;
@@ -282,7 +282,7 @@ bool QD_ObjectWrapBrush::OnLeftUp(const OS_MouseState&)
 
 bool QD_ObjectWrapBrush::OnKeyDown(const OS_KeyEvent& key)
 {
-    if (m_dragging || ViewNavigating(m_view))
+    if (m_dragging || ViewNavigating(View()))
         return true;
     if (key.modifiers != 0 || key.repeat)
         return false;
@@ -305,8 +305,8 @@ void QD_ObjectWrapBrush::Activate(QD_Env* env)
         m_env->m_document.m_selectionChanged.AddLink(&m_cellNode);
         m_cellNode.MarkDirty();
     }
-    if (m_view)
-        m_view->SetNeedsDisplay();
+    if (View())
+        View()->SetNeedsDisplay();
 }
 
 void QD_ObjectWrapBrush::Deactivate()
@@ -325,10 +325,10 @@ void QD_ObjectWrapBrush::Deactivate()
 void QD_ObjectWrapBrush::OnDraw(const LRV_Rect& rect, const R_View&)
 {
     if (m_dragging)
-        DrawChildOutline(m_env, m_view, m_pickedChild, m_outline);
-    if (m_view && m_box.IsValid()) {
+        DrawChildOutline(m_env, View(), m_pickedChild, m_outline);
+    if (View() && m_box.IsValid()) {
         const float world[6] = {kWorldMin, kWorldMin, kWorldMin, kWorldMax, kWorldMax, kWorldMax};
-        R_View camera = m_view->camera;
+        R_View camera = View()->camera;
         camera.FitDepthToBox(world);
         DrawInCamera(camera, [&] {
             glEnable(GL_DEPTH_TEST);

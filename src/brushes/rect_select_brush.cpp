@@ -10,8 +10,8 @@ void QD_RectSelectBrush::OnDraw(const LRV_Rect& rect, const R_View& view)
 {
     QD_ModelEditorBrush::OnDraw(rect, view);
     const LRV_Rect r = m_band.Normalized();
-    if (m_view && r.x0 < r.x1 && r.y0 < r.y1)
-        m_band.DrawInverted(m_view->frame);
+    if (View() && r.x0 < r.x1 && r.y0 < r.y1)
+        m_band.DrawInverted(View()->frame);
 }
 
 bool QD_RectSelectBrush::OnLeftDown(const OS_MouseState& mouse)
@@ -39,8 +39,8 @@ bool QD_RectSelectBrush::OnLeftUp(const OS_MouseState& mouse)
     if (!m_dragging)
         return true;
     LRV_Rect r = m_band.Normalized();
-    if (m_view) {
-        const LRV_Rect& f = m_view->frame;
+    if (View()) {
+        const LRV_Rect& f = View()->frame;
         r = LRV_Rect{std::max(r.x0, f.x0), std::max(r.y0, f.y0), std::min(r.x1, f.x1), std::min(r.y1, f.y1)};
     }
     m_band.rect = r;
@@ -59,14 +59,14 @@ void QD_RectSelectBrush::SelectInRectangle()
     QD_ModelEditor& ed = Editor();
     const QD_Volume& target = SelectionSourceLayer() == QD_ModelEditor::kBaseLayer ? ed.m_base : ed.m_selection;
     const LRV_Rect& band = m_band.rect;
-    const LRV_Rect& f = m_view->frame;
+    const LRV_Rect& f = View()->frame;
     const float w = f.x1 - f.x0, h = f.y1 - f.y0;
     if (target.isEmpty || !(band.x0 < band.x1 && band.y0 < band.y1) || !(w > 0 && h > 0)) {
         ClearPreview();
         return;
     }
     // The camera narrowed to the rectangle, carried into edit cells.
-    R_View camera = m_view->camera;
+    R_View camera = View()->camera;
     LRV_Rect zoom{(band.x0 - f.x0) / w, (band.y0 - f.y0) / h, (band.x1 - f.x0) / w, (band.y1 - f.y0) / h};
     camera.ZoomToRect(zoom);
     const QD_Transform toCells = QD_Transform::Inverse(ModelTransform());

@@ -139,7 +139,7 @@ void QD_RotateBrush::UpdateRegionPreview()
 void QD_RotateBrush::UpdateGizmo(bool pick)
 {
     m_rotationNode.Update();
-    if (m_box.IsEmpty() || !m_view || !m_env) {
+    if (m_box.IsEmpty() || !View() || !m_env) {
         m_gizmo.m_placed = false;
         m_gizmo.m_picked = QD_RotateGizmo::kNone;
         for (float& d : m_gizmo.m_pickDir)
@@ -150,7 +150,7 @@ void QD_RotateBrush::UpdateGizmo(bool pick)
     LRV_Vec3f centre;
     for (int i = 0; i < 3; ++i)
         centre[i] = float(world.min[i] + world.max[i]) * 0.5f;
-    m_gizmo.Place(m_view->camera, m_rotation, centre);
+    m_gizmo.Place(View()->camera, m_rotation, centre);
     LRV_Vec2f p, uv;
     if (pick && MousePosition(p) && ViewPoint(p, uv))
         m_gizmo.Pick(uv);

@@ -1,6 +1,7 @@
 #include "editor/brush.h"
 
 #include "base/dict.h"
+#include "editor/env.h"
 #include "editor/view_attribute.h"
 #include "ui/view.h"
 
@@ -37,7 +38,7 @@ bool QD_Brush::OnMouseLeave(const OS_MouseState&)
 
 void QD_Brush::ShowHint(const std::string& text) const
 {
-    if (!m_view || !m_env)
+    if (!m_env || !m_env->SceneView())
         return;
     if (UI_View* bar = FindWindowView(*m_env, "cmd", &UI_View::classInfo))
         bar->SetAttributes(LRV_Dict{{"default", text}});

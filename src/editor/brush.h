@@ -6,13 +6,14 @@
 // GL pass), Activate and Deactivate around the time a brush is the view's,
 // camera events and the brush-local undo. QD_Brush adds what every brush
 // carries: its key in the environment's brush list (operation and shape,
-// set by QD_Env::RegisterBrush), the owning scene view and the environment
-// (both set by the view before Activate, not owned), and two flags:
+// set by QD_Env::RegisterBrush), the environment (set by the view before
+// Activate, not owned), through which it reaches the scene view of the
+// current layout, and two flags:
 // temporary (chosen for one stroke by modifier keys or a double click) and
 // dragging (a stroke is in progress; the view then keeps the brush and gives
 // it every event first).
 //
-// EndStroke and PickPath reach the scene view and the renderers: they are
+// View, EndStroke and PickPath reach the scene view and the renderers: they are
 // defined with the brushes (brushes/brush_base.cpp), which every program that
 // creates working brushes links.
 //
@@ -65,8 +66,11 @@ public:
     // path when a model is open and its voxels or edit box are hit, else
     // (with b_switch_obj, or in a group) the picked node; empty for nowhere.
     void PickPath(const LRV_Vec2f& cursor, std::vector<std::shared_ptr<QD_XformNode>>& path) const;
+    // The environment's scene view, looked up by the environment whenever a
+    // layout is installed; null without an environment or such a view. Never
+    // kept: a reloaded layout brings another view.
+    UI_SceneView* View() const;
 
-    UI_SceneView* m_view = nullptr;
     std::string m_operation;
     std::string m_shape;
     QD_Env* m_env = nullptr;

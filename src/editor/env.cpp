@@ -9,12 +9,14 @@
 #include "editor/render_automata.h"
 #include "editor/render_file_settings.h"
 #include "ui/text_field.h"
+#include "ui/view_3d.h"
 #include "scene/model.h"
 #include "ui/window.h"
 
 QD_Env::QD_Env()
     : m_onCommand([](const std::shared_ptr<LRV_Command>&) { return true; }), m_onHistoryChanged([] {}),
-      m_onAutoBackup([] {}), m_renderFile(std::make_shared<QD_KeptRenderSettings>())
+      m_onAutoBackup([] {}), m_renderFile(std::make_shared<QD_KeptRenderSettings>()),
+      m_sceneViewClass(&UI_3DView::classInfo)
 {
     m_history.limit = 100;
     m_history.backupInterval = 0;

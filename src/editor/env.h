@@ -45,6 +45,8 @@ class QD_IBrush;
 class QD_IRenderAutomata;
 class UI_OrvWindow;
 class UI_Control;
+class UI_3DView;
+struct R_OrbitCamera;
 
 // The five hotkey sections, in member order.
 enum QD_HotkeyMap : int {
@@ -86,6 +88,30 @@ public:
     // line confirmed in the command bar (the text field "cmd") runs here as a
     // typed console line: without a prefix, so every keyword may run.
     void SendUp(UI_Event* event) override;
+
+    // The main window installed a root (null: none). The editor's views are
+    // looked up here and only here: the view "scene" (of m_sceneViewClass)
+    // becomes SceneView(), the default focus and the key focus. The brush
+    // bound to the view of the replaced layout is deactivated (what it had
+    // pending is committed as a brush change commits it), the running render
+    // action is told (OnViewsChanged), and when the root replaced another
+    // one, the editor's state is pushed into the new views (PushWindowState)
+    // with the old scene view's camera.
+    void OnRootChanged(UI_View* root) override;
+    // A view taken out of the layout: when it holds the scene view, the
+    // environment has none from then on (its brush deactivated as above).
+    void OnViewsRemoved(UI_View* top) override;
+    // The scene view of the current layout, or null.
+    UI_3DView* SceneView() const { return m_sceneView; }
+    // What start-up leaves in the views, pushed into a fresh layout: the file
+    // list roots, every setting's value, the mode with its panel set (the
+    // layout starts in the world editor's, and the document's path is
+    // announced again), history buttons, model size and title, palette and
+    // notes, path-trace settings and the pattern preview; with a camera, the
+    // scene view takes it.
+    void PushWindowState(const R_OrbitCamera* camera);
+    // The active brush deactivated and dropped.
+    void ReleaseActiveBrush();
 
     // The eight observers, kept in m_observers and called in the order Node,
     // Palette, Pattern, Model, Cmd, Pt, Camera, Key.
@@ -163,6 +189,10 @@ public:
     LRV_MetaDataStore m_clipboard;
     UI_Loader m_loader;
     std::shared_ptr<UI_OrvWindow> m_window;
+    // The class the view "scene" must have to become SceneView().
+    const LRV_ClassInfo* m_sceneViewClass;
+    UI_3DView* m_sceneView = nullptr; // set by OnRootChanged only
+    UI_View* m_viewsRoot = nullptr;   // the root m_sceneView was looked up in
     LRV_CommandHistory m_history;
     LRV_CommandRegistry m_generalCommands;
     LRV_CommandRegistry m_modelCommands;

@@ -53,7 +53,12 @@ void CreateMainWindow(QD_Env& env, const QD_AppServices& services)
     const std::string& folder = g_editorGlobals.m_uiFolder;
     env.m_loader.LoadStyles(folder + "editor.sty");
 
+    // The views of a window being replaced go with it.
+    if (env.m_window)
+        env.OnRootChanged(nullptr);
     env.m_window.reset();
+    if (services.sceneViewClass)
+        env.m_sceneViewClass = services.sceneViewClass;
     env.m_window = std::make_shared<UI_OrvWindow>();
     UI_OrvWindow* window = env.m_window.get();
     window->content = &env;
@@ -64,12 +69,7 @@ void CreateMainWindow(QD_Env& env, const QD_AppServices& services)
         DropFiles(env, services, target, paths, cursor);
     };
 
+    // The environment finds its views (and the default focus) as the root
+    // comes in.
     window->SetRoot(env.m_loader.LoadFile(window, folder + "editor.ui"));
-
-    if (!services.sceneViewClass || !window->GetRoot())
-        return;
-    if (UI_View* scene = UI_View::FindView(window->GetRoot(), "scene", services.sceneViewClass)) {
-        window->defaultFocus = scene;
-        window->SetKeyFocus(scene);
-    }
 }

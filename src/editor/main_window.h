@@ -17,8 +17,8 @@ struct QD_AppServices;
 // The layout's type words: the toolkit's widgets, then the editor's views.
 void RegisterWidgetTypes(QD_Env& env, const std::function<void(UI_Loader&)>& editorViews);
 
-// Loads the styles, makes env.m_window (no OS window yet), builds the view
-// tree and, when a view named "scene" of the scene view's class exists, makes
-// it the default focus with the key focus. A missing layout leaves the window
-// without views.
+// Loads the styles, makes env.m_window (no OS window yet) and builds the view
+// tree; the environment takes the view named "scene" of the services' scene
+// view class (when given) as its scene view, the default focus with the key
+// focus. A missing layout leaves the window without views.
 void CreateMainWindow(QD_Env& env, const QD_AppServices& services);

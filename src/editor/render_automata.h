@@ -46,4 +46,8 @@ public:
     virtual void Invalidate(int flags) = 0;
     // Whether Step is to be called.
     virtual bool IsRunning() = 0;
+    // The main window's layout was replaced while the action runs: the
+    // environment has the new views (QD_Env::SceneView); panels the action
+    // showed are to be shown again. Nothing here.
+    virtual void OnViewsChanged() {}
 };

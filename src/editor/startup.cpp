@@ -27,14 +27,20 @@ bool RunPathCommand(QD_Env& env, const char* keyword, const std::string& path)
     return env.ExecuteCommand(env.FindCommand(keyword, 0), QuoteAsLongBlock(path));
 }
 
+void SetFileListRoots(QD_Env& env)
+{
+    const QD_EditorGlobals& g = g_editorGlobals;
+    SetViewAttribute(env, "file", "root", g.m_modelFolder);
+    SetViewAttribute(env, "file_patt", "root", g.m_patternFolder);
+    SetViewAttribute(env, "file_xs", "root", g.m_xsShaderFolder);
+}
+
 void RunStartupScript(QD_Env& env, int argc, char** argv, const QD_AppServices& services)
 {
     const QD_EditorGlobals& g = g_editorGlobals;
     env.m_history.Clear();
     env.RunCommandText("index 79", "");
-    SetViewAttribute(env, "file", "root", g.m_modelFolder);
-    SetViewAttribute(env, "file_patt", "root", g.m_patternFolder);
-    SetViewAttribute(env, "file_xs", "root", g.m_xsShaderFolder);
+    SetFileListRoots(env);
     env.RunCommandText("set pt_image 960 800", "");
     RunPathCommand(env, "xs_load", g.m_xsShaderFolder + "sphere.txt");
     env.RunCommandText("ibl [[HDR_041_Path_Env.hdr]]", "");

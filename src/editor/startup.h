@@ -16,9 +16,12 @@
 class QD_Env;
 struct QD_AppServices;
 
+// The roots of the file lists "file", "file_patt" and "file_xs": the
+// configured folders, set on the views directly.
+void SetFileListRoots(QD_Env& env);
+
 // Runs, with an empty prefix and ignoring each result: the history cleared,
-// "index 79", the roots of the file lists "file", "file_patt" and "file_xs"
-// (the configured folders, set on the views directly), "set pt_image 960
+// "index 79", the roots of the file lists (SetFileListRoots), "set pt_image 960
 // 800", the voxel shader "sphere.txt" of the shader folder, the light
 // "HDR_041_Path_Env.hdr", "ui scale <scale>"; then the first scene; when none
 // was opened "size 40", "new", "pal mac" and "full"; the history cleared.

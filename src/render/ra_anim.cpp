@@ -65,7 +65,7 @@ void QD_RA_Anim::Step()
 
 void QD_RA_Anim::RenderFrame()
 {
-    UI_3DView* view = SceneViewOf(m_sceneView);
+    UI_3DView* view = SceneView();
     const int W = m_tracer->pt_image[0], H = m_tracer->pt_image[1];
     if (W <= 0 || H <= 0 || m_frame > m_lastFrame || !view)
         return;

@@ -48,8 +48,7 @@ bool QD_RA_HUD::EnterTask()
 {
     if (!QD_RenderAutomata::Enter() || !m_tracer)
         return false;
-    m_sceneView = FindSceneView(m_window);
-    if (m_window && !SceneViewOf(m_sceneView)) {
+    if (m_window && !SceneView()) {
         LogError("%s", "no view \"scene\" to render from");
         return false;
     }
@@ -59,11 +58,17 @@ bool QD_RA_HUD::EnterTask()
     return true;
 }
 
+void QD_RA_HUD::OnViewsChanged()
+{
+    if (m_window)
+        FocusView(m_window, SetViewHidden(m_window, "v_task", false));
+}
+
 void QD_RA_HUD::LeaveTask()
 {
     m_plugin.reset();
     if (m_window && SetViewHidden(m_window, "v_task", true))
-        FocusView(m_window, SceneViewOf(m_sceneView));
+        FocusView(m_window, SceneView());
     QD_RenderAutomata::Leave();
 }
 

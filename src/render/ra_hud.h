@@ -27,6 +27,8 @@ public:
     // Drops the plug-in, hides the task bar (focus back on the scene view)
     // and the bindings.
     void LeaveTask();
+    // A reloaded layout shows the task bar again, focused.
+    void OnViewsChanged() override;
     // Proposes "snap<date and time>.png" in the folder of the current path
     // (else the export folder), asks for the file, takes the plug-in of its
     // extension and, when numbered files of that name already exist, asks
@@ -51,7 +53,6 @@ public:
 
     std::shared_ptr<QD_Plugin> m_plugin;
     std::string m_outputPath;
-    std::weak_ptr<UI_View> m_sceneView;
 };
 
 // A denoised picture of count RGB float pixels as 8-bit RGBA (each channel

@@ -118,7 +118,7 @@ void QD_RA_Photo::FinishTile(const LRV_Vec2i& origin, const LRV_Vec2i& size)
 void QD_RA_Photo::Step()
 {
     const int W = m_imageSize[0], H = m_imageSize[1];
-    UI_3DView* view = SceneViewOf(m_sceneView);
+    UI_3DView* view = SceneView();
     if (W <= 0 || H <= 0 || m_tileIndex >= m_tileTotal || !m_tracer || !view)
         return;
     StoreCamera(*m_tracer, HandOverCamera(view->camera, W, H));

@@ -70,5 +70,5 @@ void QD_RA_AnimAutoPlay::HidePanels()
 {
     SetViewHidden(m_window, "v_task", true);
     SetViewHidden(m_window, "a_speed", true);
-    FocusView(m_window, SceneViewOf(FindSceneView(m_window)));
+    FocusView(m_window, SceneView());
 }

@@ -32,6 +32,8 @@ public:
     // view. Nothing without a main window or a view.
     void ShowPanels();
     void HidePanels();
+    // A reloaded layout shows the panels again.
+    void OnViewsChanged() override { ShowPanels(); }
 
     int m_tickCount = 0;
     bool m_playing = false;

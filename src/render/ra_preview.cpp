@@ -52,16 +52,10 @@ bool QD_RA_Preview::Enter()
 {
     if (!QD_RenderAutomata::Enter() || !m_tracer)
         return false;
-    m_view = FindSceneView(m_window);
     Invalidate(RenderRestartFlag::RESTART);
     return true;
 }
 
-void QD_RA_Preview::Leave()
-{
-    m_view.reset();
-    QD_RenderAutomata::Leave();
-}
 
 void QD_RA_Preview::Invalidate(int flags)
 {
@@ -97,7 +91,7 @@ void QD_RA_Preview::FollowCamera(const UI_3DView& view)
 
 void QD_RA_Preview::Step()
 {
-    UI_3DView* view = SceneViewOf(m_view);
+    UI_3DView* view = SceneView();
     if (!m_tracer || !view)
         return;
     if (UploadSceneIfDirty())

@@ -16,9 +16,8 @@
 
 class QD_RA_Preview : public QD_RenderAutomata {
 public:
-    // The base bindings, the scene view of the main window, then a restart.
+    // The base bindings, then a restart.
     bool Enter() override;
-    void Leave() override;
     void Step() override;
     // The display image, then the progress of the accumulation and (when
     // bloom is on) of the bloom.
@@ -34,7 +33,6 @@ public:
     // and basis, projection flag and half extents each within 1e-6.
     static bool SameTracerView(const QD_PathTracer& tracer, const R_View& view);
 
-    std::weak_ptr<UI_View> m_view; // the scene view; empty when there is none
     bool m_needDisplay = true;
     bool m_needQuickFrame = true;
     bool m_quickFrameShown = true;

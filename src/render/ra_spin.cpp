@@ -29,7 +29,7 @@ void QD_RA_Spin::UpdateTaskProgress()
 
 void QD_RA_Spin::Step()
 {
-    UI_3DView* view = SceneViewOf(m_sceneView);
+    UI_3DView* view = SceneView();
     if (!m_tracer || !view)
         return;
     const int W = m_tracer->pt_image[0], H = m_tracer->pt_image[1];

@@ -31,21 +31,6 @@ void StoreCamera(QD_PathTracer& tracer, const R_OrbitCamera& camera)
         tracer.m_spinFocus[i] = camera.focus[i];
 }
 
-std::weak_ptr<UI_View> FindSceneView(UI_OrvWindow* window)
-{
-    if (!window)
-        return {};
-    UI_View* v = UI_View::FindView(window->GetRoot(), "scene", &UI_3DView::classInfo);
-    if (!v)
-        return {};
-    return v->weak_from_this();
-}
-
-UI_3DView* SceneViewOf(const std::weak_ptr<UI_View>& view)
-{
-    return static_cast<UI_3DView*>(view.lock().get());
-}
-
 UI_View* SetViewHidden(UI_OrvWindow* window, const char* name, bool hidden)
 {
     UI_View* v = window ? UI_View::FindView(window->GetRoot(), name, &UI_View::classInfo) : nullptr;
@@ -119,6 +104,11 @@ void QD_RenderAutomata::Leave()
     m_tracer = nullptr;
     m_settings = nullptr;
     m_window = nullptr;
+}
+
+UI_3DView* QD_RenderAutomata::SceneView() const
+{
+    return m_env ? m_env->SceneView() : nullptr;
 }
 
 bool QD_RenderAutomata::IsRunning()

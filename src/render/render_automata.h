@@ -48,13 +48,6 @@ R_OrbitCamera HandOverCamera(const R_OrbitCamera& camera, int w, int h);
 // Step 4: the camera's view and focus point become the tracer's.
 void StoreCamera(QD_PathTracer& tracer, const R_OrbitCamera& camera);
 
-// The view named "scene" of class UI_3DView under the window's root (the
-// root included), held weakly: a layout reload replaces the views while an
-// action runs. Empty without window or view.
-std::weak_ptr<UI_View> FindSceneView(UI_OrvWindow* window);
-// The held 3D view, or null once it is gone.
-UI_3DView* SceneViewOf(const std::weak_ptr<UI_View>& view);
-
 // The window's view of that name (any class, the root included) shown or
 // hidden; returns it, or null without window or view.
 UI_View* SetViewHidden(UI_OrvWindow* window, const char* name, bool hidden);
@@ -89,6 +82,10 @@ public:
     bool IsRunning() override;
     // The actions that do not restart on changes ignore them.
     void Invalidate(int flags) override;
+
+    // The environment's scene view at this moment (a layout reload replaces
+    // it while the action runs), or null. Never kept.
+    UI_3DView* SceneView() const;
 
     // Commits a pending model edit; when the tracer's scene node is dirty,
     // brings it up to date and uploads the document's scene with the

@@ -49,14 +49,17 @@ bool ModelMode()
 
 UI_SceneView::UI_SceneView() = default;
 
-UI_SceneView::~UI_SceneView()
-{
-    m_brush.reset();
-}
+UI_SceneView::~UI_SceneView() = default;
 
 QD_Env* UI_SceneView::GetEnv() const
 {
     return dynamic_cast<QD_Env*>(GetContent());
+}
+
+std::shared_ptr<QD_IBrush> UI_SceneView::Brush() const
+{
+    const QD_Env* env = GetEnv();
+    return env && env->SceneView() == this ? env->m_activeBrush : std::shared_ptr<QD_IBrush>();
 }
 
 // ---------------------------------------------------------------------------
@@ -102,27 +105,25 @@ std::shared_ptr<QD_IBrush> UI_SceneView::SettingsBrush() const
 
 bool UI_SceneView::BrushHoldsPress() const
 {
-    const QD_Brush* b = AsBrush(m_brush);
+    const QD_Brush* b = AsBrush(Brush());
     return b && b->m_dragging;
 }
 
 void UI_SceneView::SetActiveBrush(std::shared_ptr<QD_IBrush> temporary)
 {
-    if (BrushHoldsPress())
+    // Only the environment's scene view holds a brush: a view of a replaced
+    // layout has none.
+    QD_Env* env = GetEnv();
+    if (!env || env->SceneView() != this || BrushHoldsPress())
         return;
     std::shared_ptr<QD_IBrush> brush = temporary ? std::move(temporary) : SettingsBrush();
-    if (brush != m_brush) {
-        if (m_brush)
-            m_brush->Deactivate();
-        QD_Env* env = GetEnv();
-        if (env)
-            env->m_activeBrush = brush;
-        m_brush = brush;
+    if (brush != env->m_activeBrush) {
+        if (const std::shared_ptr<QD_IBrush> old = env->m_activeBrush)
+            old->Deactivate();
+        env->m_activeBrush = brush;
         if (brush) {
-            if (QD_Brush* b = AsBrush(brush)) {
-                b->m_view = this;
+            if (QD_Brush* b = AsBrush(brush))
                 b->m_env = env;
-            }
             brush->Activate(env);
         }
     }
@@ -180,14 +181,14 @@ void UI_SceneView::RouteThroughBrush(UI_Event* event)
     // A brush may end its stroke (and so be replaced) while it handles the
     // event: each call holds the brush it was made on.
     if (BrushHoldsPress()) {
-        const std::shared_ptr<QD_IBrush> brush = m_brush;
+        const std::shared_ptr<QD_IBrush> brush = Brush();
         brush->OnEvent(event);
         if (event->unhandled)
             OnEvent(event);
         return;
     }
     OnEvent(event); // a press may choose another brush here
-    if (const std::shared_ptr<QD_IBrush> brush = m_brush; brush && event->unhandled)
+    if (const std::shared_ptr<QD_IBrush> brush = Brush(); brush && event->unhandled)
         brush->OnEvent(event);
 }
 
@@ -227,7 +228,7 @@ bool UI_SceneView::OnLeftDown(const OS_MouseState& mouse)
         SetTemporary(temporary, true);
     }
     SetActiveBrush(temporary);
-    const std::shared_ptr<QD_IBrush> brush = m_brush;
+    const std::shared_ptr<QD_IBrush> brush = Brush();
     return brush ? brush->OnLeftDown(mouse) : false;
 }
 
@@ -337,8 +338,8 @@ void UI_SceneView::CollectRenderCommands(UI_RenderCommandList& list, const LRV_R
         });
         list.Add(frame, view, [model, transform](const LRV_Rect& rect, const R_View& v) { model->Draw(rect, v, transform); });
     }
-    if (m_brush) {
-        list.Add(frame, view, [brush = m_brush](const LRV_Rect& rect, const R_View& v) {
+    if (const std::shared_ptr<QD_IBrush> brush = Brush()) {
+        list.Add(frame, view, [brush](const LRV_Rect& rect, const R_View& v) {
             glEnable(GL_MULTISAMPLE);
             glDisable(GL_DEPTH_TEST);
             glDepthMask(GL_TRUE);

@@ -41,8 +41,12 @@ public:
     // The environment of the view's window; null without one.
     QD_Env* GetEnv() const;
 
+    // The brush receiving the mouse: the environment's active brush while
+    // this is the environment's scene view, else none.
+    std::shared_ptr<QD_IBrush> Brush() const;
     // Chooses and activates the brush: temporary when given, else the brush
-    // the settings name. Nothing while the current brush holds a press.
+    // the settings name. Nothing while the current brush holds a press, and
+    // nothing for a view that is not the environment's scene view.
     void SetActiveBrush(std::shared_ptr<QD_IBrush> temporary);
     // The temporary brush for a press with this modifier mask (CTRL 2, ALT 4,
     // SHIFT 8), or none.
@@ -66,8 +70,6 @@ public:
     bool OnRightDown(const OS_MouseState& mouse) override;
     void Draw(UI_Batch& batch, const LRV_Rect& clip) override;
     void CollectRenderCommands(UI_RenderCommandList& list, const LRV_Rect& clip) override;
-
-    std::shared_ptr<QD_IBrush> m_brush;
 
 private:
     // The brush of the settings, its temporary flag cleared.

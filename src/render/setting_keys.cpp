@@ -322,11 +322,8 @@ void AddObjectsAndFiles(QD_SettingsRegistrar& r, QD_Env* env, const QD_SettingCo
 
 void QD_RefreshBrush(QD_Env& env)
 {
-    UI_View* root = env.m_window ? env.m_window->GetRoot() : nullptr;
-    if (!root)
-        return;
-    if (UI_SceneView* view = UI_View::FindViewOf<UI_SceneView>(root, "scene"))
-        view->SetActiveBrush(nullptr);
+    if (UI_3DView* view = env.SceneView(); IsKindOf<UI_SceneView>(view))
+        static_cast<UI_SceneView*>(view)->SetActiveBrush(nullptr);
 }
 
 int QD_PrimitiveKindOfWord(const std::string& word)

@@ -45,8 +45,8 @@ void QD_WriteEditedMaterial(QD_PathTracer& tracer, const qd_mtl_t& record);
 // the material commands do after changing it.
 void QD_ApplyEditedMaterial(QD_Env& env);
 
-// With a main window: the view "scene" chooses its brush again from the
-// brush settings (no temporary brush). Nothing without one.
+// The environment's scene view chooses its brush again from the brush
+// settings (no temporary brush). Nothing without one.
 void QD_RefreshBrush(QD_Env& env);
 
 // The primitive kind of a "pt_prim" word, ignoring the case of A to Z:

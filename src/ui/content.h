@@ -68,6 +68,14 @@ public:
     void AddViewBindings(UI_View* root);
     void RemoveViewBindings(UI_View* root);
 
+    // The window installed a new root (null: none), its bindings added and
+    // its Init, GLInit and default focus done; the tree it replaced is still
+    // alive until the window's next tick. Nothing here.
+    virtual void OnRootChanged(UI_View* root) { (void)root; }
+    // A view and those below it are being taken out of the window's tree.
+    // Nothing here.
+    virtual void OnViewsRemoved(UI_View* top) { (void)top; }
+
     // Setters by a variable's address: when the address is a registered
     // setting's variable (keysByAddress), {key: value as text} goes through
     // SetAttributes so that the callback and the bound views run; then the

@@ -198,6 +198,8 @@ void UI_OrvWindow::ForgetViews(UI_View* view)
     for (UI_View** p : {&hover, &popup, &pressed, &keyFocus, &defaultFocus})
         if (*p && IsInSubtree(*p, view))
             *p = nullptr;
+    if (content)
+        content->OnViewsRemoved(view);
 }
 
 // ---------------------------------------------------------------------------
@@ -220,8 +222,11 @@ void UI_OrvWindow::SetRoot(std::shared_ptr<UI_View> view)
     needsRedraw = true;
     hover = popup = pressed = keyFocus = defaultFocus = nullptr;
     commands.Clear();
-    if (!root)
+    if (!root) {
+        if (content)
+            content->OnRootChanged(nullptr);
         return;
+    }
     root->SetSubtreeWindow(this);
     const std::shared_ptr<UI_View> r = root;
     if (content)
@@ -241,6 +246,9 @@ void UI_OrvWindow::SetRoot(std::shared_ptr<UI_View> view)
             SetKeyFocus(f);
         }
     }
+    // Unless a handler above installed yet another root.
+    if (content && root == r)
+        content->OnRootChanged(r.get());
 }
 
 void UI_OrvWindow::LayoutRoot()

@@ -22,7 +22,9 @@
 // root installed after the window was created is brought up like the first
 // one: Init (and GLInit once graphics are ready) go down the new tree, its
 // bindings are registered with the content, and the default focus is found
-// again by the old default focus view's name and class.
+// again by the old default focus view's name and class. Every installed root
+// is then announced to the content (UI_Content::OnRootChanged), which owns
+// whatever it keeps of the views.
 //
 // The application plugs in through the content (events that bubble past the
 // root), the RunCommand, OnCloseRequest and OnDropFiles overrides, or the
@@ -62,7 +64,8 @@ public:
     void SetPopupFocus(UI_View* view);
     void SetHoverView(UI_View* view);
     // Clears every window pointer (hover, popup, pressed, key focus, default
-    // focus) that lies in the subtree of view; a view being removed calls it.
+    // focus) that lies in the subtree of view, and tells the content; a view
+    // being removed calls it.
     void ForgetViews(UI_View* view);
     // Draws one frame now (graphics must be ready).
     void DrawFrame();

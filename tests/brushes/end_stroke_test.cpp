@@ -55,7 +55,6 @@ protected:
         window = std::make_shared<UI_OrvWindow>();
         window->content = &env;
         root = std::make_shared<UI_View>();
-        window->SetRoot(root);
         view = std::make_shared<UI_SceneView>();
         view->name = "scene";
         bar = std::make_shared<UI_TextField>();
@@ -63,6 +62,8 @@ protected:
         root->AddChild(view);
         root->AddChild(bar);
         env.m_window = window;
+        // The environment finds its scene view as the layout comes in.
+        window->SetRoot(root);
     }
     ~EndStrokeTest() override
     {
@@ -93,14 +94,14 @@ TEST_F(EndStrokeTest, TemporaryBrushHandsBackToTheSettingsBrush)
         g_editorGlobals.m_brushXform = "move";
         view->SetActiveBrush(nullptr);
         CountingBrush* settings = row.sameAsLoop ? loop.get() : attach.get();
-        ASSERT_EQ(view->m_brush.get(), settings);
+        ASSERT_EQ(view->Brush().get(), settings);
         const int before = settings->activations;
         // A CTRL press takes the loop brush for one stroke.
         loop->m_temporary = true;
         view->SetActiveBrush(loop);
         loop->OnLeftDown(OS_MouseState());
         loop->OnLeftUp(OS_MouseState());
-        EXPECT_EQ(view->m_brush.get(), settings);
+        EXPECT_EQ(view->Brush().get(), settings);
         EXPECT_TRUE(settings->active);
         EXPECT_FALSE(settings->m_temporary);
         EXPECT_FALSE(settings->m_dragging);
@@ -120,7 +121,7 @@ TEST_F(EndStrokeTest, PlainBrushOnlyLeavesTheStroke)
     EXPECT_FALSE(attach->m_dragging);
     EXPECT_TRUE(attach->active);
     EXPECT_EQ(attach->activations, before);
-    EXPECT_EQ(view->m_brush, attach);
+    EXPECT_EQ(view->Brush(), attach);
 }
 
 TEST_F(EndStrokeTest, HintGoesToTheCommandBar)

@@ -49,7 +49,7 @@ protected:
         env->m_task = action;
         view.frame = LRV_Rect{0, 0, 320, 2 * kHalfHeight};
         brush.m_env = env.get();
-        brush.m_view = &view;
+        env->m_sceneView = &view; // as a layout with that view would leave it
     }
     void TearDown() override
     {

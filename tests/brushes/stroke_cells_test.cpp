@@ -37,7 +37,7 @@ protected:
         view->camera.halfExtent = LRV_Vec3f(4, 4, 99);
         view->camera.orthographic = true;
         brush.m_env = &env;
-        brush.m_view = view.get();
+        env.m_sceneView = view.get(); // as a layout with that view would leave it
     }
 
     QD_Env env;

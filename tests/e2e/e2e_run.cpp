@@ -423,17 +423,21 @@ void CheckE2EExpectations(const E2E_Script& script, const E2E_Outcome& outcome)
         EXPECT_EQ(outcome.status, 0);
 }
 
-void RunE2ECaseText(const std::string& name, const std::string& text)
+E2E_Outcome RunE2ECaseText(const std::string& name, const std::string& text)
 {
     fs::create_directories(QD_E2E_RUN_DIR);
     const std::string file = std::string(QD_E2E_RUN_DIR) + "/" + name + ".txt";
     WriteFileBytes(file, text);
     E2E_Script script;
-    ASSERT_TRUE(script.Load(file));
+    const bool loaded = script.Load(file);
+    EXPECT_TRUE(loaded) << file;
+    if (!loaded)
+        return {};
     const E2E_Outcome outcome = RunE2ECase(name, file);
     CheckE2EExpectations(script, outcome);
     if (testing::Test::HasFailure())
         std::cout << "---- case " << name << " ----\n" << text << "---- output ----\n" << outcome.output;
+    return outcome;
 }
 
 std::vector<std::string> LinesAfter(const std::string& output, const std::string& prefix)

@@ -31,7 +31,8 @@ void CheckE2EExpectations(const E2E_Script& script, const E2E_Outcome& outcome);
 
 // A case given as text: written to the runs folder as <name>.txt, run, its
 // expectations checked; the case and its output are printed when any failed.
-void RunE2ECaseText(const std::string& name, const std::string& text);
+// Returns the outcome for further checks.
+E2E_Outcome RunE2ECaseText(const std::string& name, const std::string& text);
 
 // The rest of every output line that starts with the prefix, in order.
 std::vector<std::string> LinesAfter(const std::string& output, const std::string& prefix);

@@ -653,4 +653,95 @@ TEST(TransformBrushesE2E, ShiftHandleDragGrowsBothSides)
         std::cout << "---- output ----\n" << outcome.output;
 }
 
+// "ui reset" reloads the layout while a brush holds pending work (a kept box
+// after a handle drag, a turn, a wider volume): the brush lets go of the old
+// scene view, its pending work goes in as one step, brush undo and redo reach
+// nothing freed, and the work goes on in the new layout: after "cmd undo" the
+// same stroke (on the same camera, carried over) and ENTER give what they give
+// without a reload. No sanitizer report anywhere.
+TEST(TransformBrushesE2E, LayoutReloadWithPendingWork)
+{
+    struct Case {
+        const char* name;
+        const char* orbit;
+        LRV_Vec3i size;
+        int (*colour)(int, int, int);
+        std::string (*settings)();
+        std::string (*stroke)(const Camera&);
+        void (*check)(const QD_Volume& done);
+    };
+    static const float kColumn[6] = {-5, -3, 0, -4, 3, 6};
+    static const float kVolume[6] = {-8, -3, 0, 8, 3, 6};
+    const Case cases[] = {
+        {"box", "-30 30 60", kSize, BlockColour,
+         [] { return std::string("run set b_type paint\nrun set b_mode box\nrun set b_axis_y 1\n"
+                                 "run set b_axis_z 1\nrun set b_gizmo 1\n"); },
+         [](const Camera& cam) {
+             const LRV_Vec2f top = Project(cam, LRV_Vec3f(-4.5f, 0.5f, 5));
+             std::ostringstream click;
+             click << "click scene " << top[0] << " " << top[1] << "\nwait 2\n";
+             return click.str() + DragPlusXCube(cam, kColumn, 3.5f);
+         },
+         [](const QD_Volume& done) {
+             ASSERT_EQ(done.size, kSize);
+             const std::vector<int> row = Row(done);
+             EXPECT_NE(row[3], 13);
+             EXPECT_EQ(row, (std::vector<int>{0, 11, 12, row[3], row[3], 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+         }},
+        {"rotate", "-80 0 60", LRV_Vec3i(10, 10, 10), RowColour,
+         [] { return std::string("run set b_type rotate\n"); },
+         [](const Camera& cam) { return DragOnRing(cam, LRV_Vec3f(0.5f, 0.5f, 5.5f), 45, 137, "SHIFT"); },
+         [](const QD_Volume& done) {
+             ASSERT_EQ(done.size, LRV_Vec3i(10, 10, 10));
+             std::vector<int> column;
+             for (int i = 3; i <= 7; ++i)
+                 column.push_back(done.At(5, i, 5));
+             EXPECT_EQ(column, (std::vector<int>{0, 11, 12, 13, 0}));
+         }},
+        {"resize", "-30 30 60", kSize, BlockColour, [] { return std::string("run set b_type resize\n"); },
+         [](const Camera& cam) { return DragPlusXCube(cam, kVolume, 4.5f); },
+         [](const QD_Volume& done) {
+             ASSERT_EQ(done.size, LRV_Vec3i(20, 6, 6));
+             std::vector<int> want(20, 0);
+             for (int x = 1; x <= 4; ++x)
+                 want[size_t(x)] = 10 + x;
+             EXPECT_EQ(Row(done), want);
+         }},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        const std::string name = std::string("reload_") + row.name;
+        const fs::path dir = FreshTestDir(name + "_e2e");
+        std::string start;
+        Camera cam;
+        ASSERT_TRUE(PrepareCase(name, dir, row.orbit, start, cam, row.size, row.colour));
+        std::ofstream script(dir / "case.txt");
+        script << start << "answer file vox/done.vox\n"
+               << row.settings() << row.stroke(cam) << "run ui reset 0\n"
+               << "wait 3\n"
+               << "run cmd undo_brush\n"
+               << "wait 2\n"
+               << "run cmd redo_brush\n"
+               << "wait 2\n"
+               << "dump\n"
+               << "run cmd undo\n"
+               << "dump\n"
+               << row.stroke(cam) << "key ENTER\n"
+               << "dump\n"
+               << "run saveas\n";
+        script.close();
+
+        const E2E_Outcome outcome = RunE2ECase(name, (dir / "case.txt").string());
+        EXPECT_EQ(outcome.status, 0);
+        EXPECT_EQ(outcome.output.find("Sanitizer"), std::string::npos);
+        EXPECT_EQ(outcome.output.find("runtime error"), std::string::npos);
+        EXPECT_EQ(DumpCounts(outcome.output, "undo"), (std::vector<int>{1, 0, 1}));
+        row.check(ReadSavedVolume(outcome.folder + "vox/done.vox"));
+        if (HasFailure()) {
+            std::cout << "---- output ----\n" << outcome.output;
+            return;
+        }
+    }
+}
+
 } // namespace

@@ -95,7 +95,7 @@ TEST(PreviewEnter, RestartsAndFindsTheSceneView)
     preview.m_needRestart = false;
     ASSERT_TRUE(world.Enter(preview));
     EXPECT_TRUE(preview.m_needRestart);
-    EXPECT_EQ(SceneViewOf(preview.m_view), world.sceneView.get());
+    EXPECT_EQ(preview.SceneView(), world.sceneView.get());
 }
 
 TEST(PreviewEnter, RefusesWithoutAPathTracer)

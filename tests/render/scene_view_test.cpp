@@ -49,7 +49,7 @@ public:
     {
         if (m_temporary) {
             Deactivate();
-            m_view->SetActiveBrush(nullptr);
+            static_cast<UI_SceneView*>(m_env->SceneView())->SetActiveBrush(nullptr);
         } else {
             m_dragging = false;
         }
@@ -102,7 +102,7 @@ protected:
         g_editorGlobals = *saved;
     }
 
-    FakeBrush* Active() const { return static_cast<FakeBrush*>(view->m_brush.get()); }
+    FakeBrush* Active() const { return static_cast<FakeBrush*>(view->Brush().get()); }
     std::string ActiveKey() const { return Active() ? Active()->Key() : "none"; }
     static std::string KeyOf(const std::shared_ptr<QD_IBrush>& b)
     {
@@ -188,7 +188,7 @@ TEST_F(SceneViewTest, TheSettingsNameTheBrush)
         g.m_brushObj = c.obj;
         view->SetActiveBrush(nullptr);
         EXPECT_EQ(ActiveKey(), c.brush) << c.type << " " << c.mode << " model " << c.model;
-        EXPECT_EQ(env.m_activeBrush, view->m_brush);
+        EXPECT_EQ(env.m_activeBrush, view->Brush());
         if (Active())
             EXPECT_FALSE(Active()->m_temporary);
     }
@@ -257,7 +257,7 @@ TEST_F(SceneViewTest, TemporaryBrushesAreFlaggedAndTheSettingsBrushComesBack)
     FakeBrush* settings = Active();
     ASSERT_NE(settings, nullptr);
     EXPECT_EQ(settings->activations, 1);
-    EXPECT_EQ(settings->m_view, view.get());
+    EXPECT_EQ(settings->m_env->SceneView(), view.get()); // the brush reaches its view through the environment
     EXPECT_EQ(settings->m_env, &env);
 
     Send(UI_EventKind::LeftDown, Mouse(50, 50, 4)); // ALT: the colour pick for this stroke
@@ -322,13 +322,13 @@ TEST_F(SceneViewTest, AnUnregisteredPairLeavesTheCameraAlone)
     InstallRenderers(env);
     g_editorGlobals.m_modelMode = 0;
     view->SetActiveBrush(nullptr);
-    ASSERT_NE(view->m_brush, nullptr);
+    ASSERT_NE(view->Brush(), nullptr);
     UI_RenderCommandList withBrush;
     view->CollectRenderCommands(withBrush, view->frame);
 
     g_editorGlobals.m_brushObj = "wrap"; // no such object brush here
     view->SetActiveBrush(nullptr);
-    EXPECT_EQ(view->m_brush, nullptr);
+    EXPECT_EQ(view->Brush(), nullptr);
     EXPECT_EQ(env.m_activeBrush, nullptr);
 
     // Presses reach nothing but the camera; no overlay is drawn.

@@ -36,6 +36,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -520,6 +521,31 @@ private:
             state.SetAngles(LRV_Vec3f(float(std::atof(step.args[1].c_str())), float(std::atof(step.args[2].c_str())), 0));
             v3->SetCameraState(state, false);
             m_waitUntilTick = m_ticks + 2;
+        } else if (w == "attr") {
+            UI_View* v = step.args.size() < 2 ? nullptr : FindView(window, step.args[0]);
+            if (!v)
+                return Fail(step.line, "attr needs a view and a name", step.rest), StepResult::Failed;
+            const auto it = v->attributes.find(step.args[1]);
+            std::printf("e2e: attr %s %s %s\n", step.args[0].c_str(), step.args[1].c_str(),
+                        it == v->attributes.end() ? "" : it->second.c_str());
+        } else if (w == "pixel") {
+            UI_View* v = step.args.size() < 3 ? nullptr : FindView(window, step.args[0]);
+            if (!v)
+                return Fail(step.line, "pixel needs a view and a point", step.rest), StepResult::Failed;
+            const auto [x, y] =
+                AtFraction(*v, float(std::atof(step.args[1].c_str())), float(std::atof(step.args[2].c_str())));
+            // As for a capture: the frame drawn again, then read.
+            const float s = window.GetScale();
+            window.context->MakeCurrent();
+            window.needsRedraw = true;
+            window.DrawFrame();
+            const float px = std::floor(x * s), py = std::floor(y * s);
+            LRV_Image image;
+            ReadPixelsToImage(LRV_Rect{px, py, px + 1, py + 1}, image, GL_RGBA);
+            if (!image.pixels)
+                return Fail(step.line, "pixel not read", step.rest), StepResult::Failed;
+            const uint8_t* c = image.Row(0);
+            std::printf("e2e: pixel %s %d %d %d\n", step.args[0].c_str(), c[0], c[1], c[2]);
         } else if (w == "shown") {
             // Drawn: the view and every view above it not hidden, and a frame
             // with room.

@@ -33,6 +33,10 @@
 //                           the 3D view's camera orbits the focus (default
 //                           the origin) at that distance and those angles
 //                           (degrees), in its current mode, without animation
+//   attr <view> <name>      prints "e2e: attr <view> <name> <value>": the
+//                           view's attribute of that name ("" when unset)
+//   pixel <view> <fx> <fy>  prints "e2e: pixel <view> <r> <g> <b>": the frame,
+//                           drawn anew, at (fx, fy) of the view's frame
 //   shown <view>            prints "e2e: shown <view> yes" when the view is
 //                           drawn (neither it nor a view above it hidden,
 //                           its frame not empty), else "... no"
