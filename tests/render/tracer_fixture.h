@@ -102,16 +102,18 @@ protected:
         tracer->PrepareMaterialsAndShader();
     }
 
-    // Draws n trace samples of the whole image into a target.
-    void Trace(QD_RenderTarget& target, int n, bool fast = false)
+    // Draws n trace samples of the whole image into a target, seeding the
+    // pixels from the given random texture (the tracer's own by default).
+    void Trace(QD_RenderTarget& target, int n, bool fast = false, const R_Texture* random = nullptr)
     {
+        const R_Texture& noise = random ? *random : tracer->m_texRand;
         const LRV_Vec2i size(target.width, target.height);
         GLEntryTable::glBindFramebuffer(GL_FRAMEBUFFER, target.fbo);
         glViewport(0, 0, size[0], size[1]);
-        tracer->BeginTracePass(tracer->m_traceProgram, tracer->m_texRand, fast);
+        tracer->BeginTracePass(tracer->m_traceProgram, noise, fast);
         for (int i = 0; i < n; ++i)
             tracer->DrawSamplePass(tracer->m_traceProgram, target, size, LRV_Vec2i(0, 0), size);
-        tracer->EndTracePass(tracer->m_texRand);
+        tracer->EndTracePass(noise);
         GLEntryTable::glBindFramebuffer(GL_FRAMEBUFFER, 0);
         glViewport(0, 0, kSize, kSize);
     }
