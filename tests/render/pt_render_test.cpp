@@ -168,25 +168,6 @@ TEST_F(TracerPasses, LitCubeConverges)
     EXPECT_GT(Luminance(a64, 24, 12, 14), 0.05f);
 }
 
-// Pearson correlation, over every pair of horizontal neighbours, of the
-// luminance errors of a picture against a reference.
-double NeighbourErrorCorrelation(const std::vector<float>& px, const std::vector<float>& ref, int w, int h)
-{
-    std::vector<double> error(size_t(w) * size_t(h));
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            error[size_t(y * w + x)] = double(Luminance(px, w, x, y)) - double(Luminance(ref, w, x, y));
-    double sa = 0, sb = 0, saa = 0, sbb = 0, sab = 0, n = 0;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x + 1 < w; ++x) {
-            const double a = error[size_t(y * w + x)], b = error[size_t(y * w + x + 1)];
-            sa += a, sb += b, saa += a * a, sbb += b * b, sab += a * b, n += 1;
-        }
-    const double cov = sab / n - (sa / n) * (sb / n);
-    const double va = saa / n - (sa / n) * (sa / n), vb = sbb / n - (sb / n) * (sb / n);
-    return va > 0 && vb > 0 ? cov / std::sqrt(va * vb) : 1.0;
-}
-
 // A photo tile seeds its pixels from a random texture of the tile's size
 // rather than the tracer's own: whatever the size, neighbouring pixels must
 // get independent noise, or the picture shows bands instead of grain.
