@@ -65,6 +65,16 @@ std::map<int, int> ColumnsOf(const QD_Volume& v, int colour)
     return xs;
 }
 
+// The fixture opened and seen from above a corner; the paint box with every
+// axis locked, so that a click on the model spans the whole edit volume.
+const char* const kOpenAndPaintWholeVolume = "args vox/in.vox\n"
+                                             "orbit scene -30 30 40\n"
+                                             "run set b_type paint\n"
+                                             "run set b_mode box\n"
+                                             "run set b_axis_x 1\n"
+                                             "run set b_axis_y 1\n"
+                                             "run set b_axis_z 1\n";
+
 TEST(BoxBrushE2E, KeptBoxWaitsForEnterAndEscDropsIt)
 {
     std::ofstream script;
@@ -73,13 +83,7 @@ TEST(BoxBrushE2E, KeptBoxWaitsForEnterAndEscDropsIt)
            << "answer file vox/dropped.vox\n"
            << "answer file vox/painted.vox\n"
            << "answer file vox/attached.vox\n"
-           << "args vox/in.vox\n"
-           << "orbit scene -30 30 40\n"
-           << "run set b_type paint\n"
-           << "run set b_mode box\n"
-           << "run set b_axis_x 1\n"
-           << "run set b_axis_y 1\n"
-           << "run set b_axis_z 1\n"
+           << kOpenAndPaintWholeVolume
            // With the gizmo the box stays after the release; ESC drops it.
            << "run set b_gizmo 1\n"
            << "click scene\n"
@@ -198,13 +202,7 @@ TEST(BoxBrushE2E, RedoRefusesWhileABoxIsPending)
     std::ofstream script;
     const fs::path dir = PrepareCase("box_brush_redo_e2e", script);
     script << "answer file vox/redone.vox\n"
-           << "args vox/in.vox\n"
-           << "orbit scene -30 30 40\n"
-           << "run set b_type paint\n"
-           << "run set b_mode box\n"
-           << "run set b_axis_x 1\n"
-           << "run set b_axis_y 1\n"
-           << "run set b_axis_z 1\n"
+           << kOpenAndPaintWholeVolume
            << "click scene\n"
            << "run cmd undo\n"
            << "dump\n"
