@@ -29,6 +29,7 @@ public:
 
     // The box differs from the source box: there is a change to commit.
     bool Changed() const { return !m_box.IsEmpty() && !(m_box == m_sourceBox); }
+    bool HasPendingEdit() const override { return Changed(); }
 
     QD_IntBox m_sourceBox;
 };

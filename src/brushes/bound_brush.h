@@ -26,6 +26,8 @@ public:
     void SetBoxFromStroke(const LRV_Vec2f& press, const LRV_Vec2f& current);
     // The box is kept after the release.
     bool KeepsBox() const;
+    // A box whose edit waits for its commit.
+    bool HasPendingEdit() const override { return m_pendingEdit && !m_box.IsEmpty(); }
 
     // Fills the model editor's preview for the current box.
     virtual void UpdateRegionPreview() = 0;

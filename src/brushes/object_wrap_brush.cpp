@@ -149,8 +149,10 @@ void QD_ObjectWrapBrush::Commit()
                     QD_PackedTransform place = world;
                     for (int i = 0; i < 3; ++i)
                         place.t[i] += m_box.min[i] + cell[i] * m_step[i] - m_origin[i];
+                    // Into world space and onto its cell, keys included (the
+                    // insertion takes them back into the group's space).
                     if (!IsIdentity(place)) {
-                        copy->transform = QD_PackedTransform::Multiply(place, copy->transform);
+                        copy->PreTransform(place);
                         if (copy->child)
                             copy->child->MarkBoundsDirty();
                     }

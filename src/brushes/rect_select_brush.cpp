@@ -2,6 +2,7 @@
 
 #include "editor/editor_globals.h"
 #include "editor/env.h"
+#include "render/model_renderer.h"
 #include "render/scene_view.h"
 
 #include <algorithm>
@@ -82,8 +83,12 @@ void QD_RectSelectBrush::SelectInRectangle()
         return;
     }
     ed.m_mergeVolume.Resize(LRV_Vec3i(std::max(ed.m_size[0], 0), std::max(ed.m_size[1], 0), std::max(ed.m_size[2], 0)));
-    // The CPU pass: every set cell of the target whose unit box overlaps the frustum.
-    target.SelectInsideShape(ed.m_mergeVolume, frustum);
+    // Every set cell of the target whose unit box overlaps the frustum: on
+    // the GPU when edits run there, else (or when the pass cannot run) on
+    // the CPU.
+    QD_ModelRenderer* renderer = m_env ? m_env->m_modelRenderer.get() : nullptr;
+    if (!g_editorGlobals.m_gpuEdit || !renderer || !renderer->RunAxisSlabPass(target, ed.m_mergeVolume, frustum))
+        target.SelectInsideShape(ed.m_mergeVolume, frustum);
     RefreshPreviewRecord();
     ArmPreview(false);
 }

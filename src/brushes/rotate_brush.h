@@ -31,6 +31,7 @@ public:
     void RedoStep() override;
     int UndoCount() override { return m_history.UndoCount(); }
     int RedoCount() override { return m_history.RedoCount(); }
+    bool HasPendingEdit() const override { return Changed(); }
 
     void ResetRotation();
     void PushRotationUndo(const LRV_Mat3& before, const LRV_Mat3& after);

@@ -38,6 +38,9 @@ public:
     virtual void RedoStep() {}
     virtual int UndoCount() { return 0; }
     virtual int RedoCount() { return 0; }
+    // A change kept by the brush (a box, a rotation, a new size) that the
+    // next commit of the model editor's brush node will record.
+    virtual bool HasPendingEdit() const { return false; }
 };
 
 class QD_Brush : public QD_IBrush {

@@ -37,6 +37,7 @@
 #include <memory>
 
 class QD_Env;
+struct LRV_Frustum;
 class QD_ModelEditor;
 class QD_Palette;
 struct QD_Volume;
@@ -117,6 +118,12 @@ public:
     // The ready-made mask pass: 255 for a kept voxel of src, else 0. False
     // when its program did not compile or the pass could not run.
     bool RunAxisSlabPass(const QD_Volume& src, QD_Volume& dst, const QD_AxisSlabParams& params);
+    // The GPU version of QD_Volume::SelectInsideShape: 255 for every set
+    // cell of src whose unit box overlaps the frustum (the slab program for
+    // an orthographic frustum, the plane program otherwise, with the same
+    // tests and border rules as the CPU routine). False when the renderer's
+    // GL start-up has not run or the pass could not run.
+    bool RunAxisSlabPass(const QD_Volume& src, QD_Volume& dst, const LRV_Frustum& frustum);
 
     // ---- Voxel shaders (see render/voxel_shader.h) ----
     // The command's runner: dst becomes src after iterations passes of the

@@ -4,6 +4,7 @@
 
 #include "render/model_renderer.h"
 
+#include "base/frustum.h"
 #include "editor/model_editor.h"
 #include "render/gl_uniform.h"
 #include "render/map_program.h"
@@ -233,4 +234,27 @@ bool QD_ModelRenderer::RunAxisSlabPass(const QD_Volume& src, QD_Volume& dst, con
     const bool ran = RunMapProgram(program, src, dst, srcBound, dstBound);
     GLEntryTable::glUseProgram(0);
     return ran;
+}
+
+bool QD_ModelRenderer::RunAxisSlabPass(const QD_Volume& src, QD_Volume& dst, const LRV_Frustum& frustum)
+{
+    if (m_mapFramebuffer == 0)
+        return false;
+    QD_AxisSlabParams params;
+    params.orientedBox = frustum.orthographic;
+    if (frustum.orthographic) {
+        for (int k = 0; k < 3; ++k)
+            for (int i = 0; i < 3; ++i) {
+                params.axis[k][i] = frustum.basis[k][i];
+                params.crossAxis[k][i] = frustum.crossAxes[k][i];
+            }
+    } else {
+        for (int k = 0; k < 4; ++k)
+            std::copy(frustum.planes[k], frustum.planes[k] + 4, params.plane[k]);
+    }
+    for (int k = 0; k < 3; ++k) {
+        std::copy(frustum.axisPairs[k], frustum.axisPairs[k] + 2, params.extent[k]);
+        std::copy(frustum.crossPairs[k], frustum.crossPairs[k] + 2, params.crossExtent[k]);
+    }
+    return RunAxisSlabPass(src, dst, params);
 }

@@ -47,14 +47,17 @@ uint rng_hash(uint v)
     return (w >> 22u) ^ w;
 }
 // A texel of the random texture for a pixel; with jitter_mult 0 every pixel
-// reads the same one.
+// reads the same one. The key is spread over the bound texture, whatever its
+// size (the tracer's own, or a photo tile's).
 float pixel_noise(vec2 pixel)
 {
     ivec2 q = ivec2(floor(pixel));
     uvec4 m = uvec4(jitter_mult);
     uint key = rng_hash(uint(q.x) * m.x + m.z) ^ rng_hash(uint(q.y) * m.y + m.w);
     key = m == uvec4(0u) ? 0u : key;
-    return texelFetch(tex_rand, ivec2(key & 2047u, (key >> 11) & 2047u), 0).r;
+    vec2 inv = tex_rand_inv_size;
+    uvec2 size = uvec2(inv.x > 0.0 ? floor(1.0 / inv.x + 0.5) : 1.0, inv.y > 0.0 ? floor(1.0 / inv.y + 0.5) : 1.0);
+    return texelFetch(tex_rand, ivec2(key % size.x, (key / size.x) % size.y), 0).r;
 }
 void rng_seed(vec2 pixel, float salt)
 {
@@ -576,7 +579,12 @@ bool march(vec3 o, vec3 d, float tmin, float tmax, int mode, int ref, out Hit h)
                                            : (mn.y >= mn.z ? vec3(0.0, -stp.y, 0.0) : vec3(0.0, 0.0, -stp.z));
     vec3 p0 = o + d * t;
     ivec3 cell = ivec3(clamp(floor(p0 + stp * 1e-5), lo, hi - 1.0));
-    for (int i = 0; i < 768; ++i) {
+    // Every step enters a new cell through one face, moving on along one
+    // axis, so no path through the volume takes more steps than its three
+    // extents together.
+    vec3 extent = hi - lo;
+    int steps = int(extent.x + extent.y + extent.z) + 3;
+    for (int i = 0; i < steps; ++i) {
         ivec3 c = fetch_cell(cell);
         bool stop = mode == 0 ? c.x != 0 : c.x != ref;
         int s = stop ? 1 : c.z;

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
+
 #include "brushes/object_wrap_brush.h"
 #include "commands/scene/scene_command_fixture.h"
 #include "editor/editor_globals.h"
@@ -91,6 +94,51 @@ TEST_F(ObjectWrapBrushTest, EscThenEnterDoesNothingAndAMovedBoxMoves)
     EXPECT_EQ(UndoCount(), 1u);
     EXPECT_EQ(Children().size(), 2u);
     EXPECT_EQ(TranslationOf(m_node), LRV_Vec3i(0, 7, 0));
+}
+
+// The copies' keyframes move with them: each copy keeps its keys where its
+// own place puts them, in the open group's space, without a turn from the
+// group.
+TEST_F(ObjectWrapBrushTest, CopiesCarryTheirKeysAlongLikeTheirPlace)
+{
+    struct Row {
+        const char* name;
+        QD_Transform group; // the open group's placement
+    } rows[] = {
+        {"top level", QD_Transform()},
+        {"in a turned, moved group", QD_Transform::Multiply(Translate(5, -2, 0), QuarterTurnZ())},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto node = Node("w", 3, 4);
+        node->frames = {{0, QD_PackedTransform::FromTransform(Translate(3, 0, 0)), 0},
+                        {10, QD_PackedTransform::FromTransform(Translate(20, 0, 0)), 0}};
+        auto group = MakeGroup({node, Node("other", 100, 2)}, row.group);
+        OpenNodes({group});
+        Doc().SetPath({Doc().m_path[0], group});
+        AddToSelection({node});
+        m_brush.Activate(env.get());
+        m_brush.UpdateGizmo(false);
+        QD_IntBox box = m_brush.m_box;
+        box.max[0] += 2 * m_brush.m_step[0];
+        m_brush.SetBox(box);
+        ASSERT_TRUE(m_brush.OnKeyDown(Key(OS_KEY_ENTER)));
+        const NodeList copies = Selected();
+        ASSERT_EQ(copies.size(), 3u);
+        std::set<std::vector<int>> laterPlaces;
+        for (const auto& c : copies) {
+            ASSERT_EQ(c->frames.size(), 2u);
+            // The current frame's key is the copy's place; the later key lies
+            // 17 along the group's x from it, unturned.
+            EXPECT_EQ(c->frames[0].transform, c->transform);
+            QD_PackedTransform later = c->transform;
+            later.t[0] += 17;
+            EXPECT_EQ(c->frames[1].transform, later);
+            laterPlaces.insert(std::vector<int>(c->frames[1].transform.t, c->frames[1].transform.t + 3));
+        }
+        EXPECT_EQ(laterPlaces.size(), 3u); // at the keyed frame they still stand apart
+        m_brush.Deactivate();
+    }
 }
 
 TEST_F(ObjectWrapBrushTest, CopiesStopAt1024)

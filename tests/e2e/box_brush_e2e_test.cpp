@@ -65,6 +65,16 @@ std::map<int, int> ColumnsOf(const QD_Volume& v, int colour)
     return xs;
 }
 
+// The fixture opened and seen from above a corner; the paint box with every
+// axis locked, so that a click on the model spans the whole edit volume.
+const char* const kOpenAndPaintWholeVolume = "args vox/in.vox\n"
+                                             "orbit scene -30 30 40\n"
+                                             "run set b_type paint\n"
+                                             "run set b_mode box\n"
+                                             "run set b_axis_x 1\n"
+                                             "run set b_axis_y 1\n"
+                                             "run set b_axis_z 1\n";
+
 TEST(BoxBrushE2E, KeptBoxWaitsForEnterAndEscDropsIt)
 {
     std::ofstream script;
@@ -73,13 +83,7 @@ TEST(BoxBrushE2E, KeptBoxWaitsForEnterAndEscDropsIt)
            << "answer file vox/dropped.vox\n"
            << "answer file vox/painted.vox\n"
            << "answer file vox/attached.vox\n"
-           << "args vox/in.vox\n"
-           << "orbit scene -30 30 40\n"
-           << "run set b_type paint\n"
-           << "run set b_mode box\n"
-           << "run set b_axis_x 1\n"
-           << "run set b_axis_y 1\n"
-           << "run set b_axis_z 1\n"
+           << kOpenAndPaintWholeVolume
            // With the gizmo the box stays after the release; ESC drops it.
            << "run set b_gizmo 1\n"
            << "click scene\n"
@@ -186,6 +190,48 @@ TEST(BoxBrushE2E, MirrorAndConsoleEditCommitFirst)
     colours = Histogram(sheared);
     EXPECT_GT(colours[paint], 0);
     EXPECT_GT(colours[kColour], 0);
+    if (HasFailure())
+        std::cout << "---- output ----\n" << outcome.output;
+}
+
+// "cmd redo" while a kept box waits for its commit: committing it would
+// clear the step to redo, so redo refuses with a line and leaves both; after
+// ESC it redoes the undone step.
+TEST(BoxBrushE2E, RedoRefusesWhileABoxIsPending)
+{
+    std::ofstream script;
+    const fs::path dir = PrepareCase("box_brush_redo_e2e", script);
+    script << "answer file vox/redone.vox\n"
+           << kOpenAndPaintWholeVolume
+           << "click scene\n"
+           << "run cmd undo\n"
+           << "dump\n"
+           << "run set b_gizmo 1\n"
+           << "click scene\n"
+           << "run cmd redo\n"
+           << "dump\n"
+           << "key ESC\n"
+           << "run cmd redo\n"
+           << "dump\n"
+           << "run saveas\n";
+    script.close();
+
+    const E2E_Outcome outcome = RunE2ECase("box_brush_redo", (dir / "case.txt").string());
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(DumpCounts(outcome.output, "undo"), (std::vector<int>{0, 0, 1}));
+    EXPECT_EQ(DumpCounts(outcome.output, "redo"), (std::vector<int>{1, 1, 0}));
+    const size_t refused = outcome.output.find("e2e: run failed: cmd redo\n");
+    EXPECT_NE(refused, std::string::npos);
+    EXPECT_NE(outcome.output.find("[Warn] cmd redo : commit (ENTER) or cancel (ESC) the pending edit first\n"),
+              std::string::npos);
+    EXPECT_NE(outcome.output.find("e2e: run ok: cmd redo\n", refused), std::string::npos);
+
+    // The redone step: the whole block painted in one new colour.
+    const QD_Volume redone = ReadSavedVolume(outcome.folder + "vox/redone.vox");
+    const std::map<int, int> colours = Histogram(redone);
+    ASSERT_EQ(colours.size(), 1u);
+    EXPECT_NE(colours.begin()->first, kColour);
+    EXPECT_EQ(colours.begin()->second, 4 * 4 * 4);
     if (HasFailure())
         std::cout << "---- output ----\n" << outcome.output;
 }

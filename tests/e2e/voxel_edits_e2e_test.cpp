@@ -83,6 +83,11 @@ std::vector<Row> Rows()
          {{0, 0, 0, 1}, {1, 0, 0, 2}, {2, 0, 0, 3}, {3, 0, 0, 3}, {4, 0, 0, 2}, {5, 0, 0, 1}}},
         // Layer x moves by x / 2 along y; what leaves the volume is lost.
         {"shear", {5, 8, 1}, shearFixture, {"shear x 0.5"}, true, {5, 8, 1}, {{0, 1, 0, 2}, {2, 2, 0, 3}, {4, 3, 0, 4}}},
+        // Halved, a plate one cell thick keeps one layer: a 20 x 20 block
+        // centred on it.
+        {"plate_half", {40, 40, 1}, CellsWhere({40, 40, 1}, [](int, int, int) { return 4; }), {"scale 0.5"}, true,
+         {40, 40, 1},
+         CellsWhere({40, 40, 1}, [](int x, int y, int) { return x >= 10 && x < 30 && y >= 10 && y < 30 ? 4 : 0; })},
         {"rejected", {3, 1, 1}, row3, {"prim foo", "rot 45", "rot90 x y", "flip 1", "ero 1"}, false, {3, 1, 1}, row3},
     };
 }

@@ -168,6 +168,39 @@ TEST_F(TracerPasses, LitCubeConverges)
     EXPECT_GT(Luminance(a64, 24, 12, 14), 0.05f);
 }
 
+// A photo tile seeds its pixels from a random texture of the tile's size
+// rather than the tracer's own: whatever the size, neighbouring pixels must
+// get independent noise, or the picture shows bands instead of grain.
+TEST_F(TracerPasses, PixelNoiseStaysIndependentForEveryRandomTextureSize)
+{
+    SceneBuilder b;
+    tracer->SetView(LookAt(kEye, kCentre));
+    const int w = 32, h = 32;
+    Prepare(CubeScene(b), w, h);
+    tracer->SetSampleLimit(1024);
+    QD_RenderTarget& t = tracer->m_accum;
+    Restart(t);
+    Trace(t, 1024);
+    const std::vector<float> reference = Read(t);
+    for (const int side : {2048, 256, 32}) {
+        SCOPED_TRACE(side);
+        std::vector<float> values(size_t(side) * size_t(side));
+        LRV_Random random(192758, 293749, 7922517, 8610329);
+        for (float& v : values)
+            v = random.NextFloat();
+        R_Texture noise;
+        const int size[3] = {side, side, 1};
+        noise.SetImage(GL_TEXTURE_2D, GL_R32F, size, GL_RED, GL_FLOAT, values.data());
+        SetTextureParams(noise, GL_REPEAT, GL_REPEAT, GL_REPEAT, GL_NEAREST);
+        Restart(t);
+        Trace(t, 64, false, &noise);
+        const std::vector<float> px = Read(t);
+        noise.Release();
+        EXPECT_GT(MeanAbsDiff(px, reference), 1e-4); // there is noise to measure
+        EXPECT_LT(NeighbourErrorCorrelation(px, reference, w, h), 0.25);
+    }
+}
+
 TEST_F(TracerPasses, EmitterOutshinesADiffuseVoxelOfItsColour)
 {
     SceneBuilder b;
@@ -243,6 +276,28 @@ TEST_F(TracerPasses, ProbeFindsTheCubeTheGroundOrNothing)
     tracer->pt_flags &= ~kPtGround;
     tracer->BuildShader(false);
     EXPECT_EQ(tracer->ProbePixel(LRV_Vec2f(0, 0.95f), 0), (std::array<float, 4>{0, 0, 0, 0}));
+}
+
+// A ray that runs along a slot one cell high between two long rows of
+// voxels crosses one cell per step all the way (no empty block around it is
+// larger); it still reaches the wall behind the rows.
+TEST_F(TracerPasses, ProbeFollowsARayAlongAThousandCellsToTheWallBehind)
+{
+    SceneBuilder b;
+    for (int i = 0; i < 4; ++i)
+        for (int z : {0, 2}) // x -500 .. 500, y 0; the slot is z 1
+            b.Add(SolidModel(250, 1, 1, 50), Translation(-375 + 250 * i, 0, z));
+    b.Add(SolidModel(2, 20, 20, 77), Translation(519, 0, 10)); // the wall, x from 518
+    // Orthographic, so that the probe's ray runs level half a cell above the row.
+    const LRV_Vec3f eye(-530, 0.5f, 1.5f);
+    tracer->SetView(LookAt(eye, LRV_Vec3f(518, 0.5f, 1.5f), true, 4));
+    Prepare(b.Get(), 32, 32);
+    const std::array<float, 4> hit = tracer->ProbePixel(LRV_Vec2f(0, 0), 0);
+    EXPECT_EQ(hit[3], 77);
+    EXPECT_NEAR(hit[0], 518 - eye[0], 0.5f);
+    // The ray passes the row by: straight at it, the probe meets its end.
+    tracer->SetView(LookAt(LRV_Vec3f(-530, 0.5f, 0.5f), LRV_Vec3f(518, 0.5f, 0.5f), true, 4));
+    EXPECT_EQ(tracer->ProbePixel(LRV_Vec2f(0, 0), 0)[3], 50);
 }
 
 TEST_F(TracerPasses, ProgramsAreRebuiltOnlyForAnotherMask)

@@ -386,6 +386,27 @@ TEST_F(PhotoGL, TilesMakeThePictureTheOneTileRenderMakes)
         EXPECT_GT(int(Channel(tiled, x, 0, 1)), int(Channel(tiled, x, 11, 1)) + 50) << x;
 }
 
+// A photo tile binds a random texture of its own size; its pixels still get
+// independent noise: the errors of neighbouring pixels against a photo of
+// many more samples do not correlate.
+TEST_F(PhotoGL, NeighbouringPixelsGetIndependentNoise)
+{
+    const auto floats = [](const LRV_Image& image) {
+        std::vector<float> px(size_t(image.width) * size_t(image.height) * 4);
+        for (size_t i = 0; i < px.size(); ++i)
+            px[i] = float(image.pixels[i]) / 255.0f;
+        return px;
+    };
+    world->Tracer().SetSampleLimit(1024);
+    const LRV_Image reference = Photo(32);
+    world->Tracer().SetSampleLimit(64);
+    const LRV_Image photo = Photo(32);
+    ASSERT_EQ(photo.width, 20);
+    ASSERT_EQ(reference.width, 20);
+    EXPECT_GT(MeanDifference(photo, reference), 0.1); // there is noise to measure
+    EXPECT_LT(NeighbourErrorCorrelation(floats(photo), floats(reference), 20, 12), 0.25);
+}
+
 TEST_F(PhotoGL, AFailedWriteIsSaidAndTheActionEnds)
 {
     world->written->fail = true;

@@ -102,16 +102,18 @@ protected:
         tracer->PrepareMaterialsAndShader();
     }
 
-    // Draws n trace samples of the whole image into a target.
-    void Trace(QD_RenderTarget& target, int n, bool fast = false)
+    // Draws n trace samples of the whole image into a target, seeding the
+    // pixels from the given random texture (the tracer's own by default).
+    void Trace(QD_RenderTarget& target, int n, bool fast = false, const R_Texture* random = nullptr)
     {
+        const R_Texture& noise = random ? *random : tracer->m_texRand;
         const LRV_Vec2i size(target.width, target.height);
         GLEntryTable::glBindFramebuffer(GL_FRAMEBUFFER, target.fbo);
         glViewport(0, 0, size[0], size[1]);
-        tracer->BeginTracePass(tracer->m_traceProgram, tracer->m_texRand, fast);
+        tracer->BeginTracePass(tracer->m_traceProgram, noise, fast);
         for (int i = 0; i < n; ++i)
             tracer->DrawSamplePass(tracer->m_traceProgram, target, size, LRV_Vec2i(0, 0), size);
-        tracer->EndTracePass(tracer->m_texRand);
+        tracer->EndTracePass(noise);
         GLEntryTable::glBindFramebuffer(GL_FRAMEBUFFER, 0);
         glViewport(0, 0, kSize, kSize);
     }
@@ -141,4 +143,30 @@ inline double MeanAbsDiff(const std::vector<float>& a, const std::vector<float>&
             ++n;
         }
     return n ? sum / double(n) : 0;
+}
+
+// Pearson correlation, over every pair of horizontal neighbours, of the
+// luminance errors of a w x h picture of RGBA floats against a reference:
+// near 0 for independent pixel noise, near 1 when neighbours share it.
+inline double NeighbourErrorCorrelation(const std::vector<float>& px, const std::vector<float>& ref, int w, int h)
+{
+    const auto error = [&](int x, int y) {
+        const size_t i = (size_t(y) * size_t(w) + size_t(x)) * 4;
+        double e = 0;
+        const double weights[3] = {0.2126, 0.7152, 0.0722};
+        for (int c = 0; c < 3; ++c)
+            e += weights[c] * (double(px[i + size_t(c)]) - double(ref[i + size_t(c)]));
+        return e;
+    };
+    double sa = 0, sb = 0, saa = 0, sbb = 0, sab = 0, n = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x + 1 < w; ++x) {
+            const double a = error(x, y), b = error(x + 1, y);
+            sa += a, sb += b, saa += a * a, sbb += b * b, sab += a * b, n += 1;
+        }
+    if (n == 0)
+        return 1.0;
+    const double cov = sab / n - (sa / n) * (sb / n);
+    const double va = saa / n - (sa / n) * (sa / n), vb = sbb / n - (sb / n) * (sb / n);
+    return va > 0 && vb > 0 ? cov / std::sqrt(va * vb) : 1.0;
 }

@@ -10,6 +10,8 @@
 #include "scene/node_path.h"
 
 #include <algorithm>
+#include <unordered_set>
+#include <vector>
 
 const LRV_ClassInfo QD_CMD_NewNode::classInfo{"QD_CMD_NewNode", &QD_CMD_AddNodes::classInfo};
 const LRV_ClassInfo QD_CMD_DeleteSelection::classInfo{"QD_CMD_DeleteSelection", &QD_CMD_RemoveNodes::classInfo};
@@ -24,13 +26,32 @@ std::shared_ptr<QD_XformNode> NodeOverModel(const QD_Transform& t, const std::sh
     return std::make_shared<QD_XformNode>(t, std::make_shared<QD_ShapeNode>(model), layer);
 }
 
-// Transform nodes that hold the content and stand in the scene (the root or a
-// group's child); nodes kept only by the history do not count.
+// The node stands in the scene: it is the root, or a group holding it is
+// shown by some node that stands in the scene. A node kept only by the
+// history, or inside a group kept only by it, does not.
+bool StandsInScene(const QD_XformNode* node, const QD_XformNode* root)
+{
+    std::vector<const QD_XformNode*> todo{node};
+    std::unordered_set<const QD_ContentNode*> seen;
+    while (!todo.empty()) {
+        const QD_XformNode* x = todo.back();
+        todo.pop_back();
+        if (x == root)
+            return true;
+        if (!x->parent || !seen.insert(x->parent).second)
+            continue;
+        for (const QD_XformNode* holder : x->parent->GetReferencingNodes())
+            todo.push_back(holder);
+    }
+    return false;
+}
+
+// Transform nodes that hold the content and stand in the scene.
 int PlacedReferences(const QD_ContentNode& content, const QD_XformNode* root)
 {
     int n = 0;
     for (const QD_XformNode* x : content.GetReferencingNodes())
-        n += (x->parent || x == root) ? 1 : 0;
+        n += StandsInScene(x, root) ? 1 : 0;
     return n;
 }
 

@@ -67,6 +67,69 @@ std::shared_ptr<QD_ShapeModel> CroppedCopy(const QD_ShapeModel& model, const QD_
     return copy;
 }
 
+// The model laid into a box of its own cells whose centre (min + extent / 2,
+// the placement rule of a model under its node) lies shift further on: under
+// the node moved by shift its voxels stay where they were. The box holds all
+// of them unless that needs more than 256 cells on an axis.
+std::shared_ptr<QD_ShapeModel> KeptInPlace(const QD_ShapeModel& model, const int32_t shift[3])
+{
+    const QD_IntBox b = model.GetBounds();
+    QD_IntBox box;
+    for (int i = 0; i < 3; ++i) {
+        const int64_t centre = int64_t(model.size[i] / 2) + shift[i];
+        int64_t extent = model.size[i];
+        if (!b.IsEmpty()) {
+            const int64_t below = centre - b.min[i], above = b.max[i] - centre;
+            extent = above > below ? 2 * above - 1 : 2 * below;
+        }
+        extent = std::clamp<int64_t>(extent, 1, kMaxModelSize);
+        box.min[i] = SaturateToInt32(centre - extent / 2);
+        box.max[i] = SaturateToInt32(int64_t(box.min[i]) + extent);
+    }
+    auto copy = std::make_shared<QD_ShapeModel>(model);
+    copy->CropToBox(box);
+    copy->facesDirty = copy->edgesDirty = copy->boundsDirty = 1;
+    return copy;
+}
+
+// The shape's keys after its node moves by shift and its model `was` became
+// `now`: keys of `was` take `now`, every other model is kept in place (each
+// model once). Nothing for a shape without keys.
+void AddKeysKeptInPlace(std::vector<QD_ShapeKeysSwap>& swaps, const std::shared_ptr<QD_ShapeNode>& shape,
+                        const std::shared_ptr<QD_ShapeModel>& was, const std::shared_ptr<QD_ShapeModel>& now,
+                        const int32_t shift[3])
+{
+    if (shape->frames.empty())
+        return;
+    const bool moved = shift[0] != 0 || shift[1] != 0 || shift[2] != 0;
+    std::vector<QD_ShapeKey> keys = shape->frames;
+    std::unordered_map<const QD_ShapeModel*, std::shared_ptr<QD_ShapeModel>> placed;
+    for (QD_ShapeKey& k : keys) {
+        if (k.model && k.model == was) {
+            k.model = now;
+        } else if (k.model && moved) {
+            auto [at, added] = placed.try_emplace(k.model.get());
+            if (added)
+                at->second = KeptInPlace(*k.model, shift);
+            k.model = at->second;
+        }
+    }
+    swaps.push_back({shape, std::move(keys)});
+}
+
+// Exchanges each shape's keys with the list kept for it.
+void SwapKeys(QD_SceneDocument& doc, std::vector<QD_ShapeKeysSwap>& swaps)
+{
+    if (swaps.empty())
+        return;
+    for (QD_ShapeKeysSwap& s : swaps) {
+        std::vector<QD_ShapeKey> current = s.shape->frames;
+        SetShapeFrames(s.shape->frames, s.frames);
+        s.frames = std::move(current);
+    }
+    doc.NotifyChanged(QD_DocChange::Keys);
+}
+
 } // namespace
 
 bool QD_CMD_Resize::ParseArgs(const char* args)
@@ -118,6 +181,7 @@ bool QD_CMD_Resize::Execute()
     if (m_box.IsEmpty() || m_box == old)
         return false;
     const QD_Transform toModel = EditToModelTurn(editor);
+    const std::shared_ptr<QD_ShapeModel> was = m_shape->model;
     editor.Resize(m_box);
     CommitPendingModelEdit();
     // The displacement of the model's centre in the shape's own space.
@@ -125,6 +189,8 @@ bool QD_CMD_Resize::Execute()
     const LRV_Vec3i before = QD_IntBox::Rotated(toModel.r, old).GetCenter();
     for (int i = 0; i < 3; ++i)
         m_shift[i] = SaturateToInt32(int64_t(now[i]) - before[i]);
+    m_keySwaps.clear();
+    AddKeysKeptInPlace(m_keySwaps, m_shape, was, m_shape->model, m_shift);
     m_shape->MarkBoundsDirty();
     RedoImpl();
     return true;
@@ -136,6 +202,7 @@ void QD_CMD_Resize::UndoImpl()
     for (int i = 0; i < 3; ++i)
         back.offset[i] = SaturateToInt32(-int64_t(m_shift[i]));
     m_env->m_document.ResizeNodes({back});
+    SwapKeys(m_env->m_document, m_keySwaps);
 }
 
 void QD_CMD_Resize::RedoImpl()
@@ -143,6 +210,7 @@ void QD_CMD_Resize::RedoImpl()
     QD_ContentOffset shift{m_shape, {}};
     std::copy(m_shift, m_shift + 3, shift.offset);
     m_env->m_document.ResizeNodes({shift});
+    SwapKeys(m_env->m_document, m_keySwaps);
 }
 
 bool QD_CMD_FitShapeSize::Execute()
@@ -207,8 +275,11 @@ bool QD_CMD_FitNodesSize::Execute()
         return false;
 
     m_shifts.clear();
+    m_keySwaps.clear();
     for (const auto& [content, index] : shapes) {
         auto& shape = static_cast<QD_ShapeNode&>(*content);
+        AddKeysKeptInPlace(m_keySwaps, std::static_pointer_cast<QD_ShapeNode>(content), shape.model,
+                           models[index].cropped, models[index].shift);
         shape.SetModel(models[index].cropped);
         QD_ContentOffset shift{content, {}};
         std::copy(models[index].shift, models[index].shift + 3, shift.offset);
@@ -217,6 +288,7 @@ bool QD_CMD_FitNodesSize::Execute()
     }
     doc.NotifyChanged(QD_DocChange::Structure);
     doc.ResizeNodes(m_shifts);
+    SwapKeys(doc, m_keySwaps);
     return true;
 }
 
@@ -226,4 +298,5 @@ void QD_CMD_FitNodesSize::ShiftBack()
         for (int32_t& v : s.offset)
             v = SaturateToInt32(-int64_t(v));
     m_env->m_document.ResizeNodes(m_shifts);
+    SwapKeys(m_env->m_document, m_keySwaps);
 }

@@ -12,15 +12,28 @@
 //                      cropped to its voxels, each shape and each model once,
 //                      models shared with shapes outside the selection left
 //                      as they are for those shapes
+//
+// A shape with keyframes keeps every frame in place: a key that held the
+// resized model gets the new one, and every other key's model is laid into a
+// box that holds all its voxels and moves with the node, so that no frame
+// jumps when the node moves.
 
 #include "editor/command_bases.h"
 #include "editor/scene_document.h"
 #include "scene/int_box.h"
+#include "scene/keyframe.h"
 
 #include <memory>
 #include <vector>
 
 class QD_ShapeNode;
+
+// A keyed shape and a key list to exchange with its own: the undo and redo
+// bodies swap the two lists back and forth.
+struct QD_ShapeKeysSwap {
+    std::shared_ptr<QD_ShapeNode> shape;
+    std::vector<QD_ShapeKey> frames;
+};
 
 class QD_CMD_Resize : public QD_CMD_NodeEdit {
 public:
@@ -38,6 +51,7 @@ public:
     std::shared_ptr<QD_ShapeNode> m_shape;
     QD_IntBox m_box; // the new extent in edit-volume cells (a brush may set it)
     int32_t m_shift[3] = {0, 0, 0};
+    std::vector<QD_ShapeKeysSwap> m_keySwaps; // the open shape's keys, when it has any
 };
 
 class QD_CMD_FitShapeSize : public QD_CMD_Resize {
@@ -61,6 +75,7 @@ public:
     void RedoImpl() override { ShiftBack(); }
 
     std::vector<QD_ContentOffset> m_shifts; // {shape, shift}, zero shifts left out
+    std::vector<QD_ShapeKeysSwap> m_keySwaps; // keyed shapes among the cropped ones
 
 private:
     void ShiftBack();

@@ -26,6 +26,12 @@ bool QD_CMD_Cmd::Execute()
         const auto& stack = undo ? history.undo : history.redo;
         if (stack.empty())
             return true;
+        // Committing a kept box, rotation or size would record a new step
+        // and so clear the steps to redo: refuse, and leave both as they are.
+        if (!undo && env.m_activeBrush && env.m_activeBrush->HasPendingEdit()) {
+            LogWarning("cmd redo : commit (ENTER) or cancel (ESC) the pending edit first");
+            return false;
+        }
         // The command stays alive while the editor's pending links flush.
         const std::shared_ptr<LRV_Command> top = stack.back();
         env.m_document.FlushEditorLinks();

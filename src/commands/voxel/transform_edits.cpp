@@ -119,11 +119,14 @@ float map( vec3 dst_p )
 }
 )";
 
+// Each destination cell samples the source at its low corner, exactly as
+// QD_Volume::Scale does (the same product, floored), so both paths agree and
+// no factor reaches past the source box.
 const char* const kScaleSnippet = R"(
 uniform vec3 inv_scale;
 float map( vec3 dst_p )
 {
-    return voxel( ( dst_p - dst_bound[0] ) * inv_scale + src_bound[0] );
+    return voxel( floor( ( floor( dst_p ) - dst_bound[0] ) * inv_scale ) + src_bound[0] );
 }
 )";
 

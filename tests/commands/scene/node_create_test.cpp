@@ -187,18 +187,28 @@ TEST_F(NodeCreateTest, RefsToObjects)
 }
 
 // A content no other node in the scene shows is not copied, even while the
-// history still holds a deleted node that shows it.
+// history still holds a deleted node that shows it, alone or inside a
+// deleted group.
 TEST_F(NodeCreateTest, RefsToObjectsCountsTheNodesInTheScene)
 {
-    auto shape = std::make_shared<QD_ShapeNode>(MakeModel(LRV_Vec3i(1, 1, 1), {{0, 0, 0}}));
-    auto a = MakeXformNode(QD_Transform(), shape);
-    auto b = MakeXformNode(Translate(10, 0, 0), shape);
-    OpenNodes({a, b}, {b});
-    ASSERT_TRUE(Run("odel"));
-    AddToSelection({a});
-    EXPECT_FALSE(Run("oref2obj"));
-    EXPECT_EQ(a->child, shape);
-    EXPECT_EQ(UndoCount(), 1u);
+    for (const bool inGroup : {false, true}) {
+        SCOPED_TRACE(inGroup ? "inside a deleted group" : "a deleted node");
+        auto shape = std::make_shared<QD_ShapeNode>(MakeModel(LRV_Vec3i(1, 1, 1), {{0, 0, 0}}));
+        auto a = MakeXformNode(QD_Transform(), shape);
+        auto b = MakeXformNode(Translate(10, 0, 0), shape);
+        auto deleted = inGroup ? MakeGroup({b}, Translate(0, 20, 0)) : b;
+        OpenNodes({a, deleted}, {deleted});
+        ASSERT_TRUE(Run("odel"));
+        AddToSelection({a});
+        EXPECT_FALSE(Run("oref2obj"));
+        EXPECT_EQ(a->child, shape);
+        EXPECT_EQ(UndoCount(), 1u);
+        // Back in the scene, the deleted holder shares the content again.
+        ASSERT_TRUE(env->m_history.Undo());
+        AddToSelection({a});
+        EXPECT_TRUE(Run("oref2obj"));
+        EXPECT_NE(a->child, shape);
+    }
 }
 
 } // namespace

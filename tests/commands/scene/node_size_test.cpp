@@ -86,6 +86,68 @@ TEST_F(NodeSizeTest, ResizedVoxelsKeepTheirWorldCells)
     EXPECT_EQ(QD_PackedTransform::ToTransform(m->frames[1].transform), later);
 }
 
+// A shape with keyframes: the node moves for the resized model, and every
+// other key's model moves the other way inside its own cells, so that no
+// frame jumps; all their voxels are kept. Undo brings the keys back.
+TEST_F(NodeSizeTest, KeyedShapesKeepEveryFrameInPlace)
+{
+    struct Row {
+        const char* name;
+        bool open; // with the model open, else in the group with the node selected
+        const char* line;
+    } rows[] = {
+        {"size", true, "size 4 6 4"},
+        {"shrink with the model open", true, "shrink"},
+        {"shrink in the group", false, "shrink"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        // Frame 0: voxels in the middle of 6 x 8 x 10 only; frame 10: the
+        // whole box; frame 20: a model of another size.
+        auto middle = std::make_shared<QD_ShapeModel>(LRV_Vec3i(6, 8, 10));
+        for (int z = 3; z <= 8; ++z)
+            for (int y = 2; y <= 6; ++y)
+                for (int x = 1; x <= 4; ++x)
+                    middle->voxels.Push(PackVoxel(x, y, z, 1 + (x + 3 * y + 7 * z) % 200));
+        const std::shared_ptr<QD_ShapeModel> keyed[3] = {middle, Striped(LRV_Vec3i(6, 8, 10)),
+                                                         Striped(LRV_Vec3i(3, 9, 5))};
+        QD_Transform turned = QuarterTurnZ();
+        turned.t[0] = 5;
+        turned.t[2] = 8;
+        auto shape = std::make_shared<QD_ShapeNode>(middle);
+        shape->frames = {QD_ShapeKey{0, keyed[0]}, QD_ShapeKey{10, keyed[1]}, QD_ShapeKey{20, keyed[2]}};
+        auto m = MakeXformNode(turned, shape);
+        Open(MakeScene({m, MakeShape(FilledCube(2, 1), Translate(40, 0, 0))}));
+        if (row.open)
+            Doc().SetPath({Doc().m_path[0], m});
+        else
+            Select({0});
+        ASSERT_EQ(Doc().IsShapeOpen(), row.open);
+
+        ASSERT_TRUE(Run(row.line));
+        const std::shared_ptr<QD_ShapeModel> resized = shape->model;
+        EXPECT_NE(resized, middle);
+        EXPECT_FALSE(Doc().HasUnrecordedFrames()); // the current key holds the new model
+        for (int k : {1, 2}) {
+            SCOPED_TRACE(k);
+            ASSERT_TRUE(env->ChangeFrame(10 * k));
+            EXPECT_EQ(WorldCells(TransformOf(m), *shape->model), WorldCells(turned, *keyed[k]));
+        }
+        ASSERT_TRUE(env->ChangeFrame(0));
+        EXPECT_EQ(shape->model, resized);
+
+        ASSERT_TRUE(env->m_history.Undo());
+        EXPECT_EQ(shape->model, middle);
+        EXPECT_EQ(TransformOf(m), turned);
+        ASSERT_TRUE(env->ChangeFrame(10));
+        EXPECT_EQ(shape->model, keyed[1]);
+        EXPECT_EQ(TransformOf(m), turned);
+        ASSERT_TRUE(env->ChangeFrame(0));
+        ASSERT_TRUE(env->m_history.Redo());
+        EXPECT_EQ(shape->model, resized);
+    }
+}
+
 // A model shared with a shape outside the selection stays whole for it; a
 // shape with keys of its own moves its node's current place only.
 TEST_F(NodeSizeTest, ShrinkCropsCopiesOfSharedModels)

@@ -121,7 +121,7 @@ TEST_F(GpuEditTest, EveryProgramMatchesItsCpuPath)
 {
     const char* const lines[] = {
         "fill 9", "rev 4", "del_col 3", "dil", "dil +y -x", "ero", "ero z", "prim elli", "prim cyli", "prim cone",
-        "prim pyra", "flip x", "flip yz", "loop x 2 y -1 z 4", "scale 2", "scale 1 3 2", "x2", "xh", "shear x 0.5",
+        "prim pyra", "flip x", "flip yz", "loop x 2 y -1 z 4", "scale 2", "scale 1 3 2", "scale 0.5", "scale 0.3", "scale 0.7 1.5 0.45", "scale x 2.5 z 0.6", "scale 1.3", "x2", "xh", "shear x 0.5",
         "shear z 1 -1", "shear y -0.25 0.75", "rot z 90", "rot x 180", "rot y -90", "rot90 x", "rot90 y", "rot90 z",
         "repeat 2", "repeat x -3 y 2", "repeat z -0.5", "mir", "mir y", "mir z", "dia", "dia x", "dia y",
     };
@@ -136,6 +136,36 @@ TEST_F(GpuEditTest, EveryProgramMatchesItsCpuPath)
             EXPECT_EQ(gpu.base, cpu.base);
             EXPECT_EQ(gpu.selection, cpu.selection);
         }
+}
+
+// Scaling down boxes with odd extents: the program samples inside the
+// source box like the CPU path, so thin plates keep their voxels.
+TEST_F(GpuEditTest, ScalingBelowOneKeepsTheVoxelsOfOddExtents)
+{
+    struct Case {
+        LRV_Vec3i size;
+        const char* line;
+        int voxels;
+    };
+    const Case cases[] = {
+        {{40, 40, 1}, "scale 0.5", 400},
+        {{41, 1, 3}, "scale 0.5", 21 * 1 * 2},
+        {{5, 7, 9}, "scale 0.3", 2 * 2 * 3},
+        {{3, 3, 1}, "scale 0.4 0.6 0.9", 1 * 2 * 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.size[0] << "x" << c.size[1] << "x" << c.size[2] << " " << c.line);
+        for (bool gpu : {false, true}) {
+            OpenFull(c.size, 7);
+            g_editorGlobals.m_gpuEdit = gpu ? 1 : 0;
+            renderer->m_mapTargets[0].Release();
+            EXPECT_TRUE(RunLine(c.line)) << (gpu ? "gpu" : "cpu");
+            if (gpu) {
+                EXPECT_NE(renderer->m_mapTargets[0].id, 0u) << "no map pass ran";
+            }
+            EXPECT_EQ(CountSet(Base()), c.voxels) << (gpu ? "gpu" : "cpu");
+        }
+    }
 }
 
 // A map pass that cannot run (here: a target GL cannot draw into) leaves the
