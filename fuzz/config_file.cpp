@@ -15,15 +15,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     QD_EditorGlobals g("/program/");
     LoadConfigText(g, text.c_str());
 
+    // Every float is a number within its range, whatever the text.
+    using G = QD_EditorGlobals;
     const float lo = g.m_uiScaleRange[0], hi = g.m_uiScaleRange[1];
-    // NaN settings would fail every comparison; a clamp must not let one through.
-    if (std::isfinite(lo) && std::isfinite(hi)) {
-        Check(lo >= 0.1f && hi >= lo);
-        // A scale that was read is clamped to the range in force; without
-        // one the default stays (the "ui" command clamps it at start-up).
-        if (std::isfinite(g.m_uiScale) && g.m_uiScale != 1.0f)
-            Check(g.m_uiScale >= lo && g.m_uiScale <= hi);
-    }
+    Check(lo >= G::kMinUiScale && hi >= lo && hi <= G::kMaxUiScale);
+    // A scale that was read is clamped to the range in force; without one
+    // the default stays (the "ui" command clamps it at start-up).
+    Check(std::isfinite(g.m_uiScale));
+    if (g.m_uiScale != 1.0f)
+        Check(g.m_uiScale >= lo && g.m_uiScale <= hi);
+    Check(g.m_bgFade >= 0.0f && g.m_bgFade <= 1.0f);
+    for (float c : g.m_ambientColor)
+        Check(c >= 0.0f && c <= G::kMaxAmbient);
     for (int mb : {g.m_sparseBufferMB, g.m_denseBufferMB})
         Check(mb >= 16 && mb <= 1024 && (mb & (mb - 1)) == 0);
     Check(g.m_gpuEdit == 0 || g.m_gpuEdit == 1);

@@ -1,6 +1,7 @@
 // Material dictionaries come from scene files and settings files: whatever
 // they hold, the record read from them must be a valid, clamped material.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -31,9 +32,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (index == 256 && m.type != 0 && m.type != 3)
             __builtin_trap();
         for (float p : m.params)
-            if (std::isnan(p))
+            if (!std::isfinite(p))
                 __builtin_trap();
-        // Writing the record and reading it back gives the same type and medium.
+        // Writing the record and reading it back gives the same record
+        // (each number to the six digits it is written with).
         std::vector<std::pair<std::string, std::string>> pairs;
         WriteMaterialDict(m, pairs);
         LRV_Dict again(pairs.begin(), pairs.end());
@@ -41,6 +43,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         ReadMaterialDict(back, again, index);
         if (back.type != m.type || back.mediaType != m.mediaType)
             __builtin_trap();
+        for (int i = 0; i < kMtlParamCount; ++i)
+            if (!(std::fabs(back.params[i] - m.params[i]) <= 1e-5f * std::max(1.0f, std::fabs(m.params[i]))))
+                __builtin_trap();
     }
     return 0;
 }

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 bool GetPolygonRange(const LRV_Polygon& poly, int axis, float& min, float& max)
 {
@@ -156,8 +157,8 @@ int64_t CellBound(const LRV_Polygon& w)
     return int64_t(4.0 * area + 10.0 * perimeter) + 32;
 }
 
-// Appends the cells of a planar piece lying within the limits, at most bound.
-void FillPiece(LRV_Polygon& w, int64_t bound, LRV_Array<LRV_Vec3i>& cells)
+// Gives the cells of a planar piece lying within the limits, at most bound.
+void FillPiece(LRV_Polygon& w, int64_t bound, LRV_CellRowSink& sink)
 {
     LRV_Polygon slab, row, rest;
     float lo, hi;
@@ -179,9 +180,7 @@ void FillPiece(LRV_Polygon& w, int64_t bound, LRV_Array<LRV_Vec3i>& cells)
             const int xhi = int(std::min<int64_t>(int64_t(std::floor(hi)), xlo + bound - 1));
             if (xhi < xlo)
                 return;
-            ReserveMore(cells, xhi - xlo + 1);
-            for (int x = xlo; x <= xhi; ++x)
-                cells.Push(LRV_Vec3i(x, y, z));
+            sink.Row(xlo, xhi, y, z);
             bound -= xhi - xlo + 1;
         }
     }
@@ -189,7 +188,20 @@ void FillPiece(LRV_Polygon& w, int64_t bound, LRV_Array<LRV_Vec3i>& cells)
 
 }  // namespace
 
-void VoxelizePolygon(int count, const LRV_Vec3f* vertices, LRV_Array<LRV_Vec3i>& cells)
+bool LRV_PolygonVoxelizer::Corners::operator==(const Corners& o) const
+{
+    return std::memcmp(bits, o.bits, sizeof bits) == 0;
+}
+
+size_t LRV_PolygonVoxelizer::CornersHash::operator()(const Corners& c) const
+{
+    uint64_t h = 1469598103934665603ull;
+    for (uint32_t b : c.bits)
+        h = (h ^ b) * 1099511628211ull;
+    return size_t(h ^ (h >> 29));
+}
+
+void LRV_PolygonVoxelizer::Add(int count, const LRV_Vec3f* vertices, LRV_CellRowSink& sink)
 {
     if (count <= 0 || !vertices)
         return;
@@ -197,11 +209,39 @@ void VoxelizePolygon(int count, const LRV_Vec3f* vertices, LRV_Array<LRV_Vec3i>&
         for (int k = 0; k < 3; ++k)
             if (!std::isfinite(vertices[i][k]))
                 return;
-    // Triangles are planar whatever the polygon is; a point or a segment is
-    // taken as it is.
-    LRV_Polygon w;
+    auto same = [](const LRV_Vec3f& a, const LRV_Vec3f& b) { return a[0] == b[0] && a[1] == b[1] && a[2] == b[2]; };
+    auto corners = [&](int t, const LRV_Vec3f* out[3]) {
+        out[0] = &vertices[0];
+        out[1] = &vertices[count < 3 ? std::min(1, count - 1) : t + 1];
+        out[2] = &vertices[count < 3 ? count - 1 : t + 2];
+    };
+    auto degenerate = [&](const LRV_Vec3f* const c[3]) {
+        return same(*c[0], *c[1]) || same(*c[1], *c[2]) || same(*c[0], *c[2]);
+    };
     const int pieces = count < 3 ? 1 : count - 2;
+    bool anyProper = false;
+    for (int t = 0; t < pieces && !anyProper; ++t) {
+        const LRV_Vec3f* c[3];
+        corners(t, c);
+        anyProper = !degenerate(c);
+    }
+    LRV_Polygon w;
     for (int t = 0; t < pieces; ++t) {
+        const LRV_Vec3f* c[3];
+        corners(t, c);
+        if (anyProper && degenerate(c))
+            continue;
+        // The same three positions in any order cover the same cells.
+        std::sort(c, c + 3, [](const LRV_Vec3f* a, const LRV_Vec3f* b) {
+            return std::lexicographical_compare(a->v, a->v + 3, b->v, b->v + 3);
+        });
+        Corners key;
+        for (int i = 0; i < 3; ++i)
+            std::memcpy(&key.bits[3 * i], c[i]->v, sizeof key.bits[0] * 3);
+        if (!m_done.insert(key).second)
+            continue;
+        // Triangles are planar whatever the polygon is; a point or a segment
+        // is taken as it is.
         w.Resize(0);
         if (count < 3) {
             for (int i = 0; i < count; ++i)
@@ -213,6 +253,21 @@ void VoxelizePolygon(int count, const LRV_Vec3f* vertices, LRV_Array<LRV_Vec3i>&
         }
         if (!ClipToLimits(w))
             continue;
-        FillPiece(w, CellBound(w), cells);
+        FillPiece(w, CellBound(w), sink);
     }
+}
+
+void VoxelizePolygon(int count, const LRV_Vec3f* vertices, LRV_Array<LRV_Vec3i>& cells)
+{
+    struct Append : LRV_CellRowSink {
+        LRV_Array<LRV_Vec3i>& cells;
+        explicit Append(LRV_Array<LRV_Vec3i>& c) : cells(c) {}
+        void Row(int xlo, int xhi, int y, int z) override
+        {
+            ReserveMore(cells, xhi - xlo + 1);
+            for (int x = xlo; x <= xhi; ++x)
+                cells.Push(LRV_Vec3i(x, y, z));
+        }
+    } append(cells);
+    LRV_PolygonVoxelizer().Add(count, vertices, append);
 }

@@ -6,6 +6,10 @@
 #include "base/array.h"
 #include "base/vec.h"
 
+#include <cstddef>
+#include <cstdint>
+#include <unordered_set>
+
 // Vertices in order, the last joined to the first.
 using LRV_Polygon = LRV_Array<LRV_Vec3f>;
 
@@ -22,15 +26,46 @@ bool GetPolygonRange(const LRV_Polygon& poly, int axis, float& min, float& max);
 int SplitPolygonByPlane(const LRV_Polygon& poly, int axis, float position, float epsilon, LRV_Polygon& below,
                         LRV_Polygon& above);
 
-// Appends, without clearing or removing duplicates, every cell (x, y, z) the
-// polygon covers. The polygon is split into the triangles of the fan from its
-// first vertex (each one planar, whatever the polygon is); each triangle gives
-// its cells with z slabs outermost, then y rows, then x. A piece that meets a
-// cut plane only from below stays in the lower slab or row; the x range of a
-// row is inclusive. Only the part within [-kVoxelizeLimit, kVoxelizeLimit + 1]
-// on every axis is voxelised, and a triangle never gives more cells than its
-// clipped area and perimeter allow (about 4 per unit of area and 10 per unit
-// of perimeter). A polygon with a non-finite vertex covers nothing.
+// Receives the cells of voxelised pieces a row at a time: x from xlo to xhi
+// (inclusive) at y, z.
+class LRV_CellRowSink {
+public:
+    virtual ~LRV_CellRowSink() = default;
+    virtual void Row(int xlo, int xhi, int y, int z) = 0;
+};
+
+// Voxelises polygons one after another. Each polygon is split into the
+// triangles of the fan from its first vertex (each one planar, whatever the
+// polygon is); each triangle gives its cells with z slabs outermost, then y
+// rows, then x. A piece that meets a cut plane only from below stays in the
+// lower slab or row; the x range of a row is inclusive. A polygon of one or
+// two vertices is taken as the point or segment it is. Only the part within
+// [-kVoxelizeLimit, kVoxelizeLimit + 1] on every axis is voxelised, and a
+// triangle never gives more cells than its clipped area and perimeter allow
+// (about 4 per unit of area and 10 per unit of perimeter). A polygon with a
+// non-finite vertex covers nothing.
+//
+// The work is bounded by what the polygons can cover: a triangle whose
+// corners (as a set of positions) this object has voxelised before gives
+// nothing again, and a triangle with two equal corners is left out of a
+// polygon that has a triangle with three different ones.
+class LRV_PolygonVoxelizer {
+public:
+    void Add(int count, const LRV_Vec3f* vertices, LRV_CellRowSink& sink);
+
+private:
+    struct Corners {
+        uint32_t bits[9];
+        bool operator==(const Corners& o) const;
+    };
+    struct CornersHash {
+        size_t operator()(const Corners& c) const;
+    };
+    std::unordered_set<Corners, CornersHash> m_done;
+};
+
+// Appends, without clearing, the cells of one polygon as a fresh
+// LRV_PolygonVoxelizer gives them.
 void VoxelizePolygon(int count, const LRV_Vec3f* vertices, LRV_Array<LRV_Vec3i>& cells);
 
 constexpr int kVoxelizeLimit = 512;  // twice the largest model axis

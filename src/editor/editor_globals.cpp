@@ -8,6 +8,7 @@
 #include "platform/file_system.h"
 
 #include <algorithm>
+#include <cmath>
 
 QD_EditorGlobals g_editorGlobals;
 
@@ -74,32 +75,49 @@ int BufferSize(int mb)
     return p;
 }
 
+// The value's numbers clamped into [lo, hi]; false, writing nothing, when one
+// is not a number (so infinities land on an end and NaN never gets in).
+template <typename Parse>
+bool ReadClamped(Parse parse, const std::string& text, float* out, int n, float lo, float hi)
+{
+    float v[3];
+    if (!parse(text, v))
+        return false;
+    for (int i = 0; i < n; ++i)
+        if (std::isnan(v[i]))
+            return false;
+    for (int i = 0; i < n; ++i)
+        out[i] = std::clamp(v[i], lo, hi);
+    return true;
+}
+
 void ReadView(QD_EditorGlobals& g, const LRV_TreeNode& view)
 {
+    using G = QD_EditorGlobals;
+    auto one = [](const std::string& t, float* v) { return ParseFloat(t, v); };
+    auto two = [](const std::string& t, float* v) { return ParseVec2(t, v); };
+    auto three = [](const std::string& t, float* v) {
+        LRV_Vec3f c;
+        if (!ParseVec3(t, &c))
+            return false;
+        std::copy(c.v, c.v + 3, v);
+        return true;
+    };
     float range[2];
-    if (ParseVec2(view.FindChild("ui_scale_range").GetText(), range)) {
-        range[0] = std::max(range[0], 0.1f);
+    if (ReadClamped(two, view.FindChild("ui_scale_range").GetText(), range, 2, G::kMinUiScale, G::kMaxUiScale)) {
         if (range[0] > range[1])
             range[1] = range[0];
         g.m_uiScaleRange[0] = range[0];
         g.m_uiScaleRange[1] = range[1];
     }
     float scale;
-    if (ParseFloat(view.FindChild("ui_scale").GetText(), &scale)) {
-        if (scale < g.m_uiScaleRange[0])
-            scale = g.m_uiScaleRange[0];
-        else if (scale > g.m_uiScaleRange[1])
-            scale = g.m_uiScaleRange[1];
+    if (ReadClamped(one, view.FindChild("ui_scale").GetText(), &scale, 1, g.m_uiScaleRange[0], g.m_uiScaleRange[1]))
         g.m_uiScale = scale;
-    }
     ParseColor(view.FindChild("ground_color").GetText(), &g.m_groundColor);
     ParseColor(view.FindChild("edge_color").GetText(), &g.m_edgeColor);
     ParseColor(view.FindChild("bg_color").GetText(), &g.m_bgColor);
-    ParseFloat(view.FindChild("bg_fade").GetText(), &g.m_bgFade);
-    LRV_Vec3f ambient;
-    if (ParseVec3(view.FindChild("ambient_color").GetText(), &ambient))
-        for (int i = 0; i < 3; ++i)
-            g.m_ambientColor[i] = ambient[i];
+    ReadClamped(one, view.FindChild("bg_fade").GetText(), &g.m_bgFade, 1, 0.0f, 1.0f);
+    ReadClamped(three, view.FindChild("ambient_color").GetText(), g.m_ambientColor, 3, 0.0f, G::kMaxAmbient);
 }
 
 void ReadRender(QD_EditorGlobals& g, const LRV_TreeNode& render)

@@ -43,6 +43,10 @@ struct QD_EditorGlobals {
     std::string m_snapshotFolder;  // export/      dir_snapshot
 
     // ---- "config.txt" values ----
+    // Every float read from the file is a number within these before use
+    // (one that is not a number keeps the value in force).
+    static constexpr float kMinUiScale = 0.1f, kMaxUiScale = 8.0f;
+    static constexpr float kMaxAmbient = 16.0f; // each component, from 0
     float m_uiScaleRange[2] = {0.5f, 4.0f};
     float m_uiScale = 1.0f;
     LRV_RGBA8 m_groundColor{60, 60, 60, 150};

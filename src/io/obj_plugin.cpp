@@ -13,6 +13,7 @@
 #include "scene/palette_model.h"
 #include "scene/volume.h"
 
+#include <algorithm>
 #include <cmath>
 
 std::string ObjFileName(const std::string& path)
@@ -60,12 +61,30 @@ bool QD_Plugin_OBJ::VoxelizeMesh(LRV_ObjMesh& mesh, QD_Model& model) const
             return false;
         }
 
-    LRV_BitGrid taken(s[0], s[1], s[2]);
     // The voxel list replaces whatever the model held, packed cells too.
     std::vector<uint8_t>().swap(model.packed);
     model.voxels.Resize(0);
     model.voxels.Reserve(s[0] * s[1] * s[2]);
-    LRV_Array<LRV_Vec3i> cells;
+    // Cells are marked in the model's grid as the faces give them, each one
+    // listed the first time: memory stays that of the grid whatever the file.
+    struct MarkCells : LRV_CellRowSink {
+        LRV_BitGrid taken;
+        QD_Model& model;
+        MarkCells(const LRV_Vec3i& size, QD_Model& m) : taken(size[0], size[1], size[2]), model(m) {}
+        void Row(int xlo, int xhi, int y, int z) override
+        {
+            if (!taken.Contains(0, y, z))
+                return;
+            xlo = std::max(xlo, 0);
+            xhi = std::min(xhi, model.size[0] - 1);
+            for (int x = xlo; x <= xhi; ++x)
+                if (!taken.Get(x, y, z)) {
+                    taken.Set(x, y, z);
+                    model.voxels.Push(PackVoxel(x, y, z, 0));
+                }
+        }
+    } mark(s, model);
+    LRV_PolygonVoxelizer voxelizer;
     LRV_Array<LRV_Vec3f> corners;
     for (int f = 0; f < mesh.FaceCount(); ++f) {
         corners.Resize(0);
@@ -74,14 +93,7 @@ bool QD_Plugin_OBJ::VoxelizeMesh(LRV_ObjMesh& mesh, QD_Model& model) const
             if (index >= 0 && index < mesh.vertices.count)
                 corners.Push(mesh.vertices[index]);
         }
-        cells.Resize(0);
-        VoxelizePolygon(corners.count, corners.data, cells);
-        for (const LRV_Vec3i& c : cells) {
-            if (!taken.Contains(c[0], c[1], c[2]) || taken.Get(c[0], c[1], c[2]))
-                continue;
-            taken.Set(c[0], c[1], c[2]);
-            model.voxels.Push(PackVoxel(c[0], c[1], c[2], 0));
-        }
+        voxelizer.Add(corners.count, corners.data, mark);
     }
 
     const QD_IntBox bounds = model.GetBounds();

@@ -74,31 +74,44 @@ void QD_Material::SetDefaults()
         records[size_t(i)] = DefaultMaterial(i);
 }
 
+namespace {
+
+// Every parameter into its finite range; a NaN takes its neutral value.
+void ClampParams(float* p)
+{
+    for (int i = 0; i < kMtlParamCount; ++i)
+        if (std::isnan(p[i]))
+            p[i] = NeutralValue(i);
+    for (int i : {kMtlTrans, kMtlMetal, kMtlRough, kMtlEmit, kMtlLdr})
+        p[i] = std::clamp(p[i], 0.0f, 1.0f);
+    p[kMtlRi] = std::clamp(p[kMtlRi], 1.0f, kMaxMaterialRi);
+    p[kMtlSp] = std::clamp(p[kMtlSp], 0.0f, kMaxMaterialSp);
+    p[kMtlD] = std::clamp(p[kMtlD], 0.0f, kMaxMaterialD);
+    p[kMtlFlux] = std::clamp(p[kMtlFlux], 0.0f, kMaxMaterialFlux);
+    p[kMtlG] = std::clamp(p[kMtlG], -0.9f, 0.9f);
+}
+
+} // namespace
+
 void ValidateMaterial(qd_mtl_t& m, int index)
 {
     if (uint32_t(m.type) > 5)
         m.type = 0;
     if (uint32_t(m.mediaType) > 3)
         m.mediaType = 0;
-    float* p = m.params;
-    // A NaN parameter takes its neutral value; the clamps below keep it out.
-    for (int i = 0; i < kMtlParamCount; ++i)
-        if (std::isnan(p[i]))
-            p[i] = NeutralValue(i);
-    for (int i : {kMtlTrans, kMtlMetal, kMtlRough, kMtlEmit, kMtlLdr})
-        p[i] = p[i] < 0.0f ? 0.0f : std::min(1.0f, p[i]);
-    p[kMtlRi] = std::max(1.0f, p[kMtlRi]);
-    for (int i : {kMtlSp, kMtlD, kMtlFlux})
-        p[i] = std::max(0.0f, p[i]);
-    p[kMtlG] = p[kMtlG] < -0.9f ? -0.9f : std::min(0.9f, p[kMtlG]);
+    ClampParams(m.params);
     if (index == 0)
         m = DefaultMaterial(0);
     else if (index == 256 && m.type != 0 && m.type != 3)
         m.type = 0;
 }
 
-void WriteMaterialDict(const qd_mtl_t& m, std::vector<std::pair<std::string, std::string>>& out)
+void WriteMaterialDict(const qd_mtl_t& record, std::vector<std::pair<std::string, std::string>>& out)
 {
+    // Only what the reader takes back: a value out of range (or not a
+    // number) is written as the reader would have clamped it.
+    qd_mtl_t m = record;
+    ClampParams(m.params);
     if (m.type != 0 && uint32_t(m.type) <= 5)
         out.emplace_back("_type", QD_MaterialTypeNames[m.type]);
     if (m.mediaType != 0 && uint32_t(m.mediaType) <= 3) {

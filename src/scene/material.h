@@ -37,6 +37,13 @@ extern const char* const QD_MaterialTypeNames[7];
 extern const char* const QD_MediaTypeNames[5];
 extern const char* const QD_MaterialParamKeys[11];
 
+// Upper ends of the open-ended parameters (the ranges of the material panel),
+// so that every number a record holds, and a file gets, is finite.
+constexpr float kMaxMaterialRi = 10.0f;
+constexpr float kMaxMaterialSp = 10.0f;
+constexpr float kMaxMaterialD = 9999.0f;
+constexpr float kMaxMaterialFlux = 4.0f;
+
 // The table of materials shared by the editor, the path tracer and the scene
 // file: record i belongs to palette index i (1..255); record 0 is fixed and
 // record 256 is one further record stored with the scene.
@@ -55,7 +62,8 @@ struct QD_Material {
 qd_mtl_t DefaultMaterial(int index);
 // Clamps a record in place; index selects the rules of records 0 and 256.
 void ValidateMaterial(qd_mtl_t& m, int index);
-// Appends the record's pairs (only those that differ from neutral values).
+// Appends the record's pairs (only those that differ from neutral values),
+// its parameters clamped as ValidateMaterial clamps them.
 void WriteMaterialDict(const qd_mtl_t& m, std::vector<std::pair<std::string, std::string>>& out);
 // Replaces m with the record the dictionary describes (also reading the keys
 // of the older material model), then validates it.

@@ -7,7 +7,6 @@
 #include "scene/palette.h"
 #include "scene/palette_model.h"
 #include "scene/scene.h"
-#include "scene/traversal.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -164,6 +163,10 @@ struct SceneReader {
     LRV_XiffReader& r;
     std::vector<std::shared_ptr<QD_ShapeModel>> models;
     std::vector<std::shared_ptr<QD_Node>> nodes;
+    // For each transform node slot: the node chunk (counted in file order)
+    // that set its child, and the one that put it in a group; -1 before.
+    std::vector<int> childRead, memberRead;
+    int chunkCount = 0;
 
     int Slots() const { return static_cast<int>(nodes.size()); }
     int Layers() const { return static_cast<int>(scene.layers.size()); }
@@ -187,7 +190,12 @@ struct SceneReader {
     void ReadLayer();
     // Takes a node out of the graph and empties its slot.
     void DropNode(int id);
+    void BreakCycles();
     void LimitDepth();
+    // Unlinks every node the scene does not reach, so that letting go of the
+    // slots frees each one by itself: a detached chain freed from its top
+    // would free every level inside the one before.
+    void ReleaseDetached();
 };
 
 void SceneReader::DropNode(int id)
@@ -210,6 +218,7 @@ void SceneReader::DropNode(int id)
 
 void SceneReader::ReadXform()
 {
+    ++chunkCount;
     int32_t id = -1;
     r.ReadInt32(id);
     QD_XformNode* x = Xform(id);
@@ -250,10 +259,9 @@ void SceneReader::ReadXform()
     auto child = Content(childId);
     if (!child) {
         VoxError("vox error: xform node: invalid content: %d: %d\n", id, childId);
-    } else if (x->parent && ContainsNode(child.get(), x->parent)) {
-        VoxError("vox error: xform node: cyclic content: %d: %d\n", id, childId);
     } else {
         x->SetChild(child);
+        childRead[static_cast<size_t>(id)] = chunkCount;
     }
 
     int32_t reserved;
@@ -302,6 +310,7 @@ void SceneReader::ReadXform()
 
 void SceneReader::ReadGroup()
 {
+    ++chunkCount;
     int32_t id = -1;
     r.ReadInt32(id);
     auto group = std::dynamic_pointer_cast<QD_GroupNode>(Content(id));
@@ -332,10 +341,9 @@ void SceneReader::ReadGroup()
             VoxError("vox error: group node: invalid xform node: %d: %d\n", id, childId);
         } else if (x->mark) {
             VoxError("vox error: group node: duplicated xform node: %d: %d\n", id, childId);
-        } else if (x->child && ContainsNode(x->child.get(), group.get())) {
-            VoxError("vox error: group node: cyclic xform node: %d: %d\n", id, childId);
         } else {
             x->mark = 1;
+            memberRead[static_cast<size_t>(childId)] = chunkCount;
             list.push_back(std::static_pointer_cast<QD_XformNode>(nodes[static_cast<size_t>(childId)]));
         }
     }
@@ -422,6 +430,112 @@ void SceneReader::ReadLayer()
     it = attrs.find("_color");
     if (it != attrs.end() && !it->second.empty())
         ParseColor(it->second, &layer.colour);
+}
+
+// Links are taken as read; a cycle is found here, in one depth-first walk over
+// the whole graph that colours each content once (open while its subtree is
+// walked, done after), so the load stays linear in nodes and links whatever
+// order the chunks come in. A link that reaches an open group closes a cycle:
+// of the transform node's two links (its place in the group, its child) the
+// one read later goes, as if it had been refused when it was read.
+void SceneReader::BreakCycles()
+{
+    enum : uint8_t { kNew, kOpen, kDone };
+    std::vector<uint8_t> colour(nodes.size(), kNew);
+    auto slot = [&](const QD_ContentNode* c) -> uint8_t* {
+        const int id = c ? c->id : -1;
+        return id >= 0 && id < Slots() && nodes[static_cast<size_t>(id)].get() == c ? &colour[static_cast<size_t>(id)]
+                                                                                  : nullptr;
+    };
+    struct Open {
+        QD_GroupNode* group;
+        size_t next;
+    };
+    std::vector<Open> stack;
+    std::vector<std::pair<QD_GroupNode*, QD_XformNode*>> cutPlaces;
+    auto walk = [&](QD_ContentNode* start) {
+        uint8_t* c = slot(start);
+        if (!c || *c != kNew || !start->IsKindOf<QD_GroupNode>())
+            return;
+        *c = kOpen;
+        stack.push_back({static_cast<QD_GroupNode*>(start), 0});
+        while (!stack.empty()) {
+            Open& top = stack.back();
+            if (top.next == top.group->children.size()) {
+                *slot(top.group) = kDone;
+                stack.pop_back();
+                continue;
+            }
+            QD_GroupNode* group = top.group;
+            QD_XformNode* x = group->children[top.next++].get();
+            QD_ContentNode* child = x ? x->child.get() : nullptr;
+            uint8_t* cc = child && child->IsKindOf<QD_GroupNode>() ? slot(child) : nullptr;
+            if (!cc || *cc == kDone)
+                continue;
+            if (*cc == kNew) {
+                *cc = kOpen;
+                stack.push_back({static_cast<QD_GroupNode*>(child), 0});
+                continue;
+            }
+            const auto xid = static_cast<size_t>(x->id);
+            if (memberRead[xid] > childRead[xid]) {
+                VoxError("vox error: group node: cyclic xform node: %d: %d\n", group->id, x->id);
+                cutPlaces.emplace_back(group, x);
+            } else {
+                VoxError("vox error: xform node: cyclic content: %d: %d\n", x->id, child->id);
+                x->SetChild(nullptr);
+            }
+        }
+    };
+    if (!nodes.empty())
+        if (QD_XformNode* root = Xform(0))
+            walk(root->child.get());
+    for (const auto& n : nodes)
+        if (n && n->IsKindOf<QD_GroupNode>())
+            walk(static_cast<QD_ContentNode*>(n.get()));
+
+    // The places are taken out group by group, each group's list rebuilt once.
+    std::unordered_set<QD_XformNode*> cut;
+    for (const auto& [group, x] : cutPlaces)
+        cut.insert(x);
+    std::unordered_set<QD_GroupNode*> rebuilt;
+    for (const auto& [group, x] : cutPlaces) {
+        if (!rebuilt.insert(group).second)
+            continue;
+        std::vector<int> at;
+        for (size_t i = 0; i < group->children.size(); ++i)
+            if (cut.count(group->children[i].get()))
+                at.push_back(static_cast<int>(i));
+        group->RemoveChildrenAt(at, QD_PackedTransform());
+    }
+}
+
+void SceneReader::ReleaseDetached()
+{
+    std::unordered_set<const QD_Node*> reached;
+    std::vector<const QD_XformNode*> pending;
+    if (scene.root)
+        pending.push_back(scene.root.get());
+    while (!pending.empty()) {
+        const QD_XformNode* x = pending.back();
+        pending.pop_back();
+        if (!reached.insert(x).second)
+            continue;
+        const QD_ContentNode* c = x->child.get();
+        if (!c || !reached.insert(c).second || !c->IsKindOf<QD_GroupNode>())
+            continue;
+        for (const auto& child : static_cast<const QD_GroupNode*>(c)->children)
+            if (child)
+                pending.push_back(child.get());
+    }
+    for (const auto& n : nodes) {
+        if (!n || reached.count(n.get()))
+            continue;
+        if (auto* x = dynamic_cast<QD_XformNode*>(n.get()))
+            x->SetChild(nullptr);
+        else if (auto* group = dynamic_cast<QD_GroupNode*>(n.get()))
+            group->SetChildren({});
+    }
 }
 
 // Cuts the references that would put a transform node more than
@@ -539,7 +653,7 @@ bool GetDictVec3i(const LRV_Dict& dict, const std::string& key, int out[3])
 
 bool ReadVoxScene(QD_Scene& scene, LRV_XiffReader& r)
 {
-    SceneReader s{scene, r, {}, {}};
+    SceneReader s{scene, r, {}, {}, {}, {}, 0};
     size_t modelCount = 0, layerCount = 0;
     for (const auto& c : r.chunks) {
         if (c.Is("XYZI"))
@@ -564,6 +678,8 @@ bool ReadVoxScene(QD_Scene& scene, LRV_XiffReader& r)
             node->id = static_cast<int32_t>(s.nodes.size());
         s.nodes.push_back(std::move(node));
     }
+    s.childRead.assign(s.nodes.size(), -1);
+    s.memberRead.assign(s.nodes.size(), -1);
     scene.ResetLayers(static_cast<int>(std::min<size_t>(layerCount, QD_Scene::kMaxLayers)));
 
     int32_t size[3] = {0, 0, 0};
@@ -600,6 +716,8 @@ bool ReadVoxScene(QD_Scene& scene, LRV_XiffReader& r)
             s.ReadLayer();
         }
     }
+
+    s.BreakCycles();
 
     // Completion: every shape shows a model and every transform node has a child.
     for (auto& n : s.nodes) {
@@ -640,6 +758,7 @@ bool ReadVoxScene(QD_Scene& scene, LRV_XiffReader& r)
         else
             scene.BuildFromModels(s.models);
     }
+    s.ReleaseDetached();
     return true;
 }
 

@@ -204,3 +204,45 @@ TEST(Polygon, FacesGiveCellsInProportionToTheirArea)
 }
 
 }  // namespace
+
+TEST(Polygon, RepeatedAndDegenerateTrianglesGiveNothingMore)
+{
+    const LRV_Vec3f a{0.5f, 0.5f, 0.5f}, b{20.5f, 0.5f, 3.5f}, c{0.5f, 15.5f, 9.5f}, d{12.5f, 12.5f, 0.5f};
+    struct Case {
+        const char* name;
+        std::vector<LRV_Vec3f> polygon, same; // same: a polygon giving the same cells once each
+    } cases[] = {
+        {"vertices repeated round and round", {a, b, c, b, c, b, c, b, c}, {a, b, c}},
+        {"a repeated vertex inside a quad", {a, b, b, c, d}, {a, b, c, d}},
+        {"the first vertex again", {a, b, c, a, c}, {a, b, c}},
+        {"only degenerate triangles: the segment", {a, b, b, b}, {a, b}},
+        {"one point many times", {a, a, a, a, a}, {a}},
+    };
+    for (const Case& k : cases) {
+        LRV_Array<LRV_Vec3i> cells, want;
+        VoxelizePolygon(int(k.polygon.size()), k.polygon.data(), cells);
+        VoxelizePolygon(int(k.same.size()), k.same.data(), want);
+        ASSERT_GT(want.count, 0) << k.name;
+        EXPECT_EQ(std::vector<LRV_Vec3i>(cells.begin(), cells.end()), std::vector<LRV_Vec3i>(want.begin(), want.end()))
+            << k.name;
+    }
+}
+
+TEST(Polygon, AVoxelizerGivesEachTriangleOnce)
+{
+    struct Count : LRV_CellRowSink {
+        long long cells = 0;
+        void Row(int xlo, int xhi, int, int) override { cells += xhi - xlo + 1; }
+    };
+    const LRV_Vec3f first[3] = {{0.5f, 0.5f, 0.5f}, {30.5f, 0.5f, 0.5f}, {0.5f, 30.5f, 4.5f}};
+    const LRV_Vec3f turned[3] = {first[2], first[0], first[1]};
+    const LRV_Vec3f other[3] = {first[0], first[1], {0.5f, 30.5f, 5.5f}};
+    LRV_PolygonVoxelizer voxelizer;
+    Count once, again, moved;
+    voxelizer.Add(3, first, once);
+    voxelizer.Add(3, turned, again);
+    voxelizer.Add(3, other, moved);
+    EXPECT_GT(once.cells, 0);
+    EXPECT_EQ(again.cells, 0); // the same corners in another order
+    EXPECT_GT(moved.cells, 0); // one corner elsewhere
+}

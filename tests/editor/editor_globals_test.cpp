@@ -119,6 +119,34 @@ TEST(EditorGlobals, ConfigFileCases)
              EXPECT_EQ(g.m_renamePrefix, "-");
              EXPECT_EQ(g.m_renameSuffix, "_b");
          }},
+        // Every float is a number within its range before use.
+        {"range beyond float", "view : { ui_scale_range : '1e999' ui_scale : '1e999' }",
+         [](const QD_EditorGlobals& g) {
+             EXPECT_FLOAT_EQ(g.m_uiScaleRange[0], QD_EditorGlobals::kMaxUiScale);
+             EXPECT_FLOAT_EQ(g.m_uiScaleRange[1], QD_EditorGlobals::kMaxUiScale);
+             EXPECT_FLOAT_EQ(g.m_uiScale, QD_EditorGlobals::kMaxUiScale);
+         }},
+        {"range from minus to plus infinity", "view : { ui_scale_range : '-1e999 1e999' ui_scale : '-1e999' }",
+         [](const QD_EditorGlobals& g) {
+             EXPECT_FLOAT_EQ(g.m_uiScaleRange[0], QD_EditorGlobals::kMinUiScale);
+             EXPECT_FLOAT_EQ(g.m_uiScaleRange[1], QD_EditorGlobals::kMaxUiScale);
+             EXPECT_FLOAT_EQ(g.m_uiScale, QD_EditorGlobals::kMinUiScale);
+         }},
+        {"range above the largest scale", "view : { ui_scale_range : '20 30' ui_scale : '25' }",
+         [](const QD_EditorGlobals& g) {
+             EXPECT_FLOAT_EQ(g.m_uiScaleRange[0], QD_EditorGlobals::kMaxUiScale);
+             EXPECT_FLOAT_EQ(g.m_uiScaleRange[1], QD_EditorGlobals::kMaxUiScale);
+             EXPECT_FLOAT_EQ(g.m_uiScale, QD_EditorGlobals::kMaxUiScale);
+         }},
+        {"fade and ambient beyond float", "view : { bg_fade : '1e999' ambient_color : '1e999 -1e999 0.5' }",
+         [](const QD_EditorGlobals& g) {
+             EXPECT_FLOAT_EQ(g.m_bgFade, 1.0f);
+             EXPECT_FLOAT_EQ(g.m_ambientColor[0], QD_EditorGlobals::kMaxAmbient);
+             EXPECT_FLOAT_EQ(g.m_ambientColor[1], 0.0f);
+             EXPECT_FLOAT_EQ(g.m_ambientColor[2], 0.5f);
+         }},
+        {"fade below zero", "view : { bg_fade : '-2' }",
+         [](const QD_EditorGlobals& g) { EXPECT_FLOAT_EQ(g.m_bgFade, 0.0f); }},
         {"section names ignore case", "VIEW : { ui_scale : '2' }",
          [](const QD_EditorGlobals& g) { EXPECT_FLOAT_EQ(g.m_uiScale, 2.0f); }},
     };

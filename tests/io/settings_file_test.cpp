@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <functional>
 
@@ -439,3 +440,23 @@ TEST_F(SettingsFileTest, AFailedWriteFailsAndKeepsTheOldFile)
 }
 
 } // namespace
+
+TEST_F(SettingsFileTest, MaterialNumbersBeyondFloatWriteWhatReadsBack)
+{
+    const float hostile[] = {INFINITY, std::nanf(""), 3e38f};
+    for (int param : {kMtlD, kMtlFlux, kMtlSp, kMtlRi})
+        for (float h : hostile) {
+            const std::string name = std::string(QD_MaterialParamKeys[param]) + " " + std::to_string(h);
+            Materials().SetDefaults();
+            Materials()[7].params[param] = h;
+            qd_mtl_t want = Materials()[7];
+            ValidateMaterial(want, 7);
+            const std::string text = WriteSettingsText(*env, "mtl");
+            EXPECT_EQ(text.find("inf"), std::string::npos) << name;
+            EXPECT_EQ(text.find("nan"), std::string::npos) << name;
+            Materials().SetDefaults();
+            ReadSettingsText(*env, "mtl", text.c_str());
+            for (int k = 0; k < kMtlParamCount; ++k)
+                EXPECT_FLOAT_EQ(Materials()[7].params[k], want.params[k]) << name << ": " << QD_MaterialParamKeys[k];
+        }
+}

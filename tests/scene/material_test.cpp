@@ -156,3 +156,57 @@ TEST(Material, DictionaryRoundTrip)
                 << round << " " << QD_MaterialParamKeys[i];
     }
 }
+
+TEST(Material, NumbersBeyondFloatReadFiniteAndWriteWhatReadsBack)
+{
+    auto finiteText = [](const std::string& text) {
+        char* end = nullptr;
+        const double v = std::strtod(text.c_str(), &end);
+        return end != text.c_str() && *end == '\0' && std::isfinite(v);
+    };
+    auto expectStable = [&](const qd_mtl_t& m, const std::string& name) {
+        for (int i = 0; i < kMtlParamCount; ++i)
+            EXPECT_TRUE(std::isfinite(m.params[i])) << name << " " << QD_MaterialParamKeys[i];
+        const Pairs written = Write(m);
+        for (const auto& [key, value] : written)
+            if (key != "_type" && key != "_media_type")
+                EXPECT_TRUE(finiteText(value)) << name << " " << key << " = " << value;
+        const qd_mtl_t back = Read(ToDict(written));
+        for (int i = 0; i < kMtlParamCount; ++i)
+            EXPECT_FLOAT_EQ(back.params[i], m.params[i]) << name << " " << QD_MaterialParamKeys[i];
+    };
+    struct Case {
+        const char* key;
+        const char* text;
+        int param;
+        float want;
+    } cases[] = {
+        {"_d", "1e999", kMtlD, kMaxMaterialD},          {"_flux", "1e999", kMtlFlux, kMaxMaterialFlux},
+        {"_sp", "1e999", kMtlSp, kMaxMaterialSp},       {"_ri", "1e999", kMtlRi, kMaxMaterialRi},
+        {"_ior", "1e999", kMtlRi, kMaxMaterialRi},      {"_d", "-1e999", kMtlD, 0.0f},
+        {"_flux", "1e38", kMtlFlux, kMaxMaterialFlux}, {"_ri", "-1e999", kMtlRi, 1.0f},
+        {"_rough", "1e999", kMtlRough, 1.0f},          {"_g", "-1e999", kMtlG, -0.9f},
+    };
+    for (const Case& c : cases) {
+        const std::string name = std::string(c.key) + " " + c.text;
+        const qd_mtl_t m = Read({{c.key, c.text}});
+        EXPECT_FLOAT_EQ(m.params[c.param], c.want) << name;
+        expectStable(m, name);
+    }
+
+    // A record that holds such numbers however it got them is written as the
+    // reader would clamp it.
+    const float hostile[] = {INFINITY, -INFINITY, std::nanf(""), 3e38f};
+    for (float h : hostile)
+        for (int i = 0; i < kMtlParamCount; ++i) {
+            qd_mtl_t m = DefaultMaterial(1);
+            m.params[i] = h;
+            qd_mtl_t clamped = m;
+            ValidateMaterial(clamped, 1);
+            const qd_mtl_t back = Read(ToDict(Write(m)));
+            for (int k = 0; k < kMtlParamCount; ++k)
+                EXPECT_FLOAT_EQ(back.params[k], clamped.params[k])
+                    << h << " in " << QD_MaterialParamKeys[i] << ": " << QD_MaterialParamKeys[k];
+            expectStable(clamped, std::to_string(h));
+        }
+}

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <map>
 
@@ -180,6 +181,40 @@ void ExpectSameGraph(const QD_Scene& a, const QD_Scene& b)
 }
 
 } // namespace
+
+TEST(VoxFile, MaterialNumbersBeyondFloatSaveAndReopenAsTheyRead)
+{
+    // A record holding numbers the reader clamps: saved, reopened and saved
+    // again, it comes back as the reader would have clamped it.
+    auto scene = RichScene();
+    Editor saved;
+    saved.state.materials = std::make_shared<QD_Material>();
+    const float hostile[4] = {INFINITY, std::nanf(""), 3e38f, -INFINITY};
+    const int params[4] = {kMtlD, kMtlFlux, kMtlSp, kMtlRi};
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            (*saved.state.materials)[1 + 4 * i + j].params[params[j]] = hostile[i];
+    std::string path = TempPath("hostile_mtl.vox");
+    std::string again = TempPath("hostile_mtl_again.vox");
+    ASSERT_TRUE(WriteVoxFile(path, *scene, saved.state, -1));
+    Editor loaded, reloaded;
+    testing::internal::CaptureStdout();
+    auto back = ReadVoxFile(path, -1, loaded.state);
+    ASSERT_TRUE(back && loaded.state.materials);
+    ASSERT_TRUE(WriteVoxFile(again, *back, loaded.state, -1));
+    auto backAgain = ReadVoxFile(again, -1, reloaded.state);
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(backAgain && reloaded.state.materials);
+    for (int r = 1; r <= 16; ++r) {
+        qd_mtl_t want = (*saved.state.materials)[r];
+        ValidateMaterial(want, r);
+        for (const QD_Material* got : {loaded.state.materials.get(), reloaded.state.materials.get()})
+            for (int k = 0; k < kMtlParamCount; ++k) {
+                EXPECT_TRUE(std::isfinite((*got)[r].params[k])) << r << " " << QD_MaterialParamKeys[k];
+                EXPECT_FLOAT_EQ((*got)[r].params[k], want.params[k]) << r << " " << QD_MaterialParamKeys[k];
+            }
+    }
+}
 
 TEST(VoxFile, RoundTripKeepsEveryField)
 {

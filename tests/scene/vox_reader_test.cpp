@@ -226,6 +226,29 @@ TEST(VoxReader, RepairsAndReportsGraphFaults)
          {{"xform", {"nTRN", Content().I(2).D({}).I(1).I(-1).I(0).I(1).D({}).b}}},
          "vox error: xform node: cyclic content: 2: 1\n",
          [](const QD_Scene& s) { EXPECT_NE(RootGroup(s).children[0]->child.get(), s.root->child.get()); }},
+        // Cycles two levels long: the link read last goes, whichever of the
+        // two kinds it is.
+        {"cycle closed by a group read last",
+         {{"xform", {"nTRN", Content().I(2).D({}).I(5).I(-1).I(0).I(1).D({}).b}},
+          {"x1", {"nTRN", Content().I(4).D({}).I(1).I(-1).I(0).I(1).D({}).b}},
+          {"x2", {"nGRP", Content().I(5).D({}).I(1).I(4).b}}},
+         "vox error: group node: cyclic xform node: 5: 4\n",
+         [](const QD_Scene& s) {
+             auto* inner = static_cast<QD_GroupNode*>(RootGroup(s).children[0]->child.get());
+             ASSERT_TRUE(IsGroupNode(inner));
+             EXPECT_TRUE(inner->children.empty());
+         }},
+        {"cycle closed by a transform read last",
+         {{"xform", {"nTRN", Content().I(2).D({}).I(4).I(-1).I(0).I(1).D({}).b}},
+          {"x1", {"nGRP", Content().I(4).D({}).I(1).I(5).b}},
+          {"x2", {"nTRN", Content().I(5).D({}).I(1).I(-1).I(0).I(1).D({}).b}}},
+         "vox error: xform node: cyclic content: 5: 1\n",
+         [](const QD_Scene& s) {
+             auto* inner = static_cast<QD_GroupNode*>(RootGroup(s).children[0]->child.get());
+             ASSERT_TRUE(IsGroupNode(inner));
+             ASSERT_EQ(inner->children.size(), 1u);
+             EXPECT_NE(inner->children[0]->child.get(), s.root->child.get());
+         }},
     };
     for (const auto& c : cases) {
         auto parts = BaseParts();
@@ -496,42 +519,75 @@ TEST(VoxReader, DeepAndSharedGraphsStayBounded)
 TEST(VoxReader, ChainsBeyondTheDepthLimitAreCutOnceAndKeepTheirModel)
 {
     // 20,000 transform nodes over nested groups, each moving by one along x,
-    // with one model at the bottom.
+    // with one model at the bottom: transform node k over group k, which
+    // holds transform node k + 1; the last transform node is over the shape.
+    // The node chunks come in three orders (a node's id is its place among
+    // them): each transform node followed by its group; all transform nodes,
+    // the shape, then the groups from the top down; or from the bottom up, so
+    // that each group is read with everything below it already linked.
     const int levels = 20000;
-    std::vector<Chunk> chunks{{"SIZE", Content().I(2).I(2).I(2).b}, {"XYZI", Content().I(1).Voxel(1, 1, 1, 5).b}};
-    for (int i = 0; i < levels; ++i) {
-        int x = 2 * i, g = 2 * i + 1;
-        Pairs frame = i == 0 ? Pairs{} : Pairs{{"_t", "1 0 0"}};
-        chunks.push_back({"nTRN", Content().I(x).D({{"_name", "x" + std::to_string(x)}}).I(g).I(-1).I(-1).I(1).D(frame).b});
-        chunks.push_back({"nGRP", Content().I(g).D({}).I(1).I(x + 2).b});
-    }
-    chunks.push_back({"nTRN", Content().I(2 * levels).D({{"_name", "bottom"}}).I(2 * levels + 1).I(-1).I(-1).I(1)
-                                  .D({{"_t", "1 0 0"}}).b});
-    chunks.push_back({"nSHP", Content().I(2 * levels + 1).D({}).I(1).I(0).D({}).b});
-    Loaded l = Load(BuildFile(chunks), "chain.vox");
-    ASSERT_TRUE(l.scene);
-    EXPECT_EQ(l.out, "vox error: group node: graph too deep: 127: 128\n"); // one line, one cut
-    ExpectUsable(*l.scene);
-    EXPECT_EQ(GetSubtreeDepth(*l.scene->root), kMaxVoxGraphDepth);
+    enum Order { kInterleaved, kGroupsTopDown, kGroupsBottomUp };
+    for (Order order : {kInterleaved, kGroupsTopDown, kGroupsBottomUp}) {
+        auto xformId = [&](int k) { return order == kInterleaved ? 2 * k : k; };
+        auto groupId = [&](int k) {
+            if (order == kInterleaved)
+                return 2 * k + 1;
+            return levels + 2 + (order == kGroupsTopDown ? k : levels - 1 - k);
+        };
+        const int shapeId = order == kInterleaved ? 2 * levels + 1 : levels + 1;
+        auto xform = [&](int k) {
+            Pairs frame = k == 0 ? Pairs{} : Pairs{{"_t", "1 0 0"}};
+            const std::string name = k == levels ? "bottom" : "x" + std::to_string(k);
+            const int child = k == levels ? shapeId : groupId(k);
+            return Chunk{"nTRN", Content().I(xformId(k)).D({{"_name", name}}).I(child).I(-1).I(-1).I(1).D(frame).b};
+        };
+        auto group = [&](int k) { return Chunk{"nGRP", Content().I(groupId(k)).D({}).I(1).I(xformId(k + 1)).b}; };
+        std::vector<Chunk> chunks{{"SIZE", Content().I(2).I(2).I(2).b},
+                                  {"XYZI", Content().I(1).Voxel(1, 1, 1, 5).b}};
+        if (order == kInterleaved) {
+            for (int k = 0; k < levels; ++k) {
+                chunks.push_back(xform(k));
+                chunks.push_back(group(k));
+            }
+            chunks.push_back(xform(levels));
+        } else {
+            for (int k = 0; k <= levels; ++k)
+                chunks.push_back(xform(k));
+        }
+        chunks.push_back({"nSHP", Content().I(shapeId).D({}).I(1).I(0).D({}).b});
+        if (order != kInterleaved)
+            for (int j = 0; j < levels; ++j)
+                chunks.push_back(group(order == kGroupsTopDown ? j : levels - 1 - j));
 
-    // The model is kept in the group above the cut group (63 levels down),
-    // placed where the chain put it.
-    int nodes = 0, models = 0;
-    NumberNodesAndModels(l.scene->root, nodes, models);
-    std::vector<std::shared_ptr<QD_ShapeModel>> shown(static_cast<size_t>(models));
-    CollectShapeModels(l.scene->root, shown);
-    ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0]->voxels.Count(), 1);
-    const QD_GroupNode* g = &RootGroup(*l.scene);
-    for (int i = 1; i < 63; ++i)
-        g = static_cast<const QD_GroupNode*>(g->children[0]->child.get());
-    ASSERT_EQ(g->children.size(), 2u);
-    const QD_XformNode& kept = *g->children[1];
-    EXPECT_EQ(kept.name, "bottom");
-    EXPECT_TRUE(IsShapeNode(kept.child.get()));
-    // The transform nodes 126 (placing the cut group) to 2 * levels, one step each.
-    EXPECT_EQ(kept.transform.t[0], levels - 62);
-    EXPECT_EQ(kept.transform.t[1], 0);
+        Loaded l = Load(BuildFile(chunks), "chain.vox");
+        ASSERT_TRUE(l.scene) << order;
+        // One line, one cut: below group 63.
+        EXPECT_EQ(l.out, "vox error: group node: graph too deep: " + std::to_string(groupId(63)) + ": " +
+                             std::to_string(xformId(64)) + "\n")
+            << order;
+        ExpectUsable(*l.scene);
+        EXPECT_EQ(GetSubtreeDepth(*l.scene->root), kMaxVoxGraphDepth) << order;
+
+        // The model is kept in the group above the cut group (63 levels
+        // down), placed where the chain put it.
+        int nodes = 0, models = 0;
+        NumberNodesAndModels(l.scene->root, nodes, models);
+        std::vector<std::shared_ptr<QD_ShapeModel>> shown(static_cast<size_t>(models));
+        CollectShapeModels(l.scene->root, shown);
+        ASSERT_EQ(shown.size(), 1u) << order;
+        EXPECT_EQ(shown[0]->voxels.Count(), 1);
+        const QD_GroupNode* g = &RootGroup(*l.scene);
+        for (int i = 1; i < 63; ++i)
+            g = static_cast<const QD_GroupNode*>(g->children[0]->child.get());
+        ASSERT_EQ(g->children.size(), 2u) << order;
+        const QD_XformNode& kept = *g->children[1];
+        EXPECT_EQ(kept.name, "bottom");
+        EXPECT_TRUE(IsShapeNode(kept.child.get()));
+        // The transform nodes from the one placing the cut group down to the
+        // bottom, one step each.
+        EXPECT_EQ(kept.transform.t[0], levels - 62) << order;
+        EXPECT_EQ(kept.transform.t[1], 0);
+    }
 }
 
 TEST(VoxReader, TruncatedAndLyingFilesNeverFail)
