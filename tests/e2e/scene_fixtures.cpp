@@ -351,6 +351,14 @@ const std::map<std::string, Fixture>& Fixtures()
                              b.Shape(Cube(1, 7), At(20, 0, 0), "C")},
                             path);
          }},
+        // A (x 0) over a shape that X, inside the group G (x 10), shows too.
+        {"shared_into_a_group",
+         [](Builder& b, const std::string& path) {
+             auto shape = std::make_shared<QD_ShapeNode>(Cube(1, 7));
+             auto group = NewGroupNode();
+             group->SetChildren({b.Node(shape, At(0, 0, 0), "X")});
+             return b.Write({b.Node(shape, At(0, 0, 0), "A"), b.Node(group, At(10, 0, 0), "G")}, path);
+         }},
         // A and B (x 0 and 30) over one group of X (x 0) and Y (x 10).
         {"shared_group",
          [](Builder& b, const std::string& path) {

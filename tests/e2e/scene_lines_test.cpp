@@ -70,6 +70,10 @@ const SceneLinesRow kRows[] = {
     {"oref2obj_of_its_own_content", "shared_shape", "select 2\nrun oref2obj",
      "A*0 B^t10,0,0*0 C^t20,0,0",
      "e2e: run failed: oref2obj\nundo: 0"},
+    // The other holder went with its group; the history keeps it, the scene not.
+    {"oref2obj_after_the_sharing_group_went", "shared_into_a_group", "select 1\nrun odel\nselect 0\nrun oref2obj",
+     "A",
+     "e2e: run failed: oref2obj\nundo: 1", 1},
 
     // ---- child order
     {"order_1", "abcde", "select 1 3\nrun order 1",

@@ -15,8 +15,8 @@
 //
 // A shape with keyframes keeps every frame in place: a key that held the
 // resized model gets the new one, and every other key's model is laid into a
-// box that holds all its voxels and moves with the node, so that no frame
-// jumps when the node moves.
+// box that holds all its voxels and makes up for the node's move, so that no
+// frame jumps.
 
 #include "editor/command_bases.h"
 #include "editor/scene_document.h"
