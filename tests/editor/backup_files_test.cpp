@@ -139,11 +139,16 @@ TEST_F(BackupTest, TheBackupRecordsTheScenesFile)
 TEST_F(BackupTest, UnsavedWorkIsSetAsideUnderAFreeName)
 {
     const auto aside = [this](int n) { return dir.File("cache/backup-unsaved-" + std::to_string(n) + ".vox"); };
-    EXPECT_EQ(SetAsideUnsavedBackup(), "");
+    const std::string opening = dir.File("vox/scene.vox");
+    EXPECT_EQ(SetAsideUnsavedBackup(opening), "");
+    // The backup itself being opened stays where it is.
+    WriteFileBytes(Unsaved(), std::string("opened"));
+    EXPECT_EQ(SetAsideUnsavedBackup(Unsaved()), "");
+    EXPECT_EQ(ReadFileBytes(Unsaved()), "opened");
     for (int n = 1; n <= 3; ++n) {
         WriteFileBytes(Unsaved(), "work " + std::to_string(n));
         testing::internal::CaptureStdout();
-        EXPECT_EQ(SetAsideUnsavedBackup(), aside(n));
+        EXPECT_EQ(SetAsideUnsavedBackup(opening), aside(n));
         EXPECT_NE(testing::internal::GetCapturedStdout().find("the unsaved work of an earlier run is kept as : " +
                                                               aside(n)),
                   std::string::npos);
