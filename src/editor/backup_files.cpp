@@ -48,10 +48,11 @@ std::string TakeStartupBackup()
     return FileExists(unsaved) ? unsaved : Expanded(kKeptBackupPath);
 }
 
-std::string SetAsideUnsavedBackup()
+std::string SetAsideUnsavedBackup(const std::string& opening)
 {
     const std::string unsaved = Expanded(kUnsavedBackupPath);
-    if (!FileExists(unsaved))
+    std::error_code ec;
+    if (!FileExists(unsaved) || fs::equivalent(fs::path(opening), fs::path(unsaved), ec))
         return std::string();
     const std::string stem = unsaved.substr(0, unsaved.size() - 4); // without ".vox"
     // The rename never replaces a file, so an earlier set-aside backup stays.

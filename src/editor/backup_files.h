@@ -31,9 +31,10 @@ std::string TakeStartupBackup();
 // Start-up with a file to open: the unsaved backup of an earlier run is not
 // offered then, so it is moved out of the automatic backup's way, to the
 // first free name "cache/backup-unsaved-<n>.vox" (n from 1), and a log line
-// says where. The new path; empty when there was no unsaved backup or it
-// could not be moved (an error line then).
-std::string SetAsideUnsavedBackup();
+// says where. The new path; empty when there was no unsaved backup, when it is
+// the file being opened (then it is opened where it is) or when it could not
+// be moved (an error line then).
+std::string SetAsideUnsavedBackup(const std::string& opening);
 
 // Whether a path lies in the program's cache folder, which holds only the
 // automatic backups: a scene opened from there is recovered work, never a

@@ -50,7 +50,7 @@ void RunStartupScript(QD_Env& env, int argc, char** argv, const QD_AppServices& 
     if (argc > 1 && argv[1]) {
         // The file asked for is opened; unsaved work of an earlier run is
         // kept aside, never overwritten by this run's automatic backup.
-        SetAsideUnsavedBackup();
+        SetAsideUnsavedBackup(argv[1]);
         loaded = OpenFirstScene(env, argv[1], services);
     } else {
         const std::string backup = TakeStartupBackup();

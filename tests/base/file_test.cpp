@@ -181,6 +181,11 @@ struct LinkCase {
     bool realExists;
 };
 
+void PrintTo(const LinkCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
 class ReplaceThroughLinks : public testing::TestWithParam<LinkCase> {};
 
 TEST_P(ReplaceThroughLinks, TheTargetIsReplacedAndTheLinksStay)

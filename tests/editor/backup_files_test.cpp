@@ -113,4 +113,59 @@ TEST_F(BackupTest, EveryThirtiethCountedCommandOfAModifiedDocumentWritesTheBacku
 
 }
 
+// The backup records the file whose work it holds, as an absolute path; a
+// scene without a file (or one named in the cache folder) records none.
+TEST_F(BackupTest, TheBackupRecordsTheScenesFile)
+{
+    Open(MakeScene({MakeShape(MakeModel(LRV_Vec3i(2, 2, 2), {{0, 0, 0}}))}));
+    const std::string user = dir.File("vox/user.vox");
+    const struct {
+        std::string name, recorded;
+    } cases[] = {{user, user}, {"", ""}, {Kept(), ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("named: " + c.name);
+        Doc().m_scene->name = c.name;
+        testing::internal::CaptureStdout();
+        WriteAutoBackup(*env);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "cache\n");
+        QD_VoxEditorState state;
+        ASSERT_TRUE(ReadVoxFile(Unsaved(), -1, state));
+        EXPECT_EQ(state.sourceFile, c.recorded);
+    }
+}
+
+// A start with a file to open moves the unsaved work of an earlier run to the
+// first free numbered name and says so; earlier ones keep theirs.
+TEST_F(BackupTest, UnsavedWorkIsSetAsideUnderAFreeName)
+{
+    const auto aside = [this](int n) { return dir.File("cache/backup-unsaved-" + std::to_string(n) + ".vox"); };
+    const std::string opening = dir.File("vox/scene.vox");
+    EXPECT_EQ(SetAsideUnsavedBackup(opening), "");
+    // The backup itself being opened stays where it is.
+    WriteFileBytes(Unsaved(), std::string("opened"));
+    EXPECT_EQ(SetAsideUnsavedBackup(Unsaved()), "");
+    EXPECT_EQ(ReadFileBytes(Unsaved()), "opened");
+    for (int n = 1; n <= 3; ++n) {
+        WriteFileBytes(Unsaved(), "work " + std::to_string(n));
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(SetAsideUnsavedBackup(opening), aside(n));
+        EXPECT_NE(testing::internal::GetCapturedStdout().find("the unsaved work of an earlier run is kept as : " +
+                                                              aside(n)),
+                  std::string::npos);
+        EXPECT_FALSE(std::filesystem::exists(Unsaved()));
+    }
+    for (int n = 1; n <= 3; ++n)
+        EXPECT_EQ(ReadFileBytes(aside(n)), "work " + std::to_string(n));
+}
+
+TEST_F(BackupTest, OnlyTheCacheFolderIsTheCacheFolder)
+{
+    EXPECT_TRUE(IsInCacheFolder(Kept()));
+    EXPECT_TRUE(IsInCacheFolder(dir.File("cache/other.vox")));
+    EXPECT_TRUE(IsInCacheFolder(dir.File("vox/../cache/other.vox")));
+    EXPECT_FALSE(IsInCacheFolder(dir.File("vox/other.vox")));
+    EXPECT_FALSE(IsInCacheFolder(dir.File("cache/sub/other.vox")));
+    EXPECT_FALSE(IsInCacheFolder(""));
+}
+
 } // namespace
