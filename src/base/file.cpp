@@ -1,5 +1,7 @@
 #include "base/file.h"
 
+#include "base/text.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -145,7 +147,7 @@ bool LRV_ReplaceFile::Begin(const std::string& path)
     name.push_back('\0');
     const int fd = mkstemp(name.data());
     if (fd < 0) {
-        LogError("cannot create a temporary file beside %s: %s", path.c_str(), std::strerror(errno));
+        LogError("cannot create a temporary file beside %s: %s", EscapeLineBreaks(path).c_str(), std::strerror(errno));
         temporary.clear();
         return false;
     }
@@ -173,7 +175,7 @@ bool LRV_ReplaceFile::Commit(bool ok)
         ok = false;
     file = nullptr;
     if (ok && std::rename(temporary.c_str(), target.c_str()) != 0) {
-        LogError("cannot replace %s: %s", target.c_str(), std::strerror(errno));
+        LogError("cannot replace %s: %s", EscapeLineBreaks(target).c_str(), std::strerror(errno));
         ok = false;
     }
     if (!ok) {

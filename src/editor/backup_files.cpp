@@ -1,6 +1,7 @@
 #include "editor/backup_files.h"
 
 #include "base/log.h"
+#include "base/text.h"
 #include "editor/editor_globals.h"
 #include "editor/scene_file.h"
 #include "platform/file_system.h"
@@ -48,7 +49,7 @@ void WriteAutoBackup(QD_Env& env)
         RenameFile(kept, unsaved);
     // A backup that did not reach the disk is not reported as written.
     if (!SaveVoxScene(env, unsaved, -1)) {
-        LogError("failed to write the backup : %s", unsaved.c_str());
+        LogError("failed to write the backup : %s", EscapeLineBreaks(unsaved).c_str());
         return;
     }
     std::fputs("cache\n", stdout);
