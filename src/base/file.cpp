@@ -1,5 +1,7 @@
 #include "base/file.h"
 
+#include "base/text.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -160,7 +162,7 @@ bool ResolveLinks(const std::string& path, std::string& out)
         else
             out = out.substr(0, out.find_last_of('/') + 1) + link;
     }
-    LogError("cannot follow the links of %s", path.c_str());
+    LogError("cannot follow the links of %s", EscapeLineBreaks(path).c_str());
     return false;
 }
 
@@ -209,7 +211,7 @@ bool LRV_ReplaceFile::Begin(const std::string& path)
         return false;
     struct stat st;
     if (stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode) && !MayChangeFile(target, st)) {
-        LogError("cannot replace the read-only file %s", target.c_str());
+        LogError("cannot replace the read-only file %s", EscapeLineBreaks(target).c_str());
         return false;
     }
     const std::string pattern = TemporaryTemplate(target);
@@ -217,7 +219,7 @@ bool LRV_ReplaceFile::Begin(const std::string& path)
     name.push_back('\0');
     const int fd = mkstemp(name.data());
     if (fd < 0) {
-        LogError("cannot create a temporary file beside %s: %s", target.c_str(), std::strerror(errno));
+        LogError("cannot create a temporary file beside %s: %s", EscapeLineBreaks(target).c_str(), std::strerror(errno));
         return false;
     }
     temporary = name.data();
@@ -244,7 +246,7 @@ bool LRV_ReplaceFile::Commit(bool ok)
         ok = false;
     file = nullptr;
     if (ok && std::rename(temporary.c_str(), target.c_str()) != 0) {
-        LogError("cannot replace %s: %s", target.c_str(), std::strerror(errno));
+        LogError("cannot replace %s: %s", EscapeLineBreaks(target).c_str(), std::strerror(errno));
         ok = false;
     }
     if (!ok) {

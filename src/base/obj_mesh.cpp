@@ -7,6 +7,7 @@
 #include <cfloat>
 #include <cstdint>
 #include <cstdio>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -87,10 +88,8 @@ public:
             if (!lexer_.NextToken(&t))
                 return false;
             if (t.flags & LRV_TOKEN_PUNCT) {
-                if (!t.Equals("#")) {
-                    std::string text(t.text, size_t(t.length));
-                    std::printf("unsupported punc\n[%s]\n", text.c_str());
-                }
+                if (!t.Equals("#"))
+                    ReportOnce("unsupported punc\n[" + std::string(t.text, size_t(t.length)) + "]\n");
                 SkipLine(lexer_);
             } else if ((t.flags & LRV_TOKEN_NAME) && t.EqualsNoCase("v")) {
                 if (!ReadVertex())
@@ -101,13 +100,21 @@ public:
             } else if (t.flags & LRV_TOKEN_NAME) {
                 SkipLine(lexer_); // vt, vn, o, g, s, usemtl, mtllib ...
             } else {
-                std::printf("unsupported token\n");
+                ReportOnce("unsupported token\n");
                 SkipLine(lexer_);
             }
         }
     }
 
 private:
+    // Prints each kind of unsupported record once per file: a mesh with
+    // vertex colours would otherwise print a line for every vertex.
+    void ReportOnce(const std::string& message)
+    {
+        if (reported_.insert(message).second)
+            std::fputs(message.c_str(), stdout);
+    }
+
     bool ReadVertex()
     {
         LRV_Vec<3, float> v;
@@ -171,6 +178,7 @@ private:
     LRV_ObjMesh& mesh_;
     LRV_Lexer lexer_;
     std::vector<int> face_;
+    std::set<std::string> reported_;
 };
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "editor/backup_files.h"
 
 #include "base/log.h"
+#include "base/text.h"
 #include "editor/editor_globals.h"
 #include "editor/env.h"
 #include "editor/scene_file.h"
@@ -93,7 +94,7 @@ void WriteAutoBackup(QD_Env& env)
     }
     // A backup that did not reach the disk is not reported as written.
     if (!SaveVoxScene(env, unsaved, -1, source)) {
-        LogError("failed to write the backup : %s", unsaved.c_str());
+        LogError("failed to write the backup : %s", EscapeLineBreaks(unsaved).c_str());
         return;
     }
     std::fputs("cache\n", stdout);

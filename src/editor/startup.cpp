@@ -14,7 +14,7 @@ namespace {
 bool OpenFirstScene(QD_Env& env, const std::string& path, const QD_AppServices& services)
 {
     if (!services.makeLoadProject) {
-        LogWarning("cannot open %s: this build has no scene loader", path.c_str());
+        LogWarning("cannot open %s: this build has no scene loader", EscapeLineBreaks(path).c_str());
         return false;
     }
     return ExecuteBuiltCommand(env, services.makeLoadProject(path));

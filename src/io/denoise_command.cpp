@@ -3,6 +3,7 @@
 #include "base/image.h"
 #include "base/lexer.h"
 #include "base/log.h"
+#include "base/text.h"
 #include "editor/env.h"
 #include "editor/plugin.h"
 #include "io/snap_command.h"
@@ -107,7 +108,7 @@ bool QD_CMD_Denoiser::Exec(const std::string& name)
     if (!tracer)
         return false;
     if (!IsBareFileName(name)) {
-        LogError("denoise : not a file name of the plug-in folder : %s", name.c_str());
+        LogError("denoise : not a file name of the plug-in folder : %s", EscapeLineBreaks(name).c_str());
         return false;
     }
     LibraryHold library;

@@ -3,6 +3,7 @@
 #include "base/lexer.h"
 #include "base/log.h"
 #include "base/path.h"
+#include "base/text.h"
 #include "editor/editor_globals.h"
 #include "editor/env.h"
 #include "io/import_commands.h"
@@ -193,7 +194,7 @@ bool QD_CMD_ExportProject::ExportNode(const std::shared_ptr<QD_XformNode>& n, co
             written = m_plugin->ExportModel(path.c_str(), "0", &record, &placed);
         }
         if (!written) {
-            LogError("failed to export : %s", path.c_str());
+            LogError("failed to export : %s", EscapeLineBreaks(path).c_str());
             m_failed = true;
         }
         ++counter;

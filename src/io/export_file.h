@@ -9,6 +9,7 @@
 
 #include "base/file.h"
 #include "base/log.h"
+#include "base/text.h"
 
 #include <string>
 
@@ -23,7 +24,7 @@ bool WriteExportFile(const std::string& path, Write write)
 {
     if (ReplaceFileWith(path, write))
         return true;
-    LogError("failed to write : %s", path.c_str());
+    LogError("failed to write : %s", EscapeLineBreaks(path).c_str());
     return false;
 }
 

@@ -4,6 +4,7 @@
 #include "base/lexer.h"
 #include "base/log.h"
 #include "base/path.h"
+#include "base/text.h"
 #include "editor/app.h"
 #include "editor/editor_globals.h"
 #include "editor/env.h"
@@ -115,12 +116,12 @@ bool QD_CMD_ImportIBL::Execute()
 
     std::shared_ptr<QD_Plugin> plugin = env.m_plugins.Create(GetFileExtension(path));
     if (!plugin) {
-        LogError("failed to load the plugin : %s", path.c_str());
+        LogError("failed to load the plugin : %s", EscapeLineBreaks(path).c_str());
         return false;
     }
     LRV_Image image;
     if (!plugin->ImportImage(path.c_str(), "", &image)) {
-        LogError("failed to import image : %s", path.c_str());
+        LogError("failed to import image : %s", EscapeLineBreaks(path).c_str());
         return false;
     }
     QD_PathTracer* tracer = env.m_pathTracer.get();

@@ -5,6 +5,7 @@
 #include "base/image.h"
 #include "base/log.h"
 #include "base/path.h"
+#include "base/text.h"
 #include "editor/editor_globals.h"
 #include "editor/env.h"
 #include "editor/scene_file.h"
@@ -189,7 +190,7 @@ void QD_CMD_ImportProject::RedoImpl()
 
 bool QD_CMD_ImportProject::ImportFile(const std::string& path)
 {
-    LogInfo("import : %s", path.c_str());
+    LogInfo("import : %s", EscapeLineBreaks(path).c_str());
     QD_Env& env = *m_env;
     QD_SceneDocument& doc = env.m_document;
 
@@ -282,7 +283,7 @@ bool QD_CMD_ImportModel::Apply(const QD_Volume& /*source*/, QD_Volume& destinati
 
 bool QD_CMD_ImportModel::ImportFile(const std::string& path, QD_Volume& scratch)
 {
-    LogInfo("import : %s", path.c_str());
+    LogInfo("import : %s", EscapeLineBreaks(path).c_str());
     QD_PaletteModel pm;
     if (!ImportThroughPlugin(*m_env, path, m_env->m_modelEditor.m_size, pm))
         return false;

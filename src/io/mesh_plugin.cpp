@@ -119,7 +119,7 @@ bool PrintPlyHeader(QD_TextOutput& out, long long vertexCount, long long faceCou
 {
     out.Print("ply\nformat ascii 1.0\n");
     if (title)
-        out.Print("comment : %s\n", title);
+        out.Print("comment : %s\n", NameForTextLine(title).c_str()); // a name keeps to its line
     out.Print("comment : Quadrell @ Lorvane\n"
               "element vertex %lld\n"
               "property float x\n"

@@ -6,6 +6,7 @@
 #include "base/path.h"
 #include "base/png.h"
 #include "base/polygon.h"
+#include "base/text.h"
 #include "io/export_file.h"
 #include "io/obj_faces.h"
 #include "io/palette_image.h"
@@ -148,7 +149,11 @@ bool QD_Plugin_OBJ::ExportModel(const char* path, const char* options, const QD_
     if (!path || !m || m->model.voxels.count == 0)
         return false;
     const std::string objPath = ObjFileName(path);
-    const std::string title = GetFileTitle(objPath);
+    // The title names the material and texture files inside the OBJ and MTL
+    // lines, so it keeps to its line; the two files take that same title
+    // beside the OBJ.
+    const std::string title = NameForTextLine(GetFileTitle(objPath));
+    const std::string siblings = GetDirectoryPart(objPath) + title + ".";
 
     QD_Volume grid;
     const LRV_Vec3i offset = QD_Model::ToTrimmedVolume(m->model.voxels, grid, 1);
@@ -163,7 +168,7 @@ bool QD_Plugin_OBJ::ExportModel(const char* path, const char* options, const QD_
     const bool ok = WriteExportFile(objPath, [&](FILE* file) {
         QD_TextOutput out(file);
         out.Print("# Quadrell @ Lorvane\n\n# group\no %s\n\n# material\nmtllib %s.mtl\nusemtl palette\n\n",
-                  GetFileTitle(m->name).c_str(), title.c_str());
+                  NameForTextLine(GetFileTitle(m->name)).c_str(), title.c_str());
         out.Print("# normals\n");
         for (int a = 0; a < 6; ++a) {
             int axis[3] = {0, 0, 0};
@@ -191,7 +196,7 @@ bool QD_Plugin_OBJ::ExportModel(const char* path, const char* options, const QD_
     if (!ok)
         return false;
 
-    if (!WriteExportFile(WithFileExtension(objPath, "mtl"), [&](FILE* file) {
+    if (!WriteExportFile(siblings + "mtl", [&](FILE* file) {
             QD_TextOutput out(file);
             out.Print("# Quadrell @ Lorvane\n\nnewmtl palette\nillum 1\nKa 0.000 0.000 0.000\n"
                       "Kd 1.000 1.000 1.000\nKs 0.000 0.000 0.000\nmap_Kd %s.png\n",
@@ -202,6 +207,6 @@ bool QD_Plugin_OBJ::ExportModel(const char* path, const char* options, const QD_
 
     LRV_Image texture;
     PaletteToImage(m->palette, &texture);
-    return WriteExportFile(WithFileExtension(objPath, "png"),
+    return WriteExportFile(siblings + "png",
                            [&](FILE* file) { return WritePNGStream(file, texture); });
 }

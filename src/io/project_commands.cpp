@@ -4,6 +4,7 @@
 #include "base/file_path.h"
 #include "base/log.h"
 #include "base/path.h"
+#include "base/text.h"
 #include "editor/app_event.h"
 #include "editor/backup_files.h"
 #include "editor/editor_globals.h"
@@ -105,7 +106,7 @@ bool QD_CMD_ProjectFile::SaveScene(std::string path, const char* defaultName)
         return false;
     }
     if (!SaveVoxScene(env, path, g.m_saveFlags)) {
-        LogError("failed to save scene : %s", path.c_str());
+        LogError("failed to save scene : %s", EscapeLineBreaks(path).c_str());
         return false;
     }
     env.m_document.SetFileName(path);
@@ -159,7 +160,7 @@ bool QD_CMD_ProjectFile::OpenScene(std::string path)
     std::string source;
     std::shared_ptr<QD_Scene> scene = LoadVoxScene(env, path, -1, &source);
     if (!scene) {
-        LogError("failed to open scene : %s", path.c_str());
+        LogError("failed to open scene : %s", EscapeLineBreaks(path).c_str());
         return false;
     }
     std::string light;
@@ -184,7 +185,7 @@ bool QD_CMD_ProjectFile::RecoverScene(std::string path)
         return false;
     std::shared_ptr<QD_Scene> scene = RecoverVoxModels(path);
     if (!scene) {
-        LogError("failed to recover scene : %s", path.c_str());
+        LogError("failed to recover scene : %s", EscapeLineBreaks(path).c_str());
         return false;
     }
     env.m_document.SetScene(scene);
@@ -216,14 +217,15 @@ bool QD_CMD_ProjectFile::RenameScene(const std::string& newName)
         return SaveScene(std::string(), title.c_str());
     const std::string folder = GetDirectoryPart(current);
     if (folder.empty()) {
-        LogInfo("rename : src folder is unknown : %s", current.c_str());
+        LogInfo("rename : src folder is unknown : %s", EscapeLineBreaks(current).c_str());
         return false;
     }
     const std::string target = folder + title + "." + kExtension;
     if (target == current)
         return false;
     if (!RenameFile(current, target)) {
-        LogInfo("rename : failed from : %s to : %s", current.c_str(), target.c_str());
+        LogInfo("rename : failed from : %s to : %s", EscapeLineBreaks(current).c_str(),
+                EscapeLineBreaks(target).c_str());
         return false;
     }
     scene.name = target;
@@ -315,7 +317,7 @@ bool QD_CMD_DeleteProject::Execute()
         return false;
     }
     if (!MoveToTrash(path)) {
-        LogError("failed to trash model : %s", path.c_str());
+        LogError("failed to trash model : %s", EscapeLineBreaks(path).c_str());
         return false;
     }
     QD_BroadcastEvent(QD_EventKind::Model, QD_ModelChange::FileLists);

@@ -3,6 +3,7 @@
 #include "base/image.h"
 #include "base/log.h"
 #include "base/path.h"
+#include "base/text.h"
 #include "editor/editor_globals.h"
 #include "editor/env.h"
 #include "editor/plugin.h"
@@ -78,7 +79,7 @@ bool QD_CMD_Snap::Execute()
     } else {
         UI_View* view = UI_View::FindView(window->GetRoot(), m_viewName, &UI_View::classInfo);
         if (!view) {
-            LogError("snap : view is not found : %s", m_viewName.c_str());
+            LogError("snap : view is not found : %s", EscapeLineBreaks(m_viewName).c_str());
             return false;
         }
         ReadPixelsToImage(ToPixels(view->frame, scale), image, format);

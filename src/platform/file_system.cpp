@@ -123,7 +123,8 @@ bool MoveWithoutReplacing(const std::string& from, const std::string& to)
             return true;
         const int error = errno;
         rmdir(dst.c_str());
-        LogWarning("cannot move the folder %s to %s: %s", from.c_str(), to.c_str(), std::strerror(error));
+        LogWarning("cannot move the folder %s to %s: %s", EscapeLineBreaks(from).c_str(), EscapeLineBreaks(to).c_str(),
+                   std::strerror(error));
         return false;
     }
     // A hard link refuses an existing target.

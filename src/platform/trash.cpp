@@ -175,21 +175,21 @@ bool MoveToTrash(const std::string& utf8Path)
     const std::string original = AbsolutePath(utf8Path);
     struct stat st;
     if (original.empty() || lstat(original.c_str(), &st) != 0) {
-        LogError("trash : no such file : %s", utf8Path.c_str());
+        LogError("trash : no such file : %s", EscapeLineBreaks(utf8Path).c_str());
         return false;
     }
     if (S_ISDIR(st.st_mode)) {
-        LogError("trash : not a file : %s", utf8Path.c_str());
+        LogError("trash : not a file : %s", EscapeLineBreaks(utf8Path).c_str());
         return false;
     }
     const std::string trash = GetTrashDirectory();
     if (trash.empty() || !MakeFolders(trash + "/files") || !MakeFolders(trash + "/info")) {
-        LogError("trash : no trash folder : %s", trash.c_str());
+        LogError("trash : no trash folder : %s", EscapeLineBreaks(trash).c_str());
         return false;
     }
     const std::string name = ReserveName(trash, original.substr(original.find_last_of('/') + 1), original);
     if (name.empty()) {
-        LogError("trash : no free name in %s", trash.c_str());
+        LogError("trash : no free name in %s", EscapeLineBreaks(trash).c_str());
         return false;
     }
     const std::string target = trash + "/files/" + name;
@@ -206,7 +206,7 @@ bool MoveToTrash(const std::string& utf8Path)
         }
     }
     if (!moved) {
-        LogError("trash : cannot move %s : %s", utf8Path.c_str(), std::strerror(error));
+        LogError("trash : cannot move %s : %s", EscapeLineBreaks(utf8Path).c_str(), std::strerror(error));
         unlink((trash + "/info/" + name + ".trashinfo").c_str());
         return false;
     }

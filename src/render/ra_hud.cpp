@@ -147,6 +147,6 @@ bool QD_RA_HUD::WriteImage(const std::string& path, const LRV_Image& image)
 {
     if (m_plugin && m_plugin->ExportImage(path.c_str(), "", &image))
         return true;
-    LogError("failed to write image : %s", path.c_str());
+    LogError("failed to write image : %s", EscapeLineBreaks(path).c_str());
     return false;
 }

@@ -41,6 +41,10 @@ TEST(ObjMesh, Fixtures)
         {"stray punctuation is reported and skipped", std::string(kTriangle) + "## two hashes\n", true, {}, {0},
          "unsupported punc\n[##]\n"},
         {"fourth coordinate is reported and skipped", "v 1 2 3 4\n", true, {}, {0}, "unsupported token\n"},
+        // Vertex colours: each kind of unsupported record is reported once.
+        {"coloured vertices report once",
+         "v 0 0 0 1 0 0\nv 1 0 0 0 1 0\nv 0 1 0 0 0 1\nv 1 1 0 1 1 1\n@ one\n@ two\n% three\nf 1 2 3\n", true, {0, 1, 2},
+         {0, 3}, "unsupported token\nunsupported punc\n[@]\nunsupported punc\n[%]\n"},
         {"vertex zero", std::string(kTriangle) + "f 0 1 2\n", false, {}, {},
          "[Error] vertex index out of range: -1 out of 3 : Line 3\n"},
         {"index past the end", std::string(kTriangle) + "\nf 1 2 4\n", false, {}, {},

@@ -201,4 +201,21 @@ TEST(TextStrings, SeparatorConversion)
     EXPECT_EQ(out, "a\\b\\c\\");
 }
 
+TEST(TextStrings, NamesForTextLinesAndLogLines)
+{
+    struct Case {
+        std::string in, line, log;
+    } cases[] = {
+        {"plain name", "plain name", "plain name"},
+        {"a\nb\r\nc", "a_b__c", "a\\nb\\r\\nc"},
+        {std::string("t\tab\x01\x1F\x7F" "z"), "t_ab___z", std::string("t\tab\x01\x1F\x7F" "z")},
+        {"caf\xC3\xA9", "caf\xC3\xA9", "caf\xC3\xA9"}, // UTF-8 bytes are text
+        {"", "", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(NameForTextLine(c.in), c.line) << c.in;
+        EXPECT_EQ(EscapeLineBreaks(c.in), c.log) << c.in;
+    }
+}
+
 } // namespace

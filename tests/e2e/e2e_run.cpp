@@ -294,6 +294,15 @@ void CheckE2EExpectations(const E2E_Script& script, const E2E_Outcome& outcome)
             EXPECT_NE(at, lines.end()) << "no such line after the previous one";
             if (at != lines.end())
                 next = at + 1;
+        } else if (kind == "line-count" && d.args.size() > 2) {
+            std::string want = text.substr(d.args[1].size());
+            want.erase(0, want.find_first_not_of(' '));
+            EXPECT_EQ(std::count(lines.begin(), lines.end(), want), std::atoll(d.args[1].c_str()));
+        } else if ((kind == "file-line" || kind == "no-file-line") && d.args.size() > 2) {
+            std::string want = text.substr(d.args[1].size());
+            want.erase(0, want.find_first_not_of(' '));
+            const std::vector<std::string> file = Lines(ReadFileBytes(outcome.folder + d.args[1]));
+            EXPECT_EQ(std::find(file.begin(), file.end(), want) != file.end(), kind == "file-line") << d.args[1];
         } else if (kind == "output") {
             EXPECT_NE(outcome.output.find(text), std::string::npos);
         } else if (kind == "no-output") {

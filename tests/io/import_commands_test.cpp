@@ -102,6 +102,10 @@ TEST_F(ImportTest, ResultsAndPrintedLines)
     const std::string upperQb = WriteModel("qb", "x.QB", LRV_Vec3i(2, 2, 2), {{0, 0, 0, 3}});
     const std::string missing = dir.File("missing.xraw");
     const std::string text = dir.Write("notes.txt", "hello");
+    // A file name with a line break: the command line holds it escaped, the
+    // log line prints it escaped.
+    const std::string broken = WriteModel("xraw", "two\nlines.xraw", LRV_Vec3i(2, 2, 2), {{0, 0, 0, 3}});
+    const std::string brokenInLine = dir.File("two\\nlines.xraw");
     struct Case {
         std::string line;
         bool modelOpen;
@@ -112,6 +116,7 @@ TEST_F(ImportTest, ResultsAndPrintedLines)
         {"i '" + missing + "'", false, false, {"import : " + missing}},
         {"i '" + upperQb + "'", false, false, {"import : " + upperQb, "[Error] failed to load plugin : QB"}},
         {"i '" + text + "'", false, false, {"import : " + text, "[Error] failed to load plugin : txt"}},
+        {"i \"" + brokenInLine + "\"", false, true, {"import : " + brokenInLine}},
         {"i '<drop>'", false, false, {}},   // nothing dropped
         {"i " + xraw, false, false, {}},    // a bare word is no path: the dialog, cancelled
         {"i_model '" + xraw + "'", false, false, {}}, // no model open

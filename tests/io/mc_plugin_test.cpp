@@ -3,7 +3,6 @@
 
 #include "io/mc_case_table.h"
 #include "io_test_support.h"
-#include "scene/volume.h"
 
 #include <cmath>
 #include <map>
@@ -94,9 +93,9 @@ TEST(McExport, FullBoxGivesOnlyItsOuterSurface)
     EXPECT_EQ(Unmatched(file), 0);
 }
 
-// Blocks of one colour give a closed surface wherever no block takes the
-// two rows whose surface wraps the empty corners (105 and 150); random
-// models check that the table's rows fit together across block faces.
+// Blocks of one colour give a closed surface: random models check that the
+// table's rows fit together across block faces, blocks of four diagonal
+// corners (rows 105 and 150) included.
 TEST(McExport, OneColourSurfacesAreClosed)
 {
     ScratchDir dir;
@@ -105,20 +104,6 @@ TEST(McExport, OneColourSurfacesAreClosed)
     for (int i = 0; i < 200 && checked < 40; ++i) {
         const QD_PaletteModel m = RandomModel(rng, LRV_Vec3i(4, 4, 3), 0.5f, 1);
         if (m.model.voxels.count == 0)
-            continue;
-        QD_Volume grid;
-        QD_Model::ToTrimmedVolume(m.model.voxels, grid, 1);
-        bool wrapped = false;
-        for (int z = 0; z + 1 < grid.size[2]; ++z)
-            for (int y = 0; y + 1 < grid.size[1]; ++y)
-                for (int x = 0; x + 1 < grid.size[0]; ++x) {
-                    int row = 0;
-                    for (int c = 0; c < 8; ++c)
-                        if (grid.At(x + (c & 1), y + ((c >> 1) & 1), z + ((c >> 2) & 1)))
-                            row |= 1 << c;
-                    wrapped = wrapped || row == 105 || row == 150;
-                }
-        if (wrapped)
             continue;
         QD_Plugin_MC mc;
         PlyFile file(ExportMc(mc, dir, m));

@@ -298,6 +298,13 @@ INSTANTIATE_TEST_SUITE_P(
                    "[Log] QB : colorFomat  : 0\n[Log] QB : compression : 1\n[Log] QB : numModels   : 2130706433\n"
                    "[Log] QB : # 0 : m : ( 2 2 1 ) : ( 0 0 0 )\n"
                    "[Warn] QB : the file holds 1 of the 2130706433 matrices it declares\n"},
+        // A matrix name printed in a log line keeps the line whole.
+        ImportCase{"QbNameWithLineBreaks", "qb",
+                   [] {
+                       return Bytes().U8({1, 1, 0, 0}).I32({0, 0, 1, 0, 1}).U8({4}).Text("a\nb\r").I32({1, 1, 1, 0, 0, 0})
+                           .I32({int32_t(0xFF0000FF), 6}).b;
+                   },
+                   true, std::string(kQbLogs1) + "[Log] QB : # 0 : a\\nb\\r : ( 1 1 1 ) : ( 0 0 0 )\n"},
         ImportCase{"QbPlainCellsBeyondFile", "qb",
                    [] {
                        return Bytes().U8({1, 1, 0, 0}).I32({0, 1, 0, 0, 1}).U8({0}).I32({4096, 4096, 4096, 0, 0, 0})

@@ -124,7 +124,7 @@ bool QD_CMD_ImportPalette::LoadInto(QD_Palette& palette)
     QD_DisplayTable table;
     const std::shared_ptr<QD_Plugin> plugin = m_env->m_plugins.Create(GetFileExtension(m_path));
     if (!plugin || !plugin->ImportImage(m_path.c_str(), "", &image) || !PaletteFromImage(image, table)) {
-        LogError("failed to import image : %s", m_path.c_str());
+        LogError("failed to import image : %s", EscapeLineBreaks(m_path).c_str());
         return false;
     }
     if (m_selectionOnly && g.m_importPalSel) {
@@ -158,7 +158,7 @@ bool QD_CMD_ExportPalette::Execute()
     PaletteStrip(*palette, image);
     const std::shared_ptr<QD_Plugin> plugin = env.m_plugins.Create(GetFileExtension(path));
     if (!plugin || !plugin->ExportImage(path.c_str(), "", &image)) {
-        LogError("failed to export palette : %s", path.c_str());
+        LogError("failed to export palette : %s", EscapeLineBreaks(path).c_str());
         return false;
     }
     return true;

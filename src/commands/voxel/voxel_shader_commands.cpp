@@ -58,7 +58,7 @@ bool LoadShaderFile(QD_Env* env, const std::string& path, GLuint* program, std::
 {
     std::vector<char> bytes;
     if (!ReadWholeFile(&bytes, path)) {
-        LogError("failed to load shader : %s", path.c_str());
+        LogError("failed to load shader : %s", EscapeLineBreaks(path).c_str());
         return false;
     }
     const std::string text(bytes.begin(), bytes.end());
@@ -68,7 +68,7 @@ bool LoadShaderFile(QD_Env* env, const std::string& path, GLuint* program, std::
     else
         ParseXsArgs(text.c_str(), slots);
     if (!compiled)
-        LogError("failed to compile shader : %s", path.c_str());
+        LogError("failed to compile shader : %s", EscapeLineBreaks(path).c_str());
     return compiled;
 }
 

@@ -143,6 +143,11 @@
 //   expect line <text>      a line of standard output equals the text
 //   expect next-line <text> the same, further down than the line the
 //                           previous "next-line" matched (lines in order)
+//   expect line-count <n> <text>
+//                           exactly n lines of standard output equal the text
+//   expect file-line <path> <text...>
+//   expect no-file-line <path> <text...>
+//                           a line of the text file equals the text / none does
 //   expect output <text>    standard output holds the text
 //   expect no-output <text>
 //   expect file <path>      exists in the staged copy after the run
