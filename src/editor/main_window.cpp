@@ -4,6 +4,7 @@
 #include "editor/app.h"
 #include "editor/editor_globals.h"
 #include "editor/env.h"
+#include "editor/mode_panels.h"
 #include "ui/loader.h"
 #include "ui/widget_types.h"
 #include "ui/window.h"
@@ -65,6 +66,7 @@ void CreateMainWindow(QD_Env& env, const QD_AppServices& services)
     };
 
     window->SetRoot(env.m_loader.LoadFile(window, folder + "editor.ui"));
+    ApplyModePanels(env);
 
     if (!services.sceneViewClass || !window->GetRoot())
         return;
