@@ -14,6 +14,7 @@
 #include "editor/scene_graph.h"
 #include "editor/scene_layer.h"
 #include "scene/layer.h"
+#include "scene/model.h"
 #include "scene/node.h"
 #include "scene/palette.h"
 #include "scene/scene.h"
@@ -108,6 +109,21 @@ void QD_Observer::PushAll() const
         ref.NotifyViews();
 }
 
+void QD_Observer::ShowModelSize() const
+{
+    const QD_SceneDocument& doc = m_env->m_document;
+    LRV_Vec3i size(0, 0, 0);
+    if (doc.IsShapeOpen()) {
+        size = m_env->m_modelEditor.m_size;
+    } else {
+        const auto& selection = doc.m_selection.selection;
+        const QD_Node* content = selection.empty() || !selection.front() ? nullptr : selection.front()->child.get();
+        if (IsShapeNode(content) && static_cast<const QD_ShapeNode*>(content)->model)
+            size = static_cast<const QD_ShapeNode*>(content)->model->size;
+    }
+    Set("size", "text", size[0] > 0 ? FormatString("%d %d %d", size[0], size[1], size[2]) : std::string());
+}
+
 void QD_Env::CreateObservers()
 {
     m_observers = {
@@ -145,10 +161,8 @@ void QD_Observer_ModelEvent::OnEvent(UI_Event* event)
     const QD_Event* e = AppEvent(event, QD_EventKind::Model);
     if (!e)
         return;
-    if (e->arg & QD_ModelChange::Size) {
-        const LRV_Vec3i& s = m_env->m_modelEditor.m_size;
-        Set("size", "text", FormatString("%d %d %d", s[0], s[1], s[2]));
-    }
+    if (e->arg & QD_ModelChange::Size)
+        ShowModelSize();
     if (e->arg & QD_ModelChange::FileName) {
         const std::string path = m_env->m_document.m_scene ? m_env->m_document.m_scene->name : std::string();
         Set("name", "text", GetFileTitle(path));
@@ -378,6 +392,8 @@ void QD_Observer_NodeEvent::OnEvent(UI_Event* event)
         }
         SetFlag("ohide", "disabled", !anyVisible);
         SetFlag("oshow", "disabled", !anyHidden);
+        // The selection, a model's size or the open model may have changed.
+        ShowModelSize();
         g.m_layer = doc.m_layer ? *doc.m_layer : QD_Layer();
         if (shapeOpen)
             g.m_objectName = doc.m_path.back()->name;
