@@ -46,4 +46,8 @@ public:
     virtual void Invalidate(int flags) = 0;
     // Whether Step is to be called.
     virtual bool IsRunning() = 0;
+    // Called on every time event after the step (or in its place while the
+    // action does not run): refreshes what the action shows outside the
+    // scene view. Nothing here.
+    virtual void ShowState() {}
 };
