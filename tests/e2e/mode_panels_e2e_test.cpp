@@ -77,8 +77,8 @@ TEST(ModePanelsE2E, OnePanelPerColumnForTheModeAndTab)
     CheckE2EExpectations(parsed, outcome);
     const std::vector<std::string> lines = LinesAfter(outcome.output, "e2e: shown ");
     const size_t perStep = kLeftPanels.size() + kRightPanels.size();
-    ASSERT_EQ(lines.size(), perStep * std::size(kSteps));
-    for (size_t s = 0; s < std::size(kSteps); ++s) {
+    EXPECT_EQ(lines.size(), perStep * std::size(kSteps));
+    for (size_t s = 0; s < std::size(kSteps) && (s + 1) * perStep <= lines.size(); ++s) {
         std::set<std::string> shown;
         for (size_t i = 0; i < perStep; ++i) {
             const std::string& line = lines[s * perStep + i];
