@@ -44,6 +44,7 @@ void QD_Env::OnEvent(UI_Event* event)
         const std::shared_ptr<QD_IRenderAutomata> task = m_task;
         if (task->IsRunning())
             task->Step();
+        task->ShowState();
         if (m_task == task && task->IsFinished())
             StartTask(m_defaultAutomaton);
     }

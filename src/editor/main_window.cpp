@@ -4,6 +4,7 @@
 #include "editor/app.h"
 #include "editor/editor_globals.h"
 #include "editor/env.h"
+#include "editor/mode_panels.h"
 #include "ui/loader.h"
 #include "ui/widget_types.h"
 #include "ui/window.h"
@@ -72,4 +73,5 @@ void CreateMainWindow(QD_Env& env, const QD_AppServices& services)
     // The environment finds its views (and the default focus) as the root
     // comes in.
     window->SetRoot(env.m_loader.LoadFile(window, folder + "editor.ui"));
+    ApplyModePanels(env);
 }

@@ -1,15 +1,20 @@
 #include "editor/observers.h"
 
+#include "base/dict.h"
 #include "base/path.h"
 #include "base/text.h"
 #include "editor/app_event.h"
+#include "editor/brush.h"
 #include "editor/editor_globals.h"
 #include "editor/env.h"
 #include "editor/hotkeys.h"
+#include "editor/mode_panels.h"
+#include "editor/render_automata.h"
 #include "editor/render_file_settings.h"
 #include "editor/scene_graph.h"
 #include "editor/scene_layer.h"
 #include "scene/layer.h"
+#include "scene/model.h"
 #include "scene/node.h"
 #include "scene/palette.h"
 #include "scene/scene.h"
@@ -104,6 +109,21 @@ void QD_Observer::PushAll() const
         ref.NotifyViews();
 }
 
+void QD_Observer::ShowModelSize() const
+{
+    const QD_SceneDocument& doc = m_env->m_document;
+    LRV_Vec3i size(0, 0, 0);
+    if (doc.IsShapeOpen()) {
+        size = m_env->m_modelEditor.m_size;
+    } else {
+        const auto& selection = doc.m_selection.selection;
+        const QD_Node* content = selection.empty() || !selection.front() ? nullptr : selection.front()->child.get();
+        if (IsShapeNode(content) && static_cast<const QD_ShapeNode*>(content)->model)
+            size = static_cast<const QD_ShapeNode*>(content)->model->size;
+    }
+    Set("size", "text", size[0] > 0 ? FormatString("%d %d %d", size[0], size[1], size[2]) : std::string());
+}
+
 void QD_Env::CreateObservers()
 {
     m_observers = {
@@ -125,8 +145,12 @@ void QD_Observer_CmdEvent::OnEvent(UI_Event* event)
     const LRV_CommandHistory& h = m_env->m_history;
     SetFlag("undo", "disabled", h.undo.empty());
     SetFlag("redo", "disabled", h.redo.empty());
-    // The brush-local undo buttons follow the active brush's counts once
-    // brushes exist.
+    // A brush that keeps steps of its own (a box kept by the gizmo, a
+    // pending rotation) offers them on the brush undo buttons.
+    if (const std::shared_ptr<QD_IBrush>& brush = m_env->m_activeBrush) {
+        SetFlag("undo_brush", "disabled", brush->UndoCount() <= 0);
+        SetFlag("redo_brush", "disabled", brush->RedoCount() <= 0);
+    }
     SetFlag("bn_save", "selected", h.IsModified());
 }
 
@@ -137,10 +161,8 @@ void QD_Observer_ModelEvent::OnEvent(UI_Event* event)
     const QD_Event* e = AppEvent(event, QD_EventKind::Model);
     if (!e)
         return;
-    if (e->arg & QD_ModelChange::Size) {
-        const LRV_Vec3i& s = m_env->m_modelEditor.m_size;
-        Set("size", "text", FormatString("%d %d %d", s[0], s[1], s[2]));
-    }
+    if (e->arg & QD_ModelChange::Size)
+        ShowModelSize();
     if (e->arg & QD_ModelChange::FileName) {
         const std::string path = m_env->m_document.m_scene ? m_env->m_document.m_scene->name : std::string();
         Set("name", "text", GetFileTitle(path));
@@ -188,13 +210,15 @@ void QD_Observer_PaletteEvent::OnEvent(UI_Event* event)
         return;
     }
     if (e->arg == QD_PaletteChange::All) {
-        // The renderers take the new colours (the running render action
-        // restarts here once render actions exist).
+        // The renderers take the new colours; the running render action
+        // starts its picture again with them.
         const std::shared_ptr<QD_Palette> colours =
             m_env->m_document.m_scene ? m_env->m_document.m_scene->palette : nullptr;
         for (const QD_RendererHooks& hooks : m_env->m_rendererHooks)
             if (hooks.paletteChanged)
                 hooks.paletteChanged(colours);
+        if (const std::shared_ptr<QD_IRenderAutomata> task = m_env->m_task)
+            task->Invalidate(RenderRestartFlag::RESTART);
     }
     if (e->arg == QD_PaletteChange::Selection) {
         if (g.m_colorIndex != g.m_materialIndex) {
@@ -307,15 +331,23 @@ void QD_Observer_NodeEvent::OnEvent(UI_Event* event)
     }
 
     if (f & QD_DocChange::Path) {
+        // The panels follow the mode from the state, so a missed or repeated
+        // change cannot leave the other mode's panels shown.
         if (g.m_modelMode != (shapeOpen ? 1 : 0)) {
             env.SetIntValue(&g.m_modelMode, shapeOpen ? 1 : 0);
-            for (const char* tab : {"left_mtab", "left_otab", "right_mtab", "right_otab", "left_medit", "left_oedit",
-                                    "right_medit", "right_oedit", "top_medit", "top_oedit"})
-                Set(tab, "hidden", "^");
+            ApplyModePanels(env);
         }
         const bool firstIsShape = HoldsShape(firstSelected);
         SetFlag("lv_edit", "disabled", !shapeOpen && !firstIsShape);
         SetFlag("lv_edit", "selected", shapeOpen);
+        // The mode buttons say where they go.
+        SetFlag("mode", "disabled", !shapeOpen && !firstIsShape);
+        Set("mode", "text", shapeOpen ? "Scene" : "Model");
+        if (UI_View* render = Find("pt_mode")) {
+            // The switch reads a lone "text" as both of its labels.
+            const std::string off = GetDictValue(render->attributes, "text2");
+            render->SetAttributes(LRV_Dict{{"text", shapeOpen ? "Model" : "Scene"}, {"text2", off}});
+        }
         SetFlag("lv_prev", "disabled", doc.m_path.size() < 2);
         SetFlag("lv_next", "disabled", !firstSelected || firstIsShape);
         SetFlag("onew", "disabled", shapeOpen);
@@ -360,6 +392,8 @@ void QD_Observer_NodeEvent::OnEvent(UI_Event* event)
         }
         SetFlag("ohide", "disabled", !anyVisible);
         SetFlag("oshow", "disabled", !anyHidden);
+        // The selection, a model's size or the open model may have changed.
+        ShowModelSize();
         g.m_layer = doc.m_layer ? *doc.m_layer : QD_Layer();
         if (shapeOpen)
             g.m_objectName = doc.m_path.back()->name;

@@ -7,7 +7,7 @@
 //   Node     document changes: tab panels, object buttons, timeline values
 //   Palette  palette colours, selection and notes
 //   Pattern  the pattern preview
-//   Model    edit size, file name and file lists
+//   Model    model size, file name and file lists
 //   Cmd      undo, redo and save buttons
 //   Pt       path-trace settings and the material panel
 //   Camera   the scene view's camera into the cam_* readout
@@ -34,6 +34,9 @@ protected:
     // Sends a setting's value to its bound views.
     void Push(const char* key) const;
     void PushAll() const;
+    // The tool bar's size label: the open model's edit size; in the world
+    // editor the size of the first selected model, empty when none is.
+    void ShowModelSize() const;
 
     QD_Env* m_env;
 };

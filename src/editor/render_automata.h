@@ -50,4 +50,8 @@ public:
     // environment has the new views (QD_Env::SceneView); panels the action
     // showed are to be shown again. Nothing here.
     virtual void OnViewsChanged() {}
+    // Called on every time event after the step (or in its place while the
+    // action does not run): refreshes what the action shows outside the
+    // scene view. Nothing here.
+    virtual void ShowState() {}
 };

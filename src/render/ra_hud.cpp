@@ -9,6 +9,7 @@
 #include "editor/plugin.h"
 #include "platform/file_system.h"
 #include "render/path_tracer.h"
+#include "ui/label.h"
 #include "ui/view_3d.h"
 #include "ui/window.h"
 
@@ -66,6 +67,7 @@ void QD_RA_HUD::OnViewsChanged()
 
 void QD_RA_HUD::LeaveTask()
 {
+    SetProgressText("");
     m_plugin.reset();
     if (m_window && SetViewHidden(m_window, "v_task", true))
         FocusView(m_window, SceneView());
@@ -141,6 +143,26 @@ bool QD_RA_HUD::DenoiseFrame(LRV_Image& out)
         return false;
     ConvertDenoisedPixels(result, int64_t(w) * h, out.pixels);
     return true;
+}
+
+void QD_RA_HUD::SetProgressText(const std::string& text)
+{
+    m_progress = text;
+    ShowState();
+}
+
+void QD_RA_HUD::ShowState()
+{
+    if (!m_window)
+        return;
+    UI_Label* label = UI_View::FindViewOf<UI_Label>(m_window->GetRoot(), "task_progress");
+    if (!label)
+        return;
+    std::string text = m_progress;
+    if (m_active && !IsRunning())
+        text += text.empty() ? "Waiting for the render view" : " - waiting for the render view";
+    if (label->text != text)
+        label->SetAttributes(LRV_Dict{{"text", text}});
 }
 
 bool QD_RA_HUD::WriteImage(const std::string& path, const LRV_Image& image)

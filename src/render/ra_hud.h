@@ -24,8 +24,8 @@ public:
     // or overwriting is refused); the task bar shown and focused. False
     // without a path tracer or a scene view.
     bool EnterTask();
-    // Drops the plug-in, hides the task bar (focus back on the scene view)
-    // and the bindings.
+    // Empties the progress label, drops the plug-in, hides the task bar
+    // (focus back on the scene view) and the bindings.
     void LeaveTask();
     // A reloaded layout shows the task bar again, focused.
     void OnViewsChanged() override;
@@ -51,8 +51,17 @@ public:
     // image : <path>" and the action goes on.
     bool WriteImage(const std::string& path, const LRV_Image& image);
 
+    // The progress the task bar's "task_progress" label shows; while the
+    // action does not run (the editor is not in render mode) the label adds
+    // that it waits for the render view.
+    void SetProgressText(const std::string& text);
+    // The label brought up to date; nothing without window or label, and no
+    // redraw when the text is unchanged.
+    void ShowState() override;
+
     std::shared_ptr<QD_Plugin> m_plugin;
     std::string m_outputPath;
+    std::string m_progress;
 };
 
 // A denoised picture of count RGB float pixels as 8-bit RGBA (each channel

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "base/log.h"
+#include "base/text.h"
 #include "editor/editor_globals.h"
 #include "platform/read_back.h"
 #include "render/path_tracer.h"
@@ -66,7 +67,15 @@ bool QD_RA_Photo::Enter()
 
     UploadSceneIfDirty();
     RebuildShader();
+    ShowTileProgress();
     return true;
+}
+
+void QD_RA_Photo::ShowTileProgress()
+{
+    const int tile = std::min(m_tileIndex + 1, std::max(m_tileTotal, 1));
+    SetProgressText(FormatString("Photo: tile %d of %d, %d of %d samples", tile, std::max(m_tileTotal, 1),
+                                 m_tileTarget.samples, m_tileTarget.limit));
 }
 
 void QD_RA_Photo::ReleaseTargets()
@@ -141,6 +150,7 @@ void QD_RA_Photo::Step()
         m_image.FlipVertical();
         WriteImage(m_outputPath, m_image);
     }
+    ShowTileProgress();
     m_node.MarkDirty();
 }
 

@@ -5,7 +5,7 @@
 // tile with pt_spp samples and a random texture of its own, tone-mapped, read
 // back and copied into the 8-bit picture in host memory; written as one file
 // once the last tile is in. The scene view shows the last preview picture with
-// the progress over the tiles.
+// the progress over the tiles, the task bar the tile and its samples.
 
 #include <vector>
 
@@ -38,6 +38,8 @@ public:
 
 private:
     void ReleaseTargets();
+    // "Photo: tile <i> of <n>, <s> of <spp> samples" on the task bar.
+    void ShowTileProgress();
     // A new tile's cleared target and random texture.
     void StartTile();
     // The finished tile tone-mapped, read back and copied into the picture.

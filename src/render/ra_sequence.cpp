@@ -69,16 +69,7 @@ void QD_RA_Sequence::Leave()
 {
     m_frameImage.Clear();
     UnloadDenoiser();
-    SetProgressText("");
     LeaveTask();
-}
-
-void QD_RA_Sequence::SetProgressText(const std::string& text)
-{
-    if (!m_window)
-        return;
-    if (UI_Label* label = UI_View::FindViewOf<UI_Label>(m_window->GetRoot(), "task_progress"))
-        label->SetAttributes(LRV_Dict{{"text", text}});
 }
 
 void QD_RA_Sequence::RunTile(QD_RenderTarget& target, int& t, const std::function<void()>& begin,

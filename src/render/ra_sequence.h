@@ -47,8 +47,6 @@ public:
     bool RenderTiles();
     // m_frameImage written as the file of the frame.
     void WriteFrameFile(int frame);
-    // The task bar's "task_progress" label; nothing without window or label.
-    void SetProgressText(const std::string& text);
 
     int m_traceTile = 0;
     int m_bloomTile = 0;

@@ -645,9 +645,21 @@ void QD_SceneRenderer::Draw(const LRV_Rect&, R_View view, const std::shared_ptr<
         glBindTexture(GL_TEXTURE_1D, m_paletteTexture.id);
 
         const float bg[3] = {g.m_bgColor.r / 255.0f, g.m_bgColor.g / 255.0f, g.m_bgColor.b / 255.0f};
+        // The faded nodes outside the open group give way, at equal depth,
+        // to what is drawn after them: a model at the same place as the
+        // model open in the editor (a copy left in place) must not cover it
+        // with its faded faces.
         BuildDrawLists(view, path, kDrawOuterNodes);
         u.Vec4("g_fade", bg[0], bg[1], bg[2], (rm & kRmFade) ? g.m_bgFade : 1.0f);
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glPolygonOffset(2, 4);
         DrawLists(m_faceProgram, 0);
+        if (rm & kRmEdge) {
+            glPolygonOffset(1, 1);
+        } else {
+            glPolygonOffset(0, 0);
+            glDisable(GL_POLYGON_OFFSET_FILL);
+        }
 
         BuildDrawLists(view, path, kDrawOpenGroup | ((rm & kRmEdge) ? kDrawEdges : 0));
         u.Vec4("g_fade", bg[0], bg[1], bg[2], 1.0f);

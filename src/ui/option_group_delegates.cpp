@@ -4,7 +4,8 @@
 
 void UI_OptionGroupControlDelegate_View::Select(UI_Option* option)
 {
-    if (!option || !widget || !widget->window)
+    // A hidden tab bar (the other mode's) shows none of its panels.
+    if (!option || !widget || !widget->window || widget->hidden)
         return;
     UI_ForEachNamedView(widget, GetDictValue(option->attributes, "view"), [](UI_View* v) {
         if (v->hidden)

@@ -4,7 +4,7 @@
 // programmatic selection, OnOptionSelected and OnOptionDeselected the user's.
 // UI_OptionGroupControlDelegate_View (tab bars) shows the views named in the
 // selected option's "view" attribute and hides those of a deselected option,
-// the same for both kinds of selection.
+// the same for both kinds of selection; a hidden bar shows none.
 
 #include "ui/delegate.h"
 #include "ui/option_group.h"

@@ -23,7 +23,7 @@ std::vector<int> SampleCounts(const std::string& output)
     return counts;
 }
 
-TEST(RenderPreview, SamplesRestartOnAFieldOfViewChangeButNotOnAnExposureChange)
+TEST(RenderPreview, SamplesRestartOnAFieldOfViewOrPaletteChangeButNotOnAnExposureChange)
 {
     const std::string file = std::string(QD_E2E_CAPTURES_DIR) + "/preview_samples.txt";
     E2E_Script script;
@@ -31,12 +31,13 @@ TEST(RenderPreview, SamplesRestartOnAFieldOfViewChangeButNotOnAnExposureChange)
     const E2E_Outcome outcome = RunE2ECase("preview_samples", file);
     CheckE2EExpectations(script, outcome);
     const std::vector<int> s = SampleCounts(outcome.output);
-    ASSERT_EQ(s.size(), 6u) << outcome.output;
+    ASSERT_EQ(s.size(), 7u) << outcome.output;
     EXPECT_GT(s[0], 4) << "accumulating";
     EXPECT_LT(s[1], s[0]) << "pt_fov restarts";
     EXPECT_GT(s[2], s[1]) << "accumulating again";
     EXPECT_GT(s[3], s[2]) << "pt_expo only tone-maps again";
     EXPECT_GT(s[5], s[4]) << "the preview runs after the cancelled photo";
+    EXPECT_LT(s[6], s[5]) << "a palette change restarts";
     if (HasFailure())
         std::cout << outcome.output;
 }

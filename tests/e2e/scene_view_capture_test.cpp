@@ -181,3 +181,49 @@ TEST(SceneViewCapture, ModelsShowTheirLitColourWhereTheCameraSeesThem)
     EXPECT_GE(inside, 20) << "the models cover too few pixels to check";
     EXPECT_GE(outside, 20);
 }
+
+// A model opened in the model editor looks the same whether or not a copy of
+// it stands at the same place: where the lone model's picture is even (away
+// from edges), the picture with the copy matches it.
+TEST(SceneViewCapture, ACopyInPlaceDoesNotDimTheOpenModel)
+{
+    const std::string file = std::string(QD_E2E_CAPTURES_DIR) + "/model_copy_in_place.txt";
+    E2E_Script script;
+    ASSERT_TRUE(script.Load(file));
+    const E2E_Outcome outcome = RunE2ECase("model_copy_in_place", file);
+    CheckE2EExpectations(script, outcome);
+    ASSERT_FALSE(HasFailure()) << outcome.output;
+
+    LRV_Image alone, pair;
+    ASSERT_TRUE(ReadPNG((outcome.folder + "alone.png").c_str(), &alone));
+    ASSERT_TRUE(ReadPNG((outcome.folder + "pair.png").c_str(), &pair));
+    ASSERT_EQ(alone.width, pair.width);
+    ASSERT_EQ(alone.height, pair.height);
+    ASSERT_GE(alone.bytesPerPixel, 3);
+    ASSERT_EQ(alone.bytesPerPixel, pair.bytesPerPixel);
+    auto at = [](const LRV_Image& image, int x, int y, int c) {
+        return int(image.pixels[(size_t(y) * size_t(image.width) + size_t(x)) * size_t(image.bytesPerPixel) +
+                                size_t(c)]);
+    };
+    // The scene view's part of the window: its left, right and lower edges
+    // as the layout places them; pixel rows count from the top here.
+    const int x0 = 240, x1 = 930, y0 = 40, y1 = 510;
+    int model = 0;
+    for (int y = y0; y < y1; ++y) {
+        for (int x = x0; x < x1; ++x) {
+            bool even = true;
+            for (int dy = -2; dy <= 2 && even; ++dy)
+                for (int dx = -2; dx <= 2 && even; ++dx)
+                    for (int c = 0; c < 3 && even; ++c)
+                        even = std::abs(at(alone, x + dx, y + dy, c) - at(alone, x, y, c)) <= 2;
+            if (!even)
+                continue;
+            const bool grey = at(alone, x, y, 0) == at(alone, x, y, 1) && at(alone, x, y, 1) == at(alone, x, y, 2);
+            if (!grey)
+                ++model;
+            for (int c = 0; c < 3; ++c)
+                ASSERT_NEAR(at(pair, x, y, c), at(alone, x, y, c), 3) << "pixel " << x << ", " << y;
+        }
+    }
+    EXPECT_GE(model, 20) << "the model covers too few pixels to check";
+}

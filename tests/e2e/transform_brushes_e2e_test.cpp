@@ -223,6 +223,46 @@ TEST(TransformBrushesE2E, KeptBoxHandleDragAndBrushUndo)
         std::cout << "---- output ----\n" << outcome.output;
 }
 
+// The tool bar's brush undo and redo buttons offer the kept box's own steps:
+// enabled while there is a step to walk, and a click on each walks it.
+TEST(TransformBrushesE2E, BrushUndoButtonsWalkTheKeptBox)
+{
+    const fs::path dir = FreshTestDir("box_brush_buttons_e2e");
+    std::string start;
+    Camera cam;
+    ASSERT_TRUE(PrepareCase("box_brush_buttons", dir, "-30 30 60", start, cam));
+    const float column[6] = {-5, -3, 0, -4, 3, 6};
+    const LRV_Vec2f top = Project(cam, LRV_Vec3f(-4.5f, 0.5f, 5));
+    std::ofstream script(dir / "case.txt");
+    script << start << "run set b_type paint\n"
+           << "run set b_mode box\n"
+           << "run set b_axis_y 1\n"
+           << "run set b_axis_z 1\n"
+           << "run set b_gizmo 1\n"
+           << "click scene " << top[0] << " " << top[1] << "\nwait 2\n"
+           << DragPlusXCube(cam, column, 3.5f) << "wait 1\n"
+           << "attribute undo_brush disabled\n"
+           << "attribute redo_brush disabled\n"
+           << "click undo_brush\nwait 1\n"
+           << "hint\n"
+           << "attribute undo_brush disabled\n"
+           << "attribute redo_brush disabled\n"
+           << "click redo_brush\nwait 1\n"
+           << "hint\n"
+           << "attribute redo_brush disabled\n";
+    script.close();
+
+    const E2E_Outcome outcome = RunE2ECase("box_brush_buttons", (dir / "case.txt").string());
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(LinesAfter(outcome.output, "e2e: attribute "),
+              (std::vector<std::string>{"undo_brush disabled 0", "redo_brush disabled 1", "undo_brush disabled 1",
+                                        "redo_brush disabled 0", "redo_brush disabled 1"}));
+    EXPECT_EQ(LinesAfter(outcome.output, "e2e: hint "),
+              (std::vector<std::string>{"x.1   y.6   z.6  ", "x.4   y.6   z.6  "}));
+    if (HasFailure())
+        std::cout << "---- output ----\n" << outcome.output;
+}
+
 TEST(TransformBrushesE2E, HandleDragThenEnter)
 {
     const fs::path dir = FreshTestDir("transform_brushes_e2e");

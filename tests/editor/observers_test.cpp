@@ -120,32 +120,44 @@ TEST_F(ObserverTest, CommandButtonsFollowTheHistory)
     EXPECT_EQ(log.Count(QD_EventKind::History), 4);
 }
 
-TEST_F(ObserverTest, OpeningAModelSwapsThePanelsOnce)
+// The tab bars and tool rows of each mode, world first.
+const char* const kWorldBars[] = {"left_otab", "right_otab", "top_oedit"};
+const char* const kModelBars[] = {"left_mtab", "right_mtab", "top_medit"};
+
+TEST_F(ObserverTest, OpeningAModelShowsTheModelBarsFromTheState)
 {
     OpenGroupOfTwo();
     ASSERT_EQ(g_editorGlobals.m_modelMode, 0);
-    for (const char* t : kTabs)
-        ASSERT_FALSE(View(t)->hidden);
     EXPECT_EQ(Attr("onew", "disabled"), "0");
     EXPECT_EQ(Attr("lv_prev", "disabled"), "1");
+    // A bar left in the wrong state before the change is set right by it:
+    // the bars follow the mode, they are not flipped.
+    View("right_mtab")->SetHidden(false);
+    View("right_otab")->SetHidden(true);
 
     Doc().GoDown(a);
     EXPECT_EQ(g_editorGlobals.m_modelMode, 1);
-    for (const char* t : kTabs)
+    for (const char* t : kModelBars)
+        EXPECT_FALSE(View(t)->hidden) << t;
+    for (const char* t : kWorldBars)
         EXPECT_TRUE(View(t)->hidden) << t;
     EXPECT_EQ(Attr("lv_edit", "selected"), "1");
     EXPECT_EQ(Attr("lv_edit", "disabled"), "0");
     EXPECT_EQ(Attr("onew", "disabled"), "1");
     EXPECT_EQ(Attr("lv_prev", "disabled"), "0");
 
-    // Another model: still model editing, no second toggle.
+    // Another model: still model editing, the same bars.
     Doc().SetPath({Doc().m_path[0], b});
-    for (const char* t : kTabs)
+    for (const char* t : kModelBars)
+        EXPECT_FALSE(View(t)->hidden) << t;
+    for (const char* t : kWorldBars)
         EXPECT_TRUE(View(t)->hidden) << t;
     Doc().GoUp();
     EXPECT_EQ(g_editorGlobals.m_modelMode, 0);
-    for (const char* t : kTabs)
+    for (const char* t : kWorldBars)
         EXPECT_FALSE(View(t)->hidden) << t;
+    for (const char* t : kModelBars)
+        EXPECT_TRUE(View(t)->hidden) << t;
 }
 
 TEST_F(ObserverTest, SelectionButtons)

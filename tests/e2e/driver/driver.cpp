@@ -12,6 +12,7 @@
 
 #include "app/services.h"
 #include "base/image.h"
+#include "base/dict.h"
 #include "commands/scene/node_edit.h"
 #include "editor/app.h"
 #include "base/keys.h"
@@ -556,6 +557,12 @@ private:
             for (UI_View* p = v; p && shown; p = p->parent)
                 shown = !p->hidden;
             std::printf("e2e: shown %s %s\n", step.args[0].c_str(), shown ? "yes" : "no");
+        } else if (w == "attribute") {
+            UI_View* v = step.args.size() < 2 ? nullptr : FindView(window, step.args[0]);
+            if (!v)
+                return Fail(step.line, "no such view", step.rest), StepResult::Failed;
+            std::printf("e2e: attribute %s %s %s\n", step.args[0].c_str(), step.args[1].c_str(),
+                        GetDictValue(v->attributes, step.args[1]).c_str());
         } else if (w == "click") {
             UI_View* v = step.args.empty() ? nullptr : FindView(window, step.args[0]);
             if (!v)

@@ -40,6 +40,9 @@
 //   shown <view>            prints "e2e: shown <view> yes" when the view is
 //                           drawn (neither it nor a view above it hidden,
 //                           its frame not empty), else "... no"
+//   attribute <view> <name> prints "e2e: attribute <view> <name> <value>":
+//                           the view's attribute as last set (empty when
+//                           never set), such as a label's "text"
 //   click <view> [fx fy] [left|right] [double]
 //                           a press and release at the point (fx, fy) of the
 //                           view's frame (fractions, default the centre);
