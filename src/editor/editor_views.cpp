@@ -23,9 +23,9 @@ void QD_Env::OnRootChanged(UI_View* root)
     m_viewsRoot = root;
 
     ReleaseActiveBrush();
-    if (UI_OrvWindow* window = m_sceneView ? dynamic_cast<UI_OrvWindow*>(m_sceneView->window) : nullptr) {
-        window->defaultFocus = m_sceneView;
-        window->SetKeyFocus(m_sceneView);
+    if (UI_OrvWindow* window = found ? dynamic_cast<UI_OrvWindow*>(found->window) : nullptr) {
+        window->defaultFocus = found;
+        window->SetKeyFocus(found);
     }
     if (m_task)
         m_task->OnViewsChanged();
