@@ -23,9 +23,9 @@ void QD_Env::OnRootChanged(UI_View* root)
     m_viewsRoot = root;
 
     ReleaseActiveBrush();
-    if (m_window && m_sceneView) {
-        m_window->defaultFocus = m_sceneView;
-        m_window->SetKeyFocus(m_sceneView);
+    if (UI_OrvWindow* window = found ? dynamic_cast<UI_OrvWindow*>(found->window) : nullptr) {
+        window->defaultFocus = found;
+        window->SetKeyFocus(found);
     }
     if (m_task)
         m_task->OnViewsChanged();
@@ -64,8 +64,10 @@ void QD_Env::PushWindowState(const R_OrbitCamera* camera)
     for (auto& [key, ref] : values)
         ref.NotifyViews();
     // A layout starts with the world editor's panels shown, as at start-up;
-    // the path announced below brings the mode and its panels to the document.
-    g_editorGlobals.m_modelMode = 0;
+    // the path announced below makes the document observer bring the mode
+    // and its panels to the document.
+    if (!m_observers.empty())
+        g_editorGlobals.m_modelMode = 0;
     QD_BroadcastEvent(QD_EventKind::History, 0);
     QD_BroadcastEvent(QD_EventKind::Model,
                       QD_ModelChange::FileName | QD_ModelChange::Size | QD_ModelChange::FileLists);

@@ -91,7 +91,8 @@ public:
 
     // The main window installed a root (null: none). The editor's views are
     // looked up here and only here: the view "scene" (of m_sceneViewClass)
-    // becomes SceneView(), the default focus and the key focus. The brush
+    // becomes the default focus and the key focus and, being a 3D view,
+    // SceneView(). The brush
     // bound to the view of the replaced layout is deactivated (what it had
     // pending is committed as a brush change commits it), the running render
     // action is told (OnViewsChanged), and when the root replaced another

@@ -382,6 +382,16 @@ void OS_Window::HandleMessage(const SDL_Event& e)
             UpdateTick();
             break;
         }
+        case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+            // A DPI-aware window takes the new display's scale and is laid
+            // out again in points of that scale.
+            if (context->FollowDisplay()) {
+                int w = 0, h = 0;
+                SDL_GetWindowSize(window, &w, &h);
+                const float s = GetScale();
+                OnResize(LRV_Rect{0, 0, float(w) / s, float(h) / s});
+            }
+            break;
         case SDL_WINDOWEVENT_EXPOSED:
             OnPaint();
             UpdateTick();

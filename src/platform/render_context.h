@@ -25,6 +25,9 @@ public:
     virtual void Present() {}
     virtual bool EnableDpiAwareness() { return false; }
     virtual bool SetDpiAwareness(bool on);
+    // While DPI-aware, the scale becomes that of the display the window is on
+    // (after the window moved to another one); true when it changed.
+    virtual bool FollowDisplay() { return false; }
     virtual bool ShareResources(const std::shared_ptr<IRenderContext>& other);
 
     // Reads one pixel of the last presented frame, x and y in pixels from the

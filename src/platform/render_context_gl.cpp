@@ -146,3 +146,45 @@ bool RenderContextGL::ReadFramePixel(int x, int y, LRV_RGBA8& out)
     out = LRV_RGBA8(px[0], px[1], px[2], px[3]);
     return true;
 }
+
+float RenderContextGL::DisplayScale() const
+{
+    SDL_Window* w = m_window ? SDL_GetWindowFromID(m_window) : nullptr;
+    if (!w)
+        return 1.0f;
+    constexpr float kPointsPerInch = 96.0f;
+    float dpi = 0.0f;
+    const int display = SDL_GetWindowDisplayIndex(w);
+    if (display >= 0 && SDL_GetDisplayDPI(display, nullptr, &dpi, nullptr) == 0 && dpi > 0 && dpi < 10000)
+        return dpi / kPointsPerInch;
+    int ww = 0, wh = 0, dw = 0, dh = 0;
+    SDL_GetWindowSize(w, &ww, &wh);
+    SDL_GL_GetDrawableSize(w, &dw, &dh);
+    if (ww > 0 && dw > 0)
+        return float(dw) / float(ww);
+    return 1.0f;
+}
+
+bool RenderContextGL::SetDpiAwareness(bool on)
+{
+    if (!m_window)
+        return false;
+    if (on && !m_dpiAware)
+        m_scaleBeforeDpi = GetScale();
+    else if (!on && m_dpiAware)
+        SetScale(m_scaleBeforeDpi);
+    m_dpiAware = on;
+    FollowDisplay();
+    return true;
+}
+
+bool RenderContextGL::FollowDisplay()
+{
+    if (!m_dpiAware)
+        return false;
+    const float scale = DisplayScale();
+    if (scale == GetScale())
+        return false;
+    SetScale(scale);
+    return true;
+}

@@ -25,6 +25,15 @@ public:
     void MakeCurrent() override;
     void Present() override;
     bool EnableDpiAwareness() override { return true; }
+    // On: the UI scale follows the window's display (FollowDisplay at once
+    // and whenever the window reaches another display); off: the scale from
+    // before comes back. False without a bound window.
+    bool SetDpiAwareness(bool on) override;
+    bool FollowDisplay() override;
+    // The display's pixels per point: the DPI SDL reports for the window's
+    // display over 96, else the drawable's pixels per window unit (the
+    // high-DPI back ends), else 1.
+    float DisplayScale() const;
     // Contexts share their objects only when created so; false always.
     bool ShareResources(const std::shared_ptr<IRenderContext>& other) override;
     bool ReadFramePixel(int x, int y, LRV_RGBA8& out) override;
@@ -33,4 +42,6 @@ public:
     void* m_context = nullptr; // the SDL GL context; null until bound
     int m_majorVersion;
     int m_minorVersion;
+    bool m_dpiAware = false;
+    float m_scaleBeforeDpi = 1.0f; // the scale "off" gives back
 };

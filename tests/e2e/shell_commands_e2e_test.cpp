@@ -127,4 +127,31 @@ key ENTER
     PrintOnFailure("command_bar", outcome);
 }
 
+// "ui dpi 1" makes the UI scale follow the display the window is on (the
+// test's virtual display reports no DPI and no high-DPI drawable: one pixel
+// per point) and lays the window out again in the new points; "ui dpi 0"
+// gives the scale from before back.
+TEST(ShellCommandsE2E, DpiAwarenessFollowsTheDisplay)
+{
+    const E2E_Outcome outcome = RunLines("ui_dpi", R"(run ui scale 2
+wait 2
+scale
+frame scene
+run ui dpi 1
+wait 2
+scale
+frame scene
+run ui dpi 0
+wait 2
+scale
+)");
+    EXPECT_EQ(outcome.status, 0);
+    ExpectLinesInOrder(outcome.output, {"e2e: run ok: ui scale 2", "e2e: scale 2", "e2e: run ok: ui dpi 1",
+                                        "e2e: scale 1", "e2e: run ok: ui dpi 0", "e2e: scale 2"});
+    const std::vector<std::string> frames = LinesAfter(outcome.output, "e2e: frame scene ");
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_NE(frames[1], frames[0]) << "laid out again";
+    PrintOnFailure("ui_dpi", outcome);
+}
+
 } // namespace

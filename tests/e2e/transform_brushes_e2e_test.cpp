@@ -697,8 +697,9 @@ TEST(TransformBrushesE2E, ShiftHandleDragGrowsBothSides)
 // after a handle drag, a turn, a wider volume): the brush lets go of the old
 // scene view, its pending work goes in as one step, brush undo and redo reach
 // nothing freed, and the work goes on in the new layout: after "cmd undo" the
-// same stroke (on the same camera, carried over) and ENTER give what they give
-// without a reload. No sanitizer report anywhere.
+// same stroke (on the same camera, carried over), a brush undo and redo of it
+// and ENTER give what the stroke gives without a reload. No sanitizer report
+// anywhere.
 TEST(TransformBrushesE2E, LayoutReloadWithPendingWork)
 {
     struct Case {
@@ -709,6 +710,7 @@ TEST(TransformBrushesE2E, LayoutReloadWithPendingWork)
         std::string (*settings)();
         std::string (*stroke)(const Camera&);
         void (*check)(const QD_Volume& done);
+        std::vector<std::string> hints; // after the brush undo and redo; none: not checked
     };
     static const float kColumn[6] = {-5, -3, 0, -4, 3, 6};
     static const float kVolume[6] = {-8, -3, 0, 8, 3, 6};
@@ -727,7 +729,8 @@ TEST(TransformBrushesE2E, LayoutReloadWithPendingWork)
              const std::vector<int> row = Row(done);
              EXPECT_NE(row[3], 13);
              EXPECT_EQ(row, (std::vector<int>{0, 11, 12, row[3], row[3], 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
-         }},
+         },
+         {"x.1   y.6   z.6  ", "x.4   y.6   z.6  "}},
         {"rotate", "-80 0 60", LRV_Vec3i(10, 10, 10), RowColour,
          [] { return std::string("run set b_type rotate\n"); },
          [](const Camera& cam) { return DragOnRing(cam, LRV_Vec3f(0.5f, 0.5f, 5.5f), 45, 137, "SHIFT"); },
@@ -737,7 +740,8 @@ TEST(TransformBrushesE2E, LayoutReloadWithPendingWork)
              for (int i = 3; i <= 7; ++i)
                  column.push_back(done.At(5, i, 5));
              EXPECT_EQ(column, (std::vector<int>{0, 11, 12, 13, 0}));
-         }},
+         },
+         {}},
         {"resize", "-30 30 60", kSize, BlockColour, [] { return std::string("run set b_type resize\n"); },
          [](const Camera& cam) { return DragPlusXCube(cam, kVolume, 4.5f); },
          [](const QD_Volume& done) {
@@ -746,7 +750,8 @@ TEST(TransformBrushesE2E, LayoutReloadWithPendingWork)
              for (int x = 1; x <= 4; ++x)
                  want[size_t(x)] = 10 + x;
              EXPECT_EQ(Row(done), want);
-         }},
+         },
+         {}},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
@@ -766,7 +771,13 @@ TEST(TransformBrushesE2E, LayoutReloadWithPendingWork)
                << "dump\n"
                << "run cmd undo\n"
                << "dump\n"
-               << row.stroke(cam) << "key ENTER\n"
+               << row.stroke(cam) << "run cmd undo_brush\n"
+               << "wait 2\n"
+               << "hint\n"
+               << "run cmd redo_brush\n"
+               << "wait 2\n"
+               << "hint\n"
+               << "key ENTER\n"
                << "dump\n"
                << "run saveas\n";
         script.close();
@@ -777,6 +788,8 @@ TEST(TransformBrushesE2E, LayoutReloadWithPendingWork)
         EXPECT_EQ(outcome.output.find("runtime error"), std::string::npos);
         EXPECT_EQ(DumpCounts(outcome.output, "undo"), (std::vector<int>{1, 0, 1}));
         row.check(ReadSavedVolume(outcome.folder + "vox/done.vox"));
+        if (!row.hints.empty())
+            EXPECT_EQ(LinesAfter(outcome.output, "e2e: hint "), row.hints);
         if (HasFailure()) {
             std::cout << "---- output ----\n" << outcome.output;
             return;

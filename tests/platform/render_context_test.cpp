@@ -25,6 +25,27 @@ TEST(RenderContext, PlaceholderDoesNothing)
     EXPECT_FALSE(gl.ReadFramePixel(0, 0, px));
 }
 
+// A bound context follows its display while DPI-aware (the display's scale
+// as SDL gives it; it does not change while the window stays where it is)
+// and gives the scale it had before back when that ends.
+TEST_F(GLWindow, DpiAwarenessTakesTheDisplayScaleAndGivesTheFormerBack)
+{
+    context->SetScale(2.5f);
+    EXPECT_TRUE(context->SetDpiAwareness(true));
+    const float display = context->DisplayScale();
+    EXPECT_GT(display, 0.0f);
+    EXPECT_EQ(context->GetScale(), display);
+    EXPECT_FALSE(context->FollowDisplay());
+    context->SetScale(4);
+    EXPECT_TRUE(context->FollowDisplay());
+    EXPECT_EQ(context->GetScale(), display);
+    EXPECT_TRUE(context->SetDpiAwareness(false));
+    EXPECT_EQ(context->GetScale(), 2.5f);
+    EXPECT_FALSE(context->FollowDisplay());
+    EXPECT_EQ(context->GetScale(), 2.5f);
+    context->SetScale(1);
+}
+
 TEST_F(GLWindow, StartUpStateAndVersionLine)
 {
     EXPECT_NE(startupOutput.find("] opengl version: 3 0\n"), std::string::npos) << startupOutput;

@@ -10,6 +10,7 @@
 #include "editor/brush.h"
 #include "editor/editor_globals.h"
 #include "editor/env.h"
+#include "editor/render_automata.h"
 #include "render/env_renderers.h"
 #include "render/scene_view.h"
 #include "scene/model.h"
@@ -393,4 +394,57 @@ TEST_F(SceneViewTest, AnOpenModelAddsItsUploadAndVolumePasses)
         base = withGroup.Size();
     }
     EXPECT_GT(base, 0u);
+}
+
+namespace {
+
+// Counts what the environment tells the running action of a new layout.
+class ViewsAction : public QD_IRenderAutomata {
+public:
+    bool Enter() override { return true; }
+    void Leave() override {}
+    void Step() override {}
+    void Draw(const LRV_Rect&) override {}
+    bool IsFinished() override { return false; }
+    void Invalidate(int) override {}
+    bool IsRunning() override { return true; }
+    void OnViewsChanged() override { ++viewsChanged; }
+    int viewsChanged = 0;
+};
+
+} // namespace
+
+// A new root takes the brush from the old scene view: deactivated once, the
+// old view left without one (presses there reach no brush), the new view the
+// environment's, the running action told; the new view then chooses its own.
+TEST_F(SceneViewTest, ANewRootTakesTheBrushFromTheOldView)
+{
+    g_editorGlobals.m_modelMode = 1;
+    auto action = std::make_shared<ViewsAction>();
+    env.m_task = action;
+    view->SetActiveBrush(nullptr);
+    FakeBrush* brush = Active();
+    ASSERT_NE(brush, nullptr);
+    ASSERT_EQ(env.SceneView(), view.get());
+
+    auto next = std::make_shared<UI_SceneView>();
+    next->name = "scene";
+    next->frame = view->frame;
+    window->SetRoot(next);
+    EXPECT_EQ(env.SceneView(), next.get());
+    EXPECT_EQ(env.m_activeBrush, nullptr);
+    EXPECT_EQ(brush->deactivations, 1);
+    EXPECT_EQ(view->Brush(), nullptr);
+    EXPECT_EQ(action->viewsChanged, 1);
+    EXPECT_EQ(window->defaultFocus, next.get());
+
+    const int presses = brush->presses;
+    Click(Mouse(50, 50)); // on the old view, still alive until the next tick
+    EXPECT_EQ(brush->presses, presses);
+    EXPECT_EQ(env.m_activeBrush, nullptr);
+
+    next->SetActiveBrush(nullptr);
+    EXPECT_EQ(next->Brush().get(), brush);
+    EXPECT_EQ(brush->activations, 2);
+    env.m_task.reset();
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@ public:
         else if (e->kind == UI_EventKind::KeyDown)
             log->push_back("content:keydown");
     }
+    void OnRootChanged(UI_View* root) override { log->push_back("content:root " + (root ? root->name : "none")); }
     std::vector<std::string>* log;
 };
 
@@ -244,6 +246,8 @@ TEST_F(Routing, ANewRootFromAHandlerKeepsTheOldTreeUntilTheNextTick)
     Press(170, 130);
     EXPECT_EQ(window.GetRoot(), newRoot);
     EXPECT_FALSE(oldRoot.expired()); // still running its handlers
+    // The content hears of the new root once, while the old tree still lives.
+    EXPECT_EQ(std::count(log.begin(), log.end(), "content:root root"), 1);
     Release(170, 130);
     // Hover follows the new tree (nothing has been laid out there yet).
     EXPECT_TRUE(window.hover == nullptr || window.hover->GetRoot() == newRoot);
@@ -272,7 +276,8 @@ TEST_F(Routing, ALateRootIsBroughtUpFully)
                                 "}\n");
     window.SetRoot(next);
     const Log l = Take();
-    EXPECT_EQ(l, (Log{"root2:init", "field:init", "field:focus+"}));
+    // The content hears of the root once it is brought up.
+    EXPECT_EQ(l, (Log{"root2:init", "field:init", "field:focus+", "content:root root2"}));
     EXPECT_EQ(window.defaultFocus, View("field"));
     EXPECT_EQ(window.keyFocus, View("field"));
     EXPECT_EQ(static_cast<UI_Label*>(View("shows"))->text, "3"); // the bound value arrived

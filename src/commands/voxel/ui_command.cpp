@@ -49,6 +49,14 @@ bool QD_CMD_UI::Execute()
         window->LayoutRoot();
         break;
     }
+    case kDpi: {
+        const bool on = m_value != 0.0f;
+        if (window->context->SetDpiAwareness(on) && on)
+            window->context->SetScale(
+                UiScaleStep(window->context->GetScale(), g.m_uiScaleRange[0], g.m_uiScaleRange[1]));
+        window->LayoutRoot();
+        break;
+    }
     case kRefresh:
         window->redrawEveryTick = m_value != 0.0f;
         break;

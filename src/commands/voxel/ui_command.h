@@ -10,7 +10,10 @@
 //   ui inc v       the same with the current scale plus v
 //   ui refresh v   with v nonzero the window redraws on every tick, else only
 //                  when something changed
-//   ui dpi v       accepted; the platform has no per-monitor DPI mode
+//   ui dpi v       with v nonzero the UI scale follows the display the
+//                  window is on (held to the configured range and rounded
+//                  like "ui scale"); with 0 the scale from before comes
+//                  back; the layout follows
 //   ui reset v     the layout "editor.ui" is loaded again (a layout that
 //                  cannot be read leaves the views as they are)
 

@@ -522,6 +522,8 @@ private:
             state.SetAngles(LRV_Vec3f(float(std::atof(step.args[1].c_str())), float(std::atof(step.args[2].c_str())), 0));
             v3->SetCameraState(state, false);
             m_waitUntilTick = m_ticks + 2;
+        } else if (w == "scale") {
+            std::printf("e2e: scale %g\n", window.GetScale());
         } else if (w == "attr") {
             UI_View* v = step.args.size() < 2 ? nullptr : FindView(window, step.args[0]);
             if (!v)

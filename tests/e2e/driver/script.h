@@ -33,6 +33,8 @@
 //                           the 3D view's camera orbits the focus (default
 //                           the origin) at that distance and those angles
 //                           (degrees), in its current mode, without animation
+//   scale                   prints "e2e: scale <s>": the main window's UI
+//                           scale (pixels per point)
 //   attr <view> <name>      prints "e2e: attr <view> <name> <value>": the
 //                           view's attribute of that name ("" when unset)
 //   pixel <view> <fx> <fy>  prints "e2e: pixel <view> <r> <g> <b>": the frame,
