@@ -2,7 +2,8 @@
 // a chain of transform and group nodes, one level per pair, ending in one
 // shape over a one-voxel model, with its group chunks in file order from the
 // top down or from the bottom up (all transform chunks first either way), and
-// a flat scene of one group holding transform nodes over shapes. The
+// a flat scene of one group holding transform nodes over shapes, and one
+// group whose chunk comes again for each transform node it holds. The
 // argument is the number of nodes in the file. The chain is cut at the graph
 // depth limit while it is read; the reader's messages go to /dev/null.
 
@@ -141,6 +142,22 @@ std::vector<uint8_t> FlatFile(int nodeCount)
     });
 }
 
+// Root 0 over group 1, the shape 2, then pairs of a transform node over the
+// shape and a further chunk of group 1 listing it alone.
+std::vector<uint8_t> GroupReadAgainFile(int nodeCount)
+{
+    const int pairs = (nodeCount - 3) / 2;
+    return SceneFile([&](Writer& w) {
+        w.Xform(0, 1);
+        w.Group(1, {});
+        w.Shape(2);
+        for (int i = 0; i < pairs; ++i) {
+            w.Xform(3 + 2 * i, 2);
+            w.Group(1, {3 + 2 * i});
+        }
+    });
+}
+
 void ReadScene(benchmark::State& state, const std::vector<uint8_t>& bytes)
 {
     const std::string path = "/tmp/qd_bench_graph_" + std::to_string(getpid()) + ".vox";
@@ -187,8 +204,14 @@ void BM_ReadFlatScene(benchmark::State& state)
     ReadScene(state, FlatFile(int(state.range(0))));
 }
 
+void BM_ReadGroupReadAgain(benchmark::State& state)
+{
+    ReadScene(state, GroupReadAgainFile(int(state.range(0))));
+}
+
 } // namespace
 
 BENCHMARK(BM_ReadChainTopDown)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReadChainBottomUp)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReadFlatScene)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadGroupReadAgain)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();

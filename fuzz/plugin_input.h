@@ -1,8 +1,8 @@
 #pragma once
 
 // For the file plug-in targets: the plug-ins read files by path, so each input
-// goes to a per-process temporary file first; and the checks every imported
-// model must pass.
+// goes to a temporary file first, removed again once the input is done; and
+// the checks every imported model must pass.
 
 #include "base/image.h"
 #include "editor/plugin.h"
@@ -13,17 +13,31 @@
 #include <string>
 #include <unistd.h>
 
-// Writes the input to this process's temporary file; its path, or the empty
-// text when it cannot be written.
-inline std::string WriteInputFile(const uint8_t* data, size_t size)
-{
-    static const std::string path = "/tmp/qd_fuzz_plugin_" + std::to_string(getpid());
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        return std::string();
-    const bool ok = size == 0 || std::fwrite(data, size, 1, f) == 1;
-    return std::fclose(f) == 0 && ok ? path : std::string();
-}
+// The input in this process's temporary file while the object lives; path is
+// empty when the file cannot be written.
+struct FuzzInputFile {
+    FuzzInputFile(const uint8_t* data, size_t size)
+    {
+        const std::string name = "/tmp/qd_fuzz_plugin_" + std::to_string(getpid());
+        std::FILE* f = std::fopen(name.c_str(), "wb");
+        if (!f)
+            return;
+        const bool ok = size == 0 || std::fwrite(data, size, 1, f) == 1;
+        if (std::fclose(f) == 0 && ok)
+            path = name;
+        else
+            std::remove(name.c_str());
+    }
+    ~FuzzInputFile()
+    {
+        if (!path.empty())
+            std::remove(path.c_str());
+    }
+    FuzzInputFile(const FuzzInputFile&) = delete;
+    FuzzInputFile& operator=(const FuzzInputFile&) = delete;
+
+    std::string path;
+};
 
 // Sizes within 1..256 and every voxel inside with a colour.
 inline void CheckModel(const QD_Model& m)
@@ -38,13 +52,13 @@ inline void CheckModel(const QD_Model& m)
 // accepted model must pass CheckModel, a palette picture be 256 by 1 RGBA.
 inline void FuzzVolumePlugin(QD_Plugin& plugin, const uint8_t* data, size_t size)
 {
-    const std::string path = WriteInputFile(data, size);
-    if (path.empty())
+    const FuzzInputFile file(data, size);
+    if (file.path.empty())
         return;
     QD_PaletteModel record;
-    if (plugin.ImportModel(path.c_str(), "", &record))
+    if (plugin.ImportModel(file.path.c_str(), "", &record))
         CheckModel(record.model);
     LRV_Image image;
-    if (plugin.ImportImage(path.c_str(), "", &image))
+    if (plugin.ImportImage(file.path.c_str(), "", &image))
         Check(image.width == 256 && image.height == 1 && image.format == LRV_IMAGE_RGBA8);
 }

@@ -167,6 +167,8 @@ struct SceneReader {
     // that set its child, and the one that put it in a group; -1 before.
     std::vector<int> childRead, memberRead;
     int chunkCount = 0;
+    std::vector<std::pair<QD_GroupNode*, std::vector<std::shared_ptr<QD_XformNode>>>> childLists;
+    std::unordered_set<const QD_XformNode*> dropped;
 
     int Slots() const { return static_cast<int>(nodes.size()); }
     int Layers() const { return static_cast<int>(scene.layers.size()); }
@@ -190,6 +192,10 @@ struct SceneReader {
     void ReadLayer();
     // Takes a node out of the graph and empties its slot.
     void DropNode(int id);
+    // Gives the groups the children their chunks listed, once all are read
+    // (a list per chunk until then, so that repeated chunks and dropped
+    // nodes cost no more than the lists hold).
+    void ApplyChildLists();
     void BreakCycles();
     void LimitDepth();
     // Unlinks every node the scene does not reach, so that letting go of the
@@ -202,13 +208,8 @@ void SceneReader::DropNode(int id)
 {
     std::shared_ptr<QD_Node> node = std::move(nodes[static_cast<size_t>(id)]);
     if (auto x = AsXformNode(node)) {
-        if (x->parent) {
-            auto* holder = static_cast<QD_GroupNode*>(x->parent);
-            auto at = std::find(holder->children.begin(), holder->children.end(), x);
-            if (at != holder->children.end())
-                holder->RemoveChildrenAt({static_cast<int>(at - holder->children.begin())}, QD_PackedTransform());
-            x->parent = nullptr;
-        }
+        // Still only on its group's list, which leaves it out when applied.
+        dropped.insert(x.get());
         x->SetChild(nullptr);
     } else if (node && node->IsKindOf<QD_ContentNode>()) {
         for (QD_XformNode* x : static_cast<QD_ContentNode&>(*node).GetReferencingNodes())
@@ -350,7 +351,29 @@ void SceneReader::ReadGroup()
     // Older files list children last to first.
     if (static_cast<uint32_t>(r.version) <= 150)
         std::reverse(list.begin(), list.end());
-    group->AddChildren(list, QD_PackedTransform());
+    if (!list.empty())
+        childLists.emplace_back(group.get(), std::move(list));
+}
+
+void SceneReader::ApplyChildLists()
+{
+    // Each chunk's list goes in front of those read before it for the group.
+    std::unordered_map<QD_GroupNode*, std::vector<std::shared_ptr<QD_XformNode>>> children;
+    std::vector<QD_GroupNode*> order;
+    for (auto it = childLists.rbegin(); it != childLists.rend(); ++it) {
+        auto [at, fresh] = children.try_emplace(it->first);
+        if (fresh)
+            order.push_back(it->first);
+        for (auto& x : it->second)
+            if (!dropped.count(x.get()))
+                at->second.push_back(std::move(x));
+    }
+    childLists.clear();
+    for (QD_GroupNode* group : order) {
+        std::vector<std::shared_ptr<QD_XformNode>>& list = children[group];
+        list.insert(list.end(), group->children.begin(), group->children.end());
+        group->SetChildren(std::move(list));
+    }
 }
 
 void SceneReader::ReadShape()
@@ -653,7 +676,7 @@ bool GetDictVec3i(const LRV_Dict& dict, const std::string& key, int out[3])
 
 bool ReadVoxScene(QD_Scene& scene, LRV_XiffReader& r)
 {
-    SceneReader s{scene, r, {}, {}, {}, {}, 0};
+    SceneReader s{scene, r, {}, {}, {}, {}, 0, {}, {}};
     size_t modelCount = 0, layerCount = 0;
     for (const auto& c : r.chunks) {
         if (c.Is("XYZI"))
@@ -717,6 +740,7 @@ bool ReadVoxScene(QD_Scene& scene, LRV_XiffReader& r)
         }
     }
 
+    s.ApplyChildLists();
     s.BreakCycles();
 
     // Completion: every shape shows a model and every transform node has a child.

@@ -85,6 +85,7 @@ std::shared_ptr<UI_View> UI_Loader::LoadText(UI_OrvWindow* window, const std::st
     doc.Parse(text);
     m_includeChain.assign(1, path);
     m_includeCount = 0;
+    m_viewCount = 0;
     std::shared_ptr<UI_View> view = BuildView(path, window, FirstEntry(doc));
     m_includeChain.clear();
     return view;
@@ -92,11 +93,20 @@ std::shared_ptr<UI_View> UI_Loader::LoadText(UI_OrvWindow* window, const std::st
 
 LRV_Dict UI_Loader::MergeAttributes(const std::vector<LRV_TreeNode>& elements, size_t first) const
 {
+    // A style named again sets all its keys again, so only its last naming
+    // counts: each distinct style is merged once, there.
+    std::unordered_map<std::string, size_t> lastNamed;
+    for (size_t i = first; i < elements.size(); ++i)
+        if (elements[i].IsValue())
+            lastNamed[elements[i].GetText()] = i;
     LRV_Dict out;
     for (size_t i = first; i < elements.size(); ++i) {
         const LRV_TreeNode& e = elements[i];
         if (e.IsValue()) {
-            auto it = styles.find(e.GetText());
+            const std::string name = e.GetText();
+            if (lastNamed[name] != i)
+                continue;
+            auto it = styles.find(name);
             if (it != styles.end())
                 MergeDict(&out, it->second);
         } else if (IsParenList(e)) {
@@ -157,8 +167,16 @@ std::shared_ptr<UI_View> UI_Loader::BuildView(const std::string& currentFile, UI
     const std::vector<LRV_TreeNode> elements = UI_Elements(entry);
     if (elements.empty())
         return nullptr;
+    if (m_viewCount >= kMaxViewCount) {
+        if (m_viewCount == kMaxViewCount) {
+            LogError("ui: more than %d views, the rest are not built: %s", kMaxViewCount, currentFile.c_str());
+            ++m_viewCount;
+        }
+        return nullptr;
+    }
     if (elements[0].IsValue() && EqualsNoCaseASCII(elements[0].GetText(), "ui"))
         return BuildInclude(currentFile, window, elements);
+    ++m_viewCount;
 
     LRV_Dict attributes = MergeAttributes(elements, 0);
     LocalizeTextAttributes(attributes);

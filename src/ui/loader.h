@@ -21,7 +21,9 @@
 // Includes nest at most kMaxIncludeDepth deep, a file that is already being
 // included is refused (a cycle), and one load includes at most
 // kMaxIncludeCount files; a refused include prints the unreadable-include
-// line and is skipped.
+// line and is skipped. One load builds at most kMaxViewCount views: past
+// that an "[Error]" line is printed once and the further entries are not
+// built.
 
 #include <functional>
 #include <memory>
@@ -48,6 +50,7 @@ class UI_Loader {
 public:
     static constexpr int kMaxIncludeDepth = 16;
     static constexpr int kMaxIncludeCount = 256;
+    static constexpr int kMaxViewCount = 65536;
 
     void RegisterWidgetType(const std::string& word, UI_WidgetType type) { widgetTypes[word] = std::move(type); }
 
@@ -80,4 +83,5 @@ private:
 
     std::vector<std::string> m_includeChain; // files being built, outermost first
     int m_includeCount = 0;
+    int m_viewCount = 0; // entries built (or refused past the cap) by this load
 };

@@ -123,7 +123,18 @@ TEST(ImagePlugins, ActImportSizes)
         bool ok;
         int width;
     };
-    const Case cases[] = {{772, true, 257}, {2, true, 0}, {1, true, 0}, {0, false, 0}, {768, true, 256}};
+    // Widths above the largest picture side any picture reader accepts are
+    // refused, whatever bytes trail the last triple.
+    const int most = LRV_IMAGE_MAX_FILE_SIDE;
+    const Case cases[] = {{772, true, 257},
+                          {2, true, 0},
+                          {1, true, 0},
+                          {0, false, 0},
+                          {768, true, 256},
+                          {size_t(most) * 3, true, most},
+                          {size_t(most) * 3 + 2, true, most},
+                          {size_t(most + 1) * 3, false, 0},
+                          {size_t(most + 1) * 3 + 1, false, 0}};
     ScratchDir dir;
     for (const Case& c : cases) {
         std::string file(c.bytes, '\0');

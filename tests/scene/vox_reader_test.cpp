@@ -226,6 +226,17 @@ TEST(VoxReader, RepairsAndReportsGraphFaults)
          {{"xform", {"nTRN", Content().I(2).D({}).I(1).I(-1).I(0).I(1).D({}).b}}},
          "vox error: xform node: cyclic content: 2: 1\n",
          [](const QD_Scene& s) { EXPECT_NE(RootGroup(s).children[0]->child.get(), s.root->child.get()); }},
+        // A group read again: the children of the later chunk come first.
+        {"group read twice",
+         {{"x1", {"nTRN", Content().I(4).D({{"_name", "again"}}).I(3).I(-1).I(0).I(1).D({}).b}},
+          {"x2", {"nGRP", Content().I(1).D({}).I(1).I(4).b}}},
+         "",
+         [](const QD_Scene& s) {
+             ASSERT_EQ(RootGroup(s).children.size(), 2u);
+             EXPECT_EQ(RootGroup(s).children[0]->name, "again");
+             EXPECT_EQ(RootGroup(s).children[1]->name, "leaf");
+             EXPECT_EQ(RootGroup(s).children[1]->parent, s.root->child.get());
+         }},
         // Cycles two levels long: the link read last goes, whichever of the
         // two kinds it is.
         {"cycle closed by a group read last",

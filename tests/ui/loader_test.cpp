@@ -72,6 +72,65 @@ TEST_F(UILoader, StylesMergeInElementOrderAfterTheTypeStyle)
     EXPECT_EQ(root->children[3]->attributes["border"], "2");
 }
 
+TEST_F(UILoader, AStyleNamedAgainCountsWhereItIsNamedLast)
+{
+    loader.LoadStylesText("s1 : ( textColor : '255 0 0'  radius : '1' )\n"
+                          "s2 : ( textColor : '0 0 255' )\n"
+                          "s3 : s1 : s2 : s1 : s1\n");
+    EXPECT_EQ(loader.styles["s3"], (LRV_Dict{{"textColor", "255 0 0"}, {"radius", "1"}}));
+    struct Case {
+        const char* names;
+        const char* color;
+        const char* radius;
+    } cases[] = {
+        {"s1 : s2 : s1", "255 0 0", "1"},
+        {"s2 : s1 : s2", "0 0 255", "1"},
+        {"s1 : ( textColor : '0 255 0'  radius : '7' ) : s1 : s2 : s2", "0 0 255", "1"},
+        {"s2 : s1 : ( radius : '7' ) : s2 : ( textColor : '9 9 9' ) : s1 : s1 : s1", "255 0 0", "1"},
+        {"s1 : s1 : s1 : ( radius : '7' )", "255 0 0", "7"},
+        {"s3 : s2 : s3", "255 0 0", "1"},
+    };
+    for (const Case& c : cases) {
+        auto root = Load("a.ui", std::string("label : ") + c.names);
+        ASSERT_TRUE(root) << c.names;
+        EXPECT_EQ(root->attributes["textColor"], c.color) << c.names;
+        EXPECT_EQ(root->attributes["radius"], c.radius) << c.names;
+    }
+}
+
+TEST_F(UILoader, OneLoadBuildsAtMostTheViewCap)
+{
+    // A file of 10,000 views included from one file 10 times: the cap stops
+    // the load with one error line, and a load after it starts afresh.
+    std::string many = "group : {";
+    for (int i = 0; i < 10000; ++i)
+        many += " label";
+    Write("many.ui", many + " }");
+    std::string top = "group : {";
+    for (int i = 0; i < 10; ++i)
+        top += " ui : 'many.ui'";
+    testing::internal::CaptureStdout();
+    auto root = Load("top.ui", top + " }");
+    const std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(root);
+    int count = 0;
+    for (UI_View* v : UI_ViewRange(root.get())) {
+        (void)v;
+        ++count;
+    }
+    EXPECT_EQ(count, UI_Loader::kMaxViewCount);
+    const std::string line = "[Error] ui: more than " + std::to_string(UI_Loader::kMaxViewCount) +
+                             " views, the rest are not built: " + dir + "many.ui\n";
+    EXPECT_NE(out.find(line), std::string::npos) << out.substr(0, 400);
+    EXPECT_EQ(out.find("[Error]"), out.rfind("[Error]")); // one line
+
+    testing::internal::CaptureStdout();
+    auto again = Load("small.ui", "group : { label label }");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->children.size(), 2u);
+}
+
 TEST_F(UILoader, ClassReplacesTheTypeWordAndSubclassGoesToTheFactory)
 {
     loader.LoadStylesText("box : ( bgColor : '9 9 9' )\n");
