@@ -2,7 +2,8 @@
 // noise-coloured model in the base layer:
 //  - a map pass with read-back (the reversing snippet of "rev"), against the
 //    same edit on the CPU;
-//  - the coarse empty-space grid (GPU pass, read-back, pyramid, upload);
+//  - the coarse empty-space grid, whole (cells, pyramid, upload) for the
+//    noise solid, a sphere shell and 50% noise, and under one stamp;
 //  - one ray-cast frame at 512 x 512 from a three-quarter view.
 // Needs a display (the CI runs it under Xvfb); without one it is skipped.
 
@@ -108,6 +109,7 @@ void BM_CoarseGrid(benchmark::State& state, int kind)
         kind < 0 ? std::make_unique<ModelFixture>(256) : std::make_unique<ModelFixture>(VoxelScene(kind));
     f->renderer.m_baseNode.Update();
     for (auto _ : state) {
+        f->renderer.m_distanceBox = QD_ModelEditor::kEverywhere;
         f->renderer.UpdateDistanceField();
         glFinish();
     }
@@ -115,6 +117,28 @@ void BM_CoarseGrid(benchmark::State& state, int kind)
 BENCHMARK_CAPTURE(BM_CoarseGrid, solid, -1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_CoarseGrid, shell, int(VoxelScene::SphereShell))->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_CoarseGrid, noise, int(VoxelScene::Noise))->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The grid under one 9-cubed stamp: its coarse cells, the pyramid block
+// around them and that block's upload.
+void BM_CoarseGridUnderStamp(benchmark::State& state, int kind)
+{
+    if (!BenchGL().ok) {
+        state.SkipWithError("no GL context (no display)");
+        return;
+    }
+    ModelFixture f{VoxelScene(kind)};
+    f.renderer.m_baseNode.Update();
+    f.renderer.UpdateDistanceField();
+    for (auto _ : state) {
+        f.renderer.m_distanceBox = QD_IntBox(LRV_Vec3i(124, 124, 247), LRV_Vec3i(133, 133, 256));
+        f.renderer.UpdateDistanceField();
+        glFinish();
+    }
+}
+BENCHMARK_CAPTURE(BM_CoarseGridUnderStamp, shell, int(VoxelScene::SphereShell))
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_CoarseGridUnderStamp, noise, int(VoxelScene::Noise))->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_RayCastFrame(benchmark::State& state)
 {

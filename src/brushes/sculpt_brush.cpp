@@ -144,7 +144,8 @@ bool QD_SculptBrush::ApplyPreview()
         return true;
     }
     // A volume stamp changes only the cells of its box: blended there on the CPU.
-    const bool boxed = ed.m_previewActive && !ed.m_previewFromPlane && ed.m_previewVolume.size == ed.m_size;
+    const bool boxed = ed.m_previewActive && !ed.m_previewFromPlane && ed.m_previewVolume.size == ed.m_size &&
+                       !ed.m_wholeVolumeEdits;
     switch (m_mode) {
     case 4:
     case 5:

@@ -89,7 +89,7 @@ void QD_ModelEditor::RefreshLayer(QD_Volume& layer, LRV_DGNode& node, QD_IntBox&
                                   const QD_IntBox& changed)
 {
     const QD_IntBox box = ClipToVolume(changed, layer.size);
-    const bool whole = (box != changed && !changed.IsEmpty()) ||
+    const bool whole = m_wholeVolumeEdits || (box != changed && !changed.IsEmpty()) ||
                        layer.CellCount() < layer.size[0] * layer.size[1] * layer.size[2];
     ExtendBox(changedBox, whole ? kEverywhere : box);
     ExtendBox(packBox, whole ? kEverywhere : box);
@@ -143,11 +143,12 @@ void QD_ModelEditor::PackLayerModel(int layer)
         return;
     // A model loaded from a voxel list is packed once, so that snapshots
     // compare by their packed cells.
-    if (model == packed && box.IsEmpty() && model->voxels.count == 0)
+    if (model == packed && box.IsEmpty() && model->voxels.count == 0 && !m_wholeVolumeEdits)
         return;
     const QD_Volume& volume = base ? m_base : m_selection;
     // The previous pack is only read: a snapshot may hold it.
-    volume.PackSlabsInto(*model, packed.get(), ClipToVolume(box, volume.size) == box ? box : kEverywhere);
+    volume.PackSlabsInto(*model, m_wholeVolumeEdits ? nullptr : packed.get(),
+                         ClipToVolume(box, volume.size) == box ? box : kEverywhere);
     packed = model;
     box = QD_IntBox();
 }
@@ -162,7 +163,7 @@ void QD_ModelEditor::LoadLayer(int layer, const std::shared_ptr<QD_Model>& model
     QD_IntBox changed = kEverywhere;
     // The layer holds the last packed model but for packBox: only the slabs
     // that differ from the new model, and the cells changed since, are read.
-    if (packed && volume.size == model->size && volume.size == m_size) {
+    if (packed && volume.size == model->size && volume.size == m_size && !m_wholeVolumeEdits) {
         changed = volume.SlabDifference(*packed, *model);
         if (!packBox.IsEmpty())
             ExtendBox(changed, ClipToVolume(packBox, volume.size) == packBox
@@ -197,7 +198,7 @@ void QD_ModelEditor::ClearPreviewVolume()
 
 void QD_ModelEditor::MarkPreviewCells(const QD_IntBox& cells)
 {
-    ExtendBox(m_previewBox, ClipToVolume(cells, m_size));
+    ExtendBox(m_previewBox, m_wholeVolumeEdits ? kEverywhere : ClipToVolume(cells, m_size));
 }
 
 QD_IntBox QD_ModelEditor::PreviewBox() const

@@ -160,6 +160,10 @@ public:
     QD_IntBox m_baseChangedBox = kEverywhere;
     QD_IntBox m_selectionChangedBox = kEverywhere;
     static const QD_IntBox kEverywhere;
+    // Every change counts as one of the whole volume: stamps are blended by
+    // the whole-volume pass, layers uploaded, packed and read back whole.
+    // The partial paths must give what this gives.
+    bool m_wholeVolumeEdits = false;
 
     // The model each layer was last packed into or loaded from (its cells
     // are the layer's but for the pack box, the changes made since).

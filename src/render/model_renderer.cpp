@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <string>
 #include <cstring>
 #include <cmath>
 #include <vector>
@@ -185,8 +186,20 @@ void QD_ModelRenderer::DeletePrograms()
         }
 }
 
+bool IsSoftwareRenderer(const char* name)
+{
+    if (!name)
+        return false;
+    const std::string n(name);
+    for (const char* word : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"})
+        if (n.find(word) != std::string::npos)
+            return true;
+    return false;
+}
+
 void QD_ModelRenderer::InitGL()
 {
+    m_softwareRenderer = IsSoftwareRenderer(reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
     QD_Palette defaults;
     defaults.LoadDefault();
     const int size[3] = {256, 1, 1};
@@ -558,6 +571,9 @@ bool QD_ModelRenderer::CoarseCellsOnGpu()
     const LRV_Vec3i edit = m_editor->m_size;
     const LRV_Vec3i g = m_coarseCells.size;
     const int targetSize[3] = {g[0] * g[1], g[2], 1};
+    FitTexture(m_dfTarget, GL_TEXTURE_2D, GL_R8, targetSize, GL_CLAMP_TO_EDGE);
+    if (m_dfTarget.id == 0)
+        return false;
 
     GLint previousFramebuffer = 0;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previousFramebuffer);

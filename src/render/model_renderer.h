@@ -98,6 +98,13 @@ public:
     void UploadPreview();
     void UpdateDistanceField();
 
+    // The grid pass (m_coarseCells sized first) on the GPU over every coarse cell into m_coarseCells;
+    // false when it could not run.
+    bool CoarseCellsOnGpu();
+    // The same on the CPU for the coarse cells under the edit cells of box;
+    // false (nothing written) when the layers' state needs the GPU pass.
+    bool CoarseCellsOnCpu(const QD_IntBox& box);
+
     // Layer flags, samplers and operation vectors of the volume and coarse
     // programs (which must be in use); box is the shown part (max exclusive).
     void SetVolumeUniforms(GLuint program, QD_IntBox box);
@@ -185,6 +192,8 @@ public:
     R_VertexBatch m_batch;
 
     QD_ModelEditor* m_editor = nullptr;
+    // The GL renderer rasterises in software (set by InitGL from its name).
+    bool m_softwareRenderer = false;
 
 private:
     // What a voxel-shader pass gets besides the palette: bounds (max
@@ -215,12 +224,6 @@ private:
     // Brings the texture up to the layer: the cells of changed (which is then
     // emptied) when the texture is current, else all of them.
     void UploadLayer(const QD_Volume& layer, R_Texture& texture, QD_IntBox& changed, bool& current);
-    // The grid pass on the GPU over every coarse cell into m_coarseCells;
-    // false when it could not run.
-    bool CoarseCellsOnGpu();
-    // The same on the CPU for the coarse cells under the edit cells of box;
-    // false (nothing written) when the layers' state needs the GPU pass.
-    bool CoarseCellsOnCpu(const QD_IntBox& box);
     // The pyramid and its texture over the aligned 64-cell blocks that hold
     // the coarse cells of box (coarse cells, max exclusive).
     void RebuildPyramid(const QD_IntBox& box);
@@ -231,6 +234,10 @@ private:
     std::array<int, 10> m_gridKey{};
     std::array<int, 10> GridKey() const;
 };
+
+// True for the names of software GL renderers (llvmpipe, softpipe, swrast,
+// the "Software Rasterizer").
+bool IsSoftwareRenderer(const char* rendererName);
 
 // Creates the environment's model renderer (once): its editor pointer, the
 // dirty links from the model editor's layer and preview nodes, and its part

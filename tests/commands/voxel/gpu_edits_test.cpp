@@ -157,4 +157,33 @@ TEST_F(GpuEditTest, APassThatCannotRunFallsBackToTheCpu)
     EXPECT_EQ(Base().cells, cpu.base);
 }
 
+// "auto" leaves whole-model edits to the CPU on a software renderer (the
+// choice is the renderer's name); "gl" runs the map pass there all the same.
+TEST_F(GpuEditTest, AutoComputeTakesTheCpuOnASoftwareRenderer)
+{
+    if (!renderer->m_softwareRenderer)
+        GTEST_SKIP() << "the GL renderer here is not a software one";
+    const Result cpu = RunOn(false, "fill 9", false);
+    for (int autoChoice : {1, 0}) {
+        SCOPED_TRACE(autoChoice ? "auto" : "gl");
+        OpenFixture(false);
+        g_editorGlobals.m_gpuEdit = 1;
+        g_editorGlobals.m_gpuEditAuto = autoChoice;
+        renderer->m_mapTargets[0].Release();
+        ASSERT_TRUE(RunLine("fill 9"));
+        EXPECT_EQ(Base().cells, cpu.base);
+        EXPECT_EQ(renderer->m_mapTargets[0].id != 0, autoChoice == 0);
+    }
+    g_editorGlobals.m_gpuEditAuto = 0;
+}
+
+TEST(SoftwareRenderer, KnownByName)
+{
+    EXPECT_TRUE(IsSoftwareRenderer("llvmpipe (LLVM 15.0.6, 256 bits)"));
+    EXPECT_TRUE(IsSoftwareRenderer("softpipe"));
+    EXPECT_TRUE(IsSoftwareRenderer("Software Rasterizer"));
+    EXPECT_FALSE(IsSoftwareRenderer("AMD Radeon RX 6600 (radeonsi, navi23)"));
+    EXPECT_FALSE(IsSoftwareRenderer(nullptr));
+}
+
 } // namespace
