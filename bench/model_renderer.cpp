@@ -2,7 +2,8 @@
 // noise-coloured model in the base layer:
 //  - a map pass with read-back (the reversing snippet of "rev"), against the
 //    same edit on the CPU;
-//  - the coarse empty-space grid (GPU pass, read-back, pyramid, upload);
+//  - the coarse empty-space grid, whole (cells, pyramid, upload) for the
+//    noise solid, a sphere shell and 50% noise, and under one stamp;
 //  - one ray-cast frame at 512 x 512 from a three-quarter view.
 // Needs a display (the CI runs it under Xvfb); without one it is skipped.
 
@@ -19,10 +20,12 @@
 #include "render_scenes.h"
 #include "scene/model.h"
 #include "scene/volume.h"
+#include "voxel_common.h"
 
 namespace {
 
-// A renderer over an editor whose base layer holds the noise solid.
+// A renderer over an editor whose base layer holds the noise solid, or one
+// of the shared test volumes.
 struct ModelFixture {
     QD_ModelEditor editor;
     QD_ModelRenderer renderer;
@@ -32,6 +35,16 @@ struct ModelFixture {
         const auto model = NoiseColouredSolid(n);
         editor.m_size = LRV_Vec3i(n, n, n);
         ScatterVoxels(model->size, model->voxels, editor.m_base);
+        Finish();
+    }
+    explicit ModelFixture(VoxelScene kind)
+    {
+        editor.m_base = MakeBenchVolume(kind);
+        editor.m_size = editor.m_base.size;
+        Finish();
+    }
+    void Finish()
+    {
         editor.m_base.isEmpty = false;
         editor.m_selection.Resize(editor.m_size);
         editor.m_selection.isEmpty = true;
@@ -84,20 +97,48 @@ void BM_ReverseOnCpu(benchmark::State& state)
 }
 BENCHMARK(BM_ReverseOnCpu)->Unit(benchmark::kMillisecond);
 
-void BM_CoarseGrid(benchmark::State& state)
+// The whole grid: the noise-coloured solid, the sphere shell (mostly empty
+// cells) and 50% noise.
+void BM_CoarseGrid(benchmark::State& state, int kind)
 {
     if (!BenchGL().ok) {
         state.SkipWithError("no GL context (no display)");
         return;
     }
-    ModelFixture f(256);
-    f.renderer.m_baseNode.Update();
+    std::unique_ptr<ModelFixture> f =
+        kind < 0 ? std::make_unique<ModelFixture>(256) : std::make_unique<ModelFixture>(VoxelScene(kind));
+    f->renderer.m_baseNode.Update();
     for (auto _ : state) {
+        f->renderer.m_distanceBox = QD_ModelEditor::kEverywhere;
+        f->renderer.UpdateDistanceField();
+        glFinish();
+    }
+}
+BENCHMARK_CAPTURE(BM_CoarseGrid, solid, -1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_CoarseGrid, shell, int(VoxelScene::SphereShell))->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_CoarseGrid, noise, int(VoxelScene::Noise))->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The grid under one 9-cubed stamp: its coarse cells, the pyramid block
+// around them and that block's upload.
+void BM_CoarseGridUnderStamp(benchmark::State& state, int kind)
+{
+    if (!BenchGL().ok) {
+        state.SkipWithError("no GL context (no display)");
+        return;
+    }
+    ModelFixture f{VoxelScene(kind)};
+    f.renderer.m_baseNode.Update();
+    f.renderer.UpdateDistanceField();
+    for (auto _ : state) {
+        f.renderer.m_distanceBox = QD_IntBox(LRV_Vec3i(124, 124, 247), LRV_Vec3i(133, 133, 256));
         f.renderer.UpdateDistanceField();
         glFinish();
     }
 }
-BENCHMARK(BM_CoarseGrid)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_CoarseGridUnderStamp, shell, int(VoxelScene::SphereShell))
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_CoarseGridUnderStamp, noise, int(VoxelScene::Noise))->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_RayCastFrame(benchmark::State& state)
 {

@@ -1,7 +1,7 @@
 // The whole-model voxel edits on a 256-cubed model (a sphere shell): each
 // edit's CPU path, and its map pass with the read-back on the GL driver at
 // hand (llvmpipe in CI; the GPU runs need a display and are skipped without
-// one). Items are cells per second.
+// one), and the path "compute auto" takes there. Items are cells per second.
 
 #include <benchmark/benchmark.h>
 
@@ -42,14 +42,16 @@ std::shared_ptr<QD_CMD_BufferEdit> MakeEdit(const EditCase& edit)
     return nullptr;
 }
 
-// One edit on the CPU (gpu 0) or as a map pass with its read-back (gpu 1).
+// One edit on the CPU (gpu 0), as a map pass with its read-back (gpu 1), or
+// as "compute auto" chooses on the renderer at hand (gpu 2).
 void BM_VoxelEdit(benchmark::State& state, EditCase edit, int gpu)
 {
     if (gpu && !Editor().gl) {
         state.SkipWithError("no GL context (no display)");
         return;
     }
-    g_editorGlobals.m_gpuEdit = gpu;
+    g_editorGlobals.m_gpuEdit = gpu ? 1 : 0;
+    g_editorGlobals.m_gpuEditAuto = gpu == 2 ? 1 : 0;
     QD_ModelEditor& e = Editor().env->m_modelEditor;
     std::shared_ptr<QD_CMD_BufferEdit> cmd = MakeEdit(edit);
     if (!cmd) {
@@ -65,12 +67,15 @@ void BM_VoxelEdit(benchmark::State& state, EditCase edit, int gpu)
 
 const bool kRegistered = [] {
     // Real time: the GL driver works on threads of its own.
-    for (int gpu : {0, 1})
+    for (int gpu : {0, 1, 2})
         for (const EditCase& edit : kEdits)
             if (!gpu || edit.hasProgram)
-                benchmark::RegisterBenchmark(
-                    (std::string(gpu ? "BM_VoxelEditGpu/" : "BM_VoxelEditCpu/") + edit.keyword).c_str(), BM_VoxelEdit,
-                    edit, gpu)
+                benchmark::RegisterBenchmark((std::string(gpu == 2   ? "BM_VoxelEditAuto/"
+                                                          : gpu == 1 ? "BM_VoxelEditGpu/"
+                                                                     : "BM_VoxelEditCpu/") +
+                                              edit.keyword)
+                                                 .c_str(),
+                                             BM_VoxelEdit, edit, gpu)
                     ->Unit(benchmark::kMillisecond)
                     ->UseRealTime();
     return true;

@@ -22,6 +22,7 @@ bool RunLayerPreview(QD_Env& env, GLuint* program, const char* snippet, const QD
     GLEntryTable::glUseProgram(*program);
     setUniforms(*program);
     renderer->RunMapProgram(program, EditedLayer(ed), ed.m_previewVolume, srcBound, dstBound);
+    ed.MarkPreviewCells(QD_ModelEditor::kEverywhere);
     GLEntryTable::glUseProgram(0);
     ed.m_previewMode = 1;
     ed.m_previewActive = true;

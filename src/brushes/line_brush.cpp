@@ -45,17 +45,20 @@ void QD_LineBrush::UpdatePreview()
     const OS_MouseState* mouse = WindowMouse();
     int sum = 0;
     if (m_dragging && mouse) {
-        ed.m_previewVolume.Resize(ed.m_size);
-        ed.m_previewVolume.Clear();
+        ed.ClearPreviewVolume();
         const LRV_Vec3i mirror = MirrorFlags();
         const int value = StampValue(m_mode);
+        const auto fill = [&](const LRV_Vec3i& c) {
+            ed.MarkPreviewCells(MirroredCells(QD_IntBox(c, c), mirror, LRV_Vec3i(0, 0, 0), ed.m_size));
+            return ed.m_previewVolume.FillMirrored(c, mirror, value);
+        };
         const LRV_Vec2f from(mouse->pressPosition[0], mouse->pressPosition[1]);
         const LRV_Vec2f to(mouse->position[0], mouse->position[1]);
         if (g_editorGlobals.m_bLineProj) {
             TraceStrokeCells(from, to, m_cells, m_faces);
             for (int i = 0; i < m_cells.Count(); ++i) {
                 const LRV_Vec3i c = m_mode == 1 ? m_cells[i] + FaceOffset(m_faces[i]) : m_cells[i];
-                sum += ed.m_previewVolume.FillMirrored(c, mirror, value);
+                sum += fill(c);
             }
         } else {
             LRV_Vec3i first, last;
@@ -63,7 +66,7 @@ void QD_LineBrush::UpdatePreview()
                 LRV_Array<LRV_Vec3i> line;
                 RasterizeLine3D(first, last, line);
                 for (const LRV_Vec3i& c : line)
-                    sum += ed.m_previewVolume.FillMirrored(c, mirror, value);
+                    sum += fill(c);
             }
         }
     }

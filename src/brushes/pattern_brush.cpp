@@ -57,8 +57,7 @@ void QD_PatternBrush::UpdatePatternPreview()
         SetPreviewCleared();
         return;
     }
-    ed.m_previewVolume.Resize(ed.m_size);
-    ed.m_previewVolume.Clear();
+    ed.ClearPreviewVolume();
     LRV_Vec2f p;
     QD_VoxelHit hit;
     if (MousePosition(p) && InFrame(p) && PickAt(p, hit) && hit.face >= 0) {
@@ -70,6 +69,7 @@ void QD_PatternBrush::UpdatePatternPreview()
         for (int i = 0; i < m_pattern.voxels.Count(); ++i) {
             const uint32_t v = m_pattern.voxels[i];
             const LRV_Vec3i at = origin + LRV_Vec3i(VoxelX(v), VoxelY(v), VoxelZ(v));
+            ed.MarkPreviewCells(MirroredCells(QD_IntBox(at, at), mirror, LRV_Vec3i(0, 0, 0), ed.m_size));
             sum += ed.m_previewVolume.FillMirrored(at, mirror, ownColours ? VoxelColour(v) : value);
         }
         if (sum > 0) {

@@ -139,15 +139,21 @@ bool QD_SculptBrush::ApplyPreview()
         const int layer = ed.m_previewHiddenLayer;
         ed.ResetLayerModel(layer);
         (layer == 1 ? ed.m_base : ed.m_selection).Swap(ed.m_previewVolume);
+        ed.MarkPreviewCells(QD_ModelEditor::kEverywhere);
         layer == 1 ? ed.RefreshBaseLayer() : ed.RefreshSelectionLayer();
         return true;
     }
+    // A volume stamp changes only the cells of its box: blended there on the CPU.
+    const bool boxed = ed.m_previewActive && !ed.m_previewFromPlane && ed.m_previewVolume.size == ed.m_size &&
+                       !ed.m_wholeVolumeEdits;
     switch (m_mode) {
     case 4:
     case 5:
-        return !ed.m_base.isEmpty && BlendOnGpu(ed.m_base, ed.m_mergeVolume);
+        return !ed.m_base.isEmpty && (boxed ? BlendMask(ed.m_base, ed.m_mergeVolume)
+                                            : BlendOnGpu(ed.m_base, ed.m_mergeVolume));
     case 6:
-        return !ed.m_selection.isEmpty && BlendOnGpu(ed.m_selection, ed.m_mergeVolume);
+        return !ed.m_selection.isEmpty && (boxed ? BlendMask(ed.m_selection, ed.m_mergeVolume)
+                                                 : BlendOnGpu(ed.m_selection, ed.m_mergeVolume));
     case 1:
     case 2:
     case 3: {
@@ -155,6 +161,12 @@ bool QD_SculptBrush::ApplyPreview()
         QD_Volume& target = toSelection ? ed.m_selection : ed.m_base;
         if (m_mode != 1 && target.isEmpty)
             return false;
+        if (boxed && target.size == ed.m_size) {
+            ed.ResetLayerModel(toSelection ? 2 : 1);
+            const QD_IntBox changed = BlendInPlace(target);
+            toSelection ? ed.RefreshSelectionLayer(changed) : ed.RefreshBaseLayer(changed);
+            return true;
+        }
         if (!BlendOnGpu(target, ed.m_mergeVolume))
             return false;
         ed.ResetLayerModel(toSelection ? 2 : 1);
@@ -165,6 +177,50 @@ bool QD_SculptBrush::ApplyPreview()
     default:
         return false;
     }
+}
+
+QD_IntBox QD_SculptBrush::BlendInPlace(QD_Volume& target) const
+{
+    const QD_ModelEditor& ed = Editor();
+    const QD_Volume& stamp = ed.m_previewVolume;
+    const QD_IntBox box = ClipToVolume(ed.PreviewBox(), target.size);
+    const int bm = BlendRuleOfMode(m_mode);
+    QD_IntBox changed;
+    for (int z = box.min[2]; z < box.max[2]; ++z)
+        for (int y = box.min[1]; y < box.max[1]; ++y) {
+            const size_t row = size_t(target.Index(box.min[0], y, z));
+            for (int x = box.min[0]; x < box.max[0]; ++x) {
+                const size_t i = row + size_t(x - box.min[0]);
+                const uint8_t t = stamp.cells[i];
+                if (t == 0)
+                    continue;
+                const uint8_t r = uint8_t(BlendCell(bm, target.cells[i], t));
+                if (r != target.cells[i]) {
+                    target.cells[i] = r;
+                    ExtendBox(changed, QD_IntBox(LRV_Vec3i(x, y, z), LRV_Vec3i(x + 1, y + 1, z + 1)));
+                }
+            }
+        }
+    return changed;
+}
+
+bool QD_SculptBrush::BlendMask(const QD_Volume& source, QD_Volume& dest) const
+{
+    const QD_ModelEditor& ed = Editor();
+    const QD_Volume& stamp = ed.m_previewVolume;
+    if (!(source.size == stamp.size))
+        return false;
+    dest.Resize(source.size);
+    dest.stride = source.stride;
+    dest.Clear();
+    const QD_IntBox box = ed.PreviewBox();
+    for (int z = box.min[2]; z < box.max[2]; ++z)
+        for (int y = box.min[1]; y < box.max[1]; ++y)
+            for (int x = box.min[0]; x < box.max[0]; ++x) {
+                const size_t i = size_t(source.Index(x, y, z));
+                dest.cells[i] = uint8_t(BlendCell(4, source.cells[i], stamp.cells[i]));
+            }
+    return true;
 }
 
 bool QD_SculptBrush::BlendOnGpu(const QD_Volume& source, QD_Volume& dest)

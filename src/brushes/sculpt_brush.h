@@ -22,6 +22,8 @@
 
 #include <memory>
 
+#include "scene/int_box.h"
+
 class QD_CMD_ModelEdit;
 struct QD_Volume;
 
@@ -55,6 +57,14 @@ public:
     // none, 2 the preview volume, 3 the plane masks. False without a model
     // renderer or when the program does not compile.
     bool BlendOnGpu(const QD_Volume& source, QD_Volume& dest);
+    // The same rules for a volume stamp, on the CPU and only inside the
+    // preview box (outside it the stamp is 0, which the rules leave alone).
+    // BlendInPlace blends the stamp into target (mode 1..3) and returns the
+    // box of the cells that changed; BlendMask writes the intersection mask
+    // of source and stamp into dest (sized to source, 0 outside the box);
+    // false when the stamp is not of source's size.
+    QD_IntBox BlendInPlace(QD_Volume& target) const;
+    bool BlendMask(const QD_Volume& source, QD_Volume& dest) const;
     // Resets the preview record (once; a cleared record is left alone).
     void ClearPreview();
     // Inside a preview builder: the record zeroed and marked cleared, without

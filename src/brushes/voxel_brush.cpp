@@ -5,6 +5,7 @@
 #include "editor/env.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 LRV_Vec3i MirrorFlags()
@@ -17,6 +18,25 @@ LRV_Vec3i AxisFlags()
 {
     const int* a = g_editorGlobals.m_bAxis;
     return LRV_Vec3i(a[0] != 0, a[1] != 0, a[2] != 0);
+}
+
+QD_IntBox MirroredCells(const QD_IntBox& box, const LRV_Vec3i& mirror, const LRV_Vec3i& span, const LRV_Vec3i& size)
+{
+    QD_IntBox out;
+    for (int i = 0; i < 3; ++i) {
+        int lo = box.min[i], hi = box.max[i];
+        if (mirror[i]) {
+            lo = std::min(lo, size[i] - 1 - box.max[i]);
+            hi = std::max(hi, size[i] - 1 - box.min[i]);
+        }
+        if (span[i]) {
+            lo = std::min(lo, 0);
+            hi = std::max(hi, size[i] - 1);
+        }
+        out.min[i] = lo;
+        out.max[i] = hi >= INT_MAX ? hi : hi + 1;
+    }
+    return out;
 }
 
 QD_IntBox QD_VoxelBrush::StampBox(const LRV_Vec3i& cell, int face, int size, int placement, int mode, bool cube)
@@ -60,15 +80,15 @@ int QD_VoxelBrush::Stamp(const LRV_Vec3i& cell, int face, const LRV_Vec3i& mirro
     const bool cube = g.m_bVoxCube != 0;
     QD_IntBox box = StampBox(cell, face, std::clamp(g.m_bVoxSize, 1, 64), g.m_bVoxVol, m_mode, cube);
     const int value = m_mode == 1 || m_mode == 3 ? g.m_colorIndex : 255;
-    QD_Volume& preview = Editor().m_previewVolume;
+    QD_ModelEditor& ed = Editor();
+    ed.MarkPreviewCells(MirroredCells(box, mirror, span, ed.m_previewVolume.size));
+    QD_Volume& preview = ed.m_previewVolume;
     return cube ? preview.FillBox(box, mirror, span, value) : preview.FillSphereMirrored(box, mirror, span, value);
 }
 
 void QD_VoxelBrush::ResetPreviewVolume()
 {
-    QD_ModelEditor& ed = Editor();
-    ed.m_previewVolume.Resize(ed.m_size);
-    ed.m_previewVolume.Clear();
+    Editor().ClearPreviewVolume();
 }
 
 void QD_VoxelBrush::SetBrushSize(int size)

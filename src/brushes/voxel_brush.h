@@ -52,6 +52,9 @@ protected:
     void ResetPreviewVolume();
 };
 
+// The cells a fill of the inclusive box may write with the mirror and span
+// flags in a volume of size (max exclusive; a superset).
+QD_IntBox MirroredCells(const QD_IntBox& box, const LRV_Vec3i& mirror, const LRV_Vec3i& span, const LRV_Vec3i& size);
 // The shared mirror and span flags of the settings.
 LRV_Vec3i MirrorFlags();
 LRV_Vec3i AxisFlags();

@@ -20,5 +20,6 @@ void QD_XSBrush::UpdateRegionPreview()
     }
     ed.m_previewVolume.Resize(ed.m_size);
     renderer->RunVoxelShader(&program, ed.m_previewVolume, LocalBox(m_box));
+    ed.MarkPreviewCells(QD_ModelEditor::kEverywhere);
     ArmPreview(false);
 }

@@ -182,8 +182,11 @@ void LoadConfigText(QD_EditorGlobals& g, const char* text)
         ReadView(g, view);
     if (LRV_TreeNode render = root.FindChild("render"); !render.IsNil())
         ReadRender(g, render);
-    if (LRV_TreeNode editor = root.FindChild("model_editor"); !editor.IsNil())
-        g.m_gpuEdit = editor.FindChild("compute").GetText() == "gl" ? 1 : 0;
+    if (LRV_TreeNode editor = root.FindChild("model_editor"); !editor.IsNil()) {
+        const std::string compute = editor.FindChild("compute").GetText();
+        g.m_gpuEditAuto = compute == "auto" ? 1 : 0;
+        g.m_gpuEdit = compute == "gl" || g.m_gpuEditAuto ? 1 : 0;
+    }
     if (LRV_TreeNode ws = root.FindChild("workspace"); !ws.IsNil())
         ReadWorkspace(g, ws);
 }

@@ -56,7 +56,12 @@ struct QD_EditorGlobals {
     float m_ambientColor[3] = {0.19f, 0.18f, 0.26f};
     int m_sparseBufferMB = 256;
     int m_denseBufferMB = 256;
-    int m_gpuEdit = 1; // compute "gl"
+    int m_gpuEdit = 1; // compute "gl" or "auto"
+    // compute "auto": whole-model edits run on the CPU when the GL renderer
+    // is a software one (its map programs are far slower than the CPU loops
+    // there), else as map programs. Off when "compute" names the path itself
+    // and after the "gl" toggle.
+    int m_gpuEditAuto = 0;
     std::string m_renamePrefix = "-";
     std::string m_renameSuffix;
 

@@ -7,12 +7,25 @@
 #include "scene/node_path.h"
 
 #include <algorithm>
+#include <climits>
 
 namespace {
 
 bool IsAllZero(const QD_Volume& v)
 {
     return std::all_of(v.cells.begin(), v.cells.end(), [](uint8_t c) { return c == 0; });
+}
+
+// True when a cell of box (max exclusive, inside the volume) is set.
+bool AnySetIn(const QD_Volume& v, const QD_IntBox& box)
+{
+    for (int z = box.min[2]; z < box.max[2]; ++z)
+        for (int y = box.min[1]; y < box.max[1]; ++y) {
+            const uint8_t* row = v.cells.data() + v.Index(box.min[0], y, z);
+            if (std::any_of(row, row + (box.max[0] - box.min[0]), [](uint8_t c) { return c != 0; }))
+                return true;
+        }
+    return false;
 }
 
 void Transpose(const int32_t r[9], int out[9])
@@ -69,29 +82,128 @@ void QD_ModelEditor::ResetLayerModel(int layer)
     (layer == kBaseLayer ? m_baseModel : m_selectionModel) = std::make_shared<QD_Model>(m_size);
 }
 
-void QD_ModelEditor::RefreshLayer(QD_Volume& layer, LRV_DGNode& node)
+const QD_IntBox QD_ModelEditor::kEverywhere(LRV_Vec3i(INT_MIN / 2, INT_MIN / 2, INT_MIN / 2),
+                                            LRV_Vec3i(INT_MAX / 2, INT_MAX / 2, INT_MAX / 2));
+
+void QD_ModelEditor::RefreshLayer(QD_Volume& layer, LRV_DGNode& node, QD_IntBox& changedBox, QD_IntBox& packBox,
+                                  const QD_IntBox& changed)
 {
-    layer.isEmpty = IsAllZero(layer);
+    const QD_IntBox box = ClipToVolume(changed, layer.size);
+    const bool whole = m_wholeVolumeEdits || (box != changed && !changed.IsEmpty()) ||
+                       layer.CellCount() < layer.size[0] * layer.size[1] * layer.size[2];
+    ExtendBox(changedBox, whole ? kEverywhere : box);
+    ExtendBox(packBox, whole ? kEverywhere : box);
+    // Cells outside the box are as they were: an empty layer stays empty
+    // unless the box has a set cell now.
+    if (whole)
+        layer.isEmpty = IsAllZero(layer);
+    else if (AnySetIn(layer, box))
+        layer.isEmpty = false;
+    else if (!layer.isEmpty && !box.IsEmpty())
+        layer.isEmpty = IsAllZero(layer);
     node.MarkDirty();
 }
 
 void QD_ModelEditor::RefreshBaseLayer()
 {
-    RefreshLayer(m_base, m_baseChanged);
-    QD_BroadcastEvent(QD_EventKind::Model, QD_ModelChange::Voxels);
+    RefreshBaseLayer(kEverywhere);
 }
 
 void QD_ModelEditor::RefreshSelectionLayer()
 {
-    RefreshLayer(m_selection, m_selectionChanged);
+    RefreshSelectionLayer(kEverywhere);
+}
+
+void QD_ModelEditor::RefreshBaseLayer(const QD_IntBox& changed)
+{
+    RefreshLayer(m_base, m_baseChanged, m_baseChangedBox, m_basePackBox, changed);
+    QD_BroadcastEvent(QD_EventKind::Model, QD_ModelChange::Voxels);
+}
+
+void QD_ModelEditor::RefreshSelectionLayer(const QD_IntBox& changed)
+{
+    RefreshLayer(m_selection, m_selectionChanged, m_selectionChangedBox, m_selectionPackBox, changed);
     QD_BroadcastEvent(QD_EventKind::Model, QD_ModelChange::Voxels);
 }
 
 void QD_ModelEditor::RefreshLayers()
 {
-    RefreshLayer(m_base, m_baseChanged);
-    RefreshLayer(m_selection, m_selectionChanged);
+    RefreshLayer(m_base, m_baseChanged, m_baseChangedBox, m_basePackBox, kEverywhere);
+    RefreshLayer(m_selection, m_selectionChanged, m_selectionChangedBox, m_selectionPackBox, kEverywhere);
     QD_BroadcastEvent(QD_EventKind::Model, QD_ModelChange::Voxels);
+}
+
+void QD_ModelEditor::PackLayerModel(int layer)
+{
+    const bool base = layer == kBaseLayer;
+    std::shared_ptr<QD_Model>& model = base ? m_baseModel : m_selectionModel;
+    std::shared_ptr<const QD_Model>& packed = base ? m_basePacked : m_selectionPacked;
+    QD_IntBox& box = base ? m_basePackBox : m_selectionPackBox;
+    if (!model)
+        return;
+    // A model loaded from a voxel list is packed once, so that snapshots
+    // compare by their packed cells.
+    if (model == packed && box.IsEmpty() && model->voxels.count == 0 && !m_wholeVolumeEdits)
+        return;
+    const QD_Volume& volume = base ? m_base : m_selection;
+    // The previous pack is only read: a snapshot may hold it.
+    volume.PackSlabsInto(*model, m_wholeVolumeEdits ? nullptr : packed.get(),
+                         ClipToVolume(box, volume.size) == box ? box : kEverywhere);
+    packed = model;
+    box = QD_IntBox();
+}
+
+void QD_ModelEditor::LoadLayer(int layer, const std::shared_ptr<QD_Model>& model)
+{
+    const bool base = layer == kBaseLayer;
+    QD_Volume& volume = base ? m_base : m_selection;
+    std::shared_ptr<const QD_Model>& packed = base ? m_basePacked : m_selectionPacked;
+    QD_IntBox& packBox = base ? m_basePackBox : m_selectionPackBox;
+    (base ? m_baseModel : m_selectionModel) = model;
+    QD_IntBox changed = kEverywhere;
+    // The layer holds the last packed model but for packBox: only the slabs
+    // that differ from the new model, and the cells changed since, are read.
+    if (packed && volume.size == model->size && volume.size == m_size && !m_wholeVolumeEdits) {
+        changed = volume.SlabDifference(*packed, *model);
+        if (!packBox.IsEmpty())
+            ExtendBox(changed, ClipToVolume(packBox, volume.size) == packBox
+                                   ? QD_IntBox(LRV_Vec3i(0, 0, packBox.min[2]),
+                                               LRV_Vec3i(volume.size[0], volume.size[1], packBox.max[2]))
+                                   : kEverywhere);
+        if (!changed.IsEmpty() &&
+            (ClipToVolume(changed, volume.size) != changed || !volume.UnpackSlabs(*model, changed)))
+            changed = kEverywhere;
+    }
+    if (changed == kEverywhere)
+        UnpackModel(*model, volume);
+    base ? RefreshBaseLayer(changed) : RefreshSelectionLayer(changed);
+    packed = model;
+    packBox = QD_IntBox();
+}
+
+void QD_ModelEditor::ClearPreviewVolume()
+{
+    QD_Volume& v = m_previewVolume;
+    if (v.size == m_size && v.CellCount() == m_size[0] * m_size[1] * m_size[2]) {
+        const QD_IntBox box = ClipToVolume(m_previewBox, v.size);
+        for (int z = box.min[2]; z < box.max[2]; ++z)
+            for (int y = box.min[1]; y < box.max[1]; ++y)
+                std::fill_n(v.cells.begin() + v.Index(box.min[0], y, z), box.max[0] - box.min[0], uint8_t(0));
+    } else {
+        v.Resize(m_size);
+        v.Clear();
+    }
+    m_previewBox = QD_IntBox();
+}
+
+void QD_ModelEditor::MarkPreviewCells(const QD_IntBox& cells)
+{
+    ExtendBox(m_previewBox, m_wholeVolumeEdits ? kEverywhere : ClipToVolume(cells, m_size));
+}
+
+QD_IntBox QD_ModelEditor::PreviewBox() const
+{
+    return ClipToVolume(m_previewBox, m_previewVolume.size);
 }
 
 void QD_ModelEditor::Resize(QD_IntBox& box)
@@ -130,16 +242,10 @@ void QD_ModelEditor::Load(std::shared_ptr<QD_Model> base, std::shared_ptr<QD_Mod
         base = std::make_shared<QD_Model>(m_size);
     if (!selection || selection->size != m_size)
         selection = std::make_shared<QD_Model>(m_size);
-    if (base != m_baseModel) {
-        m_baseModel = base;
-        UnpackModel(*base, m_base);
-        RefreshBaseLayer();
-    }
-    if (selection != m_selectionModel) {
-        m_selectionModel = selection;
-        UnpackModel(*selection, m_selection);
-        RefreshSelectionLayer();
-    }
+    if (base != m_baseModel)
+        LoadLayer(kBaseLayer, base);
+    if (selection != m_selectionModel)
+        LoadLayer(kSelectionLayer, selection);
 }
 
 void QD_ModelEditor::Close()
@@ -276,6 +382,8 @@ void QD_ModelEditor::ExchangeLayers()
 {
     m_base.Swap(m_selection);
     std::swap(m_baseModel, m_selectionModel);
+    std::swap(m_basePacked, m_selectionPacked);
+    std::swap(m_basePackBox, m_selectionPackBox);
 }
 
 void QD_ModelEditor::MoveInto(QD_Volume& from, QD_Volume& to, bool overwrite)
@@ -373,6 +481,7 @@ bool QD_ModelEditor::PickVoxel(const LRV_Ray& ray, QD_VoxelHit& hit) const
 void QD_ModelEditor::ReleaseCaches()
 {
     m_previewVolume = QD_Volume();
+    m_previewBox = kEverywhere;
     m_mergeVolume = QD_Volume();
     m_base.cells.shrink_to_fit();
     m_selection.cells.shrink_to_fit();

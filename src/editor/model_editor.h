@@ -85,9 +85,27 @@ public:
 
     // layer 1: a new empty base copy; otherwise the selection's.
     void ResetLayerModel(int layer);
+    // Brings the layer's model copy up to the layer for a snapshot: nothing
+    // when it already holds the layer, else packed in slab form, sharing the
+    // slabs the layer's changes since the last pack left alone.
+    void PackLayerModel(int layer);
+    // After a layer changed: its empty flag and node follow it. Without a box
+    // every cell may have changed; with one (edit cells, max exclusive) only
+    // the cells inside it did.
     void RefreshBaseLayer();
     void RefreshSelectionLayer();
     void RefreshLayers();
+    void RefreshBaseLayer(const QD_IntBox& changed);
+    void RefreshSelectionLayer(const QD_IntBox& changed);
+
+    // The preview volume sized to the edit volume and all 0 (only the cells
+    // of the preview box are cleared when the size stays); the box empty.
+    void ClearPreviewVolume();
+    // Whoever writes cells of the preview volume adds their box (edit cells,
+    // max exclusive; clipped to the volume) before the preview is used.
+    void MarkPreviewCells(const QD_IntBox& cells);
+    // The preview box as cells of the edit volume (max exclusive).
+    QD_IntBox PreviewBox() const;
 
     void SelectAll();
     void DeselectAll();
@@ -134,6 +152,25 @@ public:
     // layer is hidden while previewing and the preview is swapped in on commit.
     int32_t m_previewHiddenLayer = kNoLayer;
     QD_Volume m_previewVolume;
+    // Every set cell of the preview volume lies inside this box (max
+    // exclusive); kEverywhere until a writer says otherwise.
+    QD_IntBox m_previewBox = kEverywhere;
+    // The cells of each layer changed since the model renderer last took them
+    // (max exclusive): kEverywhere after a refresh without a box.
+    QD_IntBox m_baseChangedBox = kEverywhere;
+    QD_IntBox m_selectionChangedBox = kEverywhere;
+    static const QD_IntBox kEverywhere;
+    // Every change counts as one of the whole volume: stamps are blended by
+    // the whole-volume pass, layers uploaded, packed and read back whole.
+    // The partial paths must give what this gives.
+    bool m_wholeVolumeEdits = false;
+
+    // The model each layer was last packed into or loaded from (its cells
+    // are the layer's but for the pack box, the changes made since).
+    std::shared_ptr<const QD_Model> m_basePacked;
+    std::shared_ptr<const QD_Model> m_selectionPacked;
+    QD_IntBox m_basePackBox = kEverywhere;
+    QD_IntBox m_selectionPackBox = kEverywhere;
     std::vector<uint32_t> m_previewPlane; // 256 x 256 RGBA8 texels: the three axis-plane masks
     LRV_DGNode m_previewChanged;          // its onUpdate is the active brush's preview builder
 
@@ -141,7 +178,11 @@ public:
     QD_Volume m_composeVolume; // scratch of BuildShapeModel
 
 private:
-    void RefreshLayer(QD_Volume& layer, LRV_DGNode& node);
+    void RefreshLayer(QD_Volume& layer, LRV_DGNode& node, QD_IntBox& changedBox, QD_IntBox& packBox,
+                      const QD_IntBox& changed);
+    // Puts a model's cells into a layer; only the slabs that differ from the
+    // model the layer holds when both are in slab form. Then refreshed.
+    void LoadLayer(int layer, const std::shared_ptr<QD_Model>& model);
     void MoveInto(QD_Volume& from, QD_Volume& to, bool overwrite);
     void MoveMasked(QD_Volume& mask, QD_Volume& from, QD_Volume& to, bool overwrite);
 };

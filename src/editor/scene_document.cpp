@@ -156,10 +156,8 @@ void QD_SceneDocument::SaveState(QD_DocumentState& out)
         if (s.node) {
             s.baseModel = m_editor->m_baseModel;
             s.selectionModel = m_editor->m_selectionModel;
-            if (s.baseModel)
-                m_editor->m_base.PackInto(*s.baseModel);
-            if (s.selectionModel)
-                m_editor->m_selection.PackInto(*s.selectionModel);
+            m_editor->PackLayerModel(QD_ModelEditor::kBaseLayer);
+            m_editor->PackLayerModel(QD_ModelEditor::kSelectionLayer);
             s.pending = m_editor->IsPending();
         }
     }

@@ -14,6 +14,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <string>
+#include <cstring>
 #include <cmath>
 #include <vector>
 
@@ -56,6 +58,60 @@ void FitTexture(R_Texture& t, GLenum target, GLenum internalFormat, const int si
         return;
     t.SetImage(target, internalFormat, size, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     SetTextureParams(t, wrap, wrap, wrap, GL_NEAREST);
+}
+
+// Uploads the cells of box (max exclusive, inside the volume) of a volume of
+// size laid out x fastest.
+void UploadBox(R_Texture& texture, const uint8_t* cells, const int size[3], const QD_IntBox& box)
+{
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, size[0]);
+    glPixelStorei(GL_UNPACK_IMAGE_HEIGHT, size[1]);
+    const int origin[3] = {box.min[0], box.min[1], box.min[2]};
+    const int extent[3] = {box.max[0] - box.min[0], box.max[1] - box.min[1], box.max[2] - box.min[2]};
+    const size_t first = size_t(box.min[0]) + size_t(size[0]) * (size_t(box.min[1]) + size_t(size[1]) * size_t(box.min[2]));
+    texture.SetSubImage(origin, extent, GL_RED, GL_UNSIGNED_BYTE, cells + first);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glPixelStorei(GL_UNPACK_IMAGE_HEIGHT, 0);
+}
+
+bool Overlaps(const QD_IntBox& a, const QD_IntBox& b)
+{
+    for (int i = 0; i < 3; ++i)
+        if (a.min[i] >= b.max[i] || b.min[i] >= a.max[i])
+            return false;
+    return true;
+}
+
+// The cell of a layer that a shader sample at c minus offset reads (the
+// textures repeat).
+uint8_t Wrapped(const QD_Volume& v, int x, int y, int z, const int offset[3])
+{
+    const int c[3] = {x - offset[0], y - offset[1], z - offset[2]};
+    int w[3];
+    for (int i = 0; i < 3; ++i)
+        w[i] = ((c[i] % v.size[i]) + v.size[i]) % v.size[i];
+    return v.At(w[0], w[1], w[2]);
+}
+
+// True when a cell of the rows of box (inside the volume) is set.
+bool AnyInRows(const QD_Volume& v, const QD_IntBox& box)
+{
+    const int w = box.max[0] - box.min[0];
+    for (int z = box.min[2]; z < box.max[2]; ++z)
+        for (int y = box.min[1]; y < box.max[1]; ++y) {
+            const uint8_t* row = v.cells.data() + v.Index(box.min[0], y, z);
+            if (w == 4) {
+                uint32_t word;
+                std::memcpy(&word, row, 4);
+                if (word != 0)
+                    return true;
+            } else {
+                for (int x = 0; x < w; ++x)
+                    if (row[x] != 0)
+                        return true;
+            }
+        }
+    return false;
 }
 
 void BindUnit(int unit, GLenum target, GLuint id)
@@ -130,8 +186,20 @@ void QD_ModelRenderer::DeletePrograms()
         }
 }
 
+bool IsSoftwareRenderer(const char* name)
+{
+    if (!name)
+        return false;
+    const std::string n(name);
+    for (const char* word : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"})
+        if (n.find(word) != std::string::npos)
+            return true;
+    return false;
+}
+
 void QD_ModelRenderer::InitGL()
 {
+    m_softwareRenderer = IsSoftwareRenderer(reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
     QD_Palette defaults;
     defaults.LoadDefault();
     const int size[3] = {256, 1, 1};
@@ -152,6 +220,7 @@ void QD_ModelRenderer::CompileShaders()
     m_volumeProgram = BuildProgram(QD_ModelVolumeVertex, {QD_VolumeHeader, QD_ModelLayerHeader, QD_ModelRayCaster});
     m_distanceProgram = BuildProgram(QD_MapVertexText, {QD_VolumeHeader, QD_ModelLayerHeader, QD_ModelCoarsePass});
     m_frameProgram = BuildProgram(QD_ModelFrameVertex, {QD_ModelFrameLines});
+    m_distanceBox = QD_ModelEditor::kEverywhere;
     m_distanceNode.MarkDirty();
 }
 
@@ -173,6 +242,7 @@ void QD_ModelRenderer::SetLayerOffset(const int offset[3], int layer)
     float* target = layer == 1 ? m_texAOffset : m_texSOffset;
     for (int i = 0; i < 3; ++i)
         target[i] = float(offset[i]);
+    m_distanceBox = QD_ModelEditor::kEverywhere;
     m_distanceNode.MarkDirty();
     m_displayNode.MarkDirty();
 }
@@ -180,35 +250,47 @@ void QD_ModelRenderer::SetLayerOffset(const int offset[3], int layer)
 void QD_ModelRenderer::ReleaseCaches()
 {
     m_distanceGrid.Clear();
+    m_coarseCells.Clear();
     m_mapTargets[1].Release();
 }
 
 // ---------------------------------------------------------------------------
 // Uploads
 
-void QD_ModelRenderer::UploadLayer(const QD_Volume& layer, R_Texture& texture)
+void QD_ModelRenderer::UploadLayer(const QD_Volume& layer, R_Texture& texture, QD_IntBox& changed, bool& current)
 {
-    if (layer.isEmpty)
+    const QD_IntBox box = changed;
+    changed = QD_IntBox();
+    ExtendBox(m_distanceBox, box);
+    if (layer.isEmpty) {
+        current = false;
         return;
+    }
     const int size[3] = {layer.size[0], layer.size[1], layer.size[2]};
     const size_t cells = size_t(std::max(size[0], 0)) * size_t(std::max(size[1], 0)) * size_t(std::max(size[2], 0));
-    if (cells == 0 || layer.cells.size() < cells)
+    if (cells == 0 || layer.cells.size() < cells) {
+        current = false;
         return;
+    }
+    if (!SameSize(texture, size) || texture.target != GL_TEXTURE_3D || texture.internalFormat != GL_R8)
+        current = false;
     FitTexture(texture, GL_TEXTURE_3D, GL_R8, size, GL_REPEAT);
-    const int origin[3] = {0, 0, 0};
-    texture.SetSubImage(origin, size, GL_RED, GL_UNSIGNED_BYTE, layer.cells.data());
+    const QD_IntBox part = current ? ClipToVolume(box, layer.size) : QD_IntBox(LRV_Vec3i(0, 0, 0), layer.size);
+    if (!part.IsEmpty())
+        UploadBox(texture, layer.cells.data(), size, part);
+    current = true;
 }
 
 void QD_ModelRenderer::UploadBaseLayer()
 {
     if (m_editor)
-        UploadLayer(m_editor->m_base, m_texA);
+        UploadLayer(m_editor->m_base, m_texA, m_editor->m_baseChangedBox, m_texACurrent);
 }
 
 void QD_ModelRenderer::UploadSelectionLayer()
 {
     if (m_editor)
-        UploadLayer(m_editor->m_selection, m_texS);
+        UploadLayer(m_editor->m_selection, m_texS, m_editor->m_selectionChangedBox, m_texSCurrent);
 }
 
 void QD_ModelRenderer::UploadPreview()
@@ -225,21 +307,38 @@ void QD_ModelRenderer::UploadPreview()
                 m_texP.SetSubImage(origin, size, GL_RGBA, GL_UNSIGNED_BYTE, e.m_previewPlane.data());
             }
         } else {
+            // Only the cells set now or set in the texture before are sent.
             const QD_Volume& v = e.m_previewVolume;
             const int size[3] = {v.size[0], v.size[1], v.size[2]};
             const size_t cells =
                 size_t(std::max(size[0], 0)) * size_t(std::max(size[1], 0)) * size_t(std::max(size[2], 0));
             if (cells > 0 && v.cells.size() >= cells) {
+                const bool refit = !SameSize(m_texT, size) || m_texT.target != GL_TEXTURE_3D;
                 FitTexture(m_texT, GL_TEXTURE_3D, GL_R8, size, GL_REPEAT);
-                const int origin[3] = {0, 0, 0};
-                m_texT.SetSubImage(origin, size, GL_RED, GL_UNSIGNED_BYTE, v.cells.data());
+                const QD_IntBox now = e.PreviewBox();
+                QD_IntBox part = QD_IntBox(LRV_Vec3i(0, 0, 0), v.size);
+                if (!refit) {
+                    part = now;
+                    ExtendBox(part, m_texTBox);
+                    part = ClipToVolume(part, v.size);
+                }
+                if (!part.IsEmpty())
+                    UploadBox(m_texT, v.cells.data(), size, part);
+                m_texTBox = now;
             }
         }
     }
     const bool reshapes = e.m_previewActive && (e.m_previewMode == 1 || e.m_previewMode == 2);
-    // The grid is rebuilt once more after an attach or erase preview ends.
-    if (reshapes || m_previewReshapes)
+    // The grid is rebuilt once more after an attach or erase preview ends:
+    // under the cells the preview covered then and covers now.
+    const QD_IntBox counted =
+        !reshapes ? QD_IntBox() : e.m_previewFromPlane ? QD_ModelEditor::kEverywhere : e.PreviewBox();
+    if (reshapes || m_previewReshapes) {
+        ExtendBox(m_distanceBox, m_previewGridBox);
+        ExtendBox(m_distanceBox, counted);
         m_distanceNode.MarkDirty();
+    }
+    m_previewGridBox = counted;
     m_previewReshapes = reshapes;
 }
 
@@ -262,6 +361,22 @@ int QD_ModelRenderer::LayerFlags() const
     if ((mode == 1 || mode == 2 || mode == 3) && !e.m_previewModifiesSelection)
         flags |= kPreviewOnBase;
     return flags;
+}
+
+void QD_ModelRenderer::LayerOps(int flags, float aOp[3], float sOp[3]) const
+{
+    float op[3] = {1, 0, 0};
+    if (flags & (kPreviewVolume | kPreviewPlane)) {
+        switch (m_editor->m_previewMode) {
+        case 1: op[2] = 1; break;
+        case 2: op[0] = 0; break;
+        case 3: op[0] = 0, op[1] = 1; break;
+        default: break;
+        }
+    }
+    const float keep[3] = {1, 0, 0};
+    std::copy_n((flags & kPreviewOnBase) ? op : keep, 3, aOp);
+    std::copy_n((flags & kPreviewOnBase) ? keep : op, 3, sOp);
 }
 
 void QD_ModelRenderer::SetVolumeUniforms(GLuint program, QD_IntBox box)
@@ -300,22 +415,15 @@ void QD_ModelRenderer::SetVolumeUniforms(GLuint program, QD_IntBox box)
     u.Vec4("tex_mask", Bit(flags, kBaseShown), Bit(flags, kSelectionShown), Bit(flags, kPreviewVolume),
            Bit(flags, kPreviewPlane));
 
-    float op[3] = {1, 0, 0};
     float tOp[3] = {0, 0, 0};
     if (flags & (kPreviewVolume | kPreviewPlane)) {
-        switch (m_editor->m_previewMode) {
-        case 1: op[2] = 1; break;
-        case 2: op[0] = 0; break;
-        case 3: op[0] = 0, op[1] = 1; break;
-        case 4:
-        case 5: tOp[0] = 512; break;
-        case 6: tOp[0] = -512; break;
-        default: break;
-        }
+        const int mode = m_editor->m_previewMode;
+        tOp[0] = mode == 4 || mode == 5 ? 512.0f : mode == 6 ? -512.0f : 0.0f;
     }
-    const float keep[3] = {1, 0, 0};
-    u.Vec3("a_op", (flags & kPreviewOnBase) ? op : keep);
-    u.Vec3("s_op", (flags & kPreviewOnBase) ? keep : op);
+    float aOp[3], sOp[3];
+    LayerOps(flags, aOp, sOp);
+    u.Vec3("a_op", aOp);
+    u.Vec3("s_op", sOp);
     u.Vec3("t_op", tOp);
 }
 
@@ -336,6 +444,18 @@ void QD_ModelRenderer::UnbindVolumeTextures()
 // ---------------------------------------------------------------------------
 // Coarse grid
 
+std::array<int, 10> QD_ModelRenderer::GridKey() const
+{
+    const int flags = LayerFlags() & (kBaseShown | kSelectionShown | kPreviewPlane);
+    const LRV_Vec3i edit = m_editor->m_size;
+    std::array<int, 10> key{flags, edit[0], edit[1], edit[2]};
+    for (int i = 0; i < 3; ++i) {
+        key[size_t(4 + i)] = int(std::lround(m_texAOffset[i] * 64.0f));
+        key[size_t(7 + i)] = int(std::lround(m_texSOffset[i] * 64.0f));
+    }
+    return key;
+}
+
 void QD_ModelRenderer::UpdateDistanceField()
 {
     if (m_distanceProgram == 0 || !m_editor || m_dfFramebuffer == 0)
@@ -350,11 +470,110 @@ void QD_ModelRenderer::UpdateDistanceField()
         return;
 
     const int gridSize[3] = {g[0], g[1], g[2]};
+    const bool refit = !SameSize(m_texDf, gridSize);
     FitTexture(m_texDf, GL_TEXTURE_3D, GL_R8, gridSize, GL_CLAMP_TO_EDGE);
+    // The GPU pass's target, (X*Y) x Z, kept at the grid's size.
     const int targetSize[3] = {g[0] * g[1], g[2], 1};
     FitTexture(m_dfTarget, GL_TEXTURE_2D, GL_R8, targetSize, GL_CLAMP_TO_EDGE);
-    if (m_dfTarget.id == 0 || m_texDf.id == 0)
+    if (m_texDf.id == 0 || m_dfTarget.id == 0)
         return;
+
+    // Only the coarse cells under the changes told of since the last update,
+    // unless what the grid depends on changed as a whole.
+    const std::array<int, 10> key = GridKey();
+    const QD_IntBox editBox(LRV_Vec3i(0, 0, 0), edit);
+    QD_IntBox box = ClipToVolume(m_distanceBox, edit);
+    bool whole = refit || m_coarseCells.size != g || key != m_gridKey ||
+                 (box != m_distanceBox && !m_distanceBox.IsEmpty());
+    m_distanceBox = QD_IntBox();
+    if (!whole && box.IsEmpty())
+        return;
+    m_coarseCells.Resize(request);
+    if (whole)
+        box = QD_IntBox(LRV_Vec3i(0, 0, 0), g * 4);
+    if (!CoarseCellsOnCpu(box)) {
+        if (!CoarseCellsOnGpu())
+            return;
+        whole = true;
+    }
+    m_gridKey = key;
+    QD_IntBox coarse(LRV_Vec3i(0, 0, 0), g);
+    if (!whole)
+        for (int i = 0; i < 3; ++i) {
+            coarse.min[i] = box.min[i] / 4;
+            coarse.max[i] = (box.max[i] + 3) / 4;
+        }
+    RebuildPyramid(coarse);
+}
+
+bool QD_ModelRenderer::CoarseCellsOnCpu(const QD_IntBox& box)
+{
+    const QD_ModelEditor& e = *m_editor;
+    const int flags = LayerFlags();
+    if (flags & kPreviewPlane)
+        return false;
+    const LRV_Vec3i edit = e.m_size;
+    const size_t editCells = size_t(edit[0]) * size_t(edit[1]) * size_t(edit[2]);
+    const QD_Volume* a = (flags & kBaseShown) ? &e.m_base : nullptr;
+    const QD_Volume* s = (flags & kSelectionShown) ? &e.m_selection : nullptr;
+    const QD_Volume* t = (flags & kPreviewVolume) ? &e.m_previewVolume : nullptr;
+    for (const QD_Volume* v : {a, s, t})
+        if (v && (v->size != edit || v->cells.size() < editCells))
+            return false;
+    int offsetA[3], offsetS[3];
+    bool shifted = false;
+    for (int i = 0; i < 3; ++i) {
+        offsetA[i] = int(m_texAOffset[i]);
+        offsetS[i] = int(m_texSOffset[i]);
+        if (float(offsetA[i]) != m_texAOffset[i] || float(offsetS[i]) != m_texSOffset[i])
+            return false;
+        shifted = shifted || (a && offsetA[i] != 0) || (s && offsetS[i] != 0);
+    }
+    float aOp[3], sOp[3];
+    LayerOps(flags, aOp, sOp);
+    const QD_IntBox stamp = t ? e.PreviewBox() : QD_IntBox();
+
+    // One voxel as the grid shader sees it.
+    const auto occupied = [&](int x, int y, int z) {
+        bool va = a && Wrapped(*a, x, y, z, offsetA) != 0;
+        bool vs = s && Wrapped(*s, x, y, z, offsetS) != 0;
+        if (t && t->At(x, y, z) != 0) {
+            va = va ? (aOp[0] > 0 || aOp[1] > 0) : aOp[2] > 0;
+            vs = vs ? (sOp[0] > 0 || sOp[1] > 0) : sOp[2] > 0;
+        }
+        return va || vs;
+    };
+    const LRV_Vec3i g = m_coarseCells.size;
+    for (int cz = std::max(box.min[2] / 4, 0); cz < std::min((box.max[2] + 3) / 4, g[2]); ++cz)
+        for (int cy = std::max(box.min[1] / 4, 0); cy < std::min((box.max[1] + 3) / 4, g[1]); ++cy)
+            for (int cx = std::max(box.min[0] / 4, 0); cx < std::min((box.max[0] + 3) / 4, g[0]); ++cx) {
+                const QD_IntBox cell = ClipToVolume(
+                    QD_IntBox(LRV_Vec3i(cx, cy, cz) * 4, LRV_Vec3i(cx + 1, cy + 1, cz + 1) * 4), edit);
+                bool set = false;
+                if (cell.IsEmpty()) {
+                    set = false;
+                } else if (!shifted && !Overlaps(cell, stamp)) {
+                    // Whole rows of the layers; the first set one ends the search.
+                    set = (a && AnyInRows(*a, cell)) || (s && AnyInRows(*s, cell));
+                } else {
+                    for (int z = cell.min[2]; z < cell.max[2] && !set; ++z)
+                        for (int y = cell.min[1]; y < cell.max[1] && !set; ++y)
+                            for (int x = cell.min[0]; x < cell.max[0] && !set; ++x)
+                                set = occupied(x, y, z);
+                }
+                m_coarseCells.At(cx, cy, cz) = set ? 0 : 1;
+            }
+    return true;
+}
+
+bool QD_ModelRenderer::CoarseCellsOnGpu()
+{
+    const LRV_Vec3i edit = m_editor->m_size;
+    const LRV_Vec3i g = m_coarseCells.size;
+    const int targetSize[3] = {g[0] * g[1], g[2], 1};
+    FitTexture(m_dfTarget, GL_TEXTURE_2D, GL_R8, targetSize, GL_CLAMP_TO_EDGE);
+    if (m_dfTarget.id == 0)
+        return false;
 
     GLint previousFramebuffer = 0;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previousFramebuffer);
@@ -390,16 +609,35 @@ void QD_ModelRenderer::UpdateDistanceField()
     glPopMatrix();
     glPopAttrib();
     if (!complete)
-        return;
+        return false;
 
     // Texel (x + X*y, z) is cell (x, y, z): the grid's own cell order.
     BindUnit(0, GL_TEXTURE_2D, m_dfTarget.id);
-    glGetTexImage(GL_TEXTURE_2D, 0, GL_RED, GL_UNSIGNED_BYTE, m_distanceGrid.cells.data());
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RED, GL_UNSIGNED_BYTE, m_coarseCells.cells.data());
     BindUnit(0, GL_TEXTURE_2D, 0);
+    return true;
+}
 
-    BuildEmptyBlockSizes8(m_distanceGrid, LRV_Vec3i(0, 0, 0), g);
-    const int origin[3] = {0, 0, 0};
-    m_texDf.SetSubImage(origin, gridSize, GL_RED, GL_UNSIGNED_BYTE, m_distanceGrid.cells.data());
+void QD_ModelRenderer::RebuildPyramid(const QD_IntBox& box)
+{
+    // A pyramid value depends only on the aligned 64-cell block around it.
+    const LRV_Vec3i g = m_distanceGrid.size;
+    QD_IntBox blocks;
+    for (int i = 0; i < 3; ++i) {
+        blocks.min[i] = std::max(box.min[i], 0) / 64 * 64;
+        blocks.max[i] = std::min((box.max[i] + 63) / 64 * 64, g[i]);
+    }
+    if (blocks.IsEmpty())
+        return;
+    for (int z = blocks.min[2]; z < blocks.max[2]; ++z)
+        for (int y = blocks.min[1]; y < blocks.max[1]; ++y) {
+            const size_t row = size_t(blocks.min[0]) + size_t(y) * size_t(g[0]) + size_t(z) * size_t(g[0] * g[1]);
+            std::copy_n(m_coarseCells.cells.begin() + long(row), blocks.max[0] - blocks.min[0],
+                        m_distanceGrid.cells.begin() + long(row));
+        }
+    BuildEmptyBlockSizes8(m_distanceGrid, blocks.MinCorner(), blocks.MaxCorner() - blocks.MinCorner());
+    const int gridSize[3] = {g[0], g[1], g[2]};
+    UploadBox(m_texDf, m_distanceGrid.cells.data(), gridSize, blocks);
 }
 
 // ---------------------------------------------------------------------------

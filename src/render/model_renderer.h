@@ -33,6 +33,7 @@
 #include "scene/pow2_grid.h"
 #include "scene/transform.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 
@@ -90,11 +91,20 @@ public:
     void DrawFrameLines(const int size[3]);
     void DrawResizeBox();
 
-    // The node updates.
+    // The node updates. The grid recomputes only the coarse cells under the
+    // changes it was told of (m_distanceBox), on the CPU unless a plane
+    // preview is shown.
     void UploadBaseLayer();
     void UploadSelectionLayer();
     void UploadPreview();
     void UpdateDistanceField();
+
+    // The grid pass (m_coarseCells sized first) on the GPU over every coarse cell into m_coarseCells;
+    // false when it could not run.
+    bool CoarseCellsOnGpu();
+    // The same on the CPU for the coarse cells under the edit cells of box;
+    // false (nothing written) when the layers' state needs the GPU pass.
+    bool CoarseCellsOnCpu(const QD_IntBox& box);
 
     // Layer flags, samplers and operation vectors of the volume and coarse
     // programs (which must be in use); box is the shown part (max exclusive).
@@ -158,6 +168,11 @@ public:
     R_Texture m_texXsPalette; // 1D RGBA8: the colours in display order
 
     QD_Pow2Grid<uint8_t> m_distanceGrid;
+    // The coarse cells before the pyramid: 1 empty, 0 occupied.
+    QD_Pow2Grid<uint8_t> m_coarseCells;
+    // The edit cells whose coarse cells the next grid update recomputes (max
+    // exclusive); the whole grid when it reaches past the edit volume.
+    QD_IntBox m_distanceBox;
 
     GLuint m_volumeProgram = 0;
     GLuint m_frameProgram = 0;
@@ -173,9 +188,19 @@ public:
     float m_texSOffset[3] = {0, 0, 0};
     std::shared_ptr<QD_Palette> m_palette;
     bool m_previewReshapes = false; // the last preview upload added or erased voxels
+    // What the GPU copies hold: whether each layer texture equals its layer
+    // apart from the editor's changed box, and the cells of the preview
+    // texture that may be set (edit cells, max exclusive).
+    bool m_texACurrent = false;
+    bool m_texSCurrent = false;
+    QD_IntBox m_texTBox;
+    // The preview cells the coarse grid last counted.
+    QD_IntBox m_previewGridBox;
     R_VertexBatch m_batch;
 
     QD_ModelEditor* m_editor = nullptr;
+    // The GL renderer rasterises in software (set by InitGL from its name).
+    bool m_softwareRenderer = false;
 
 private:
     // What a voxel-shader pass gets besides the palette: bounds (max
@@ -201,9 +226,25 @@ private:
     void UnbindVoxelShaderTables();
     // Bits 0..4 of the layer flags (see SetVolumeUniforms).
     int LayerFlags() const;
-    void UploadLayer(const QD_Volume& layer, R_Texture& texture);
+    // The volume program's a_op and s_op for the layer flags.
+    void LayerOps(int flags, float aOp[3], float sOp[3]) const;
+    // Brings the texture up to the layer: the cells of changed (which is then
+    // emptied) when the texture is current, else all of them.
+    void UploadLayer(const QD_Volume& layer, R_Texture& texture, QD_IntBox& changed, bool& current);
+    // The pyramid and its texture over the aligned 64-cell blocks that hold
+    // the coarse cells of box (coarse cells, max exclusive).
+    void RebuildPyramid(const QD_IntBox& box);
     void DeletePrograms();
+
+    // What the coarse cells were last computed for: the shown layers, their
+    // offsets and the edit size. Any other state makes the next update whole.
+    std::array<int, 10> m_gridKey{};
+    std::array<int, 10> GridKey() const;
 };
+
+// True for the names of software GL renderers (llvmpipe, softpipe, swrast,
+// the "Software Rasterizer").
+bool IsSoftwareRenderer(const char* rendererName);
 
 // Creates the environment's model renderer (once): its editor pointer, the
 // dirty links from the model editor's layer and preview nodes, and its part

@@ -29,6 +29,16 @@ void ExtendBox(QD_IntBox& box, const QD_IntBox& other)
     }
 }
 
+QD_IntBox ClipToVolume(const QD_IntBox& box, const LRV_Vec3i& size)
+{
+    QD_IntBox out;
+    for (int i = 0; i < 3; ++i) {
+        out.min[i] = std::max(box.min[i], 0);
+        out.max[i] = std::min(box.max[i], size[i]);
+    }
+    return out.IsValid() ? out : QD_IntBox();
+}
+
 bool QD_IntBox::IsValid() const
 {
     return min[0] < max[0] && min[1] < max[1] && min[2] < max[2];

@@ -48,6 +48,10 @@ struct QD_IntBox {
 // the higher maximum (the empty box adds nothing to a valid one).
 void ExtendBox(QD_IntBox& box, const QD_IntBox& other);
 
+// The part of an exclusive box inside the cells [0, size); the empty box
+// when nothing remains.
+QD_IntBox ClipToVolume(const QD_IntBox& box, const LRV_Vec3i& size);
+
 // Clips an inclusive box to the cells [0, size) on every axis, writing it back;
 // false when nothing remains.
 bool ClipInclusiveBox(const LRV_Vec3i& size, QD_IntBox& box);

@@ -68,7 +68,7 @@ QD_Model::QD_Model(LRV_Vec3i s) : size(ClampModelSize(s))
     ++g_liveModels;
 }
 
-QD_Model::QD_Model(const QD_Model& other) : size(other.size), packed(other.packed)
+QD_Model::QD_Model(const QD_Model& other) : size(other.size), packed(other.packed), slabs(other.slabs)
 {
     voxels.granularity = 128;
     voxels.Assign(other.voxels);
@@ -81,6 +81,7 @@ QD_Model& QD_Model::operator=(const QD_Model& other)
         size = other.size;
         voxels.Assign(other.voxels);
         packed = other.packed;
+        slabs = other.slabs;
     }
     return *this;
 }
@@ -99,6 +100,7 @@ void QD_Model::Reset(LRV_Vec3i s)
 {
     voxels.Resize(0);
     std::vector<uint8_t>().swap(packed);
+    slabs.clear();
     size = ClampModelSize(s);
 }
 
@@ -284,7 +286,12 @@ bool QD_Model::Equals(const QD_Model& other) const
 {
     if (&other == this)
         return true;
-    return size == other.size && packed == other.packed;
+    if (!(size == other.size && packed == other.packed && slabs.size() == other.slabs.size()))
+        return false;
+    for (size_t i = 0; i < slabs.size(); ++i)
+        if (slabs[i] != other.slabs[i] && *slabs[i] != *other.slabs[i])
+            return false;
+    return true;
 }
 
 void QD_Model::UnpackTo(QD_Volume& v)
@@ -292,6 +299,12 @@ void QD_Model::UnpackTo(QD_Volume& v)
     if (voxels.count > 0) {
         ScatterVoxels(size, voxels, v);
         ReleaseArray(voxels);
+        return;
+    }
+    if (packed.empty() && !slabs.empty()) {
+        v.Resize(size);
+        const QD_IntBox all(LRV_Vec3i(0, 0, 0), size);
+        v.UnpackSlabs(*this, all);
         return;
     }
     if (packed.empty()) {
@@ -420,6 +433,7 @@ void QD_Volume::PackInto(QD_Model& m) const
     // Either way the model now stands for this volume: a voxel list it may
     // still hold would shadow the packed cells when unpacked.
     ReleaseArray(m.voxels);
+    m.slabs.clear();
     if (isEmpty) {
         std::vector<uint8_t>().swap(m.packed);
         return;

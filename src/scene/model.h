@@ -35,11 +35,23 @@ inline int VoxelColour(uint32_t v) { return int(v >> 24); }
 // A model size clamped to 1..256 per axis.
 LRV_Vec3i ClampModelSize(const LRV_Vec3i& size);
 
+// The slab form of packed cells: the volume cut into runs of whole z planes
+// (PackSlabPlanes of them per slab, the last one shorter), each packed on its
+// own. A slab's bytes are shared by every model that holds the same cells
+// there, so a model packed from an edited volume re-packs only the slabs the
+// edit touched and shares the rest with the model packed before it.
+using QD_PackedSlab = std::shared_ptr<const std::vector<uint8_t>>;
+// Planes per slab for a size: as many as fit in 65536 cells, at least one.
+int PackSlabPlanes(const LRV_Vec3i& size);
+
 class QD_Model {
 public:
     LRV_Vec3i size{1, 1, 1};
     LRV_Array<uint32_t> voxels;
     std::vector<uint8_t> packed;
+    // While the voxel list and packed are empty: the cells in slab form
+    // (empty for an empty model).
+    std::vector<QD_PackedSlab> slabs;
 
     QD_Model();
     explicit QD_Model(LRV_Vec3i size);
@@ -72,10 +84,11 @@ public:
     // (and voxels outside the size) keep their order. Loaders call it once,
     // so no later pass meets a position twice.
     void DropDuplicatePositions();
-    // True for the same object, or the same size and identical packed bytes.
+    // True for the same object, or the same size and identical packed bytes
+    // (in slab form: the same slabs, by object or by bytes).
     bool Equals(const QD_Model& other) const;
     // Moves the cells into v: from the voxel list (which is released), from
-    // the packed form, or all 0 when the model holds neither.
+    // the packed form or the slab form, or all 0 when the model holds none.
     void UnpackTo(QD_Volume& v);
     // v gets the voxels' colours at their cells minus their low corner plus
     // margin; returns the offset to add to a voxel coordinate to get its cell.

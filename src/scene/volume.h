@@ -118,6 +118,17 @@ struct QD_Volume {
     // ---- Run-length form (model.cpp) ----
     // Stores the cells in m's packed form; an empty volume releases m's stores.
     void PackInto(QD_Model& m) const;
+    // Stores the cells in m's slab form. previous, when it is in slab form of
+    // this size, holds this volume's cells outside the planes of changed (max
+    // exclusive): its slabs there are shared, only the others packed.
+    void PackSlabsInto(QD_Model& m, const QD_Model* previous, const QD_IntBox& changed) const;
+    // The planes of the slabs in which a and b (both in slab form of this
+    // size, or empty) differ, as a box of cells (max exclusive); the whole
+    // volume when either is in another form.
+    QD_IntBox SlabDifference(const QD_Model& a, const QD_Model& b) const;
+    // Writes b's cells into this volume only inside box (from
+    // SlabDifference); false when b is in no slab form of this size.
+    bool UnpackSlabs(const QD_Model& b, const QD_IntBox& box);
 
     // ---- Brush primitives (brush_shapes.cpp); boxes are inclusive ----
     int SelectInsideShape(QD_Volume& selection, const LRV_Frustum& shape) const;

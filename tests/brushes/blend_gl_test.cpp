@@ -139,4 +139,82 @@ TEST_F(SculptBlendGL, SelectStrokesTakeOnlyTheStamp)
     }
 }
 
+// The layer texture as the GPU holds it.
+std::vector<uint8_t> TextureCells(const R_Texture& t)
+{
+    std::vector<uint8_t> out(size_t(t.size[0]) * size_t(t.size[1]) * size_t(t.size[2]));
+    GLEntryTable::glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_3D, t.id);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_3D, 0, GL_RED, GL_UNSIGNED_BYTE, out.data());
+    glBindTexture(GL_TEXTURE_3D, 0);
+    return out;
+}
+
+// Strokes of every mode, one after another, with the stamp's box tracked:
+// the layers end as the whole-volume blend leaves them, and the renderer's
+// layer textures and coarse grid (updated only under each stroke) as a
+// whole upload and a whole GPU grid pass give them.
+TEST_F(SculptBlendGL, BoxedStrokesGiveTheWholeVolumeResult)
+{
+    const LRV_Vec3i size(37, 29, 23);
+    const auto base = [](int x, int y, int z) { return (x * 3 + y * 5 + z * 7) % 11 < 4 ? 1 + (x + y + z) % 200 : 0; };
+    const auto selection = [](int x, int y, int z) { return x > 30 && y < 6 && (z % 3) == 0 ? 40 : 0; };
+    struct Stroke {
+        int mode;
+        LRV_Vec3i lo, hi; // inclusive stamp box
+    };
+    const Stroke strokes[] = {
+        {1, {2, 3, 4}, {8, 9, 10}},      {2, {10, 10, 10}, {16, 16, 16}}, {3, {30, 20, 15}, {36, 28, 22}},
+        {1, {-3, -3, -3}, {3, 3, 3}},    {5, {20, 0, 0}, {36, 8, 8}},    {6, {31, 0, 0}, {36, 3, 6}},
+        {2, {0, 0, 18}, {36, 28, 22}},   {4, {5, 5, 5}, {15, 15, 15}},   {1, {28, 20, 0}, {40, 35, 5}},
+    };
+    std::vector<uint8_t> wantBase, wantSelection;
+    for (bool whole : {true, false}) {
+        SCOPED_TRACE(whole ? "whole-volume paths" : "partial paths");
+        SetLayers(size, base, selection);
+        QD_ModelEditor& e = Editor();
+        e.m_wholeVolumeEdits = whole;
+        renderer->m_baseNode.Update();
+        renderer->m_selectionNode.Update();
+        renderer->m_distanceNode.Update();
+        for (const Stroke& st : strokes) {
+            SCOPED_TRACE(testing::Message() << "mode " << st.mode);
+            QD_SculptBrush stroke(st.mode <= 3 ? 1 : 4);
+            stroke.m_env = env.get();
+            stroke.m_mode = st.mode;
+            e.ClearPreviewVolume();
+            QD_IntBox box(st.lo, st.hi);
+            e.MarkPreviewCells(QD_IntBox(st.lo, st.hi + LRV_Vec3i(1, 1, 1)));
+            ASSERT_GT(e.m_previewVolume.FillSphereMirrored(box, LRV_Vec3i(0, 0, 0), LRV_Vec3i(0, 0, 0),
+                                                           st.mode <= 3 ? 60 + st.mode : 255),
+                      0);
+            stroke.ArmPreview(false);
+            e.m_previewChanged.MarkDirty();
+            renderer->m_distanceNode.Update();
+            stroke.CommitEdit();
+            renderer->m_distanceNode.Update();
+        }
+        if (whole) {
+            wantBase = e.m_base.cells;
+            wantSelection = e.m_selection.cells;
+            continue;
+        }
+        EXPECT_TRUE(e.m_base.cells == wantBase);
+        EXPECT_TRUE(e.m_selection.cells == wantSelection);
+        ASSERT_FALSE(e.m_base.isEmpty);
+        ASSERT_FALSE(e.m_selection.isEmpty);
+        EXPECT_TRUE(TextureCells(renderer->m_texA) == e.m_base.cells);
+        EXPECT_TRUE(TextureCells(renderer->m_texS) == e.m_selection.cells);
+        const std::vector<uint8_t> grid = renderer->m_coarseCells.cells;
+        const std::vector<uint8_t> pyramid = renderer->m_distanceGrid.cells;
+        ASSERT_TRUE(renderer->CoarseCellsOnGpu());
+        EXPECT_TRUE(renderer->m_coarseCells.cells == grid);
+        renderer->ReleaseCaches();
+        renderer->m_distanceNode.MarkDirty();
+        renderer->m_distanceNode.Update();
+        EXPECT_TRUE(renderer->m_distanceGrid.cells == pyramid);
+    }
+}
+
 } // namespace

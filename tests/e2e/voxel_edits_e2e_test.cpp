@@ -124,8 +124,8 @@ TEST_P(VoxelEditsE2E, SavedModelsHoldTheEdits)
     // saved under a new name as soon as its lines ran. (setup copy takes the
     // fixtures by absolute path.)
     std::ofstream script(fixtures / "case.txt");
-    if (!gpu)
-        script << "setup write config/config.txt model_editor : { compute : cpu }\n";
+    // Named outright: the shipped "auto" picks the CPU on a software renderer.
+    script << "setup write config/config.txt model_editor : { compute : " << (gpu ? "gl" : "cpu") << " }\n";
     for (size_t i = 0; i < rows.size(); ++i) {
         const std::string file = "in" + std::to_string(i) + ".vox";
         WriteFixture(rows[i], (fixtures / file).string());

@@ -99,9 +99,18 @@ TEST(EditorGlobals, ConfigFileCases)
              EXPECT_FLOAT_EQ(g.m_ambientColor[2], 0.5f);
          }},
         {"compute gl keeps GPU edits", "model_editor : { compute : 'gl' }",
-         [](const QD_EditorGlobals& g) { EXPECT_EQ(g.m_gpuEdit, 1); }},
+         [](const QD_EditorGlobals& g) {
+             EXPECT_EQ(g.m_gpuEdit, 1);
+             EXPECT_EQ(g.m_gpuEditAuto, 0);
+         }},
         {"compute GL turns them off", "model_editor : { compute : 'GL' }",
          [](const QD_EditorGlobals& g) { EXPECT_EQ(g.m_gpuEdit, 0); }},
+        {"compute auto leaves the choice to the renderer", "model_editor : { compute : 'auto' }",
+         [](const QD_EditorGlobals& g) {
+             EXPECT_EQ(g.m_gpuEdit, 1);
+             EXPECT_EQ(g.m_gpuEditAuto, 1);
+         }},
+
         {"a model_editor section without compute turns them off", "model_editor : { }",
          [](const QD_EditorGlobals& g) { EXPECT_EQ(g.m_gpuEdit, 0); }},
         {"folder below the program folder", "workspace : { dir_model : '$/models' }",

@@ -503,4 +503,60 @@ TEST_F(ModelDrawGL, EnvironmentWiring)
     EXPECT_EQ(texels[4 * 200], 200);
 }
 
+// The coarse cells computed on the CPU (word-wise rows, stopping at the
+// first set voxel) against the GPU grid pass, for the layer states the pass
+// sees: both layers, layer offsets that wrap, attach, erase and paint
+// previews over either layer, and a layer hidden by its preview.
+TEST_F(ModelDrawGL, CoarseCellsOnTheCpuMatchTheGpuPass)
+{
+    const LRV_Vec3i size(45, 38, 70); // not a multiple of 4 on x, y
+    const auto base = [](int x, int y, int z) { return ((x / 5 + y / 3 + z / 7) % 4 == 0) ? 7 : 0; };
+    const auto selection = [](int x, int y, int z) { return (x * 7 + y * 11 + z * 13) % 97 == 0 ? 9 : 0; };
+    struct State {
+        const char* name;
+        int offsetA, offsetS; // along x
+        int previewMode;      // 0 none
+        bool onSelection;
+        int hidden;
+    };
+    const State states[] = {
+        {"layers", 0, 0, 0, false, 0},      {"offsets", 6, -3, 0, false, 0}, {"attach", 0, 0, 1, false, 0},
+        {"erase", 0, 0, 2, false, 0},       {"paint", 0, 0, 3, false, 0},    {"erase selection", 0, 0, 2, true, 0},
+        {"attach shifted", 5, 0, 1, false, 0}, {"base hidden", 0, 0, 1, false, 1},
+    };
+    for (const State& st : states) {
+        SCOPED_TRACE(st.name);
+        SetLayers(size, base, selection);
+        QD_ModelEditor& e = Editor();
+        const int a[3] = {st.offsetA, 0, 0}, sOff[3] = {st.offsetS, 0, 0};
+        renderer->SetLayerOffset(a, 1);
+        renderer->SetLayerOffset(sOff, 2);
+        if (st.previewMode) {
+            e.ClearPreviewVolume();
+            QD_IntBox ball(LRV_Vec3i(10, 8, 20), LRV_Vec3i(30, 30, 44));
+            e.MarkPreviewCells(QD_IntBox(ball.MinCorner(), ball.MaxCorner() + LRV_Vec3i(1, 1, 1)));
+            e.m_previewVolume.FillSphereMirrored(ball, LRV_Vec3i(0, 0, 0), LRV_Vec3i(0, 0, 0), 200);
+            e.m_previewMode = st.previewMode;
+            e.m_previewActive = true;
+            e.m_previewStale = false;
+            e.m_previewFromPlane = false;
+            e.m_previewModifiesSelection = st.onSelection;
+            e.m_previewHiddenLayer = st.hidden;
+        }
+        e.m_previewChanged.MarkDirty();
+        renderer->m_baseNode.Update();
+        renderer->m_selectionNode.Update();
+        renderer->m_previewNode.Update();
+        renderer->m_coarseCells.Resize(LRV_Vec3i(16, 16, 32));
+        ASSERT_TRUE(renderer->CoarseCellsOnCpu(QD_IntBox(LRV_Vec3i(0, 0, 0), renderer->m_coarseCells.size * 4)));
+        const std::vector<uint8_t> cpu = renderer->m_coarseCells.cells;
+        ASSERT_TRUE(renderer->CoarseCellsOnGpu());
+        EXPECT_TRUE(renderer->m_coarseCells.cells == cpu);
+        EXPECT_NE(std::count(cpu.begin(), cpu.end(), uint8_t(0)), 0);
+        EXPECT_NE(std::count(cpu.begin(), cpu.end(), uint8_t(1)), 0);
+        e.m_previewActive = false;
+        e.m_previewHiddenLayer = 0;
+    }
+}
+
 } // namespace

@@ -57,6 +57,7 @@ bool QD_CMD_Cmd::Execute()
     } else if (m_word == "gl") {
         int& gpu = g_editorGlobals.m_gpuEdit;
         gpu = gpu == 0 ? 1 : 0;
+        g_editorGlobals.m_gpuEditAuto = 0;
         LogInfo("enable cmd : %d", gpu);
     }
     return true;

@@ -20,6 +20,8 @@ bool RunEditProgram(QD_Env* env, QD_EditProgram& program, const QD_SetUniforms& 
     if (!env || !g_editorGlobals.m_gpuEdit || !env->m_modelRenderer)
         return false;
     QD_ModelRenderer& renderer = *env->m_modelRenderer;
+    if (g_editorGlobals.m_gpuEditAuto && renderer.m_softwareRenderer && !program.fastOnSoftware)
+        return false;
     // No framebuffer: the renderer's GL start-up has not run (no context yet).
     if (renderer.m_mapFramebuffer == 0 || !CompileMapProgram(&program.handle, program.snippet))
         return false;

@@ -20,6 +20,9 @@ struct R_Uniforms;
 struct QD_EditProgram {
     const char* snippet;
     unsigned int handle = 0; // GL program name; 0 until compiled
+    // The pass beats the CPU loop even on a software renderer (measured):
+    // "compute auto" keeps it there.
+    bool fastOnSoftware = false;
 };
 
 using QD_SetUniforms = std::function<void(const R_Uniforms&)>;

@@ -541,7 +541,7 @@ bool QD_CMD_Rotate::Apply(const QD_Volume& source, QD_Volume& destination)
         r.max[i] = std::min(r.max[i], source.size[i]);
     }
     destination.Resize(source.size);
-    static QD_EditProgram program{kRotateSnippet};
+    static QD_EditProgram program{kRotateSnippet, 0, true};
     const auto uniforms = [&](const R_Uniforms& u) {
         u.Mat3("rot", m_rotation);
         u.Vec3("src_center", c.v);

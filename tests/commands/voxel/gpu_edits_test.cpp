@@ -187,4 +187,36 @@ TEST_F(GpuEditTest, APassThatCannotRunFallsBackToTheCpu)
     EXPECT_EQ(Base().cells, cpu.base);
 }
 
+// "auto" leaves whole-model edits to the CPU on a software renderer (the
+// choice is the renderer's name), but for rotate, whose pass is the faster
+// one there; "gl" runs every pass. The layers come out the same.
+TEST_F(GpuEditTest, AutoComputeTakesTheCpuOnASoftwareRenderer)
+{
+    if (!renderer->m_softwareRenderer)
+        GTEST_SKIP() << "the GL renderer here is not a software one";
+    for (auto [line, passUnderAuto] : {std::pair{"fill 9", false}, std::pair{"rot z 30", true}}) {
+        const Result cpu = RunOn(false, line, false);
+        for (int autoChoice : {1, 0}) {
+            SCOPED_TRACE(testing::Message() << line << (autoChoice ? ", auto" : ", gl"));
+            OpenFixture(false);
+            g_editorGlobals.m_gpuEdit = 1;
+            g_editorGlobals.m_gpuEditAuto = autoChoice;
+            renderer->m_mapTargets[0].Release();
+            ASSERT_TRUE(RunLine(line));
+            EXPECT_EQ(Base().cells, cpu.base);
+            EXPECT_EQ(renderer->m_mapTargets[0].id != 0, !autoChoice || passUnderAuto);
+        }
+    }
+    g_editorGlobals.m_gpuEditAuto = 0;
+}
+
+TEST(SoftwareRenderer, KnownByName)
+{
+    EXPECT_TRUE(IsSoftwareRenderer("llvmpipe (LLVM 15.0.6, 256 bits)"));
+    EXPECT_TRUE(IsSoftwareRenderer("softpipe"));
+    EXPECT_TRUE(IsSoftwareRenderer("Software Rasterizer"));
+    EXPECT_FALSE(IsSoftwareRenderer("AMD Radeon RX 6600 (radeonsi, navi23)"));
+    EXPECT_FALSE(IsSoftwareRenderer(nullptr));
+}
+
 } // namespace

@@ -648,6 +648,11 @@ private:
             const auto [x, y] = AtFraction(*v, fx, fy);
             PushMouse(window, SDL_MOUSEMOTION, 0, x, y);
             m_waitUntilTick = m_ticks + 2;
+        } else if (w == "whole-volume-edits") {
+            // Edits from here on take the whole-volume paths (the reference
+            // the partial paths are held to).
+            app.m_env.m_modelEditor.m_wholeVolumeEdits = true;
+            std::printf("e2e: whole-volume-edits\n");
         } else if (w == "preview") {
             const QD_ModelEditor& editor = app.m_env.m_modelEditor;
             const bool shown = editor.m_previewActive && !editor.m_previewStale;

@@ -66,6 +66,9 @@
 //                           with the modifiers held
 //   move <view> fx fy       the mouse moves to (fx, fy) of the view's frame
 //                           (fractions) with no button held
+//   whole-volume-edits      later edits take the model editor's whole-volume
+//                           paths (blend, upload, snapshots); prints
+//                           "e2e: whole-volume-edits"
 //   preview                 prints "e2e: preview <shown> <cells>": 1 when the
 //                           model editor's brush preview is shown, else 0,
 //                           and the non-empty cells of its volume (0 when
