@@ -3,6 +3,7 @@
 // and given the editor's state again when a layout is reloaded.
 
 #include "editor/env.h"
+#include "editor/mode_panels.h"
 
 #include "editor/app_event.h"
 #include "editor/brush.h"
@@ -77,4 +78,7 @@ void QD_Env::PushWindowState(const R_OrbitCamera* camera)
     QD_BroadcastEvent(QD_EventKind::Pattern, 0);
     QD_BroadcastEvent(QD_EventKind::Node,
                       QD_DocChange::Widen(QD_DocChange::Path | QD_DocChange::Keys | QD_DocChange::Frame));
+    // The panels of the mode and tabs the observers left, whatever the new
+    // layout started with.
+    ApplyModePanels(*this);
 }

@@ -41,7 +41,7 @@ protected:
         renderer->m_mapTargets[0].Release();
         QD_RectSelectBrush brush;
         brush.m_env = env.get();
-        brush.m_view = &view;
+        env->m_sceneView = &view; // as a layout with that view would leave it
         brush.m_band.rect = rect;
         Editor().m_mergeVolume = QD_Volume();
         brush.SelectInRectangle();
