@@ -15,7 +15,9 @@
 //                  like "ui scale"); with 0 the scale from before comes
 //                  back; the layout follows
 //   ui reset v     the layout "editor.ui" is loaded again (a layout that
-//                  cannot be read leaves the views as they are)
+//                  cannot be read leaves the views as they are); the
+//                  environment takes its views and shows the editor's state
+//                  in them (QD_Env::OnRootChanged)
 
 #include "editor/command_bases.h"
 
