@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -78,12 +77,6 @@ bool ReplaceFileWith(const std::string& path, Write write)
     const bool ok = write(replace.file);
     return replace.Commit(ok);
 }
-
-// For writers that open the path themselves: write receives the path of a new
-// sibling temporary file, which replaces the target only when write returned
-// true (the same steps as ReplaceFileWith). Not for writers that replace the
-// file themselves (the chunk writer does): one save makes one temporary file.
-bool ReplaceFileThroughPath(const std::string& path, const std::function<bool(const std::string& temporary)>& write);
 
 // Bytes from the stream's position to its end, the position kept; -1 when
 // the stream cannot tell (it does not seek). Readers bound what a header may

@@ -3,9 +3,7 @@
 // Writing the files of the plug-ins: each replaces its target through a
 // synced sibling temporary file (the last good copy survives any failure).
 // Writers that take a stream use ReplaceFileWith (base/file.h) directly, or
-// WriteExportFile where a failure is reported with an error line; only a
-// writer that must open the path itself goes through ReplaceFileThroughPath
-// (base/file.h).
+// WriteExportFile where a failure is reported with an error line.
 
 #include "base/file.h"
 #include "base/log.h"

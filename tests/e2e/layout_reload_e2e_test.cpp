@@ -160,7 +160,7 @@ TEST(LayoutReloadE2E, EditorsShowTheirStateAfterAReload)
                              "run ui reset 0\n"
                              "wait 2\n" +
                              panels +
-                             "attr name text\n"
+                             "attribute name text\n"
                              "pixel pal 0.3 0.52\n"
                              // Back to the world editor, reloaded there too.
                              "path\n"
@@ -172,7 +172,7 @@ TEST(LayoutReloadE2E, EditorsShowTheirStateAfterAReload)
                              "path 0\n"
                              "wait 2\n" +
                              panels + expectLines(model) + expectLines(world) + expectLines(world) +
-                             expectLines(model) + "expect line e2e: attr name text two_models\n";
+                             expectLines(model) + "expect line e2e: attribute name text two_models\n";
     const E2E_Outcome outcome = RunE2ECaseText("reload_editors", text);
     ExpectNoSanitizerReport(outcome);
     const std::vector<std::string> pixels = LinesAfter(outcome.output, "e2e: pixel pal ");

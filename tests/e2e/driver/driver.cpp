@@ -524,13 +524,6 @@ private:
             m_waitUntilTick = m_ticks + 2;
         } else if (w == "scale") {
             std::printf("e2e: scale %g\n", window.GetScale());
-        } else if (w == "attr") {
-            UI_View* v = step.args.size() < 2 ? nullptr : FindView(window, step.args[0]);
-            if (!v)
-                return Fail(step.line, "attr needs a view and a name", step.rest), StepResult::Failed;
-            const auto it = v->attributes.find(step.args[1]);
-            std::printf("e2e: attr %s %s %s\n", step.args[0].c_str(), step.args[1].c_str(),
-                        it == v->attributes.end() ? "" : it->second.c_str());
         } else if (w == "pixel") {
             UI_View* v = step.args.size() < 3 ? nullptr : FindView(window, step.args[0]);
             if (!v)

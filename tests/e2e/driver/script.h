@@ -35,8 +35,6 @@
 //                           (degrees), in its current mode, without animation
 //   scale                   prints "e2e: scale <s>": the main window's UI
 //                           scale (pixels per point)
-//   attr <view> <name>      prints "e2e: attr <view> <name> <value>": the
-//                           view's attribute of that name ("" when unset)
 //   pixel <view> <fx> <fy>  prints "e2e: pixel <view> <r> <g> <b>": the frame,
 //                           drawn anew, at (fx, fy) of the view's frame
 //   shown <view>            prints "e2e: shown <view> yes" when the view is
