@@ -186,18 +186,18 @@ TEST(LayoutReloadE2E, EditorsShowTheirStateAfterAReload)
 TEST(LayoutReloadE2E, OpenPopup)
 {
     ExpectNoSanitizerReport(RunE2ECaseText("reload_popup", "click pal_col\n"
-                                                           "shown popup_col\n"
+                                                           "shown popup_pal\n"
                                                            "run ui reset 0\n"
                                                            "wait 2\n"
-                                                           "shown popup_col\n"
+                                                           "shown popup_pal\n"
                                                            "click pal_col\n"
-                                                           "shown popup_col\n"
+                                                           "shown popup_pal\n"
                                                            "click scene 0.5 0.5 right\n"
-                                                           "shown popup_col\n"
-                                                           "expect next-line e2e: shown popup_col yes\n"
-                                                           "expect next-line e2e: shown popup_col no\n"
-                                                           "expect next-line e2e: shown popup_col yes\n"
-                                                           "expect next-line e2e: shown popup_col no\n"));
+                                                           "shown popup_pal\n"
+                                                           "expect next-line e2e: shown popup_pal yes\n"
+                                                           "expect next-line e2e: shown popup_pal no\n"
+                                                           "expect next-line e2e: shown popup_pal yes\n"
+                                                           "expect next-line e2e: shown popup_pal no\n"));
 }
 
 } // namespace
