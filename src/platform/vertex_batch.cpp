@@ -61,6 +61,9 @@ void R_VertexBatch::AddVertex(const LRV_Vec<3, float>& position)
     v.normal = normal;
     v.texCoord = texCoord;
     std::copy(colour, colour + 4, v.colour);
+    // Grown by doubling: a frame of many boxes adds its vertices one by one,
+    // and steps of the granularity would copy the batch once per step.
+    ReserveMore(vertices, 1);
     vertices.Push(v);
 }
 

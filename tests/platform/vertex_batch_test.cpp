@@ -252,3 +252,23 @@ TEST(OrthoMatrix, MapsTheRectangleToClipSpace)
     EXPECT_EQ(same.m[0], 1.0f);
     EXPECT_EQ(same.m[3], 0.0f);
 }
+
+TEST(VertexBatch, ManyBoxesMoveTheVerticesFewTimes)
+{
+    // 20,000 boxes of 24 line vertices: the storage moves each time it grows,
+    // which doubling keeps to a few dozen moves (steps of the granularity
+    // would move it tens of thousands of times, copying the whole batch).
+    R_VertexBatch batch;
+    const float box[6] = {0, 0, 0, 1, 1, 1};
+    int moves = 0;
+    const R_Vertex* at = batch.vertices.data;
+    for (int i = 0; i < 20000; ++i) {
+        batch.AddBoxLines(box);
+        if (batch.vertices.data != at) {
+            at = batch.vertices.data;
+            ++moves;
+        }
+    }
+    EXPECT_EQ(batch.Count(), 20000 * 24);
+    EXPECT_LE(moves, 40);
+}
