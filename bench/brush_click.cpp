@@ -68,17 +68,25 @@ void Click(QD_SculptBrush& brush, int mode)
     glFinish();
 }
 
-void BM_BrushClick(benchmark::State& state, VoxelScene kind)
+// The model of that kind opened in the editor, with history; false (the
+// benchmark skipped) without a GL context.
+bool OpenForClicks(benchmark::State& state, VoxelScene kind)
 {
     if (!Editor().gl) {
         state.SkipWithError("no GL context (no display)");
-        return;
+        return false;
     }
-    QD_Env& env = *Editor().env;
-    env.InstallHistoryCallbacks();
+    Editor().env->InstallHistoryCallbacks();
     OpenVolume(MakeBenchVolume(kind));
+    return true;
+}
+
+void BM_BrushClick(benchmark::State& state, VoxelScene kind)
+{
+    if (!OpenForClicks(state, kind))
+        return;
     QD_SculptBrush brush(1);
-    brush.m_env = &env;
+    brush.m_env = &*Editor().env;
     int n = 0;
     for (auto _ : state)
         Click(brush, (n++ & 1) ? 2 : 1);
@@ -89,13 +97,9 @@ BENCHMARK_CAPTURE(BM_BrushClick, noise, VoxelScene::Noise)->Unit(benchmark::kMil
 // Undo then redo of one click, with the layer upload and coarse grid after each.
 void BM_ClickUndoRedo(benchmark::State& state, VoxelScene kind)
 {
-    if (!Editor().gl) {
-        state.SkipWithError("no GL context (no display)");
+    if (!OpenForClicks(state, kind))
         return;
-    }
     QD_Env& env = *Editor().env;
-    env.InstallHistoryCallbacks();
-    OpenVolume(MakeBenchVolume(kind));
     QD_SculptBrush brush(1);
     brush.m_env = &env;
     Click(brush, 2);

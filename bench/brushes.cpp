@@ -31,6 +31,7 @@ struct BenchBrushes {
         view->camera.centre = LRV_Vec3f(0, 0, 500);
         view->camera.halfExtent = LRV_Vec3f(140, 140, 490);
         view->camera.orthographic = true;
+        env->m_sceneView = view.get(); // as a layout with that view would leave it
     }
 };
 
@@ -109,7 +110,6 @@ void BM_TraceStrokeCells(benchmark::State& state)
     BenchBrushes& b = Bench();
     QD_ModelEditorBrush brush;
     brush.m_env = b.env;
-    brush.m_view = b.view.get();
     LRV_Array<LRV_Vec3i> cells;
     LRV_Array<uint8_t> faces;
     for (auto _ : state) {

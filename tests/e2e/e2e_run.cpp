@@ -465,3 +465,11 @@ std::vector<int> DumpCounts(const std::string& output, const std::string& key)
         out.push_back(std::atoi(rest.c_str()));
     return out;
 }
+
+std::vector<int> SampleCounts(const std::string& output)
+{
+    std::vector<int> counts;
+    for (const std::string& rest : LinesAfter(output, "e2e: samples "))
+        counts.push_back(std::atoi(rest.c_str()));
+    return counts;
+}

@@ -39,3 +39,6 @@ std::vector<std::string> LinesAfter(const std::string& output, const std::string
 
 // The numbers of one line of the state dumps ("undo", "redo"), in order.
 std::vector<int> DumpCounts(const std::string& output, const std::string& key);
+
+// The accumulation's samples of every "e2e: samples" line, in order.
+std::vector<int> SampleCounts(const std::string& output);

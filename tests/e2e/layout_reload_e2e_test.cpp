@@ -24,19 +24,6 @@ void ExpectNoSanitizerReport(const E2E_Outcome& outcome)
     EXPECT_EQ(outcome.output.find("runtime error"), std::string::npos);
 }
 
-// The accumulation's samples of every "e2e: samples" line, in order.
-std::vector<int> SampleCounts(const std::string& output)
-{
-    std::vector<int> counts;
-    std::istringstream in(output);
-    for (std::string line; std::getline(in, line);) {
-        int a = 0, b = 0;
-        if (std::sscanf(line.c_str(), "e2e: samples %d %d", &a, &b) == 2)
-            counts.push_back(a);
-    }
-    return counts;
-}
-
 // The preview keeps sampling through the new scene view, and a setting's
 // restart still reaches it.
 TEST(LayoutReloadE2E, PreviewKeepsSampling)

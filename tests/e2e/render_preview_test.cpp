@@ -10,19 +10,6 @@
 
 namespace {
 
-// The accumulation's samples of every "e2e: samples" line, in order.
-std::vector<int> SampleCounts(const std::string& output)
-{
-    std::vector<int> counts;
-    std::istringstream in(output);
-    for (std::string line; std::getline(in, line);) {
-        int a = 0, b = 0;
-        if (std::sscanf(line.c_str(), "e2e: samples %d %d", &a, &b) == 2)
-            counts.push_back(a);
-    }
-    return counts;
-}
-
 TEST(RenderPreview, SamplesRestartOnAFieldOfViewOrPaletteChangeButNotOnAnExposureChange)
 {
     const std::string file = std::string(QD_E2E_CAPTURES_DIR) + "/preview_samples.txt";

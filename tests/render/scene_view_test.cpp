@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "editor/brush.h"
+#include "editor/recording_action.h"
 #include "editor/editor_globals.h"
 #include "editor/env.h"
 #include "editor/render_automata.h"
@@ -399,15 +400,8 @@ TEST_F(SceneViewTest, AnOpenModelAddsItsUploadAndVolumePasses)
 namespace {
 
 // Counts what the environment tells the running action of a new layout.
-class ViewsAction : public QD_IRenderAutomata {
+class ViewsAction : public RecordingAction {
 public:
-    bool Enter() override { return true; }
-    void Leave() override {}
-    void Step() override {}
-    void Draw(const LRV_Rect&) override {}
-    bool IsFinished() override { return false; }
-    void Invalidate(int) override {}
-    bool IsRunning() override { return true; }
     void OnViewsChanged() override { ++viewsChanged; }
     int viewsChanged = 0;
 };
