@@ -363,7 +363,7 @@ void QD_ModelEditor::Commit()
         changed != QD_IntBox(LRV_Vec3i(0, 0, 0), m_size)) {
         int back[9];
         Transpose(m_transform.r, back);
-        model->AdoptFaces(*m_model, changed.IsEmpty() ? QD_IntBox(LRV_Vec3i(0, 0, 0), LRV_Vec3i(1, 1, 1))
+        model->AdoptFaces(m_model, changed.IsEmpty() ? QD_IntBox(LRV_Vec3i(0, 0, 0), LRV_Vec3i(1, 1, 1))
                                                       : RotatedCells(back, m_size, changed));
     }
     m_committed = model;

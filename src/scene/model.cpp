@@ -456,6 +456,7 @@ QD_ShapeModel::QD_ShapeModel(const QD_ShapeModel& other)
     : QD_Model(), faceVertices(other.faceVertices), edgeVertices(other.edgeVertices),
       instanceHead(other.instanceHead), facesDirty(other.facesDirty), edgesDirty(other.edgesDirty),
       bounds(other.bounds), boundsDirty(other.boundsDirty), sliceRects(other.sliceRects),
+      facesSource(other.facesSource), sourceSliceRects(other.sourceSliceRects),
       facesChangedBox(other.facesChangedBox)
 {
     size = other.size;
@@ -470,16 +471,15 @@ void QD_ShapeModel::FreeRenderCache()
     std::vector<int32_t>().swap(sliceRects);
 }
 
-void QD_ShapeModel::AdoptFaces(const QD_ShapeModel& before, const QD_IntBox& changed)
+void QD_ShapeModel::AdoptFaces(const std::shared_ptr<const QD_ShapeModel>& before, const QD_IntBox& changed)
 {
     facesDirty = 1;
+    facesSource.reset();
     facesChangedBox = QD_IntBox();
-    std::vector<int32_t>().swap(sliceRects);
-    if (before.facesDirty || before.size != size || before.sliceRects.size() != 6 * 256 ||
-        size_t(before.faceOffsets[6]) != before.faceVertices.size() || !changed.IsValid())
+    if (!before || before->facesDirty || before->size != size || before->sliceRects.size() != 6 * 256 ||
+        size_t(before->faceOffsets[6]) != before->faceVertices.size() || !changed.IsValid())
         return;
-    faceVertices = before.faceVertices;
-    std::copy(before.faceOffsets, before.faceOffsets + 7, faceOffsets);
-    sliceRects = before.sliceRects;
+    facesSource = before;
+    sourceSliceRects = before->sliceRects;
     facesChangedBox = changed;
 }

@@ -143,9 +143,11 @@ public:
     // The rectangles of each (direction k, slice c along its normal) in the
     // face vertices, at k * 256 + c, in list order: empty when not known.
     std::vector<int32_t> sliceRects;
-    // While facesDirty: the face vertices are those of a model whose cells
-    // differed from these only inside this box (max exclusive); empty when
-    // the faces must be built whole.
+    // While facesDirty: the model whose faces the next update starts from
+    // (see AdoptFaces), its slice table when adopted, and the box (max
+    // exclusive) outside which its cells are these.
+    std::shared_ptr<const QD_ShapeModel> facesSource;
+    std::vector<int32_t> sourceSliceRects;
     QD_IntBox facesChangedBox;
 
     QD_ShapeModel();
@@ -160,7 +162,10 @@ public:
     // the voxels outside it listed in the same order), so that the next
     // UpdateRenderCache merges again only the slices the change reaches.
     // Without a usable face cache in `before` the faces are built whole.
-    void AdoptFaces(const QD_ShapeModel& before, const QD_IntBox& changed);
+    // The faces are read at that update (nothing is copied before), and only
+    // if `before` still holds the faces it held here.
+    void AdoptFaces(const std::shared_ptr<const QD_ShapeModel>& before, const QD_IntBox& changed);
+    bool HasAdoptedFaces() const { return facesSource != nullptr; }
     // Rebuilds the faces (when facesDirty) and, with withEdges, the edges
     // (when edgesDirty) from the voxel list, on all of OpenMP's threads (small
     // models on the calling thread). The result is the same for any number of
@@ -172,5 +177,6 @@ public:
     void UpdateRenderCache(QD_MeshScratch& ctx, bool withEdges);
 
 private:
-    void UpdateChangedSlices(QD_MeshScratch& ctx);
+    // False (nothing changed) when the source no longer holds its faces.
+    bool UpdateChangedSlices(QD_MeshScratch& ctx);
 };

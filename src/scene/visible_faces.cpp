@@ -722,10 +722,10 @@ struct SliceRemesh {
 
 void QD_ShapeModel::UpdateRenderCache(QD_MeshScratch& ctx, bool withEdges)
 {
-    if (facesDirty && facesChangedBox.IsValid() && voxels.count > 0) {
-        UpdateChangedSlices(ctx);
+    if (facesDirty && facesSource && voxels.count > 0 && UpdateChangedSlices(ctx))
         facesDirty = 0;
-    }
+    facesSource.reset();
+    std::vector<int32_t>().swap(sourceSliceRects);
     facesChangedBox = QD_IntBox();
     const bool doFaces = facesDirty != 0;
     const bool doEdges = withEdges && edgesDirty != 0;
@@ -899,8 +899,12 @@ void QD_ShapeModel::UpdateRenderCache(QD_MeshScratch& ctx, bool withEdges)
         facesDirty = 0;
 }
 
-void QD_ShapeModel::UpdateChangedSlices(QD_MeshScratch& ctx)
+bool QD_ShapeModel::UpdateChangedSlices(QD_MeshScratch& ctx)
 {
+    const QD_ShapeModel& source = *facesSource;
+    if (source.facesDirty || source.size != size || source.sliceRects != sourceSliceRects ||
+        size_t(source.faceOffsets[6]) != source.faceVertices.size())
+        return false;
     SliceRemesh pass{voxels.data, voxels.count, size, ctx.colourGrid, {}, {}};
     for (int k = 0; k < 6; ++k) {
         const int n = k >> 1;
@@ -908,39 +912,52 @@ void QD_ShapeModel::UpdateChangedSlices(QD_MeshScratch& ctx)
         pass.hi[k] = std::min(size[n] - 1, facesChangedBox.max[n]);
     }
     std::vector<uint64_t> rects;
-    std::vector<int32_t> counts = sliceRects;
+    std::vector<int32_t> counts = sourceSliceRects;
     pass.Run(rects, counts);
 
     // The new list: each direction's slices in order, the merged ones from
-    // rects, the others copied from the old list.
-    LRV_NoInitVector<uint64_t> out;
-    int64_t total = 0;
-    for (int k = 0; k < 6; ++k)
-        for (int c = 0; c < size[k >> 1]; ++c)
-            total += counts[size_t(k) * 256 + size_t(c)];
-    out.resize(size_t(4 * total));
-    uint64_t* at = out.data();
-    const uint64_t* old = faceVertices.data();
-    const uint64_t* fresh = rects.data();
-    int32_t offsets[7] = {0, 0, 0, 0, 0, 0, 0};
-    for (int k = 0; k < 6; ++k) {
-        for (int c = 0; c < size[k >> 1]; ++c) {
-            const size_t slot = size_t(k) * 256 + size_t(c);
-            if (c >= pass.lo[k] && c <= pass.hi[k]) {
-                for (int32_t i = 0; i < counts[slot]; ++i)
-                    at = ExpandRect(*fresh++, at);
-                old += 4 * size_t(sliceRects[slot]);
-            } else {
-                const size_t words = 4 * size_t(sliceRects[slot]);
-                std::memcpy(at, old, words * sizeof(uint64_t));
-                at += words;
-                old += words;
-            }
-        }
-        offsets[k + 1] = int32_t(at - out.data());
+    // rects, the others copied from the source's list. Where each slice's
+    // run starts in the source, the new list and the new rectangles:
+    const int items = 6 * 256;
+    std::vector<int64_t> from(items + 1), to(items + 1), made(items + 1);
+    int64_t f = 0, t = 0, m = 0;
+    for (int i = 0; i < items; ++i) {
+        from[size_t(i)] = f;
+        to[size_t(i)] = t;
+        made[size_t(i)] = m;
+        const int k = i >> 8, c = i & 255;
+        const bool merged = c >= pass.lo[k] && c <= pass.hi[k];
+        f += sourceSliceRects[size_t(i)];
+        t += counts[size_t(i)];
+        if (merged)
+            m += counts[size_t(i)];
     }
-    FinishVertices();
+    from[items] = f;
+    to[items] = t;
+    LRV_NoInitVector<uint64_t> out;
+    out.resize(size_t(4 * t));
+    const uint64_t* old = source.faceVertices.data();
+    uint64_t* dst = out.data();
+    // Slices are copied in parallel runs: the lists are far larger than the
+    // caches for a large model.
+#pragma omp parallel for schedule(dynamic, 16) if (t > (1 << 16))
+    for (int i = 0; i < items; ++i) {
+        const int k = i >> 8, c = i & 255;
+        if (c >= size[k >> 1])
+            continue;
+        uint64_t* at = dst + 4 * to[size_t(i)];
+        if (c >= pass.lo[k] && c <= pass.hi[k]) {
+            for (int32_t r = 0; r < counts[size_t(i)]; ++r)
+                at = ExpandRect(rects[size_t(made[size_t(i)] + r)], at);
+        } else {
+            std::memcpy(at, old + 4 * from[size_t(i)], 4 * size_t(counts[size_t(i)]) * sizeof(uint64_t));
+        }
+        FinishVertices();
+    }
     faceVertices.swap(out);
-    std::copy(offsets, offsets + 7, faceOffsets);
+    faceOffsets[0] = 0;
+    for (int k = 0; k < 6; ++k)
+        faceOffsets[k + 1] = int32_t(4 * to[size_t(k + 1) * 256]);
     sliceRects.swap(counts);
+    return true;
 }

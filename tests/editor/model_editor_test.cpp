@@ -272,7 +272,7 @@ TEST_P(CommitFacesTest, CommittedFacesMatchAWholeBuild)
         e.Commit();
         auto committed = ShapeOf(node).model;
         // After the first commit the faces come from the model before.
-        EXPECT_EQ(committed->faceVertices.empty(), i == 0);
+        EXPECT_EQ(committed->HasAdoptedFaces(), i != 0);
         committed->UpdateRenderCache(ctx, false);
 
         QD_ShapeModel whole(committed->size);

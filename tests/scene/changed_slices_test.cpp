@@ -98,8 +98,8 @@ TEST_P(ChangedSlices, PartialUpdateGivesTheWholeFaceList)
 
         auto partial = std::make_shared<QD_ShapeModel>(s);
         ListOf(volume, c.hashedOrder, partial->voxels);
-        partial->AdoptFaces(*before, edit.box);
-        ASSERT_EQ(partial->faceVertices.size(), before->faceVertices.size()); // taken over, not rebuilt yet
+        partial->AdoptFaces(before, edit.box);
+        ASSERT_TRUE(partial->HasAdoptedFaces());
         partial->UpdateRenderCache(ctx, false);
 
         QD_ShapeModel whole(s);
@@ -121,8 +121,9 @@ INSTANTIATE_TEST_SUITE_P(Sizes, ChangedSlices,
                                            Case{"wide", LRV_Vec3i(130, 66, 9), true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Faces that cannot be spliced are built whole: a model without a face cache
-// (never built, or freed) or of another size.
+// Faces that cannot be spliced are built whole: a source without a face
+// cache (never built, or freed before or after it was adopted) or of another
+// size.
 TEST(ChangedSlices, UnusableCacheBuildsWhole)
 {
     QD_MeshScratch ctx;
@@ -133,22 +134,38 @@ TEST(ChangedSlices, UnusableCacheBuildsWhole)
     QD_ShapeModel whole(LRV_Vec3i(10, 10, 10));
     volume.ToVoxelList(whole.voxels);
     whole.UpdateRenderCache(ctx, false);
+    ASSERT_GT(whole.faceOffsets[6], 0);
 
-    QD_ShapeModel freed(LRV_Vec3i(10, 10, 10));
-    volume.ToVoxelList(freed.voxels);
-    freed.UpdateRenderCache(ctx, false);
-    freed.FreeRenderCache();
-    QD_ShapeModel other(LRV_Vec3i(10, 10, 11));
-    other.UpdateRenderCache(ctx, false);
+    auto built = [&] {
+        auto m = std::make_shared<QD_ShapeModel>(LRV_Vec3i(10, 10, 10));
+        volume.ToVoxelList(m->voxels);
+        m->voxels.Push(PackVoxel(0, 0, 0, 4)); // the cells differ at (0, 0, 0) only
+        m->UpdateRenderCache(ctx, false);
+        return m;
+    };
+    auto freed = built();
+    freed->FreeRenderCache();
+    auto other = std::make_shared<QD_ShapeModel>(LRV_Vec3i(10, 10, 11));
+    other->UpdateRenderCache(ctx, false);
+    const QD_IntBox corner(LRV_Vec3i(0, 0, 0), LRV_Vec3i(1, 1, 1));
 
-    for (const QD_ShapeModel* source : {&freed, &other}) {
+    for (const auto& source : {freed, other}) {
         QD_ShapeModel m(LRV_Vec3i(10, 10, 10));
         volume.ToVoxelList(m.voxels);
-        m.AdoptFaces(*source, QD_IntBox(LRV_Vec3i(0, 0, 0), LRV_Vec3i(1, 1, 1)));
-        EXPECT_TRUE(m.faceVertices.empty());
+        m.AdoptFaces(source, corner);
+        EXPECT_FALSE(m.HasAdoptedFaces());
         m.UpdateRenderCache(ctx, false);
         EXPECT_EQ(Faces(m), Faces(whole));
     }
+
+    auto laterFreed = built();
+    QD_ShapeModel m(LRV_Vec3i(10, 10, 10));
+    volume.ToVoxelList(m.voxels);
+    m.AdoptFaces(laterFreed, corner);
+    EXPECT_TRUE(m.HasAdoptedFaces());
+    laterFreed->FreeRenderCache();
+    m.UpdateRenderCache(ctx, false);
+    EXPECT_EQ(Faces(m), Faces(whole));
 }
 
 } // namespace
