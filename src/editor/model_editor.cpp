@@ -51,6 +51,22 @@ void UnpackModel(QD_Model& m, QD_Volume& v)
     v.Resize(m.size);
 }
 
+// The cells of box (max exclusive, inside a volume of size s) where
+// QD_Model::Rotate(r) puts them.
+QD_IntBox RotatedCells(const int r[9], const LRV_Vec3i& s, const QD_IntBox& box)
+{
+    QD_IntBox out;
+    for (int a = 0; a < 3; ++a) {
+        const int extent = r[3 * a] * s[0] + r[3 * a + 1] * s[1] + r[3 * a + 2] * s[2];
+        const int lo = r[3 * a] * box.min[0] + r[3 * a + 1] * box.min[1] + r[3 * a + 2] * box.min[2];
+        const int hi = r[3 * a] * (box.max[0] - 1) + r[3 * a + 1] * (box.max[1] - 1) + r[3 * a + 2] * (box.max[2] - 1);
+        const int shift = extent < 0 ? -extent - 1 : 0;
+        out.min[a] = std::min(lo, hi) + shift;
+        out.max[a] = std::max(lo, hi) + shift + 1;
+    }
+    return out;
+}
+
 } // namespace
 
 QD_ModelEditor::QD_ModelEditor()
@@ -93,6 +109,7 @@ void QD_ModelEditor::RefreshLayer(QD_Volume& layer, LRV_DGNode& node, QD_IntBox&
                        layer.CellCount() < layer.size[0] * layer.size[1] * layer.size[2];
     ExtendBox(changedBox, whole ? kEverywhere : box);
     ExtendBox(packBox, whole ? kEverywhere : box);
+    ExtendBox(m_commitBox, whole ? kEverywhere : box);
     // Cells outside the box are as they were: an empty layer stays empty
     // unless the box has a set cell now.
     if (whole)
@@ -252,6 +269,7 @@ void QD_ModelEditor::Close()
 {
     m_node.reset();
     m_model.reset();
+    m_committed.reset();
     m_baseModel.reset();
     m_selectionModel.reset();
     m_transform = QD_Transform();
@@ -337,6 +355,20 @@ void QD_ModelEditor::Commit()
     if (!m_node || m_node->model != m_model)
         return;
     std::shared_ptr<QD_ShapeModel> model = BuildShapeModel();
+    // The cells changed since the last commit, in the model's cells (as
+    // BuildShapeModel turns them), when it built the model being replaced
+    // from a list in the same order and only part of the volume changed.
+    const QD_IntBox changed = ClipToVolume(m_commitBox, m_size);
+    if (m_committed == m_model && std::equal(m_transform.r, m_transform.r + 9, m_committedRotation) &&
+        changed != QD_IntBox(LRV_Vec3i(0, 0, 0), m_size)) {
+        int back[9];
+        Transpose(m_transform.r, back);
+        model->AdoptFaces(m_model, changed.IsEmpty() ? QD_IntBox(LRV_Vec3i(0, 0, 0), LRV_Vec3i(1, 1, 1))
+                                                      : RotatedCells(back, m_size, changed));
+    }
+    m_committed = model;
+    std::copy(m_transform.r, m_transform.r + 9, m_committedRotation);
+    m_commitBox = QD_IntBox();
     m_node->SetModel(model);
     m_node->MarkBoundsDirty();
     m_model = model;
@@ -384,6 +416,7 @@ void QD_ModelEditor::ExchangeLayers()
     std::swap(m_baseModel, m_selectionModel);
     std::swap(m_basePacked, m_selectionPacked);
     std::swap(m_basePackBox, m_selectionPackBox);
+    m_commitBox = kEverywhere;
 }
 
 void QD_ModelEditor::MoveInto(QD_Volume& from, QD_Volume& to, bool overwrite)

@@ -171,6 +171,13 @@ public:
     std::shared_ptr<const QD_Model> m_selectionPacked;
     QD_IntBox m_basePackBox = kEverywhere;
     QD_IntBox m_selectionPackBox = kEverywhere;
+    // The model the last commit built, the rotation it was built with and
+    // the cells of either layer changed since (edit cells, max exclusive):
+    // the next commit's model, when the rotation is the same, takes that
+    // model's faces and merges again only what the change reaches.
+    std::shared_ptr<QD_ShapeModel> m_committed;
+    int m_committedRotation[9] = {};
+    QD_IntBox m_commitBox = kEverywhere;
     std::vector<uint32_t> m_previewPlane; // 256 x 256 RGBA8 texels: the three axis-plane masks
     LRV_DGNode m_previewChanged;          // its onUpdate is the active brush's preview builder
 

@@ -455,7 +455,9 @@ QD_ShapeModel::QD_ShapeModel(LRV_Vec3i s) : QD_Model(s) {}
 QD_ShapeModel::QD_ShapeModel(const QD_ShapeModel& other)
     : QD_Model(), faceVertices(other.faceVertices), edgeVertices(other.edgeVertices),
       instanceHead(other.instanceHead), facesDirty(other.facesDirty), edgesDirty(other.edgesDirty),
-      bounds(other.bounds), boundsDirty(other.boundsDirty)
+      bounds(other.bounds), boundsDirty(other.boundsDirty), sliceRects(other.sliceRects),
+      facesSource(other.facesSource), sourceSliceRects(other.sourceSliceRects),
+      facesChangedBox(other.facesChangedBox)
 {
     size = other.size;
     voxels.Assign(other.voxels);
@@ -466,4 +468,18 @@ void QD_ShapeModel::FreeRenderCache()
 {
     LRV_NoInitVector<uint64_t>().swap(faceVertices);
     LRV_NoInitVector<uint64_t>().swap(edgeVertices);
+    std::vector<int32_t>().swap(sliceRects);
+}
+
+void QD_ShapeModel::AdoptFaces(const std::shared_ptr<const QD_ShapeModel>& before, const QD_IntBox& changed)
+{
+    facesDirty = 1;
+    facesSource.reset();
+    facesChangedBox = QD_IntBox();
+    if (!before || before->facesDirty || before->size != size || before->sliceRects.size() != 6 * 256 ||
+        size_t(before->faceOffsets[6]) != before->faceVertices.size() || !changed.IsValid())
+        return;
+    facesSource = before;
+    sourceSliceRects = before->sliceRects;
+    facesChangedBox = changed;
 }

@@ -140,6 +140,15 @@ public:
     uint8_t edgesDirty = 1;
     QD_IntBox bounds;
     uint8_t boundsDirty = 1;
+    // The rectangles of each (direction k, slice c along its normal) in the
+    // face vertices, at k * 256 + c, in list order: empty when not known.
+    std::vector<int32_t> sliceRects;
+    // While facesDirty: the model whose faces the next update starts from
+    // (see AdoptFaces), its slice table when adopted, and the box (max
+    // exclusive) outside which its cells are these.
+    std::shared_ptr<const QD_ShapeModel> facesSource;
+    std::vector<int32_t> sourceSliceRects;
+    QD_IntBox facesChangedBox;
 
     QD_ShapeModel();
     explicit QD_ShapeModel(LRV_Vec3i size);
@@ -148,10 +157,26 @@ public:
     QD_ShapeModel& operator=(const QD_ShapeModel&) = delete;
 
     void FreeRenderCache();
+    // Takes the faces of `before`, a model of the same size whose voxel list
+    // differed from this one only by cells inside `changed` (max exclusive;
+    // the voxels outside it listed in the same order), so that the next
+    // UpdateRenderCache merges again only the slices the change reaches.
+    // Without a usable face cache in `before` the faces are built whole.
+    // The faces are read at that update (nothing is copied before), and only
+    // if `before` still holds the faces it held here.
+    void AdoptFaces(const std::shared_ptr<const QD_ShapeModel>& before, const QD_IntBox& changed);
+    bool HasAdoptedFaces() const { return facesSource != nullptr; }
     // Rebuilds the faces (when facesDirty) and, with withEdges, the edges
     // (when edgesDirty) from the voxel list, on all of OpenMP's threads (small
     // models on the calling thread). The result is the same for any number of
     // threads as long as no position is listed twice. Voxels outside the size
-    // or of colour 0 are not drawn.
+    // or of colour 0 are not drawn. After AdoptFaces only the slices within
+    // one cell of the changed box along each direction's normal are merged
+    // again (on the calling thread); the face list is the one the whole pass
+    // gives, as every slice is merged on its own from its seeds in list order.
     void UpdateRenderCache(QD_MeshScratch& ctx, bool withEdges);
+
+private:
+    // False (nothing changed) when the source no longer holds its faces.
+    bool UpdateChangedSlices(QD_MeshScratch& ctx);
 };

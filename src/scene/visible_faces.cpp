@@ -135,6 +135,25 @@ inline void FinishVertices()
 #endif
 }
 
+// A merged rectangle as its four vertices; returns the end of what it wrote.
+uint64_t* ExpandRect(uint64_t r, uint64_t* out)
+{
+    const int k = int(r & 7), n = int((r >> 3) & 0xff);
+    const int p0 = int((r >> 11) & 0xff), p1 = int((r >> 19) & 0xff);
+    const int q0 = int((r >> 27) & 0xff), q1 = int((r >> 35) & 0xff);
+    const int g = int((r >> 43) & 0xff);
+    const FaceAxes ax = AxesOf(k);
+    const int corners[4][2] = {{p0, q0}, {p1 + 1, q0}, {p1 + 1, q1 + 1}, {p0, q1 + 1}};
+    for (const auto& pq : corners) {
+        int v[3];
+        v[ax.n] = n + (k & 1);
+        v[ax.p] = pq[0];
+        v[ax.q] = pq[1];
+        PutVertex(out++, PackCacheVertex(v[0], v[1], v[2], g));
+    }
+    return out;
+}
+
 } // namespace
 
 // Per-thread tallies, on their own cache lines.
@@ -589,28 +608,125 @@ void FacePass::Expand(int t, uint64_t* out) const
 {
     const QD_MeshThreadWork& me = w.threads[size_t(t)];
     out += 4 * me.rectAt;
-    for (uint64_t r : me.rectList) {
-        const int k = int(r & 7), n = int((r >> 3) & 0xff);
-        const int p0 = int((r >> 11) & 0xff), p1 = int((r >> 19) & 0xff);
-        const int q0 = int((r >> 27) & 0xff), q1 = int((r >> 35) & 0xff);
-        const int g = int((r >> 43) & 0xff);
-        const FaceAxes ax = AxesOf(k);
-        const int corners[4][2] = {{p0, q0}, {p1 + 1, q0}, {p1 + 1, q1 + 1}, {p0, q1 + 1}};
-        for (const auto& pq : corners) {
-            int v[3];
-            v[ax.n] = n + (k & 1);
-            v[ax.p] = pq[0];
-            v[ax.q] = pq[1];
-            PutVertex(out++, PackCacheVertex(v[0], v[1], v[2], g));
-        }
-    }
+    for (uint64_t r : me.rectList)
+        out = ExpandRect(r, out);
     FinishVertices();
 }
+
+// The partial face pass after a change inside a box: for each direction the
+// slices along its normal within one cell of the box (a face there depends
+// on the cell and its neighbour along the normal only) are merged again
+// exactly as the whole pass merges them, from their seeds in list order, and
+// spliced between the unchanged slices' rectangles.
+struct SliceRemesh {
+    const uint32_t* list;
+    int count;
+    LRV_Vec3i size;
+    QD_Pow2Grid<uint8_t>& grid;
+    int lo[6], hi[6]; // per direction, the inclusive slices merged again (lo > hi: none)
+
+    uint8_t At(int x, int y, int z) const
+    {
+        if (unsigned(x) >= unsigned(size[0]) || unsigned(y) >= unsigned(size[1]) || unsigned(z) >= unsigned(size[2]))
+            return 0;
+        return grid.cells[size_t(x) | size_t(y) << grid.shiftY | size_t(z) << grid.shiftZ];
+    }
+
+    // The rectangles of every merged slice, direction by direction, slice by
+    // slice; counts[k * 256 + c] gets each slice's number.
+    void Run(std::vector<uint64_t>& rects, std::vector<int32_t>& counts)
+    {
+        grid.Resize(size);
+        grid.Zero();
+        // The cells the merged slices read: the slices and their neighbours
+        // along the normal. Later entries win, as in the whole pass.
+        auto wanted = [&](int k, int c) { return c >= lo[k] - 1 && c <= hi[k] + 1; };
+        for (int i = 0; i < count; ++i) {
+            const uint32_t v = list[i];
+            const int p[3] = {VoxelX(v), VoxelY(v), VoxelZ(v)};
+            if (p[0] >= size[0] || p[1] >= size[1] || p[2] >= size[2])
+                continue;
+            if (wanted(0, p[0]) || wanted(2, p[1]) || wanted(4, p[2]))
+                grid.cells[size_t(p[0]) | size_t(p[1]) << grid.shiftY | size_t(p[2]) << grid.shiftZ] =
+                    uint8_t(VoxelColour(v));
+        }
+        // Seeds: every listed entry whose cell is filled with face k exposed.
+        std::vector<std::vector<uint32_t>> seeds(6 * 256);
+        for (int i = 0; i < count; ++i) {
+            const uint32_t v = list[i];
+            const int p[3] = {VoxelX(v), VoxelY(v), VoxelZ(v)};
+            if (p[0] >= size[0] || p[1] >= size[1] || p[2] >= size[2] || At(p[0], p[1], p[2]) == 0)
+                continue;
+            for (int k = 0; k < 6; ++k) {
+                const int n = k >> 1;
+                if (p[n] < lo[k] || p[n] > hi[k])
+                    continue;
+                int q[3] = {p[0], p[1], p[2]};
+                q[n] += (k & 1) ? 1 : -1;
+                if (At(q[0], q[1], q[2]) == 0)
+                    seeds[size_t(k) * 256 + size_t(p[n])].push_back(v);
+            }
+        }
+        std::vector<uint8_t> open;
+        for (int k = 0; k < 6; ++k) {
+            const FaceAxes ax = AxesOf(k);
+            const int sP = size[ax.p], sQ = size[ax.q];
+            for (int n = lo[k]; n <= hi[k]; ++n) {
+                int c[3];
+                c[ax.n] = n;
+                auto colour = [&](int pp, int qq) {
+                    c[ax.p] = pp;
+                    c[ax.q] = qq;
+                    return At(c[0], c[1], c[2]);
+                };
+                // The unmerged faces of the slice.
+                open.assign(size_t(sP) * size_t(sQ), 0);
+                for (uint32_t e : seeds[size_t(k) * 256 + size_t(n)])
+                    open[size_t((e >> (8 * ax.q)) & 0xff) * size_t(sP) + ((e >> (8 * ax.p)) & 0xff)] = 1;
+                auto bit = [&](int pp, int qq) { return open[size_t(qq) * size_t(sP) + size_t(pp)] != 0; };
+                int32_t made = 0;
+                for (uint32_t e : seeds[size_t(k) * 256 + size_t(n)]) {
+                    const int p = int((e >> (8 * ax.p)) & 0xff), q = int((e >> (8 * ax.q)) & 0xff);
+                    if (!bit(p, q))
+                        continue;
+                    const uint8_t g = colour(p, q);
+                    int p0 = p, p1 = p;
+                    while (p1 + 1 < sP && bit(p1 + 1, q) && colour(p1 + 1, q) == g)
+                        ++p1;
+                    while (p0 > 0 && bit(p0 - 1, q) && colour(p0 - 1, q) == g)
+                        --p0;
+                    auto rowMatches = [&](int row) {
+                        for (int pp = p0; pp <= p1; ++pp)
+                            if (!bit(pp, row) || colour(pp, row) != g)
+                                return false;
+                        return true;
+                    };
+                    int q0 = q, q1 = q;
+                    while (q1 + 1 < sQ && rowMatches(q1 + 1))
+                        ++q1;
+                    while (q0 > 0 && rowMatches(q0 - 1))
+                        --q0;
+                    for (int row = q0; row <= q1; ++row)
+                        std::fill(open.begin() + ptrdiff_t(row) * sP + p0, open.begin() + ptrdiff_t(row) * sP + p1 + 1,
+                                  uint8_t(0));
+                    rects.push_back(PackRect(k, n, p0, p1, q0, q1, g));
+                    ++made;
+                }
+                counts[size_t(k) * 256 + size_t(n)] = made;
+            }
+        }
+    }
+};
 
 } // namespace
 
 void QD_ShapeModel::UpdateRenderCache(QD_MeshScratch& ctx, bool withEdges)
 {
+    if (facesDirty && facesSource && voxels.count > 0 && UpdateChangedSlices(ctx))
+        facesDirty = 0;
+    facesSource.reset();
+    std::vector<int32_t>().swap(sourceSliceRects);
+    facesChangedBox = QD_IntBox();
     const bool doFaces = facesDirty != 0;
     const bool doEdges = withEdges && edgesDirty != 0;
     if (!doFaces && !doEdges)
@@ -620,6 +736,7 @@ void QD_ShapeModel::UpdateRenderCache(QD_MeshScratch& ctx, bool withEdges)
         edgeVertices.clear();
         faceVertices.clear();
         std::fill(faceOffsets, faceOffsets + 7, 0);
+        sliceRects.assign(6 * 256, 0);
         facesDirty = edgesDirty = 0;
         return;
     }
@@ -767,6 +884,10 @@ void QD_ShapeModel::UpdateRenderCache(QD_MeshScratch& ctx, bool withEdges)
                     faceOffsets[k + 1] = faceOffsets[k] + int32_t(4 * perDirection[k]);
                 faceVertices.clear();
                 faceVertices.resize(size_t(4 * at));
+                sliceRects.assign(6 * 256, 0);
+                for (int i = 0; i < threads; ++i)
+                    for (uint64_t r : w.threads[size_t(i)].rectList)
+                        ++sliceRects[size_t(r & 7) * 256 + size_t((r >> 3) & 0xff)];
             }
             pass.Expand(t, faceVertices.data());
         }
@@ -776,4 +897,67 @@ void QD_ShapeModel::UpdateRenderCache(QD_MeshScratch& ctx, bool withEdges)
         edgesDirty = 0;
     if (doFaces)
         facesDirty = 0;
+}
+
+bool QD_ShapeModel::UpdateChangedSlices(QD_MeshScratch& ctx)
+{
+    const QD_ShapeModel& source = *facesSource;
+    if (source.facesDirty || source.size != size || source.sliceRects != sourceSliceRects ||
+        size_t(source.faceOffsets[6]) != source.faceVertices.size())
+        return false;
+    SliceRemesh pass{voxels.data, voxels.count, size, ctx.colourGrid, {}, {}};
+    for (int k = 0; k < 6; ++k) {
+        const int n = k >> 1;
+        pass.lo[k] = std::max(0, facesChangedBox.min[n] - 1);
+        pass.hi[k] = std::min(size[n] - 1, facesChangedBox.max[n]);
+    }
+    std::vector<uint64_t> rects;
+    std::vector<int32_t> counts = sourceSliceRects;
+    pass.Run(rects, counts);
+
+    // The new list: each direction's slices in order, the merged ones from
+    // rects, the others copied from the source's list. Where each slice's
+    // run starts in the source, the new list and the new rectangles:
+    const int items = 6 * 256;
+    std::vector<int64_t> from(items + 1), to(items + 1), made(items + 1);
+    int64_t f = 0, t = 0, m = 0;
+    for (int i = 0; i < items; ++i) {
+        from[size_t(i)] = f;
+        to[size_t(i)] = t;
+        made[size_t(i)] = m;
+        const int k = i >> 8, c = i & 255;
+        const bool merged = c >= pass.lo[k] && c <= pass.hi[k];
+        f += sourceSliceRects[size_t(i)];
+        t += counts[size_t(i)];
+        if (merged)
+            m += counts[size_t(i)];
+    }
+    from[items] = f;
+    to[items] = t;
+    LRV_NoInitVector<uint64_t> out;
+    out.resize(size_t(4 * t));
+    const uint64_t* old = source.faceVertices.data();
+    uint64_t* dst = out.data();
+    // Slices are copied in parallel runs: the lists are far larger than the
+    // caches for a large model.
+#pragma omp parallel for schedule(dynamic, 16) if (t > (1 << 16))
+    for (int i = 0; i < items; ++i) {
+        const int k = i >> 8, c = i & 255;
+        if (c >= size[k >> 1])
+            continue;
+        uint64_t* at = dst + 4 * to[size_t(i)];
+        if (c >= pass.lo[k] && c <= pass.hi[k]) {
+            for (int32_t r = 0; r < counts[size_t(i)]; ++r)
+                at = ExpandRect(rects[size_t(made[size_t(i)] + r)], at);
+        } else {
+            std::memcpy(at, old + 4 * from[size_t(i)], 4 * size_t(counts[size_t(i)]) * sizeof(uint64_t));
+        }
+        FinishVertices();
+    }
+    faceVertices.swap(out);
+    faceOffsets[0] = 0;
+    for (int k = 0; k < 6; ++k)
+        faceOffsets[k + 1] = int32_t(4 * to[size_t(k + 1) * 256]);
+    sliceRects.swap(counts);
+    return true;
 }

@@ -223,3 +223,70 @@ TEST_F(ModelEditorTest, ANewSceneReleasesTheScratchVolumes)
 }
 
 } // namespace
+
+namespace {
+
+// Commits after stamps of a few cells build a model that takes the faces of
+// the model committed before and merges again only the slices the stamps
+// reach; the faces are those of the same voxels built whole, for an upright
+// node and a turned one, with stamps on the model's borders.
+class CommitFacesTest : public ModelEditorTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(CommitFacesTest, CommittedFacesMatchAWholeBuild)
+{
+    const bool turned = GetParam();
+    const LRV_Vec3i size(12, 9, 7);
+    auto model = MakeModel(size, {});
+    for (int z = 0; z < size[2]; ++z)
+        for (int y = 0; y < size[1]; ++y)
+            for (int x = 0; x < size[0]; ++x)
+                if ((x * 7 + y * 3 + z * 5) % 4 != 0)
+                    model->voxels.Push(PackVoxel(x, y, z, (x + y) % 5 < 3 ? 7 : 9));
+    auto node = OpenShape(model, turned ? QuarterTurnZ() : QD_Transform());
+    QD_ModelEditor& e = Editor();
+    QD_MeshScratch ctx;
+
+    struct Stamp {
+        QD_IntBox box; // edit cells, max exclusive
+        uint8_t colour;
+    };
+    const LRV_Vec3i m = e.m_size;
+    const std::vector<Stamp> stamps = {
+        {QD_IntBox(LRV_Vec3i(3, 3, 3), LRV_Vec3i(4, 4, 4)), 0},   // the first commit builds whole
+        {QD_IntBox(LRV_Vec3i(4, 2, 3), LRV_Vec3i(5, 3, 4)), 0},
+        {QD_IntBox(LRV_Vec3i(0, 0, 0), LRV_Vec3i(2, 1, 1)), 9},
+        {QD_IntBox(LRV_Vec3i(m[0] - 1, 1, m[2] - 2), LRV_Vec3i(m[0], m[1], m[2])), 7},
+        {QD_IntBox(LRV_Vec3i(1, m[1] - 3, 2), LRV_Vec3i(4, m[1], 5)), 0},
+        {QD_IntBox(LRV_Vec3i(2, 2, 0), LRV_Vec3i(3, 3, m[2])), 9},
+    };
+    for (size_t i = 0; i < stamps.size(); ++i) {
+        SCOPED_TRACE(i);
+        const Stamp& s = stamps[i];
+        for (int z = s.box.min[2]; z < s.box.max[2]; ++z)
+            for (int y = s.box.min[1]; y < s.box.max[1]; ++y)
+                for (int x = s.box.min[0]; x < s.box.max[0]; ++x)
+                    e.m_base.Set(LRV_Vec3i(x, y, z), s.colour);
+        e.ResetLayerModel(1);
+        e.RefreshBaseLayer(s.box);
+        ASSERT_TRUE(e.IsPending());
+        e.Commit();
+        auto committed = ShapeOf(node).model;
+        // After the first commit the faces come from the model before.
+        EXPECT_EQ(committed->HasAdoptedFaces(), i != 0);
+        committed->UpdateRenderCache(ctx, false);
+
+        QD_ShapeModel whole(committed->size);
+        whole.voxels.Assign(committed->voxels);
+        whole.UpdateRenderCache(ctx, false);
+        ASSERT_GT(whole.faceOffsets[6], 0);
+        ASSERT_EQ(std::vector<int32_t>(committed->faceOffsets, committed->faceOffsets + 7),
+                  std::vector<int32_t>(whole.faceOffsets, whole.faceOffsets + 7));
+        ASSERT_EQ(std::vector<uint64_t>(committed->faceVertices.begin(), committed->faceVertices.end()),
+                  std::vector<uint64_t>(whole.faceVertices.begin(), whole.faceVertices.end()));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Orientations, CommitFacesTest, ::testing::Values(false, true),
+                         [](const auto& info) { return std::string(info.param ? "turned" : "upright"); });
+
+} // namespace
