@@ -239,6 +239,46 @@ struct GridView {
 };
 
 // The pass's fixed inputs, shared by the steps.
+// The merge rule of one slice: for each seed (p, q), in list order, whose
+// face is still open, grow along P up then down over open faces of its
+// colour, then along Q row by row up then down over rows open and of that
+// colour across the whole span; the rectangle's faces are closed and it is
+// handed to emit. spanOpen(q, p0, p1) tells whether faces p0..p1 of row q are
+// all open, closeSpan closes them.
+template <class SeedAt, class Open, class SpanOpen, class CloseSpan, class Colour, class Emit>
+void MergeSlice(int64_t seedCount, int sP, int sQ, SeedAt seedAt, Open open, SpanOpen spanOpen, CloseSpan closeSpan,
+                Colour colour, Emit emit)
+{
+    for (int64_t i = 0; i < seedCount; ++i) {
+        int p = 0, q = 0;
+        seedAt(i, p, q);
+        if (!open(p, q))
+            continue;
+        const uint8_t g = colour(p, q);
+        int p0 = p, p1 = p;
+        while (p1 + 1 < sP && open(p1 + 1, q) && colour(p1 + 1, q) == g)
+            ++p1;
+        while (p0 > 0 && open(p0 - 1, q) && colour(p0 - 1, q) == g)
+            --p0;
+        auto rowMatches = [&](int row) {
+            if (!spanOpen(row, p0, p1))
+                return false;
+            for (int pp = p0; pp <= p1; ++pp)
+                if (colour(pp, row) != g)
+                    return false;
+            return true;
+        };
+        int q0 = q, q1 = q;
+        while (q1 + 1 < sQ && rowMatches(q1 + 1))
+            ++q1;
+        while (q0 > 0 && rowMatches(q0 - 1))
+            --q0;
+        for (int row = q0; row <= q1; ++row)
+            closeSpan(row, p0, p1);
+        emit(p0, p1, q0, q1, g);
+    }
+}
+
 struct FacePass {
     QD_MeshScratch& ctx;
     QD_MeshWork& w;
@@ -569,36 +609,18 @@ void FacePass::Merge(int t) const
                 return all;
             };
             const uint32_t* seeds = w.seeds.data() + w.seedStart[k][n];
-            const int64_t seedCount = w.seedStart[k][n + 1] - w.seedStart[k][n];
-            for (int64_t i = 0; i < seedCount; ++i) {
-                const uint32_t e = seeds[i];
-                const int p = int((e >> pByte) & 0xff), q = int((e >> qByte) & 0xff);
-                if (!bit(p, q))
-                    continue;
-                const uint8_t g = colour(p, q);
-                int p0 = p, p1 = p;
-                while (p1 + 1 < sP && bit(p1 + 1, q) && colour(p1 + 1, q) == g)
-                    ++p1;
-                while (p0 > 0 && bit(p0 - 1, q) && colour(p0 - 1, q) == g)
-                    --p0;
-                auto rowMatches = [&](int row) {
-                    if (!span(row, p0, p1, false))
-                        return false;
-                    for (int pp = p0; pp <= p1; ++pp)
-                        if (colour(pp, row) != g)
-                            return false;
-                    return true;
-                };
-                int q0 = q, q1 = q;
-                while (q1 + 1 < sQ && rowMatches(q1 + 1))
-                    ++q1;
-                while (q0 > 0 && rowMatches(q0 - 1))
-                    --q0;
-                for (int row = q0; row <= q1; ++row)
-                    span(row, p0, p1, true);
-                outList.push_back(PackRect(k, n, p0, p1, q0, q1, g));
-                ++me.rects[k];
-            }
+            MergeSlice(
+                w.seedStart[k][n + 1] - w.seedStart[k][n], sP, sQ,
+                [&](int64_t i, int& p, int& q) {
+                    p = int((seeds[i] >> pByte) & 0xff);
+                    q = int((seeds[i] >> qByte) & 0xff);
+                },
+                bit, [&](int q, int p0, int p1) { return span(q, p0, p1, false); },
+                [&](int q, int p0, int p1) { span(q, p0, p1, true); }, colour,
+                [&](int p0, int p1, int q0, int q1, int g) {
+                    outList.push_back(PackRect(k, n, p0, p1, q0, q1, g));
+                    ++me.rects[k];
+                });
         }
     }
 }
@@ -684,34 +706,30 @@ struct SliceRemesh {
                 for (uint32_t e : seeds[size_t(k) * 256 + size_t(n)])
                     open[size_t((e >> (8 * ax.q)) & 0xff) * size_t(sP) + ((e >> (8 * ax.p)) & 0xff)] = 1;
                 auto bit = [&](int pp, int qq) { return open[size_t(qq) * size_t(sP) + size_t(pp)] != 0; };
+                const std::vector<uint32_t>& sliceSeeds = seeds[size_t(k) * 256 + size_t(n)];
                 int32_t made = 0;
-                for (uint32_t e : seeds[size_t(k) * 256 + size_t(n)]) {
-                    const int p = int((e >> (8 * ax.p)) & 0xff), q = int((e >> (8 * ax.q)) & 0xff);
-                    if (!bit(p, q))
-                        continue;
-                    const uint8_t g = colour(p, q);
-                    int p0 = p, p1 = p;
-                    while (p1 + 1 < sP && bit(p1 + 1, q) && colour(p1 + 1, q) == g)
-                        ++p1;
-                    while (p0 > 0 && bit(p0 - 1, q) && colour(p0 - 1, q) == g)
-                        --p0;
-                    auto rowMatches = [&](int row) {
+                MergeSlice(
+                    int64_t(sliceSeeds.size()), sP, sQ,
+                    [&](int64_t i, int& p, int& q) {
+                        p = int((sliceSeeds[size_t(i)] >> (8 * ax.p)) & 0xff);
+                        q = int((sliceSeeds[size_t(i)] >> (8 * ax.q)) & 0xff);
+                    },
+                    bit,
+                    [&](int q, int p0, int p1) {
                         for (int pp = p0; pp <= p1; ++pp)
-                            if (!bit(pp, row) || colour(pp, row) != g)
+                            if (!bit(pp, q))
                                 return false;
                         return true;
-                    };
-                    int q0 = q, q1 = q;
-                    while (q1 + 1 < sQ && rowMatches(q1 + 1))
-                        ++q1;
-                    while (q0 > 0 && rowMatches(q0 - 1))
-                        --q0;
-                    for (int row = q0; row <= q1; ++row)
-                        std::fill(open.begin() + ptrdiff_t(row) * sP + p0, open.begin() + ptrdiff_t(row) * sP + p1 + 1,
+                    },
+                    [&](int q, int p0, int p1) {
+                        std::fill(open.begin() + ptrdiff_t(q) * sP + p0, open.begin() + ptrdiff_t(q) * sP + p1 + 1,
                                   uint8_t(0));
-                    rects.push_back(PackRect(k, n, p0, p1, q0, q1, g));
-                    ++made;
-                }
+                    },
+                    colour,
+                    [&](int p0, int p1, int q0, int q1, int g) {
+                        rects.push_back(PackRect(k, n, p0, p1, q0, q1, g));
+                        ++made;
+                    });
                 counts[size_t(k) * 256 + size_t(n)] = made;
             }
         }
