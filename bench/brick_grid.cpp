@@ -1,72 +1,136 @@
-// The path tracer's brick-grid build of a 256-cubed noise-coloured solid,
-// dense and sparse, on one thread and on eight. "build" is the whole upload
-// on the host (sizing, writing the voxels, block sizes, face lists); "finish"
-// only the part after the voxels are written, where the parallel loops run.
-// Items are voxels per second.
+// The path tracer's brick-grid build, dense and sparse, on one thread and on
+// eight, of three 256-cubed models: a noise-coloured solid, a sphere shell and
+// 50% noise. "build" is the whole upload on the host (sizing, writing the
+// voxels, block sizes, face lists); "finish" only the part after the voxels
+// are written, where the parallel loops run. "after stamp" is what entering
+// render mode costs after one 9-cubed stamp on the model: the edited model is
+// built into the volume kept from the build before it. Items are voxels per
+// second.
 
 #include <benchmark/benchmark.h>
+
+#include <memory>
 
 #include "render_scenes.h"
 #include "render/pt_scene.h"
 #include "scene/transform.h"
+#include "voxel_common.h"
 
 namespace {
 
 constexpr int kSide = 256;
 
-const QD_ShapeModel& Model()
+enum BenchModel { kNoiseSolid = 0, kShell = 1, kHalfNoise = 2 };
+
+std::shared_ptr<QD_ShapeModel> FromVolume(VoxelScene kind)
 {
-    static const std::shared_ptr<QD_ShapeModel> model = NoiseColouredSolid(kSide);
-    return *model;
+    auto m = std::make_shared<QD_ShapeModel>(LRV_Vec3i(kSide, kSide, kSide));
+    MakeBenchVolume(kind, kSide).ToVoxelList(m->voxels);
+    return m;
 }
 
-void Fill(QD_PT_Scene& s, bool sparse, int threads)
+const QD_ShapeModel& Model(int which)
+{
+    static const std::shared_ptr<QD_ShapeModel> models[3] = {NoiseColouredSolid(kSide),
+                                                             FromVolume(VoxelScene::SphereShell),
+                                                             FromVolume(VoxelScene::Noise)};
+    return *models[which];
+}
+
+// The model with a 9-cubed block of colour 5 stamped around the middle of
+// its +x side, where the shell has its wall.
+std::shared_ptr<QD_ShapeModel> Stamped(int which)
+{
+    QD_Volume v(LRV_Vec3i(kSide, kSide, kSide));
+    ScatterVoxels(v.size, Model(which).voxels, v);
+    const int c = kSide / 2;
+    for (int z = c - 4; z <= c + 4; ++z)
+        for (int y = c - 4; y <= c + 4; ++y)
+            for (int x = kSide - 12; x < kSide - 3; ++x)
+                v.cells[size_t(v.Index(x, y, z))] = 5;
+    auto m = std::make_shared<QD_ShapeModel>(v.size);
+    v.ToVoxelList(m->voxels);
+    return m;
+}
+
+void Fill(QD_PT_Scene& s, const QD_Model& model, bool sparse, int threads)
 {
     s.SetSparse(sparse);
     s.threads = threads;
     s.Resize(QD_IntBox(LRV_Vec3i(0, 0, 0), LRV_Vec3i(kSide, kSide, kSide)), int64_t(256) << 20, 1024);
-    s.AddModel(Model(), QD_Transform());
+    s.AddModel(model, QD_Transform());
 }
 
-void BM_BrickGridBuild(benchmark::State& state)
+void SetCounters(benchmark::State& state, const QD_PT_Scene& s)
 {
-    const bool sparse = state.range(0) != 0;
-    const int threads = int(state.range(1));
-    Model();
-    QD_PT_Scene s;
-    for (auto _ : state) {
-        Fill(s, sparse, threads);
-        s.Build();
-        benchmark::DoNotOptimize(s.faces.data());
-    }
     state.SetItemsProcessed(int64_t(state.iterations()) * kSide * kSide * kSide);
     state.counters["faces"] = double(s.faces.size());
 }
 
+void BM_BrickGridBuild(benchmark::State& state)
+{
+    const int which = int(state.range(0));
+    const bool sparse = state.range(1) != 0;
+    const int threads = int(state.range(2));
+    Model(which);
+    QD_PT_Scene s;
+    for (auto _ : state) {
+        Fill(s, Model(which), sparse, threads);
+        s.Build();
+        benchmark::DoNotOptimize(s.faces.data());
+    }
+    SetCounters(state, s);
+}
+
 void BM_BrickGridFinish(benchmark::State& state)
 {
-    const bool sparse = state.range(0) != 0;
-    const int threads = int(state.range(1));
+    const int which = int(state.range(0));
+    const bool sparse = state.range(1) != 0;
+    const int threads = int(state.range(2));
     QD_PT_Scene s;
     for (auto _ : state) {
         state.PauseTiming();
-        Fill(s, sparse, threads);
+        Fill(s, Model(which), sparse, threads);
         state.ResumeTiming();
         s.Build();
         benchmark::DoNotOptimize(s.faces.data());
     }
-    state.SetItemsProcessed(int64_t(state.iterations()) * kSide * kSide * kSide);
+    SetCounters(state, s);
+}
+
+void BM_BrickGridAfterStamp(benchmark::State& state)
+{
+    const int which = int(state.range(0));
+    const bool sparse = state.range(1) != 0;
+    const int threads = int(state.range(2));
+    const std::shared_ptr<QD_ShapeModel> stamped = Stamped(which);
+    QD_PT_Scene s;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Fill(s, Model(which), sparse, threads);
+        s.Build();
+        state.ResumeTiming();
+        Fill(s, *stamped, sparse, threads);
+        s.Build();
+        benchmark::DoNotOptimize(s.faces.data());
+    }
+    SetCounters(state, s);
 }
 
 } // namespace
 
 BENCHMARK(BM_BrickGridBuild)
-    ->ArgNames({"sparse", "threads"})
-    ->ArgsProduct({{0, 1}, {1, 8}})
+    ->ArgNames({"model", "sparse", "threads"})
+    ->ArgsProduct({{kNoiseSolid, kShell, kHalfNoise}, {0, 1}, {1, 8}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_BrickGridFinish)
-    ->ArgNames({"sparse", "threads"})
-    ->ArgsProduct({{0, 1}, {1, 8}})
+    ->ArgNames({"model", "sparse", "threads"})
+    ->ArgsProduct({{kNoiseSolid, kShell, kHalfNoise}, {0, 1}, {1, 8}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_BrickGridAfterStamp)
+    ->ArgNames({"model", "sparse", "threads"})
+    ->ArgsProduct({{kShell, kHalfNoise}, {0, 1}, {8}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
