@@ -167,8 +167,10 @@ struct SceneReader {
     // that set its child, and the one that put it in a group; -1 before.
     std::vector<int> childRead, memberRead;
     int chunkCount = 0;
-    std::vector<std::pair<QD_GroupNode*, std::vector<std::shared_ptr<QD_XformNode>>>> childLists;
-    std::unordered_set<const QD_XformNode*> dropped;
+    // The lists hold their group, so that a group dropped after its list
+    // was read is still there to be told apart (by dropped) when applied.
+    std::vector<std::pair<std::shared_ptr<QD_GroupNode>, std::vector<std::shared_ptr<QD_XformNode>>>> childLists;
+    std::unordered_set<const QD_Node*> dropped;
 
     int Slots() const { return static_cast<int>(nodes.size()); }
     int Layers() const { return static_cast<int>(scene.layers.size()); }
@@ -212,6 +214,7 @@ void SceneReader::DropNode(int id)
         dropped.insert(x.get());
         x->SetChild(nullptr);
     } else if (node && node->IsKindOf<QD_ContentNode>()) {
+        dropped.insert(node.get());
         for (QD_XformNode* x : static_cast<QD_ContentNode&>(*node).GetReferencingNodes())
             x->SetChild(nullptr);
     }
@@ -352,7 +355,7 @@ void SceneReader::ReadGroup()
     if (static_cast<uint32_t>(r.version) <= 150)
         std::reverse(list.begin(), list.end());
     if (!list.empty())
-        childLists.emplace_back(group.get(), std::move(list));
+        childLists.emplace_back(group, std::move(list));
 }
 
 void SceneReader::ApplyChildLists()
@@ -361,19 +364,21 @@ void SceneReader::ApplyChildLists()
     std::unordered_map<QD_GroupNode*, std::vector<std::shared_ptr<QD_XformNode>>> children;
     std::vector<QD_GroupNode*> order;
     for (auto it = childLists.rbegin(); it != childLists.rend(); ++it) {
-        auto [at, fresh] = children.try_emplace(it->first);
+        if (dropped.count(it->first.get()))
+            continue;
+        auto [at, fresh] = children.try_emplace(it->first.get());
         if (fresh)
-            order.push_back(it->first);
+            order.push_back(it->first.get());
         for (auto& x : it->second)
             if (!dropped.count(x.get()))
                 at->second.push_back(std::move(x));
     }
-    childLists.clear();
     for (QD_GroupNode* group : order) {
         std::vector<std::shared_ptr<QD_XformNode>>& list = children[group];
         list.insert(list.end(), group->children.begin(), group->children.end());
         group->SetChildren(std::move(list));
     }
+    childLists.clear();
 }
 
 void SceneReader::ReadShape()
