@@ -432,18 +432,24 @@ void CheckE2EExpectations(const E2E_Script& script, const E2E_Outcome& outcome)
         EXPECT_EQ(outcome.status, 0);
 }
 
+E2E_Outcome RunCheckedE2ECase(const std::string& name, const std::string& caseFile)
+{
+    E2E_Script script;
+    const bool loaded = script.Load(caseFile);
+    EXPECT_TRUE(loaded) << caseFile;
+    if (!loaded)
+        return {};
+    const E2E_Outcome outcome = RunE2ECase(name, caseFile);
+    CheckE2EExpectations(script, outcome);
+    return outcome;
+}
+
 E2E_Outcome RunE2ECaseText(const std::string& name, const std::string& text)
 {
     fs::create_directories(QD_E2E_RUN_DIR);
     const std::string file = std::string(QD_E2E_RUN_DIR) + "/" + name + ".txt";
     WriteFileBytes(file, text);
-    E2E_Script script;
-    const bool loaded = script.Load(file);
-    EXPECT_TRUE(loaded) << file;
-    if (!loaded)
-        return {};
-    const E2E_Outcome outcome = RunE2ECase(name, file);
-    CheckE2EExpectations(script, outcome);
+    const E2E_Outcome outcome = RunCheckedE2ECase(name, file);
     if (testing::Test::HasFailure())
         std::cout << "---- case " << name << " ----\n" << text << "---- output ----\n" << outcome.output;
     return outcome;

@@ -29,6 +29,10 @@ std::filesystem::path FreshTestDir(const std::string& name);
 // GoogleTest failures naming the case file's line).
 void CheckE2EExpectations(const E2E_Script& script, const E2E_Outcome& outcome);
 
+// The case file loaded (a failure if it cannot be), run under the name, and
+// its expectations checked; the outcome for further checks.
+E2E_Outcome RunCheckedE2ECase(const std::string& name, const std::string& caseFile);
+
 // A case given as text: written to the runs folder as <name>.txt, run, its
 // expectations checked; the case and its output are printed when any failed.
 // Returns the outcome for further checks.

@@ -71,10 +71,7 @@ TEST(ModePanelsE2E, OnePanelPerColumnForTheModeAndTab)
     const std::filesystem::path dir = FreshTestDir("mode_panels_e2e");
     const std::string file = (dir / "case.txt").string();
     std::ofstream(file) << script;
-    E2E_Script parsed;
-    ASSERT_TRUE(parsed.Load(file));
-    const E2E_Outcome outcome = RunE2ECase("mode_panels", file);
-    CheckE2EExpectations(parsed, outcome);
+    const E2E_Outcome outcome = RunCheckedE2ECase("mode_panels", file);
     const std::vector<std::string> lines = LinesAfter(outcome.output, "e2e: shown ");
     const size_t perStep = kLeftPanels.size() + kRightPanels.size();
     EXPECT_EQ(lines.size(), perStep * std::size(kSteps));

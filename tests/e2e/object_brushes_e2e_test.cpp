@@ -280,10 +280,7 @@ TEST(ObjectBrushesE2E, WrapDragEnterCopiesAndUndo)
          << "expect same-file before.vox undone.vox\n";
     const std::string file = (dir / "case.txt").string();
     std::ofstream(file) << text.str();
-    E2E_Script script;
-    ASSERT_TRUE(script.Load(file));
-    const E2E_Outcome outcome = RunE2ECase("wrap_brush", file);
-    CheckE2EExpectations(script, outcome);
+    const E2E_Outcome outcome = RunCheckedE2ECase("wrap_brush", file);
     using Nodes = std::vector<std::pair<std::string, LRV_Vec3i>>;
     Nodes copies = SavedNodes(outcome.folder + "copies.vox");
     std::sort(copies.begin(), copies.end(), [](const auto& l, const auto& r) {

@@ -38,10 +38,7 @@ TEST(PaletteColourCapture, ThePopupRecoloursTheCurrentEntryInOneStep)
                "expect exit 0\n"
                "expect line e2e: shown popup_pal yes\n";
     }
-    E2E_Script script;
-    ASSERT_TRUE(script.Load(file));
-    const E2E_Outcome outcome = RunE2ECase("palette_colour", file);
-    CheckE2EExpectations(script, outcome);
+    const E2E_Outcome outcome = RunCheckedE2ECase("palette_colour", file);
     // The whole drag is one undo step.
     EXPECT_EQ(DumpCounts(outcome.output, "undo"), (std::vector<int>{0, 1}));
 

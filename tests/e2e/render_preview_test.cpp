@@ -13,10 +13,7 @@ namespace {
 TEST(RenderPreview, SamplesRestartOnAFieldOfViewOrPaletteChangeButNotOnAnExposureChange)
 {
     const std::string file = std::string(QD_E2E_CAPTURES_DIR) + "/preview_samples.txt";
-    E2E_Script script;
-    ASSERT_TRUE(script.Load(file));
-    const E2E_Outcome outcome = RunE2ECase("preview_samples", file);
-    CheckE2EExpectations(script, outcome);
+    const E2E_Outcome outcome = RunCheckedE2ECase("preview_samples", file);
     const std::vector<int> s = SampleCounts(outcome.output);
     ASSERT_EQ(s.size(), 7u) << outcome.output;
     EXPECT_GT(s[0], 4) << "accumulating";

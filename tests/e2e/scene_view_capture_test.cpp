@@ -107,10 +107,7 @@ void LitColour(const LRV_Vec3f& normal, int out[3])
 TEST(SceneViewCapture, ModelsShowTheirLitColourWhereTheCameraSeesThem)
 {
     const std::string file = std::string(QD_E2E_CAPTURES_DIR) + "/two_model_scene.txt";
-    E2E_Script script;
-    ASSERT_TRUE(script.Load(file));
-    const E2E_Outcome outcome = RunE2ECase("two_model_scene", file);
-    CheckE2EExpectations(script, outcome);
+    const E2E_Outcome outcome = RunCheckedE2ECase("two_model_scene", file);
     ASSERT_FALSE(HasFailure()) << outcome.output;
 
     std::vector<float> c, f;
@@ -188,10 +185,7 @@ TEST(SceneViewCapture, ModelsShowTheirLitColourWhereTheCameraSeesThem)
 TEST(SceneViewCapture, ACopyInPlaceDoesNotDimTheOpenModel)
 {
     const std::string file = std::string(QD_E2E_CAPTURES_DIR) + "/model_copy_in_place.txt";
-    E2E_Script script;
-    ASSERT_TRUE(script.Load(file));
-    const E2E_Outcome outcome = RunE2ECase("model_copy_in_place", file);
-    CheckE2EExpectations(script, outcome);
+    const E2E_Outcome outcome = RunCheckedE2ECase("model_copy_in_place", file);
     ASSERT_FALSE(HasFailure()) << outcome.output;
 
     LRV_Image alone, pair;

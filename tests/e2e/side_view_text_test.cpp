@@ -49,10 +49,7 @@ TEST(SideViewText, NamesAreWrittenAtThePanelsTextSize)
                "capture names.png\n"
                "expect exit 0\n";
     }
-    E2E_Script script;
-    ASSERT_TRUE(script.Load(file));
-    const E2E_Outcome outcome = RunE2ECase("side_view_text", file);
-    CheckE2EExpectations(script, outcome);
+    const E2E_Outcome outcome = RunCheckedE2ECase("side_view_text", file);
     float graph[4], layers[4];
     ASSERT_TRUE(ReadFrame(outcome.output, "graph", graph)) << outcome.output;
     ASSERT_TRUE(ReadFrame(outcome.output, "sceneLayer", layers)) << outcome.output;

@@ -48,11 +48,7 @@ Row Classify(int brightest)
 E2E_Outcome RunCaptureCase(const std::string& name)
 {
     const std::string file = std::string(QD_E2E_CAPTURES_DIR) + "/" + name + ".txt";
-    E2E_Script script;
-    EXPECT_TRUE(script.Load(file)) << file;
-    const E2E_Outcome outcome = RunE2ECase(name, file);
-    CheckE2EExpectations(script, outcome);
-    return outcome;
+    return RunCheckedE2ECase(name, file);
 }
 
 // The role of each of the first rows, read from the brightest channel over

@@ -85,10 +85,7 @@ TEST(SliderCapture, EverySliderShowsWhereItStandsAndItsValue)
         std::ofstream out(file);
         out << text;
     }
-    E2E_Script script;
-    ASSERT_TRUE(script.Load(file));
-    const E2E_Outcome outcome = RunE2ECase("slider_looks", file);
-    CheckE2EExpectations(script, outcome);
+    const E2E_Outcome outcome = RunCheckedE2ECase("slider_looks", file);
     ASSERT_FALSE(testing::Test::HasFailure()) << text << outcome.output;
 
     LRV_Image world, model;

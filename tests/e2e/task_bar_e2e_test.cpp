@@ -62,10 +62,7 @@ TEST(TaskBarE2E, PhotoProgressAndWaitingForTheRenderView)
                            "expect exit 0\n"
                            "expect image out.png 300 260\n"
                            "expect line e2e: shown v_task yes\n";
-    E2E_Script script;
-    ASSERT_TRUE(script.Load(file));
-    const E2E_Outcome outcome = RunE2ECase("task_bar", file);
-    CheckE2EExpectations(script, outcome);
+    const E2E_Outcome outcome = RunCheckedE2ECase("task_bar", file);
 
     // Four tiles of 64 samples; outside the render view none is drawn.
     const std::vector<std::string> texts = LinesAfter(outcome.output, "e2e: attribute task_progress text ");

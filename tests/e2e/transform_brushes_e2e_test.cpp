@@ -80,6 +80,24 @@ std::string DragPlusXCube(const Camera& cam, const float box[6], float cells, co
     return s.str();
 }
 
+// A paint box locked on y and z and kept by the gizmo: a click on the top of
+// the block's column x = 3 (ColumnTopClick) boxes that column through the
+// whole volume (world box kColumn).
+const char kKeptColumnBox[] = "run set b_type paint\n"
+                              "run set b_mode box\n"
+                              "run set b_axis_y 1\n"
+                              "run set b_axis_z 1\n"
+                              "run set b_gizmo 1\n";
+const float kColumn[6] = {-5, -3, 0, -4, 3, 6};
+
+std::string ColumnTopClick(const Camera& cam)
+{
+    const LRV_Vec2f top = Project(cam, LRV_Vec3f(-4.5f, 0.5f, 5));
+    std::ostringstream click;
+    click << "click scene " << top[0] << " " << top[1] << "\n";
+    return click.str();
+}
+
 // Steps "drag scene" along the ring of radius r about c in the plane z = c.z,
 // from angle a0 to a1 (degrees) in one drag.
 std::string DragOnRing(const Camera& cam, const LRV_Vec3f& c, float a0, float a1, const char* modifiers)
@@ -161,22 +179,12 @@ TEST(TransformBrushesE2E, KeptBoxHandleDragAndBrushUndo)
     Camera cam;
     ASSERT_TRUE(PrepareCase("box_brush_undo", dir, "-30 30 60", start, cam));
 
-    // y and z locked: a click on the top of the block's column x = 3 boxes
-    // that column through the whole volume (world x -5..-4).
-    const float column[6] = {-5, -3, 0, -4, 3, 6};
-    const LRV_Vec2f top = Project(cam, LRV_Vec3f(-4.5f, 0.5f, 5));
-    std::ostringstream click;
-    click << "click scene " << top[0] << " " << top[1] << "\n";
-    const std::string settings = "run set b_type paint\n"
-                                 "run set b_mode box\n"
-                                 "run set b_axis_y 1\n"
-                                 "run set b_axis_z 1\n"
-                                 "run set b_gizmo 1\n";
+    const std::string boxColumn = std::string(kKeptColumnBox) + ColumnTopClick(cam);
     std::ofstream script(dir / "case.txt");
     script << start << "answer file vox/undone.vox\n"
-           << settings << click.str() << "wait 2\n"
+           << boxColumn << "wait 2\n"
            << "hint\n"
-           << DragPlusXCube(cam, column, 3.5f) << "dump\n"
+           << DragPlusXCube(cam, kColumn, 3.5f) << "dump\n"
            << "run cmd undo_brush\n"
            << "hint\n"
            << "run cmd redo_brush\n"
@@ -190,8 +198,8 @@ TEST(TransformBrushesE2E, KeptBoxHandleDragAndBrushUndo)
            << "args vox/in.vox\n"
            << "answer file vox/dragged.vox\n"
            << "orbit scene -30 30 60\n"
-           << settings << click.str() << "wait 2\n"
-           << DragPlusXCube(cam, column, 3.5f) << "dump\n"
+           << boxColumn << "wait 2\n"
+           << DragPlusXCube(cam, kColumn, 3.5f) << "dump\n"
            << "key ENTER\n"
            << "dump\n"
            << "run saveas\n";
@@ -231,16 +239,9 @@ TEST(TransformBrushesE2E, BrushUndoButtonsWalkTheKeptBox)
     std::string start;
     Camera cam;
     ASSERT_TRUE(PrepareCase("box_brush_buttons", dir, "-30 30 60", start, cam));
-    const float column[6] = {-5, -3, 0, -4, 3, 6};
-    const LRV_Vec2f top = Project(cam, LRV_Vec3f(-4.5f, 0.5f, 5));
     std::ofstream script(dir / "case.txt");
-    script << start << "run set b_type paint\n"
-           << "run set b_mode box\n"
-           << "run set b_axis_y 1\n"
-           << "run set b_axis_z 1\n"
-           << "run set b_gizmo 1\n"
-           << "click scene " << top[0] << " " << top[1] << "\nwait 2\n"
-           << DragPlusXCube(cam, column, 3.5f) << "wait 1\n"
+    script << start << kKeptColumnBox << ColumnTopClick(cam) << "wait 2\n"
+           << DragPlusXCube(cam, kColumn, 3.5f) << "wait 1\n"
            << "attribute undo_brush disabled\n"
            << "attribute redo_brush disabled\n"
            << "click undo_brush\nwait 1\n"
@@ -649,20 +650,12 @@ TEST(TransformBrushesE2E, ShiftHandleDragGrowsBothSides)
     Camera cam;
     ASSERT_TRUE(PrepareCase("symmetric_drag", dir, "-30 30 60", start, cam));
 
-    const float column[6] = {-5, -3, 0, -4, 3, 6};
     const float volume[6] = {-8, -3, 0, 8, 3, 6};
-    const LRV_Vec2f top = Project(cam, LRV_Vec3f(-4.5f, 0.5f, 5));
     std::ofstream script(dir / "case.txt");
     script << start << "answer file vox/painted.vox\n"
            << "answer file vox/resized.vox\n"
-           << "run set b_type paint\n"
-           << "run set b_mode box\n"
-           << "run set b_axis_y 1\n"
-           << "run set b_axis_z 1\n"
-           << "run set b_gizmo 1\n"
-           << "click scene " << top[0] << " " << top[1] << "\n"
-           << "wait 2\n"
-           << DragPlusXCube(cam, column, 1.5f, "SHIFT")
+           << kKeptColumnBox << ColumnTopClick(cam) << "wait 2\n"
+           << DragPlusXCube(cam, kColumn, 1.5f, "SHIFT")
            << "key ENTER\n"
            << "run saveas\n"
            << "run set b_axis_y 0\n"
@@ -712,18 +705,11 @@ TEST(TransformBrushesE2E, LayoutReloadWithPendingWork)
         void (*check)(const QD_Volume& done);
         std::vector<std::string> hints; // after the brush undo and redo; none: not checked
     };
-    static const float kColumn[6] = {-5, -3, 0, -4, 3, 6};
     static const float kVolume[6] = {-8, -3, 0, 8, 3, 6};
     const Case cases[] = {
         {"box", "-30 30 60", kSize, BlockColour,
-         [] { return std::string("run set b_type paint\nrun set b_mode box\nrun set b_axis_y 1\n"
-                                 "run set b_axis_z 1\nrun set b_gizmo 1\n"); },
-         [](const Camera& cam) {
-             const LRV_Vec2f top = Project(cam, LRV_Vec3f(-4.5f, 0.5f, 5));
-             std::ostringstream click;
-             click << "click scene " << top[0] << " " << top[1] << "\nwait 2\n";
-             return click.str() + DragPlusXCube(cam, kColumn, 3.5f);
-         },
+         [] { return std::string(kKeptColumnBox); },
+         [](const Camera& cam) { return ColumnTopClick(cam) + "wait 2\n" + DragPlusXCube(cam, kColumn, 3.5f); },
          [](const QD_Volume& done) {
              ASSERT_EQ(done.size, kSize);
              const std::vector<int> row = Row(done);

@@ -17,10 +17,7 @@ TEST(WindowOnScreen, TheWindowOpensInsideTheDisplaysUsableBounds)
         std::ofstream out(file);
         out << "window\nexpect exit 0\n";
     }
-    E2E_Script script;
-    ASSERT_TRUE(script.Load(file));
-    const E2E_Outcome outcome = RunE2ECase("window_on_screen", file);
-    CheckE2EExpectations(script, outcome);
+    const E2E_Outcome outcome = RunCheckedE2ECase("window_on_screen", file);
     const std::vector<std::string> lines = LinesAfter(outcome.output, "e2e: window ");
     ASSERT_EQ(lines.size(), 1u) << outcome.output;
     std::istringstream in(lines[0]);
