@@ -34,6 +34,10 @@ void QD_Env::OnRootChanged(UI_View* root)
         const R_OrbitCamera* camera = oldView ? &oldView->camera : nullptr;
         PushWindowState(camera);
     }
+    // The panel set of the mode and the selected tabs, whatever the layout
+    // started with (after the state above, which may change the mode).
+    if (root)
+        ApplyModePanels(root, g_editorGlobals.m_modelMode != 0);
 }
 
 void QD_Env::OnViewsRemoved(UI_View* top)
@@ -78,7 +82,4 @@ void QD_Env::PushWindowState(const R_OrbitCamera* camera)
     QD_BroadcastEvent(QD_EventKind::Pattern, 0);
     QD_BroadcastEvent(QD_EventKind::Node,
                       QD_DocChange::Widen(QD_DocChange::Path | QD_DocChange::Keys | QD_DocChange::Frame));
-    // The panels of the mode and tabs the observers left, whatever the new
-    // layout started with.
-    ApplyModePanels(*this);
 }

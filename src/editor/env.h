@@ -97,7 +97,8 @@ public:
     // pending is committed as a brush change commits it), the running render
     // action is told (OnViewsChanged), and when the root replaced another
     // one, the editor's state is pushed into the new views (PushWindowState)
-    // with the old scene view's camera.
+    // with the old scene view's camera; then the panels of the mode and tabs
+    // are set (ApplyModePanels).
     void OnRootChanged(UI_View* root) override;
     // A view taken out of the layout: when it holds the scene view, the
     // environment has none from then on (its brush deactivated as above).

@@ -4,7 +4,6 @@
 #include "editor/app.h"
 #include "editor/editor_globals.h"
 #include "editor/env.h"
-#include "editor/mode_panels.h"
 #include "ui/loader.h"
 #include "ui/widget_types.h"
 #include "ui/window.h"
@@ -70,8 +69,7 @@ void CreateMainWindow(QD_Env& env, const QD_AppServices& services)
         DropFiles(env, services, target, paths, cursor);
     };
 
-    // The environment finds its views (and the default focus) as the root
-    // comes in.
+    // The environment finds its views (and the default focus) and sets the
+    // panels of its mode as the root comes in.
     window->SetRoot(env.m_loader.LoadFile(window, folder + "editor.ui"));
-    ApplyModePanels(env);
 }
