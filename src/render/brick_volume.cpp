@@ -1,6 +1,8 @@
 #include "render/brick_volume.h"
 
 #include <algorithm>
+#include <cstring>
+#include <new>
 
 #include <omp.h>
 
@@ -224,14 +226,23 @@ uint16_t* QD_SparseBrickGrid::VoxelPtr(const LRV_Vec3i& p)
             return &dummy;
         }
         c = MakeCell(CellValue(c), 0);
-        const int n = count++;
-        const LRV_Vec3i a((n >> atlasShift[0]) & (atlasSize[0] - 1), (n >> atlasShift[1]) & (atlasSize[1] - 1),
-                          (n >> atlasShift[2]) & (atlasSize[2] - 1));
+        const LRV_Vec3i a = AtlasBrick(count++);
         slots.At(b[0], b[1], b[2]) = MakeSlot(a[0], a[1], a[2], 0);
         pool.FillBox(a * 8, Cube(8), QD_FreshCell);
     }
     const LRV_Vec3i q = AtlasOrigin(b) + (p - b * 8);
     return &pool.At(q[0], q[1], q[2]);
+}
+
+LRV_Vec3i QD_SparseBrickGrid::AtlasBrick(int n) const
+{
+    return LRV_Vec3i((n >> atlasShift[0]) & (atlasSize[0] - 1), (n >> atlasShift[1]) & (atlasSize[1] - 1),
+                     (n >> atlasShift[2]) & (atlasSize[2] - 1));
+}
+
+int QD_SparseBrickGrid::SlotNumber(const LRV_Vec3i& a) const
+{
+    return a[0] << atlasShift[0] | a[1] << atlasShift[1] | a[2] << atlasShift[2];
 }
 
 int QD_SparseBrickGrid::ValueAt(const LRV_Vec3i& p) const
@@ -244,6 +255,73 @@ int QD_SparseBrickGrid::ValueAt(const LRV_Vec3i& p) const
         return CellValue(c);
     const LRV_Vec3i q = AtlasOrigin(b) + (p - b * 8);
     return CellValue(pool.At(q[0], q[1], q[2]));
+}
+
+// ---------------------------------------------------------------------------
+// QD_BrickValues
+
+void QD_BrickValues::Reset(const LRV_Vec3i& count, int64_t maxBricks)
+{
+    brickCount = count;
+    index.assign(size_t(count[0]) * size_t(count[1]) * size_t(count[2]), 0u);
+    data.clear();
+    limit = maxBricks;
+    full = false;
+}
+
+void QD_BrickValues::Clear()
+{
+    std::vector<uint32_t>().swap(index);
+    std::vector<uint8_t>().swap(data);
+    brickCount = LRV_Vec3i();
+    limit = 0;
+    full = false;
+}
+
+bool QD_BrickValues::Contains(const LRV_Vec3i& p) const
+{
+    for (int i = 0; i < 3; ++i)
+        if (p[i] < 0 || p[i] >= brickCount[i] * 8)
+            return false;
+    return true;
+}
+
+bool QD_BrickValues::Write(const LRV_Vec3i& p, int value)
+{
+    if (full || !Contains(p))
+        return false;
+    const size_t n = size_t(p[0] >> 3) + size_t(brickCount[0]) * (size_t(p[1] >> 3) + size_t(brickCount[1]) * size_t(p[2] >> 3));
+    if (index[n] == 0) {
+        if (StoredBricks() >= std::min<int64_t>(limit, UINT32_MAX - 1)) {
+            full = true;
+            return false;
+        }
+        try {
+            data.resize(data.size() + 512, 0);
+        } catch (const std::bad_alloc&) {
+            full = true;
+            return false;
+        }
+        index[n] = uint32_t(StoredBricks());
+    }
+    uint8_t& cell = data[size_t(index[n] - 1) * 512 + size_t((p[0] & 7) | (p[1] & 7) << 3 | (p[2] & 7) << 6)];
+    if (cell != 0)
+        return false;
+    cell = uint8_t(value);
+    return true;
+}
+
+std::vector<uint32_t> ChangedBricks(const QD_BrickValues& before, const QD_BrickValues& after)
+{
+    std::vector<uint32_t> changed;
+    const size_t n = std::min(before.index.size(), after.index.size());
+    for (size_t i = 0; i < n; ++i) {
+        const uint8_t* a = before.Brick(i);
+        const uint8_t* b = after.Brick(i);
+        if (a != b && (!a || !b || std::memcmp(a, b, 512) != 0))
+            changed.push_back(uint32_t(i));
+    }
+    return changed;
 }
 
 // ---------------------------------------------------------------------------
@@ -264,7 +342,104 @@ void CollapseBrick(QD_Pow2Grid<uint16_t>& cells, const LRV_Vec3i& origin, bool c
         brick = MakeCell(CellValue(first), 1);
 }
 
+// The voxels of a closed brick take its value and its block size.
+void SpreadBrick(QD_BrickVolume& v, const LRV_Vec3i& b, uint16_t brick)
+{
+    v.voxels.FillBox(b * 8, Cube(8), MakeCell(CellValue(brick), std::min(CellSize(brick) * 8, 128)));
+}
+
 } // namespace
+
+int DenseBlockSide(const QD_BrickVolume& v)
+{
+    return std::min(v.bricks.maxSize, 16);
+}
+
+void RebuildDenseBrick(QD_BrickVolume& v, const LRV_Vec3i& b, const uint8_t* values)
+{
+    uint16_t& brick = v.bricks.At(b[0], b[1], b[2]);
+    if (!values) {
+        // Never opened: its voxels are written by the spread.
+        brick = QD_FreshCell;
+        return;
+    }
+    const LRV_Vec3i o = b * 8;
+    const int solidSize = v.cube ? 1 : 0;
+    for (int z = 0; z < 8; ++z)
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x) {
+                const int value = values[x | y << 3 | z << 6];
+                v.voxels.At(o[0] + x, o[1] + y, o[2] + z) = value ? MakeCell(value, solidSize) : QD_FreshCell;
+            }
+    brick = MakeCell(0, 0);
+    CollapseBrick(v.voxels, o, v.cube, brick);
+}
+
+int UniformBrickValue(const uint8_t* values)
+{
+    if (!values)
+        return 0;
+    for (int i = 1; i < 512; ++i)
+        if (values[i] != values[0])
+            return -1;
+    return values[0];
+}
+
+void RebuildSparseBrick(QD_SparseBrickGrid& g, const LRV_Vec3i& b, const uint8_t* values, int slot)
+{
+    uint16_t& c = g.coarse.At(b[0], b[1], b[2]);
+    const int uniform = UniformBrickValue(values);
+    if (uniform >= 0) {
+        c = MakeCell(uniform, 1);
+        g.slots.At(b[0], b[1], b[2]) = MakeSlot(0, 0, uniform, 1);
+        return;
+    }
+    const LRV_Vec3i a = g.AtlasBrick(slot);
+    g.slots.At(b[0], b[1], b[2]) = MakeSlot(a[0], a[1], a[2], 0);
+    const LRV_Vec3i o = a * 8;
+    for (int z = 0; z < 8; ++z)
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x) {
+                const int value = values[x | y << 3 | z << 6];
+                g.pool.At(o[0] + x, o[1] + y, o[2] + z) = value ? MakeCell(value, 1) : QD_FreshCell;
+            }
+    c = MakeCell(0, 0);
+    CollapseBrick(g.pool, o, true, c);
+}
+
+void RebuildDenseBlock(QD_BrickVolume& v, const LRV_Vec3i& o, int side, const std::vector<size_t>& rebuilt,
+                       std::vector<LRV_Vec3i>& spread)
+{
+    LRV_Vec3i end;
+    for (int i = 0; i < 3; ++i)
+        end[i] = std::min(o[i] + side, v.bricks.size[i]);
+    std::vector<uint16_t> before;
+    before.reserve(size_t(side) * side * side);
+    for (int z = o[2]; z < end[2]; ++z)
+        for (int y = o[1]; y < end[1]; ++y)
+            for (int x = o[0]; x < end[0]; ++x) {
+                uint16_t& cell = v.bricks.At(x, y, z);
+                before.push_back(cell);
+                if (CellSize(cell) != 0)
+                    cell = MakeCell(CellValue(cell), 1);
+            }
+    if (v.cube)
+        BuildBlockSizes(v.bricks, o, Cube(side), side, true);
+    else
+        BuildEmptyBlockSizes(v.bricks, o, Cube(side), side, true);
+    size_t i = 0;
+    for (int z = o[2]; z < end[2]; ++z)
+        for (int y = o[1]; y < end[1]; ++y)
+            for (int x = o[0]; x < end[0]; ++x, ++i) {
+                const uint16_t cell = v.bricks.At(x, y, z);
+                const int s = CellSize(cell);
+                if (s == 0 || (cell == before[i] && !std::binary_search(rebuilt.begin(), rebuilt.end(),
+                                                                        v.bricks.Index(x, y, z))))
+                    continue;
+                SpreadBrick(v, LRV_Vec3i(x, y, z), cell);
+                spread.push_back(LRV_Vec3i(x, y, z));
+            }
+}
 
 void CollapseDenseBricks(QD_BrickVolume& v, int z)
 {
@@ -281,9 +456,8 @@ void SpreadBrickSizes(QD_BrickVolume& v, int z)
     for (int y = 0; y < v.bricks.size[1]; ++y)
         for (int x = 0; x < v.bricks.size[0]; ++x) {
             const uint16_t brick = v.bricks.At(x, y, z);
-            const int s = CellSize(brick);
-            if (s != 0)
-                v.voxels.FillBox(LRV_Vec3i(x, y, z) * 8, Cube(8), MakeCell(CellValue(brick), std::min(s * 8, 128)));
+            if (CellSize(brick) != 0)
+                SpreadBrick(v, LRV_Vec3i(x, y, z), brick);
         }
 }
 

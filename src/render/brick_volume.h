@@ -26,6 +26,7 @@
 // cube containing it, up to 64; 0 is solid.
 
 #include <cstdint>
+#include <vector>
 
 #include "base/vec.h"
 #include "scene/pow2_grid.h"
@@ -112,7 +113,61 @@ struct QD_SparseBrickGrid {
     bool IsEmpty(const LRV_Vec3i& p) const { return ValueAt(p) == 0; }
     // The pool position of the brick at brick coordinates b, which must be stored.
     LRV_Vec3i AtlasOrigin(const LRV_Vec3i& b) const;
+    // The atlas brick of pool slot n (slots are numbered in the order they
+    // are handed out), and back.
+    LRV_Vec3i AtlasBrick(int n) const;
+    int SlotNumber(const LRV_Vec3i& atlasBrick) const;
 };
+
+// The value bytes of a volume kept brick by brick, for finding the bricks an
+// edit changed: a brick without any voxel stores nothing; the others hold 512
+// bytes (x fastest) in the order they were first written. At most `limit`
+// bricks are stored; a write past it sets `full`, and the grid no longer
+// describes the volume.
+struct QD_BrickValues {
+    LRV_Vec3i brickCount;
+    std::vector<uint32_t> index; // per brick, x fastest: 0 empty, else 1 + stored brick
+    std::vector<uint8_t> data;
+    int64_t limit = 0;
+    bool full = false;
+
+    // Empties the grid for a volume of brickCount bricks.
+    void Reset(const LRV_Vec3i& count, int64_t maxBricks);
+    void Clear();
+    bool Contains(const LRV_Vec3i& p) const;
+    // Writes value (non-zero) at p when that cell is empty; false when it
+    // held a value, lies outside the volume or the grid is full.
+    bool Write(const LRV_Vec3i& p, int value);
+    // The 512 values of brick number n (x fastest), null for a brick without voxels.
+    const uint8_t* Brick(size_t n) const { return index[n] ? &data[size_t(index[n] - 1) * 512] : nullptr; }
+    int64_t StoredBricks() const { return int64_t(data.size() / 512); }
+};
+
+// The brick numbers (x fastest) whose values differ between two grids of the
+// same brick count, ascending.
+std::vector<uint32_t> ChangedBricks(const QD_BrickValues& before, const QD_BrickValues& after);
+
+// Rebuilds one brick of a dense volume from its 512 values (null: empty):
+// the voxels, the brick cell (closed at size 1, or open) and the brick's own
+// pyramid. The brick grid's pyramid and the spread sizes are the caller's.
+void RebuildDenseBrick(QD_BrickVolume& v, const LRV_Vec3i& b, const uint8_t* values);
+// The brick pyramid of the aligned block of `side` bricks at brick corner o,
+// from the bricks' own states (closed bricks restart at size 1); then the
+// voxels of every closed brick in the block whose cell changed, or that is
+// listed in `rebuilt` (sorted brick grid indices), take their spread size.
+// The bricks whose voxels were rewritten so are appended to `spread`.
+void RebuildDenseBlock(QD_BrickVolume& v, const LRV_Vec3i& o, int side, const std::vector<size_t>& rebuilt,
+                       std::vector<LRV_Vec3i>& spread);
+// The value of a brick whose 512 values are all the same (0 for null), else -1.
+int UniformBrickValue(const uint8_t* values);
+// Rebuilds one brick of a sparse grid from its 512 values (null: empty): a
+// brick of one value is closed at size 1 (giving up any pool slot is the
+// caller's part), any other is stored at pool slot number `slot` and gets
+// its own pyramid. The coarse pyramid is the caller's.
+void RebuildSparseBrick(QD_SparseBrickGrid& g, const LRV_Vec3i& b, const uint8_t* values, int slot);
+// The top size of the dense brick pyramid: aligned blocks of this many
+// bricks merge no further.
+int DenseBlockSide(const QD_BrickVolume& v);
 
 // Brick-layer bodies of the parallel loops: each touches only the bricks of
 // layer z (and their voxels).

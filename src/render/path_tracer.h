@@ -68,6 +68,9 @@ public:
     LRV_Vec2i m_probeImage;    // the image size the probe maps points into
     QD_RenderTarget m_probe;   // 1 x 1 GL_RGBA32F
     LRV_DGNode m_sceneNode;    // dirty: the scene must be uploaded again
+    // Every scene upload builds the whole volume, never only what changed
+    // (the reference the refresh is held to).
+    bool m_wholeSceneUploads = false;
     LRV_DGNode m_outputNode;   // dirty: the picture changed
     R_VertexBatch m_imageBatch;
 

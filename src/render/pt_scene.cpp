@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <tuple>
 
 #include "base/log.h"
 #include "platform/texture.h"
@@ -130,6 +131,12 @@ void QD_PT_Scene::Fail(const char* message)
 
 bool QD_PT_Scene::Resize(const QD_IntBox& box, int64_t sparseBudget, int maxTextureSide)
 {
+    m_built = false;
+    m_refreshing = false;
+    values.Clear();
+    m_lastValues.Clear();
+    m_builtBudget = sparseBudget;
+    m_builtMaxSide = maxTextureSide;
     if (box.IsEmpty())
         return Fail("Not enough memory"), false;
     const int m = margin;
@@ -192,6 +199,13 @@ bool QD_PT_Scene::Resize(const QD_IntBox& box, int64_t sparseBudget, int maxText
     std::fill(std::begin(faceCounts), std::end(faceCounts), 0);
     std::fill(std::begin(faceOffsets), std::end(faceOffsets), 0);
     std::vector<uint32_t>().swap(faces);
+    if (RefreshableKind()) {
+        const LRV_Vec3i bricks = BrickCount(size);
+        // A sparse build that stores more bricks than the pool holds drops
+        // some, and is not refreshed.
+        values.Reset(bricks, sparse ? int64_t(sparseGrid.capacity)
+                                    : int64_t(bricks[0]) * int64_t(bricks[1]) * int64_t(bricks[2]));
+    }
     return true;
 }
 
@@ -199,6 +213,7 @@ bool QD_PT_Scene::AddModel(const QD_Model& model, const QD_Transform& transform)
 {
     const QD_AxisSigns as = QD_Transform::GetAxisSigns(transform);
     const bool cornerKind = !cube && (kind == kPrimClay || kind == kPrimMarchingCubes);
+    const bool record = RefreshableKind();
     for (int n = 0; n < model.voxels.count; ++n) {
         const uint32_t v = model.voxels.data[n];
         const int colour = VoxelColour(v);
@@ -215,28 +230,37 @@ bool QD_PT_Scene::AddModel(const QD_Model& model, const QD_Transform& transform)
         }
         if (!inside)
             continue;
+        if (m_refreshing) {
+            values.Write(p, colour);
+            continue;
+        }
+        bool wrote = false;
         if (sparse) {
             uint16_t* cell = sparseGrid.VoxelPtr(p);
-            if (CellValue(*cell) == 0) {
+            wrote = CellValue(*cell) == 0;
+            if (wrote)
                 *cell = MakeCell(colour, 1);
-                ++histogram[colour];
-            }
         } else if (cornerKind) {
             uint8_t& cell = corners.At(p[0], p[1], p[2]);
-            if (cell == 0) {
+            wrote = cell == 0;
+            if (wrote)
                 cell = uint8_t(colour);
-                ++histogram[colour];
-            }
         } else if (kind == kPrimBrick) {
-            if (dense.SetVoxel(p, colour))
-                ++histogram[colour];
+            wrote = dense.SetVoxel(p, colour);
             // Opens the cell above with size 0, so that rays never skip the
             // space where the stud stands.
             dense.SetVoxel(p + LRV_Vec3i(0, 0, 1), 0);
-        } else if (dense.SetVoxel(p, colour)) {
+        } else {
+            wrote = dense.SetVoxel(p, colour);
+        }
+        if (wrote) {
             ++histogram[colour];
+            if (record)
+                values.Write(p, colour);
         }
     }
+    if (m_refreshing)
+        return !values.full;
     return !(sparse && sparseGrid.overflow != 0);
 }
 
@@ -261,27 +285,38 @@ void QD_PT_Scene::Build()
 
     if (sparse) {
         ForkCollapseSparseBricks(sparseGrid, threads);
-        QD_Pow2Grid<uint16_t>& c = sparseGrid.coarse;
-        BuildBlockSizes(c, LRV_Vec3i(), sparseGrid.brickCount, std::min(c.maxSize, 128), true);
-        for (int z = 0; z < c.size[2]; ++z)
-            for (int y = 0; y < c.size[1]; ++y)
-                for (int x = 0; x < c.size[0]; ++x) {
-                    const uint16_t cell = c.At(x, y, z);
-                    if (CellSize(cell) > 0)
-                        sparseGrid.slots.At(x, y, z) = MakeSlot(0, 0, CellValue(cell), CellSize(cell));
-                }
+        BuildSparseCoarse();
     } else if (!dense.bricks.cells.empty()) {
         ForkCollapseDenseBricks(dense, threads);
         QD_Pow2Grid<uint16_t>& b = dense.bricks;
         if (cube)
-            BuildBlockSizes(b, LRV_Vec3i(), b.size, std::min(b.maxSize, 16), true);
+            BuildBlockSizes(b, LRV_Vec3i(), b.size, DenseBlockSide(dense), true);
         else
-            BuildEmptyBlockSizes(b, LRV_Vec3i(), b.size, std::min(b.maxSize, 16), true);
+            BuildEmptyBlockSizes(b, LRV_Vec3i(), b.size, DenseBlockSide(dense), true);
         ForkSpreadBrickSizes(dense, threads);
     }
 
     if (cube)
         CollectFaces();
+    m_built = true;
+    m_builtKind = kind;
+    m_builtSparse = sparse;
+}
+
+void QD_PT_Scene::BuildSparseCoarse()
+{
+    QD_Pow2Grid<uint16_t>& c = sparseGrid.coarse;
+    for (uint16_t& cell : c.cells)
+        if (CellSize(cell) > 0)
+            cell = MakeCell(CellValue(cell), 1);
+    BuildBlockSizes(c, LRV_Vec3i(), sparseGrid.brickCount, std::min(c.maxSize, 128), true);
+    for (int z = 0; z < c.size[2]; ++z)
+        for (int y = 0; y < c.size[1]; ++y)
+            for (int x = 0; x < c.size[0]; ++x) {
+                const uint16_t cell = c.At(x, y, z);
+                if (CellSize(cell) > 0)
+                    sparseGrid.slots.At(x, y, z) = MakeSlot(0, 0, CellValue(cell), CellSize(cell));
+            }
 }
 
 void QD_PT_Scene::CollectFaces()
@@ -351,7 +386,8 @@ void QD_PT_Scene::GatherBrick(const LRV_Vec3i& origin, uint8_t local[10][10][10]
             }
 }
 
-void QD_PT_Scene::CollectBrickFaces(const LRV_Vec3i& origin, bool counting, bool shellOnly)
+template <typename Emit>
+void QD_PT_Scene::VisitBrickFaces(const LRV_Vec3i& origin, bool shellOnly, Emit emit) const
 {
     uint8_t local[10][10][10];
     GatherBrick(origin, local);
@@ -368,24 +404,35 @@ void QD_PT_Scene::CollectBrickFaces(const LRV_Vec3i& origin, bool counting, bool
                 for (int d = 0; d < 6; ++d) {
                     const LRV_Vec3i& n = kDirections[d];
                     if (local[z + 1 + n[2]][y + 1 + n[1]][x + 1 + n[0]] == 0)
-                        EmitFace(value, d, p, counting);
+                        emit(value, d, p);
                 }
             }
+}
+
+void QD_PT_Scene::CollectBrickFaces(const LRV_Vec3i& origin, bool counting, bool shellOnly)
+{
+    VisitBrickFaces(origin, shellOnly,
+                    [&](int value, int dir, const LRV_Vec3i& p) { EmitFace(value, dir, p, counting); });
+}
+
+template <typename Emit>
+void QD_PT_Scene::VisitGridBrickFaces(const LRV_Vec3i& b, uint16_t cell, Emit emit) const
+{
+    // Open bricks are scanned whole, uniform ones by their outer layers;
+    // empty ones have no faces.
+    if (CellSize(cell) == 0)
+        VisitBrickFaces(b * 8, false, emit);
+    else if (CellValue(cell) != 0)
+        VisitBrickFaces(b * 8, true, emit);
 }
 
 void QD_PT_Scene::CollectGridFaces(const QD_Pow2Grid<uint16_t>& bricks, const LRV_Vec3i& count, bool counting)
 {
     for (int z = 0; z < count[2]; ++z)
         for (int y = 0; y < count[1]; ++y)
-            for (int x = 0; x < count[0]; ++x) {
-                const uint16_t b = bricks.At(x, y, z);
-                // Open bricks are scanned whole, uniform ones by their outer
-                // layers; empty ones have no faces.
-                if (CellSize(b) == 0)
-                    CollectBrickFaces(LRV_Vec3i(x, y, z) * 8, counting, false);
-                else if (CellValue(b) != 0)
-                    CollectBrickFaces(LRV_Vec3i(x, y, z) * 8, counting, true);
-            }
+            for (int x = 0; x < count[0]; ++x)
+                VisitGridBrickFaces(LRV_Vec3i(x, y, z), bricks.At(x, y, z),
+                                    [&](int value, int dir, const LRV_Vec3i& p) { EmitFace(value, dir, p, counting); });
 }
 
 void QD_PT_Scene::CollectDenseFaces(bool counting)
@@ -396,6 +443,256 @@ void QD_PT_Scene::CollectDenseFaces(bool counting)
 void QD_PT_Scene::CollectSparseFaces(bool counting)
 {
     CollectGridFaces(sparseGrid.coarse, sparseGrid.brickCount, counting);
+}
+
+// ---------------------------------------------------------------------------
+// Refresh
+
+LRV_Vec3i QD_PT_Scene::BrickOf(uint32_t n) const
+{
+    const LRV_Vec3i& c = values.brickCount;
+    return LRV_Vec3i(int(n % uint32_t(c[0])), int(n / uint32_t(c[0]) % uint32_t(c[1])),
+                     int(n / (uint32_t(c[0]) * uint32_t(c[1]))));
+}
+
+bool QD_PT_Scene::BeginRefresh(const QD_IntBox& box, int64_t sparseBudget, int maxTextureSide)
+{
+    if (!m_built || !RefreshableKind() || kind != m_builtKind || sparse != m_builtSparse ||
+        sparseBudget != m_builtBudget || maxTextureSide != m_builtMaxSide || box.IsEmpty())
+        return false;
+    for (int i = 0; i < 3; ++i)
+        if (box.min[i] != worldMin[i] || box.max[i] - 1 != worldMax[i])
+            return false;
+    if (values.full || values.index.empty())
+        return false;
+    if (sparse ? sparseGrid.overflow != 0 || sparseGrid.pool.cells.empty() : dense.voxels.cells.empty())
+        return false;
+    if (cube && faces.size() != size_t(faceCounts[QD_FaceBuckets - 1]))
+        return false;
+    std::swap(values, m_lastValues);
+    values.Reset(m_lastValues.brickCount, m_lastValues.limit);
+    m_refreshing = true;
+    return true;
+}
+
+bool QD_PT_Scene::FinishRefresh()
+{
+    m_refreshing = false;
+    m_refreshed.clear();
+    m_uploadBricks.clear();
+    m_uploadSlots = false;
+    auto giveUp = [&] {
+        std::swap(values, m_lastValues);
+        m_lastValues.Clear();
+        return false;
+    };
+    if (values.full)
+        return giveUp();
+    std::vector<uint32_t> changed = ChangedBricks(m_lastValues, values);
+    // Past a quarter of the bricks the parallel whole build is the faster one.
+    if (changed.size() * 4 > values.index.size())
+        return giveUp();
+    if (!changed.empty()) {
+        if (sparse) {
+            if (!RefreshSparse(changed))
+                return giveUp();
+        } else {
+            RefreshDense(changed);
+        }
+        for (uint32_t n : changed) {
+            if (const uint8_t* before = m_lastValues.Brick(n))
+                for (int i = 0; i < 512; ++i)
+                    --histogram[before[i]];
+            if (const uint8_t* after = values.Brick(n))
+                for (int i = 0; i < 512; ++i)
+                    ++histogram[after[i]];
+        }
+        // Empty cells are not counted.
+        histogram[0] = 0;
+        if (cube)
+            RefreshFaces(changed);
+    }
+    m_refreshed = std::move(changed);
+    m_lastValues.Clear();
+    return true;
+}
+
+void QD_PT_Scene::RefreshDense(const std::vector<uint32_t>& changed)
+{
+    std::vector<size_t> rebuilt;
+    std::vector<LRV_Vec3i> blocks;
+    const int side = DenseBlockSide(dense);
+    for (uint32_t n : changed) {
+        const LRV_Vec3i b = BrickOf(n);
+        RebuildDenseBrick(dense, b, values.Brick(n));
+        rebuilt.push_back(dense.bricks.Index(b[0], b[1], b[2]));
+        if (CellSize(dense.bricks.At(b[0], b[1], b[2])) == 0)
+            m_uploadBricks.push_back(b);
+        blocks.push_back(LRV_Vec3i(b[0] / side, b[1] / side, b[2] / side) * side);
+    }
+    std::sort(rebuilt.begin(), rebuilt.end());
+    auto order = [](const LRV_Vec3i& a, const LRV_Vec3i& b) {
+        return std::tie(a[2], a[1], a[0]) < std::tie(b[2], b[1], b[0]);
+    };
+    std::sort(blocks.begin(), blocks.end(), order);
+    blocks.erase(std::unique(blocks.begin(), blocks.end()), blocks.end());
+    for (const LRV_Vec3i& o : blocks)
+        RebuildDenseBlock(dense, o, side, rebuilt, m_uploadBricks);
+}
+
+bool QD_PT_Scene::RefreshSparse(const std::vector<uint32_t>& changed)
+{
+    QD_SparseBrickGrid& g = sparseGrid;
+    // The slots held by open bricks after the change; the rest below the
+    // count are free and handed out lowest first.
+    std::vector<uint8_t> used(size_t(g.count), 0);
+    for (int z = 0; z < g.brickCount[2]; ++z)
+        for (int y = 0; y < g.brickCount[1]; ++y)
+            for (int x = 0; x < g.brickCount[0]; ++x)
+                if (CellSize(g.coarse.At(x, y, z)) == 0)
+                    used[size_t(g.SlotNumber(g.AtlasOrigin(LRV_Vec3i(x, y, z)) / 8))] = 1;
+    std::vector<int> slotOf(changed.size(), -1);
+    int opening = 0;
+    for (size_t i = 0; i < changed.size(); ++i) {
+        const LRV_Vec3i b = BrickOf(changed[i]);
+        const bool open = CellSize(g.coarse.At(b[0], b[1], b[2])) == 0;
+        const int slot = open ? g.SlotNumber(g.AtlasOrigin(b) / 8) : -1;
+        if (UniformBrickValue(values.Brick(changed[i])) >= 0) {
+            if (open)
+                used[size_t(slot)] = 0;
+        } else if (open) {
+            slotOf[i] = slot;
+        } else {
+            ++opening;
+        }
+    }
+    std::vector<int> free;
+    for (int n = 0; n < g.count && int(free.size()) < opening; ++n)
+        if (!used[size_t(n)])
+            free.push_back(n);
+    if (g.count + (opening - int(free.size())) > g.capacity)
+        return false;
+    size_t nextFree = 0;
+    for (size_t i = 0; i < changed.size(); ++i) {
+        const uint8_t* cells = values.Brick(changed[i]);
+        int slot = slotOf[i];
+        if (slot < 0 && UniformBrickValue(cells) < 0)
+            slot = nextFree < free.size() ? free[nextFree++] : g.count++;
+        RebuildSparseBrick(g, BrickOf(changed[i]), cells, slot);
+        if (slot >= 0)
+            m_uploadBricks.push_back(g.AtlasBrick(slot));
+    }
+    BuildSparseCoarse();
+    m_uploadSlots = true;
+    return true;
+}
+
+void QD_PT_Scene::RefreshFaces(const std::vector<uint32_t>& changed)
+{
+    // The faces of a brick look at the layers beside it: its six
+    // neighbours' faces may change too.
+    const LRV_Vec3i& c = values.brickCount;
+    std::vector<uint32_t> affected;
+    for (uint32_t n : changed) {
+        const LRV_Vec3i b = BrickOf(n);
+        affected.push_back(n);
+        for (const LRV_Vec3i& d : kDirections) {
+            const LRV_Vec3i q = b + d;
+            if (q[0] >= 0 && q[1] >= 0 && q[2] >= 0 && q[0] < c[0] && q[1] < c[1] && q[2] < c[2])
+                affected.push_back(uint32_t(q[0] + c[0] * (q[1] + c[1] * q[2])));
+        }
+    }
+    std::sort(affected.begin(), affected.end());
+    affected.erase(std::unique(affected.begin(), affected.end()), affected.end());
+
+    struct NewFace {
+        int bucket;
+        uint32_t brick;
+        uint32_t face;
+    };
+    std::vector<NewFace> added;
+    const QD_Pow2Grid<uint16_t>& grid = sparse ? sparseGrid.coarse : dense.bricks;
+    for (uint32_t n : affected) {
+        const LRV_Vec3i b = BrickOf(n);
+        VisitGridBrickFaces(b, grid.At(b[0], b[1], b[2]), [&](int value, int dir, const LRV_Vec3i& p) {
+            added.push_back({value * 6 + dir, n, PackFace(p[0], p[1], p[2])});
+        });
+    }
+    // Within a bucket the faces run in brick order, and in scan order inside
+    // a brick, as the whole pass stores them.
+    std::stable_sort(added.begin(), added.end(), [](const NewFace& a, const NewFace& b) { return a.bucket < b.bucket; });
+
+    auto brickOf = [&c](uint32_t f) {
+        const LRV_Vec3i p = UnpackFace(f);
+        return uint32_t((p[0] >> 3) + c[0] * ((p[1] >> 3) + c[1] * (p[2] >> 3)));
+    };
+    std::vector<uint32_t> merged;
+    merged.reserve(faces.size() + added.size());
+    size_t next = 0;
+    for (int bucket = 0; bucket < QD_FaceBuckets; ++bucket) {
+        auto cur = faces.begin() + (bucket > 0 ? faceCounts[bucket - 1] : 0);
+        const auto end = faces.begin() + faceCounts[bucket];
+        if (cur != end || (next < added.size() && added[next].bucket == bucket)) {
+            for (uint32_t n : affected) {
+                const auto lo = std::partition_point(cur, end, [&](uint32_t f) { return brickOf(f) < n; });
+                merged.insert(merged.end(), cur, lo);
+                cur = std::partition_point(lo, end, [&](uint32_t f) { return brickOf(f) == n; });
+                for (; next < added.size() && added[next].bucket == bucket && added[next].brick == n; ++next)
+                    merged.push_back(added[next].face);
+            }
+            merged.insert(merged.end(), cur, end);
+        }
+        faceOffsets[bucket] = int(merged.size());
+    }
+    faces.swap(merged);
+    std::copy(std::begin(faceOffsets), std::end(faceOffsets), std::begin(faceCounts));
+}
+
+void QD_PT_Scene::UploadChanges()
+{
+    const bool sent = volumeTexture.id != 0 && (sparse ? slotTexture.id != 0
+                                                       : volumeTexture.size[0] == dense.voxels.size[0] &&
+                                                             volumeTexture.size[1] == dense.voxels.size[1] &&
+                                                             volumeTexture.size[2] == dense.voxels.size[2]);
+    if (!sent) {
+        UploadTextures();
+        m_uploadBricks.clear();
+        m_uploadSlots = false;
+        return;
+    }
+    if (sparse) {
+        const QD_SparseBrickGrid& g = sparseGrid;
+        const int perLayer = g.atlasSize[0] * g.atlasSize[1];
+        const int layers = std::clamp((g.count + perLayer - 1) / perLayer, 1, g.atlasSize[2]);
+        if (volumeTexture.size[2] < 8 * layers) {
+            // The pool grew past the layers sent: all of it goes again.
+            m_uploadBricks.clear();
+            const int s[3] = {g.pool.size[0], g.pool.size[1], 8 * layers};
+            volumeTexture.SetImage(GL_TEXTURE_3D, GL_RG8, s, GL_RG, GL_UNSIGNED_BYTE, g.pool.cells.data());
+            SetTextureParams(volumeTexture, GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE, GL_NEAREST);
+        }
+        if (m_uploadSlots) {
+            const int t[3] = {g.slots.size[0], g.slots.size[1], g.slots.size[2]};
+            slotTexture.SetImage(GL_TEXTURE_3D, GL_RGBA8, t, GL_RGBA, GL_UNSIGNED_BYTE, g.slots.cells.data());
+        }
+    }
+    const QD_Pow2Grid<uint16_t>& cells = sparse ? sparseGrid.pool : dense.voxels;
+    std::sort(m_uploadBricks.begin(), m_uploadBricks.end(), [](const LRV_Vec3i& a, const LRV_Vec3i& b) {
+        return std::tie(a[2], a[1], a[0]) < std::tie(b[2], b[1], b[0]);
+    });
+    m_uploadBricks.erase(std::unique(m_uploadBricks.begin(), m_uploadBricks.end()), m_uploadBricks.end());
+    uint16_t brick[512];
+    for (const LRV_Vec3i& b : m_uploadBricks) {
+        const LRV_Vec3i o = b * 8;
+        for (int z = 0; z < 8; ++z)
+            for (int y = 0; y < 8; ++y)
+                std::copy_n(&cells.At(o[0], o[1] + y, o[2] + z), 8, brick + 64 * z + 8 * y);
+        const int offset[3] = {o[0], o[1], o[2]};
+        const int extent[3] = {8, 8, 8};
+        volumeTexture.SetSubImage(offset, extent, GL_RG, GL_UNSIGNED_BYTE, brick);
+    }
+    m_uploadBricks.clear();
+    m_uploadSlots = false;
 }
 
 void QD_PT_Scene::UploadTextures()
@@ -432,6 +729,9 @@ void QD_PT_Scene::UploadTextures()
 
 void QD_PT_Scene::ReleaseHostCaches()
 {
+    m_built = false;
+    values.Clear();
+    m_lastValues.Clear();
     dense.Clear();
     corners.Clear();
     std::vector<uint32_t>().swap(faces);

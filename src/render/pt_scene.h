@@ -67,6 +67,8 @@ public:
     int faceCounts[QD_FaceBuckets] = {};
     int faceOffsets[QD_FaceBuckets] = {};
     std::vector<uint32_t> faces;
+    // The value bytes written, brick by brick: what the next refresh compares.
+    QD_BrickValues values;
     R_Texture volumeTexture; // GL_RG8: low byte in red, size byte in green
     R_Texture slotTexture;   // GL_RGBA8, sparse only
     R_Texture cornerTexture; // GL_R8, clay and marching cubes only
@@ -106,6 +108,24 @@ public:
         UploadTextures();
     }
 
+    // A refresh brings the last build up to date by redoing only the bricks
+    // whose values changed, with the same result as a whole build (only the
+    // pool slots of a sparse volume may be handed out in another order).
+    // BeginRefresh starts one when the last build allows it: the same world
+    // box, layout, primitive kind (cubes, spheres or cylinders) and limits,
+    // built and uploaded, nothing dropped, host grids kept. AddModel then
+    // writes only the value bricks.
+    bool BeginRefresh(const QD_IntBox& box, int64_t sparseBudget, int maxTextureSide);
+    // Finds the changed bricks and rebuilds them, the pyramid around them,
+    // the histogram and the face lists. False, with the host structures as
+    // they were, when the new values do not fit or the change is too large
+    // to gain anything (a whole build is then due).
+    bool FinishRefresh();
+    // The GL part of a refresh: only the changed parts of the textures.
+    void UploadChanges();
+    // Bricks rebuilt by the last refresh (brick numbers, x fastest).
+    const std::vector<uint32_t>& RefreshedBricks() const { return m_refreshed; }
+
     // Face passes: with counting set each face is counted in its bucket,
     // otherwise stored at faceOffsets[bucket]++.
     void CollectSparseFaces(bool counting);
@@ -129,6 +149,33 @@ public:
     void ReleaseTextures();
 
 private:
+    bool RefreshableKind() const { return sparse || kind == kPrimCube || kind == kPrimSphere || kind == kPrimCylinder; }
+    LRV_Vec3i BrickOf(uint32_t n) const;
+    // The closed cells of the sparse coarse grid restart at size 1 and merge
+    // again; their slots then carry value and block size.
+    void BuildSparseCoarse();
+    void RefreshDense(const std::vector<uint32_t>& changed);
+    bool RefreshSparse(const std::vector<uint32_t>& changed);
+    void RefreshFaces(const std::vector<uint32_t>& changed);
+    template <typename Emit>
+    void VisitBrickFaces(const LRV_Vec3i& origin, bool shellOnly, Emit emit) const;
+    // The faces of brick b whose brick cell is `cell`, as the face passes see them.
+    template <typename Emit>
+    void VisitGridBrickFaces(const LRV_Vec3i& b, uint16_t cell, Emit emit) const;
+
+    // What the last Build was made for.
+    bool m_built = false;
+    int m_builtKind = -1;
+    bool m_builtSparse = false;
+    int64_t m_builtBudget = -1;
+    int m_builtMaxSide = -1;
+    bool m_refreshing = false;
+    QD_BrickValues m_lastValues;
+    std::vector<uint32_t> m_refreshed;
+    // The refresh's uploads: dense voxel bricks, or sparse atlas bricks and
+    // the slot texture.
+    std::vector<LRV_Vec3i> m_uploadBricks;
+    bool m_uploadSlots = false;
     // The values of a brick and of the layers beside it:
     // local[z + 1][y + 1][x + 1] is the value at origin + (x, y, z).
     void GatherBrick(const LRV_Vec3i& origin, uint8_t local[10][10][10]) const;

@@ -93,6 +93,17 @@ void QD_PathTracer::UploadScene(const QD_Scene* sceneDoc, const QD_VolumeBudget&
     s.FitWorldBox(box, budget.denseMB);
     if (box.IsEmpty())
         return uploadEmpty();
+    // After an edit only the bricks it changed are built and sent again.
+    if (!m_wholeSceneUploads && s.BeginRefresh(box, sparseBudget, maxSide)) {
+        if (FillSceneVolume(root, box) && s.FinishRefresh()) {
+            DrainGLErrors();
+            s.UploadChanges();
+            if (ReportGLErrors())
+                uploadEmpty();
+            return;
+        }
+        // Otherwise the whole build below.
+    }
     if (!s.Resize(box, sparseBudget, maxSide))
         return uploadEmpty();
     // A scene larger than the sparse pool still uploads: the bricks that do
