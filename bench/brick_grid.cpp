@@ -3,9 +3,11 @@
 // 50% noise. "build" is the whole upload on the host (sizing, writing the
 // voxels, block sizes, face lists); "finish" only the part after the voxels
 // are written, where the parallel loops run. "after stamp" is what entering
-// render mode costs after one 9-cubed stamp on the model: the edited model is
-// built into the volume kept from the build before it. Items are voxels per
-// second.
+// render mode costs on the host after one 9-cubed stamp on the model: with
+// refresh 0 the edited model is built whole into the volume kept from the
+// build before it, with refresh 1 that build is refreshed (the values written
+// again, compared brick by brick, and only the changed bricks rebuilt).
+// Items are voxels per second.
 
 #include <benchmark/benchmark.h>
 
@@ -19,6 +21,8 @@
 namespace {
 
 constexpr int kSide = 256;
+const QD_IntBox kBox(LRV_Vec3i(0, 0, 0), LRV_Vec3i(kSide, kSide, kSide));
+constexpr int64_t kPool = int64_t(256) << 20;
 
 enum BenchModel { kNoiseSolid = 0, kShell = 1, kHalfNoise = 2 };
 
@@ -57,7 +61,7 @@ void Fill(QD_PT_Scene& s, const QD_Model& model, bool sparse, int threads)
 {
     s.SetSparse(sparse);
     s.threads = threads;
-    s.Resize(QD_IntBox(LRV_Vec3i(0, 0, 0), LRV_Vec3i(kSide, kSide, kSide)), int64_t(256) << 20, 1024);
+    s.Resize(kBox, kPool, 1024);
     s.AddModel(model, QD_Transform());
 }
 
@@ -103,6 +107,7 @@ void BM_BrickGridAfterStamp(benchmark::State& state)
     const int which = int(state.range(0));
     const bool sparse = state.range(1) != 0;
     const int threads = int(state.range(2));
+    const bool refresh = state.range(3) != 0;
     const std::shared_ptr<QD_ShapeModel> stamped = Stamped(which);
     QD_PT_Scene s;
     for (auto _ : state) {
@@ -110,11 +115,20 @@ void BM_BrickGridAfterStamp(benchmark::State& state)
         Fill(s, Model(which), sparse, threads);
         s.Build();
         state.ResumeTiming();
-        Fill(s, *stamped, sparse, threads);
-        s.Build();
+        if (refresh) {
+            if (!s.BeginRefresh(kBox, kPool, 1024))
+                return state.SkipWithError("no refresh");
+            s.AddModel(*stamped, QD_Transform());
+            if (!s.FinishRefresh())
+                return state.SkipWithError("refresh refused");
+        } else {
+            Fill(s, *stamped, sparse, threads);
+            s.Build();
+        }
         benchmark::DoNotOptimize(s.faces.data());
     }
     SetCounters(state, s);
+    state.counters["bricks"] = double(s.RefreshedBricks().size());
 }
 
 } // namespace
@@ -130,7 +144,7 @@ BENCHMARK(BM_BrickGridFinish)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_BrickGridAfterStamp)
-    ->ArgNames({"model", "sparse", "threads"})
-    ->ArgsProduct({{kShell, kHalfNoise}, {0, 1}, {8}})
+    ->ArgNames({"model", "sparse", "threads", "refresh"})
+    ->ArgsProduct({{kShell, kHalfNoise}, {0, 1}, {8}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

@@ -681,15 +681,22 @@ void QD_PT_Scene::UploadChanges()
         return std::tie(a[2], a[1], a[0]) < std::tie(b[2], b[1], b[0]);
     });
     m_uploadBricks.erase(std::unique(m_uploadBricks.begin(), m_uploadBricks.end()), m_uploadBricks.end());
-    uint16_t brick[512];
-    for (const LRV_Vec3i& b : m_uploadBricks) {
-        const LRV_Vec3i o = b * 8;
+    // Bricks side by side along x go up as one box.
+    std::vector<uint16_t> box;
+    for (size_t i = 0; i < m_uploadBricks.size();) {
+        const LRV_Vec3i o = m_uploadBricks[i] * 8;
+        size_t run = 1;
+        while (i + run < m_uploadBricks.size() && m_uploadBricks[i + run] == m_uploadBricks[i] + LRV_Vec3i(int(run), 0, 0))
+            ++run;
+        const int w = int(8 * run);
+        box.resize(size_t(w) * 64);
         for (int z = 0; z < 8; ++z)
             for (int y = 0; y < 8; ++y)
-                std::copy_n(&cells.At(o[0], o[1] + y, o[2] + z), 8, brick + 64 * z + 8 * y);
+                std::copy_n(&cells.At(o[0], o[1] + y, o[2] + z), w, box.data() + size_t(w) * size_t(8 * z + y));
         const int offset[3] = {o[0], o[1], o[2]};
-        const int extent[3] = {8, 8, 8};
-        volumeTexture.SetSubImage(offset, extent, GL_RG, GL_UNSIGNED_BYTE, brick);
+        const int extent[3] = {w, 8, 8};
+        volumeTexture.SetSubImage(offset, extent, GL_RG, GL_UNSIGNED_BYTE, box.data());
+        i += run;
     }
     m_uploadBricks.clear();
     m_uploadSlots = false;
