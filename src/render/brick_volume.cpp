@@ -278,36 +278,19 @@ void QD_BrickValues::Clear()
     full = false;
 }
 
-bool QD_BrickValues::Contains(const LRV_Vec3i& p) const
+bool QD_BrickValues::StoreBrick(size_t n)
 {
-    for (int i = 0; i < 3; ++i)
-        if (p[i] < 0 || p[i] >= brickCount[i] * 8)
-            return false;
-    return true;
-}
-
-bool QD_BrickValues::Write(const LRV_Vec3i& p, int value)
-{
-    if (full || !Contains(p))
+    if (StoredBricks() >= std::min<int64_t>(limit, UINT32_MAX - 1)) {
+        full = true;
         return false;
-    const size_t n = size_t(p[0] >> 3) + size_t(brickCount[0]) * (size_t(p[1] >> 3) + size_t(brickCount[1]) * size_t(p[2] >> 3));
-    if (index[n] == 0) {
-        if (StoredBricks() >= std::min<int64_t>(limit, UINT32_MAX - 1)) {
-            full = true;
-            return false;
-        }
-        try {
-            data.resize(data.size() + 512, 0);
-        } catch (const std::bad_alloc&) {
-            full = true;
-            return false;
-        }
-        index[n] = uint32_t(StoredBricks());
     }
-    uint8_t& cell = data[size_t(index[n] - 1) * 512 + size_t((p[0] & 7) | (p[1] & 7) << 3 | (p[2] & 7) << 6)];
-    if (cell != 0)
+    try {
+        data.resize(data.size() + 512, 0);
+    } catch (const std::bad_alloc&) {
+        full = true;
         return false;
-    cell = uint8_t(value);
+    }
+    index[n] = uint32_t(StoredBricks());
     return true;
 }
 

@@ -134,13 +134,34 @@ struct QD_BrickValues {
     // Empties the grid for a volume of brickCount bricks.
     void Reset(const LRV_Vec3i& count, int64_t maxBricks);
     void Clear();
-    bool Contains(const LRV_Vec3i& p) const;
+    bool Contains(const LRV_Vec3i& p) const
+    {
+        return unsigned(p[0]) < unsigned(brickCount[0]) * 8u && unsigned(p[1]) < unsigned(brickCount[1]) * 8u &&
+               unsigned(p[2]) < unsigned(brickCount[2]) * 8u;
+    }
     // Writes value (non-zero) at p when that cell is empty; false when it
     // held a value, lies outside the volume or the grid is full.
-    bool Write(const LRV_Vec3i& p, int value);
+    bool Write(const LRV_Vec3i& p, int value)
+    {
+        if (full || !Contains(p))
+            return false;
+        const size_t n = size_t(p[0] >> 3) +
+                         size_t(brickCount[0]) * (size_t(p[1] >> 3) + size_t(brickCount[1]) * size_t(p[2] >> 3));
+        if (index[n] == 0 && !StoreBrick(n))
+            return false;
+        uint8_t& cell = data[size_t(index[n] - 1) * 512 + size_t((p[0] & 7) | (p[1] & 7) << 3 | (p[2] & 7) << 6)];
+        if (cell != 0)
+            return false;
+        cell = uint8_t(value);
+        return true;
+    }
     // The 512 values of brick number n (x fastest), null for a brick without voxels.
     const uint8_t* Brick(size_t n) const { return index[n] ? &data[size_t(index[n] - 1) * 512] : nullptr; }
     int64_t StoredBricks() const { return int64_t(data.size() / 512); }
+
+private:
+    // Gives brick n its 512 bytes; false (and full) past the limit.
+    bool StoreBrick(size_t n);
 };
 
 // The brick numbers (x fastest) whose values differ between two grids of the

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <new>
 #include <tuple>
 
@@ -513,7 +514,8 @@ bool QD_PT_Scene::FinishRefresh()
             RefreshFaces(changed);
     }
     m_refreshed = std::move(changed);
-    m_lastValues.Clear();
+    // The old values are kept only for their memory, which the next refresh
+    // fills again.
     return true;
 }
 
@@ -626,25 +628,65 @@ void QD_PT_Scene::RefreshFaces(const std::vector<uint32_t>& changed)
         const LRV_Vec3i p = UnpackFace(f);
         return uint32_t((p[0] >> 3) + c[0] * ((p[1] >> 3) + c[1] * (p[2] >> 3)));
     };
-    std::vector<uint32_t> merged;
-    merged.reserve(faces.size() + added.size());
+    // Each affected brick's run in each bucket is replaced by its new faces.
+    // The list is edited in place: the kept stretches between the runs move
+    // by the sum of the size changes before them, those moving down first
+    // (ascending), then those moving up (descending), so that no stretch is
+    // overwritten before it has moved.
+    struct Splice {
+        size_t lo, hi;     // the old run
+        size_t from, count; // its new faces in `added`
+    };
+    std::vector<Splice> splices;
+    int64_t shift = 0;
     size_t next = 0;
     for (int bucket = 0; bucket < QD_FaceBuckets; ++bucket) {
-        auto cur = faces.begin() + (bucket > 0 ? faceCounts[bucket - 1] : 0);
-        const auto end = faces.begin() + faceCounts[bucket];
+        const auto first = faces.begin();
+        auto cur = first + (bucket > 0 ? faceCounts[bucket - 1] : 0);
+        const auto end = first + faceCounts[bucket];
         if (cur != end || (next < added.size() && added[next].bucket == bucket)) {
             for (uint32_t n : affected) {
                 const auto lo = std::partition_point(cur, end, [&](uint32_t f) { return brickOf(f) < n; });
-                merged.insert(merged.end(), cur, lo);
                 cur = std::partition_point(lo, end, [&](uint32_t f) { return brickOf(f) == n; });
-                for (; next < added.size() && added[next].bucket == bucket && added[next].brick == n; ++next)
-                    merged.push_back(added[next].face);
+                const size_t from = next;
+                for (; next < added.size() && added[next].bucket == bucket && added[next].brick == n; ++next) {
+                }
+                if (cur != lo || next != from) {
+                    splices.push_back({size_t(lo - first), size_t(cur - first), from, next - from});
+                    shift += int64_t(next - from) - int64_t(cur - lo);
+                }
             }
-            merged.insert(merged.end(), cur, end);
         }
-        faceOffsets[bucket] = int(merged.size());
+        faceOffsets[bucket] = int(faceCounts[bucket] + shift);
     }
-    faces.swap(merged);
+    const size_t oldSize = faces.size();
+    const size_t newSize = size_t(int64_t(oldSize) + shift);
+    if (newSize > oldSize) {
+        // Some room beyond, so that the next edits seldom move the list.
+        if (newSize > faces.capacity())
+            faces.reserve(newSize + newSize / 64);
+        faces.resize(newSize);
+    }
+    // Stretch k lies before splice k; the last one runs to the old end.
+    std::vector<int64_t> moves(splices.size() + 1, 0);
+    for (size_t k = 0; k < splices.size(); ++k)
+        moves[k + 1] = moves[k] + int64_t(splices[k].count) - int64_t(splices[k].hi - splices[k].lo);
+    auto moveStretch = [&](size_t k) {
+        const size_t start = k == 0 ? 0 : splices[k - 1].hi;
+        const size_t stop = k < splices.size() ? splices[k].lo : oldSize;
+        if (stop > start)
+            std::memmove(faces.data() + int64_t(start) + moves[k], faces.data() + start, (stop - start) * sizeof(uint32_t));
+    };
+    for (size_t k = 0; k <= splices.size(); ++k)
+        if (moves[k] < 0)
+            moveStretch(k);
+    for (size_t k = splices.size() + 1; k-- > 0;)
+        if (moves[k] > 0)
+            moveStretch(k);
+    for (size_t k = 0; k < splices.size(); ++k)
+        for (size_t i = 0; i < splices[k].count; ++i)
+            faces[size_t(int64_t(splices[k].lo) + moves[k]) + i] = added[splices[k].from + i].face;
+    faces.resize(newSize);
     std::copy(std::begin(faceOffsets), std::end(faceOffsets), std::begin(faceCounts));
 }
 

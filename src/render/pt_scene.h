@@ -170,7 +170,7 @@ private:
     int64_t m_builtBudget = -1;
     int m_builtMaxSide = -1;
     bool m_refreshing = false;
-    QD_BrickValues m_lastValues;
+    QD_BrickValues m_lastValues; // the values before the refresh; then spare memory
     std::vector<uint32_t> m_refreshed;
     // The refresh's uploads: dense voxel bricks, or sparse atlas bricks and
     // the slot texture.
