@@ -134,6 +134,7 @@ bool QD_PT_Scene::Resize(const QD_IntBox& box, int64_t sparseBudget, int maxText
 {
     m_built = false;
     m_refreshing = false;
+    m_refreshed.clear();
     values.Clear();
     m_lastValues.Clear();
     m_builtBudget = sparseBudget;

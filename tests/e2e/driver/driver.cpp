@@ -719,6 +719,18 @@ private:
                 return StepResult::Again;
             }
             std::printf("e2e: await %s\n", name.c_str());
+        } else if (w == "whole-scene-uploads" || w == "refresh") {
+            QD_PathTracer* t = app.m_env.m_pathTracer.get();
+            if (!t)
+                return Fail(step.line, "no path tracer"), StepResult::Failed;
+            if (w == "refresh") {
+                std::printf("e2e: refresh %s\n", t->scene->RefreshedBricks().empty() ? "no" : "yes");
+            } else {
+                // Scene uploads from here on build the whole volume (the
+                // reference the refresh is held to).
+                t->m_wholeSceneUploads = true;
+                std::printf("e2e: whole-scene-uploads\n");
+            }
         } else if (w == "samples") {
             const QD_PathTracer* t = app.m_env.m_pathTracer.get();
             if (!t)

@@ -100,6 +100,11 @@
 //   await <name>            waits, tick by tick, until the running render
 //                           action is the named one ("none": none runs);
 //                           prints "e2e: await <name>"
+//   whole-scene-uploads     later scene uploads of the path tracer build the
+//                           whole volume; prints "e2e: whole-scene-uploads"
+//   refresh                 prints "e2e: refresh yes" when the path tracer's
+//                           last scene upload rebuilt changed bricks only
+//                           (and some), else "e2e: refresh no"
 //   samples                 prints "e2e: samples <a> <b>": the samples in the
 //                           path tracer's accumulation and bloom pictures
 //   edit <n>                n counted, undoable edits as the object brush
