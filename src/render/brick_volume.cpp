@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include <omp.h>
 
@@ -467,4 +468,76 @@ void ForkSpreadBrickSizes(QD_BrickVolume& v, int threads)
 void ForkCollapseSparseBricks(QD_SparseBrickGrid& g, int threads)
 {
     ForkLayers(g.brickCount[2], threads, [&g](int z) { CollapseSparseBricks(g, z); });
+}
+
+// ---------------------------------------------------------------------------
+// Recording the values of a built volume
+
+namespace {
+
+// cellOf(b): the brick cell of b; cells(b): the grid and origin of an open
+// brick's voxels. Closed bricks of value 0 store nothing.
+template <typename CellOf, typename Cells>
+void RecordValues(QD_BrickValues& out, const LRV_Vec3i& count, int64_t limit, int threads, CellOf cellOf,
+                  Cells cells)
+{
+    out.Reset(count, limit);
+    auto stores = [](uint16_t c) { return CellSize(c) == 0 || CellValue(c) != 0; };
+    std::vector<int64_t> first(size_t(count[2]) + 1, 0);
+    ForkLayers(count[2], threads, [&](int z) {
+        int64_t n = 0;
+        for (int y = 0; y < count[1]; ++y)
+            for (int x = 0; x < count[0]; ++x)
+                n += stores(cellOf(LRV_Vec3i(x, y, z))) ? 1 : 0;
+        first[size_t(z) + 1] = n;
+    });
+    for (size_t z = 1; z < first.size(); ++z)
+        first[z] += first[z - 1];
+    const int64_t total = first.back();
+    if (total > std::min<int64_t>(limit, UINT32_MAX - 1)) {
+        out.full = true;
+        return;
+    }
+    try {
+        out.data.resize(size_t(total) * 512);
+    } catch (const std::bad_alloc&) {
+        out.full = true;
+        return;
+    }
+    ForkLayers(count[2], threads, [&](int z) {
+        int64_t n = first[size_t(z)];
+        for (int y = 0; y < count[1]; ++y)
+            for (int x = 0; x < count[0]; ++x) {
+                const LRV_Vec3i b(x, y, z);
+                const uint16_t c = cellOf(b);
+                if (!stores(c))
+                    continue;
+                out.index[size_t(x) + size_t(count[0]) * (size_t(y) + size_t(count[1]) * size_t(z))] = uint32_t(n + 1);
+                uint8_t* to = &out.data[size_t(n++) * 512];
+                if (CellSize(c) != 0) {
+                    std::memset(to, CellValue(c), 512);
+                    continue;
+                }
+                const auto [grid, o] = cells(b);
+                for (int k = 0; k < 512; ++k)
+                    to[k] = uint8_t(CellValue(grid->At(o[0] + (k & 7), o[1] + (k >> 3 & 7), o[2] + (k >> 6))));
+            }
+    });
+}
+
+} // namespace
+
+void RecordDenseValues(const QD_BrickVolume& v, QD_BrickValues& values, int threads)
+{
+    const LRV_Vec3i& c = v.brickCount;
+    RecordValues(
+        values, c, int64_t(c[0]) * c[1] * c[2], threads, [&v](const LRV_Vec3i& b) { return v.bricks.At(b[0], b[1], b[2]); },
+        [&v](const LRV_Vec3i& b) { return std::make_pair(&v.voxels, b * 8); });
+}
+
+void RecordSparseValues(const QD_SparseBrickGrid& g, QD_BrickValues& values, int threads)
+{
+    RecordValues(
+        values, g.brickCount, g.capacity, threads, [&g](const LRV_Vec3i& b) { return g.coarse.At(b[0], b[1], b[2]); },
+        [&g](const LRV_Vec3i& b) { return std::make_pair(&g.pool, g.AtlasOrigin(b)); });
 }

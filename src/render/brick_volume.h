@@ -164,6 +164,12 @@ private:
     bool StoreBrick(size_t n);
 };
 
+// Records the values of a built volume brick by brick in `values`, with a
+// limit of every brick (dense) or the pool's capacity (sparse), over an
+// OpenMP team of `threads` threads (0: the default team).
+void RecordDenseValues(const QD_BrickVolume& v, QD_BrickValues& values, int threads = 0);
+void RecordSparseValues(const QD_SparseBrickGrid& g, QD_BrickValues& values, int threads = 0);
+
 // The brick numbers (x fastest) whose values differ between two grids of the
 // same brick count, ascending.
 std::vector<uint32_t> ChangedBricks(const QD_BrickValues& before, const QD_BrickValues& after);

@@ -135,8 +135,9 @@ bool QD_PT_Scene::Resize(const QD_IntBox& box, int64_t sparseBudget, int maxText
     m_built = false;
     m_refreshing = false;
     m_refreshed.clear();
-    values.Clear();
-    m_lastValues.Clear();
+    // The value bricks describe no volume until the build records them
+    // (their memory is kept for that).
+    values.full = true;
     m_builtBudget = sparseBudget;
     m_builtMaxSide = maxTextureSide;
     if (box.IsEmpty())
@@ -201,13 +202,6 @@ bool QD_PT_Scene::Resize(const QD_IntBox& box, int64_t sparseBudget, int maxText
     std::fill(std::begin(faceCounts), std::end(faceCounts), 0);
     std::fill(std::begin(faceOffsets), std::end(faceOffsets), 0);
     std::vector<uint32_t>().swap(faces);
-    if (RefreshableKind()) {
-        const LRV_Vec3i bricks = BrickCount(size);
-        // A sparse build that stores more bricks than the pool holds drops
-        // some, and is not refreshed.
-        values.Reset(bricks, sparse ? int64_t(sparseGrid.capacity)
-                                    : int64_t(bricks[0]) * int64_t(bricks[1]) * int64_t(bricks[2]));
-    }
     return true;
 }
 
@@ -215,7 +209,6 @@ bool QD_PT_Scene::AddModel(const QD_Model& model, const QD_Transform& transform)
 {
     const QD_AxisSigns as = QD_Transform::GetAxisSigns(transform);
     const bool cornerKind = !cube && (kind == kPrimClay || kind == kPrimMarchingCubes);
-    const bool record = RefreshableKind();
     for (int n = 0; n < model.voxels.count; ++n) {
         const uint32_t v = model.voxels.data[n];
         const int colour = VoxelColour(v);
@@ -255,11 +248,8 @@ bool QD_PT_Scene::AddModel(const QD_Model& model, const QD_Transform& transform)
         } else {
             wrote = dense.SetVoxel(p, colour);
         }
-        if (wrote) {
+        if (wrote)
             ++histogram[colour];
-            if (record)
-                values.Write(p, colour);
-        }
     }
     if (m_refreshing)
         return !values.full;
@@ -300,6 +290,13 @@ void QD_PT_Scene::Build()
 
     if (cube)
         CollectFaces();
+    if (RefreshableKind()) {
+        // A sparse build that dropped bricks is not refreshed.
+        if (sparse && sparseGrid.overflow == 0)
+            RecordSparseValues(sparseGrid, values, threads);
+        else if (!sparse)
+            RecordDenseValues(dense, values, threads);
+    }
     m_built = true;
     m_builtKind = kind;
     m_builtSparse = sparse;
