@@ -67,7 +67,9 @@ public:
     int faceCounts[QD_FaceBuckets] = {};
     int faceOffsets[QD_FaceBuckets] = {};
     std::vector<uint32_t> faces;
-    // The value bytes written, brick by brick: what the next refresh compares.
+    // The values of the volume brick by brick, recorded at the end of a
+    // build (cubes, spheres, cylinders, sparse) and written by AddModel while
+    // refreshing: what a refresh compares with.
     QD_BrickValues values;
     R_Texture volumeTexture; // GL_RG8: low byte in red, size byte in green
     R_Texture slotTexture;   // GL_RGBA8, sparse only
@@ -113,15 +115,16 @@ public:
     // pool slots of a sparse volume may be handed out in another order).
     // BeginRefresh starts one when the last build allows it: the same world
     // box, layout, primitive kind (cubes, spheres or cylinders) and limits,
-    // built and uploaded, nothing dropped, host grids kept. AddModel then
-    // writes only the value bricks.
+    // built with nothing dropped, host grids kept. AddModel then writes only
+    // the value bricks.
     bool BeginRefresh(const QD_IntBox& box, int64_t sparseBudget, int maxTextureSide);
     // Finds the changed bricks and rebuilds them, the pyramid around them,
     // the histogram and the face lists. False, with the host structures as
     // they were, when the new values do not fit or the change is too large
     // to gain anything (a whole build is then due).
     bool FinishRefresh();
-    // The GL part of a refresh: only the changed parts of the textures.
+    // The GL part of a refresh: only the changed parts of the textures (all
+    // of them when they were never sent, or the pool grew past the layers sent).
     void UploadChanges();
     // Bricks rebuilt by the last refresh (brick numbers, x fastest).
     const std::vector<uint32_t>& RefreshedBricks() const { return m_refreshed; }
