@@ -7,14 +7,21 @@
 // refresh 0 the edited model is built whole into the volume kept from the
 // build before it, with refresh 1 that build is refreshed (the values written
 // again, compared brick by brick, and only the changed bricks rebuilt).
-// Items are voxels per second.
+// "enter render" is the same through the tracer's scene upload, GL included
+// (dense and sparse textures on the GL driver at hand; needs a display):
+// whole 1 with every upload building the whole volume, whole 0 as the
+// program does. Items are voxels per second.
 
 #include <benchmark/benchmark.h>
 
 #include <memory>
 
+#include "gl_session.h"
+#include "render/path_tracer.h"
 #include "render_scenes.h"
 #include "render/pt_scene.h"
+#include "scene/node.h"
+#include "scene/scene.h"
 #include "scene/transform.h"
 #include "voxel_common.h"
 
@@ -131,6 +138,47 @@ void BM_BrickGridAfterStamp(benchmark::State& state)
     state.counters["bricks"] = double(s.RefreshedBricks().size());
 }
 
+// One shape node holding the model, standing on the ground.
+std::shared_ptr<QD_Scene> SceneOf(const std::shared_ptr<QD_ShapeModel>& model)
+{
+    auto scene = std::make_shared<QD_Scene>();
+    scene->NewRoot();
+    auto group = AsGroupNode(scene->root->child);
+    QD_Transform t;
+    t.t[2] = kSide / 2;
+    group->SetChildren({MakeXformNode(t, std::make_shared<QD_ShapeNode>(model))});
+    group->UpdateBounds(false);
+    return scene;
+}
+
+void BM_EnterRenderAfterStamp(benchmark::State& state)
+{
+    if (!BenchGL().ok)
+        return state.SkipWithError("no GL context (no display)");
+    const int which = int(state.range(0));
+    const bool sparse = state.range(1) != 0;
+    const bool whole = state.range(2) != 0;
+    static const std::shared_ptr<QD_Scene> before[2] = {
+        SceneOf(std::make_shared<QD_ShapeModel>(Model(kShell))),
+        SceneOf(std::make_shared<QD_ShapeModel>(Model(kHalfNoise)))};
+    const std::shared_ptr<QD_Scene> after = SceneOf(Stamped(which));
+    const QD_Scene* first = before[which == kShell ? 0 : 1].get();
+    const QD_VolumeBudget budget{256, 256};
+    QD_PathTracer tracer;
+    tracer.SetSparse(sparse);
+    tracer.m_wholeSceneUploads = whole;
+    for (auto _ : state) {
+        state.PauseTiming();
+        tracer.UploadScene(first, budget);
+        glFinish();
+        state.ResumeTiming();
+        tracer.UploadScene(after.get(), budget);
+        glFinish();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kSide * kSide * kSide);
+    state.counters["bricks"] = double(tracer.scene->RefreshedBricks().size());
+}
+
 } // namespace
 
 BENCHMARK(BM_BrickGridBuild)
@@ -146,5 +194,10 @@ BENCHMARK(BM_BrickGridFinish)
 BENCHMARK(BM_BrickGridAfterStamp)
     ->ArgNames({"model", "sparse", "threads", "refresh"})
     ->ArgsProduct({{kShell, kHalfNoise}, {0, 1}, {8}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_EnterRenderAfterStamp)
+    ->ArgNames({"model", "sparse", "whole"})
+    ->ArgsProduct({{kShell, kHalfNoise}, {0, 1}, {1, 0}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
