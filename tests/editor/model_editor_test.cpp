@@ -336,10 +336,10 @@ protected:
         ASSERT_TRUE(env->ExecuteCommand(stroke, ""));
     }
 
-    std::vector<Outcome> Run(const std::vector<Step>& steps, bool whole)
+    // Opens a model holding one block of mixed colours at 5..9 of the edit
+    // volume (the quarter turn takes model y to edit -x).
+    std::shared_ptr<QD_XformNode> OpenBlock()
     {
-        // One block of mixed colours at 5..9 of the edit volume (the quarter
-        // turn takes model y to edit -x).
         const bool turned = GetParam();
         auto model = MakeModel(kSize, {});
         for (int z = 5; z < 10; ++z)
@@ -347,7 +347,12 @@ protected:
                 for (int x = 5; x < 10; ++x)
                     if ((x + 2 * y + 3 * z) % 5 != 0)
                         model->voxels.Push(PackVoxel(x, turned ? kSize[1] - 1 - y : y, z, 1 + (x * y + z) % 6));
-        auto node = OpenShape(model, turned ? QuarterTurnZ() : QD_Transform());
+        return OpenShape(model, turned ? QuarterTurnZ() : QD_Transform());
+    }
+
+    std::vector<Outcome> Run(const std::vector<Step>& steps, bool whole)
+    {
+        auto node = OpenBlock();
         Editor().m_wholeVolumeEdits = whole;
         std::vector<Outcome> out;
         for (size_t i = 0; i < steps.size(); ++i) {
@@ -431,6 +436,33 @@ TEST_P(PartialCommitTest, EditsUndoAndRedoGiveTheWholeVolumePathsModelAndFile)
     // The steps change the model: the checks do not all see one file.
     EXPECT_NE(whole.front().voxels, whole[3].voxels); // emptied
     EXPECT_TRUE(whole[3].voxels.empty());
+}
+
+// Undo and redo of an edit still pending put the snapshots back without
+// building the model of the edit first: the restore would replace it.
+TEST_P(PartialCommitTest, UndoAndRedoOfAPendingEditBuildNoModel)
+{
+    auto node = OpenBlock();
+    const auto before = ShapeOf(node).model;
+    const LRV_Vec3i cell(6, 6, 6);
+    const int was = Editor().m_base.Get(cell);
+    ASSERT_NE(was, 3);
+    StampBase(QD_IntBox(cell, LRV_Vec3i(8, 8, 8)), 3);
+    ASSERT_TRUE(Editor().IsPending());
+    ASSERT_FALSE(Editor().m_committed);
+    ASSERT_TRUE(env->m_history.Undo());
+    EXPECT_FALSE(Editor().m_committed);
+    EXPECT_FALSE(Editor().IsPending());
+    EXPECT_EQ(ShapeOf(node).model, before);
+    EXPECT_EQ(Editor().m_base.Get(cell), was);
+    ASSERT_TRUE(env->m_history.Redo());
+    EXPECT_FALSE(Editor().m_committed);
+    EXPECT_TRUE(Editor().IsPending());
+    EXPECT_EQ(Editor().m_base.Get(cell), 3);
+    // The edit reaches the node when something needs it there.
+    Doc().CommitEditor();
+    EXPECT_NE(ShapeOf(node).model, before);
+    EXPECT_EQ(Editor().m_committed, ShapeOf(node).model);
 }
 
 INSTANTIATE_TEST_SUITE_P(Orientations, PartialCommitTest, ::testing::Values(false, true),
