@@ -95,63 +95,66 @@ void BM_BrushClick(benchmark::State& state, VoxelScene kind)
 BENCHMARK_CAPTURE(BM_BrushClick, shell, VoxelScene::SphereShell)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_BrushClick, noise, VoxelScene::Noise)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Undo then redo of one click, with the layer upload and coarse grid after each.
-void BM_ClickUndoRedo(benchmark::State& state, VoxelScene kind)
+// The model of that kind opened and clicked once with the brush (an erase):
+// false (the benchmark skipped) without a GL context or a recorded step.
+bool OpenAndClickOnce(benchmark::State& state, VoxelScene kind, QD_SculptBrush& brush)
 {
     if (!OpenForClicks(state, kind))
-        return;
+        return false;
     QD_Env& env = *Editor().env;
-    QD_SculptBrush brush(1);
     brush.m_env = &env;
     Click(brush, 2);
     if (env.m_history.undo.empty()) {
         state.SkipWithError("the click recorded no step");
-        return;
+        return false;
     }
-    QD_ModelRenderer& r = *env.m_modelRenderer;
+    return true;
+}
+
+// An undo or a redo, with the layer upload and coarse grid after it.
+void StepHistory(bool redo)
+{
+    QD_Env& env = *Editor().env;
+    redo ? env.m_history.Redo() : env.m_history.Undo();
+    env.m_modelRenderer->m_baseNode.Update();
+    env.m_modelRenderer->m_distanceNode.Update();
+}
+
+// Undo then redo of one click.
+void BM_ClickUndoRedo(benchmark::State& state, VoxelScene kind)
+{
+    QD_SculptBrush brush(1);
+    if (!OpenAndClickOnce(state, kind, brush))
+        return;
     for (auto _ : state) {
-        env.m_history.Undo();
-        r.m_baseNode.Update();
-        r.m_distanceNode.Update();
-        env.m_history.Redo();
-        r.m_baseNode.Update();
-        r.m_distanceNode.Update();
+        StepHistory(false);
+        StepHistory(true);
         glFinish();
     }
 }
 BENCHMARK_CAPTURE(BM_ClickUndoRedo, shell, VoxelScene::SphereShell)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_ClickUndoRedo, noise, VoxelScene::Noise)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The undo alone and the redo alone (the other step untimed), each with the
-// layer upload and coarse grid after it.
+// The undo alone and the redo alone (the other step untimed).
 void BM_ClickUndoOrRedo(benchmark::State& state, VoxelScene kind, bool redo)
 {
-    if (!OpenForClicks(state, kind))
-        return;
-    QD_Env& env = *Editor().env;
     QD_SculptBrush brush(1);
-    brush.m_env = &env;
-    Click(brush, 2);
-    if (env.m_history.undo.empty()) {
-        state.SkipWithError("the click recorded no step");
+    if (!OpenAndClickOnce(state, kind, brush))
         return;
-    }
-    QD_ModelRenderer& r = *env.m_modelRenderer;
-    const auto step = [&](bool forward) {
-        forward ? env.m_history.Redo() : env.m_history.Undo();
-        r.m_baseNode.Update();
-        r.m_distanceNode.Update();
-        glFinish();
-    };
     for (auto _ : state) {
         state.PauseTiming();
-        if (redo)
-            step(false);
+        if (redo) {
+            StepHistory(false);
+            glFinish();
+        }
         state.ResumeTiming();
-        step(redo);
+        StepHistory(redo);
+        glFinish();
         state.PauseTiming();
-        if (!redo)
-            step(true);
+        if (!redo) {
+            StepHistory(true);
+            glFinish();
+        }
         state.ResumeTiming();
     }
 }

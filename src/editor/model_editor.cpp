@@ -438,24 +438,28 @@ void QD_ModelEditor::Commit()
     m_model = model;
 }
 
+void QD_ModelEditor::ComposeCells(size_t first, size_t count, uint8_t* out) const
+{
+    if (!m_selection.isEmpty)
+        std::copy_n(m_selection.cells.data() + first, count, out);
+    else if (!m_base.isEmpty)
+        std::copy_n(m_base.cells.data() + first, count, out);
+    else
+        std::fill_n(out, count, uint8_t(0));
+    if (!m_base.isEmpty && !m_selection.isEmpty) {
+        const uint8_t* base = m_base.cells.data() + first;
+        for (size_t i = 0; i < count; ++i)
+            if (out[i] == 0)
+                out[i] = base[i];
+    }
+}
+
 std::shared_ptr<QD_ShapeModel> QD_ModelEditor::BuildShapeModel(PlaneIndex* index)
 {
     auto model = std::make_shared<QD_ShapeModel>(m_size);
     if (!m_base.isEmpty || !m_selection.isEmpty) {
         m_composeVolume.Resize(m_size);
-        m_composeVolume.Clear();
-        std::vector<uint8_t>& out = m_composeVolume.cells;
-        if (!m_selection.isEmpty)
-            std::copy(m_selection.cells.begin(), m_selection.cells.end(), out.begin());
-        if (!m_base.isEmpty) {
-            if (m_selection.isEmpty) {
-                std::copy(m_base.cells.begin(), m_base.cells.end(), out.begin());
-            } else {
-                for (size_t i = 0; i < out.size(); ++i)
-                    if (out[i] == 0)
-                        out[i] = m_base.cells[i];
-            }
-        }
+        ComposeCells(0, m_composeVolume.cells.size(), m_composeVolume.cells.data());
         m_composeVolume.ToVoxelList(model->voxels);
     }
     int back[9];
@@ -489,13 +493,7 @@ std::shared_ptr<QD_ShapeModel> QD_ModelEditor::BuildChangedModel(int z0, int z1,
     {
         QD_Volume planesOf(LRV_Vec3i(m_size[0], m_size[1], z1 - z0));
         const size_t plane = size_t(m_size[0]) * size_t(m_size[1]);
-        const size_t first = plane * size_t(z0), n = plane * size_t(z1 - z0);
-        if (!m_selection.isEmpty)
-            std::copy_n(m_selection.cells.begin() + first, n, planesOf.cells.begin());
-        if (!m_base.isEmpty)
-            for (size_t i = 0; i < n; ++i)
-                if (planesOf.cells[i] == 0)
-                    planesOf.cells[i] = m_base.cells[first + i];
+        ComposeCells(plane * size_t(z0), plane * size_t(z1 - z0), planesOf.cells.data());
         planesOf.ToVoxelList(middle.voxels);
         for (uint32_t& v : middle.voxels)
             v = PackVoxel(VoxelX(v), VoxelY(v), VoxelZ(v) + z0, VoxelColour(v));

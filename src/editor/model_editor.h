@@ -209,6 +209,9 @@ private:
     // planes [z0, z1) copied, the planes inside listed again; null when the
     // plane index does not fit that model.
     std::shared_ptr<QD_ShapeModel> BuildChangedModel(int z0, int z1, PlaneIndex& index);
+    // Cells [first, first + count) of both layers as one (a selected voxel
+    // wins) into out.
+    void ComposeCells(size_t first, size_t count, uint8_t* out) const;
     // The bounds (model cells, max exclusive) of the voxels an index counts.
     QD_IntBox IndexedBounds(const PlaneIndex& index) const;
     void MoveInto(QD_Volume& from, QD_Volume& to, bool overwrite);
