@@ -512,6 +512,8 @@ std::shared_ptr<QD_ShapeModel> QD_ModelEditor::BuildChangedModel(int z0, int z1,
     }
 
     middle.Rotate(back);
+    if (middle.size != m_committed->size)
+        return nullptr;
     auto model = std::make_shared<QD_ShapeModel>(m_size);
     model->size = middle.size;
     const int32_t before = old.start[size_t(z0)], after = old.start[size_t(z1)];
