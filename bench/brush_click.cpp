@@ -4,7 +4,8 @@
 // release (blend into the layer, after snapshot) and the next redraw's data
 // (layer upload, coarse grid). Clicks alternate attach and erase at one
 // place on the surface, so each one changes the model. Also the undo and
-// redo of such a click. Needs a display (Xvfb in CI); skipped without one.
+// redo of such a click, and the commit of a click's edit into the node.
+// Needs a display (Xvfb in CI); skipped without one.
 
 #include <benchmark/benchmark.h>
 
@@ -94,31 +95,90 @@ void BM_BrushClick(benchmark::State& state, VoxelScene kind)
 BENCHMARK_CAPTURE(BM_BrushClick, shell, VoxelScene::SphereShell)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_BrushClick, noise, VoxelScene::Noise)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Undo then redo of one click, with the layer upload and coarse grid after each.
+// The model of that kind opened and clicked once with the brush (an erase):
+// false (the benchmark skipped) without a GL context or a recorded step.
+bool OpenAndClickOnce(benchmark::State& state, VoxelScene kind, QD_SculptBrush& brush)
+{
+    if (!OpenForClicks(state, kind))
+        return false;
+    QD_Env& env = *Editor().env;
+    brush.m_env = &env;
+    Click(brush, 2);
+    if (env.m_history.undo.empty()) {
+        state.SkipWithError("the click recorded no step");
+        return false;
+    }
+    return true;
+}
+
+// An undo or a redo, with the layer upload and coarse grid after it.
+void StepHistory(bool redo)
+{
+    QD_Env& env = *Editor().env;
+    redo ? env.m_history.Redo() : env.m_history.Undo();
+    env.m_modelRenderer->m_baseNode.Update();
+    env.m_modelRenderer->m_distanceNode.Update();
+}
+
+// Undo then redo of one click.
 void BM_ClickUndoRedo(benchmark::State& state, VoxelScene kind)
+{
+    QD_SculptBrush brush(1);
+    if (!OpenAndClickOnce(state, kind, brush))
+        return;
+    for (auto _ : state) {
+        StepHistory(false);
+        StepHistory(true);
+        glFinish();
+    }
+}
+BENCHMARK_CAPTURE(BM_ClickUndoRedo, shell, VoxelScene::SphereShell)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_ClickUndoRedo, noise, VoxelScene::Noise)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The undo alone and the redo alone (the other step untimed).
+void BM_ClickUndoOrRedo(benchmark::State& state, VoxelScene kind, bool redo)
+{
+    QD_SculptBrush brush(1);
+    if (!OpenAndClickOnce(state, kind, brush))
+        return;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (redo) {
+            StepHistory(false);
+            glFinish();
+        }
+        state.ResumeTiming();
+        StepHistory(redo);
+        glFinish();
+        state.PauseTiming();
+        if (!redo) {
+            StepHistory(true);
+            glFinish();
+        }
+        state.ResumeTiming();
+    }
+}
+BENCHMARK_CAPTURE(BM_ClickUndoOrRedo, undo_shell, VoxelScene::SphereShell, false)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_ClickUndoOrRedo, undo_noise, VoxelScene::Noise, false)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_ClickUndoOrRedo, redo_shell, VoxelScene::SphereShell, true)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_ClickUndoOrRedo, redo_noise, VoxelScene::Noise, true)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A click and the commit of its edit into the node's model (what saving or
+// leaving the model does after it), once the model has been committed.
+void BM_ClickCommit(benchmark::State& state, VoxelScene kind)
 {
     if (!OpenForClicks(state, kind))
         return;
     QD_Env& env = *Editor().env;
     QD_SculptBrush brush(1);
     brush.m_env = &env;
-    Click(brush, 2);
-    if (env.m_history.undo.empty()) {
-        state.SkipWithError("the click recorded no step");
-        return;
-    }
-    QD_ModelRenderer& r = *env.m_modelRenderer;
+    int n = 0;
     for (auto _ : state) {
-        env.m_history.Undo();
-        r.m_baseNode.Update();
-        r.m_distanceNode.Update();
-        env.m_history.Redo();
-        r.m_baseNode.Update();
-        r.m_distanceNode.Update();
-        glFinish();
+        Click(brush, (n++ & 1) ? 2 : 1);
+        env.m_document.CommitEditor();
     }
 }
-BENCHMARK_CAPTURE(BM_ClickUndoRedo, shell, VoxelScene::SphereShell)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_ClickUndoRedo, noise, VoxelScene::Noise)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_ClickCommit, shell, VoxelScene::SphereShell)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_ClickCommit, noise, VoxelScene::Noise)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -67,6 +67,55 @@ QD_IntBox RotatedCells(const int r[9], const LRV_Vec3i& s, const QD_IntBox& box)
     return out;
 }
 
+// True for a signed permutation matrix (row-major).
+bool IsSignedPermutation(const int r[9])
+{
+    for (int i = 0; i < 3; ++i) {
+        int row = 0, column = 0;
+        for (int j = 0; j < 3; ++j) {
+            if (r[3 * i + j] < -1 || r[3 * i + j] > 1 || r[3 * j + i] < -1 || r[3 * j + i] > 1)
+                return false;
+            row += std::abs(r[3 * i + j]);
+            column += std::abs(r[3 * j + i]);
+        }
+        if (row != 1 || column != 1)
+            return false;
+    }
+    return true;
+}
+
+// Where each plane's voxels start in a list of edit-cell voxels sorted by z
+// (planes + 1 entries), and each plane's bounds (edit cells, max exclusive).
+// A list out of that order leaves the index empty.
+void IndexPlanes(const LRV_Array<uint32_t>& voxels, int planes, QD_ModelEditor::PlaneIndex& index)
+{
+    index.start.assign(size_t(planes) + 1, 0);
+    index.bounds.assign(size_t(planes), QD_IntBox());
+    std::vector<LRV_Vec3i> lo(size_t(planes), LRV_Vec3i(INT_MAX, INT_MAX, INT_MAX));
+    std::vector<LRV_Vec3i> hi(size_t(planes), LRV_Vec3i(INT_MIN, INT_MIN, INT_MIN));
+    int last = 0;
+    for (const uint32_t v : voxels) {
+        const int z = VoxelZ(v);
+        if (z < last || z >= planes) {
+            index.start.clear();
+            index.bounds.clear();
+            return;
+        }
+        last = z;
+        ++index.start[size_t(z) + 1];
+        const int c[3] = {VoxelX(v), VoxelY(v), z};
+        for (int a = 0; a < 3; ++a) {
+            lo[size_t(z)][a] = std::min(lo[size_t(z)][a], c[a]);
+            hi[size_t(z)][a] = std::max(hi[size_t(z)][a], c[a]);
+        }
+    }
+    for (size_t z = 0; z < size_t(planes); ++z) {
+        index.start[z + 1] += index.start[z];
+        if (index.start[z + 1] > index.start[z])
+            index.bounds[z] = QD_IntBox(lo[z], hi[z] + LRV_Vec3i(1, 1, 1));
+    }
+}
+
 } // namespace
 
 QD_ModelEditor::QD_ModelEditor()
@@ -354,19 +403,34 @@ void QD_ModelEditor::Commit()
     ClearPending();
     if (!m_node || m_node->model != m_model)
         return;
-    std::shared_ptr<QD_ShapeModel> model = BuildShapeModel();
-    // The cells changed since the last commit, in the model's cells (as
-    // BuildShapeModel turns them), when it built the model being replaced
-    // from a list in the same order and only part of the volume changed.
+    // The cells changed since the last commit, in edit cells: the voxels
+    // outside them are those of the model that commit built, listed in the
+    // same order when the rotation is the same.
     const QD_IntBox changed = ClipToVolume(m_commitBox, m_size);
-    if (m_committed == m_model && std::equal(m_transform.r, m_transform.r + 9, m_committedRotation) &&
-        changed != QD_IntBox(LRV_Vec3i(0, 0, 0), m_size)) {
+    const QD_IntBox all(LRV_Vec3i(0, 0, 0), m_size);
+    const bool partial = m_committed && !m_wholeVolumeEdits &&
+                         std::equal(m_transform.r, m_transform.r + 9, m_committedRotation) && changed != all;
+    PlaneIndex index;
+    std::shared_ptr<QD_ShapeModel> model;
+    if (partial)
+        model = changed.IsEmpty() ? BuildChangedModel(0, 0, index)
+                                  : BuildChangedModel(changed.min[2], changed.max[2], index);
+    if (!model)
+        model = BuildShapeModel(&index);
+    if (!index.start.empty()) {
+        model->bounds = IndexedBounds(index);
+        model->boundsDirty = 0;
+    }
+    // The faces of that model (when it has them) are kept but for the
+    // slices the change reaches, in the model's cells.
+    if (partial) {
         int back[9];
         Transpose(m_transform.r, back);
-        model->AdoptFaces(m_model, changed.IsEmpty() ? QD_IntBox(LRV_Vec3i(0, 0, 0), LRV_Vec3i(1, 1, 1))
-                                                      : RotatedCells(back, m_size, changed));
+        model->AdoptFaces(m_committed, changed.IsEmpty() ? QD_IntBox(LRV_Vec3i(0, 0, 0), LRV_Vec3i(1, 1, 1))
+                                                          : RotatedCells(back, m_size, changed));
     }
     m_committed = model;
+    m_committedPlanes = std::move(index);
     std::copy(m_transform.r, m_transform.r + 9, m_committedRotation);
     m_commitBox = QD_IntBox();
     m_node->SetModel(model);
@@ -374,30 +438,108 @@ void QD_ModelEditor::Commit()
     m_model = model;
 }
 
-std::shared_ptr<QD_ShapeModel> QD_ModelEditor::BuildShapeModel()
+void QD_ModelEditor::ComposeCells(size_t first, size_t count, uint8_t* out) const
+{
+    if (!m_selection.isEmpty)
+        std::copy_n(m_selection.cells.data() + first, count, out);
+    else if (!m_base.isEmpty)
+        std::copy_n(m_base.cells.data() + first, count, out);
+    else
+        std::fill_n(out, count, uint8_t(0));
+    if (!m_base.isEmpty && !m_selection.isEmpty) {
+        const uint8_t* base = m_base.cells.data() + first;
+        for (size_t i = 0; i < count; ++i)
+            if (out[i] == 0)
+                out[i] = base[i];
+    }
+}
+
+std::shared_ptr<QD_ShapeModel> QD_ModelEditor::BuildShapeModel(PlaneIndex* index)
 {
     auto model = std::make_shared<QD_ShapeModel>(m_size);
     if (!m_base.isEmpty || !m_selection.isEmpty) {
         m_composeVolume.Resize(m_size);
-        m_composeVolume.Clear();
-        std::vector<uint8_t>& out = m_composeVolume.cells;
-        if (!m_selection.isEmpty)
-            std::copy(m_selection.cells.begin(), m_selection.cells.end(), out.begin());
-        if (!m_base.isEmpty) {
-            if (m_selection.isEmpty) {
-                std::copy(m_base.cells.begin(), m_base.cells.end(), out.begin());
-            } else {
-                for (size_t i = 0; i < out.size(); ++i)
-                    if (out[i] == 0)
-                        out[i] = m_base.cells[i];
-            }
-        }
+        ComposeCells(0, m_composeVolume.cells.size(), m_composeVolume.cells.data());
         m_composeVolume.ToVoxelList(model->voxels);
     }
     int back[9];
     Transpose(m_transform.r, back);
+    if (index) {
+        // Only a signed permutation keeps every voxel, in its place in the list.
+        index->start.clear();
+        index->bounds.clear();
+        if (IsSignedPermutation(back))
+            IndexPlanes(model->voxels, m_size[2], *index);
+    }
     model->Rotate(back);
     return model;
+}
+
+std::shared_ptr<QD_ShapeModel> QD_ModelEditor::BuildChangedModel(int z0, int z1, PlaneIndex& index)
+{
+    const PlaneIndex& old = m_committedPlanes;
+    const int planes = m_size[2];
+    const long long cells = (long long)m_size[0] * m_size[1] * m_size[2];
+    int back[9];
+    Transpose(m_transform.r, back);
+    if (!m_committed || int(old.start.size()) != planes + 1 || int(old.bounds.size()) != planes ||
+        old.start.back() != m_committed->voxels.count || !IsSignedPermutation(back) || m_base.size != m_size ||
+        m_selection.size != m_size || (long long)m_base.cells.size() != cells ||
+        (long long)m_selection.cells.size() != cells || z0 < 0 || z1 > planes || z0 > z1)
+        return nullptr;
+
+    // The planes of the change, listed as BuildShapeModel lists them.
+    QD_Model middle(m_size);
+    {
+        QD_Volume planesOf(LRV_Vec3i(m_size[0], m_size[1], z1 - z0));
+        const size_t plane = size_t(m_size[0]) * size_t(m_size[1]);
+        ComposeCells(plane * size_t(z0), plane * size_t(z1 - z0), planesOf.cells.data());
+        planesOf.ToVoxelList(middle.voxels);
+        for (uint32_t& v : middle.voxels)
+            v = PackVoxel(VoxelX(v), VoxelY(v), VoxelZ(v) + z0, VoxelColour(v));
+    }
+    PlaneIndex changed;
+    IndexPlanes(middle.voxels, planes, changed);
+    if (changed.start.empty())
+        return nullptr;
+
+    index.start.assign(size_t(planes) + 1, 0);
+    index.bounds.resize(size_t(planes));
+    for (size_t z = 0; z < size_t(planes); ++z) {
+        const PlaneIndex& from = int(z) >= z0 && int(z) < z1 ? changed : old;
+        index.start[z + 1] = index.start[z] + (from.start[z + 1] - from.start[z]);
+        index.bounds[z] = from.bounds[z];
+    }
+
+    middle.Rotate(back);
+    if (middle.size != m_committed->size)
+        return nullptr;
+    auto model = std::make_shared<QD_ShapeModel>(m_size);
+    model->size = middle.size;
+    const int32_t before = old.start[size_t(z0)], after = old.start[size_t(z1)];
+    const int32_t total = index.start.back();
+    model->voxels.ResizeForOverwrite(total);
+    const uint32_t* source = m_committed->voxels.data;
+    uint32_t* out = model->voxels.data;
+    if (total > 0) {
+        std::copy(source, source + before, out);
+        std::copy(middle.voxels.begin(), middle.voxels.end(), out + before);
+        std::copy(source + after, source + m_committed->voxels.count, out + before + middle.voxels.count);
+    }
+    return model;
+}
+
+QD_IntBox QD_ModelEditor::IndexedBounds(const PlaneIndex& index) const
+{
+    QD_IntBox box;
+    for (const QD_IntBox& b : index.bounds)
+        if (b.IsValid())
+            ExtendBox(box, b);
+    if (!box.IsValid())
+        return QD_IntBox();
+    int back[9];
+    Transpose(m_transform.r, back);
+    return RotatedCells(back, m_size, box);
 }
 
 QD_Transform QD_ModelEditor::GetTransform() const

@@ -19,6 +19,7 @@
 // it is a pull input of m_modelChanged, and FlushEditorLinks of the document
 // brings it up to date before every snapshot, which applies that edit.
 
+#include "base/array.h"
 #include "base/dg_node.h"
 #include "base/vec.h"
 #include "scene/int_box.h"
@@ -73,9 +74,12 @@ public:
     // Writes a pending edit into the open node as a new model; skipped (edit
     // dropped, editor clean) when the node shows another model by now.
     void Commit();
+    struct PlaneIndex;
     // A new model of the node's own orientation from both layers; a selected
-    // voxel wins over a base voxel in the same cell.
-    std::shared_ptr<QD_ShapeModel> BuildShapeModel();
+    // voxel wins over a base voxel in the same cell. Its list holds the
+    // voxels in edit-cell order (z outermost, x fastest), turned. Built from
+    // the whole volume; index, when given, receives the list's plane index.
+    std::shared_ptr<QD_ShapeModel> BuildShapeModel(PlaneIndex* index = nullptr);
     // Map from edit-volume cells to the open model's local space (centred).
     QD_Transform GetTransform() const;
     // box (max exclusive, in edit cells) becomes the edit volume, each axis
@@ -178,6 +182,17 @@ public:
     std::shared_ptr<QD_ShapeModel> m_committed;
     int m_committedRotation[9] = {};
     QD_IntBox m_commitBox = kEverywhere;
+    // The plane index of m_committed's list (empty when not known): where
+    // the voxels of each edit plane z start (one entry more than planes, the
+    // last the list's length) and the bounds of each plane's voxels (edit
+    // cells, max exclusive). With it the next commit copies the voxels of
+    // the planes outside the commit box from that model and lists again only
+    // the planes inside it.
+    struct PlaneIndex {
+        std::vector<int32_t> start;
+        std::vector<QD_IntBox> bounds;
+    };
+    PlaneIndex m_committedPlanes;
     std::vector<uint32_t> m_previewPlane; // 256 x 256 RGBA8 texels: the three axis-plane masks
     LRV_DGNode m_previewChanged;          // its onUpdate is the active brush's preview builder
 
@@ -190,6 +205,15 @@ private:
     // Puts a model's cells into a layer; only the slabs that differ from the
     // model the layer holds when both are in slab form. Then refreshed.
     void LoadLayer(int layer, const std::shared_ptr<QD_Model>& model);
+    // The model of the layers built from m_committed: its list outside edit
+    // planes [z0, z1) copied, the planes inside listed again; null when the
+    // plane index does not fit that model.
+    std::shared_ptr<QD_ShapeModel> BuildChangedModel(int z0, int z1, PlaneIndex& index);
+    // Cells [first, first + count) of both layers as one (a selected voxel
+    // wins) into out.
+    void ComposeCells(size_t first, size_t count, uint8_t* out) const;
+    // The bounds (model cells, max exclusive) of the voxels an index counts.
+    QD_IntBox IndexedBounds(const PlaneIndex& index) const;
     void MoveInto(QD_Volume& from, QD_Volume& to, bool overwrite);
     void MoveMasked(QD_Volume& mask, QD_Volume& from, QD_Volume& to, bool overwrite);
 };

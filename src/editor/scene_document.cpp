@@ -186,6 +186,13 @@ void QD_SceneDocument::SaveState(QD_DocumentState& out)
 bool QD_SceneDocument::RestoreState(const QD_DocumentState& state)
 {
     const bool result = m_frame == state.m_frame && SamePath(m_path, state.m_path);
+    // A pending edit of a node the snapshot holds is dropped rather than
+    // written into the node: the node gets the snapshot's model back and the
+    // editor the snapshot's state, so a commit here would be lost work.
+    if (m_editor && m_editor->IsPending() && m_editor->m_node &&
+        std::any_of(state.m_models.begin(), state.m_models.end(),
+                    [this](const QD_ShapeSnapshot& m) { return m.node == m_editor->m_node; }))
+        m_editor->ClearPending();
     m_path = state.m_path;
     SetFrame(state.m_frame, true);
     for (const QD_XformSnapshot& x : state.m_xforms) {

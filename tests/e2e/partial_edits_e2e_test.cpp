@@ -44,12 +44,43 @@ std::string Click(int x, int y, int z)
     return "stroke scene " + Top(x, y, z) + " " + Top(x, y, z);
 }
 
+// The strokes of the first case: attach, a drag, erase, paint, undo, redo.
+std::string Strokes()
+{
+    std::ostringstream s;
+    s << "run set b_type attach\nrun set b_mode vox\nrun set b_vox_size 5\n"
+      << Click(20, 20, 0) << "\n" << Click(140, 130, 0) << "\n"
+      << "stroke scene " << Top(30, 100, 0) << " " << Top(120, 110, 0) << "\n"
+      << "run set b_type erase\n" << Click(70, 70, 5) << "\n" << Click(21, 20, 2) << "\n"
+      << "run set b_type paint\nrun index 3\n"
+      << "stroke scene " << Top(62, 62, 5) << " " << Top(78, 62, 5) << "\n"
+      << "undo\nundo\nredo\n" << Click(100, 40, 0) << "\n";
+    return s.str();
+}
+
+// Strokes on the block and at the model's edges, undone and redone several
+// at a time, with a whole-model command among them that is undone too.
+std::string UndoAndRedoRuns()
+{
+    std::ostringstream s;
+    s << "run set b_type attach\nrun set b_mode vox\nrun set b_vox_size 3\n"
+      << Click(0, 0, 0) << "\n" << Click(159, 159, 0) << "\n" << Click(70, 70, 5) << "\n"
+      << "run set b_type erase\n" << Click(65, 65, 5) << "\n" << Click(159, 0, 0) << "\n"
+      << "undo\nundo\nundo\nredo\nredo\n"
+      << "run flip x\n"
+      << "run set b_type attach\nrun index 7\n" << Click(40, 120, 0) << "\n"
+      << "undo\nundo\nundo\nredo\n"
+      << "run set b_type paint\nrun index 2\n" << Click(150, 10, 0) << "\n"
+      << "undo\nredo\nundo\nundo\nredo\nredo\n";
+    return s.str();
+}
+
 // Runs the strokes (after "whole-volume-edits" when whole) and returns the
 // saved file's bytes.
-std::string SavedAfterStrokes(bool whole)
+std::string SavedAfterStrokes(const std::string& name, const std::string& strokes, bool whole)
 {
-    const std::string name = whole ? "partial_edits_whole" : "partial_edits_partial";
-    const fs::path dir = FreshTestDir(name);
+    const std::string folder = name + (whole ? "_whole" : "_partial");
+    const fs::path dir = FreshTestDir(folder);
     auto model = std::make_shared<QD_ShapeModel>(kSize);
     for (int z = 0; z < kSize[2]; ++z)
         for (int y = 0; y < kSize[1]; ++y)
@@ -61,30 +92,30 @@ std::string SavedAfterStrokes(bool whole)
     script << "setup copy " << (dir / "in.vox").string() << " vox/in.vox\nargs vox/in.vox\n"
            << "answer file vox/out.vox\nwait 3\n"
            << "camera-set scene _mode=orth; _angle=-90 0 0; _focus=0 0 0; _radius=400; _frustum=100\n"
-           << (whole ? "whole-volume-edits\n" : "") << "run index 1\n"
-           << "run set b_type attach\nrun set b_mode vox\nrun set b_vox_size 5\n"
-           << Click(20, 20, 0) << "\n" << Click(140, 130, 0) << "\n"
-           << "stroke scene " << Top(30, 100, 0) << " " << Top(120, 110, 0) << "\n"
-           << "run set b_type erase\n" << Click(70, 70, 5) << "\n" << Click(21, 20, 2) << "\n"
-           << "run set b_type paint\nrun index 3\n"
-           << "stroke scene " << Top(62, 62, 5) << " " << Top(78, 62, 5) << "\n"
-           << "undo\nundo\nredo\n" << Click(100, 40, 0) << "\nrun saveas\n";
+           << (whole ? "whole-volume-edits\n" : "") << "run index 1\n" << strokes << "run saveas\n";
     script.close();
-    const E2E_Outcome outcome = RunE2ECase(name, (dir / "case.txt").string());
+    const E2E_Outcome outcome = RunE2ECase(folder, (dir / "case.txt").string());
     EXPECT_EQ(outcome.status, 0);
     const std::string in = ReadFileBytes((dir / "in.vox").string());
     const std::string out = ReadFileBytes(outcome.folder + "vox/out.vox");
     EXPECT_FALSE(out.empty());
     EXPECT_NE(out, in) << "the strokes changed nothing";
     if (testing::Test::HasFailure())
-        std::cout << "---- output of " << name << " ----\n" << outcome.output;
+        std::cout << "---- output of " << folder << " ----\n" << outcome.output;
     return out;
 }
 
 TEST(PartialEditsE2E, SavedFileIsTheWholeVolumePathsFile)
 {
-    const std::string partial = SavedAfterStrokes(false);
-    const std::string whole = SavedAfterStrokes(true);
+    const std::string partial = SavedAfterStrokes("partial_edits", Strokes(), false);
+    const std::string whole = SavedAfterStrokes("partial_edits", Strokes(), true);
+    EXPECT_TRUE(partial == whole) << "sizes " << partial.size() << " and " << whole.size();
+}
+
+TEST(PartialEditsE2E, UndoAndRedoRunsSaveTheWholeVolumePathsFile)
+{
+    const std::string partial = SavedAfterStrokes("partial_undo", UndoAndRedoRuns(), false);
+    const std::string whole = SavedAfterStrokes("partial_undo", UndoAndRedoRuns(), true);
     EXPECT_TRUE(partial == whole) << "sizes " << partial.size() << " and " << whole.size();
 }
 

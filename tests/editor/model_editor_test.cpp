@@ -1,6 +1,11 @@
 #include "editor/model_editor.h"
 
 #include "editor_fixture.h"
+#include "fake_commands.h"
+
+#include "base/scratch_dir.h"
+#include "editor/command_bases.h"
+#include "editor/scene_file.h"
 
 #include <gtest/gtest.h>
 
@@ -287,6 +292,180 @@ TEST_P(CommitFacesTest, CommittedFacesMatchAWholeBuild)
 }
 
 INSTANTIATE_TEST_SUITE_P(Orientations, CommitFacesTest, ::testing::Values(false, true),
+                         [](const auto& info) { return std::string(info.param ? "turned" : "upright"); });
+
+} // namespace
+
+namespace {
+
+// A table of edits, undos and redos run twice, once with every change taken
+// as one of the whole volume and once on the changed cells: after each
+// checked step the node's model (voxels in list order, size, bounds) and the
+// saved file are the same both times. Commits happen where the program makes
+// them: on undo and redo of a pending edit, and when saving.
+class PartialCommitTest : public ModelEditorTest, public ::testing::WithParamInterface<bool> {
+protected:
+    // Wide enough for a plane per slab in the layers' snapshots.
+    static inline const LRV_Vec3i kSize{240, 200, 14};
+
+    struct Step {
+        enum Kind { Stamp, Undo, Redo, FillAll } kind;
+        QD_IntBox box; // edit cells, max exclusive (stamps)
+        int colour = 0;
+        bool check = true; // save and compare after it
+    };
+    struct Outcome {
+        LRV_Vec3i size;
+        std::vector<uint32_t> voxels;
+        std::string saved;
+    };
+
+    // The edit a brush makes: the snapshot, the cells of the box, the refresh
+    // of that box, the command handed to the history.
+    void StampBase(const QD_IntBox& box, int colour)
+    {
+        auto stroke = std::make_shared<QD_CMD_ModelEdit>();
+        Doc().SaveState(stroke->m_before);
+        QD_ModelEditor& e = Editor();
+        e.ResetLayerModel(QD_ModelEditor::kBaseLayer);
+        for (int z = box.min[2]; z < box.max[2]; ++z)
+            for (int y = box.min[1]; y < box.max[1]; ++y)
+                for (int x = box.min[0]; x < box.max[0]; ++x)
+                    e.m_base.Set(LRV_Vec3i(x, y, z), uint8_t(colour));
+        e.RefreshBaseLayer(box);
+        ASSERT_TRUE(env->ExecuteCommand(stroke, ""));
+    }
+
+    // Opens a model holding one block of mixed colours at 5..9 of the edit
+    // volume (the quarter turn takes model y to edit -x).
+    std::shared_ptr<QD_XformNode> OpenBlock()
+    {
+        const bool turned = GetParam();
+        auto model = MakeModel(kSize, {});
+        for (int z = 5; z < 10; ++z)
+            for (int y = 5; y < 10; ++y)
+                for (int x = 5; x < 10; ++x)
+                    if ((x + 2 * y + 3 * z) % 5 != 0)
+                        model->voxels.Push(PackVoxel(x, turned ? kSize[1] - 1 - y : y, z, 1 + (x * y + z) % 6));
+        return OpenShape(model, turned ? QuarterTurnZ() : QD_Transform());
+    }
+
+    std::vector<Outcome> Run(const std::vector<Step>& steps, bool whole)
+    {
+        auto node = OpenBlock();
+        Editor().m_wholeVolumeEdits = whole;
+        std::vector<Outcome> out;
+        for (size_t i = 0; i < steps.size(); ++i) {
+            SCOPED_TRACE(testing::Message() << (whole ? "whole" : "partial") << " step " << i);
+            const Step& s = steps[i];
+            switch (s.kind) {
+            case Step::Stamp:
+                StampBase(s.box, s.colour);
+                break;
+            case Step::Undo:
+                EXPECT_TRUE(env->m_history.Undo());
+                break;
+            case Step::Redo:
+                EXPECT_TRUE(env->m_history.Redo());
+                break;
+            case Step::FillAll:
+                EXPECT_TRUE(env->ExecuteCommand(std::make_shared<FakeFill>(), std::to_string(s.colour)));
+                break;
+            }
+            if (!s.check)
+                continue;
+            const std::string path = dir.File("step.vox");
+            EXPECT_TRUE(SaveVoxScene(*env, path, -1));
+            const QD_ShapeModel& m = *ShapeOf(node).model;
+            if (!m.boundsDirty)
+                EXPECT_EQ(m.bounds, m.GetBounds());
+            out.push_back({m.size, std::vector<uint32_t>(m.voxels.begin(), m.voxels.end()), ReadFileBytes(path)});
+        }
+        return out;
+    }
+
+    ScratchDir dir;
+};
+
+TEST_P(PartialCommitTest, EditsUndoAndRedoGiveTheWholeVolumePathsModelAndFile)
+{
+    using S = Step;
+    const LRV_Vec3i m = kSize;
+    const bool turned = GetParam();
+    const LRV_Vec3i e = turned ? LRV_Vec3i(m[1], m[0], m[2]) : m; // edit volume
+    auto box = [](int x0, int y0, int z0, int x1, int y1, int z1) {
+        return QD_IntBox(LRV_Vec3i(x0, y0, z0), LRV_Vec3i(x1, y1, z1));
+    };
+    const std::vector<Step> steps = {
+        {S::Stamp, box(6, 6, 6, 8, 8, 8), 3},                           // a stamp inside
+        {S::Stamp, box(6, 6, 9, 9, 9, 10), 0, false},                   // erase, committed by the undo
+        {S::Undo, {}, 0},
+        {S::Redo, {}, 0},
+        {S::Stamp, box(4, 4, 4, 11, 11, 11), 0},                        // empties the model
+        {S::Undo, {}, 0},
+        {S::Redo, {}, 0, false},
+        {S::Stamp, box(e[0] - 2, e[1] - 3, e[2] - 1, e[0], e[1], e[2]), 5}, // at the far edge, from empty
+        {S::Stamp, box(0, 0, 0, 2, 1, 3), 2},                           // at the near edge: grows the bounds
+        {S::Stamp, box(0, 7, 6, e[0], 8, 7), 4, false},                 // a row across the volume
+        {S::Undo, {}, 0, false},
+        {S::Undo, {}, 0},
+        {S::Undo, {}, 0},
+        {S::Undo, {}, 0, false},
+        {S::Redo, {}, 0, false},
+        {S::Redo, {}, 0},
+        {S::Redo, {}, 0, false},
+        {S::Redo, {}, 0},
+        {S::FillAll, {}, 6},                                            // a whole-model command
+        {S::Stamp, box(3, 3, 0, 5, 4, 2), 0, false},
+        {S::Undo, {}, 0},
+        {S::Undo, {}, 0},                                               // undoes the whole-model command
+        {S::Stamp, box(1, 1, e[2] - 2, 3, 2, e[2]), 1},
+        {S::Undo, {}, 0, false},
+        {S::Redo, {}, 0},
+    };
+    const std::vector<Outcome> whole = Run(steps, true);
+    const std::vector<Outcome> partial = Run(steps, false);
+    ASSERT_EQ(whole.size(), partial.size());
+    for (size_t i = 0; i < whole.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "check " << i);
+        EXPECT_EQ(partial[i].size, whole[i].size);
+        EXPECT_EQ(partial[i].voxels, whole[i].voxels);
+        EXPECT_FALSE(whole[i].saved.empty());
+        EXPECT_TRUE(partial[i].saved == whole[i].saved);
+    }
+    // The steps change the model: the checks do not all see one file.
+    EXPECT_NE(whole.front().voxels, whole[3].voxels); // emptied
+    EXPECT_TRUE(whole[3].voxels.empty());
+}
+
+// Undo and redo of an edit still pending put the snapshots back without
+// building the model of the edit first: the restore would replace it.
+TEST_P(PartialCommitTest, UndoAndRedoOfAPendingEditBuildNoModel)
+{
+    auto node = OpenBlock();
+    const auto before = ShapeOf(node).model;
+    const LRV_Vec3i cell(6, 6, 6);
+    const int was = Editor().m_base.Get(cell);
+    ASSERT_NE(was, 3);
+    StampBase(QD_IntBox(cell, LRV_Vec3i(8, 8, 8)), 3);
+    ASSERT_TRUE(Editor().IsPending());
+    ASSERT_FALSE(Editor().m_committed);
+    ASSERT_TRUE(env->m_history.Undo());
+    EXPECT_FALSE(Editor().m_committed);
+    EXPECT_FALSE(Editor().IsPending());
+    EXPECT_EQ(ShapeOf(node).model, before);
+    EXPECT_EQ(Editor().m_base.Get(cell), was);
+    ASSERT_TRUE(env->m_history.Redo());
+    EXPECT_FALSE(Editor().m_committed);
+    EXPECT_TRUE(Editor().IsPending());
+    EXPECT_EQ(Editor().m_base.Get(cell), 3);
+    // The edit reaches the node when something needs it there.
+    Doc().CommitEditor();
+    EXPECT_NE(ShapeOf(node).model, before);
+    EXPECT_EQ(Editor().m_committed, ShapeOf(node).model);
+}
+
+INSTANTIATE_TEST_SUITE_P(Orientations, PartialCommitTest, ::testing::Values(false, true),
                          [](const auto& info) { return std::string(info.param ? "turned" : "upright"); });
 
 } // namespace
