@@ -8,8 +8,10 @@
 #include "scene/palette_model.h"
 #include "scene/volume.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -41,24 +43,63 @@ int LeastAxis(const V3& from, const V3& to)
 
 const V3 kBlockCentre(0.5f, 0.5f, 0.5f);
 
+size_t VertexHash(const uint32_t bits[3], uint8_t colour)
+{
+    uint64_t h = (uint64_t(bits[0]) * 0x9E3779B97F4A7C15ull) ^ (uint64_t(bits[1]) * 0xC2B2AE3D27D4EB4Full) ^
+                 (uint64_t(bits[2]) * 0x165667B19E3779F9ull) ^ colour;
+    h ^= h >> 29;
+    h *= 0xBF58476D1CE4E5B9ull;
+    return size_t(h ^ (h >> 32));
+}
+
 } // namespace
 
-void QD_Plugin_MC::EmitVertex(const LRV_Vec3f& p, int colour)
+int32_t QD_Plugin_MC::VertexIndex(const LRV_Vec3f& p, int colour)
 {
-    if (m_counting) {
-        ++m_vertexCount;
-        return;
-    }
-    ++m_written;
     const V3 at(p[0] + m_cellOrigin[0], p[1] + m_cellOrigin[1], p[2] + m_cellOrigin[2]);
-    PrintVertex(*m_out, at, m_palette[colour & 255]);
+    // Positions are matched by their bits: corners computed alike in
+    // neighbouring blocks are the same floats, and no two different
+    // positions are ever joined.
+    uint32_t bits[3];
+    std::memcpy(bits, at.v, sizeof bits);
+    if (2 * (m_positions.size() + 1) > m_slots.size()) {
+        if (m_slots.size() >= size_t(INT_MAX)) {
+            m_tooLarge = true;
+            return -1;
+        }
+        std::vector<int32_t> grown(std::max<size_t>(1024, 2 * m_slots.size()), -1);
+        m_slots.swap(grown);
+        for (size_t i = 0; i < m_positions.size(); ++i) {
+            uint32_t b[3];
+            std::memcpy(b, m_positions[i].v, sizeof b);
+            size_t slot = VertexHash(b, m_colours[i]) & (m_slots.size() - 1);
+            while (m_slots[slot] >= 0)
+                slot = (slot + 1) & (m_slots.size() - 1);
+            m_slots[slot] = int32_t(i);
+        }
+    }
+    const uint8_t k = uint8_t(colour & 255);
+    size_t slot = VertexHash(bits, k) & (m_slots.size() - 1);
+    for (; m_slots[slot] >= 0; slot = (slot + 1) & (m_slots.size() - 1)) {
+        const int32_t i = m_slots[slot];
+        if (m_colours[size_t(i)] == k && std::memcmp(m_positions[size_t(i)].v, bits, sizeof bits) == 0)
+            return i;
+    }
+    const int32_t i = int32_t(m_positions.size());
+    m_slots[slot] = i;
+    m_positions.push_back(at);
+    m_colours.push_back(k);
+    return i;
 }
 
 void QD_Plugin_MC::EmitTriangle(int colour, const V3& a, const V3& b, const V3& c)
 {
-    EmitVertex(a, colour);
-    EmitVertex(b, colour);
-    EmitVertex(c, colour);
+    const int32_t ia = VertexIndex(a, colour), ib = VertexIndex(b, colour), ic = VertexIndex(c, colour);
+    if (ia < 0 || ib < 0 || ic < 0 || m_triangles.size() + 3 > size_t(INT_MAX)) {
+        m_tooLarge = true;
+        return;
+    }
+    m_triangles.insert(m_triangles.end(), {ia, ib, ic});
 }
 
 void QD_Plugin_MC::EmitQuad(int colour, const V3& a, const V3& b, const V3& c, const V3& d)
@@ -202,10 +243,13 @@ void QD_Plugin_MC::PolygoniseCell(const uint8_t samples[8])
 
 void QD_Plugin_MC::March(const QD_Volume& grid)
 {
+    m_positions.clear();
+    m_colours.clear();
+    m_triangles.clear();
+    m_slots.clear();
+    m_tooLarge = false;
     const LRV_Vec3i s = grid.size;
-    for (int z = 0; z + 1 < s[2]; ++z) {
-        if (!m_counting && !m_out->Ok())
-            return;
+    for (int z = 0; z + 1 < s[2] && !m_tooLarge; ++z) {
         for (int y = 0; y + 1 < s[1]; ++y)
             for (int x = 0; x + 1 < s[0]; ++x) {
                 uint8_t samples[8];
@@ -237,11 +281,11 @@ bool QD_Plugin_MC::ExportModel(const char* path, const char* options, const QD_P
     PrepareExport(options, *m, transform,
                   LRV_Vec3f(float(offset[0]) - 0.5f, float(offset[1]) - 0.5f, float(offset[2]) - 0.5f));
 
-    m_counting = true;
-    m_vertexCount = 0;
     March(grid);
-    if (m_vertexCount > INT_MAX) {
-        LogError("marching cubes mesh too large : %lld vertices", m_vertexCount);
+    m_vertexCount = (long long)m_positions.size();
+    const long long triangles = (long long)m_triangles.size() / 3;
+    if (m_tooLarge) {
+        LogError("marching cubes mesh too large : more than %d vertices or triangles", INT_MAX);
         return false;
     }
 
@@ -251,23 +295,21 @@ bool QD_Plugin_MC::ExportModel(const char* path, const char* options, const QD_P
     const std::string title = GetFileTitle(m->name);
     const bool ok = WriteExportFile(path, [&](FILE* file) {
         QD_TextOutput out(file);
-        PrintPlyHeader(out, m_vertexCount, m_vertexCount / 3, title.c_str());
-        m_out = &out;
-        m_counting = false;
-        m_palette = palette;
-        m_written = 0;
-        March(grid);
-        m_out = nullptr;
-        m_palette = nullptr;
-        if (!out.Ok() || m_written != m_vertexCount)
-            return false;
-        for (long long off = 0; off + 2 < m_vertexCount && out.Ok(); off += 3) {
-            if (Reversed())
-                out.Print("3 %lld %lld %lld\n", off + 2, off + 1, off);
-            else
-                out.Print("3 %lld %lld %lld\n", off, off + 1, off + 2);
+        PrintPlyHeader(out, m_vertexCount, triangles, title.c_str());
+        for (size_t i = 0; i < m_positions.size() && out.Ok(); ++i)
+            PrintVertex(out, m_positions[i], palette[m_colours[i]]);
+        const bool reversed = Reversed();
+        for (size_t t = 0; t + 2 < m_triangles.size() && out.Ok(); t += 3) {
+            const int32_t* v = &m_triangles[t];
+            out.Text("3 ").Integer(v[reversed ? 2 : 0]).Char(' ').Integer(v[1]).Char(' ');
+            out.Integer(v[reversed ? 0 : 2]).Char('\n');
         }
-        return out.Ok();
+        return out.Finish();
     });
+    // The mesh is not kept between exports.
+    std::vector<LRV_Vec3f>().swap(m_positions);
+    std::vector<uint8_t>().swap(m_colours);
+    std::vector<int32_t>().swap(m_triangles);
+    std::vector<int32_t>().swap(m_slots);
     return ok;
 }

@@ -22,7 +22,7 @@ struct SliceAxes {
 };
 
 // Unmerged: one quad per face, corners P, P + e(u), P + e(u) + e(v), P + e(v).
-bool WalkQuads(const QD_Volume& grid, int a, bool reversed, bool faces, long long& next, QD_ObjFaceSink& sink)
+bool WalkQuads(const QD_Volume& grid, int a, bool reversed, long long& next, QD_ObjFaceSink& sink)
 {
     const SliceAxes ax(a);
     const int step = ax.positive ? 1 : -1;
@@ -34,22 +34,19 @@ bool WalkQuads(const QD_Volume& grid, int a, bool reversed, bool faces, long lon
                 const int c = grid.Get(cell);
                 if (c == 0 || grid.Get(ax.Cell(i + step, k, j)) != 0)
                     continue;
-                if (faces) {
-                    const long long n = next;
-                    const long long quad[4] = {q ? n : n + 3, q ? n + 1 : n + 2, q ? n + 2 : n + 1, q ? n + 3 : n};
-                    if (!sink.Face(a, c, 4, quad))
+                const LRV_Vec3i p = ax.Cell(i + ax.positive, k, j);
+                LRV_Vec3i corner[4] = {p, p, p, p};
+                corner[1][ax.u] += 1;
+                corner[2][ax.u] += 1;
+                corner[2][ax.v] += 1;
+                corner[3][ax.v] += 1;
+                for (const LRV_Vec3i& x : corner)
+                    if (!sink.Vertex(x))
                         return false;
-                } else {
-                    const LRV_Vec3i p = ax.Cell(i + ax.positive, k, j);
-                    LRV_Vec3i corner[4] = {p, p, p, p};
-                    corner[1][ax.u] += 1;
-                    corner[2][ax.u] += 1;
-                    corner[2][ax.v] += 1;
-                    corner[3][ax.v] += 1;
-                    for (const LRV_Vec3i& x : corner)
-                        if (!sink.Vertex(x))
-                            return false;
-                }
+                const long long n = next;
+                const long long quad[4] = {q ? n : n + 3, q ? n + 1 : n + 2, q ? n + 2 : n + 1, q ? n + 3 : n};
+                if (!sink.Face(a, c, 4, quad))
+                    return false;
                 next += 4;
             }
     return true;
@@ -168,7 +165,7 @@ private:
     std::vector<std::pair<int, int>> m_edges, m_added;
 };
 
-bool WalkMerged(const QD_Volume& grid, int a, bool reversed, bool faces, long long& next, QD_ObjFaceSink& sink)
+bool WalkMerged(const QD_Volume& grid, int a, bool reversed, long long& next, QD_ObjFaceSink& sink)
 {
     const SliceAxes ax(a);
     const bool q = (ax.positive != 0) != reversed;
@@ -179,18 +176,15 @@ bool WalkMerged(const QD_Volume& grid, int a, bool reversed, bool faces, long lo
         if (points.size() < 3)
             continue;
         const long long n = next;
-        if (faces) {
-            const bool ok = slice.Sweep([&](int colour, int k, int p, int r) {
-                const long long tri[3] = {q ? n + p : n + k, n + r, q ? n + k : n + p};
-                return sink.Face(a, colour, 3, tri);
-            });
-            if (!ok)
+        for (const LRV_Vec2i& point : points)
+            if (!sink.Vertex(ax.Cell(i + ax.positive, point[0], point[1])))
                 return false;
-        } else {
-            for (const LRV_Vec2i& point : points)
-                if (!sink.Vertex(ax.Cell(i + ax.positive, point[0], point[1])))
-                    return false;
-        }
+        const bool ok = slice.Sweep([&](int colour, int k, int p, int r) {
+            const long long tri[3] = {q ? n + p : n + k, n + r, q ? n + k : n + p};
+            return sink.Face(a, colour, 3, tri);
+        });
+        if (!ok)
+            return false;
         next += (long long)points.size();
     }
     return true;
@@ -223,12 +217,11 @@ int ObjTriangleColour(const std::vector<uint8_t>& f, int width, const LRV_Vec2i&
     return w;
 }
 
-bool WalkObjFaces(const QD_Volume& grid, bool merge, bool reversed, bool faces, QD_ObjFaceSink& sink)
+bool WalkObjFaces(const QD_Volume& grid, bool merge, bool reversed, QD_ObjFaceSink& sink)
 {
     long long next = 1;
     for (int a = 0; a < 6; ++a) {
-        const bool ok = merge ? WalkMerged(grid, a, reversed, faces, next, sink)
-                              : WalkQuads(grid, a, reversed, faces, next, sink);
+        const bool ok = merge ? WalkMerged(grid, a, reversed, next, sink) : WalkQuads(grid, a, reversed, next, sink);
         if (!ok)
             return false;
     }

@@ -11,8 +11,9 @@
 // cut at corner points (where the outline turns, or where the geometry next
 // to it changes) into triangles of one colour, swept row by row.
 //
-// The walk runs twice over the same cells: once for the vertices, once for
-// the faces, whose vertex numbers count the vertices from 1 in walk order.
+// One walk gives the vertices and the faces: a slice's (or an unmerged
+// face's) vertices come before its faces, whose vertex numbers count the
+// vertices from 1 in walk order.
 
 #include "base/vec.h"
 
@@ -31,10 +32,9 @@ public:
     virtual bool Face(int direction, int colour, int count, const long long* vertices) = 0;
 };
 
-// Walks every direction and slice: vertices only when faces is false, else
-// faces only. reversed flips the winding of every face. False when the sink
-// stopped the walk.
-bool WalkObjFaces(const QD_Volume& grid, bool merge, bool reversed, bool faces, QD_ObjFaceSink& sink);
+// Walks every direction and slice. reversed flips the winding of every face.
+// False when the sink stopped the walk.
+bool WalkObjFaces(const QD_Volume& grid, bool merge, bool reversed, QD_ObjFaceSink& sink);
 
 // The colour of the triangle (a, b, c) of a merged slice, given as lattice
 // points (column, row) of the face grid f (width columns): -1 when a, b, c
