@@ -3,6 +3,7 @@
 #include "scene/volume.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <utility>
 
 namespace {
@@ -21,65 +22,167 @@ struct SliceAxes {
     }
 };
 
+// A cell with a face towards one direction, in the slice axes of that
+// direction.
+struct FaceCell {
+    int32_t column, row;
+    uint8_t colour;
+};
+
+// The faces of one direction, slice by slice (cells[sliceStart[i]] up to
+// cells[sliceStart[i + 1]] are those of slice i), each slice's by row, then
+// column.
+struct DirectionFaces {
+    std::vector<int64_t> sliceStart;
+    std::vector<FaceCell> cells;
+};
+
+// Orders faces (stably) by one of their coordinates, 0 .. range - 1.
+template <typename Key>
+void SortFacesBy(std::vector<FaceCell>& cells, std::vector<int32_t>& slices, int range, Key key)
+{
+    std::vector<int64_t> start(size_t(range) + 1, 0);
+    for (size_t f = 0; f < cells.size(); ++f)
+        ++start[size_t(key(cells[f], slices[f])) + 1];
+    for (int i = 0; i < range; ++i)
+        start[size_t(i) + 1] += start[size_t(i)];
+    std::vector<FaceCell> sortedCells(cells.size());
+    std::vector<int32_t> sortedSlices(slices.size());
+    for (size_t f = 0; f < cells.size(); ++f) {
+        const size_t to = size_t(start[size_t(key(cells[f], slices[f]))]++);
+        sortedCells[to] = cells[f];
+        sortedSlices[to] = slices[f];
+    }
+    cells.swap(sortedCells);
+    slices.swap(sortedSlices);
+}
+
+// Every face of the grid's inner cells, gathered in one pass over the grid
+// and then put in walk order for each direction.
+void GatherFaces(const QD_Volume& grid, DirectionFaces faces[6])
+{
+    const LRV_Vec3i s = grid.size;
+    std::vector<int32_t> slices[6];
+    for (int z = 1; z + 1 < s[2]; ++z)
+        for (int y = 1; y + 1 < s[1]; ++y)
+            for (int x = 1; x + 1 < s[0]; ++x) {
+                const uint8_t c = grid.At(x, y, z);
+                if (c == 0)
+                    continue;
+                const int p[3] = {x, y, z};
+                for (int a = 0; a < 6; ++a) {
+                    const SliceAxes ax(a);
+                    int n[3] = {x, y, z};
+                    n[ax.b] += ax.positive ? 1 : -1;
+                    if (grid.At(n[0], n[1], n[2]) != 0)
+                        continue;
+                    faces[a].cells.push_back(FaceCell{p[ax.u], p[ax.v], c});
+                    slices[a].push_back(p[ax.b]);
+                }
+            }
+    for (int a = 0; a < 6; ++a) {
+        const SliceAxes ax(a);
+        std::vector<FaceCell>& cells = faces[a].cells;
+        SortFacesBy(cells, slices[a], s[ax.u], [](const FaceCell& f, int32_t) { return f.column; });
+        SortFacesBy(cells, slices[a], s[ax.v], [](const FaceCell& f, int32_t) { return f.row; });
+        SortFacesBy(cells, slices[a], s[ax.b], [](const FaceCell&, int32_t slice) { return slice; });
+        faces[a].sliceStart.assign(size_t(s[ax.b]) + 1, 0);
+        for (int32_t slice : slices[a])
+            ++faces[a].sliceStart[size_t(slice) + 1];
+        for (int i = 0; i < s[ax.b]; ++i)
+            faces[a].sliceStart[size_t(i) + 1] += faces[a].sliceStart[size_t(i)];
+    }
+}
+
 // Unmerged: one quad per face, corners P, P + e(u), P + e(u) + e(v), P + e(v).
-bool WalkQuads(const QD_Volume& grid, int a, bool reversed, long long& next, QD_ObjFaceSink& sink)
+bool WalkQuads(const DirectionFaces& faces, int a, bool reversed, long long& next, QD_ObjFaceSink& sink)
 {
     const SliceAxes ax(a);
-    const int step = ax.positive ? 1 : -1;
     const bool q = (ax.positive != 0) != reversed;
-    for (int i = 1; i <= grid.size[ax.b] - 2; ++i)
-        for (int j = 1; j <= grid.size[ax.v] - 2; ++j)
-            for (int k = 1; k <= grid.size[ax.u] - 2; ++k) {
-                const LRV_Vec3i cell = ax.Cell(i, k, j);
-                const int c = grid.Get(cell);
-                if (c == 0 || grid.Get(ax.Cell(i + step, k, j)) != 0)
-                    continue;
-                const LRV_Vec3i p = ax.Cell(i + ax.positive, k, j);
-                LRV_Vec3i corner[4] = {p, p, p, p};
-                corner[1][ax.u] += 1;
-                corner[2][ax.u] += 1;
-                corner[2][ax.v] += 1;
-                corner[3][ax.v] += 1;
-                for (const LRV_Vec3i& x : corner)
-                    if (!sink.Vertex(x))
-                        return false;
-                const long long n = next;
-                const long long quad[4] = {q ? n : n + 3, q ? n + 1 : n + 2, q ? n + 2 : n + 1, q ? n + 3 : n};
-                if (!sink.Face(a, c, 4, quad))
+    for (size_t i = 0; i + 1 < faces.sliceStart.size(); ++i)
+        for (int64_t f = faces.sliceStart[i]; f < faces.sliceStart[i + 1]; ++f) {
+            const FaceCell& cell = faces.cells[size_t(f)];
+            const LRV_Vec3i p = ax.Cell(int(i) + ax.positive, cell.column, cell.row);
+            LRV_Vec3i corner[4] = {p, p, p, p};
+            corner[1][ax.u] += 1;
+            corner[2][ax.u] += 1;
+            corner[2][ax.v] += 1;
+            corner[3][ax.v] += 1;
+            for (const LRV_Vec3i& x : corner)
+                if (!sink.Vertex(x))
                     return false;
-                next += 4;
-            }
+            const long long n = next;
+            const long long quad[4] = {q ? n : n + 3, q ? n + 1 : n + 2, q ? n + 2 : n + 1, q ? n + 3 : n};
+            if (!sink.Face(a, cell.colour, 4, quad))
+                return false;
+            next += 4;
+        }
     return true;
 }
 
 // One slice of the merged walk: the face grid F (colour where the neighbour
-// towards a is empty), the neighbour grid N, and the corner points.
+// towards a is empty), the slice beyond it (whose cells N tell apart faces
+// of one colour), and the corner points.
 class MergedSlice {
 public:
     MergedSlice(const QD_Volume& grid, int a)
         : m_grid(grid), m_axes(a), m_width(grid.size[m_axes.u]), m_height(grid.size[m_axes.v]),
-          m_f(size_t(m_width) * size_t(m_height)), m_n(m_f.size())
+          m_f(size_t(m_width) * size_t(m_height))
     {
     }
 
-    // Fills F, N and the corner points of slice i.
-    void Build(int i)
+    // Sets F and the corner points of slice i from its faces (by row, then
+    // column). A corner point touches a face cell, so the points are looked
+    // for only at the corners of the faces, row by row, left to right: row r
+    // takes the columns k and k + 1 of the faces in rows r - 1 and r.
+    void Build(int i, const FaceCell* faces, size_t count)
     {
-        std::fill(m_f.begin(), m_f.end(), 0);
-        std::fill(m_n.begin(), m_n.end(), 0);
-        const int step = m_axes.positive ? 1 : -1;
-        for (int j = 1; j <= m_height - 2; ++j)
-            for (int k = 1; k <= m_width - 2; ++k) {
-                const uint8_t n = m_grid.Get(m_axes.Cell(i + step, k, j));
-                N(k, j) = n;
-                if (n == 0)
-                    F(k, j) = m_grid.Get(m_axes.Cell(i, k, j));
-            }
+        m_slice = i;
+        m_faces = faces;
+        m_count = count;
+        for (size_t f = 0; f < count; ++f)
+            F(faces[f].column, faces[f].row) = faces[f].colour;
         m_points.clear();
-        for (int r = 1; r <= m_height - 1; ++r)
-            for (int s = 1; s <= m_width - 1; ++s)
-                if (IsCorner(s, r))
-                    m_points.push_back(LRV_Vec2i(s, r));
+        if (count == 0)
+            return;
+        size_t below = 0, at = 0; // first face of row r - 1, of row r
+        for (int r = faces[0].row; r <= faces[count - 1].row + 1; ++r) {
+            while (below < count && faces[below].row < r - 1)
+                ++below;
+            while (at < count && faces[at].row < r)
+                ++at;
+            size_t a = below, b = at;
+            int phaseA = 0, phaseB = 0, last = -1;
+            for (;;) {
+                const bool hasA = a < count && faces[a].row == r - 1, hasB = b < count && faces[b].row == r;
+                if (!hasA && !hasB)
+                    break;
+                const int va = hasA ? faces[a].column + phaseA : INT32_MAX;
+                const int vb = hasB ? faces[b].column + phaseB : INT32_MAX;
+                int s = 0;
+                if (va <= vb) {
+                    s = va;
+                    a += size_t(phaseA);
+                    phaseA ^= 1;
+                } else {
+                    s = vb;
+                    b += size_t(phaseB);
+                    phaseB ^= 1;
+                }
+                if (s != last) {
+                    last = s;
+                    if (IsCorner(s, r))
+                        m_points.push_back(LRV_Vec2i(s, r));
+                }
+            }
+        }
+    }
+
+    // Empties F again.
+    void Clear()
+    {
+        for (size_t f = 0; f < m_count; ++f)
+            F(m_faces[f].column, m_faces[f].row) = 0;
     }
 
     const std::vector<LRV_Vec2i>& Points() const { return m_points; }
@@ -122,7 +225,13 @@ public:
 
 private:
     uint8_t& F(int column, int row) { return m_f[size_t(column) + size_t(row) * size_t(m_width)]; }
-    uint8_t& N(int column, int row) { return m_n[size_t(column) + size_t(row) * size_t(m_width)]; }
+    // The cell beyond the face, 0 on the grid's border.
+    uint8_t N(int column, int row) const
+    {
+        if (column <= 0 || row <= 0 || column >= m_width - 1 || row >= m_height - 1)
+            return 0;
+        return m_grid.Get(m_axes.Cell(m_slice + (m_axes.positive ? 1 : -1), column, row));
+    }
 
     bool IsCorner(int s, int r)
     {
@@ -160,21 +269,28 @@ private:
     const QD_Volume& m_grid;
     SliceAxes m_axes;
     int m_width, m_height;
-    std::vector<uint8_t> m_f, m_n;
+    std::vector<uint8_t> m_f;
+    int m_slice = 0;
+    const FaceCell* m_faces = nullptr;
+    size_t m_count = 0;
     std::vector<LRV_Vec2i> m_points;
     std::vector<std::pair<int, int>> m_edges, m_added;
 };
 
-bool WalkMerged(const QD_Volume& grid, int a, bool reversed, long long& next, QD_ObjFaceSink& sink)
+bool WalkMerged(const QD_Volume& grid, const DirectionFaces& faces, int a, bool reversed, long long& next,
+                QD_ObjFaceSink& sink)
 {
     const SliceAxes ax(a);
     const bool q = (ax.positive != 0) != reversed;
     MergedSlice slice(grid, a);
     for (int i = 1; i <= grid.size[ax.b] - 2; ++i) {
-        slice.Build(i);
+        const int64_t first = faces.sliceStart[size_t(i)];
+        slice.Build(i, faces.cells.data() + first, size_t(faces.sliceStart[size_t(i) + 1] - first));
         const auto& points = slice.Points();
-        if (points.size() < 3)
+        if (points.size() < 3) {
+            slice.Clear();
             continue;
+        }
         const long long n = next;
         for (const LRV_Vec2i& point : points)
             if (!sink.Vertex(ax.Cell(i + ax.positive, point[0], point[1])))
@@ -185,6 +301,7 @@ bool WalkMerged(const QD_Volume& grid, int a, bool reversed, long long& next, QD
         });
         if (!ok)
             return false;
+        slice.Clear();
         next += (long long)points.size();
     }
     return true;
@@ -219,9 +336,12 @@ int ObjTriangleColour(const std::vector<uint8_t>& f, int width, const LRV_Vec2i&
 
 bool WalkObjFaces(const QD_Volume& grid, bool merge, bool reversed, QD_ObjFaceSink& sink)
 {
+    DirectionFaces faces[6];
+    GatherFaces(grid, faces);
     long long next = 1;
     for (int a = 0; a < 6; ++a) {
-        const bool ok = merge ? WalkMerged(grid, a, reversed, next, sink) : WalkQuads(grid, a, reversed, next, sink);
+        const bool ok = merge ? WalkMerged(grid, faces[a], a, reversed, next, sink)
+                              : WalkQuads(faces[a], a, reversed, next, sink);
         if (!ok)
             return false;
     }

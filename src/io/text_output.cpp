@@ -11,16 +11,6 @@ namespace {
 
 constexpr size_t kBlockSize = 1 << 16;
 
-int DecimalDigits(uint64_t v)
-{
-    int n = 1;
-    while (v >= 10) {
-        v /= 10;
-        ++n;
-    }
-    return n;
-}
-
 } // namespace
 
 char* FormatGeneralNumber(char* out, double v)
@@ -33,12 +23,14 @@ char* FormatGeneralNumber(char* out, double v)
     const double a = std::fabs(v);
     if (a < 1e6) {
         const double eighths = a * 8.0;
-        if (eighths == std::floor(eighths)) {
-            const uint64_t e = uint64_t(eighths);
+        const uint64_t e = uint64_t(eighths);
+        if (double(e) == eighths) {
             const uint64_t whole = e >> 3;
             const unsigned frac = unsigned(e & 7) * 125; // thousandths
             const int fracDigits = frac == 0 ? 0 : frac % 100 == 0 ? 1 : frac % 10 == 0 ? 2 : 3;
-            if ((whole == 0 ? 0 : DecimalDigits(whole)) + fracDigits <= 6) {
+            // Room for the whole part within six significant digits.
+            static const uint64_t kWholeLimit[4] = {1000000, 100000, 10000, 1000};
+            if (whole < kWholeLimit[fracDigits]) {
                 char* p = out;
                 if (std::signbit(v))
                     *p++ = '-';
@@ -91,7 +83,7 @@ bool QD_TextOutput::Finish()
     return m_ok;
 }
 
-char* QD_TextOutput::Reserve(size_t n)
+char* QD_TextOutput::Grow(size_t n)
 {
     if (!m_ok)
         return nullptr;
@@ -130,36 +122,4 @@ bool QD_TextOutput::Print(const char* format, ...)
     }
     va_end(again);
     return m_ok;
-}
-
-QD_TextOutput& QD_TextOutput::Text(std::string_view text)
-{
-    if (char* p = Reserve(text.size())) {
-        std::memcpy(p, text.data(), text.size());
-        m_used += text.size();
-    }
-    return *this;
-}
-
-QD_TextOutput& QD_TextOutput::Char(char c)
-{
-    if (char* p = Reserve(1)) {
-        *p = c;
-        ++m_used;
-    }
-    return *this;
-}
-
-QD_TextOutput& QD_TextOutput::Integer(long long v)
-{
-    if (char* p = Reserve(24))
-        m_used = size_t(std::to_chars(p, p + 24, v).ptr - m_buffer.data());
-    return *this;
-}
-
-QD_TextOutput& QD_TextOutput::Number(double v)
-{
-    if (char* p = Reserve(kGeneralNumberMax))
-        m_used = size_t(FormatGeneralNumber(p, v) - m_buffer.data());
-    return *this;
 }

@@ -9,7 +9,9 @@
 
 #include "base/log.h"
 
+#include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -34,11 +36,35 @@ public:
 
     // fprintf to the file; false once any write has failed.
     bool Print(const char* format, ...) LRV_PRINTF_LIKE(2, 3);
-    QD_TextOutput& Text(std::string_view text);
-    QD_TextOutput& Char(char c);
-    QD_TextOutput& Integer(long long v);
+    QD_TextOutput& Text(std::string_view text)
+    {
+        if (char* p = Reserve(text.size())) {
+            std::memcpy(p, text.data(), text.size());
+            m_used += text.size();
+        }
+        return *this;
+    }
+    QD_TextOutput& Char(char c)
+    {
+        if (char* p = Reserve(1)) {
+            *p = c;
+            ++m_used;
+        }
+        return *this;
+    }
+    QD_TextOutput& Integer(long long v)
+    {
+        if (char* p = Reserve(24))
+            m_used = size_t(std::to_chars(p, p + 24, v).ptr - m_buffer.data());
+        return *this;
+    }
     // v as "%g" prints it.
-    QD_TextOutput& Number(double v);
+    QD_TextOutput& Number(double v)
+    {
+        if (char* p = Reserve(kGeneralNumberMax))
+            m_used = size_t(FormatGeneralNumber(p, v) - m_buffer.data());
+        return *this;
+    }
 
     // False once a block handed to the file has failed.
     bool Ok() const { return m_ok; }
@@ -50,7 +76,13 @@ public:
 private:
     // Room for at least n more bytes, handing the buffer to the file first
     // when it is short; null after a failure.
-    char* Reserve(size_t n);
+    char* Reserve(size_t n)
+    {
+        if (m_ok && m_buffer.size() - m_used >= n)
+            return m_buffer.data() + m_used;
+        return Grow(n);
+    }
+    char* Grow(size_t n);
     void Flush();
 
     FILE* m_file;
