@@ -127,7 +127,7 @@ class MergedSlice {
 public:
     MergedSlice(const QD_Volume& grid, int a)
         : m_grid(grid), m_axes(a), m_width(grid.size[m_axes.u]), m_height(grid.size[m_axes.v]),
-          m_f(size_t(m_width) * size_t(m_height))
+          m_f(size_t(m_width) * size_t(m_height)), m_runEnd(m_f.size())
     {
     }
 
@@ -140,8 +140,14 @@ public:
         m_slice = i;
         m_faces = faces;
         m_count = count;
-        for (size_t f = 0; f < count; ++f)
-            F(faces[f].column, faces[f].row) = faces[f].colour;
+        for (size_t f = count; f-- > 0;) {
+            const FaceCell& cell = faces[f];
+            F(cell.column, cell.row) = cell.colour;
+            const bool runs = f + 1 < count && faces[f + 1].row == cell.row &&
+                              faces[f + 1].column == cell.column + 1 && faces[f + 1].colour == cell.colour;
+            const size_t at = size_t(cell.column) + size_t(cell.row) * size_t(m_width);
+            m_runEnd[at] = runs ? m_runEnd[at + 1] : cell.column + 1;
+        }
         m_points.clear();
         if (count == 0)
             return;
@@ -197,10 +203,18 @@ public:
         m_edges.clear();
         for (int k = 1; k < int(m_points.size()); ++k) {
             m_added.clear();
+            const LRV_Vec2i c = m_points[size_t(k)];
             for (size_t e = 0; e < m_edges.size();) {
                 const auto [p, r] = m_edges[e];
-                const int w = ObjTriangleColour(m_f, m_width, m_points[size_t(k)], m_points[size_t(p)],
-                                                m_points[size_t(r)]);
+                const LRV_Vec2i& a = m_points[size_t(p)];
+                const LRV_Vec2i& b = m_points[size_t(r)];
+                // Most of the front is behind the point: the winding test
+                // of ObjTriangleColour, first, in place.
+                if ((b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0]) < 1) {
+                    ++e;
+                    continue;
+                }
+                const int w = ObjTriangleColour(m_f, m_runEnd, m_width, c, a, b);
                 if (w < 0) {
                     ++e;
                     continue;
@@ -270,6 +284,7 @@ private:
     SliceAxes m_axes;
     int m_width, m_height;
     std::vector<uint8_t> m_f;
+    std::vector<int32_t> m_runEnd; // see ObjTriangleColour
     int m_slice = 0;
     const FaceCell* m_faces = nullptr;
     size_t m_count = 0;
@@ -309,8 +324,8 @@ bool WalkMerged(const QD_Volume& grid, const DirectionFaces& faces, int a, bool 
 
 } // namespace
 
-int ObjTriangleColour(const std::vector<uint8_t>& f, int width, const LRV_Vec2i& c, const LRV_Vec2i& a,
-                      const LRV_Vec2i& b)
+int ObjTriangleColour(const std::vector<uint8_t>& f, const std::vector<int32_t>& runEnd, int width,
+                      const LRV_Vec2i& c, const LRV_Vec2i& a, const LRV_Vec2i& b)
 {
     if ((b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0]) < 1)
         return -1;
@@ -327,10 +342,12 @@ int ObjTriangleColour(const std::vector<uint8_t>& f, int width, const LRV_Vec2i&
         columnMin = b[0];
         columnEnd = c[0];
     }
-    for (int row = rowMin; row < rowEnd; ++row)
-        for (int column = columnMin; column < columnEnd; ++column)
-            if (at(column, row) != w)
+    if (columnMin < columnEnd)
+        for (int row = rowMin; row < rowEnd; ++row) {
+            const size_t cell = size_t(columnMin) + size_t(row) * size_t(width);
+            if (f[cell] != w || runEnd[cell] < columnEnd)
                 return -1;
+        }
     return w;
 }
 

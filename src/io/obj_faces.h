@@ -40,6 +40,8 @@ bool WalkObjFaces(const QD_Volume& grid, bool merge, bool reversed, QD_ObjFaceSi
 // points (column, row) of the face grid f (width columns): -1 when a, b, c
 // are not strictly counter-clockwise or the cells beside the triangle are not
 // all of the colour of the cell at the edge's lower corner, else that colour
-// (0 for no face).
-int ObjTriangleColour(const std::vector<uint8_t>& f, int width, const LRV_Vec2i& c, const LRV_Vec2i& a,
-                      const LRV_Vec2i& b);
+// (0 for no face). runEnd holds, for each cell of a face, the column where
+// the run of its colour along its row ends (the first column past it of
+// another colour); cells without a face are not read there.
+int ObjTriangleColour(const std::vector<uint8_t>& f, const std::vector<int32_t>& runEnd, int width,
+                      const LRV_Vec2i& c, const LRV_Vec2i& a, const LRV_Vec2i& b);
