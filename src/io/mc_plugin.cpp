@@ -43,14 +43,6 @@ int LeastAxis(const V3& from, const V3& to)
 
 const V3 kBlockCentre(0.5f, 0.5f, 0.5f);
 
-size_t VertexHash(const uint32_t bits[3], uint8_t colour)
-{
-    uint64_t h = (uint64_t(bits[0]) * 0x9E3779B97F4A7C15ull) ^ (uint64_t(bits[1]) * 0xC2B2AE3D27D4EB4Full) ^
-                 (uint64_t(bits[2]) * 0x165667B19E3779F9ull) ^ colour;
-    h ^= h >> 29;
-    h *= 0xBF58476D1CE4E5B9ull;
-    return size_t(h ^ (h >> 32));
-}
 
 } // namespace
 
@@ -60,36 +52,35 @@ int32_t QD_Plugin_MC::VertexIndex(const LRV_Vec3f& p, int colour)
     // Positions are matched by their bits: corners computed alike in
     // neighbouring blocks are the same floats, and no two different
     // positions are ever joined.
-    uint32_t bits[3];
-    std::memcpy(bits, at.v, sizeof bits);
+    VertexSlot key;
+    std::memcpy(key.bits, at.v, sizeof key.bits);
+    key.colour = uint8_t(colour & 255);
     if (2 * (m_positions.size() + 1) > m_slots.size()) {
         if (m_slots.size() >= size_t(INT_MAX)) {
             m_tooLarge = true;
             return -1;
         }
-        std::vector<int32_t> grown(std::max<size_t>(1024, 2 * m_slots.size()), -1);
+        std::vector<VertexSlot> grown(std::max<size_t>(1024, 2 * m_slots.size()));
         m_slots.swap(grown);
-        for (size_t i = 0; i < m_positions.size(); ++i) {
-            uint32_t b[3];
-            std::memcpy(b, m_positions[i].v, sizeof b);
-            size_t slot = VertexHash(b, m_colours[i]) & (m_slots.size() - 1);
-            while (m_slots[slot] >= 0)
-                slot = (slot + 1) & (m_slots.size() - 1);
-            m_slots[slot] = int32_t(i);
-        }
+        const size_t mask = m_slots.size() - 1;
+        for (const VertexSlot& old : grown)
+            if (old.index >= 0) {
+                size_t slot = old.Hash() & mask;
+                while (m_slots[slot].index >= 0)
+                    slot = (slot + 1) & mask;
+                m_slots[slot] = old;
+            }
     }
-    const uint8_t k = uint8_t(colour & 255);
-    size_t slot = VertexHash(bits, k) & (m_slots.size() - 1);
-    for (; m_slots[slot] >= 0; slot = (slot + 1) & (m_slots.size() - 1)) {
-        const int32_t i = m_slots[slot];
-        if (m_colours[size_t(i)] == k && std::memcmp(m_positions[size_t(i)].v, bits, sizeof bits) == 0)
-            return i;
-    }
-    const int32_t i = int32_t(m_positions.size());
-    m_slots[slot] = i;
+    const size_t mask = m_slots.size() - 1;
+    size_t slot = key.Hash() & mask;
+    for (; m_slots[slot].index >= 0; slot = (slot + 1) & mask)
+        if (m_slots[slot].Matches(key))
+            return m_slots[slot].index;
+    key.index = int32_t(m_positions.size());
+    m_slots[slot] = key;
     m_positions.push_back(at);
-    m_colours.push_back(k);
-    return i;
+    m_colours.push_back(key.colour);
+    return key.index;
 }
 
 void QD_Plugin_MC::EmitTriangle(int colour, const V3& a, const V3& b, const V3& c)
@@ -250,12 +241,29 @@ void QD_Plugin_MC::March(const QD_Volume& grid)
     m_tooLarge = false;
     const LRV_Vec3i s = grid.size;
     for (int z = 0; z + 1 < s[2] && !m_tooLarge; ++z) {
-        for (int y = 0; y + 1 < s[1]; ++y)
+        for (int y = 0; y + 1 < s[1]; ++y) {
+            // The four rows of the blocks' corners, in corner order.
+            const uint8_t* rows[4];
+            for (int r = 0; r < 4; ++r)
+                rows[r] = grid.cells.data() + grid.Index(0, y + (r & 1), z + (r >> 1));
             for (int x = 0; x + 1 < s[0]; ++x) {
+                // Eight empty columns in all four rows: seven empty blocks.
+                if (x + 8 <= s[0]) {
+                    uint64_t any = 0;
+                    for (const uint8_t* row : rows) {
+                        uint64_t w;
+                        std::memcpy(&w, row + x, 8);
+                        any |= w;
+                    }
+                    if (any == 0) {
+                        x += 6;
+                        continue;
+                    }
+                }
                 uint8_t samples[8];
                 bool any = false, all = true;
                 for (int c = 0; c < 8; ++c) {
-                    samples[c] = grid.At(x + (c & 1), y + ((c >> 1) & 1), z + ((c >> 2) & 1));
+                    samples[c] = rows[c >> 1][x + (c & 1)];
                     any = any || samples[c] != 0;
                     all = all && samples[c] != 0;
                 }
@@ -266,6 +274,7 @@ void QD_Plugin_MC::March(const QD_Volume& grid)
                 m_cellOrigin[2] = float(z);
                 PolygoniseCell(samples);
             }
+        }
     }
 }
 
@@ -310,6 +319,6 @@ bool QD_Plugin_MC::ExportModel(const char* path, const char* options, const QD_P
     std::vector<LRV_Vec3f>().swap(m_positions);
     std::vector<uint8_t>().swap(m_colours);
     std::vector<int32_t>().swap(m_triangles);
-    std::vector<int32_t>().swap(m_slots);
+    std::vector<VertexSlot>().swap(m_slots);
     return ok;
 }

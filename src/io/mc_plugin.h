@@ -55,12 +55,33 @@ private:
     void EmitPentagon(const LRV_Vec3f* v, const int* k);
     void EmitHexagon(const LRV_Vec3f* v, const int* k);
 
+    // A vertex in the table that finds vertices again: its position's bits,
+    // its colour, and its number (-1 for an empty slot).
+    struct VertexSlot {
+        uint32_t bits[3] = {0, 0, 0};
+        int32_t index = -1;
+        uint8_t colour = 0;
+
+        size_t Hash() const
+        {
+            uint64_t h = (uint64_t(bits[0]) * 0x9E3779B97F4A7C15ull) ^ (uint64_t(bits[1]) * 0xC2B2AE3D27D4EB4Full) ^
+                         (uint64_t(bits[2]) * 0x165667B19E3779F9ull) ^ colour;
+            h ^= h >> 29;
+            h *= 0xBF58476D1CE4E5B9ull;
+            return size_t(h ^ (h >> 32));
+        }
+        bool Matches(const VertexSlot& o) const
+        {
+            return bits[0] == o.bits[0] && bits[1] == o.bits[1] && bits[2] == o.bits[2] && colour == o.colour;
+        }
+    };
+
     // The mesh of the march: vertex positions in grid coordinates and their
     // colour indices, three vertex numbers per triangle, and the open-address
-    // table (slots hold a vertex number or -1) that finds a vertex again.
+    // table of the vertices.
     std::vector<LRV_Vec3f> m_positions;
     std::vector<uint8_t> m_colours;
     std::vector<int32_t> m_triangles;
-    std::vector<int32_t> m_slots;
+    std::vector<VertexSlot> m_slots;
     bool m_tooLarge = false;
 };
