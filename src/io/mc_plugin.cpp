@@ -12,6 +12,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -46,6 +47,60 @@ const V3 kBlockCentre(0.5f, 0.5f, 0.5f);
 
 } // namespace
 
+size_t QD_Plugin_MC::VertexSlot::Hash() const
+{
+    uint64_t h = (uint64_t(bits[0]) * 0x9E3779B97F4A7C15ull) ^ (uint64_t(bits[1]) * 0xC2B2AE3D27D4EB4Full) ^
+                 (uint64_t(bits[2]) * 0x165667B19E3779F9ull) ^ colour;
+    h ^= h >> 29;
+    h *= 0xBF58476D1CE4E5B9ull;
+    return size_t(h ^ (h >> 32));
+}
+
+int32_t QD_Plugin_MC::VertexTable::Find(const VertexSlot& key) const
+{
+    if (m_slots.empty())
+        return -1;
+    const size_t mask = m_slots.size() - 1;
+    for (size_t slot = key.Hash() & mask; m_slots[slot].index >= 0; slot = (slot + 1) & mask)
+        if (m_slots[slot].Matches(key))
+            return m_slots[slot].index;
+    return -1;
+}
+
+bool QD_Plugin_MC::VertexTable::Insert(const VertexSlot& key)
+{
+    if (2 * (m_count + 1) > m_slots.size()) {
+        if (m_slots.size() >= size_t(INT_MAX))
+            return false;
+        std::vector<VertexSlot> old(std::max<size_t>(1024, 2 * m_slots.size()));
+        m_slots.swap(old);
+        m_count = 0;
+        for (const VertexSlot& v : old)
+            if (v.index >= 0)
+                Insert(v);
+    }
+    const size_t mask = m_slots.size() - 1;
+    size_t slot = key.Hash() & mask;
+    while (m_slots[slot].index >= 0)
+        slot = (slot + 1) & mask;
+    m_slots[slot] = key;
+    ++m_count;
+    return true;
+}
+
+void QD_Plugin_MC::VertexTable::Clear()
+{
+    if (m_count > 0)
+        std::fill(m_slots.begin(), m_slots.end(), VertexSlot());
+    m_count = 0;
+}
+
+void QD_Plugin_MC::VertexTable::Free()
+{
+    std::vector<VertexSlot>().swap(m_slots);
+    m_count = 0;
+}
+
 int32_t QD_Plugin_MC::VertexIndex(const LRV_Vec3f& p, int colour)
 {
     const V3 at(p[0] + m_cellOrigin[0], p[1] + m_cellOrigin[1], p[2] + m_cellOrigin[2]);
@@ -55,29 +110,21 @@ int32_t QD_Plugin_MC::VertexIndex(const LRV_Vec3f& p, int colour)
     VertexSlot key;
     std::memcpy(key.bits, at.v, sizeof key.bits);
     key.colour = uint8_t(colour & 255);
-    if (2 * (m_positions.size() + 1) > m_slots.size()) {
-        if (m_slots.size() >= size_t(INT_MAX)) {
-            m_tooLarge = true;
-            return -1;
-        }
-        std::vector<VertexSlot> grown(std::max<size_t>(1024, 2 * m_slots.size()));
-        m_slots.swap(grown);
-        const size_t mask = m_slots.size() - 1;
-        for (const VertexSlot& old : grown)
-            if (old.index >= 0) {
-                size_t slot = old.Hash() & mask;
-                while (m_slots[slot].index >= 0)
-                    slot = (slot + 1) & mask;
-                m_slots[slot] = old;
-            }
+    // Only a vertex on the layer's lower plane can be one of the layer below.
+    int32_t index = at[2] == m_cellOrigin[2] ? m_layerBelow.Find(key) : -1;
+    if (index < 0)
+        index = m_layer.Find(key);
+    if (index >= 0)
+        return index;
+    if (m_positions.size() >= size_t(INT_MAX)) {
+        m_tooLarge = true;
+        return -1;
     }
-    const size_t mask = m_slots.size() - 1;
-    size_t slot = key.Hash() & mask;
-    for (; m_slots[slot].index >= 0; slot = (slot + 1) & mask)
-        if (m_slots[slot].Matches(key))
-            return m_slots[slot].index;
     key.index = int32_t(m_positions.size());
-    m_slots[slot] = key;
+    if (!m_layer.Insert(key)) {
+        m_tooLarge = true;
+        return -1;
+    }
     m_positions.push_back(at);
     m_colours.push_back(key.colour);
     return key.index;
@@ -237,10 +284,13 @@ void QD_Plugin_MC::March(const QD_Volume& grid)
     m_positions.clear();
     m_colours.clear();
     m_triangles.clear();
-    m_slots.clear();
+    m_layer.Clear();
+    m_layerBelow.Clear();
     m_tooLarge = false;
     const LRV_Vec3i s = grid.size;
     for (int z = 0; z + 1 < s[2] && !m_tooLarge; ++z) {
+        std::swap(m_layer, m_layerBelow);
+        m_layer.Clear();
         for (int y = 0; y + 1 < s[1]; ++y) {
             // The four rows of the blocks' corners, in corner order.
             const uint8_t* rows[4];
@@ -319,6 +369,7 @@ bool QD_Plugin_MC::ExportModel(const char* path, const char* options, const QD_P
     std::vector<LRV_Vec3f>().swap(m_positions);
     std::vector<uint8_t>().swap(m_colours);
     std::vector<int32_t>().swap(m_triangles);
-    std::vector<VertexSlot>().swap(m_slots);
+    m_layer.Free();
+    m_layerBelow.Free();
     return ok;
 }

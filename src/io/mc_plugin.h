@@ -55,33 +55,45 @@ private:
     void EmitPentagon(const LRV_Vec3f* v, const int* k);
     void EmitHexagon(const LRV_Vec3f* v, const int* k);
 
-    // A vertex in the table that finds vertices again: its position's bits,
+    // A vertex in a table that finds vertices again: its position's bits,
     // its colour, and its number (-1 for an empty slot).
     struct VertexSlot {
         uint32_t bits[3] = {0, 0, 0};
         int32_t index = -1;
         uint8_t colour = 0;
 
-        size_t Hash() const
-        {
-            uint64_t h = (uint64_t(bits[0]) * 0x9E3779B97F4A7C15ull) ^ (uint64_t(bits[1]) * 0xC2B2AE3D27D4EB4Full) ^
-                         (uint64_t(bits[2]) * 0x165667B19E3779F9ull) ^ colour;
-            h ^= h >> 29;
-            h *= 0xBF58476D1CE4E5B9ull;
-            return size_t(h ^ (h >> 32));
-        }
+        size_t Hash() const;
         bool Matches(const VertexSlot& o) const
         {
             return bits[0] == o.bits[0] && bits[1] == o.bits[1] && bits[2] == o.bits[2] && colour == o.colour;
         }
     };
 
+    // An open-address table of vertices.
+    class VertexTable {
+    public:
+        // The number of the vertex matching key, or -1.
+        int32_t Find(const VertexSlot& key) const;
+        // Adds key, which Find does not hold; false when the table cannot grow.
+        bool Insert(const VertexSlot& key);
+        // Empties the table, keeping its room.
+        void Clear();
+        void Free();
+
+    private:
+        std::vector<VertexSlot> m_slots;
+        size_t m_count = 0;
+    };
+
     // The mesh of the march: vertex positions in grid coordinates and their
-    // colour indices, three vertex numbers per triangle, and the open-address
-    // table of the vertices.
+    // colour indices, and three vertex numbers per triangle. A layer of blocks
+    // only meets the vertices of its own layer and those on the plane it
+    // shares with the layer below, so the vertices are looked up in a table
+    // of the current layer and one of the layer below (small enough to stay
+    // in cache); the march swaps them as it moves up.
     std::vector<LRV_Vec3f> m_positions;
     std::vector<uint8_t> m_colours;
     std::vector<int32_t> m_triangles;
-    std::vector<VertexSlot> m_slots;
+    VertexTable m_layer, m_layerBelow;
     bool m_tooLarge = false;
 };
