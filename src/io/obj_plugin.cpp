@@ -138,9 +138,11 @@ public:
         return m_faces.Ok();
     }
 
-    QD_TextOutput m_faces;
+    // The "f" lines so far.
+    std::string_view FaceText() const { return m_faces.Held(); }
 
 private:
+    QD_TextOutput m_faces;
     QD_TextOutput& m_out;
     const QD_Plugin_Mesh& m_mesh;
     const int* m_texcoords;
@@ -193,7 +195,7 @@ bool QD_Plugin_OBJ::ExportModel(const char* path, const char* options, const QD_
         ObjLineSink lines(out, *this, texcoords);
         if (!out.Ok() || !WalkObjFaces(grid, m_merge != 0, Reversed(), lines))
             return false;
-        out.Text("\n# faces\n").Text(lines.m_faces.Held());
+        out.Text("\n# faces\n").Text(lines.FaceText());
         return out.Finish();
     });
     if (!ok)

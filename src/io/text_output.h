@@ -34,8 +34,10 @@ public:
     QD_TextOutput(const QD_TextOutput&) = delete;
     QD_TextOutput& operator=(const QD_TextOutput&) = delete;
 
-    // fprintf to the file; false once any write has failed.
+    // Text as printf formats it; false once any write has failed.
     bool Print(const char* format, ...) LRV_PRINTF_LIKE(2, 3);
+    // The text, a character, an integer in decimal; chained, the failure
+    // left for Ok or Finish to tell.
     QD_TextOutput& Text(std::string_view text)
     {
         if (char* p = Reserve(text.size())) {
