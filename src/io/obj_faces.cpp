@@ -3,6 +3,7 @@
 #include "scene/volume.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <utility>
 
@@ -205,20 +206,19 @@ public:
             m_added.clear();
             const LRV_Vec2i c = m_points[size_t(k)];
             for (size_t e = 0; e < m_edges.size();) {
-                const auto [p, r] = m_edges[e];
-                const LRV_Vec2i& a = m_points[size_t(p)];
-                const LRV_Vec2i& b = m_points[size_t(r)];
+                const FrontEdge& edge = m_edges[e];
                 // Most of the front is behind the point: the winding test
                 // of ObjTriangleColour, first, in place.
-                if ((b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0]) < 1) {
+                if ((edge.b[0] - edge.a[0]) * (c[1] - edge.a[1]) - (edge.b[1] - edge.a[1]) * (c[0] - edge.a[0]) < 1) {
                     ++e;
                     continue;
                 }
-                const int w = ObjTriangleColour(m_f, m_runEnd, m_width, c, a, b);
+                const int w = ObjTriangleColour(m_f, m_runEnd, m_width, c, edge.a, edge.b);
                 if (w < 0) {
                     ++e;
                     continue;
                 }
+                const int p = edge.p, r = edge.r;
                 m_edges[e] = m_edges.back();
                 m_edges.pop_back();
                 if (w == 0)
@@ -228,11 +228,12 @@ public:
                 Toggle(k, p);
                 Toggle(r, k);
             }
-            m_edges.insert(m_edges.end(), m_added.begin(), m_added.end());
+            for (const auto& [p, r] : m_added)
+                AddEdge(p, r);
             const LRV_Vec2i& before = m_points[size_t(k) - 1];
             const LRV_Vec2i& point = m_points[size_t(k)];
             if (before[1] == point[1] && F(before[0], point[1] - 1) == 0 && F(before[0], point[1]) != 0)
-                m_edges.push_back({k - 1, k});
+                AddEdge(k - 1, k);
         }
         return true;
     }
@@ -270,6 +271,8 @@ private:
     // Adds the edge (to, from) to the edges of this point unless (from, to)
     // is already there, which it then removes: a side two new triangles
     // share is closed.
+    void AddEdge(int p, int r) { m_edges.push_back(FrontEdge{p, r, m_points[size_t(p)], m_points[size_t(r)]}); }
+
     void Toggle(int from, int to)
     {
         for (size_t i = 0; i < m_added.size(); ++i)
@@ -289,7 +292,21 @@ private:
     const FaceCell* m_faces = nullptr;
     size_t m_count = 0;
     std::vector<LRV_Vec2i> m_points;
-    std::vector<std::pair<int, int>> m_edges, m_added;
+    // An edge of the front by its point numbers, with their positions at
+    // hand.
+    struct FrontEdge {
+        int p, r;
+        LRV_Vec2i a, b;
+    };
+    std::vector<FrontEdge> m_edges;
+    std::vector<std::pair<int, int>> m_added;
+};
+
+// The corner points of one slice and its triangles (colour, k, p, r) in the
+// order of the sweep.
+struct SweptSlice {
+    std::vector<LRV_Vec2i> points;
+    std::vector<std::array<int, 4>> triangles;
 };
 
 bool WalkMerged(const QD_Volume& grid, const DirectionFaces& faces, int a, bool reversed, long long& next,
@@ -297,27 +314,50 @@ bool WalkMerged(const QD_Volume& grid, const DirectionFaces& faces, int a, bool 
 {
     const SliceAxes ax(a);
     const bool q = (ax.positive != 0) != reversed;
-    MergedSlice slice(grid, a);
-    for (int i = 1; i <= grid.size[ax.b] - 2; ++i) {
-        const int64_t first = faces.sliceStart[size_t(i)];
-        slice.Build(i, faces.cells.data() + first, size_t(faces.sliceStart[size_t(i) + 1] - first));
-        const auto& points = slice.Points();
-        if (points.size() < 3) {
+    const int slices = grid.size[ax.b] - 2;
+    if (slices <= 0)
+        return true;
+    // The slices are swept apart from each other, on all threads for a large
+    // model; their vertices and faces then go to the sink in order.
+    std::vector<SweptSlice> swept(static_cast<size_t>(slices));
+    const bool parallel = faces.cells.size() > (size_t(1) << 10);
+#pragma omp parallel if (parallel)
+    {
+        MergedSlice slice(grid, a);
+#pragma omp for schedule(dynamic, 2)
+        for (int i = 1; i <= slices; ++i) {
+            const int64_t first = faces.sliceStart[size_t(i)];
+            const size_t count = size_t(faces.sliceStart[size_t(i) + 1] - first);
+            if (count == 0)
+                continue;
+            slice.Build(i, faces.cells.data() + first, count);
+            if (slice.Points().size() >= 3) {
+                SweptSlice& out = swept[size_t(i) - 1];
+                out.points = slice.Points();
+                slice.Sweep([&](int colour, int k, int p, int r) {
+                    out.triangles.push_back({colour, k, p, r});
+                    return true;
+                });
+            }
             slice.Clear();
-            continue;
         }
+    }
+    for (int i = 1; i <= slices; ++i) {
+        SweptSlice& s = swept[size_t(i) - 1];
+        if (s.points.empty())
+            continue;
         const long long n = next;
-        for (const LRV_Vec2i& point : points)
+        for (const LRV_Vec2i& point : s.points)
             if (!sink.Vertex(ax.Cell(i + ax.positive, point[0], point[1])))
                 return false;
-        const bool ok = slice.Sweep([&](int colour, int k, int p, int r) {
+        for (const auto& [colour, k, p, r] : s.triangles) {
             const long long tri[3] = {q ? n + p : n + k, n + r, q ? n + k : n + p};
-            return sink.Face(a, colour, 3, tri);
-        });
-        if (!ok)
-            return false;
-        slice.Clear();
-        next += (long long)points.size();
+            if (!sink.Face(a, colour, 3, tri))
+                return false;
+        }
+        next += (long long)s.points.size();
+        std::vector<LRV_Vec2i>().swap(s.points);
+        std::vector<std::array<int, 4>>().swap(s.triangles);
     }
     return true;
 }

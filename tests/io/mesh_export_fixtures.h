@@ -55,6 +55,8 @@ inline QD_PaletteModel GoldenPattern()
 
 inline QD_PaletteModel GoldenShell7() { return GoldenShell(7); }
 inline QD_PaletteModel GoldenShell8() { return GoldenShell(8); }
+// Large enough for the merged OBJ faces to be swept on several threads.
+inline QD_PaletteModel GoldenShell32() { return GoldenShell(32); }
 
 // Two colours meeting in pentagon and triangle blocks, where the
 // marching-cubes writer splits polygons at centroids and midpoints.
@@ -79,6 +81,7 @@ inline const std::vector<MeshExportCase>& MeshExportCases()
         {"cube_margin", MeshExportKind::Cube, "io_cube : { margin : '0.1' }", "1", GoldenPattern},
         {"cube_plain", MeshExportKind::Cube, "", "0", GoldenOneVoxel},
         {"obj_merged", MeshExportKind::Obj, "", "1", GoldenShell7},
+        {"obj_merged_large", MeshExportKind::Obj, "", "1", GoldenShell32},
         {"obj_unmerged", MeshExportKind::Obj, "io_obj : { merge : '0' tc_offset : '0.5 0.5' }", "0", GoldenPattern},
         {"obj_scaled", MeshExportKind::Obj, "io_obj : { scale : '0.1' axis : '-yxz' tc_offset : '0.3 0.7' }", "1",
          GoldenMixed},
