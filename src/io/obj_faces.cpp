@@ -3,7 +3,6 @@
 #include "scene/volume.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <utility>
 
@@ -302,62 +301,32 @@ private:
     std::vector<std::pair<int, int>> m_added;
 };
 
-// The corner points of one slice and its triangles (colour, k, p, r) in the
-// order of the sweep.
-struct SweptSlice {
-    std::vector<LRV_Vec2i> points;
-    std::vector<std::array<int, 4>> triangles;
-};
-
 bool WalkMerged(const QD_Volume& grid, const DirectionFaces& faces, int a, bool reversed, long long& next,
                 QD_ObjFaceSink& sink)
 {
     const SliceAxes ax(a);
     const bool q = (ax.positive != 0) != reversed;
-    const int slices = grid.size[ax.b] - 2;
-    if (slices <= 0)
-        return true;
-    // The slices are swept apart from each other, on all threads for a large
-    // model; their vertices and faces then go to the sink in order.
-    std::vector<SweptSlice> swept(static_cast<size_t>(slices));
-    const bool parallel = faces.cells.size() > (size_t(1) << 10);
-#pragma omp parallel if (parallel)
-    {
-        MergedSlice slice(grid, a);
-#pragma omp for schedule(dynamic, 2)
-        for (int i = 1; i <= slices; ++i) {
-            const int64_t first = faces.sliceStart[size_t(i)];
-            const size_t count = size_t(faces.sliceStart[size_t(i) + 1] - first);
-            if (count == 0)
-                continue;
-            slice.Build(i, faces.cells.data() + first, count);
-            if (slice.Points().size() >= 3) {
-                SweptSlice& out = swept[size_t(i) - 1];
-                out.points = slice.Points();
-                slice.Sweep([&](int colour, int k, int p, int r) {
-                    out.triangles.push_back({colour, k, p, r});
-                    return true;
-                });
-            }
+    MergedSlice slice(grid, a);
+    for (int i = 1; i <= grid.size[ax.b] - 2; ++i) {
+        const int64_t first = faces.sliceStart[size_t(i)];
+        slice.Build(i, faces.cells.data() + first, size_t(faces.sliceStart[size_t(i) + 1] - first));
+        const auto& points = slice.Points();
+        if (points.size() < 3) {
             slice.Clear();
-        }
-    }
-    for (int i = 1; i <= slices; ++i) {
-        SweptSlice& s = swept[size_t(i) - 1];
-        if (s.points.empty())
             continue;
+        }
         const long long n = next;
-        for (const LRV_Vec2i& point : s.points)
+        for (const LRV_Vec2i& point : points)
             if (!sink.Vertex(ax.Cell(i + ax.positive, point[0], point[1])))
                 return false;
-        for (const auto& [colour, k, p, r] : s.triangles) {
+        const bool ok = slice.Sweep([&](int colour, int k, int p, int r) {
             const long long tri[3] = {q ? n + p : n + k, n + r, q ? n + k : n + p};
-            if (!sink.Face(a, colour, 3, tri))
-                return false;
-        }
-        next += (long long)s.points.size();
-        std::vector<LRV_Vec2i>().swap(s.points);
-        std::vector<std::array<int, 4>>().swap(s.triangles);
+            return sink.Face(a, colour, 3, tri);
+        });
+        if (!ok)
+            return false;
+        slice.Clear();
+        next += (long long)points.size();
     }
     return true;
 }

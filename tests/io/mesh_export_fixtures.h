@@ -55,7 +55,7 @@ inline QD_PaletteModel GoldenPattern()
 
 inline QD_PaletteModel GoldenShell7() { return GoldenShell(7); }
 inline QD_PaletteModel GoldenShell8() { return GoldenShell(8); }
-// Large enough for the merged OBJ faces to be swept on several threads.
+// Slices of many faces and corners for the merged OBJ sweep.
 inline QD_PaletteModel GoldenShell32() { return GoldenShell(32); }
 
 // Two colours meeting in pentagon and triangle blocks, where the
