@@ -8,8 +8,11 @@
 #include "scene/palette_model.h"
 #include "scene/volume.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
+#include <utility>
 
 namespace {
 
@@ -41,24 +44,100 @@ int LeastAxis(const V3& from, const V3& to)
 
 const V3 kBlockCentre(0.5f, 0.5f, 0.5f);
 
+
 } // namespace
 
-void QD_Plugin_MC::EmitVertex(const LRV_Vec3f& p, int colour)
+size_t QD_Plugin_MC::VertexSlot::Hash() const
 {
-    if (m_counting) {
-        ++m_vertexCount;
-        return;
+    uint64_t h = (uint64_t(bits[0]) * 0x9E3779B97F4A7C15ull) ^ (uint64_t(bits[1]) * 0xC2B2AE3D27D4EB4Full) ^
+                 (uint64_t(bits[2]) * 0x165667B19E3779F9ull) ^ colour;
+    h ^= h >> 29;
+    h *= 0xBF58476D1CE4E5B9ull;
+    return size_t(h ^ (h >> 32));
+}
+
+int32_t QD_Plugin_MC::VertexTable::Find(const VertexSlot& key) const
+{
+    if (m_slots.empty())
+        return -1;
+    const size_t mask = m_slots.size() - 1;
+    for (size_t slot = key.Hash() & mask; m_slots[slot].index >= 0; slot = (slot + 1) & mask)
+        if (m_slots[slot].Matches(key))
+            return m_slots[slot].index;
+    return -1;
+}
+
+bool QD_Plugin_MC::VertexTable::Insert(const VertexSlot& key)
+{
+    if (2 * (m_count + 1) > m_slots.size()) {
+        if (m_slots.size() >= size_t(INT_MAX))
+            return false;
+        std::vector<VertexSlot> old(std::max<size_t>(1024, 2 * m_slots.size()));
+        m_slots.swap(old);
+        m_count = 0;
+        for (const VertexSlot& v : old)
+            if (v.index >= 0)
+                Insert(v);
     }
-    ++m_written;
+    const size_t mask = m_slots.size() - 1;
+    size_t slot = key.Hash() & mask;
+    while (m_slots[slot].index >= 0)
+        slot = (slot + 1) & mask;
+    m_slots[slot] = key;
+    ++m_count;
+    return true;
+}
+
+void QD_Plugin_MC::VertexTable::Clear()
+{
+    if (m_count > 0)
+        std::fill(m_slots.begin(), m_slots.end(), VertexSlot());
+    m_count = 0;
+}
+
+void QD_Plugin_MC::VertexTable::Free()
+{
+    std::vector<VertexSlot>().swap(m_slots);
+    m_count = 0;
+}
+
+int32_t QD_Plugin_MC::VertexIndex(const LRV_Vec3f& p, int colour)
+{
     const V3 at(p[0] + m_cellOrigin[0], p[1] + m_cellOrigin[1], p[2] + m_cellOrigin[2]);
-    PrintVertex(*m_out, at, m_palette[colour & 255]);
+    // Positions are matched by their bits: corners computed alike in
+    // neighbouring blocks are the same floats, and no two different
+    // positions are ever joined.
+    VertexSlot key;
+    std::memcpy(key.bits, at.v, sizeof key.bits);
+    key.colour = uint8_t(colour & 255);
+    // Only a vertex on the layer's lower plane can be one of the layer below.
+    int32_t index = at[2] == m_cellOrigin[2] ? m_layerBelow.Find(key) : -1;
+    if (index < 0)
+        index = m_layer.Find(key);
+    if (index >= 0)
+        return index;
+    if (m_positions.size() >= size_t(INT_MAX)) {
+        m_tooLarge = true;
+        return -1;
+    }
+    key.index = int32_t(m_positions.size());
+    if (!m_layer.Insert(key)) {
+        m_tooLarge = true;
+        return -1;
+    }
+    m_positions.push_back(at);
+    m_colours.push_back(key.colour);
+    return key.index;
 }
 
 void QD_Plugin_MC::EmitTriangle(int colour, const V3& a, const V3& b, const V3& c)
 {
-    EmitVertex(a, colour);
-    EmitVertex(b, colour);
-    EmitVertex(c, colour);
+    const int32_t ia = VertexIndex(a, colour), ib = VertexIndex(b, colour), ic = VertexIndex(c, colour);
+    if (ia < 0 || ib < 0 || ic < 0 || m_triangles.size() + 3 > size_t(INT_MAX)) {
+        m_tooLarge = true;
+        return;
+    }
+    m_triangles.insert(m_triangles.end(), {ia, ib, ic});
 }
 
 void QD_Plugin_MC::EmitQuad(int colour, const V3& a, const V3& b, const V3& c, const V3& d)
@@ -202,16 +281,39 @@ void QD_Plugin_MC::PolygoniseCell(const uint8_t samples[8])
 
 void QD_Plugin_MC::March(const QD_Volume& grid)
 {
+    m_positions.clear();
+    m_colours.clear();
+    m_triangles.clear();
+    m_layer.Clear();
+    m_layerBelow.Clear();
+    m_tooLarge = false;
     const LRV_Vec3i s = grid.size;
-    for (int z = 0; z + 1 < s[2]; ++z) {
-        if (!m_counting && !m_out->Ok())
-            return;
-        for (int y = 0; y + 1 < s[1]; ++y)
+    for (int z = 0; z + 1 < s[2] && !m_tooLarge; ++z) {
+        std::swap(m_layer, m_layerBelow);
+        m_layer.Clear();
+        for (int y = 0; y + 1 < s[1]; ++y) {
+            // The four rows of the blocks' corners, in corner order.
+            const uint8_t* rows[4];
+            for (int r = 0; r < 4; ++r)
+                rows[r] = grid.cells.data() + grid.Index(0, y + (r & 1), z + (r >> 1));
             for (int x = 0; x + 1 < s[0]; ++x) {
+                // Eight empty columns in all four rows: seven empty blocks.
+                if (x + 8 <= s[0]) {
+                    uint64_t any = 0;
+                    for (const uint8_t* row : rows) {
+                        uint64_t w;
+                        std::memcpy(&w, row + x, 8);
+                        any |= w;
+                    }
+                    if (any == 0) {
+                        x += 6;
+                        continue;
+                    }
+                }
                 uint8_t samples[8];
                 bool any = false, all = true;
                 for (int c = 0; c < 8; ++c) {
-                    samples[c] = grid.At(x + (c & 1), y + ((c >> 1) & 1), z + ((c >> 2) & 1));
+                    samples[c] = rows[c >> 1][x + (c & 1)];
                     any = any || samples[c] != 0;
                     all = all && samples[c] != 0;
                 }
@@ -222,6 +324,7 @@ void QD_Plugin_MC::March(const QD_Volume& grid)
                 m_cellOrigin[2] = float(z);
                 PolygoniseCell(samples);
             }
+        }
     }
 }
 
@@ -237,11 +340,11 @@ bool QD_Plugin_MC::ExportModel(const char* path, const char* options, const QD_P
     PrepareExport(options, *m, transform,
                   LRV_Vec3f(float(offset[0]) - 0.5f, float(offset[1]) - 0.5f, float(offset[2]) - 0.5f));
 
-    m_counting = true;
-    m_vertexCount = 0;
     March(grid);
-    if (m_vertexCount > INT_MAX) {
-        LogError("marching cubes mesh too large : %lld vertices", m_vertexCount);
+    m_vertexCount = (long long)m_positions.size();
+    const long long triangles = (long long)m_triangles.size() / 3;
+    if (m_tooLarge) {
+        LogError("marching cubes mesh too large : more than %d vertices or triangles", INT_MAX);
         return false;
     }
 
@@ -251,23 +354,22 @@ bool QD_Plugin_MC::ExportModel(const char* path, const char* options, const QD_P
     const std::string title = GetFileTitle(m->name);
     const bool ok = WriteExportFile(path, [&](FILE* file) {
         QD_TextOutput out(file);
-        PrintPlyHeader(out, m_vertexCount, m_vertexCount / 3, title.c_str());
-        m_out = &out;
-        m_counting = false;
-        m_palette = palette;
-        m_written = 0;
-        March(grid);
-        m_out = nullptr;
-        m_palette = nullptr;
-        if (!out.Ok() || m_written != m_vertexCount)
-            return false;
-        for (long long off = 0; off + 2 < m_vertexCount && out.Ok(); off += 3) {
-            if (Reversed())
-                out.Print("3 %lld %lld %lld\n", off + 2, off + 1, off);
-            else
-                out.Print("3 %lld %lld %lld\n", off, off + 1, off + 2);
+        PrintPlyHeader(out, m_vertexCount, triangles, title.c_str());
+        for (size_t i = 0; i < m_positions.size() && out.Ok(); ++i)
+            PrintVertex(out, m_positions[i], palette[m_colours[i]]);
+        const bool reversed = Reversed();
+        for (size_t t = 0; t + 2 < m_triangles.size() && out.Ok(); t += 3) {
+            const int32_t* v = &m_triangles[t];
+            out.Text("3 ").Integer(v[reversed ? 2 : 0]).Char(' ').Integer(v[1]).Char(' ');
+            out.Integer(v[reversed ? 0 : 2]).Char('\n');
         }
-        return out.Ok();
+        return out.Finish();
     });
+    // The mesh is not kept between exports.
+    std::vector<LRV_Vec3f>().swap(m_positions);
+    std::vector<uint8_t>().swap(m_colours);
+    std::vector<int32_t>().swap(m_triangles);
+    m_layer.Free();
+    m_layerBelow.Free();
     return ok;
 }

@@ -6,10 +6,14 @@
 // occupancy; its polygons, with corners on the midpoints of the block's
 // edges, are cut into triangles of one colour each (where the colours of a
 // polygon's corners differ it is split at side midpoints and a centre
-// point). Triangles share no vertices; a first pass counts the vertices for
-// the header, a second writes them.
+// point). Triangles share their vertices: corners at the same position in the
+// same colour are one vertex, numbered in the order the march first meets
+// them. One march gathers the mesh; the file is written from it.
 
 #include "io/mesh_plugin.h"
+
+#include <cstdint>
+#include <vector>
 
 struct QD_Volume;
 
@@ -23,18 +27,19 @@ public:
     bool ExportModel(const char* path, const char* options, const QD_PaletteModel* model,
                      const QD_Transform* transform) override;
 
-    // Visits every block of the padded grid, z outermost, then y, then x.
+    // Visits every block of the padded grid, z outermost, then y, then x,
+    // adding its triangles to the mesh (which it empties first).
     void March(const QD_Volume& grid);
     // The polygons of one block from its eight corner samples.
     void PolygoniseCell(const uint8_t samples[8]);
 
     float m_cellOrigin[3] = {0.0f, 0.0f, 0.0f}; // grid coordinates of the block
-    bool m_counting = false;                     // counting pass: nothing is written
-    long long m_vertexCount = 0;                 // vertices of the counting pass
-    const LRV_RGBA8* m_palette = nullptr;        // 256 colours, writing pass
+    long long m_vertexCount = 0;                 // vertices of the last export
 
 private:
-    void EmitVertex(const LRV_Vec3f& p, int colour);
+    // The number of the vertex at p (block coordinates) in the colour,
+    // added when new; -1 once the mesh has run out of vertex numbers.
+    int32_t VertexIndex(const LRV_Vec3f& p, int colour);
     void EmitTriangle(int colour, const LRV_Vec3f& a, const LRV_Vec3f& b, const LRV_Vec3f& c);
     void EmitQuad(int colour, const LRV_Vec3f& a, const LRV_Vec3f& b, const LRV_Vec3f& c, const LRV_Vec3f& d);
     void EmitQuadBestDiagonal(int colour, const LRV_Vec3f& q0, const LRV_Vec3f& q1, const LRV_Vec3f& q2,
@@ -50,8 +55,45 @@ private:
     void EmitPentagon(const LRV_Vec3f* v, const int* k);
     void EmitHexagon(const LRV_Vec3f* v, const int* k);
 
-    // The output file, open only inside ExportModel, which closes it before
-    // it returns.
-    QD_TextOutput* m_out = nullptr;
-    long long m_written = 0;  // vertices of the writing pass
+    // A vertex in a table that finds vertices again: its position's bits,
+    // its colour, and its number (-1 for an empty slot).
+    struct VertexSlot {
+        uint32_t bits[3] = {0, 0, 0};
+        int32_t index = -1;
+        uint8_t colour = 0;
+
+        size_t Hash() const;
+        bool Matches(const VertexSlot& o) const
+        {
+            return bits[0] == o.bits[0] && bits[1] == o.bits[1] && bits[2] == o.bits[2] && colour == o.colour;
+        }
+    };
+
+    // An open-address table of vertices.
+    class VertexTable {
+    public:
+        // The number of the vertex matching key, or -1.
+        int32_t Find(const VertexSlot& key) const;
+        // Adds key, which Find does not hold; false when the table cannot grow.
+        bool Insert(const VertexSlot& key);
+        // Empties the table, keeping its room.
+        void Clear();
+        void Free();
+
+    private:
+        std::vector<VertexSlot> m_slots;
+        size_t m_count = 0;
+    };
+
+    // The mesh of the march: vertex positions in grid coordinates and their
+    // colour indices, and three vertex numbers per triangle. A layer of blocks
+    // only meets the vertices of its own layer and those on the plane it
+    // shares with the layer below, so the vertices are looked up in a table
+    // of the current layer and one of the layer below (small enough to stay
+    // in cache); the march swaps them as it moves up.
+    std::vector<LRV_Vec3f> m_positions;
+    std::vector<uint8_t> m_colours;
+    std::vector<int32_t> m_triangles;
+    VertexTable m_layer, m_layerBelow;
+    bool m_tooLarge = false;
 };

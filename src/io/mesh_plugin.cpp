@@ -112,7 +112,9 @@ LRV_Vec3f QD_Plugin_Mesh::Apply(const LRV_Vec3f& v) const
 bool QD_Plugin_Mesh::PrintVertex(QD_TextOutput& out, const LRV_Vec3f& v, const LRV_RGBA8& colour) const
 {
     const LRV_Vec3f p = Apply(v);
-    return out.Print("%g %g %g %d %d %d\n", double(p[0]), double(p[1]), double(p[2]), colour.r, colour.g, colour.b);
+    out.Number(p[0]).Char(' ').Number(p[1]).Char(' ').Number(p[2]).Char(' ');
+    out.Integer(colour.r).Char(' ').Integer(colour.g).Char(' ').Integer(colour.b).Char('\n');
+    return out.Ok();
 }
 
 bool PrintPlyHeader(QD_TextOutput& out, long long vertexCount, long long faceCount, const char* title)

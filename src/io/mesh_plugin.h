@@ -75,8 +75,8 @@ public:
 
     bool Reversed() const { return m_flipWinding != 0; }
 
-    // One vertex line "%g %g %g %d %d %d": the position through m_matrix and
-    // the colour's r, g, b.
+    // One vertex line "%g %g %g %d %d %d" (as printf writes it): the position
+    // through m_matrix and the colour's r, g, b.
     bool PrintVertex(QD_TextOutput& out, const LRV_Vec3f& v, const LRV_RGBA8& colour) const;
 };
 

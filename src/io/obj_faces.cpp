@@ -3,6 +3,7 @@
 #include "scene/volume.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <utility>
 
 namespace {
@@ -21,68 +22,173 @@ struct SliceAxes {
     }
 };
 
+// A cell with a face towards one direction, in the slice axes of that
+// direction.
+struct FaceCell {
+    int32_t column, row;
+    uint8_t colour;
+};
+
+// The faces of one direction, slice by slice (cells[sliceStart[i]] up to
+// cells[sliceStart[i + 1]] are those of slice i), each slice's by row, then
+// column.
+struct DirectionFaces {
+    std::vector<int64_t> sliceStart;
+    std::vector<FaceCell> cells;
+};
+
+// Orders faces (stably) by one of their coordinates, 0 .. range - 1.
+template <typename Key>
+void SortFacesBy(std::vector<FaceCell>& cells, std::vector<int32_t>& slices, int range, Key key)
+{
+    std::vector<int64_t> start(size_t(range) + 1, 0);
+    for (size_t f = 0; f < cells.size(); ++f)
+        ++start[size_t(key(cells[f], slices[f])) + 1];
+    for (int i = 0; i < range; ++i)
+        start[size_t(i) + 1] += start[size_t(i)];
+    std::vector<FaceCell> sortedCells(cells.size());
+    std::vector<int32_t> sortedSlices(slices.size());
+    for (size_t f = 0; f < cells.size(); ++f) {
+        const size_t to = size_t(start[size_t(key(cells[f], slices[f]))]++);
+        sortedCells[to] = cells[f];
+        sortedSlices[to] = slices[f];
+    }
+    cells.swap(sortedCells);
+    slices.swap(sortedSlices);
+}
+
+// Every face of the grid's inner cells, gathered in one pass over the grid
+// and then put in walk order for each direction.
+void GatherFaces(const QD_Volume& grid, DirectionFaces faces[6])
+{
+    const LRV_Vec3i s = grid.size;
+    std::vector<int32_t> slices[6];
+    for (int z = 1; z + 1 < s[2]; ++z)
+        for (int y = 1; y + 1 < s[1]; ++y)
+            for (int x = 1; x + 1 < s[0]; ++x) {
+                const uint8_t c = grid.At(x, y, z);
+                if (c == 0)
+                    continue;
+                const int p[3] = {x, y, z};
+                for (int a = 0; a < 6; ++a) {
+                    const SliceAxes ax(a);
+                    int n[3] = {x, y, z};
+                    n[ax.b] += ax.positive ? 1 : -1;
+                    if (grid.At(n[0], n[1], n[2]) != 0)
+                        continue;
+                    faces[a].cells.push_back(FaceCell{p[ax.u], p[ax.v], c});
+                    slices[a].push_back(p[ax.b]);
+                }
+            }
+    for (int a = 0; a < 6; ++a) {
+        const SliceAxes ax(a);
+        std::vector<FaceCell>& cells = faces[a].cells;
+        SortFacesBy(cells, slices[a], s[ax.u], [](const FaceCell& f, int32_t) { return f.column; });
+        SortFacesBy(cells, slices[a], s[ax.v], [](const FaceCell& f, int32_t) { return f.row; });
+        SortFacesBy(cells, slices[a], s[ax.b], [](const FaceCell&, int32_t slice) { return slice; });
+        faces[a].sliceStart.assign(size_t(s[ax.b]) + 1, 0);
+        for (int32_t slice : slices[a])
+            ++faces[a].sliceStart[size_t(slice) + 1];
+        for (int i = 0; i < s[ax.b]; ++i)
+            faces[a].sliceStart[size_t(i) + 1] += faces[a].sliceStart[size_t(i)];
+    }
+}
+
 // Unmerged: one quad per face, corners P, P + e(u), P + e(u) + e(v), P + e(v).
-bool WalkQuads(const QD_Volume& grid, int a, bool reversed, bool faces, long long& next, QD_ObjFaceSink& sink)
+bool WalkQuads(const DirectionFaces& faces, int a, bool reversed, long long& next, QD_ObjFaceSink& sink)
 {
     const SliceAxes ax(a);
-    const int step = ax.positive ? 1 : -1;
     const bool q = (ax.positive != 0) != reversed;
-    for (int i = 1; i <= grid.size[ax.b] - 2; ++i)
-        for (int j = 1; j <= grid.size[ax.v] - 2; ++j)
-            for (int k = 1; k <= grid.size[ax.u] - 2; ++k) {
-                const LRV_Vec3i cell = ax.Cell(i, k, j);
-                const int c = grid.Get(cell);
-                if (c == 0 || grid.Get(ax.Cell(i + step, k, j)) != 0)
-                    continue;
-                if (faces) {
-                    const long long n = next;
-                    const long long quad[4] = {q ? n : n + 3, q ? n + 1 : n + 2, q ? n + 2 : n + 1, q ? n + 3 : n};
-                    if (!sink.Face(a, c, 4, quad))
-                        return false;
-                } else {
-                    const LRV_Vec3i p = ax.Cell(i + ax.positive, k, j);
-                    LRV_Vec3i corner[4] = {p, p, p, p};
-                    corner[1][ax.u] += 1;
-                    corner[2][ax.u] += 1;
-                    corner[2][ax.v] += 1;
-                    corner[3][ax.v] += 1;
-                    for (const LRV_Vec3i& x : corner)
-                        if (!sink.Vertex(x))
-                            return false;
-                }
-                next += 4;
-            }
+    for (size_t i = 0; i + 1 < faces.sliceStart.size(); ++i)
+        for (int64_t f = faces.sliceStart[i]; f < faces.sliceStart[i + 1]; ++f) {
+            const FaceCell& cell = faces.cells[size_t(f)];
+            const LRV_Vec3i p = ax.Cell(int(i) + ax.positive, cell.column, cell.row);
+            LRV_Vec3i corner[4] = {p, p, p, p};
+            corner[1][ax.u] += 1;
+            corner[2][ax.u] += 1;
+            corner[2][ax.v] += 1;
+            corner[3][ax.v] += 1;
+            for (const LRV_Vec3i& x : corner)
+                if (!sink.Vertex(x))
+                    return false;
+            const long long n = next;
+            const long long quad[4] = {q ? n : n + 3, q ? n + 1 : n + 2, q ? n + 2 : n + 1, q ? n + 3 : n};
+            if (!sink.Face(a, cell.colour, 4, quad))
+                return false;
+            next += 4;
+        }
     return true;
 }
 
 // One slice of the merged walk: the face grid F (colour where the neighbour
-// towards a is empty), the neighbour grid N, and the corner points.
+// towards a is empty), the slice beyond it (whose cells N tell apart faces
+// of one colour), and the corner points.
 class MergedSlice {
 public:
     MergedSlice(const QD_Volume& grid, int a)
         : m_grid(grid), m_axes(a), m_width(grid.size[m_axes.u]), m_height(grid.size[m_axes.v]),
-          m_f(size_t(m_width) * size_t(m_height)), m_n(m_f.size())
+          m_f(size_t(m_width) * size_t(m_height)), m_runEnd(m_f.size())
     {
     }
 
-    // Fills F, N and the corner points of slice i.
-    void Build(int i)
+    // Sets F and the corner points of slice i from its faces (by row, then
+    // column). A corner point touches a face cell, so the points are looked
+    // for only at the corners of the faces, row by row, left to right: row r
+    // takes the columns k and k + 1 of the faces in rows r - 1 and r.
+    void Build(int i, const FaceCell* faces, size_t count)
     {
-        std::fill(m_f.begin(), m_f.end(), 0);
-        std::fill(m_n.begin(), m_n.end(), 0);
-        const int step = m_axes.positive ? 1 : -1;
-        for (int j = 1; j <= m_height - 2; ++j)
-            for (int k = 1; k <= m_width - 2; ++k) {
-                const uint8_t n = m_grid.Get(m_axes.Cell(i + step, k, j));
-                N(k, j) = n;
-                if (n == 0)
-                    F(k, j) = m_grid.Get(m_axes.Cell(i, k, j));
-            }
+        m_slice = i;
+        m_faces = faces;
+        m_count = count;
+        for (size_t f = count; f-- > 0;) {
+            const FaceCell& cell = faces[f];
+            F(cell.column, cell.row) = cell.colour;
+            const bool runs = f + 1 < count && faces[f + 1].row == cell.row &&
+                              faces[f + 1].column == cell.column + 1 && faces[f + 1].colour == cell.colour;
+            const size_t at = size_t(cell.column) + size_t(cell.row) * size_t(m_width);
+            m_runEnd[at] = runs ? m_runEnd[at + 1] : cell.column + 1;
+        }
         m_points.clear();
-        for (int r = 1; r <= m_height - 1; ++r)
-            for (int s = 1; s <= m_width - 1; ++s)
-                if (IsCorner(s, r))
-                    m_points.push_back(LRV_Vec2i(s, r));
+        if (count == 0)
+            return;
+        size_t below = 0, at = 0; // first face of row r - 1, of row r
+        for (int r = faces[0].row; r <= faces[count - 1].row + 1; ++r) {
+            while (below < count && faces[below].row < r - 1)
+                ++below;
+            while (at < count && faces[at].row < r)
+                ++at;
+            size_t a = below, b = at;
+            int phaseA = 0, phaseB = 0, last = -1;
+            for (;;) {
+                const bool hasA = a < count && faces[a].row == r - 1, hasB = b < count && faces[b].row == r;
+                if (!hasA && !hasB)
+                    break;
+                const int va = hasA ? faces[a].column + phaseA : INT32_MAX;
+                const int vb = hasB ? faces[b].column + phaseB : INT32_MAX;
+                int s = 0;
+                if (va <= vb) {
+                    s = va;
+                    a += size_t(phaseA);
+                    phaseA ^= 1;
+                } else {
+                    s = vb;
+                    b += size_t(phaseB);
+                    phaseB ^= 1;
+                }
+                if (s != last) {
+                    last = s;
+                    if (IsCorner(s, r))
+                        m_points.push_back(LRV_Vec2i(s, r));
+                }
+            }
+        }
+    }
+
+    // Empties F again.
+    void Clear()
+    {
+        for (size_t f = 0; f < m_count; ++f)
+            F(m_faces[f].column, m_faces[f].row) = 0;
     }
 
     const std::vector<LRV_Vec2i>& Points() const { return m_points; }
@@ -97,14 +203,21 @@ public:
         m_edges.clear();
         for (int k = 1; k < int(m_points.size()); ++k) {
             m_added.clear();
+            const LRV_Vec2i c = m_points[size_t(k)];
             for (size_t e = 0; e < m_edges.size();) {
-                const auto [p, r] = m_edges[e];
-                const int w = ObjTriangleColour(m_f, m_width, m_points[size_t(k)], m_points[size_t(p)],
-                                                m_points[size_t(r)]);
+                const FrontEdge& edge = m_edges[e];
+                // Most of the front is behind the point: the winding test
+                // of ObjTriangleColour, first, in place.
+                if ((edge.b[0] - edge.a[0]) * (c[1] - edge.a[1]) - (edge.b[1] - edge.a[1]) * (c[0] - edge.a[0]) < 1) {
+                    ++e;
+                    continue;
+                }
+                const int w = ObjTriangleColour(m_f, m_runEnd, m_width, c, edge.a, edge.b);
                 if (w < 0) {
                     ++e;
                     continue;
                 }
+                const int p = edge.p, r = edge.r;
                 m_edges[e] = m_edges.back();
                 m_edges.pop_back();
                 if (w == 0)
@@ -114,18 +227,25 @@ public:
                 Toggle(k, p);
                 Toggle(r, k);
             }
-            m_edges.insert(m_edges.end(), m_added.begin(), m_added.end());
+            for (const auto& [p, r] : m_added)
+                AddEdge(p, r);
             const LRV_Vec2i& before = m_points[size_t(k) - 1];
             const LRV_Vec2i& point = m_points[size_t(k)];
             if (before[1] == point[1] && F(before[0], point[1] - 1) == 0 && F(before[0], point[1]) != 0)
-                m_edges.push_back({k - 1, k});
+                AddEdge(k - 1, k);
         }
         return true;
     }
 
 private:
     uint8_t& F(int column, int row) { return m_f[size_t(column) + size_t(row) * size_t(m_width)]; }
-    uint8_t& N(int column, int row) { return m_n[size_t(column) + size_t(row) * size_t(m_width)]; }
+    // The cell beyond the face, 0 on the grid's border.
+    uint8_t N(int column, int row) const
+    {
+        if (column <= 0 || row <= 0 || column >= m_width - 1 || row >= m_height - 1)
+            return 0;
+        return m_grid.Get(m_axes.Cell(m_slice + (m_axes.positive ? 1 : -1), column, row));
+    }
 
     bool IsCorner(int s, int r)
     {
@@ -150,6 +270,8 @@ private:
     // Adds the edge (to, from) to the edges of this point unless (from, to)
     // is already there, which it then removes: a side two new triangles
     // share is closed.
+    void AddEdge(int p, int r) { m_edges.push_back(FrontEdge{p, r, m_points[size_t(p)], m_points[size_t(r)]}); }
+
     void Toggle(int from, int to)
     {
         for (size_t i = 0; i < m_added.size(); ++i)
@@ -163,34 +285,47 @@ private:
     const QD_Volume& m_grid;
     SliceAxes m_axes;
     int m_width, m_height;
-    std::vector<uint8_t> m_f, m_n;
+    std::vector<uint8_t> m_f;
+    std::vector<int32_t> m_runEnd; // see ObjTriangleColour
+    int m_slice = 0;
+    const FaceCell* m_faces = nullptr;
+    size_t m_count = 0;
     std::vector<LRV_Vec2i> m_points;
-    std::vector<std::pair<int, int>> m_edges, m_added;
+    // An edge of the front by its point numbers, with their positions at
+    // hand.
+    struct FrontEdge {
+        int p, r;
+        LRV_Vec2i a, b;
+    };
+    std::vector<FrontEdge> m_edges;
+    std::vector<std::pair<int, int>> m_added;
 };
 
-bool WalkMerged(const QD_Volume& grid, int a, bool reversed, bool faces, long long& next, QD_ObjFaceSink& sink)
+bool WalkMerged(const QD_Volume& grid, const DirectionFaces& faces, int a, bool reversed, long long& next,
+                QD_ObjFaceSink& sink)
 {
     const SliceAxes ax(a);
     const bool q = (ax.positive != 0) != reversed;
     MergedSlice slice(grid, a);
     for (int i = 1; i <= grid.size[ax.b] - 2; ++i) {
-        slice.Build(i);
+        const int64_t first = faces.sliceStart[size_t(i)];
+        slice.Build(i, faces.cells.data() + first, size_t(faces.sliceStart[size_t(i) + 1] - first));
         const auto& points = slice.Points();
-        if (points.size() < 3)
+        if (points.size() < 3) {
+            slice.Clear();
             continue;
-        const long long n = next;
-        if (faces) {
-            const bool ok = slice.Sweep([&](int colour, int k, int p, int r) {
-                const long long tri[3] = {q ? n + p : n + k, n + r, q ? n + k : n + p};
-                return sink.Face(a, colour, 3, tri);
-            });
-            if (!ok)
-                return false;
-        } else {
-            for (const LRV_Vec2i& point : points)
-                if (!sink.Vertex(ax.Cell(i + ax.positive, point[0], point[1])))
-                    return false;
         }
+        const long long n = next;
+        for (const LRV_Vec2i& point : points)
+            if (!sink.Vertex(ax.Cell(i + ax.positive, point[0], point[1])))
+                return false;
+        const bool ok = slice.Sweep([&](int colour, int k, int p, int r) {
+            const long long tri[3] = {q ? n + p : n + k, n + r, q ? n + k : n + p};
+            return sink.Face(a, colour, 3, tri);
+        });
+        if (!ok)
+            return false;
+        slice.Clear();
         next += (long long)points.size();
     }
     return true;
@@ -198,8 +333,8 @@ bool WalkMerged(const QD_Volume& grid, int a, bool reversed, bool faces, long lo
 
 } // namespace
 
-int ObjTriangleColour(const std::vector<uint8_t>& f, int width, const LRV_Vec2i& c, const LRV_Vec2i& a,
-                      const LRV_Vec2i& b)
+int ObjTriangleColour(const std::vector<uint8_t>& f, const std::vector<int32_t>& runEnd, int width,
+                      const LRV_Vec2i& c, const LRV_Vec2i& a, const LRV_Vec2i& b)
 {
     if ((b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0]) < 1)
         return -1;
@@ -216,19 +351,23 @@ int ObjTriangleColour(const std::vector<uint8_t>& f, int width, const LRV_Vec2i&
         columnMin = b[0];
         columnEnd = c[0];
     }
-    for (int row = rowMin; row < rowEnd; ++row)
-        for (int column = columnMin; column < columnEnd; ++column)
-            if (at(column, row) != w)
+    if (columnMin < columnEnd)
+        for (int row = rowMin; row < rowEnd; ++row) {
+            const size_t cell = size_t(columnMin) + size_t(row) * size_t(width);
+            if (f[cell] != w || runEnd[cell] < columnEnd)
                 return -1;
+        }
     return w;
 }
 
-bool WalkObjFaces(const QD_Volume& grid, bool merge, bool reversed, bool faces, QD_ObjFaceSink& sink)
+bool WalkObjFaces(const QD_Volume& grid, bool merge, bool reversed, QD_ObjFaceSink& sink)
 {
+    DirectionFaces faces[6];
+    GatherFaces(grid, faces);
     long long next = 1;
     for (int a = 0; a < 6; ++a) {
-        const bool ok = merge ? WalkMerged(grid, a, reversed, faces, next, sink)
-                              : WalkQuads(grid, a, reversed, faces, next, sink);
+        const bool ok = merge ? WalkMerged(grid, faces[a], a, reversed, next, sink)
+                              : WalkQuads(faces[a], a, reversed, next, sink);
         if (!ok)
             return false;
     }

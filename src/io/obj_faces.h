@@ -11,8 +11,9 @@
 // cut at corner points (where the outline turns, or where the geometry next
 // to it changes) into triangles of one colour, swept row by row.
 //
-// The walk runs twice over the same cells: once for the vertices, once for
-// the faces, whose vertex numbers count the vertices from 1 in walk order.
+// One walk gives the vertices and the faces: a slice's (or an unmerged
+// face's) vertices come before its faces, whose vertex numbers count the
+// vertices from 1 in walk order.
 
 #include "base/vec.h"
 
@@ -31,15 +32,16 @@ public:
     virtual bool Face(int direction, int colour, int count, const long long* vertices) = 0;
 };
 
-// Walks every direction and slice: vertices only when faces is false, else
-// faces only. reversed flips the winding of every face. False when the sink
-// stopped the walk.
-bool WalkObjFaces(const QD_Volume& grid, bool merge, bool reversed, bool faces, QD_ObjFaceSink& sink);
+// Walks every direction and slice. reversed flips the winding of every face.
+// False when the sink stopped the walk.
+bool WalkObjFaces(const QD_Volume& grid, bool merge, bool reversed, QD_ObjFaceSink& sink);
 
 // The colour of the triangle (a, b, c) of a merged slice, given as lattice
 // points (column, row) of the face grid f (width columns): -1 when a, b, c
 // are not strictly counter-clockwise or the cells beside the triangle are not
 // all of the colour of the cell at the edge's lower corner, else that colour
-// (0 for no face).
-int ObjTriangleColour(const std::vector<uint8_t>& f, int width, const LRV_Vec2i& c, const LRV_Vec2i& a,
-                      const LRV_Vec2i& b);
+// (0 for no face). runEnd holds, for each cell of a face, the column where
+// the run of its colour along its row ends (the first column past it of
+// another colour); cells without a face are not read there.
+int ObjTriangleColour(const std::vector<uint8_t>& f, const std::vector<int32_t>& runEnd, int width,
+                      const LRV_Vec2i& c, const LRV_Vec2i& a, const LRV_Vec2i& b);

@@ -111,8 +111,9 @@ bool QD_Plugin_OBJ::VoxelizeMesh(LRV_ObjMesh& mesh, QD_Model& model) const
 
 namespace {
 
-// Writes "v" lines, or "f" lines with the texture coordinate of each colour
-// and the normal of each direction.
+// Writes "v" lines to the file as the walk gives them, and "f" lines (with
+// the texture coordinate of each colour and the normal of each direction)
+// to the face text, which follows the vertices in the file.
 class ObjLineSink : public QD_ObjFaceSink {
 public:
     ObjLineSink(QD_TextOutput& out, const QD_Plugin_Mesh& mesh, const int* texcoords)
@@ -123,19 +124,25 @@ public:
     bool Vertex(const LRV_Vec3i& position) override
     {
         const LRV_Vec3f p = m_mesh.Apply(LRV_Vec3f(float(position[0]), float(position[1]), float(position[2])));
-        return m_out.Print("v %g %g %g\n", double(p[0]), double(p[1]), double(p[2]));
+        m_out.Text("v ").Number(p[0]).Char(' ').Number(p[1]).Char(' ').Number(p[2]).Char('\n');
+        return m_out.Ok();
     }
 
     bool Face(int direction, int colour, int count, const long long* v) override
     {
         const int t = m_texcoords[colour & 255], n = direction + 1;
-        if (count == 3)
-            return m_out.Print("f %lld/%d/%d %lld/%d/%d %lld/%d/%d\n", v[0], t, n, v[1], t, n, v[2], t, n);
-        return m_out.Print("f %lld/%d/%d %lld/%d/%d %lld/%d/%d %lld/%d/%d\n", v[0], t, n, v[1], t, n, v[2], t, n,
-                           v[3], t, n);
+        m_faces.Char('f');
+        for (int i = 0; i < count; ++i)
+            m_faces.Char(' ').Integer(v[i]).Char('/').Integer(t).Char('/').Integer(n);
+        m_faces.Char('\n');
+        return m_faces.Ok();
     }
 
+    // The "f" lines so far.
+    std::string_view FaceText() const { return m_faces.Held(); }
+
 private:
+    QD_TextOutput m_faces;
     QD_TextOutput& m_out;
     const QD_Plugin_Mesh& m_mesh;
     const int* m_texcoords;
@@ -186,12 +193,10 @@ bool QD_Plugin_OBJ::ExportModel(const char* path, const char* options, const QD_
             }
         out.Print("\n# verts\n");
         ObjLineSink lines(out, *this, texcoords);
-        if (!out.Ok() || !WalkObjFaces(grid, m_merge != 0, Reversed(), false, lines))
+        if (!out.Ok() || !WalkObjFaces(grid, m_merge != 0, Reversed(), lines))
             return false;
-        out.Print("\n# faces\n");
-        if (!out.Ok() || !WalkObjFaces(grid, m_merge != 0, Reversed(), true, lines))
-            return false;
-        return out.Ok();
+        out.Text("\n# faces\n").Text(lines.FaceText());
+        return out.Finish();
     });
     if (!ok)
         return false;
@@ -201,7 +206,7 @@ bool QD_Plugin_OBJ::ExportModel(const char* path, const char* options, const QD_
             out.Print("# Quadrell @ Lorvane\n\nnewmtl palette\nillum 1\nKa 0.000 0.000 0.000\n"
                       "Kd 1.000 1.000 1.000\nKs 0.000 0.000 0.000\nmap_Kd %s.png\n",
                       title.c_str());
-            return out.Ok();
+            return out.Finish();
         }))
         return false;
 

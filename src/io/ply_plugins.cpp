@@ -6,14 +6,19 @@
 #include "scene/model_convert.h"
 #include "scene/palette_model.h"
 
+#include <utility>
+
 namespace {
 
 // Prints one quad "4 a b c d" from its first vertex number, reversed when asked.
 bool PrintQuad(QD_TextOutput& out, long long a, long long b, long long c, long long d, bool reversed)
 {
-    if (reversed)
-        return out.Print("4 %lld %lld %lld %lld\n", d, c, b, a);
-    return out.Print("4 %lld %lld %lld %lld\n", a, b, c, d);
+    if (reversed) {
+        std::swap(a, d);
+        std::swap(b, c);
+    }
+    out.Text("4 ").Integer(a).Char(' ').Integer(b).Char(' ').Integer(c).Char(' ').Integer(d).Char('\n');
+    return out.Ok();
 }
 
 } // namespace
@@ -38,7 +43,7 @@ bool QD_Plugin_PLY::ExportModel(const char* path, const char* options, const QD_
         }
         for (long long f = 0; f < vertexCount / 4 && out.Ok(); ++f)
             PrintQuad(out, 4 * f, 4 * f + 1, 4 * f + 2, 4 * f + 3, Reversed());
-        return out.Ok();
+        return out.Finish();
     });
 }
 
@@ -58,7 +63,7 @@ bool QD_Plugin_PCL::ExportModel(const char* path, const char* options, const QD_
             if (!PrintVertex(out, p, PaletteColour(m->palette, VoxelColour(v))))
                 break;
         }
-        return out.Ok();
+        return out.Finish();
     });
 }
 
@@ -90,6 +95,6 @@ bool QD_Plugin_Cube::ExportModel(const char* path, const char* options, const QD
         for (long long i = 0; i < n && out.Ok(); ++i)
             for (const auto& f : kFaces)
                 PrintQuad(out, 8 * i + f[0], 8 * i + f[1], 8 * i + f[2], 8 * i + f[3], Reversed());
-        return out.Ok();
+        return out.Finish();
     });
 }

@@ -139,8 +139,21 @@ void CountExposedFaces(LRV_Vec3i size, const LRV_Array<uint32_t>& voxels, LRV_Ar
     for (uint32_t v : voxels)
         grid.Set(VoxelX(v), VoxelY(v), VoxelZ(v));
 
+    // Whether the voxel's face towards direction k is exposed (Get reads
+    // cells outside the size as clear).
+    auto exposed = [&](uint32_t v, int k) {
+        int n[3] = {VoxelX(v), VoxelY(v), VoxelZ(v)};
+        n[k / 2] += (k & 1) ? 1 : -1;
+        return !grid.Get(n[0], n[1], n[2]);
+    };
+    // Room for exactly the corners there are: a shell model exposes a few
+    // faces a voxel, far fewer than six, and the list is cleared storage.
+    int64_t faces = 0;
+    for (int k = 0; k < 6; ++k)
+        for (uint32_t v : voxels)
+            faces += exposed(v, k) ? 1 : 0;
     out.Resize(0);
-    out.Reserve(int(std::min<int64_t>(int64_t(voxels.count) * 24, 1 << 28)));
+    out.Reserve(int(std::min<int64_t>(faces * 4, 1 << 28)));
     counts[0] = 0;
 
     // Corner offsets per direction, counter-clockwise seen from outside.
@@ -153,13 +166,10 @@ void CountExposedFaces(LRV_Vec3i size, const LRV_Array<uint32_t>& voxels, LRV_Ar
         {{0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}}, // +Z
     };
     for (int k = 0; k < 6; ++k) {
-        const int axis = k / 2, step = (k & 1) ? 1 : -1;
         for (uint32_t v : voxels) {
-            int p[3] = {VoxelX(v), VoxelY(v), VoxelZ(v)};
-            int n[3] = {p[0], p[1], p[2]};
-            n[axis] += step;
-            if (grid.Get(n[0], n[1], n[2]))
-                continue; // Get reads cells outside the size as clear
+            if (!exposed(v, k))
+                continue;
+            const int p[3] = {VoxelX(v), VoxelY(v), VoxelZ(v)};
             for (const auto& c : kCorners[k]) {
                 QD_FaceCorner corner;
                 corner.x = p[0] + c[0];

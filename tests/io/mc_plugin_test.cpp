@@ -32,7 +32,8 @@ TEST(McExport, OneVoxelIsAClosedOctahedron)
     const QD_PaletteModel m = MakeModel(LRV_Vec3i(3, 3, 3), {{1, 1, 1, 6}}, "maps/castle.vox");
     const std::string path = ExportMc(mc, dir, m);
     PlyFile file(path);
-    EXPECT_EQ(file.vertices.size(), 24u);
+    // Its six corners, each shared by four triangles.
+    EXPECT_EQ(file.vertices.size(), 6u);
     EXPECT_EQ(file.faces.size(), 8u);
     for (const auto& v : file.vertices) {
         int off = 0;

@@ -40,7 +40,7 @@ TEST_P(ExportedNames, MarchingCubesHeaderKeepsItsLines)
                                              "format ascii 1.0",
                                              "comment : " + c.line,
                                              "comment : Quadrell @ Lorvane",
-                                             "element vertex 24",
+                                             "element vertex 6",
                                              "property float x",
                                              "property float y",
                                              "property float z",
@@ -51,7 +51,7 @@ TEST_P(ExportedNames, MarchingCubesHeaderKeepsItsLines)
                                              "property list uchar int vertex_index",
                                              "end_header"};
     EXPECT_EQ(file.header, header);
-    EXPECT_EQ(file.vertices.size(), 24u);
+    EXPECT_EQ(file.vertices.size(), 6u); // the octahedron's corners, shared
     EXPECT_EQ(file.faces.size(), 8u);
 }
 

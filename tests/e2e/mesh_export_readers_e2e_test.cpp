@@ -1,0 +1,163 @@
+// Mesh exports through the program ("o ply", "o mc", "o cube", "o obj"),
+// read back by an independent reader (assimp, a Debian package the test
+// set-up installs, without its post-processing): it must take every file,
+// with the counts of vertices and faces the file declares and the extent of
+// the coordinates written.
+
+#include "e2e_run.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Reading {
+    bool ok = false;
+    long long vertices = -1, faces = -1;
+    std::array<double, 3> lo{}, hi{};
+};
+
+// "assimp info <path> -r" (a raw import), its output parsed.
+Reading ReadWithAssimp(const std::string& path)
+{
+    Reading r;
+    const std::string command = "assimp info '" + path + "' -r 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return r;
+    std::string output;
+    char buffer[4096];
+    while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
+        output.append(buffer, n);
+    const int status = pclose(pipe);
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("Importing file ...", 0) == 0 && line.find("OK") != std::string::npos)
+            r.ok = status == 0;
+        std::sscanf(line.c_str(), "Vertices: %lld", &r.vertices);
+        std::sscanf(line.c_str(), "Faces: %lld", &r.faces);
+        std::sscanf(line.c_str(), "Minimum point (%lf %lf %lf)", &r.lo[0], &r.lo[1], &r.lo[2]);
+        std::sscanf(line.c_str(), "Maximum point (%lf %lf %lf)", &r.hi[0], &r.hi[1], &r.hi[2]);
+    }
+    return r;
+}
+
+// What the file says of itself: for PLY the header's counts, for OBJ the
+// corners of its "f" lines and their number; the extent of the positions.
+Reading ReadOurselves(const std::string& path)
+{
+    Reading r;
+    std::ifstream in(path);
+    r.lo = {1e30, 1e30, 1e30};
+    r.hi = {-1e30, -1e30, -1e30};
+    auto extend = [&](double x, double y, double z) {
+        const double v[3] = {x, y, z};
+        for (int i = 0; i < 3; ++i) {
+            r.lo[size_t(i)] = std::min(r.lo[size_t(i)], v[i]);
+            r.hi[size_t(i)] = std::max(r.hi[size_t(i)], v[i]);
+        }
+    };
+    std::string line;
+    if (path.size() > 4 && path.compare(path.size() - 4, 4, ".obj") == 0) {
+        r.vertices = r.faces = 0;
+        while (std::getline(in, line)) {
+            std::istringstream words(line);
+            std::string key;
+            words >> key;
+            if (key == "v") {
+                double x = 0, y = 0, z = 0;
+                words >> x >> y >> z;
+                extend(x, y, z);
+            } else if (key == "f") {
+                ++r.faces;
+                for (std::string corner; words >> corner;)
+                    ++r.vertices;
+            }
+        }
+        r.ok = true;
+        return r;
+    }
+    long long vertices = -1;
+    while (std::getline(in, line) && line != "end_header") {
+        std::sscanf(line.c_str(), "element vertex %lld", &vertices);
+        std::sscanf(line.c_str(), "element face %lld", &r.faces);
+    }
+    r.vertices = vertices;
+    for (long long i = 0; i < vertices && std::getline(in, line); ++i) {
+        double x = 0, y = 0, z = 0;
+        if (std::sscanf(line.c_str(), "%lf %lf %lf", &x, &y, &z) == 3)
+            extend(x, y, z);
+    }
+    r.ok = bool(in);
+    return r;
+}
+
+void ExpectSameReading(const std::string& path)
+{
+    const Reading ours = ReadOurselves(path), theirs = ReadWithAssimp(path);
+    ASSERT_TRUE(ours.ok) << path;
+    EXPECT_TRUE(theirs.ok) << path;
+    EXPECT_GT(ours.faces, 0) << path;
+    EXPECT_EQ(theirs.vertices, ours.vertices) << path;
+    EXPECT_EQ(theirs.faces, ours.faces) << path;
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_NEAR(theirs.lo[i], ours.lo[i], 1e-5) << path;
+        EXPECT_NEAR(theirs.hi[i], ours.hi[i], 1e-5) << path;
+    }
+}
+
+TEST(MeshExportReaders, ExportsOfThreeModelsReadTheSameInAssimp)
+{
+    const E2E_Outcome outcome = RunE2ECaseText("mesh_export_readers", R"(setup fixture layered_three vox/three.vox
+args vox/three.vox
+answer file export/m.ply
+answer file export/mc.ply
+answer file export/cube.ply
+answer file export/mesh.obj
+run o ply
+run o mc
+run o cube
+run o obj
+expect exit 0
+expect line e2e: run ok: o ply
+expect line e2e: run ok: o mc
+expect line e2e: run ok: o cube
+expect line e2e: run ok: o obj
+)");
+    for (const char* name : {"m", "mc", "cube", "mesh"})
+        for (const char* model : {"-0-x", "-1", "-2"}) {
+            const std::string extension = std::string(name) == "mesh" ? ".obj" : ".ply";
+            ExpectSameReading(outcome.folder + "export/" + name + model + extension);
+        }
+    // Marching cubes shares the corners of its triangles.
+    const Reading mc = ReadOurselves(outcome.folder + "export/mc-1.ply");
+    EXPECT_EQ(mc.vertices, 6);
+    EXPECT_EQ(mc.faces, 8);
+}
+
+TEST(MeshExportReaders, ExportsOfALargerCubeReadTheSameInAssimp)
+{
+    const E2E_Outcome outcome = RunE2ECaseText("mesh_export_readers_cube", R"(setup fixture model40 vox/cube.vox
+args vox/cube.vox
+answer file export/m.ply
+answer file export/mc.ply
+answer file export/mesh.obj
+run o ply
+run o mc
+run o obj
+expect exit 0
+expect line e2e: run ok: o ply
+expect line e2e: run ok: o mc
+expect line e2e: run ok: o obj
+)");
+    for (const char* file : {"m.ply", "mc.ply", "mesh.obj"})
+        ExpectSameReading(outcome.folder + "export/" + file);
+}
+
+} // namespace
