@@ -12,12 +12,14 @@
 
 namespace {
 
-// GL start-up, cache release and the scene palette's colours 1..255.
+// Cache release, the scene palette's colours 1..255 and, when asked, GL
+// start-up with the window's context.
 template <typename Renderer>
-void AppendRendererHooks(QD_Env& env, Renderer* r)
+void AppendRendererHooks(QD_Env& env, Renderer* r, bool initWithContext)
 {
     QD_RendererHooks hooks;
-    hooks.initGraphics = [r] { r->InitGL(); };
+    if (initWithContext)
+        hooks.initGraphics = [r] { r->InitGL(); };
     hooks.releaseCaches = [r] { r->ReleaseCaches(); };
     hooks.paletteChanged = [r](const std::shared_ptr<QD_Palette>& palette) {
         if (palette && palette->colours.size() >= 256)
@@ -53,7 +55,7 @@ void InstallSceneRenderer(QD_Env& env)
     QD_SceneRenderer* r = env.m_sceneRenderer.get();
     env.m_document.m_sceneChanged.AddLink(&r->m_sceneNode);
     env.m_document.m_selectionChanged.AddLink(&r->m_sceneNode);
-    AppendRendererHooks(env, r);
+    AppendRendererHooks(env, r, true);
 }
 
 void InstallPathTracer(QD_Env& env)
@@ -64,7 +66,9 @@ void InstallPathTracer(QD_Env& env)
     QD_PathTracer* t = env.m_pathTracer.get();
     env.m_modelEditor.m_modelChanged.AddLink(&t->m_sceneNode);
     env.m_document.m_sceneChanged.AddLink(&t->m_sceneNode);
-    AppendRendererHooks(env, t);
+    // Its textures and targets (some 50 MB at the usual picture sizes) and
+    // its programs wait for the first render.
+    AppendRendererHooks(env, t, false);
     // Scene files save and load the tracer's materials and render settings.
     env.m_renderFile = env.m_pathTracer;
 }

@@ -89,6 +89,9 @@ QD_PathTracer::~QD_PathTracer()
 
 void QD_PathTracer::InitGL()
 {
+    if (m_glStarted)
+        return;
+    m_glStarted = true;
     CreateTables();
 
     std::vector<float> values(size_t(kRandomSide) * kRandomSide);
@@ -100,6 +103,16 @@ void QD_PathTracer::InitGL()
     SetTextureParams(m_texRand, GL_REPEAT, GL_REPEAT, GL_REPEAT, GL_NEAREST);
 
     m_probe.Create(LRV_Vec2i(1, 1), GL_RGBA32F);
+    if (pt_image[0] > 0 && pt_image[1] > 0)
+        CreateImageTargets();
+}
+
+void QD_PathTracer::CreateImageTargets()
+{
+    m_accum.Create(pt_image, GL_RGBA32F);
+    m_bloom.Create(pt_image, GL_RGBA32F);
+    m_display.Create(pt_image, GL_RGBA8);
+    m_last.Create(pt_image, GL_RGBA8);
 }
 
 void QD_PathTracer::ReleaseCaches()
@@ -113,11 +126,9 @@ void QD_PathTracer::SetImageSize(int width, int height)
 {
     const LRV_Vec2i size(std::clamp(width, 16, 2048), std::clamp(height, 16, 2048));
     pt_image = size;
-    m_accum.Create(size, GL_RGBA32F);
-    m_bloom.Create(size, GL_RGBA32F);
-    m_display.Create(size, GL_RGBA8);
-    m_last.Create(size, GL_RGBA8);
     m_probeImage = size;
+    if (m_glStarted)
+        CreateImageTargets();
 }
 
 void QD_PathTracer::SetSampleLimit(int spp)

@@ -14,10 +14,13 @@
 // settings registry and the render-settings dictionaries write into the
 // fields named after their keys.
 //
-// GL life cycle: construct without a context; InitGL once the context is up;
-// SetImageSize creates the main targets; ReleaseCaches after a new scene has
-// replaced the old one; the destructor gives the GL objects back, so it runs
-// while the context is still current.
+// GL life cycle: construct without a context; InitGL with the context
+// current, which the tracer does itself on first use (the render actions'
+// preparation, an environment image), so that a start-up that never renders
+// makes none of its textures and targets; SetImageSize records the picture
+// size and, once the GL state is up, re-creates the main targets;
+// ReleaseCaches after a new scene has replaced the old one; the destructor
+// gives the GL objects back, so it runs while the context is still current.
 
 #include <array>
 #include <string>
@@ -74,17 +77,21 @@ public:
     LRV_DGNode m_outputNode;   // dirty: the picture changed
     R_VertexBatch m_imageBatch;
 
-    // --- GL start-up and release (called by the environment)
-    // The tables, the random texture and the probe target. Once, with the
-    // main window's context current.
+    // --- GL start-up and release
+    // The tables, the random texture, the probe target and the main targets
+    // (when a picture size is set), with the main window's context current.
+    // The first call does the work, later calls nothing; the tracer calls it
+    // on first use.
     void InitGL();
+    bool GLStarted() const { return m_glStarted; }
     // After a scene change: frees the scene volume's host grids and face list
     // and marks the scene node dirty.
     void ReleaseCaches();
 
     // --- Settings with side effects (the registry's callbacks call these)
-    // "pt_image": clamps each side to 16..2048 and re-creates the four main
-    // targets; also the probe's image size.
+    // "pt_image": clamps each side to 16..2048; also the probe's image size.
+    // Re-creates the four main targets once the GL state is up (InitGL makes
+    // them at the size recorded before).
     void SetImageSize(int width, int height);
     // "pt_spp": clamps to 64..100000; also the accumulation and bloom limits.
     void SetSampleLimit(int spp);
@@ -114,9 +121,10 @@ public:
     void BuildEmissionTable();
     void MapMaterial(int index, const qd_mtl_t& m, float A[4], float B[4]);
     void UploadMaterials();
-    // The per-restart preparation of the render actions: clears the emission
-    // arrays, then builds the emission table, uploads the materials and
-    // rebuilds the programs when the option mask changed.
+    // The per-restart preparation of the render actions: brings the GL state
+    // up on first use (InitGL), clears the emission arrays, then builds the
+    // emission table, uploads the materials and rebuilds the programs when
+    // the option mask changed.
     void PrepareMaterialsAndShader();
 
     // --- Render settings as text dictionaries (scene files, settings files)
@@ -175,6 +183,9 @@ public:
                         const LRV_Vec2i& origin, const LRV_Vec2i& size);
 
 private:
+    bool m_glStarted = false;
+    // The four main targets at pt_image.
+    void CreateImageTargets();
     // The uniforms' shared view of the settings.
     bool OptionSet(uint32_t bit) const { return (m_optionMask & bit) != 0; }
     void DrawQuad(float x0, float y0, float x1, float y1, const float colour[4]);
@@ -203,6 +214,6 @@ bool ReportGLErrors();
 
 // Creates the environment's path tracer (once), links the document's scene
 // node and the model editor's output to its scene node, appends its
-// renderer hooks and makes it the scene files' render settings
-// (env.m_renderFile).
+// renderer hooks (no GL start-up: the tracer brings its GL state up on first
+// use) and makes it the scene files' render settings (env.m_renderFile).
 void InstallPathTracer(QD_Env& env);

@@ -216,6 +216,7 @@ void QD_PathTracer::UploadMaterials()
 
 void QD_PathTracer::PrepareMaterialsAndShader()
 {
+    InitGL();
     m_emissionScale.assign(256, 0.0f);
     m_emissionTable.assign(QD_FaceBuckets, 0.0);
     BuildEmissionTable();

@@ -169,6 +169,7 @@ void QD_PathTracer::CreateTables()
 
 void QD_PathTracer::ResetEnvironmentImage()
 {
+    InitGL();
     m_envTotal = 0;
     m_envIntegral = 0;
     const int size[3] = {2, 1, 1};
@@ -182,6 +183,7 @@ void QD_PathTracer::ResetEnvironmentImage()
 
 void QD_PathTracer::SetEnvironmentImage(const LRV_Image& image)
 {
+    InitGL();
     GLint maxSide = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSide);
     if (!image.pixels || image.format != LRV_IMAGE_RGB32F || image.width <= 0 || image.height <= 0)

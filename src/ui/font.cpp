@@ -85,7 +85,7 @@ bool UI_CopyGlyphBitmap(const FT_Bitmap_& bitmap, LRV_Image* out)
 // ---------------------------------------------------------------------------
 // One slot
 
-UI_Font::UI_Font() : glyphs(65536) {}
+UI_Font::UI_Font() = default;
 
 void UI_Font::CacheGlyphsFreeType(const std::u16string& text)
 {
@@ -94,7 +94,7 @@ void UI_Font::CacheGlyphsFreeType(const std::u16string& text)
     UI_GlyphAtlas& atlas = UI_GlyphAtlas::Get();
     LRV_Image rendered;
     for (char16_t c : text) {
-        if (c == 0 || glyphs[c].code != 0)
+        if (c == 0 || FindGlyph(uint16_t(c)))
             continue;
         const FT_ULong ch = (zeroAsO && c == u'0') ? FT_ULong('O') : FT_ULong(c);
         if (FT_Load_Char(face, ch, FT_LOAD_RENDER) != 0)
@@ -106,7 +106,7 @@ void UI_Font::CacheGlyphsFreeType(const std::u16string& text)
         if (rendered.width > 0 && rendered.height > 0 &&
             !atlas.Allocate(0, 0, rendered.width, rendered.height, rendered, &position))
             continue;
-        UI_Glyph& g = glyphs[c];
+        UI_Glyph& g = glyphs.Entry(uint16_t(c));
         g.code = uint16_t(c);
         g.atlasX = ToInt16(position.x());
         g.atlasY = ToInt16(position.y());
@@ -125,14 +125,14 @@ void UI_Font::CacheGlyphsBitmap(const std::u16string& text)
         return;
     UI_GlyphAtlas& atlas = UI_GlyphAtlas::Get();
     for (char16_t c : text) {
-        if (c == 0 || glyphs[c].code != 0)
+        if (c == 0 || FindGlyph(uint16_t(c)))
             continue;
         const int column = int(c) % cellsPerRow;
         const int row = int(c) / cellsPerRow;
         LRV_Vec2i position;
         if (!atlas.Allocate(column * kBitmapCell, row * kBitmapCell, kBitmapCell, kBitmapCell, image, &position))
             continue;
-        UI_Glyph& g = glyphs[c];
+        UI_Glyph& g = glyphs.Entry(uint16_t(c));
         g.code = uint16_t(c);
         g.atlasX = ToInt16(position.x());
         g.atlasY = ToInt16(position.y());

@@ -2,13 +2,16 @@
 
 // The table of font slots: each slot is a FreeType face or a ".png" bitmap
 // font (32 x 32 texel cells, code unit c at column c mod (width / 32), row
-// c div (width / 32)). Glyphs are looked up by UTF-16 code unit in a table of
-// 65536 entries per slot and rasterised once into the glyph atlas, FreeType
+// c div (width / 32)). Glyphs are looked up by UTF-16 code unit in a table
+// per slot (pages of 256 code units, each made when a glyph of it is first
+// cached) and rasterised once into the glyph atlas, FreeType
 // glyphs at a pixel height of 32 (baseSize). Slot words: "std" 0, "mono" 1,
 // "utf" 2, "symbol" 3, "icon" 4, "user0" 5, "user1" 6, "user2" 7. One table
 // for the program, used on the UI thread only.
 
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,6 +32,29 @@ struct UI_Glyph {
     float advance = 0;              // pen advance in texels at baseSize
 };
 
+// The glyphs of one slot by code unit: 256 pages of 256 entries, a page made
+// when one of its glyphs is first set (a layout uses a few pages of them).
+class UI_GlyphTable {
+public:
+    // The entry of a code unit, or null when its page was never made.
+    const UI_Glyph* Find(uint16_t code) const
+    {
+        const auto& page = m_pages[code >> 8];
+        return page ? &(*page)[code & 255] : nullptr;
+    }
+    // The entry of a code unit, its page made (empty entries) when missing.
+    UI_Glyph& Entry(uint16_t code)
+    {
+        auto& page = m_pages[code >> 8];
+        if (!page)
+            page = std::make_unique<std::array<UI_Glyph, 256>>();
+        return (*page)[code & 255];
+    }
+
+private:
+    std::array<std::unique_ptr<std::array<UI_Glyph, 256>>, 256> m_pages;
+};
+
 constexpr int UI_FONT_SLOT_COUNT = 8;
 constexpr int UI_FONT_SYMBOL = 3;
 constexpr int UI_FONT_ICON = 4;
@@ -42,7 +68,8 @@ public:
     // The glyph of a code unit, or null when it has none.
     const UI_Glyph* FindGlyph(uint16_t code) const
     {
-        return code != 0 && glyphs[code].code != 0 ? &glyphs[code] : nullptr;
+        const UI_Glyph* g = code != 0 ? glyphs.Find(code) : nullptr;
+        return g && g->code != 0 ? g : nullptr;
     }
     void CacheGlyphsFreeType(const std::u16string& text);
     void CacheGlyphsBitmap(const std::u16string& text);
@@ -53,7 +80,7 @@ public:
     bool loaded = false;
     bool isBitmap = false;
     bool zeroAsO = false;
-    std::vector<UI_Glyph> glyphs; // 65536 entries
+    UI_GlyphTable glyphs;
     LRV_Image image;              // bitmap font, one byte per pixel
     FT_FaceRec_* face = nullptr;
     std::vector<uint8_t> data; // the font file, kept alive for the face

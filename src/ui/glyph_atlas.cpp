@@ -23,6 +23,7 @@ void UI_GlyphAtlas::Reset()
     rowTop = 0;
     skyline.assign(size_t(width), 0);
     bitmap.assign(size_t(width) * size_t(height), 0);
+    smallerLevels.clear();
     dirtyMin = LRV_Vec2i(INT_MAX, INT_MAX);
     dirtyMax = LRV_Vec2i(INT_MIN, INT_MIN);
 }
@@ -81,7 +82,8 @@ void UI_GlyphAtlas::Upload()
 {
     if (!HasDirtyRows())
         return;
-    if (texture.id == 0 || texture.size[0] != width || texture.size[1] != height) {
+    const bool fresh = texture.id == 0 || texture.size[0] != width || texture.size[1] != height;
+    if (fresh) {
         const int size[3] = {width, height, 1};
         texture.SetImage(GL_TEXTURE_2D, GL_R8, size, GL_RED, GL_UNSIGNED_BYTE, nullptr);
         MarkDirty(0, 0, width, height);
@@ -94,7 +96,7 @@ void UI_GlyphAtlas::Upload()
         const int size[3] = {width, y1 - y0, 1};
         texture.SetSubImage(offset, size, GL_RED, GL_UNSIGNED_BYTE, bitmap.data() + size_t(y0) * size_t(width));
     }
-    GLEntryTable::glGenerateMipmap(GL_TEXTURE_2D);
+    UploadSmallerLevels(fresh, y0, y1);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_R, GL_CLAMP_TO_EDGE);
@@ -103,6 +105,45 @@ void UI_GlyphAtlas::Upload()
     glBindTexture(GL_TEXTURE_2D, 0);
     dirtyMin = LRV_Vec2i(INT_MAX, INT_MAX);
     dirtyMax = LRV_Vec2i(INT_MIN, INT_MIN);
+}
+
+// The levels are made here, not by glGenerateMipmap: a software rasteriser
+// renders those with blit programs that it compiles on first use, which cost
+// the first frame of the program more than all of its own programs.
+void UI_GlyphAtlas::UploadSmallerLevels(bool fresh, int y0, int y1)
+{
+    int levels = 0;
+    while ((width >> levels) > 1 || (height >> levels) > 1)
+        ++levels;
+    smallerLevels.resize(size_t(levels));
+    const uint8_t* src = bitmap.data();
+    int sw = width, sh = height;
+    for (int level = 1; level <= levels; ++level) {
+        const int w = std::max(width >> level, 1), h = std::max(height >> level, 1);
+        std::vector<uint8_t>& dst = smallerLevels[size_t(level - 1)];
+        if (fresh || dst.size() != size_t(w) * size_t(h))
+            dst.assign(size_t(w) * size_t(h), 0);
+        // The rows of this level that take a changed row of the one above.
+        y0 = y0 / 2;
+        y1 = std::min((y1 + 1) / 2, h);
+        for (int y = y0; y < y1; ++y) {
+            const uint8_t* r0 = src + size_t(std::min(2 * y, sh - 1)) * size_t(sw);
+            const uint8_t* r1 = src + size_t(std::min(2 * y + 1, sh - 1)) * size_t(sw);
+            uint8_t* out = dst.data() + size_t(y) * size_t(w);
+            for (int x = 0; x < w; ++x) {
+                const int a = std::min(2 * x, sw - 1), b = std::min(2 * x + 1, sw - 1);
+                out[x] = uint8_t((r0[a] + r0[b] + r1[a] + r1[b] + 2) / 4);
+            }
+        }
+        if (fresh)
+            glTexImage2D(GL_TEXTURE_2D, level, GL_R8, w, h, 0, GL_RED, GL_UNSIGNED_BYTE, dst.data());
+        else if (y1 > y0)
+            glTexSubImage2D(GL_TEXTURE_2D, level, 0, y0, w, y1 - y0, GL_RED, GL_UNSIGNED_BYTE,
+                            dst.data() + size_t(y0) * size_t(w));
+        src = dst.data();
+        sw = w;
+        sh = h;
+    }
 }
 
 void UI_GlyphAtlas::DropTexture()

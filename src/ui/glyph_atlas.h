@@ -5,7 +5,9 @@
 // 8192. Cells are packed along a skyline with a moving cursor and a 2-texel
 // margin all round; they are never freed. The CPU copy is the truth: only the
 // rows changed since the last upload are sent to the texture, which is made
-// (again) whenever its size differs from the atlas's.
+// (again) whenever its size differs from the atlas's. Its mipmap levels are
+// kept here too (each texel the rounded mean of its 2 x 2 block in the level
+// above), and their changed rows go with them.
 
 #include <climits>
 #include <cstdint>
@@ -55,7 +57,11 @@ public:
     LRV_Vec2i dirtyMin{INT_MAX, INT_MAX};
     LRV_Vec2i dirtyMax{INT_MIN, INT_MIN};
     R_Texture texture;
+    std::vector<std::vector<uint8_t>> smallerLevels; // levels 1, 2, ... down to 1 x 1
 
 private:
     void MarkDirty(int x0, int y0, int x1, int y1);
+    // Levels 1 and below from the rows y0..y1 of level 0 (all when fresh:
+    // the texture was just made), into smallerLevels and the texture bound.
+    void UploadSmallerLevels(bool fresh, int y0, int y1);
 };

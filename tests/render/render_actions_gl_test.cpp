@@ -325,6 +325,54 @@ TEST_F(PreviewGL, DoesNothingWithoutItsSceneView)
     EXPECT_FALSE(preview.m_node.dirty);
 }
 
+// Start-up leaves the tracer's GL state down (the environment's GL start-up
+// makes none of its textures, targets or programs); the preview's first step
+// brings it up with the targets at the picture size set before, and traces.
+class FirstUseGL : public GLWindow {};
+
+TEST_F(FirstUseGL, PreviewBringsTheTracerUpOnItsFirstStep)
+{
+    QD_RA_Preview preview; // goes before the world
+    ActionWorld world;
+    SceneBuilder builder;
+    builder.Add(SolidModel(8, 8, 8, 200), Translation(0, 0, 4));
+    world.env->m_document.SetScene(builder.scene);
+    QD_PathTracer& t = world.Tracer();
+    std::vector<LRV_RGBA8> grey(255, LRV_RGBA8(200, 200, 200, 255));
+    t.SetPaletteColors(1, 255, grey.data());
+    t.SetImageSize(32, 24);
+    t.SetSampleLimit(64);
+    for (const QD_RendererHooks& hooks : world.env->m_rendererHooks)
+        if (hooks.initGraphics)
+            hooks.initGraphics();
+    EXPECT_FALSE(t.GLStarted());
+    EXPECT_EQ(t.m_texRand.id, 0u);
+    EXPECT_EQ(t.m_probe.fbo, 0u);
+    EXPECT_EQ(t.m_traceProgram, 0u);
+    for (const QD_RenderTarget* target : {&t.m_accum, &t.m_bloom, &t.m_display, &t.m_last})
+        EXPECT_EQ(target->texture.id, 0u);
+
+    ASSERT_TRUE(world.Enter(preview));
+    preview.Step(); // the quick frame
+    preview.Step();
+    preview.Step();
+    EXPECT_TRUE(t.GLStarted());
+    EXPECT_NE(t.m_texRand.id, 0u);
+    EXPECT_NE(t.m_traceProgram, 0u);
+    EXPECT_EQ(t.m_accum.texture.size[0], 32);
+    EXPECT_EQ(t.m_accum.texture.size[1], 24);
+    EXPECT_EQ(t.m_accum.samples, 2);
+    // The cube covers the middle of the picture.
+    std::vector<uint8_t> px(size_t(32) * 24 * 4);
+    GLEntryTable::glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, t.m_display.texture.id);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+    const uint8_t* centre = px.data() + (size_t(12) * 32 + 16) * 4;
+    EXPECT_GT(int(centre[0]) + centre[1] + centre[2], 0);
+    world.env->m_task.reset();
+}
+
 // ---------------------------------------------------------------------------
 // The photo
 

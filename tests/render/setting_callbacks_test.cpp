@@ -418,7 +418,9 @@ TEST_F(BrushKeys, WithoutASceneViewNothingIsChosen)
     EXPECT_EQ(G().m_rememberedBrushType, "paint");
 }
 
-// The image size re-creates the tracer's four main targets (GL).
+// The image size is recorded at once; the tracer's four main targets are
+// made at it when the tracer's GL state comes up, and re-made at once after
+// that (GL).
 class ImageSizeGL : public GLWindow {};
 
 TEST_F(ImageSizeGL, ClampedAndTargetsMade)
@@ -432,15 +434,18 @@ TEST_F(ImageSizeGL, ClampedAndTargetsMade)
         QD_RegisterSettings(env);
         EXPECT_EQ(env.m_pathTracer->m_accum.texture.id, 0u) << "registration makes no target";
         env.SetAttributes(LRV_Dict{{"pt_image", "8 5000"}});
-        const QD_PathTracer& t = *env.m_pathTracer;
+        QD_PathTracer& t = *env.m_pathTracer;
         EXPECT_EQ(t.pt_image, LRV_Vec2i(16, 2048));
         EXPECT_EQ(t.m_probeImage, LRV_Vec2i(16, 2048));
+        EXPECT_EQ(action->flags_, Flags{9});
+        for (const QD_RenderTarget* target : {&t.m_accum, &t.m_bloom, &t.m_display, &t.m_last})
+            EXPECT_EQ(target->texture.id, 0u) << "no target before the tracer's GL state is up";
+        t.InitGL();
         for (const QD_RenderTarget* target : {&t.m_accum, &t.m_bloom, &t.m_display, &t.m_last}) {
             EXPECT_NE(target->texture.id, 0u);
             EXPECT_EQ(target->texture.size[0], 16);
             EXPECT_EQ(target->texture.size[1], 2048);
         }
-        EXPECT_EQ(action->flags_, Flags{9});
         env.SetAttributes(LRV_Dict{{"pt_image", "960 800"}});
         EXPECT_EQ(t.m_display.texture.size[0], 960);
         EXPECT_EQ(t.m_display.texture.size[1], 800);

@@ -121,6 +121,26 @@ TEST_F(UIFonts, FreeTypeGlyphsAndSlotFallback)
     EXPECT_EQ(f.FindGlyph(0), nullptr);
 }
 
+// A slot's glyph table makes a page of 256 code units only when a glyph of it
+// is cached: empty slots and pages never used hold no entries.
+TEST_F(UIFonts, GlyphPagesAreMadeByTheGlyphsCachedInThem)
+{
+    LoadSans(0);
+    const UI_Font& f = table().fonts[0];
+    EXPECT_EQ(f.glyphs.Find('A'), nullptr);
+    EXPECT_EQ(table().fonts[5].glyphs.Find('A'), nullptr); // an empty slot
+    table().CacheGlyphs(0, "A");
+    ASSERT_NE(f.glyphs.Find('A'), nullptr);
+    EXPECT_EQ(f.glyphs.Find('A')->code, uint16_t('A'));
+    ASSERT_NE(f.glyphs.Find('B'), nullptr); // same page, an empty entry
+    EXPECT_EQ(f.FindGlyph('B'), nullptr);
+    EXPECT_EQ(f.glyphs.Find(0x0101), nullptr); // the next page
+    table().CacheGlyphs(0, "\xC4\x81"); // U+0101
+    ASSERT_NE(f.FindGlyph(0x0101), nullptr);
+    EXPECT_EQ(f.FindGlyph(0x0101)->code, 0x0101);
+    EXPECT_EQ(f.glyphs.Find(0xFFFF), nullptr);
+}
+
 TEST_F(UIFonts, MonoSlotDrawsZeroAsO)
 {
     table().LoadFont(1, kDejaVuMono, LRV_Vec2f(1, 1), true);
