@@ -10,8 +10,9 @@
 // position and face) and read it back.
 //
 // Draw lists (model slots indexed by model id, and instance records chained
-// per model) are rebuilt by every draw and every pick; only the models'
-// render caches live between frames. m_sceneNode is dirty while the scene
+// per model) are rebuilt by every draw and every pick; the models' faces live
+// between frames in the face buffers (a model whose faces are there and
+// current is not meshed again), drawn as indexed triangles. m_sceneNode is dirty while the scene
 // must be drawn again; the environment links the document's change nodes to
 // it.
 //
@@ -28,6 +29,7 @@
 #include "platform/texture.h"
 #include "platform/vertex_batch.h"
 #include "platform/view.h"
+#include "render/face_buffers.h"
 #include "scene/model.h"
 #include "scene/transform.h"
 
@@ -159,6 +161,8 @@ public:
     R_VertexBatch m_boxBatch;
     R_VertexBatch m_groundBatch;
     std::vector<QD_ShapeModel*> m_modelSlots;
+    std::vector<const QD_FaceBuffers::Entry*> m_slotFaces; // per model slot
+    QD_FaceBuffers m_faceBuffers;
     std::vector<Instance> m_instances;
     int m_nodeCounts[3] = {0, 0, 0}; // nodes, shape models, shape nodes
 };

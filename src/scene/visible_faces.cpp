@@ -740,6 +740,8 @@ struct SliceRemesh {
 
 void QD_ShapeModel::UpdateRenderCache(QD_MeshScratch& ctx, bool withEdges)
 {
+    if (facesDirty)
+        ++facesStamp;
     if (facesDirty && facesSource && voxels.count > 0 && UpdateChangedSlices(ctx))
         facesDirty = 0;
     facesSource.reset();

@@ -1,0 +1,184 @@
+#include "render/face_buffers.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+// Rectangles per draw: the index buffer holds this many, and longer ranges
+// are drawn in pieces with the vertex pointer moved along.
+constexpr int64_t kChunkQuads = int64_t(1) << 18;
+
+// The normal axis and the rectangle's two axes of direction k, as the mesher
+// lays them out.
+void FaceAxes(int k, int& n, int& p, int& q)
+{
+    n = k >> 1;
+    p = n == 0 ? 1 : 0;
+    q = n == 2 ? 1 : 2;
+}
+
+} // namespace
+
+QD_FaceCorner FaceCorner(int k)
+{
+    int n, p, q;
+    FaceAxes(k, n, p, q);
+    QD_FaceCorner c{};
+    c.plane[n] = float(k & 1);
+    c.axisP[p] = 1.0f;
+    c.axisQ[q] = 1.0f;
+    return c;
+}
+
+uint32_t CompactFaceVertex(uint64_t vertex, int k, int corner)
+{
+    int n, p, q;
+    FaceAxes(k, n, p, q);
+    int v[3] = {int(vertex & 0xffff), int((vertex >> 16) & 0xffff), int((vertex >> 32) & 0xffff)};
+    const int colour = int((vertex >> 48) & 0xff);
+    // Corners 0..3 run (p0, q0), (p1 + 1, q0), (p1 + 1, q1 + 1), (p0, q1 + 1).
+    v[n] -= k & 1;
+    v[p] -= (corner == 1 || corner == 2) ? 1 : 0;
+    v[q] -= corner >= 2 ? 1 : 0;
+    return uint32_t(v[0] & 0xff) | uint32_t(v[1] & 0xff) << 8 | uint32_t(v[2] & 0xff) << 16 |
+           uint32_t(colour) << 24;
+}
+
+QD_FaceBuffers::~QD_FaceBuffers()
+{
+    Release();
+}
+
+void QD_FaceBuffers::Free(Entry& e)
+{
+    if (e.buffer != 0)
+        GLEntryTable::glDeleteBuffers(1, &e.buffer);
+    e.buffer = 0;
+    m_vertices -= e.offsets[6];
+}
+
+void QD_FaceBuffers::Release()
+{
+    for (auto& [model, e] : m_entries)
+        Free(e);
+    m_entries.clear();
+    if (m_indices != 0)
+        GLEntryTable::glDeleteBuffers(1, &m_indices);
+    m_indices = 0;
+    m_indexQuads = 0;
+    m_vertices = 0;
+}
+
+void QD_FaceBuffers::DropExpired()
+{
+    for (auto it = m_entries.begin(); it != m_entries.end();) {
+        if (it->second.model.expired()) {
+            Free(it->second);
+            it = m_entries.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+bool QD_FaceBuffers::IsCurrent(const QD_ShapeModel& model) const
+{
+    const auto it = m_entries.find(&model);
+    return it != m_entries.end() && !it->second.model.expired() && it->second.stamp == model.facesStamp &&
+           (model.facesDirty == 0 || model.facesDirty == QD_ShapeModel::kFacesInBuffers);
+}
+
+void QD_FaceBuffers::EnsureIndices(int64_t quads)
+{
+    quads = std::min(quads, kChunkQuads);
+    if (m_indices != 0 && m_indexQuads >= quads)
+        return;
+    quads = std::max<int64_t>(quads, std::min<int64_t>(kChunkQuads, std::max<int64_t>(m_indexQuads * 2, 1024)));
+    std::vector<uint32_t> indices(size_t(quads) * 6);
+    for (int64_t i = 0; i < quads; ++i) {
+        const uint32_t b = uint32_t(i * 4);
+        uint32_t* o = &indices[size_t(i) * 6];
+        o[0] = b;
+        o[1] = b + 1;
+        o[2] = b + 2;
+        o[3] = b;
+        o[4] = b + 2;
+        o[5] = b + 3;
+    }
+    if (m_indices == 0)
+        GLEntryTable::glGenBuffers(1, &m_indices);
+    GLEntryTable::glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_indices);
+    GLEntryTable::glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * sizeof(uint32_t)),
+                               indices.data(), GL_STATIC_DRAW);
+    GLEntryTable::glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    m_indexQuads = quads;
+}
+
+const QD_FaceBuffers::Entry* QD_FaceBuffers::Prepare(const std::shared_ptr<QD_ShapeModel>& model)
+{
+    if (!model)
+        return nullptr;
+    Entry& e = m_entries[model.get()];
+    const bool sameModel = !e.model.expired() && e.model.lock() == model;
+    if (sameModel && e.stamp == model->facesStamp &&
+        (model->facesDirty == 0 || model->facesDirty == QD_ShapeModel::kFacesInBuffers))
+        return e.offsets[6] > 0 ? &e : nullptr;
+    // Faces to upload must be in the model's list.
+    if (model->facesDirty != 0 || size_t(model->faceOffsets[6]) != model->faceVertices.size()) {
+        if (!sameModel) {
+            Free(e);
+            m_entries.erase(model.get());
+        }
+        return nullptr;
+    }
+    Free(e);
+    e.model = model;
+    e.stamp = model->facesStamp;
+    std::copy(model->faceOffsets, model->faceOffsets + 7, e.offsets);
+    const int64_t count = model->faceOffsets[6];
+    if (count <= 0)
+        return nullptr;
+
+    std::vector<uint32_t> compact(static_cast<size_t>(count));
+    const uint64_t* in = model->faceVertices.data();
+    for (int k = 0; k < 6; ++k) {
+        const int64_t from = e.offsets[k], to = e.offsets[k + 1];
+#pragma omp parallel for if (to - from >= (1 << 16)) schedule(static)
+        for (int64_t i = from; i < to; ++i)
+            compact[size_t(i)] = CompactFaceVertex(in[i], k, int((i - from) & 3));
+    }
+    GLEntryTable::glGenBuffers(1, &e.buffer);
+    GLEntryTable::glBindBuffer(GL_ARRAY_BUFFER, e.buffer);
+    GLEntryTable::glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(count * 4), compact.data(), GL_STATIC_DRAW);
+    GLEntryTable::glBindBuffer(GL_ARRAY_BUFFER, 0);
+    m_vertices += count;
+    EnsureIndices(count / 4);
+    if (m_vertices > clientBudget)
+        model->DropClientFaces();
+    return &e;
+}
+
+void QD_FaceBuffers::Bind(const Entry& e, GLint attribute) const
+{
+    GLEntryTable::glBindBuffer(GL_ARRAY_BUFFER, e.buffer);
+    GLEntryTable::glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_indices);
+    if (attribute >= 0)
+        GLEntryTable::glEnableVertexAttribArray(GLuint(attribute));
+}
+
+void QD_FaceBuffers::DrawDirection(const Entry& e, int k, GLint attribute) const
+{
+    if (attribute < 0 || m_indices == 0)
+        return;
+    // Every range starts at a rectangle, so vertex number & 3 is the corner.
+    for (int64_t first = e.offsets[k]; first < e.offsets[k + 1];) {
+        const int64_t quads = std::min<int64_t>(std::min(kChunkQuads, m_indexQuads), (e.offsets[k + 1] - first) / 4);
+        if (quads <= 0)
+            break;
+        GLEntryTable::glVertexAttribPointer(GLuint(attribute), 4, GL_UNSIGNED_BYTE, GL_FALSE, 4,
+                                            reinterpret_cast<const void*>(uintptr_t(first) * 4));
+        glDrawElements(GL_TRIANGLES, GLsizei(quads * 6), GL_UNSIGNED_INT, nullptr);
+        first += quads * 4;
+    }
+}
