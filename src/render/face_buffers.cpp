@@ -95,14 +95,16 @@ void QD_FaceBuffers::EnsureIndices(int64_t quads)
     if (m_indices != 0 && m_indexQuads >= quads)
         return;
     quads = std::max<int64_t>(quads, std::min<int64_t>(kChunkQuads, std::max<int64_t>(m_indexQuads * 2, 1024)));
+    // Each rectangle as (0, 1, 3) and (1, 2, 3): the split the driver gives
+    // quads, so that the values across a face interpolate as they did.
     std::vector<uint32_t> indices(size_t(quads) * 6);
     for (int64_t i = 0; i < quads; ++i) {
         const uint32_t b = uint32_t(i * 4);
         uint32_t* o = &indices[size_t(i) * 6];
         o[0] = b;
         o[1] = b + 1;
-        o[2] = b + 2;
-        o[3] = b;
+        o[2] = b + 3;
+        o[3] = b + 1;
         o[4] = b + 2;
         o[5] = b + 3;
     }

@@ -414,3 +414,156 @@ TEST_F(SceneRendererGL, PaletteRangesOutsideTheTableAreIgnored)
     LRV_Image img = DrawScene(view, cube.builder.scene, RootPath(cube.builder.scene));
     EXPECT_EQ(At(img, 32, 32), red);
 }
+
+namespace {
+
+// Models that exercise every part of the face buffers: scattered single
+// voxels of many colours (no merging), merged rectangles, a turned model and
+// one whose faces reach coordinate 256 on two axes.
+struct SeveralModels {
+    SceneBuilder builder;
+    std::vector<std::shared_ptr<QD_ShapeModel>> models;
+
+    SeveralModels()
+    {
+        auto noisy = std::make_shared<QD_ShapeModel>(LRV_Vec3i(12, 12, 12));
+        uint32_t seed = 7;
+        for (int z = 0; z < 12; ++z)
+            for (int y = 0; y < 12; ++y)
+                for (int x = 0; x < 12; ++x) {
+                    seed = seed * 1664525u + 1013904223u;
+                    if ((seed >> 28) < 5)
+                        noisy->voxels.Push(PackVoxel(x, y, z, 1 + int(seed >> 8) % 250));
+                }
+        models.push_back(noisy);
+        models.push_back(SolidModel(6, 4, 3, 40));
+        models.push_back(SolidModel(5, 3, 7, 90));
+        models.push_back(SolidModel(256, 256, 1, 120));
+        builder.Add(models[0], Translation(-6, 4, 8));
+        builder.Add(models[1], Translation(8, -6, 5));
+        QD_Transform turned = Translation(9, 8, 6);
+        const int quarter[9] = {0, -1, 0, 1, 0, 0, 0, 0, 1};
+        std::copy(quarter, quarter + 9, turned.r);
+        builder.Add(models[2], turned);
+        builder.Add(models[3], Translation(0, 0, 1));
+        builder.Get();
+    }
+};
+
+// The reference: every model of the renderer's last draw lists drawn from
+// its own freshly built face list as client-memory quads through the face
+// program with the positions taken as they stand (g_face < 0), then the
+// ground, as the scene pass draws it.
+class BufferedFacesGL : public SceneRendererGL {
+protected:
+LRV_Image DrawClientQuads(const R_View& view)
+{
+    QD_SceneRenderer& r = *renderer;
+    const LRV_RGBA8 bg = g_editorGlobals.m_bgColor;
+    glClearColor(bg.r / 255.0f, bg.g / 255.0f, bg.b / 255.0f, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    UI_RenderCommandList list;
+    list.Add(kRect, view, [&r](const LRV_Rect&, const R_View& v) {
+        glEnable(GL_DEPTH_TEST);
+        glDepthMask(GL_TRUE);
+        GLEntryTable::glUseProgram(r.m_faceProgram);
+        GLEntryTable::glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_1D, r.m_paletteTexture.id);
+        GLEntryTable::glUniform1i(GLEntryTable::glGetUniformLocation(r.m_faceProgram, "g_face"), -1);
+        const GLint rot = GLEntryTable::glGetUniformLocation(r.m_faceProgram, "g_rot");
+        const GLint origin = GLEntryTable::glGetUniformLocation(r.m_faceProgram, "g_origin");
+        const float normals[6][3] = {{-1, 0, 0}, {1, 0, 0}, {0, -1, 0}, {0, 1, 0}, {0, 0, -1}, {0, 0, 1}};
+        QD_MeshScratch ctx;
+        glEnableClientState(GL_VERTEX_ARRAY);
+        for (const QD_ShapeModel* model : r.m_modelSlots) {
+            if (!model)
+                continue;
+            QD_ShapeModel copy(*model);
+            copy.facesDirty = 1;
+            copy.UpdateRenderCache(ctx, false);
+            glVertexPointer(4, GL_SHORT, 0, copy.faceVertices.data());
+            for (int i = model->instanceHead; i >= 0; i = r.m_instances[size_t(i)].next) {
+                const QD_SceneRenderer::Instance& in = r.m_instances[size_t(i)];
+                float m[9];
+                for (int j = 0; j < 9; ++j)
+                    m[j] = float(in.rotation[j]);
+                GLEntryTable::glUniformMatrix3fv(rot, 1, GL_TRUE, m);
+                GLEntryTable::glUniform3f(origin, float(in.translation[0]), float(in.translation[1]),
+                                          float(in.translation[2]));
+                for (int k = 0; k < 6; ++k) {
+                    glNormal3fv(normals[k]);
+                    glDrawArrays(GL_QUADS, copy.faceOffsets[k], copy.faceOffsets[k + 1] - copy.faceOffsets[k]);
+                }
+            }
+        }
+        glDisableClientState(GL_VERTEX_ARRAY);
+        GLEntryTable::glUseProgram(0);
+        glBindTexture(GL_TEXTURE_1D, 0);
+        glDepthMask(GL_FALSE);
+        r.DrawGround(v);
+        glDepthMask(GL_TRUE);
+        glDisable(GL_DEPTH_TEST);
+    });
+    list.Execute(*context);
+    return Frame();
+}
+
+static int DifferentPixels(const LRV_Image& a, const LRV_Image& b)
+{
+    int n = 0;
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x)
+            n += At(a, x, y) != At(b, x, y) ? 1 : 0;
+    return n;
+}
+};
+
+} // namespace
+
+// Faces drawn from the buffers give the pixels of the same faces drawn as
+// client-memory quads, whether the models keep their face lists or give them
+// up to the buffers, with and without the voxel grid, from several sides;
+// and an edit (also of a model whose list was given up) is drawn.
+TEST_F(BufferedFacesGL, DrawWhatTheFaceListsHold)
+{
+    struct Case {
+        int64_t clientBudget;
+        int rmFlags;
+    };
+    const Case cases[] = {{int64_t(1) << 30, 0}, {0, 0}, {int64_t(1) << 30, kRmGrid}, {0, kRmGrid | kRmConst}};
+    const R_View views[] = {LookAt(LRV_Vec3f(30, -40, 45), LRV_Vec3f(0, 0, 6)),
+                            LookAt(LRV_Vec3f(-35, 25, -20), LRV_Vec3f(2, 0, 6)),
+                            AxisView(LRV_Vec3f(0, 0, 6), LRV_Vec3f(0, 0, 1), 60, true, 20)};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "budget " << c.clientBudget << " flags " << c.rmFlags);
+        SeveralModels scene;
+        renderer->ReleaseCaches();
+        renderer->m_faceBuffers.clientBudget = c.clientBudget;
+        g_editorGlobals.m_rmFlags = c.rmFlags;
+        for (const R_View& view : views) {
+            const LRV_Image drawn = DrawScene(view, scene.builder.scene, RootPath(scene.builder.scene));
+            ASSERT_EQ(renderer->InstanceCount(), 4);
+            EXPECT_EQ(DifferentPixels(drawn, DrawClientQuads(view)), 0);
+        }
+        for (const auto& m : scene.models) {
+            // Given up once the buffers hold more than the budget; kept otherwise.
+            EXPECT_EQ(m->facesDirty, c.clientBudget == 0 ? QD_ShapeModel::kFacesInBuffers : 0);
+            EXPECT_EQ(m->faceVertices.empty(), c.clientBudget == 0);
+        }
+
+        // An edit: the noisy model loses its lower half and the slab changes colour.
+        const LRV_Image before = DrawScene(views[0], scene.builder.scene, RootPath(scene.builder.scene));
+        QD_ShapeModel& noisy = *scene.models[0];
+        LRV_Array<uint32_t> kept;
+        for (uint32_t v : noisy.voxels)
+            if (VoxelZ(v) >= 6)
+                kept.Push(v);
+        noisy.voxels.Assign(kept);
+        scene.models[3]->Fill(200);
+        for (const auto& m : {scene.models[0], scene.models[3]})
+            m->facesDirty = m->edgesDirty = 1;
+        const LRV_Image after = DrawScene(views[0], scene.builder.scene, RootPath(scene.builder.scene));
+        EXPECT_GT(DifferentPixels(before, after), 0);
+        EXPECT_EQ(DifferentPixels(after, DrawClientQuads(views[0])), 0);
+    }
+}
