@@ -522,8 +522,9 @@ static int DifferentPixels(const LRV_Image& a, const LRV_Image& b)
 
 // Faces drawn from the buffers give the pixels of the same faces drawn as
 // client-memory quads, whether the models keep their face lists or give them
-// up to the buffers, with and without the voxel grid, from several sides;
-// and an edit (also of a model whose list was given up) is drawn.
+// up to the buffers, with and without the voxel grid, from several sides
+// (also from among the models, and through a depth range that runs
+// backwards); and an edit (also of a model whose list was given up) is drawn.
 TEST_F(BufferedFacesGL, DrawWhatTheFaceListsHold)
 {
     struct Case {
@@ -531,9 +532,16 @@ TEST_F(BufferedFacesGL, DrawWhatTheFaceListsHold)
         int rmFlags;
     };
     const Case cases[] = {{int64_t(1) << 30, 0}, {0, 0}, {int64_t(1) << 30, kRmGrid}, {0, kRmGrid | kRmConst}};
-    const R_View views[] = {LookAt(LRV_Vec3f(30, -40, 45), LRV_Vec3f(0, 0, 6)),
-                            LookAt(LRV_Vec3f(-35, 25, -20), LRV_Vec3f(2, 0, 6)),
-                            AxisView(LRV_Vec3f(0, 0, 6), LRV_Vec3f(0, 0, 1), 60, true, 20)};
+    auto fitted = [](R_View v) {
+        const float box[6] = {-300, -300, -300, 300, 300, 300};
+        v.FitDepthToBox(box);
+        return v;
+    };
+    const R_View views[] = {fitted(LookAt(LRV_Vec3f(30, -40, 45), LRV_Vec3f(0, 0, 6))),
+                            fitted(LookAt(LRV_Vec3f(-35, 25, -20), LRV_Vec3f(2, 0, 6))),
+                            fitted(LookAt(LRV_Vec3f(4, 2, 9), LRV_Vec3f(40, 30, 0))),
+                            AxisView(LRV_Vec3f(0, 0, 6), LRV_Vec3f(1, 1, 1), 60, true, 20),
+                            LookAt(LRV_Vec3f(-35, 25, -20), LRV_Vec3f(2, 0, 6))};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "budget " << c.clientBudget << " flags " << c.rmFlags);
         SeveralModels scene;
@@ -541,8 +549,9 @@ TEST_F(BufferedFacesGL, DrawWhatTheFaceListsHold)
         renderer->m_faceBuffers.clientBudget = c.clientBudget;
         g_editorGlobals.m_rmFlags = c.rmFlags;
         for (const R_View& view : views) {
+            SCOPED_TRACE(testing::Message() << "view " << (&view - views));
             const LRV_Image drawn = DrawScene(view, scene.builder.scene, RootPath(scene.builder.scene));
-            ASSERT_EQ(renderer->InstanceCount(), 4);
+            ASSERT_GT(renderer->InstanceCount(), 0);
             EXPECT_EQ(DifferentPixels(drawn, DrawClientQuads(view)), 0);
         }
         for (const auto& m : scene.models) {
