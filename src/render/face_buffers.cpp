@@ -45,6 +45,39 @@ uint32_t CompactFaceVertex(uint64_t vertex, int k, int corner)
            uint32_t(colour) << 24;
 }
 
+void QD_CoverGrid::Build(const LRV_Vec3i& s, const std::vector<const QD_ShapeModel*>& models)
+{
+    size = s;
+    const size_t nx = size_t(s[0]), ny = size_t(s[1]), nz = size_t(s[2]);
+    std::vector<uint8_t> filled(nx * ny * nz, 0);
+    for (const QD_ShapeModel* m : models) {
+        for (uint32_t v : m->voxels) {
+            const int x = VoxelX(v), y = VoxelY(v), z = VoxelZ(v);
+            if (VoxelColour(v) != 0 && x < s[0] && y < s[1] && z < s[2])
+                filled[(size_t(z) * ny + size_t(y)) * nx + size_t(x)] = 1;
+        }
+    }
+    // Erosion axis by axis: a cell stays when it and both neighbours along
+    // the axis are filled (outside the size: empty).
+    auto erode = [&](std::vector<uint8_t>& cells, int axis) {
+        std::vector<uint8_t> out(cells.size(), 0);
+        const size_t stride = axis == 0 ? 1 : (axis == 1 ? nx : nx * ny);
+        const int n = s[axis];
+#pragma omp parallel for schedule(static)
+        for (int64_t z = 0; z < int64_t(nz); ++z)
+            for (size_t y = 0; y < ny; ++y)
+                for (size_t x = 0; x < nx; ++x) {
+                    const size_t i = (size_t(z) * ny + y) * nx + x;
+                    const int c = axis == 0 ? int(x) : (axis == 1 ? int(y) : int(z));
+                    out[i] = cells[i] && c > 0 && c + 1 < n && cells[i - stride] && cells[i + stride];
+                }
+        cells.swap(out);
+    };
+    for (int axis = 0; axis < 3; ++axis)
+        erode(filled, axis);
+    covered.swap(filled);
+}
+
 QD_FaceBuffers::~QD_FaceBuffers()
 {
     Release();
@@ -82,7 +115,13 @@ void QD_FaceBuffers::DropExpired()
     }
 }
 
-bool QD_FaceBuffers::IsCurrent(const QD_ShapeModel& model) const
+bool QD_FaceBuffers::IsCurrent(const QD_ShapeModel& model, uint64_t cover) const
+{
+    const auto it = m_entries.find(&model);
+    return it != m_entries.end() && Holds(model) && it->second.cover == cover;
+}
+
+bool QD_FaceBuffers::Holds(const QD_ShapeModel& model) const
 {
     const auto it = m_entries.find(&model);
     return it != m_entries.end() && !it->second.model.expired() && it->second.stamp == model.facesStamp &&
@@ -117,17 +156,22 @@ void QD_FaceBuffers::EnsureIndices(int64_t quads)
     m_indexQuads = quads;
 }
 
-const QD_FaceBuffers::Entry* QD_FaceBuffers::Prepare(const std::shared_ptr<QD_ShapeModel>& model)
+const QD_FaceBuffers::Entry* QD_FaceBuffers::Prepare(const std::shared_ptr<QD_ShapeModel>& model, uint64_t cover,
+                                                     const QD_CoverGrid* grid, bool* needFaces)
 {
+    if (needFaces)
+        *needFaces = false;
     if (!model)
         return nullptr;
     Entry& e = m_entries[model.get()];
     const bool sameModel = !e.model.expired() && e.model.lock() == model;
-    if (sameModel && e.stamp == model->facesStamp &&
+    if (sameModel && e.stamp == model->facesStamp && e.cover == cover &&
         (model->facesDirty == 0 || model->facesDirty == QD_ShapeModel::kFacesInBuffers))
         return e.offsets[6] > 0 ? &e : nullptr;
     // Faces to upload must be in the model's list.
     if (model->facesDirty != 0 || size_t(model->faceOffsets[6]) != model->faceVertices.size()) {
+        if (needFaces)
+            *needFaces = true;
         if (!sameModel) {
             Free(e);
             m_entries.erase(model.get());
@@ -135,27 +179,51 @@ const QD_FaceBuffers::Entry* QD_FaceBuffers::Prepare(const std::shared_ptr<QD_Sh
         return nullptr;
     }
     Free(e);
+    if (!grid || grid->size != model->size)
+        cover = 0;
     e.model = model;
     e.stamp = model->facesStamp;
-    std::copy(model->faceOffsets, model->faceOffsets + 7, e.offsets);
+    e.cover = cover;
     const int64_t count = model->faceOffsets[6];
-    if (count <= 0)
-        return nullptr;
-
     std::vector<uint32_t> compact(static_cast<size_t>(count));
     const uint64_t* in = model->faceVertices.data();
     for (int k = 0; k < 6; ++k) {
-        const int64_t from = e.offsets[k], to = e.offsets[k + 1];
+        const int64_t from = model->faceOffsets[k], to = model->faceOffsets[k + 1];
 #pragma omp parallel for if (to - from >= (1 << 16)) schedule(static)
         for (int64_t i = from; i < to; ++i)
             compact[size_t(i)] = CompactFaceVertex(in[i], k, int((i - from) & 3));
     }
+    // Without a cover every rectangle stays; with one, those wholly covered
+    // go, the others keep their order.
+    int64_t kept = 0;
+    e.offsets[0] = 0;
+    for (int k = 0; k < 6; ++k) {
+        for (int64_t i = model->faceOffsets[k]; i < model->faceOffsets[k + 1]; i += 4) {
+            if (cover != 0) {
+                // Corner 0 holds the rectangle's low cell, corner 2 its high one.
+                const uint32_t lo = compact[size_t(i)], hi = compact[size_t(i + 2)];
+                bool covered = true;
+                for (uint32_t z = (lo >> 16) & 0xff; covered && z <= ((hi >> 16) & 0xff); ++z)
+                    for (uint32_t y = (lo >> 8) & 0xff; covered && y <= ((hi >> 8) & 0xff); ++y)
+                        for (uint32_t x = lo & 0xff; covered && x <= (hi & 0xff); ++x)
+                            covered = grid->Covered(int(x), int(y), int(z));
+                if (covered)
+                    continue;
+            }
+            if (kept != i)
+                std::copy(&compact[size_t(i)], &compact[size_t(i)] + 4, &compact[size_t(kept)]);
+            kept += 4;
+        }
+        e.offsets[k + 1] = int32_t(kept);
+    }
+    if (kept <= 0)
+        return nullptr;
     GLEntryTable::glGenBuffers(1, &e.buffer);
     GLEntryTable::glBindBuffer(GL_ARRAY_BUFFER, e.buffer);
-    GLEntryTable::glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(count * 4), compact.data(), GL_STATIC_DRAW);
+    GLEntryTable::glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(kept * 4), compact.data(), GL_STATIC_DRAW);
     GLEntryTable::glBindBuffer(GL_ARRAY_BUFFER, 0);
-    m_vertices += count;
-    EnsureIndices(count / 4);
+    m_vertices += kept;
+    EnsureIndices(kept / 4);
     if (m_vertices > clientBudget)
         model->DropClientFaces();
     return &e;

@@ -8,8 +8,14 @@
 // positions drawn are the face list's exactly. Rectangles are drawn as two
 // triangles each through one shared index buffer.
 //
+// Models that stand on the same cells (the same size, rotation and
+// translation, drawn in the same pass) cover each other: a rectangle whose
+// every cell has all 26 neighbours filled in one of those models (the cover,
+// QD_CoverGrid) lies at least a cell deep inside what they fill together, so
+// nearer faces hide it from every side, and it is left out of the buffer.
+//
 // A buffer stays while its model lives and its faces are those it was made
-// from (the model's facesStamp). Once the buffers hold more than a budget of
+// from (the model's facesStamp) with the same cover (its signature). Once the buffers hold more than a budget of
 // vertices, the models uploaded after that give up their client copy of the
 // faces (facesDirty becomes kFacesInBuffers), so a large scene holds its
 // faces once, compactly, and not twice.
@@ -39,12 +45,28 @@ QD_FaceCorner FaceCorner(int k);
 // `corner` (0..3) of a rectangle of direction k, and the colour.
 uint32_t CompactFaceVertex(uint64_t vertex, int k, int corner);
 
+// The cells of a size whose 3 x 3 x 3 block lies wholly inside the filled
+// cells of a set of models (cells outside the size count as empty).
+struct QD_CoverGrid {
+    LRV_Vec3i size{0, 0, 0};
+    std::vector<uint8_t> covered; // x fastest
+
+    // Fills the grid from the voxels (colour 0 and cells outside the size
+    // fill nothing) of the models, all of this size.
+    void Build(const LRV_Vec3i& s, const std::vector<const QD_ShapeModel*>& models);
+    bool Covered(int x, int y, int z) const
+    {
+        return covered[(size_t(z) * size_t(size[1]) + size_t(y)) * size_t(size[0]) + size_t(x)] != 0;
+    }
+};
+
 class QD_FaceBuffers {
 public:
     struct Entry {
         std::weak_ptr<const QD_ShapeModel> model;
         GLuint buffer = 0;
         uint32_t stamp = 0;
+        uint64_t cover = 0; // 0: every face; else the signature of the cover it was made with
         int32_t offsets[7] = {0, 0, 0, 0, 0, 0, 0};
     };
 
@@ -56,13 +78,18 @@ public:
     QD_FaceBuffers(const QD_FaceBuffers&) = delete;
     QD_FaceBuffers& operator=(const QD_FaceBuffers&) = delete;
 
-    // True when the model's faces are in a buffer and current, so that the
-    // model need not be meshed again to be drawn.
-    bool IsCurrent(const QD_ShapeModel& model) const;
     // After the model's faces are up to date (UpdateRenderCache): the entry
-    // with its faces in a buffer, made or refreshed as needed; null for a
-    // model without faces.
-    const Entry* Prepare(const std::shared_ptr<QD_ShapeModel>& model);
+    // with its faces in a buffer, made or refreshed as needed, leaving out
+    // the rectangles the cover holds (cover signature non-zero, grid given);
+    // null for a model without faces drawn, and when the buffer must be
+    // made but the model's face list was given up: then needFaces is set
+    // (mesh the model, then ask again).
+    const Entry* Prepare(const std::shared_ptr<QD_ShapeModel>& model, uint64_t cover = 0,
+                         const QD_CoverGrid* grid = nullptr, bool* needFaces = nullptr);
+    // True when a buffer holds the model's current faces (with any cover).
+    bool Holds(const QD_ShapeModel& model) const;
+    // True when Prepare with this cover would hand back the buffer as it is.
+    bool IsCurrent(const QD_ShapeModel& model, uint64_t cover) const;
     // Draws the rectangles of direction k of an entry (buffer and attribute
     // bound by Bind) as triangles.
     void DrawDirection(const Entry& e, int k, GLint attribute) const;

@@ -1,6 +1,8 @@
 #include "render/scene_renderer.h"
 
 #include <algorithm>
+#include <array>
+#include <map>
 #include <climits>
 #include <cmath>
 
@@ -359,6 +361,7 @@ void QD_SceneRenderer::ReleaseCaches()
     m_groundBatch.vertices.SetCapacity(0);
     std::vector<QD_ShapeModel*>().swap(m_modelSlots);
     std::vector<const QD_FaceBuffers::Entry*>().swap(m_slotFaces);
+    std::vector<std::shared_ptr<QD_ShapeModel>>().swap(m_slotOwners);
     std::vector<Instance>().swap(m_instances);
     m_faceBuffers.Release();
     ReleaseMeshes();
@@ -379,6 +382,7 @@ void QD_SceneRenderer::BuildDrawLists(const R_View& view, const QD_NodePath& pat
 {
     m_modelSlots.assign(size_t(std::max(m_nodeCounts[1], 0)), nullptr);
     m_slotFaces.assign(m_modelSlots.size(), nullptr);
+    m_slotOwners.assign(m_modelSlots.size(), nullptr);
     m_instances.clear();
     if (m_nodeCounts[0] <= 0 || m_nodeCounts[1] <= 0)
         return;
@@ -391,6 +395,80 @@ void QD_SceneRenderer::BuildDrawLists(const R_View& view, const QD_NodePath& pat
         CollectGroupChildren(frustum, path, flags);
     if ((flags & kDrawOuterNodes) && (g_editorGlobals.m_rmFlags & kRmOuter))
         CollectOuterNodes(frustum, path, flags & ~kDrawEdges);
+    PrepareFaces();
+}
+
+void QD_SceneRenderer::PrepareFaces()
+{
+    // Models drawn once each, grouped by the cells they stand on.
+    using Place = std::array<int, 15>;
+    std::map<Place, std::vector<size_t>> places;
+    for (size_t s = 0; s < m_modelSlots.size(); ++s) {
+        const QD_ShapeModel* model = m_modelSlots[s];
+        if (!model || model->instanceHead < 0 || size_t(model->instanceHead) >= m_instances.size())
+            continue;
+        const Instance& in = m_instances[size_t(model->instanceHead)];
+        if (in.next >= 0)
+            continue;
+        Place place;
+        std::copy(in.rotation, in.rotation + 9, place.begin());
+        std::copy(in.translation, in.translation + 3, place.begin() + 9);
+        for (int i = 0; i < 3; ++i)
+            place[size_t(12 + i)] = model->size[i];
+        places[place].push_back(s);
+    }
+    std::vector<uint64_t> covers(m_modelSlots.size(), 0);
+    std::vector<size_t> coverGroup(m_modelSlots.size(), SIZE_MAX);
+    std::vector<std::vector<size_t>> groups;
+    for (auto& [place, slots] : places) {
+        if (slots.size() < 2 || !m_coverFaces)
+            continue;
+        // The signature: the place and each model with its faces' stamp.
+        std::vector<std::pair<uintptr_t, uint32_t>> members;
+        for (size_t s : slots)
+            members.emplace_back(uintptr_t(m_modelSlots[s]), m_modelSlots[s]->facesStamp);
+        std::sort(members.begin(), members.end());
+        uint64_t h = 1469598103934665603ull;
+        auto mix = [&h](uint64_t v) { h = (h ^ v) * 1099511628211ull; };
+        for (int v : place)
+            mix(uint64_t(uint32_t(v)));
+        for (const auto& [p, stamp] : members) {
+            mix(p);
+            mix(stamp);
+        }
+        h |= 1; // never 0 (0 means no cover)
+        for (size_t s : slots) {
+            covers[s] = h;
+            coverGroup[s] = groups.size();
+        }
+        groups.push_back(slots);
+    }
+
+    std::vector<std::unique_ptr<QD_CoverGrid>> grids(groups.size());
+    for (size_t s = 0; s < m_modelSlots.size(); ++s) {
+        if (!m_modelSlots[s])
+            continue;
+        const QD_CoverGrid* grid = nullptr;
+        if (covers[s] != 0 && !m_faceBuffers.IsCurrent(*m_modelSlots[s], covers[s])) {
+            std::unique_ptr<QD_CoverGrid>& g = grids[coverGroup[s]];
+            if (!g) {
+                std::vector<const QD_ShapeModel*> models;
+                for (size_t t : groups[coverGroup[s]])
+                    models.push_back(m_modelSlots[t]);
+                g = std::make_unique<QD_CoverGrid>();
+                g->Build(m_modelSlots[s]->size, models);
+            }
+            grid = g.get();
+        }
+        bool needFaces = false;
+        const QD_FaceBuffers::Entry* faces = m_faceBuffers.Prepare(m_slotOwners[s], covers[s], grid, &needFaces);
+        if (needFaces) {
+            // The face list was given up to a buffer made for another cover.
+            m_modelSlots[s]->UpdateRenderCache(*m_scratch, false);
+            faces = m_faceBuffers.Prepare(m_slotOwners[s], covers[s], grid);
+        }
+        m_slotFaces[s] = faces;
+    }
 }
 
 void QD_SceneRenderer::CollectGroupChildren(const LRV_Frustum& frustum, const QD_NodePath& path, int flags)
@@ -461,7 +539,7 @@ void QD_SceneRenderer::CollectSubtree(const LRV_Frustum& frustum, const std::sha
         if (!m_scratch)
             m_scratch = std::make_unique<QD_MeshScratch>();
         const bool edges = (flags & kDrawEdges) != 0;
-        if (model->facesDirty == QD_ShapeModel::kFacesInBuffers && m_faceBuffers.IsCurrent(*model)) {
+        if (model->facesDirty == QD_ShapeModel::kFacesInBuffers && m_faceBuffers.Holds(*model)) {
             // The faces are drawn from the buffers; only the edges may be due.
             if (edges && model->edgesDirty) {
                 model->facesDirty = 0;
@@ -471,13 +549,12 @@ void QD_SceneRenderer::CollectSubtree(const LRV_Frustum& frustum, const std::sha
         } else {
             model->UpdateRenderCache(*m_scratch, edges);
         }
-        const QD_FaceBuffers::Entry* faces = m_faceBuffers.Prepare(owner);
-        if (!faces || model->id < 0 || size_t(model->id) >= m_modelSlots.size())
+        if (model->faceOffsets[6] <= 0 || model->id < 0 || size_t(model->id) >= m_modelSlots.size())
             continue;
         QD_ShapeModel*& slot = m_modelSlots[size_t(model->id)];
         if (!slot) {
             slot = model;
-            m_slotFaces[size_t(model->id)] = faces;
+            m_slotOwners[size_t(model->id)] = owner;
             model->instanceHead = -1;
         }
         QD_Transform centring;

@@ -137,6 +137,9 @@ public:
     void CollectOuterNodes(const LRV_Frustum& frustum, const QD_NodePath& path, int flags);
     void CollectSubtree(const LRV_Frustum& frustum, const std::shared_ptr<QD_XformNode>& node,
                         const QD_Transform& transform, int childIndex, int flatIndex, int flags);
+    // After collecting: every slot's faces into the face buffers, models that
+    // stand on the same cells covering each other (see QD_FaceBuffers).
+    void PrepareFaces();
     void DrawLists(GLuint program, int flags);
     void DrawEdgeLists();
     void DrawChildBoxes(const QD_XformNode& groupNode, const QD_Transform& transform, bool withIds);
@@ -162,7 +165,9 @@ public:
     R_VertexBatch m_groundBatch;
     std::vector<QD_ShapeModel*> m_modelSlots;
     std::vector<const QD_FaceBuffers::Entry*> m_slotFaces; // per model slot
+    std::vector<std::shared_ptr<QD_ShapeModel>> m_slotOwners; // per model slot
     QD_FaceBuffers m_faceBuffers;
+    bool m_coverFaces = true; // leave out faces that models on the same cells cover
     std::vector<Instance> m_instances;
     int m_nodeCounts[3] = {0, 0, 0}; // nodes, shape models, shape nodes
 };

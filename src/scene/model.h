@@ -139,7 +139,8 @@ public:
     // 1 (or any value but 0 and kFacesInBuffers): the faces must be built
     // again; kFacesInBuffers: the faces were built and handed to the scene
     // renderer's buffers, and the face list here was given up (see
-    // DropClientFaces). Every update that builds faces counts facesStamp up.
+    // DropClientFaces). Every update that builds changed faces counts
+    // facesStamp up.
     static constexpr uint8_t kFacesInBuffers = 2;
     uint8_t facesDirty = 1;
     uint32_t facesStamp = 0;

@@ -740,7 +740,8 @@ struct SliceRemesh {
 
 void QD_ShapeModel::UpdateRenderCache(QD_MeshScratch& ctx, bool withEdges)
 {
-    if (facesDirty)
+    // Faces given up to a renderer come back the same: no new stamp.
+    if (facesDirty && facesDirty != kFacesInBuffers)
         ++facesStamp;
     if (facesDirty && facesSource && voxels.count > 0 && UpdateChangedSlices(ctx))
         facesDirty = 0;

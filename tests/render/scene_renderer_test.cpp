@@ -418,24 +418,30 @@ TEST_F(SceneRendererGL, PaletteRangesOutsideTheTableAreIgnored)
 namespace {
 
 // Models that exercise every part of the face buffers: scattered single
-// voxels of many colours (no merging), merged rectangles, a turned model and
-// one whose faces reach coordinate 256 on two axes.
+// voxels of many colours (no merging), merged rectangles, a turned model, one
+// whose faces reach coordinate 256 on two axes; with sharedCells also three
+// dense noisy models standing on the same cells (covering each other's inner
+// faces).
 struct SeveralModels {
     SceneBuilder builder;
     std::vector<std::shared_ptr<QD_ShapeModel>> models;
 
-    SeveralModels()
+    static std::shared_ptr<QD_ShapeModel> Noisy(int n, uint32_t seed, uint32_t fill)
     {
-        auto noisy = std::make_shared<QD_ShapeModel>(LRV_Vec3i(12, 12, 12));
-        uint32_t seed = 7;
-        for (int z = 0; z < 12; ++z)
-            for (int y = 0; y < 12; ++y)
-                for (int x = 0; x < 12; ++x) {
+        auto noisy = std::make_shared<QD_ShapeModel>(LRV_Vec3i(n, n, n));
+        for (int z = 0; z < n; ++z)
+            for (int y = 0; y < n; ++y)
+                for (int x = 0; x < n; ++x) {
                     seed = seed * 1664525u + 1013904223u;
-                    if ((seed >> 28) < 5)
+                    if ((seed >> 28) < fill)
                         noisy->voxels.Push(PackVoxel(x, y, z, 1 + int(seed >> 8) % 250));
                 }
-        models.push_back(noisy);
+        return noisy;
+    }
+
+    explicit SeveralModels(bool sharedCells = false)
+    {
+        models.push_back(Noisy(12, 7, 5));
         models.push_back(SolidModel(6, 4, 3, 40));
         models.push_back(SolidModel(5, 3, 7, 90));
         models.push_back(SolidModel(256, 256, 1, 120));
@@ -446,6 +452,10 @@ struct SeveralModels {
         std::copy(quarter, quarter + 9, turned.r);
         builder.Add(models[2], turned);
         builder.Add(models[3], Translation(0, 0, 1));
+        for (uint32_t i = 0; sharedCells && i < 3; ++i) {
+            models.push_back(Noisy(10, 100 + i, 11));
+            builder.Add(models.back(), Translation(-14, -8, 9));
+        }
         builder.Get();
     }
 };
@@ -554,6 +564,7 @@ TEST_F(BufferedFacesGL, DrawWhatTheFaceListsHold)
             ASSERT_GT(renderer->InstanceCount(), 0);
             EXPECT_EQ(DifferentPixels(drawn, DrawClientQuads(view)), 0);
         }
+
         for (const auto& m : scene.models) {
             // Given up once the buffers hold more than the budget; kept otherwise.
             EXPECT_EQ(m->facesDirty, c.clientBudget == 0 ? QD_ShapeModel::kFacesInBuffers : 0);
@@ -574,5 +585,56 @@ TEST_F(BufferedFacesGL, DrawWhatTheFaceListsHold)
         const LRV_Image after = DrawScene(views[0], scene.builder.scene, RootPath(scene.builder.scene));
         EXPECT_GT(DifferentPixels(before, after), 0);
         EXPECT_EQ(DifferentPixels(after, DrawClientQuads(views[0])), 0);
+    }
+}
+
+// Models on the same cells leave out the faces they cover, and no pixel
+// changes (the faces they share z-fight, so the reference is the same
+// buffers with every face); an edit that uncovers faces brings them back.
+TEST_F(BufferedFacesGL, CoveredFacesAreLeftOutAndNoPixelChanges)
+{
+    SeveralModels scene(true);
+    g_editorGlobals.m_rmFlags = 0;
+    auto fitted = [](R_View v) {
+        const float box[6] = {-300, -300, -300, 300, 300, 300};
+        v.FitDepthToBox(box);
+        return v;
+    };
+    const R_View views[] = {fitted(LookAt(LRV_Vec3f(30, -40, 45), LRV_Vec3f(-14, -8, 9))),
+                            fitted(LookAt(LRV_Vec3f(-40, 10, -20), LRV_Vec3f(-14, -8, 9))),
+                            AxisView(LRV_Vec3f(-14, -8, 9), LRV_Vec3f(-1, 1, 1), 60, true, 12)};
+    // The covering renderer keeps its buffers across the edit; the reference
+    // starts afresh each time.
+    auto reference = std::make_unique<QD_SceneRenderer>();
+    reference->InitGL();
+    reference->m_coverFaces = false;
+    auto drawAll = [&](bool cover, std::vector<LRV_Image>& out) {
+        if (!cover)
+            reference->ReleaseCaches();
+        std::swap(renderer, cover ? renderer : reference);
+        out.clear();
+        for (const R_View& view : views)
+            out.push_back(DrawScene(view, scene.builder.scene, RootPath(scene.builder.scene)));
+        const int64_t buffered = renderer->m_faceBuffers.BufferedVertices();
+        std::swap(renderer, cover ? renderer : reference);
+        return buffered;
+    };
+    for (int edit = 0; edit < 2; ++edit) {
+        SCOPED_TRACE(edit ? "after the edit" : "before the edit");
+        if (edit) {
+            // One of the three loses a corner block.
+            LRV_Array<uint32_t> cut;
+            for (uint32_t v : scene.models[5]->voxels)
+                if (VoxelX(v) < 5 || VoxelZ(v) < 5)
+                    cut.Push(v);
+            scene.models[5]->voxels.Assign(cut);
+            scene.models[5]->facesDirty = 1;
+        }
+        std::vector<LRV_Image> every, covered;
+        const int64_t all = drawAll(false, every);
+        const int64_t fewer = drawAll(true, covered);
+        EXPECT_LT(fewer, all);
+        for (size_t i = 0; i < every.size(); ++i)
+            EXPECT_EQ(DifferentPixels(every[i], covered[i]), 0) << "view " << i;
     }
 }
