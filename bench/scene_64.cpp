@@ -148,6 +148,7 @@ void BM_Scene64FirstDraw(benchmark::State& state)
         state.ResumeTiming();
         frame.Draw(*renderer, scene, 0);
         state.PauseTiming();
+        state.counters["buffered_faces"] = double(renderer->m_faceBuffers.BufferedVertices() / 4);
         renderer.reset();
         state.ResumeTiming();
     }

@@ -89,6 +89,9 @@ void QD_FaceBuffers::Free(Entry& e)
         GLEntryTable::glDeleteBuffers(1, &e.buffer);
     e.buffer = 0;
     m_vertices -= e.offsets[6];
+    m_listed -= e.listed;
+    e.offsets[6] = 0;
+    e.listed = 0;
 }
 
 void QD_FaceBuffers::Release()
@@ -101,6 +104,7 @@ void QD_FaceBuffers::Release()
     m_indices = 0;
     m_indexQuads = 0;
     m_vertices = 0;
+    m_listed = 0;
 }
 
 void QD_FaceBuffers::DropExpired()
@@ -186,32 +190,36 @@ const QD_FaceBuffers::Entry* QD_FaceBuffers::Prepare(const std::shared_ptr<QD_Sh
     e.cover = cover;
     const int64_t count = model->faceOffsets[6];
     std::vector<uint32_t> compact(static_cast<size_t>(count));
+    // Per rectangle: kept or not. Without a cover every rectangle stays;
+    // with one, those wholly covered go.
+    std::vector<uint8_t> keep(static_cast<size_t>(count / 4));
     const uint64_t* in = model->faceVertices.data();
     for (int k = 0; k < 6; ++k) {
-        const int64_t from = model->faceOffsets[k], to = model->faceOffsets[k + 1];
-#pragma omp parallel for if (to - from >= (1 << 16)) schedule(static)
-        for (int64_t i = from; i < to; ++i)
-            compact[size_t(i)] = CompactFaceVertex(in[i], k, int((i - from) & 3));
+        const int64_t from = model->faceOffsets[k] / 4, to = model->faceOffsets[k + 1] / 4;
+#pragma omp parallel for if (to - from >= (1 << 14)) schedule(static)
+        for (int64_t r = from; r < to; ++r) {
+            uint32_t* out = &compact[size_t(r) * 4];
+            for (int j = 0; j < 4; ++j)
+                out[j] = CompactFaceVertex(in[r * 4 + j], k, j);
+            bool covered = cover != 0;
+            // Corner 0 holds the rectangle's low cell, corner 2 its high one.
+            const uint32_t lo = out[0], hi = out[2];
+            for (uint32_t z = (lo >> 16) & 0xff; covered && z <= ((hi >> 16) & 0xff); ++z)
+                for (uint32_t y = (lo >> 8) & 0xff; covered && y <= ((hi >> 8) & 0xff); ++y)
+                    for (uint32_t x = lo & 0xff; covered && x <= (hi & 0xff); ++x)
+                        covered = grid->Covered(int(x), int(y), int(z));
+            keep[size_t(r)] = !covered;
+        }
     }
-    // Without a cover every rectangle stays; with one, those wholly covered
-    // go, the others keep their order.
+    // The kept rectangles close up, in order.
     int64_t kept = 0;
     e.offsets[0] = 0;
     for (int k = 0; k < 6; ++k) {
-        for (int64_t i = model->faceOffsets[k]; i < model->faceOffsets[k + 1]; i += 4) {
-            if (cover != 0) {
-                // Corner 0 holds the rectangle's low cell, corner 2 its high one.
-                const uint32_t lo = compact[size_t(i)], hi = compact[size_t(i + 2)];
-                bool covered = true;
-                for (uint32_t z = (lo >> 16) & 0xff; covered && z <= ((hi >> 16) & 0xff); ++z)
-                    for (uint32_t y = (lo >> 8) & 0xff; covered && y <= ((hi >> 8) & 0xff); ++y)
-                        for (uint32_t x = lo & 0xff; covered && x <= (hi & 0xff); ++x)
-                            covered = grid->Covered(int(x), int(y), int(z));
-                if (covered)
-                    continue;
-            }
-            if (kept != i)
-                std::copy(&compact[size_t(i)], &compact[size_t(i)] + 4, &compact[size_t(kept)]);
+        for (int64_t r = model->faceOffsets[k] / 4; r < model->faceOffsets[k + 1] / 4; ++r) {
+            if (!keep[size_t(r)])
+                continue;
+            if (kept != r * 4)
+                std::copy(&compact[size_t(r) * 4], &compact[size_t(r) * 4] + 4, &compact[size_t(kept)]);
             kept += 4;
         }
         e.offsets[k + 1] = int32_t(kept);
@@ -224,8 +232,12 @@ const QD_FaceBuffers::Entry* QD_FaceBuffers::Prepare(const std::shared_ptr<QD_Sh
     GLEntryTable::glBindBuffer(GL_ARRAY_BUFFER, 0);
     m_vertices += kept;
     EnsureIndices(kept / 4);
-    if (m_vertices > clientBudget)
+    if (m_listed + count > clientBudget) {
         model->DropClientFaces();
+    } else {
+        e.listed = count;
+        m_listed += count;
+    }
     return &e;
 }
 

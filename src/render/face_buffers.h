@@ -15,10 +15,11 @@
 // nearer faces hide it from every side, and it is left out of the buffer.
 //
 // A buffer stays while its model lives and its faces are those it was made
-// from (the model's facesStamp) with the same cover (its signature). Once the buffers hold more than a budget of
-// vertices, the models uploaded after that give up their client copy of the
-// faces (facesDirty becomes kFacesInBuffers), so a large scene holds its
-// faces once, compactly, and not twice.
+// from (the model's facesStamp) with the same cover (its signature). The
+// models whose faces are in buffers keep their face lists (which edits start
+// from) up to a budget of vertices in all; the models uploaded beyond it give
+// their lists up (facesDirty becomes kFacesInBuffers), so a large scene holds
+// its faces once, compactly, and not twice.
 //
 // GL life cycle: buffers are made on first use with a context current; the
 // destructor (or Release) gives them back, so it runs with the context
@@ -66,11 +67,13 @@ public:
         std::weak_ptr<const QD_ShapeModel> model;
         GLuint buffer = 0;
         uint32_t stamp = 0;
-        uint64_t cover = 0; // 0: every face; else the signature of the cover it was made with
+        uint64_t cover = 0;  // 0: every face; else the signature of the cover it was made with
+        int64_t listed = 0;  // the face-list vertices the model kept at upload
         int32_t offsets[7] = {0, 0, 0, 0, 0, 0, 0};
     };
 
-    // Vertices held in buffers beyond which models drop their client faces.
+    // Face-list vertices kept by models with buffers, beyond which models
+    // give their lists up.
     int64_t clientBudget = int64_t(32) << 20;
 
     QD_FaceBuffers() = default;
@@ -111,4 +114,5 @@ private:
     GLuint m_indices = 0;
     int64_t m_indexQuads = 0;
     int64_t m_vertices = 0;
+    int64_t m_listed = 0;
 };
