@@ -463,7 +463,8 @@ void QD_SceneRenderer::PrepareFaces()
         bool needFaces = false;
         const QD_FaceBuffers::Entry* faces = m_faceBuffers.Prepare(m_slotOwners[s], covers[s], grid, &needFaces);
         if (needFaces) {
-            // The face list was given up to a buffer made for another cover.
+            // The faces are to be built, or were given up to a buffer made
+            // for another cover.
             m_modelSlots[s]->UpdateRenderCache(*m_scratch, false);
             faces = m_faceBuffers.Prepare(m_slotOwners[s], covers[s], grid);
         }
@@ -538,18 +539,18 @@ void QD_SceneRenderer::CollectSubtree(const LRV_Frustum& frustum, const std::sha
             continue;
         if (!m_scratch)
             m_scratch = std::make_unique<QD_MeshScratch>();
-        const bool edges = (flags & kDrawEdges) != 0;
-        if (model->facesDirty == QD_ShapeModel::kFacesInBuffers && m_faceBuffers.Holds(*model)) {
-            // The faces are drawn from the buffers; only the edges may be due.
-            if (edges && model->edgesDirty) {
+        // The faces are built as the model's buffer is made (PrepareFaces),
+        // one model after the other; the edges here.
+        if ((flags & kDrawEdges) && model->edgesDirty) {
+            if (model->facesDirty == QD_ShapeModel::kFacesInBuffers && m_faceBuffers.Holds(*model)) {
                 model->facesDirty = 0;
                 model->UpdateRenderCache(*m_scratch, true);
                 model->facesDirty = QD_ShapeModel::kFacesInBuffers;
+            } else {
+                model->UpdateRenderCache(*m_scratch, true);
             }
-        } else {
-            model->UpdateRenderCache(*m_scratch, edges);
         }
-        if (model->faceOffsets[6] <= 0 || model->id < 0 || size_t(model->id) >= m_modelSlots.size())
+        if (model->voxels.count <= 0 || model->id < 0 || size_t(model->id) >= m_modelSlots.size())
             continue;
         QD_ShapeModel*& slot = m_modelSlots[size_t(model->id)];
         if (!slot) {
