@@ -119,6 +119,12 @@ void QD_FaceBuffers::DropExpired()
     }
 }
 
+const QD_FaceBuffers::Entry* QD_FaceBuffers::Find(const QD_ShapeModel& model) const
+{
+    const auto it = m_entries.find(&model);
+    return it == m_entries.end() ? nullptr : &it->second;
+}
+
 bool QD_FaceBuffers::IsCurrent(const QD_ShapeModel& model, uint64_t cover) const
 {
     const auto it = m_entries.find(&model);
@@ -231,6 +237,7 @@ const QD_FaceBuffers::Entry* QD_FaceBuffers::Prepare(const std::shared_ptr<QD_Sh
     GLEntryTable::glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(kept * 4), compact.data(), GL_STATIC_DRAW);
     GLEntryTable::glBindBuffer(GL_ARRAY_BUFFER, 0);
     m_vertices += kept;
+    ++m_uploads;
     EnsureIndices(kept / 4);
     if (m_listed + count > clientBudget) {
         model->DropClientFaces();

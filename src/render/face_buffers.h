@@ -99,12 +99,16 @@ public:
     // Binds the entry's buffer to the attribute (4 unsigned bytes, not
     // normalised) and the shared index buffer.
     void Bind(const Entry& e, GLint attribute) const;
+    // The model's entry; null when it has none.
+    const Entry* Find(const QD_ShapeModel& model) const;
     // Gives back the buffers of models that no longer live.
     void DropExpired();
     // Gives back every buffer.
     void Release();
 
     int64_t BufferedVertices() const { return m_vertices; }
+    // Buffers made so far.
+    int64_t Uploads() const { return m_uploads; }
 
 private:
     void EnsureIndices(int64_t quads);
@@ -115,4 +119,5 @@ private:
     int64_t m_indexQuads = 0;
     int64_t m_vertices = 0;
     int64_t m_listed = 0;
+    int64_t m_uploads = 0;
 };

@@ -423,10 +423,11 @@ void QD_SceneRenderer::PrepareFaces()
     for (auto& [place, slots] : places) {
         if (slots.size() < 2 || !m_coverFaces)
             continue;
-        // The signature: the place and each model with its faces' stamp.
+        // The signature: the place and each model with the stamp its faces
+        // have once built (some are built below).
         std::vector<std::pair<uintptr_t, uint32_t>> members;
         for (size_t s : slots)
-            members.emplace_back(uintptr_t(m_modelSlots[s]), m_modelSlots[s]->facesStamp);
+            members.emplace_back(uintptr_t(m_modelSlots[s]), m_modelSlots[s]->NextFacesStamp());
         std::sort(members.begin(), members.end());
         uint64_t h = 1469598103934665603ull;
         auto mix = [&h](uint64_t v) { h = (h ^ v) * 1099511628211ull; };

@@ -144,6 +144,8 @@ public:
     static constexpr uint8_t kFacesInBuffers = 2;
     uint8_t facesDirty = 1;
     uint32_t facesStamp = 0;
+    // The stamp the faces have after the next UpdateRenderCache.
+    uint32_t NextFacesStamp() const { return facesStamp + (facesDirty && facesDirty != kFacesInBuffers ? 1 : 0); }
     uint8_t edgesDirty = 1;
     QD_IntBox bounds;
     uint8_t boundsDirty = 1;

@@ -741,8 +741,7 @@ struct SliceRemesh {
 void QD_ShapeModel::UpdateRenderCache(QD_MeshScratch& ctx, bool withEdges)
 {
     // Faces given up to a renderer come back the same: no new stamp.
-    if (facesDirty && facesDirty != kFacesInBuffers)
-        ++facesStamp;
+    facesStamp = NextFacesStamp();
     if (facesDirty && facesSource && voxels.count > 0 && UpdateChangedSlices(ctx))
         facesDirty = 0;
     facesSource.reset();

@@ -608,13 +608,20 @@ TEST_F(BufferedFacesGL, CoveredFacesAreLeftOutAndNoPixelChanges)
     auto reference = std::make_unique<QD_SceneRenderer>();
     reference->InitGL();
     reference->m_coverFaces = false;
+    renderer->m_faceBuffers.clientBudget = 0; // the lists given up: a rebuild would mesh again
     auto drawAll = [&](bool cover, std::vector<LRV_Image>& out) {
         if (!cover)
             reference->ReleaseCaches();
         std::swap(renderer, cover ? renderer : reference);
         out.clear();
-        for (const R_View& view : views)
+        int64_t uploads = -1;
+        for (const R_View& view : views) {
             out.push_back(DrawScene(view, scene.builder.scene, RootPath(scene.builder.scene)));
+            // After the first frame the buffers stand: no model is built anew.
+            if (uploads >= 0)
+                EXPECT_EQ(renderer->m_faceBuffers.Uploads(), uploads);
+            uploads = renderer->m_faceBuffers.Uploads();
+        }
         const int64_t buffered = renderer->m_faceBuffers.BufferedVertices();
         std::swap(renderer, cover ? renderer : reference);
         return buffered;
@@ -631,9 +638,10 @@ TEST_F(BufferedFacesGL, CoveredFacesAreLeftOutAndNoPixelChanges)
             scene.models[5]->facesDirty = 1;
         }
         std::vector<LRV_Image> every, covered;
-        const int64_t all = drawAll(false, every);
         const int64_t fewer = drawAll(true, covered);
+        const int64_t all = drawAll(false, every);
         EXPECT_LT(fewer, all);
+
         for (size_t i = 0; i < every.size(); ++i)
             EXPECT_EQ(DifferentPixels(every[i], covered[i]), 0) << "view " << i;
     }
