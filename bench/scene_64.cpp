@@ -56,11 +56,16 @@ std::shared_ptr<QD_Scene> MakeSolidScene()
     return scene;
 }
 
+const std::shared_ptr<QD_Scene>& SolidScene()
+{
+    static const std::shared_ptr<QD_Scene> scene = MakeSolidScene();
+    return scene;
+}
+
 // The scene with its bounds up to date, as the document keeps them.
 const std::shared_ptr<QD_Scene>& BenchScene(bool solid)
 {
-    static const std::shared_ptr<QD_Scene> solidScene = solid ? MakeSolidScene() : nullptr;
-    const std::shared_ptr<QD_Scene>& scene = solid ? solidScene : BenchVoxScene();
+    const std::shared_ptr<QD_Scene>& scene = solid ? SolidScene() : BenchVoxScene();
     scene->root->child->boundsDirty = true;
     for (auto& c : AsGroupNode(scene->root->child)->children)
         c->child->boundsDirty = true;
