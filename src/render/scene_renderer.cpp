@@ -1,6 +1,8 @@
 #include "render/scene_renderer.h"
 
 #include <algorithm>
+#include <array>
+#include <map>
 #include <climits>
 #include <cmath>
 
@@ -21,13 +23,30 @@
 namespace {
 
 // Every vertex stage places the model's vertex by its instance: rotation
-// g_rot and translation g_origin.
-const char* const kInstanceVertex = R"(#version 120
+// g_rot and translation g_origin. Faces come from the face buffers: a_face
+// holds the cell of a rectangle's corner and its colour, and the corner (the
+// vertex number & 3) with the direction's g_plane, g_axisP and g_axisQ gives
+// the position. With g_face < 0 the vertex is gl_Vertex (boxes drawn from
+// client arrays).
+const char* const kInstanceVertex = R"(#version 130
 uniform mat3 g_rot;
 uniform vec3 g_origin;
-vec3 WorldPosition()
+uniform int g_face;
+uniform vec3 g_plane;
+uniform vec3 g_axisP;
+uniform vec3 g_axisQ;
+attribute vec4 a_face;
+vec4 ModelVertex()
 {
-    return g_rot * gl_Vertex.xyz + g_origin;
+    if (g_face < 0)
+        return gl_Vertex;
+    int corner = gl_VertexID & 3;
+    vec3 p = a_face.xyz + g_plane + g_axisP * float(corner == 1 || corner == 2) + g_axisQ * float(corner >= 2);
+    return vec4(p, a_face.w);
+}
+vec3 WorldPosition(vec4 v)
+{
+    return g_rot * v.xyz + g_origin;
 }
 float EyeDepth(vec3 pos)
 {
@@ -46,11 +65,12 @@ varying float v_colour;
 varying float v_diffuse;
 void main()
 {
-    vec3 pos = WorldPosition();
+    vec4 v = ModelVertex();
+    vec3 pos = WorldPosition(v);
     vec3 normal = g_rot * gl_Normal;
     v_pos = pos;
     v_normal = normal;
-    v_colour = (gl_Vertex.w + 0.5) / 256.0;
+    v_colour = (v.w + 0.5) / 256.0;
     float d = dot(g_light, normal);
     v_diffuse = (max(d, 0.0) + 0.8 * max(-d, 0.0)) * 1.3;
     gl_Position = gl_ModelViewProjectionMatrix * vec4(pos, 1.0);
@@ -93,9 +113,10 @@ varying vec4 v_out;
 varying float v_depth;
 void main()
 {
-    vec3 pos = WorldPosition();
+    vec4 v = ModelVertex();
+    vec3 pos = WorldPosition(v);
     v_depth = EyeDepth(pos);
-    v_out = vec4(gl_Color.r, gl_Color.g, v_depth, gl_Vertex.w);
+    v_out = vec4(gl_Color.r, gl_Color.g, v_depth, v.w);
     gl_Position = gl_ModelViewProjectionMatrix * vec4(pos, 1.0);
 }
 )";
@@ -106,7 +127,7 @@ varying vec4 v_out;
 varying float v_depth;
 void main()
 {
-    vec3 pos = WorldPosition();
+    vec3 pos = WorldPosition(ModelVertex());
     vec3 n = g_rot * gl_Normal;
     float face = 1.0 + dot(max(n, 0.0), vec3(1.0, 3.0, 5.0)) + dot(max(-n, 0.0), vec3(0.0, 2.0, 4.0));
     v_depth = EyeDepth(pos);
@@ -339,7 +360,10 @@ void QD_SceneRenderer::ReleaseCaches()
     m_boxBatch.vertices.SetCapacity(0);
     m_groundBatch.vertices.SetCapacity(0);
     std::vector<QD_ShapeModel*>().swap(m_modelSlots);
+    std::vector<const QD_FaceBuffers::Entry*>().swap(m_slotFaces);
+    std::vector<std::shared_ptr<QD_ShapeModel>>().swap(m_slotOwners);
     std::vector<Instance>().swap(m_instances);
+    m_faceBuffers.Release();
     ReleaseMeshes();
     m_sceneNode.MarkDirty();
 }
@@ -357,6 +381,8 @@ void QD_SceneRenderer::CountSceneNodes(const QD_Scene* scene)
 void QD_SceneRenderer::BuildDrawLists(const R_View& view, const QD_NodePath& path, int flags)
 {
     m_modelSlots.assign(size_t(std::max(m_nodeCounts[1], 0)), nullptr);
+    m_slotFaces.assign(m_modelSlots.size(), nullptr);
+    m_slotOwners.assign(m_modelSlots.size(), nullptr);
     m_instances.clear();
     if (m_nodeCounts[0] <= 0 || m_nodeCounts[1] <= 0)
         return;
@@ -369,6 +395,82 @@ void QD_SceneRenderer::BuildDrawLists(const R_View& view, const QD_NodePath& pat
         CollectGroupChildren(frustum, path, flags);
     if ((flags & kDrawOuterNodes) && (g_editorGlobals.m_rmFlags & kRmOuter))
         CollectOuterNodes(frustum, path, flags & ~kDrawEdges);
+    PrepareFaces();
+}
+
+void QD_SceneRenderer::PrepareFaces()
+{
+    // Models drawn once each, grouped by the cells they stand on.
+    using Place = std::array<int, 15>;
+    std::map<Place, std::vector<size_t>> places;
+    for (size_t s = 0; s < m_modelSlots.size(); ++s) {
+        const QD_ShapeModel* model = m_modelSlots[s];
+        if (!model || model->instanceHead < 0 || size_t(model->instanceHead) >= m_instances.size())
+            continue;
+        const Instance& in = m_instances[size_t(model->instanceHead)];
+        if (in.next >= 0)
+            continue;
+        Place place;
+        std::copy(in.rotation, in.rotation + 9, place.begin());
+        std::copy(in.translation, in.translation + 3, place.begin() + 9);
+        for (int i = 0; i < 3; ++i)
+            place[size_t(12 + i)] = model->size[i];
+        places[place].push_back(s);
+    }
+    std::vector<uint64_t> covers(m_modelSlots.size(), 0);
+    std::vector<size_t> coverGroup(m_modelSlots.size(), SIZE_MAX);
+    std::vector<std::vector<size_t>> groups;
+    for (auto& [place, slots] : places) {
+        if (slots.size() < 2 || !m_coverFaces)
+            continue;
+        // The signature: the place and each model with the stamp its faces
+        // have once built (some are built below).
+        std::vector<std::pair<uintptr_t, uint32_t>> members;
+        for (size_t s : slots)
+            members.emplace_back(uintptr_t(m_modelSlots[s]), m_modelSlots[s]->NextFacesStamp());
+        std::sort(members.begin(), members.end());
+        uint64_t h = 1469598103934665603ull;
+        auto mix = [&h](uint64_t v) { h = (h ^ v) * 1099511628211ull; };
+        for (int v : place)
+            mix(uint64_t(uint32_t(v)));
+        for (const auto& [p, stamp] : members) {
+            mix(p);
+            mix(stamp);
+        }
+        h |= 1; // never 0 (0 means no cover)
+        for (size_t s : slots) {
+            covers[s] = h;
+            coverGroup[s] = groups.size();
+        }
+        groups.push_back(slots);
+    }
+
+    std::vector<std::unique_ptr<QD_CoverGrid>> grids(groups.size());
+    for (size_t s = 0; s < m_modelSlots.size(); ++s) {
+        if (!m_modelSlots[s])
+            continue;
+        const QD_CoverGrid* grid = nullptr;
+        if (covers[s] != 0 && !m_faceBuffers.IsCurrent(*m_modelSlots[s], covers[s])) {
+            std::unique_ptr<QD_CoverGrid>& g = grids[coverGroup[s]];
+            if (!g) {
+                std::vector<const QD_ShapeModel*> models;
+                for (size_t t : groups[coverGroup[s]])
+                    models.push_back(m_modelSlots[t]);
+                g = std::make_unique<QD_CoverGrid>();
+                g->Build(m_modelSlots[s]->size, models);
+            }
+            grid = g.get();
+        }
+        bool needFaces = false;
+        const QD_FaceBuffers::Entry* faces = m_faceBuffers.Prepare(m_slotOwners[s], covers[s], grid, &needFaces);
+        if (needFaces) {
+            // The faces are to be built, or were given up to a buffer made
+            // for another cover.
+            m_modelSlots[s]->UpdateRenderCache(*m_scratch, false);
+            faces = m_faceBuffers.Prepare(m_slotOwners[s], covers[s], grid);
+        }
+        m_slotFaces[s] = faces;
+    }
 }
 
 void QD_SceneRenderer::CollectGroupChildren(const LRV_Frustum& frustum, const QD_NodePath& path, int flags)
@@ -430,19 +532,31 @@ void QD_SceneRenderer::CollectSubtree(const LRV_Frustum& frustum, const std::sha
         }
         if (!IsShapeNode(content))
             continue;
-        QD_ShapeModel* model = static_cast<const QD_ShapeNode*>(content)->model.get();
+        const std::shared_ptr<QD_ShapeModel>& owner = static_cast<const QD_ShapeNode*>(content)->model;
+        QD_ShapeModel* model = owner.get();
         const int index = flat;
         flat = AddCount(flat, 1);
         if (!model)
             continue;
         if (!m_scratch)
             m_scratch = std::make_unique<QD_MeshScratch>();
-        model->UpdateRenderCache(*m_scratch, (flags & kDrawEdges) != 0);
-        if (model->faceOffsets[6] <= 0 || model->id < 0 || size_t(model->id) >= m_modelSlots.size())
+        // The faces are built as the model's buffer is made (PrepareFaces),
+        // one model after the other; the edges here.
+        if ((flags & kDrawEdges) && model->edgesDirty) {
+            if (model->facesDirty == QD_ShapeModel::kFacesInBuffers && m_faceBuffers.Holds(*model)) {
+                model->facesDirty = 0;
+                model->UpdateRenderCache(*m_scratch, true);
+                model->facesDirty = QD_ShapeModel::kFacesInBuffers;
+            } else {
+                model->UpdateRenderCache(*m_scratch, true);
+            }
+        }
+        if (model->voxels.count <= 0 || model->id < 0 || size_t(model->id) >= m_modelSlots.size())
             continue;
         QD_ShapeModel*& slot = m_modelSlots[size_t(model->id)];
         if (!slot) {
             slot = model;
+            m_slotOwners[size_t(model->id)] = owner;
             model->instanceHead = -1;
         }
         QD_Transform centring;
@@ -466,12 +580,21 @@ void QD_SceneRenderer::DrawLists(GLuint program, int flags)
         return;
     const GLint rotLocation = GLEntryTable::glGetUniformLocation(program, "g_rot");
     const GLint originLocation = GLEntryTable::glGetUniformLocation(program, "g_origin");
-    glEnableClientState(GL_VERTEX_ARRAY);
-    for (const QD_ShapeModel* model : m_modelSlots) {
-        if (!model || model->facesDirty || model->faceVertices.empty())
+    const GLint faceLocation = GLEntryTable::glGetUniformLocation(program, "g_face");
+    const GLint planeLocation = GLEntryTable::glGetUniformLocation(program, "g_plane");
+    const GLint axisPLocation = GLEntryTable::glGetUniformLocation(program, "g_axisP");
+    const GLint axisQLocation = GLEntryTable::glGetUniformLocation(program, "g_axisQ");
+    const GLint attribute = GLEntryTable::glGetAttribLocation(program, "a_face");
+    QD_FaceCorner corners[6];
+    for (int k = 0; k < 6; ++k)
+        corners[k] = FaceCorner(k);
+    for (size_t s = 0; s < m_modelSlots.size(); ++s) {
+        const QD_ShapeModel* model = m_modelSlots[s];
+        const QD_FaceBuffers::Entry* faces = s < m_slotFaces.size() ? m_slotFaces[s] : nullptr;
+        if (!model || !faces)
             continue;
-        glVertexPointer(4, GL_SHORT, 0, model->faceVertices.data());
-        const int32_t* range = model->faceOffsets;
+        m_faceBuffers.Bind(*faces, attribute);
+        const int32_t* range = faces->offsets;
         for (int i = model->instanceHead; i >= 0 && size_t(i) < m_instances.size(); i = m_instances[size_t(i)].next) {
             const Instance& in = m_instances[size_t(i)];
             if (flags & kDrawFlatIds)
@@ -483,11 +606,20 @@ void QD_SceneRenderer::DrawLists(GLuint program, int flags)
                 if (range[k + 1] <= range[k])
                     continue;
                 glNormal3fv(kFaceNormals[k]);
-                glDrawArrays(GL_QUADS, range[k], range[k + 1] - range[k]);
+                GLEntryTable::glUniform1i(faceLocation, k);
+                GLEntryTable::glUniform3fv(planeLocation, 1, corners[k].plane);
+                GLEntryTable::glUniform3fv(axisPLocation, 1, corners[k].axisP);
+                GLEntryTable::glUniform3fv(axisQLocation, 1, corners[k].axisQ);
+                m_faceBuffers.DrawDirection(*faces, k, attribute);
             }
         }
     }
-    glDisableClientState(GL_VERTEX_ARRAY);
+    if (attribute >= 0)
+        GLEntryTable::glDisableVertexAttribArray(GLuint(attribute));
+    GLEntryTable::glBindBuffer(GL_ARRAY_BUFFER, 0);
+    GLEntryTable::glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    // What the program draws next (the pick's child boxes) comes from gl_Vertex.
+    GLEntryTable::glUniform1i(faceLocation, -1);
 }
 
 void QD_SceneRenderer::DrawEdgeLists()
@@ -620,6 +752,7 @@ void QD_SceneRenderer::Draw(const LRV_Rect&, R_View view, const std::shared_ptr<
                             const QD_NodePath& path)
 {
     m_sceneNode.Update();
+    m_faceBuffers.DropExpired();
     CountSceneNodes(scene.get());
     const QD_EditorGlobals& g = g_editorGlobals;
     const int rm = g.m_rmFlags;
@@ -698,6 +831,7 @@ bool QD_SceneRenderer::RenderPickPass(const std::shared_ptr<QD_Scene>& scene, co
                                       GLuint program, float zLimit)
 {
     m_sceneNode.Update();
+    m_faceBuffers.DropExpired();
     m_pickTexels.Resize(m_pickSize * m_pickSize * 4);
     std::fill(m_pickTexels.begin(), m_pickTexels.end(), 0.0f);
     const float w = rect.Width(), h = rect.Height();

@@ -10,8 +10,9 @@
 // position and face) and read it back.
 //
 // Draw lists (model slots indexed by model id, and instance records chained
-// per model) are rebuilt by every draw and every pick; only the models'
-// render caches live between frames. m_sceneNode is dirty while the scene
+// per model) are rebuilt by every draw and every pick; the models' faces live
+// between frames in the face buffers (a model whose faces are there and
+// current is not meshed again), drawn as indexed triangles. m_sceneNode is dirty while the scene
 // must be drawn again; the environment links the document's change nodes to
 // it.
 //
@@ -28,6 +29,7 @@
 #include "platform/texture.h"
 #include "platform/vertex_batch.h"
 #include "platform/view.h"
+#include "render/face_buffers.h"
 #include "scene/model.h"
 #include "scene/transform.h"
 
@@ -135,6 +137,9 @@ public:
     void CollectOuterNodes(const LRV_Frustum& frustum, const QD_NodePath& path, int flags);
     void CollectSubtree(const LRV_Frustum& frustum, const std::shared_ptr<QD_XformNode>& node,
                         const QD_Transform& transform, int childIndex, int flatIndex, int flags);
+    // After collecting: every slot's faces into the face buffers, models that
+    // stand on the same cells covering each other (see QD_FaceBuffers).
+    void PrepareFaces();
     void DrawLists(GLuint program, int flags);
     void DrawEdgeLists();
     void DrawChildBoxes(const QD_XformNode& groupNode, const QD_Transform& transform, bool withIds);
@@ -159,6 +164,10 @@ public:
     R_VertexBatch m_boxBatch;
     R_VertexBatch m_groundBatch;
     std::vector<QD_ShapeModel*> m_modelSlots;
+    std::vector<const QD_FaceBuffers::Entry*> m_slotFaces; // per model slot
+    std::vector<std::shared_ptr<QD_ShapeModel>> m_slotOwners; // per model slot
+    QD_FaceBuffers m_faceBuffers;
+    bool m_coverFaces = true; // leave out faces that models on the same cells cover
     std::vector<Instance> m_instances;
     int m_nodeCounts[3] = {0, 0, 0}; // nodes, shape models, shape nodes
 };

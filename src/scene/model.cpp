@@ -454,7 +454,8 @@ QD_ShapeModel::QD_ShapeModel(LRV_Vec3i s) : QD_Model(s) {}
 
 QD_ShapeModel::QD_ShapeModel(const QD_ShapeModel& other)
     : QD_Model(), faceVertices(other.faceVertices), edgeVertices(other.edgeVertices),
-      instanceHead(other.instanceHead), facesDirty(other.facesDirty), edgesDirty(other.edgesDirty),
+      instanceHead(other.instanceHead), facesDirty(other.facesDirty), facesStamp(other.facesStamp),
+      edgesDirty(other.edgesDirty),
       bounds(other.bounds), boundsDirty(other.boundsDirty), sliceRects(other.sliceRects),
       facesSource(other.facesSource), sourceSliceRects(other.sourceSliceRects),
       facesChangedBox(other.facesChangedBox)
@@ -469,6 +470,13 @@ void QD_ShapeModel::FreeRenderCache()
     LRV_NoInitVector<uint64_t>().swap(faceVertices);
     LRV_NoInitVector<uint64_t>().swap(edgeVertices);
     std::vector<int32_t>().swap(sliceRects);
+}
+
+void QD_ShapeModel::DropClientFaces()
+{
+    LRV_NoInitVector<uint64_t>().swap(faceVertices);
+    std::vector<int32_t>().swap(sliceRects);
+    facesDirty = kFacesInBuffers;
 }
 
 void QD_ShapeModel::AdoptFaces(const std::shared_ptr<const QD_ShapeModel>& before, const QD_IntBox& changed)

@@ -136,7 +136,16 @@ public:
     LRV_NoInitVector<uint64_t> faceVertices;
     LRV_NoInitVector<uint64_t> edgeVertices;
     int32_t instanceHead = -1; // kept for the scene renderer
+    // 1 (or any value but 0 and kFacesInBuffers): the faces must be built
+    // again; kFacesInBuffers: the faces were built and handed to the scene
+    // renderer's buffers, and the face list here was given up (see
+    // DropClientFaces). Every update that builds changed faces counts
+    // facesStamp up.
+    static constexpr uint8_t kFacesInBuffers = 2;
     uint8_t facesDirty = 1;
+    uint32_t facesStamp = 0;
+    // The stamp the faces have after the next UpdateRenderCache.
+    uint32_t NextFacesStamp() const { return facesStamp + (facesDirty && facesDirty != kFacesInBuffers ? 1 : 0); }
     uint8_t edgesDirty = 1;
     QD_IntBox bounds;
     uint8_t boundsDirty = 1;
@@ -157,6 +166,9 @@ public:
     QD_ShapeModel& operator=(const QD_ShapeModel&) = delete;
 
     void FreeRenderCache();
+    // Frees the face list and its slice table once a renderer holds the
+    // faces; the offsets stay. The next UpdateRenderCache builds them again.
+    void DropClientFaces();
     // Takes the faces of `before`, a model of the same size whose voxel list
     // differed from this one only by cells inside `changed` (max exclusive;
     // the voxels outside it listed in the same order), so that the next

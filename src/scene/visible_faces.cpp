@@ -740,6 +740,8 @@ struct SliceRemesh {
 
 void QD_ShapeModel::UpdateRenderCache(QD_MeshScratch& ctx, bool withEdges)
 {
+    // Faces given up to a renderer come back the same: no new stamp.
+    facesStamp = NextFacesStamp();
     if (facesDirty && facesSource && voxels.count > 0 && UpdateChangedSlices(ctx))
         facesDirty = 0;
     facesSource.reset();

@@ -414,3 +414,235 @@ TEST_F(SceneRendererGL, PaletteRangesOutsideTheTableAreIgnored)
     LRV_Image img = DrawScene(view, cube.builder.scene, RootPath(cube.builder.scene));
     EXPECT_EQ(At(img, 32, 32), red);
 }
+
+namespace {
+
+// Models that exercise every part of the face buffers: scattered single
+// voxels of many colours (no merging), merged rectangles, a turned model, one
+// whose faces reach coordinate 256 on two axes; with sharedCells also three
+// dense noisy models standing on the same cells (covering each other's inner
+// faces).
+struct SeveralModels {
+    SceneBuilder builder;
+    std::vector<std::shared_ptr<QD_ShapeModel>> models;
+
+    static std::shared_ptr<QD_ShapeModel> Noisy(int n, uint32_t seed, uint32_t fill)
+    {
+        auto noisy = std::make_shared<QD_ShapeModel>(LRV_Vec3i(n, n, n));
+        for (int z = 0; z < n; ++z)
+            for (int y = 0; y < n; ++y)
+                for (int x = 0; x < n; ++x) {
+                    seed = seed * 1664525u + 1013904223u;
+                    if ((seed >> 28) < fill)
+                        noisy->voxels.Push(PackVoxel(x, y, z, 1 + int(seed >> 8) % 250));
+                }
+        return noisy;
+    }
+
+    explicit SeveralModels(bool sharedCells = false)
+    {
+        models.push_back(Noisy(12, 7, 5));
+        models.push_back(SolidModel(6, 4, 3, 40));
+        models.push_back(SolidModel(5, 3, 7, 90));
+        models.push_back(SolidModel(256, 256, 1, 120));
+        builder.Add(models[0], Translation(-6, 4, 8));
+        builder.Add(models[1], Translation(8, -6, 5));
+        QD_Transform turned = Translation(9, 8, 6);
+        const int quarter[9] = {0, -1, 0, 1, 0, 0, 0, 0, 1};
+        std::copy(quarter, quarter + 9, turned.r);
+        builder.Add(models[2], turned);
+        builder.Add(models[3], Translation(0, 0, 1));
+        for (uint32_t i = 0; sharedCells && i < 3; ++i) {
+            models.push_back(Noisy(10, 100 + i, 11));
+            builder.Add(models.back(), Translation(-14, -8, 9));
+        }
+        builder.Get();
+    }
+};
+
+// The reference: every model of the renderer's last draw lists drawn from
+// its own freshly built face list as client-memory quads through the face
+// program with the positions taken as they stand (g_face < 0), then the
+// ground, as the scene pass draws it.
+class BufferedFacesGL : public SceneRendererGL {
+protected:
+LRV_Image DrawClientQuads(const R_View& view)
+{
+    QD_SceneRenderer& r = *renderer;
+    const LRV_RGBA8 bg = g_editorGlobals.m_bgColor;
+    glClearColor(bg.r / 255.0f, bg.g / 255.0f, bg.b / 255.0f, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    UI_RenderCommandList list;
+    list.Add(kRect, view, [&r](const LRV_Rect&, const R_View& v) {
+        glEnable(GL_DEPTH_TEST);
+        glDepthMask(GL_TRUE);
+        GLEntryTable::glUseProgram(r.m_faceProgram);
+        GLEntryTable::glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_1D, r.m_paletteTexture.id);
+        GLEntryTable::glUniform1i(GLEntryTable::glGetUniformLocation(r.m_faceProgram, "g_face"), -1);
+        const GLint rot = GLEntryTable::glGetUniformLocation(r.m_faceProgram, "g_rot");
+        const GLint origin = GLEntryTable::glGetUniformLocation(r.m_faceProgram, "g_origin");
+        const float normals[6][3] = {{-1, 0, 0}, {1, 0, 0}, {0, -1, 0}, {0, 1, 0}, {0, 0, -1}, {0, 0, 1}};
+        QD_MeshScratch ctx;
+        glEnableClientState(GL_VERTEX_ARRAY);
+        for (const QD_ShapeModel* model : r.m_modelSlots) {
+            if (!model)
+                continue;
+            QD_ShapeModel copy(*model);
+            copy.facesDirty = 1;
+            copy.UpdateRenderCache(ctx, false);
+            glVertexPointer(4, GL_SHORT, 0, copy.faceVertices.data());
+            for (int i = model->instanceHead; i >= 0; i = r.m_instances[size_t(i)].next) {
+                const QD_SceneRenderer::Instance& in = r.m_instances[size_t(i)];
+                float m[9];
+                for (int j = 0; j < 9; ++j)
+                    m[j] = float(in.rotation[j]);
+                GLEntryTable::glUniformMatrix3fv(rot, 1, GL_TRUE, m);
+                GLEntryTable::glUniform3f(origin, float(in.translation[0]), float(in.translation[1]),
+                                          float(in.translation[2]));
+                for (int k = 0; k < 6; ++k) {
+                    glNormal3fv(normals[k]);
+                    glDrawArrays(GL_QUADS, copy.faceOffsets[k], copy.faceOffsets[k + 1] - copy.faceOffsets[k]);
+                }
+            }
+        }
+        glDisableClientState(GL_VERTEX_ARRAY);
+        GLEntryTable::glUseProgram(0);
+        glBindTexture(GL_TEXTURE_1D, 0);
+        glDepthMask(GL_FALSE);
+        r.DrawGround(v);
+        glDepthMask(GL_TRUE);
+        glDisable(GL_DEPTH_TEST);
+    });
+    list.Execute(*context);
+    return Frame();
+}
+
+static int DifferentPixels(const LRV_Image& a, const LRV_Image& b)
+{
+    int n = 0;
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x)
+            n += At(a, x, y) != At(b, x, y) ? 1 : 0;
+    return n;
+}
+};
+
+} // namespace
+
+// Faces drawn from the buffers give the pixels of the same faces drawn as
+// client-memory quads, whether the models keep their face lists or give them
+// up to the buffers, with and without the voxel grid, from several sides
+// (also from among the models, and through a depth range that runs
+// backwards); and an edit (also of a model whose list was given up) is drawn.
+TEST_F(BufferedFacesGL, DrawWhatTheFaceListsHold)
+{
+    struct Case {
+        int64_t clientBudget;
+        int rmFlags;
+    };
+    const Case cases[] = {{int64_t(1) << 30, 0}, {0, 0}, {int64_t(1) << 30, kRmGrid}, {0, kRmGrid | kRmConst}};
+    auto fitted = [](R_View v) {
+        const float box[6] = {-300, -300, -300, 300, 300, 300};
+        v.FitDepthToBox(box);
+        return v;
+    };
+    const R_View views[] = {fitted(LookAt(LRV_Vec3f(30, -40, 45), LRV_Vec3f(0, 0, 6))),
+                            fitted(LookAt(LRV_Vec3f(-35, 25, -20), LRV_Vec3f(2, 0, 6))),
+                            fitted(LookAt(LRV_Vec3f(4, 2, 9), LRV_Vec3f(40, 30, 0))),
+                            AxisView(LRV_Vec3f(0, 0, 6), LRV_Vec3f(1, 1, 1), 60, true, 20),
+                            LookAt(LRV_Vec3f(-35, 25, -20), LRV_Vec3f(2, 0, 6))};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "budget " << c.clientBudget << " flags " << c.rmFlags);
+        SeveralModels scene;
+        renderer->ReleaseCaches();
+        renderer->m_faceBuffers.clientBudget = c.clientBudget;
+        g_editorGlobals.m_rmFlags = c.rmFlags;
+        for (const R_View& view : views) {
+            SCOPED_TRACE(testing::Message() << "view " << (&view - views));
+            const LRV_Image drawn = DrawScene(view, scene.builder.scene, RootPath(scene.builder.scene));
+            ASSERT_GT(renderer->InstanceCount(), 0);
+            EXPECT_EQ(DifferentPixels(drawn, DrawClientQuads(view)), 0);
+        }
+
+        for (const auto& m : scene.models) {
+            // Given up once the buffers hold more than the budget; kept otherwise.
+            EXPECT_EQ(m->facesDirty, c.clientBudget == 0 ? QD_ShapeModel::kFacesInBuffers : 0);
+            EXPECT_EQ(m->faceVertices.empty(), c.clientBudget == 0);
+        }
+
+        // An edit: the noisy model loses its lower half and the slab changes colour.
+        const LRV_Image before = DrawScene(views[0], scene.builder.scene, RootPath(scene.builder.scene));
+        QD_ShapeModel& noisy = *scene.models[0];
+        LRV_Array<uint32_t> kept;
+        for (uint32_t v : noisy.voxels)
+            if (VoxelZ(v) >= 6)
+                kept.Push(v);
+        noisy.voxels.Assign(kept);
+        scene.models[3]->Fill(200);
+        for (const auto& m : {scene.models[0], scene.models[3]})
+            m->facesDirty = m->edgesDirty = 1;
+        const LRV_Image after = DrawScene(views[0], scene.builder.scene, RootPath(scene.builder.scene));
+        EXPECT_GT(DifferentPixels(before, after), 0);
+        EXPECT_EQ(DifferentPixels(after, DrawClientQuads(views[0])), 0);
+    }
+}
+
+// Models on the same cells leave out the faces they cover, and no pixel
+// changes (the faces they share z-fight, so the reference is the same
+// buffers with every face); an edit that uncovers faces brings them back.
+TEST_F(BufferedFacesGL, CoveredFacesAreLeftOutAndNoPixelChanges)
+{
+    SeveralModels scene(true);
+    g_editorGlobals.m_rmFlags = 0;
+    auto fitted = [](R_View v) {
+        const float box[6] = {-300, -300, -300, 300, 300, 300};
+        v.FitDepthToBox(box);
+        return v;
+    };
+    const R_View views[] = {fitted(LookAt(LRV_Vec3f(30, -40, 45), LRV_Vec3f(-14, -8, 9))),
+                            fitted(LookAt(LRV_Vec3f(-40, 10, -20), LRV_Vec3f(-14, -8, 9))),
+                            AxisView(LRV_Vec3f(-14, -8, 9), LRV_Vec3f(-1, 1, 1), 60, true, 12)};
+    // The covering renderer keeps its buffers across the edit; the reference
+    // starts afresh each time.
+    auto reference = std::make_unique<QD_SceneRenderer>();
+    reference->InitGL();
+    reference->m_coverFaces = false;
+    renderer->m_faceBuffers.clientBudget = 0; // the lists given up: a rebuild would mesh again
+    auto drawAll = [&](bool cover, std::vector<LRV_Image>& out) {
+        if (!cover)
+            reference->ReleaseCaches();
+        std::swap(renderer, cover ? renderer : reference);
+        out.clear();
+        int64_t uploads = -1;
+        for (const R_View& view : views) {
+            out.push_back(DrawScene(view, scene.builder.scene, RootPath(scene.builder.scene)));
+            // After the first frame the buffers stand: no model is built anew.
+            if (uploads >= 0)
+                EXPECT_EQ(renderer->m_faceBuffers.Uploads(), uploads);
+            uploads = renderer->m_faceBuffers.Uploads();
+        }
+        const int64_t buffered = renderer->m_faceBuffers.BufferedVertices();
+        std::swap(renderer, cover ? renderer : reference);
+        return buffered;
+    };
+    for (int edit = 0; edit < 2; ++edit) {
+        SCOPED_TRACE(edit ? "after the edit" : "before the edit");
+        if (edit) {
+            // One of the three loses a corner block.
+            LRV_Array<uint32_t> cut;
+            for (uint32_t v : scene.models[5]->voxels)
+                if (VoxelX(v) < 5 || VoxelZ(v) < 5)
+                    cut.Push(v);
+            scene.models[5]->voxels.Assign(cut);
+            scene.models[5]->facesDirty = 1;
+        }
+        std::vector<LRV_Image> every, covered;
+        const int64_t fewer = drawAll(true, covered);
+        const int64_t all = drawAll(false, every);
+        EXPECT_LT(fewer, all);
+
+        for (size_t i = 0; i < every.size(); ++i)
+            EXPECT_EQ(DifferentPixels(every[i], covered[i]), 0) << "view " << i;
+    }
+}

@@ -1,0 +1,273 @@
+#include "render/face_buffers.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+// Rectangles per draw: the index buffer holds this many, and longer ranges
+// are drawn in pieces with the vertex pointer moved along.
+constexpr int64_t kChunkQuads = int64_t(1) << 18;
+
+// The normal axis and the rectangle's two axes of direction k, as the mesher
+// lays them out.
+void FaceAxes(int k, int& n, int& p, int& q)
+{
+    n = k >> 1;
+    p = n == 0 ? 1 : 0;
+    q = n == 2 ? 1 : 2;
+}
+
+} // namespace
+
+QD_FaceCorner FaceCorner(int k)
+{
+    int n, p, q;
+    FaceAxes(k, n, p, q);
+    QD_FaceCorner c{};
+    c.plane[n] = float(k & 1);
+    c.axisP[p] = 1.0f;
+    c.axisQ[q] = 1.0f;
+    return c;
+}
+
+uint32_t CompactFaceVertex(uint64_t vertex, int k, int corner)
+{
+    int n, p, q;
+    FaceAxes(k, n, p, q);
+    int v[3] = {int(vertex & 0xffff), int((vertex >> 16) & 0xffff), int((vertex >> 32) & 0xffff)};
+    const int colour = int((vertex >> 48) & 0xff);
+    // Corners 0..3 run (p0, q0), (p1 + 1, q0), (p1 + 1, q1 + 1), (p0, q1 + 1).
+    v[n] -= k & 1;
+    v[p] -= (corner == 1 || corner == 2) ? 1 : 0;
+    v[q] -= corner >= 2 ? 1 : 0;
+    return uint32_t(v[0] & 0xff) | uint32_t(v[1] & 0xff) << 8 | uint32_t(v[2] & 0xff) << 16 |
+           uint32_t(colour) << 24;
+}
+
+void QD_CoverGrid::Build(const LRV_Vec3i& s, const std::vector<const QD_ShapeModel*>& models)
+{
+    size = s;
+    const size_t nx = size_t(s[0]), ny = size_t(s[1]), nz = size_t(s[2]);
+    std::vector<uint8_t> filled(nx * ny * nz, 0);
+    for (const QD_ShapeModel* m : models) {
+        for (uint32_t v : m->voxels) {
+            const int x = VoxelX(v), y = VoxelY(v), z = VoxelZ(v);
+            if (VoxelColour(v) != 0 && x < s[0] && y < s[1] && z < s[2])
+                filled[(size_t(z) * ny + size_t(y)) * nx + size_t(x)] = 1;
+        }
+    }
+    // Erosion axis by axis: a cell stays when it and both neighbours along
+    // the axis are filled (outside the size: empty).
+    auto erode = [&](std::vector<uint8_t>& cells, int axis) {
+        std::vector<uint8_t> out(cells.size(), 0);
+        const size_t stride = axis == 0 ? 1 : (axis == 1 ? nx : nx * ny);
+        const int n = s[axis];
+#pragma omp parallel for schedule(static)
+        for (int64_t z = 0; z < int64_t(nz); ++z)
+            for (size_t y = 0; y < ny; ++y)
+                for (size_t x = 0; x < nx; ++x) {
+                    const size_t i = (size_t(z) * ny + y) * nx + x;
+                    const int c = axis == 0 ? int(x) : (axis == 1 ? int(y) : int(z));
+                    out[i] = cells[i] && c > 0 && c + 1 < n && cells[i - stride] && cells[i + stride];
+                }
+        cells.swap(out);
+    };
+    for (int axis = 0; axis < 3; ++axis)
+        erode(filled, axis);
+    covered.swap(filled);
+}
+
+QD_FaceBuffers::~QD_FaceBuffers()
+{
+    Release();
+}
+
+void QD_FaceBuffers::Free(Entry& e)
+{
+    if (e.buffer != 0)
+        GLEntryTable::glDeleteBuffers(1, &e.buffer);
+    e.buffer = 0;
+    m_vertices -= e.offsets[6];
+    m_listed -= e.listed;
+    e.offsets[6] = 0;
+    e.listed = 0;
+}
+
+void QD_FaceBuffers::Release()
+{
+    for (auto& [model, e] : m_entries)
+        Free(e);
+    m_entries.clear();
+    if (m_indices != 0)
+        GLEntryTable::glDeleteBuffers(1, &m_indices);
+    m_indices = 0;
+    m_indexQuads = 0;
+    m_vertices = 0;
+    m_listed = 0;
+}
+
+void QD_FaceBuffers::DropExpired()
+{
+    for (auto it = m_entries.begin(); it != m_entries.end();) {
+        if (it->second.model.expired()) {
+            Free(it->second);
+            it = m_entries.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+const QD_FaceBuffers::Entry* QD_FaceBuffers::Find(const QD_ShapeModel& model) const
+{
+    const auto it = m_entries.find(&model);
+    return it == m_entries.end() ? nullptr : &it->second;
+}
+
+bool QD_FaceBuffers::IsCurrent(const QD_ShapeModel& model, uint64_t cover) const
+{
+    const auto it = m_entries.find(&model);
+    return it != m_entries.end() && Holds(model) && it->second.cover == cover;
+}
+
+bool QD_FaceBuffers::Holds(const QD_ShapeModel& model) const
+{
+    const auto it = m_entries.find(&model);
+    return it != m_entries.end() && !it->second.model.expired() && it->second.stamp == model.facesStamp &&
+           (model.facesDirty == 0 || model.facesDirty == QD_ShapeModel::kFacesInBuffers);
+}
+
+void QD_FaceBuffers::EnsureIndices(int64_t quads)
+{
+    quads = std::min(quads, kChunkQuads);
+    if (m_indices != 0 && m_indexQuads >= quads)
+        return;
+    quads = std::max<int64_t>(quads, std::min<int64_t>(kChunkQuads, std::max<int64_t>(m_indexQuads * 2, 1024)));
+    // Each rectangle as (0, 1, 3) and (1, 2, 3): the split the driver gives
+    // quads, so that the values across a face interpolate as they did.
+    std::vector<uint32_t> indices(size_t(quads) * 6);
+    for (int64_t i = 0; i < quads; ++i) {
+        const uint32_t b = uint32_t(i * 4);
+        uint32_t* o = &indices[size_t(i) * 6];
+        o[0] = b;
+        o[1] = b + 1;
+        o[2] = b + 3;
+        o[3] = b + 1;
+        o[4] = b + 2;
+        o[5] = b + 3;
+    }
+    if (m_indices == 0)
+        GLEntryTable::glGenBuffers(1, &m_indices);
+    GLEntryTable::glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_indices);
+    GLEntryTable::glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * sizeof(uint32_t)),
+                               indices.data(), GL_STATIC_DRAW);
+    GLEntryTable::glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    m_indexQuads = quads;
+}
+
+const QD_FaceBuffers::Entry* QD_FaceBuffers::Prepare(const std::shared_ptr<QD_ShapeModel>& model, uint64_t cover,
+                                                     const QD_CoverGrid* grid, bool* needFaces)
+{
+    if (needFaces)
+        *needFaces = false;
+    if (!model)
+        return nullptr;
+    Entry& e = m_entries[model.get()];
+    const bool sameModel = !e.model.expired() && e.model.lock() == model;
+    if (sameModel && e.stamp == model->facesStamp && e.cover == cover &&
+        (model->facesDirty == 0 || model->facesDirty == QD_ShapeModel::kFacesInBuffers))
+        return e.offsets[6] > 0 ? &e : nullptr;
+    // Faces to upload must be in the model's list.
+    if (model->facesDirty != 0 || size_t(model->faceOffsets[6]) != model->faceVertices.size()) {
+        if (needFaces)
+            *needFaces = true;
+        if (!sameModel) {
+            Free(e);
+            m_entries.erase(model.get());
+        }
+        return nullptr;
+    }
+    Free(e);
+    if (!grid || grid->size != model->size)
+        cover = 0;
+    e.model = model;
+    e.stamp = model->facesStamp;
+    e.cover = cover;
+    const int64_t count = model->faceOffsets[6];
+    std::vector<uint32_t> compact(static_cast<size_t>(count));
+    // Per rectangle: kept or not. Without a cover every rectangle stays;
+    // with one, those wholly covered go.
+    std::vector<uint8_t> keep(static_cast<size_t>(count / 4));
+    const uint64_t* in = model->faceVertices.data();
+    for (int k = 0; k < 6; ++k) {
+        const int64_t from = model->faceOffsets[k] / 4, to = model->faceOffsets[k + 1] / 4;
+#pragma omp parallel for if (to - from >= (1 << 14)) schedule(static)
+        for (int64_t r = from; r < to; ++r) {
+            uint32_t* out = &compact[size_t(r) * 4];
+            for (int j = 0; j < 4; ++j)
+                out[j] = CompactFaceVertex(in[r * 4 + j], k, j);
+            bool covered = cover != 0;
+            // Corner 0 holds the rectangle's low cell, corner 2 its high one.
+            const uint32_t lo = out[0], hi = out[2];
+            for (uint32_t z = (lo >> 16) & 0xff; covered && z <= ((hi >> 16) & 0xff); ++z)
+                for (uint32_t y = (lo >> 8) & 0xff; covered && y <= ((hi >> 8) & 0xff); ++y)
+                    for (uint32_t x = lo & 0xff; covered && x <= (hi & 0xff); ++x)
+                        covered = grid->Covered(int(x), int(y), int(z));
+            keep[size_t(r)] = !covered;
+        }
+    }
+    // The kept rectangles close up, in order.
+    int64_t kept = 0;
+    e.offsets[0] = 0;
+    for (int k = 0; k < 6; ++k) {
+        for (int64_t r = model->faceOffsets[k] / 4; r < model->faceOffsets[k + 1] / 4; ++r) {
+            if (!keep[size_t(r)])
+                continue;
+            if (kept != r * 4)
+                std::copy(&compact[size_t(r) * 4], &compact[size_t(r) * 4] + 4, &compact[size_t(kept)]);
+            kept += 4;
+        }
+        e.offsets[k + 1] = int32_t(kept);
+    }
+    if (kept <= 0)
+        return nullptr;
+    GLEntryTable::glGenBuffers(1, &e.buffer);
+    GLEntryTable::glBindBuffer(GL_ARRAY_BUFFER, e.buffer);
+    GLEntryTable::glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(kept * 4), compact.data(), GL_STATIC_DRAW);
+    GLEntryTable::glBindBuffer(GL_ARRAY_BUFFER, 0);
+    m_vertices += kept;
+    ++m_uploads;
+    EnsureIndices(kept / 4);
+    if (m_listed + count > clientBudget) {
+        model->DropClientFaces();
+    } else {
+        e.listed = count;
+        m_listed += count;
+    }
+    return &e;
+}
+
+void QD_FaceBuffers::Bind(const Entry& e, GLint attribute) const
+{
+    GLEntryTable::glBindBuffer(GL_ARRAY_BUFFER, e.buffer);
+    GLEntryTable::glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_indices);
+    if (attribute >= 0)
+        GLEntryTable::glEnableVertexAttribArray(GLuint(attribute));
+}
+
+void QD_FaceBuffers::DrawDirection(const Entry& e, int k, GLint attribute) const
+{
+    if (attribute < 0 || m_indices == 0)
+        return;
+    // Every range starts at a rectangle, so vertex number & 3 is the corner.
+    for (int64_t first = e.offsets[k]; first < e.offsets[k + 1];) {
+        const int64_t quads = std::min<int64_t>(std::min(kChunkQuads, m_indexQuads), (e.offsets[k + 1] - first) / 4);
+        if (quads <= 0)
+            break;
+        GLEntryTable::glVertexAttribPointer(GLuint(attribute), 4, GL_UNSIGNED_BYTE, GL_FALSE, 4,
+                                            reinterpret_cast<const void*>(uintptr_t(first) * 4));
+        glDrawElements(GL_TRIANGLES, GLsizei(quads * 6), GL_UNSIGNED_INT, nullptr);
+        first += quads * 4;
+    }
+}

@@ -1,0 +1,123 @@
+#pragma once
+
+// The faces of the scene's models in GL vertex buffers. A model's face list
+// (see QD_ShapeModel) goes into a buffer of four bytes per vertex: the cell the
+// corner belongs to (x, y, z, each 0..255) and the colour. The corner itself
+// follows from the vertex's place in its rectangle (vertex number & 3) and the
+// face direction, which the vertex stage adds back (FaceCorner below), so the
+// positions drawn are the face list's exactly. Rectangles are drawn as two
+// triangles each through one shared index buffer.
+//
+// Models that stand on the same cells (the same size, rotation and
+// translation, drawn in the same pass) cover each other: a rectangle whose
+// every cell has all 26 neighbours filled in one of those models (the cover,
+// QD_CoverGrid) lies at least a cell deep inside what they fill together, so
+// nearer faces hide it from every side, and it is left out of the buffer.
+//
+// A buffer stays while its model lives and its faces are those it was made
+// from (the model's facesStamp) with the same cover (its signature). The
+// models whose faces are in buffers keep their face lists (which edits start
+// from) up to a budget of vertices in all; the models uploaded beyond it give
+// their lists up (facesDirty becomes kFacesInBuffers), so a large scene holds
+// its faces once, compactly, and not twice.
+//
+// GL life cycle: buffers are made on first use with a context current; the
+// destructor (or Release) gives them back, so it runs with the context
+// current.
+
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+
+#include "platform/gl_entry.h"
+#include "scene/model.h"
+
+// Uniforms the vertex stage reads for the faces of direction k (-X, +X, -Y,
+// +Y, -Z, +Z): the offset of the face plane from the cell and the unit
+// vectors of the rectangle's two axes.
+struct QD_FaceCorner {
+    float plane[3];
+    float axisP[3];
+    float axisQ[3];
+};
+QD_FaceCorner FaceCorner(int k);
+
+// A face-list vertex (PackCacheVertex) as its buffer form: the cell of corner
+// `corner` (0..3) of a rectangle of direction k, and the colour.
+uint32_t CompactFaceVertex(uint64_t vertex, int k, int corner);
+
+// The cells of a size whose 3 x 3 x 3 block lies wholly inside the filled
+// cells of a set of models (cells outside the size count as empty).
+struct QD_CoverGrid {
+    LRV_Vec3i size{0, 0, 0};
+    std::vector<uint8_t> covered; // x fastest
+
+    // Fills the grid from the voxels (colour 0 and cells outside the size
+    // fill nothing) of the models, all of this size.
+    void Build(const LRV_Vec3i& s, const std::vector<const QD_ShapeModel*>& models);
+    bool Covered(int x, int y, int z) const
+    {
+        return covered[(size_t(z) * size_t(size[1]) + size_t(y)) * size_t(size[0]) + size_t(x)] != 0;
+    }
+};
+
+class QD_FaceBuffers {
+public:
+    struct Entry {
+        std::weak_ptr<const QD_ShapeModel> model;
+        GLuint buffer = 0;
+        uint32_t stamp = 0;
+        uint64_t cover = 0;  // 0: every face; else the signature of the cover it was made with
+        int64_t listed = 0;  // the face-list vertices the model kept at upload
+        int32_t offsets[7] = {0, 0, 0, 0, 0, 0, 0};
+    };
+
+    // Face-list vertices kept by models with buffers, beyond which models
+    // give their lists up.
+    int64_t clientBudget = int64_t(32) << 20;
+
+    QD_FaceBuffers() = default;
+    ~QD_FaceBuffers();
+    QD_FaceBuffers(const QD_FaceBuffers&) = delete;
+    QD_FaceBuffers& operator=(const QD_FaceBuffers&) = delete;
+
+    // After the model's faces are up to date (UpdateRenderCache): the entry
+    // with its faces in a buffer, made or refreshed as needed, leaving out
+    // the rectangles the cover holds (cover signature non-zero, grid given);
+    // null for a model without faces drawn, and when the buffer must be
+    // made but the model's face list was given up: then needFaces is set
+    // (mesh the model, then ask again).
+    const Entry* Prepare(const std::shared_ptr<QD_ShapeModel>& model, uint64_t cover = 0,
+                         const QD_CoverGrid* grid = nullptr, bool* needFaces = nullptr);
+    // True when a buffer holds the model's current faces (with any cover).
+    bool Holds(const QD_ShapeModel& model) const;
+    // True when Prepare with this cover would hand back the buffer as it is.
+    bool IsCurrent(const QD_ShapeModel& model, uint64_t cover) const;
+    // Draws the rectangles of direction k of an entry (buffer and attribute
+    // bound by Bind) as triangles.
+    void DrawDirection(const Entry& e, int k, GLint attribute) const;
+    // Binds the entry's buffer to the attribute (4 unsigned bytes, not
+    // normalised) and the shared index buffer.
+    void Bind(const Entry& e, GLint attribute) const;
+    // The model's entry; null when it has none.
+    const Entry* Find(const QD_ShapeModel& model) const;
+    // Gives back the buffers of models that no longer live.
+    void DropExpired();
+    // Gives back every buffer.
+    void Release();
+
+    int64_t BufferedVertices() const { return m_vertices; }
+    // Buffers made so far.
+    int64_t Uploads() const { return m_uploads; }
+
+private:
+    void EnsureIndices(int64_t quads);
+    void Free(Entry& e);
+
+    std::unordered_map<const QD_ShapeModel*, Entry> m_entries;
+    GLuint m_indices = 0;
+    int64_t m_indexQuads = 0;
+    int64_t m_vertices = 0;
+    int64_t m_listed = 0;
+    int64_t m_uploads = 0;
+};
