@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <memory>
+#include <random>
 
 enum class MeshExportKind { Ply, Point, Cube, Obj, Mc };
 
@@ -58,6 +59,25 @@ inline QD_PaletteModel GoldenShell8() { return GoldenShell(8); }
 // Slices of many faces and corners for the merged OBJ sweep.
 inline QD_PaletteModel GoldenShell32() { return GoldenShell(32); }
 
+// Noise of three colours with clumps and holes: slices whose outlines turn
+// at every corner, faces of one colour beside faces of another, and open
+// edges of the sweep that stay open across many rows.
+inline QD_PaletteModel GoldenNoise()
+{
+    const LRV_Vec3i size(16, 13, 11);
+    std::mt19937 rng(45);
+    std::vector<uint32_t> voxels;
+    for (int z = 0; z < size[2]; ++z)
+        for (int y = 0; y < size[1]; ++y)
+            for (int x = 0; x < size[0]; ++x) {
+                const uint32_t r = rng();
+                const bool clump = ((x / 5 + y / 4 + z / 3) % 3) == 0;
+                if (r % 8 < (clump ? 7u : 3u))
+                    voxels.push_back(PackVoxel(x, y, z, 1 + int((r >> 8) % 3)));
+            }
+    return MakeRecord(size, voxels, "noise.vox");
+}
+
 // Two colours meeting in pentagon and triangle blocks, where the
 // marching-cubes writer splits polygons at centroids and midpoints.
 inline QD_PaletteModel GoldenMixed()
@@ -82,6 +102,7 @@ inline const std::vector<MeshExportCase>& MeshExportCases()
         {"cube_plain", MeshExportKind::Cube, "", "0", GoldenOneVoxel},
         {"obj_merged", MeshExportKind::Obj, "", "1", GoldenShell7},
         {"obj_merged_large", MeshExportKind::Obj, "", "1", GoldenShell32},
+        {"obj_merged_noise", MeshExportKind::Obj, "", "0", GoldenNoise},
         {"obj_unmerged", MeshExportKind::Obj, "io_obj : { merge : '0' tc_offset : '0.5 0.5' }", "0", GoldenPattern},
         {"obj_scaled", MeshExportKind::Obj, "io_obj : { scale : '0.1' axis : '-yxz' tc_offset : '0.3 0.7' }", "1",
          GoldenMixed},
