@@ -3,6 +3,8 @@
 #include "scene/volume.h"
 
 #include <algorithm>
+#include <cassert>
+#include <climits>
 #include <cstdint>
 #include <utility>
 
@@ -127,7 +129,8 @@ class MergedSlice {
 public:
     MergedSlice(const QD_Volume& grid, int a)
         : m_grid(grid), m_axes(a), m_width(grid.size[m_axes.u]), m_height(grid.size[m_axes.v]),
-          m_f(size_t(m_width) * size_t(m_height)), m_runEnd(m_f.size())
+          m_f(size_t(m_width) * size_t(m_height)), m_runEnd(m_f.size()), m_runStart(m_f.size()),
+          m_rowStart(size_t(m_height) + 2), m_suffixMin(size_t(m_height) + 1), m_suffixMax(size_t(m_height) + 1)
     {
     }
 
@@ -147,6 +150,13 @@ public:
                               faces[f + 1].column == cell.column + 1 && faces[f + 1].colour == cell.colour;
             const size_t at = size_t(cell.column) + size_t(cell.row) * size_t(m_width);
             m_runEnd[at] = runs ? m_runEnd[at + 1] : cell.column + 1;
+        }
+        for (size_t f = 0; f < count; ++f) {
+            const FaceCell& cell = faces[f];
+            const bool runs = f > 0 && faces[f - 1].row == cell.row && faces[f - 1].column + 1 == cell.column &&
+                              faces[f - 1].colour == cell.colour;
+            const size_t at = size_t(cell.column) + size_t(cell.row) * size_t(m_width);
+            m_runStart[at] = runs ? m_runStart[at - 1] : cell.column;
         }
         m_points.clear();
         if (count == 0)
@@ -197,42 +207,50 @@ public:
     // with the unswept faces on their left. Each point k closes the
     // triangles it sees counter-clockwise over one colour: emit(colour, k, p,
     // r) for each triangle (p, r, k); the front then runs p -> k -> r.
+    //
+    // Whether point k closes an edge depends on the edge and the point only,
+    // so an edge is closed by the first point after it was opened that
+    // passes the test of ObjTriangleColour, found when the edge is opened.
+    // The front is a list whose closed edges are replaced by its last one,
+    // visited in list order, as the order of the triangles follows it.
     template <typename Emit>
     bool Sweep(Emit emit)
     {
+        IndexRows();
         m_edges.clear();
+        m_edgePos.clear();
+        m_closedBy.clear();
+        m_bucketNext.clear();
+        m_bucketHead.assign(m_points.size(), -1);
         for (int k = 1; k < int(m_points.size()); ++k) {
             m_added.clear();
             const LRV_Vec2i c = m_points[size_t(k)];
-            for (size_t e = 0; e < m_edges.size();) {
-                const FrontEdge& edge = m_edges[e];
-                // Most of the front is behind the point: the winding test
-                // of ObjTriangleColour, first, in place.
-                if ((edge.b[0] - edge.a[0]) * (c[1] - edge.a[1]) - (edge.b[1] - edge.a[1]) * (c[0] - edge.a[0]) < 1) {
-                    ++e;
-                    continue;
+            m_due.clear();
+            for (int id = m_bucketHead[size_t(k)]; id >= 0; id = m_bucketNext[size_t(id)])
+                m_due.push_back(m_edgePos[size_t(id)]);
+            std::sort(m_due.begin(), m_due.end());
+            for (const size_t first : m_due)
+                for (size_t e = first; e < m_edges.size() && m_closedBy[size_t(m_edges[e].id)] == k;) {
+                    const FrontEdge edge = m_edges[e];
+                    const int w = ObjTriangleColour(m_f, m_runEnd, m_width, c, edge.a, edge.b);
+                    assert(w >= 0);
+                    m_closedBy[size_t(edge.id)] = -1;
+                    m_edges[e] = m_edges.back();
+                    m_edgePos[size_t(m_edges[e].id)] = e;
+                    m_edges.pop_back();
+                    if (w <= 0)
+                        continue;
+                    if (!emit(w, k, edge.p, edge.r))
+                        return false;
+                    Toggle(k, edge.p);
+                    Toggle(edge.r, k);
                 }
-                const int w = ObjTriangleColour(m_f, m_runEnd, m_width, c, edge.a, edge.b);
-                if (w < 0) {
-                    ++e;
-                    continue;
-                }
-                const int p = edge.p, r = edge.r;
-                m_edges[e] = m_edges.back();
-                m_edges.pop_back();
-                if (w == 0)
-                    continue;
-                if (!emit(w, k, p, r))
-                    return false;
-                Toggle(k, p);
-                Toggle(r, k);
-            }
             for (const auto& [p, r] : m_added)
-                AddEdge(p, r);
+                AddEdge(p, r, k);
             const LRV_Vec2i& before = m_points[size_t(k) - 1];
             const LRV_Vec2i& point = m_points[size_t(k)];
             if (before[1] == point[1] && F(before[0], point[1] - 1) == 0 && F(before[0], point[1]) != 0)
-                AddEdge(k - 1, k);
+                AddEdge(k - 1, k, k);
         }
         return true;
     }
@@ -267,11 +285,122 @@ private:
         return true;
     }
 
+    // The points of each row (m_rowStart[r] up to m_rowStart[r + 1]), and
+    // the least and greatest column of the points from each row on.
+    void IndexRows()
+    {
+        std::fill(m_rowStart.begin(), m_rowStart.end(), 0);
+        for (const LRV_Vec2i& point : m_points)
+            ++m_rowStart[size_t(point[1]) + 1];
+        for (int r = 0; r <= m_height; ++r)
+            m_rowStart[size_t(r) + 1] += m_rowStart[size_t(r)];
+        m_suffixMin[size_t(m_height)] = INT32_MAX;
+        m_suffixMax[size_t(m_height)] = INT32_MIN;
+        for (int r = m_height; r-- > 0;) {
+            m_suffixMin[size_t(r)] = m_suffixMin[size_t(r) + 1];
+            m_suffixMax[size_t(r)] = m_suffixMax[size_t(r) + 1];
+            if (m_rowStart[size_t(r)] < m_rowStart[size_t(r) + 1]) {
+                m_suffixMin[size_t(r)] = std::min(m_suffixMin[size_t(r)], m_points[size_t(m_rowStart[size_t(r)])][0]);
+                m_suffixMax[size_t(r)] = std::max(m_suffixMax[size_t(r)], m_points[size_t(m_rowStart[size_t(r) + 1]) - 1][0]);
+            }
+        }
+    }
+
+    // The first point from number from on that closes the edge a -> b (see
+    // ObjTriangleColour), -1 for none. Row by row: the columns where the
+    // triangle is counter-clockwise are a half-line, those where the cells
+    // beside it are of the edge's colour one interval that only narrows as
+    // the rows between grow.
+    int Closer(const LRV_Vec2i& a, const LRV_Vec2i& b, int from) const
+    {
+        const long long dx = b[0] - a[0], dy = b[1] - a[1];
+        if (from >= int(m_points.size()) || (dy == 0 && dx <= 0))
+            return -1;
+        constexpr long long kNone = 1LL << 40;
+        const int w = m_f[size_t(std::min(a[0], b[0])) + size_t(std::min(a[1], b[1])) * size_t(m_width)];
+        const int rowMin = std::min(a[1], b[1]);
+        const int firstRow = m_points[size_t(from)][1], lastRow = m_points.back()[1];
+        // Columns c < a[0] beside every row so far: from leftEnd on; columns
+        // c > b[0]: up to rightEnd.
+        bool left = true, right = true;
+        long long leftEnd = -kNone, rightEnd = kNone;
+        auto floorDiv = [](long long n, long long d) { return n >= 0 ? n / d : -((-n + d - 1) / d); };
+        // The half-line of counter-clockwise columns in row y.
+        auto bound = [&](long long y) { return dy > 0 ? a[0] + floorDiv(dx * (y - a[1]) - 1, dy)
+                                                      : a[0] - floorDiv(dx * (y - a[1]) - 1, -dy); };
+        for (int y = rowMin; y <= lastRow; ++y) {
+            if (y > rowMin && w != 0) {
+                const int row = y - 1;
+                const size_t before = size_t(a[0] - 1) + size_t(row) * size_t(m_width);
+                if (left && a[0] >= 1 && m_f[before] == w)
+                    leftEnd = std::max<long long>(leftEnd, m_runStart[before]);
+                else
+                    left = false;
+                const size_t at = size_t(b[0]) + size_t(row) * size_t(m_width);
+                if (right && m_f[at] == w)
+                    rightEnd = std::min<long long>(rightEnd, m_runEnd[at]);
+                else
+                    right = false;
+            }
+            if (y < firstRow)
+                continue;
+            long long lo = left ? leftEnd : a[0];
+            long long hi = right ? rightEnd : (a[0] <= b[0] ? b[0] : a[0] - 1);
+            if (lo > hi || m_suffixMax[size_t(y)] < lo || m_suffixMin[size_t(y)] > hi)
+                return -1;
+            // The half-line moves one way only: past the columns of every
+            // point still to come at both ends, it never reaches one.
+            if (dy > 0) {
+                if (m_suffixMin[size_t(y)] > std::max(bound(y), bound(lastRow)))
+                    return -1;
+                hi = std::min(hi, bound(y));
+            } else if (dy < 0) {
+                if (m_suffixMax[size_t(y)] < std::min(bound(y), bound(lastRow)))
+                    return -1;
+                lo = std::max(lo, bound(y));
+            } else if (dx * (y - a[1]) < 1) {
+                continue;
+            }
+            if (lo > hi)
+                continue;
+            const int begin = std::max(from, m_rowStart[size_t(y)]), end = m_rowStart[size_t(y) + 1];
+            int first = begin, count = end - begin;
+            while (count > 0) {
+                const int half = count / 2;
+                if (m_points[size_t(first + half)][0] < lo) {
+                    first += half + 1;
+                    count -= half + 1;
+                } else {
+                    count = half;
+                }
+            }
+            if (first < end && m_points[size_t(first)][0] <= hi)
+                return first;
+        }
+        return -1;
+    }
+
+    // Opens the edge p -> r after point k, filed under the point that
+    // closes it.
+    void AddEdge(int p, int r, int k)
+    {
+        const int id = int(m_closedBy.size());
+        const LRV_Vec2i& a = m_points[size_t(p)];
+        const LRV_Vec2i& b = m_points[size_t(r)];
+        const int closer = Closer(a, b, k + 1);
+        m_closedBy.push_back(closer);
+        m_edgePos.push_back(m_edges.size());
+        m_bucketNext.push_back(-1);
+        if (closer >= 0) {
+            m_bucketNext.back() = m_bucketHead[size_t(closer)];
+            m_bucketHead[size_t(closer)] = id;
+        }
+        m_edges.push_back(FrontEdge{p, r, id, a, b});
+    }
+
     // Adds the edge (to, from) to the edges of this point unless (from, to)
     // is already there, which it then removes: a side two new triangles
     // share is closed.
-    void AddEdge(int p, int r) { m_edges.push_back(FrontEdge{p, r, m_points[size_t(p)], m_points[size_t(r)]}); }
-
     void Toggle(int from, int to)
     {
         for (size_t i = 0; i < m_added.size(); ++i)
@@ -294,11 +423,19 @@ private:
     // An edge of the front by its point numbers, with their positions at
     // hand.
     struct FrontEdge {
-        int p, r;
+        int p, r, id;
         LRV_Vec2i a, b;
     };
     std::vector<FrontEdge> m_edges;
     std::vector<std::pair<int, int>> m_added;
+    std::vector<int32_t> m_runStart; // the column where each face's run of its colour begins
+    std::vector<int> m_rowStart, m_suffixMin, m_suffixMax; // see IndexRows
+    // By edge number: its place in m_edges, the point that closes it (-1 for
+    // none or once closed), the next edge closed by the same point.
+    std::vector<size_t> m_edgePos;
+    std::vector<int> m_closedBy, m_bucketNext;
+    std::vector<int> m_bucketHead; // by point: the first edge it closes
+    std::vector<size_t> m_due;
 };
 
 bool WalkMerged(const QD_Volume& grid, const DirectionFaces& faces, int a, bool reversed, long long& next,
