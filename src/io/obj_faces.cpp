@@ -349,13 +349,14 @@ private:
             if (lo > hi || m_suffixMax[size_t(y)] < lo || m_suffixMin[size_t(y)] > hi)
                 return -1;
             // The half-line moves one way only: past the columns of every
-            // point still to come at both ends, it never reaches one.
+            // point still to come nor the columns of the edge's colour at
+            // both ends, it never reaches them.
             if (dy > 0) {
-                if (m_suffixMin[size_t(y)] > std::max(bound(y), bound(lastRow)))
+                if (std::max<long long>(lo, m_suffixMin[size_t(y)]) > std::max(bound(y), bound(lastRow)))
                     return -1;
                 hi = std::min(hi, bound(y));
             } else if (dy < 0) {
-                if (m_suffixMax[size_t(y)] < std::min(bound(y), bound(lastRow)))
+                if (std::min<long long>(hi, m_suffixMax[size_t(y)]) < std::min(bound(y), bound(lastRow)))
                     return -1;
                 lo = std::max(lo, bound(y));
             } else if (dx * (y - a[1]) < 1) {
