@@ -58,6 +58,8 @@ inline QD_PaletteModel GoldenShell7() { return GoldenShell(7); }
 inline QD_PaletteModel GoldenShell8() { return GoldenShell(8); }
 // Slices of many faces and corners for the merged OBJ sweep.
 inline QD_PaletteModel GoldenShell32() { return GoldenShell(32); }
+// Enough lines of every kind that the writers format them in several parts.
+inline QD_PaletteModel GoldenShell24() { return GoldenShell(24); }
 
 // Noise of three colours with clumps and holes: slices whose outlines turn
 // at every corner, faces of one colour beside faces of another, and open
@@ -95,6 +97,9 @@ inline const std::vector<MeshExportCase>& MeshExportCases()
         {"ply_scaled_mirrored", MeshExportKind::Ply, "io_ply : { scale : '0.3' axis : 'x-zy' cw : '1' }", "1",
          GoldenPattern},
         {"ply_pivot_far", MeshExportKind::Ply, "io_ply : { pivot : '0.25 1 0.7' scale : '1024' }", "1", GoldenShell8},
+        {"ply_shell_parts", MeshExportKind::Ply, "", "1", GoldenShell24},
+        {"pcl_shell_parts", MeshExportKind::Point, "", "0", GoldenShell24},
+        {"cube_shell_parts", MeshExportKind::Cube, "io_cube : { margin : '0.25' }", "1", GoldenShell24},
         {"pcl_shell", MeshExportKind::Point, "io_point : { sample_offset : '0.5 0.25 -0.125' }", "1", GoldenShell7},
         {"pcl_thirds", MeshExportKind::Point, "io_point : { sample_offset : '0.333333' scale : '3.7' }", "0",
          GoldenPattern},
