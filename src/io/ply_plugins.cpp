@@ -37,12 +37,16 @@ bool QD_Plugin_PLY::ExportModel(const char* path, const char* options, const QD_
         QD_TextOutput out(file);
         const long long vertexCount = corners.count;
         PrintPlyHeader(out, vertexCount, vertexCount / 4);
-        for (int i = 0; i < corners.count && out.Ok(); ++i) {
-            const QD_FaceCorner& c = corners[i];
-            PrintVertex(out, LRV_Vec3f(float(c.x), float(c.y), float(c.z)), PaletteColour(m->palette, c.colour));
-        }
-        for (long long f = 0; f < vertexCount / 4 && out.Ok(); ++f)
-            PrintQuad(out, 4 * f, 4 * f + 1, 4 * f + 2, 4 * f + 3, Reversed());
+        out.WriteParts(size_t(corners.count), [&](QD_TextOutput& text, size_t begin, size_t end) {
+            for (size_t i = begin; i < end; ++i) {
+                const QD_FaceCorner& c = corners[int(i)];
+                PrintVertex(text, LRV_Vec3f(float(c.x), float(c.y), float(c.z)), PaletteColour(m->palette, c.colour));
+            }
+        });
+        out.WriteParts(size_t(vertexCount / 4), [&](QD_TextOutput& text, size_t begin, size_t end) {
+            for (long long f = (long long)begin; f < (long long)end; ++f)
+                PrintQuad(text, 4 * f, 4 * f + 1, 4 * f + 2, 4 * f + 3, Reversed());
+        });
         return out.Finish();
     });
 }
@@ -57,12 +61,14 @@ bool QD_Plugin_PCL::ExportModel(const char* path, const char* options, const QD_
     return WriteExportFile(path, [&](FILE* file) {
         QD_TextOutput out(file);
         PrintPlyHeader(out, m->model.voxels.count, -1);
-        for (uint32_t v : m->model.voxels) {
-            const LRV_Vec3f p(float(VoxelX(v)) + m_sampleOffset[0], float(VoxelY(v)) + m_sampleOffset[1],
-                              float(VoxelZ(v)) + m_sampleOffset[2]);
-            if (!PrintVertex(out, p, PaletteColour(m->palette, VoxelColour(v))))
-                break;
-        }
+        out.WriteParts(size_t(m->model.voxels.count), [&](QD_TextOutput& text, size_t begin, size_t end) {
+            for (size_t i = begin; i < end; ++i) {
+                const uint32_t v = m->model.voxels[int(i)];
+                const LRV_Vec3f p(float(VoxelX(v)) + m_sampleOffset[0], float(VoxelY(v)) + m_sampleOffset[1],
+                                  float(VoxelZ(v)) + m_sampleOffset[2]);
+                PrintVertex(text, p, PaletteColour(m->palette, VoxelColour(v)));
+            }
+        });
         return out.Finish();
     });
 }
@@ -82,19 +88,24 @@ bool QD_Plugin_Cube::ExportModel(const char* path, const char* options, const QD
         QD_TextOutput out(file);
         const long long n = m->model.voxels.count;
         PrintPlyHeader(out, 8 * n, 6 * n);
-        for (uint32_t v : m->model.voxels) {
-            const float x = float(VoxelX(v)) + 0.5f, y = float(VoxelY(v)) + 0.5f, z = float(VoxelZ(v)) + 0.5f;
-            const LRV_RGBA8 colour = PaletteColour(m->palette, VoxelColour(v));
-            for (int k = 0; k < 8 && out.Ok(); ++k) {
-                const float cx = float(k & 1) - 0.5f, cy = float((k >> 1) & 1) - 0.5f, cz = float((k >> 2) & 1) - 0.5f;
-                PrintVertex(out, LRV_Vec3f(x + cx * extent, y + cy * extent, z + cz * extent), colour);
+        // Parts of about the same number of lines as the other writers'.
+        const size_t cubesPerPart = QD_TextOutput::kItemsPerPart / 8;
+        out.WriteParts(size_t(n), [&](QD_TextOutput& text, size_t begin, size_t end) {
+            for (size_t i = begin; i < end; ++i) {
+                const uint32_t v = m->model.voxels[int(i)];
+                const float x = float(VoxelX(v)) + 0.5f, y = float(VoxelY(v)) + 0.5f, z = float(VoxelZ(v)) + 0.5f;
+                const LRV_RGBA8 colour = PaletteColour(m->palette, VoxelColour(v));
+                for (int k = 0; k < 8; ++k) {
+                    const float cx = float(k & 1) - 0.5f, cy = float((k >> 1) & 1) - 0.5f, cz = float((k >> 2) & 1) - 0.5f;
+                    PrintVertex(text, LRV_Vec3f(x + cx * extent, y + cy * extent, z + cz * extent), colour);
+                }
             }
-            if (!out.Ok())
-                break;
-        }
-        for (long long i = 0; i < n && out.Ok(); ++i)
-            for (const auto& f : kFaces)
-                PrintQuad(out, 8 * i + f[0], 8 * i + f[1], 8 * i + f[2], 8 * i + f[3], Reversed());
+        }, cubesPerPart);
+        out.WriteParts(size_t(n), [&](QD_TextOutput& text, size_t begin, size_t end) {
+            for (long long i = (long long)begin; i < (long long)end; ++i)
+                for (const auto& f : kFaces)
+                    PrintQuad(text, 8 * i + f[0], 8 * i + f[1], 8 * i + f[2], 8 * i + f[3], Reversed());
+        }, cubesPerPart);
         return out.Finish();
     });
 }

@@ -6,6 +6,11 @@
 #include <cstdarg>
 #include <cstdint>
 #include <cstring>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 namespace {
 
@@ -121,5 +126,84 @@ bool QD_TextOutput::Print(const char* format, ...)
         m_used += size_t(n);
     }
     va_end(again);
+    return m_ok;
+}
+
+void QD_TextOutput::WriteThrough(std::string_view text)
+{
+    if (m_memory || text.size() < kBlockSize) {
+        Text(text);
+        return;
+    }
+    Flush();
+    if (m_ok && std::fwrite(text.data(), 1, text.size(), m_file) != text.size())
+        m_ok = false;
+}
+
+bool QD_TextOutput::WriteParts(size_t count, const PartFormat& format, size_t partsOf)
+{
+    partsOf = std::max<size_t>(partsOf, 1);
+    const size_t parts = (count + partsOf - 1) / partsOf;
+    const size_t threads = std::min<size_t>({std::max(std::thread::hardware_concurrency(), 1u), 8, parts});
+    if (threads < 2) {
+        format(*this, 0, count);
+        return m_ok;
+    }
+    // Part i is formatted into slot i mod window once every part before
+    // i - window has been written, so that the parts held stay few.
+    const size_t window = 2 * threads;
+    std::vector<std::unique_ptr<QD_TextOutput>> slots(window);
+    for (auto& slot : slots)
+        slot = std::make_unique<QD_TextOutput>();
+    std::vector<char> ready(window, 0);
+    std::mutex mutex;
+    std::condition_variable changed;
+    size_t next = 0, written = 0;
+    bool stop = false;
+    auto work = [&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        for (;;) {
+            changed.wait(lock, [&] { return stop || next >= parts || next < written + window; });
+            if (stop || next >= parts)
+                return;
+            const size_t part = next++;
+            lock.unlock();
+            QD_TextOutput& text = *slots[part % window];
+            text.m_used = 0;
+            format(text, part * partsOf, std::min(count, (part + 1) * partsOf));
+            lock.lock();
+            ready[part % window] = 1;
+            changed.notify_all();
+        }
+    };
+    std::vector<std::thread> workers;
+    for (size_t t = 0; t < threads; ++t) {
+        try {
+            workers.emplace_back(work);
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
+    if (workers.empty()) {
+        format(*this, 0, count);
+        return m_ok;
+    }
+    for (size_t part = 0; part < parts && m_ok; ++part) {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [&] { return ready[part % window] != 0; });
+        lock.unlock();
+        WriteThrough(slots[part % window]->Held());
+        lock.lock();
+        ready[part % window] = 0;
+        written = part + 1;
+        changed.notify_all();
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        stop = true;
+    }
+    changed.notify_all();
+    for (std::thread& worker : workers)
+        worker.join();
     return m_ok;
 }

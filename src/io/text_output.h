@@ -12,6 +12,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -68,6 +69,15 @@ public:
         return *this;
     }
 
+    // Writes count items as format(text, begin, end) puts the items begin
+    // up to end into text (an output in memory), partsOf at a time: the
+    // parts are formatted on several threads and written here in order, as
+    // if formatted here one after the other. Formatted here when threads
+    // cannot be started. False once any write has failed.
+    using PartFormat = std::function<void(QD_TextOutput& text, size_t begin, size_t end)>;
+    bool WriteParts(size_t count, const PartFormat& format, size_t partsOf = kItemsPerPart);
+    static constexpr size_t kItemsPerPart = 1024;
+
     // False once a block handed to the file has failed.
     bool Ok() const { return m_ok; }
     // Hands the rest of the buffer to the file and flushes it; Ok().
@@ -86,6 +96,8 @@ private:
     }
     char* Grow(size_t n);
     void Flush();
+    // Hands a long text to the file without copying it into the buffer.
+    void WriteThrough(std::string_view text);
 
     FILE* m_file;
     bool m_ok;

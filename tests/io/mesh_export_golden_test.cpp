@@ -152,4 +152,41 @@ TEST(TextOutput, HeldTextAndFailedWrites)
     std::fclose(full);
 }
 
+// Parts formatted on several threads come out in order, whatever their
+// size against the number of items; a file that refuses writes stops them.
+TEST(TextOutput, PartsComeOutInOrder)
+{
+    auto line = [](QD_TextOutput& text, size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i)
+            text.Integer((long long)i).Char(' ').Number(double(i) * 0.125).Char('\n');
+    };
+    std::string expected;
+    for (size_t i = 0; i < 20000; ++i)
+        expected += std::to_string(i) + " " + Printed(double(i) * 0.125) + "\n";
+    for (const size_t partsOf : {size_t(1), size_t(7), size_t(1000), size_t(19999), size_t(20000), size_t(50000)}) {
+        ScratchDir dir;
+        const std::string path = dir.File("parts.txt");
+        FILE* file = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        {
+            QD_TextOutput out(file);
+            out.Text("head\n");
+            EXPECT_TRUE(out.WriteParts(20000, line, partsOf));
+            EXPECT_TRUE(out.WriteParts(0, line, partsOf));
+            out.Text("tail\n");
+            EXPECT_TRUE(out.Finish());
+        }
+        std::fclose(file);
+        EXPECT_EQ(ReadFileBytes(path), "head\n" + expected + "tail\n") << partsOf;
+    }
+    FILE* full = std::fopen("/dev/full", "w");
+    ASSERT_NE(full, nullptr);
+    {
+        QD_TextOutput out(full);
+        EXPECT_FALSE(out.WriteParts(2000000, line, 1000));
+        EXPECT_FALSE(out.Finish());
+    }
+    std::fclose(full);
+}
+
 } // namespace
