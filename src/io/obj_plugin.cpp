@@ -111,41 +111,60 @@ bool QD_Plugin_OBJ::VoxelizeMesh(LRV_ObjMesh& mesh, QD_Model& model) const
 
 namespace {
 
-// Writes "v" lines to the file as the walk gives them, and "f" lines (with
-// the texture coordinate of each colour and the normal of each direction)
-// to the face text, which follows the vertices in the file.
-class ObjLineSink : public QD_ObjFaceSink {
+// Keeps the vertices and faces of the walk, then writes their "v" lines and
+// "f" lines (with the texture coordinate of each colour and the normal of
+// each direction), formatted in parts.
+class ObjMeshSink : public QD_ObjFaceSink {
 public:
-    ObjLineSink(QD_TextOutput& out, const QD_Plugin_Mesh& mesh, const int* texcoords)
-        : m_out(out), m_mesh(mesh), m_texcoords(texcoords)
-    {
-    }
-
     bool Vertex(const LRV_Vec3i& position) override
     {
-        const LRV_Vec3f p = m_mesh.Apply(LRV_Vec3f(float(position[0]), float(position[1]), float(position[2])));
-        m_out.Text("v ").Number(p[0]).Char(' ').Number(p[1]).Char(' ').Number(p[2]).Char('\n');
-        return m_out.Ok();
+        m_vertices.push_back(position);
+        return true;
     }
 
     bool Face(int direction, int colour, int count, const long long* v) override
     {
-        const int t = m_texcoords[colour & 255], n = direction + 1;
-        m_faces.Char('f');
-        for (int i = 0; i < count; ++i)
-            m_faces.Char(' ').Integer(v[i]).Char('/').Integer(t).Char('/').Integer(n);
-        m_faces.Char('\n');
-        return m_faces.Ok();
+        ObjFace face{};
+        face.direction = uint8_t(direction);
+        face.colour = uint8_t(colour);
+        face.count = uint8_t(count);
+        std::copy_n(v, count, face.vertices);
+        m_faces.push_back(face);
+        return true;
     }
 
-    // The "f" lines so far.
-    std::string_view FaceText() const { return m_faces.Held(); }
+    bool WriteVertices(QD_TextOutput& out, const QD_Plugin_Mesh& mesh) const
+    {
+        return out.WriteParts(m_vertices.size(), [&](QD_TextOutput& text, size_t begin, size_t end) {
+            for (size_t i = begin; i < end; ++i) {
+                const LRV_Vec3i& q = m_vertices[i];
+                const LRV_Vec3f p = mesh.Apply(LRV_Vec3f(float(q[0]), float(q[1]), float(q[2])));
+                text.Text("v ").Number(p[0]).Char(' ').Number(p[1]).Char(' ').Number(p[2]).Char('\n');
+            }
+        });
+    }
+
+    bool WriteFaces(QD_TextOutput& out, const int* texcoords) const
+    {
+        return out.WriteParts(m_faces.size(), [&](QD_TextOutput& text, size_t begin, size_t end) {
+            for (size_t i = begin; i < end; ++i) {
+                const ObjFace& face = m_faces[i];
+                const int t = texcoords[face.colour], n = face.direction + 1;
+                text.Char('f');
+                for (int k = 0; k < face.count; ++k)
+                    text.Char(' ').Integer(face.vertices[k]).Char('/').Integer(t).Char('/').Integer(n);
+                text.Char('\n');
+            }
+        });
+    }
 
 private:
-    QD_TextOutput m_faces;
-    QD_TextOutput& m_out;
-    const QD_Plugin_Mesh& m_mesh;
-    const int* m_texcoords;
+    struct ObjFace {
+        uint8_t direction, colour, count;
+        long long vertices[4];
+    };
+    std::vector<LRV_Vec3i> m_vertices;
+    std::vector<ObjFace> m_faces;
 };
 
 } // namespace
@@ -192,11 +211,11 @@ bool QD_Plugin_OBJ::ExportModel(const char* path, const char* options, const QD_
                 out.Print("vt %g %g\n", double((float(c - 1) + m_tcOffset[0]) / 256.0f), double(m_tcOffset[1]));
             }
         out.Print("\n# verts\n");
-        ObjLineSink lines(out, *this, texcoords);
-        if (!out.Ok() || !WalkObjFaces(grid, m_merge != 0, Reversed(), lines))
+        ObjMeshSink mesh;
+        if (!out.Ok() || !WalkObjFaces(grid, m_merge != 0, Reversed(), mesh) || !mesh.WriteVertices(out, *this))
             return false;
-        out.Text("\n# faces\n").Text(lines.FaceText());
-        return out.Finish();
+        out.Text("\n# faces\n");
+        return mesh.WriteFaces(out, texcoords) && out.Finish();
     });
     if (!ok)
         return false;
