@@ -3,9 +3,13 @@
 #include "scene/volume.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cassert>
 #include <climits>
 #include <cstdint>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 namespace {
@@ -85,9 +89,13 @@ void GatherFaces(const QD_Volume& grid, DirectionFaces faces[6])
     for (int a = 0; a < 6; ++a) {
         const SliceAxes ax(a);
         std::vector<FaceCell>& cells = faces[a].cells;
-        SortFacesBy(cells, slices[a], s[ax.u], [](const FaceCell& f, int32_t) { return f.column; });
-        SortFacesBy(cells, slices[a], s[ax.v], [](const FaceCell& f, int32_t) { return f.row; });
-        SortFacesBy(cells, slices[a], s[ax.b], [](const FaceCell&, int32_t slice) { return slice; });
+        // The pass went by z, y, x: (slice, row, column) for the z faces,
+        // (row, column, slice) for the x faces, (column, slice, row) for
+        // the y faces, so stable sorts by the keys ahead of them suffice.
+        if (ax.b == 1)
+            SortFacesBy(cells, slices[a], s[ax.v], [](const FaceCell& f, int32_t) { return f.row; });
+        if (ax.b != 2)
+            SortFacesBy(cells, slices[a], s[ax.b], [](const FaceCell&, int32_t slice) { return slice; });
         faces[a].sliceStart.assign(size_t(s[ax.b]) + 1, 0);
         for (int32_t slice : slices[a])
             ++faces[a].sliceStart[size_t(slice) + 1];
@@ -439,32 +447,73 @@ private:
     std::vector<size_t> m_due;
 };
 
+// The corner points and triangles (colour, k, p, r; see Sweep) of one slice
+// of the merged walk.
+struct SweptSlice {
+    std::vector<LRV_Vec2i> points;
+    std::vector<std::array<int, 4>> triangles;
+};
+
+// Sweeps every slice of direction a, slices taken in turn by the calling
+// thread and as many others as start: a slice depends on the grid alone.
+void SweepSlices(const QD_Volume& grid, const DirectionFaces& faces, int a, std::vector<SweptSlice>& swept)
+{
+    const SliceAxes ax(a);
+    const int last = grid.size[ax.b] - 2;
+    swept.assign(size_t(std::max(last + 1, 0)), SweptSlice{});
+    std::atomic<int> next{1};
+    auto work = [&] {
+        MergedSlice slice(grid, a);
+        for (int i = next++; i <= last; i = next++) {
+            const int64_t first = faces.sliceStart[size_t(i)];
+            const size_t count = size_t(faces.sliceStart[size_t(i) + 1] - first);
+            if (count == 0)
+                continue;
+            slice.Build(i, faces.cells.data() + first, count);
+            if (slice.Points().size() >= 3) {
+                SweptSlice& out = swept[size_t(i)];
+                out.points = slice.Points();
+                slice.Sweep([&](int colour, int k, int p, int r) {
+                    out.triangles.push_back({colour, k, p, r});
+                    return true;
+                });
+            }
+            slice.Clear();
+        }
+    };
+    std::vector<std::thread> helpers;
+    const unsigned threads = std::min(std::thread::hardware_concurrency(), 8u);
+    for (unsigned t = 1; t < threads && int(t) < last; ++t) {
+        try {
+            helpers.emplace_back(work);
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
+    work();
+    for (std::thread& helper : helpers)
+        helper.join();
+}
+
 bool WalkMerged(const QD_Volume& grid, const DirectionFaces& faces, int a, bool reversed, long long& next,
                 QD_ObjFaceSink& sink)
 {
     const SliceAxes ax(a);
     const bool q = (ax.positive != 0) != reversed;
-    MergedSlice slice(grid, a);
-    for (int i = 1; i <= grid.size[ax.b] - 2; ++i) {
-        const int64_t first = faces.sliceStart[size_t(i)];
-        slice.Build(i, faces.cells.data() + first, size_t(faces.sliceStart[size_t(i) + 1] - first));
-        const auto& points = slice.Points();
-        if (points.size() < 3) {
-            slice.Clear();
-            continue;
-        }
+    std::vector<SweptSlice> swept;
+    SweepSlices(grid, faces, a, swept);
+    for (size_t i = 0; i < swept.size(); ++i) {
+        const SweptSlice& slice = swept[i];
         const long long n = next;
-        for (const LRV_Vec2i& point : points)
-            if (!sink.Vertex(ax.Cell(i + ax.positive, point[0], point[1])))
+        for (const LRV_Vec2i& point : slice.points)
+            if (!sink.Vertex(ax.Cell(int(i) + ax.positive, point[0], point[1])))
                 return false;
-        const bool ok = slice.Sweep([&](int colour, int k, int p, int r) {
+        for (const auto& [colour, k, p, r] : slice.triangles) {
             const long long tri[3] = {q ? n + p : n + k, n + r, q ? n + k : n + p};
-            return sink.Face(a, colour, 3, tri);
-        });
-        if (!ok)
-            return false;
-        slice.Clear();
-        next += (long long)points.size();
+            if (!sink.Face(a, colour, 3, tri))
+                return false;
+        }
+        next += (long long)slice.points.size();
     }
     return true;
 }
