@@ -355,14 +355,18 @@ bool QD_Plugin_MC::ExportModel(const char* path, const char* options, const QD_P
     const bool ok = WriteExportFile(path, [&](FILE* file) {
         QD_TextOutput out(file);
         PrintPlyHeader(out, m_vertexCount, triangles, title.c_str());
-        for (size_t i = 0; i < m_positions.size() && out.Ok(); ++i)
-            PrintVertex(out, m_positions[i], palette[m_colours[i]]);
+        out.WriteParts(m_positions.size(), [&](QD_TextOutput& text, size_t begin, size_t end) {
+            for (size_t i = begin; i < end; ++i)
+                PrintVertex(text, m_positions[i], palette[m_colours[i]]);
+        });
         const bool reversed = Reversed();
-        for (size_t t = 0; t + 2 < m_triangles.size() && out.Ok(); t += 3) {
-            const int32_t* v = &m_triangles[t];
-            out.Text("3 ").Integer(v[reversed ? 2 : 0]).Char(' ').Integer(v[1]).Char(' ');
-            out.Integer(v[reversed ? 0 : 2]).Char('\n');
-        }
+        out.WriteParts(size_t(triangles), [&](QD_TextOutput& text, size_t begin, size_t end) {
+            for (size_t t = begin; t < end; ++t) {
+                const int32_t* v = &m_triangles[3 * t];
+                text.Text("3 ").Integer(v[reversed ? 2 : 0]).Char(' ').Integer(v[1]).Char(' ');
+                text.Integer(v[reversed ? 0 : 2]).Char('\n');
+            }
+        });
         return out.Finish();
     });
     // The mesh is not kept between exports.
