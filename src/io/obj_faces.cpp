@@ -8,6 +8,7 @@
 #include <cassert>
 #include <climits>
 #include <cstdint>
+#include <cstring>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -70,9 +71,16 @@ void GatherFaces(const QD_Volume& grid, DirectionFaces faces[6])
     const LRV_Vec3i s = grid.size;
     std::vector<int32_t> slices[6];
     for (int z = 1; z + 1 < s[2]; ++z)
-        for (int y = 1; y + 1 < s[1]; ++y)
+        for (int y = 1; y + 1 < s[1]; ++y) {
+            const uint8_t* row = grid.cells.data() + grid.Index(0, y, z);
             for (int x = 1; x + 1 < s[0]; ++x) {
-                const uint8_t c = grid.At(x, y, z);
+                // Empty cells are passed over eight at a time.
+                uint64_t eight;
+                if (x + 9 <= s[0] && (std::memcpy(&eight, row + x, 8), eight == 0)) {
+                    x += 7;
+                    continue;
+                }
+                const uint8_t c = row[x];
                 if (c == 0)
                     continue;
                 const int p[3] = {x, y, z};
@@ -86,6 +94,7 @@ void GatherFaces(const QD_Volume& grid, DirectionFaces faces[6])
                     slices[a].push_back(p[ax.b]);
                 }
             }
+        }
     for (int a = 0; a < 6; ++a) {
         const SliceAxes ax(a);
         std::vector<FaceCell>& cells = faces[a].cells;
