@@ -157,13 +157,14 @@ bool QD_TextOutput::WriteParts(size_t count, const PartFormat& format, size_t pa
         slot = std::make_unique<QD_TextOutput>();
     std::vector<char> ready(window, 0);
     std::mutex mutex;
-    std::condition_variable changed;
+    // The writer waits for its next part, the formatters for room.
+    std::condition_variable partDone, roomMade;
     size_t next = 0, written = 0;
     bool stop = false;
     auto work = [&] {
         std::unique_lock<std::mutex> lock(mutex);
         for (;;) {
-            changed.wait(lock, [&] { return stop || next >= parts || next < written + window; });
+            roomMade.wait(lock, [&] { return stop || next >= parts || next < written + window; });
             if (stop || next >= parts)
                 return;
             const size_t part = next++;
@@ -173,7 +174,7 @@ bool QD_TextOutput::WriteParts(size_t count, const PartFormat& format, size_t pa
             format(text, part * partsOf, std::min(count, (part + 1) * partsOf));
             lock.lock();
             ready[part % window] = 1;
-            changed.notify_all();
+            partDone.notify_one();
         }
     };
     std::vector<std::thread> workers;
@@ -190,19 +191,19 @@ bool QD_TextOutput::WriteParts(size_t count, const PartFormat& format, size_t pa
     }
     for (size_t part = 0; part < parts && m_ok; ++part) {
         std::unique_lock<std::mutex> lock(mutex);
-        changed.wait(lock, [&] { return ready[part % window] != 0; });
+        partDone.wait(lock, [&] { return ready[part % window] != 0; });
         lock.unlock();
         WriteThrough(slots[part % window]->Held());
         lock.lock();
         ready[part % window] = 0;
         written = part + 1;
-        changed.notify_all();
+        roomMade.notify_one();
     }
     {
         std::lock_guard<std::mutex> lock(mutex);
         stop = true;
     }
-    changed.notify_all();
+    roomMade.notify_all();
     for (std::thread& worker : workers)
         worker.join();
     return m_ok;
