@@ -1,6 +1,8 @@
 // Mesh exports of a sphere shell three voxels thick in eight colour bands
 // (a 128-cubed model of about 150 k voxels, and a 256-cubed one): PLY quads,
-// points and cubes, OBJ with merged and unmerged faces, and marching cubes.
+// points and cubes, OBJ with merged and unmerged faces, and marching cubes;
+// and merged OBJ of noise in three colours (half the cells filled, 64- and
+// 128-cubed), whose slices hold the most corners.
 // Each iteration writes the whole file (to the temporary folder) through the
 // atomic replace, as an export does. Items are voxels per second; the
 // counters give the file size and, beside it, the time of writing that many
@@ -20,21 +22,22 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <utility>
 #include <string>
 #include <vector>
 
 namespace {
 
-const QD_PaletteModel& BenchModel(int n)
+const QD_PaletteModel& BenchModel(int n, VoxelScene kind = VoxelScene::SphereShell)
 {
-    static std::map<int, QD_PaletteModel> models;
-    auto it = models.find(n);
+    static std::map<std::pair<int, VoxelScene>, QD_PaletteModel> models;
+    auto it = models.find({n, kind});
     if (it == models.end()) {
-        QD_PaletteModel& m = models[n];
+        QD_PaletteModel& m = models[{n, kind}];
         m.model.Reset(LRV_Vec3i(n, n, n));
-        MakeBenchVolume(VoxelScene::SphereShell, n).ToVoxelList(m.model.voxels);
+        MakeBenchVolume(kind, n).ToVoxelList(m.model.voxels);
         m.palette.LoadDefault();
-        m.name = "shell";
+        m.name = kind == VoxelScene::Noise ? "noise" : "shell";
         return m;
     }
     return it->second;
@@ -60,9 +63,10 @@ double BytesWriteMs(const std::string& path, size_t bytes)
 }
 
 template <typename Plugin>
-void RunExport(benchmark::State& state, Plugin& plugin, const char* extension)
+void RunExport(benchmark::State& state, Plugin& plugin, const char* extension,
+               VoxelScene kind = VoxelScene::SphereShell)
 {
-    const QD_PaletteModel& m = BenchModel(int(state.range(0)));
+    const QD_PaletteModel& m = BenchModel(int(state.range(0)), kind);
     const std::string path = (std::filesystem::temp_directory_path() / ("qd_bench_mesh." + std::string(extension))).string();
     Clock::duration spent{};
     for (auto _ : state) {
@@ -115,6 +119,12 @@ void BM_ObjExport(benchmark::State& state)
     RunExport(state, obj, "obj");
 }
 
+void BM_ObjNoiseExport(benchmark::State& state)
+{
+    QD_Plugin_OBJ obj;
+    RunExport(state, obj, "obj", VoxelScene::Noise);
+}
+
 void BM_MarchingCubesExport(benchmark::State& state)
 {
     QD_Plugin_MC mc;
@@ -131,4 +141,5 @@ BENCHMARK(BM_ObjExport)
     ->ArgsProduct({{128, 256}, {1, 0}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+BENCHMARK(BM_ObjNoiseExport)->ArgName("n")->Arg(64)->Arg(128)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MarchingCubesExport)->ArgName("n")->Arg(128)->Arg(256)->Unit(benchmark::kMillisecond)->UseRealTime();
