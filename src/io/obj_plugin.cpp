@@ -16,6 +16,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 std::string ObjFileName(const std::string& path)
 {
@@ -122,13 +124,19 @@ public:
         return true;
     }
 
+    // False for a vertex number past what a face keeps (a file of hundreds
+    // of gigabytes).
     bool Face(int direction, int colour, int count, const long long* v) override
     {
         ObjFace face{};
         face.direction = uint8_t(direction);
         face.colour = uint8_t(colour);
         face.count = uint8_t(count);
-        std::copy_n(v, count, face.vertices);
+        for (int k = 0; k < count; ++k) {
+            if (v[k] < 0 || v[k] > (long long)UINT32_MAX)
+                return false;
+            face.vertices[k] = uint32_t(v[k]);
+        }
         m_faces.push_back(face);
         return true;
     }
@@ -152,7 +160,7 @@ public:
                 const int t = texcoords[face.colour], n = face.direction + 1;
                 text.Char('f');
                 for (int k = 0; k < face.count; ++k)
-                    text.Char(' ').Integer(face.vertices[k]).Char('/').Integer(t).Char('/').Integer(n);
+                    text.Char(' ').Integer((long long)face.vertices[k]).Char('/').Integer(t).Char('/').Integer(n);
                 text.Char('\n');
             }
         });
@@ -161,7 +169,7 @@ public:
 private:
     struct ObjFace {
         uint8_t direction, colour, count;
-        long long vertices[4];
+        uint32_t vertices[4];
     };
     std::vector<LRV_Vec3i> m_vertices;
     std::vector<ObjFace> m_faces;
