@@ -569,16 +569,9 @@ void QD_SceneRenderer::CollectSubtree(const LRV_Frustum& frustum, const std::sha
         if (!m_scratch)
             m_scratch = std::make_unique<QD_MeshScratch>();
         // The faces are built as the model's buffer is made (PrepareFaces),
-        // one model after the other; the edges here.
-        if ((flags & kDrawEdges) && model->edgesDirty) {
-            if (model->facesDirty == QD_ShapeModel::kFacesInBuffers && m_faceBuffers.Holds(*model)) {
-                model->facesDirty = 0;
-                model->UpdateRenderCache(*m_scratch, true);
-                model->facesDirty = QD_ShapeModel::kFacesInBuffers;
-            } else {
-                model->UpdateRenderCache(*m_scratch, true);
-            }
-        }
+        // one model after the other; the edges here, alone.
+        if (flags & kDrawEdges)
+            model->UpdateEdges(*m_scratch);
         if (model->voxels.count <= 0 || model->id < 0 || size_t(model->id) >= m_modelSlots.size())
             continue;
         QD_ShapeModel*& slot = m_modelSlots[size_t(model->id)];

@@ -196,6 +196,9 @@ public:
     // render cache's exactly. Needs the voxels' positions listed once each.
     void BuildFacesExcept(QD_MeshScratch& ctx, uint8_t* taken, LRV_NoInitVector<uint64_t>& out,
                           int32_t offsets[7]) const;
+    // Rebuilds the edges alone (when edgesDirty); the faces stay as they are,
+    // built or not.
+    void UpdateEdges(QD_MeshScratch& ctx);
 
 private:
     void RunFacePass(QD_MeshScratch& ctx, bool doFaces, bool doEdges, uint8_t* taken,

@@ -790,6 +790,21 @@ void QD_ShapeModel::UpdateRenderCache(QD_MeshScratch& ctx, bool withEdges)
         facesDirty = 0;
 }
 
+void QD_ShapeModel::UpdateEdges(QD_MeshScratch& ctx)
+{
+    if (!edgesDirty)
+        return;
+    if (voxels.count > 0) {
+        LRV_NoInitVector<uint64_t> noFaces;
+        int32_t noOffsets[7];
+        std::vector<int32_t> noSlices;
+        RunFacePass(ctx, false, true, nullptr, noFaces, noOffsets, noSlices, &edgeVertices);
+    } else {
+        edgeVertices.clear();
+    }
+    edgesDirty = 0;
+}
+
 void QD_ShapeModel::BuildFacesExcept(QD_MeshScratch& ctx, uint8_t* taken, LRV_NoInitVector<uint64_t>& out,
                                      int32_t offsets[7]) const
 {

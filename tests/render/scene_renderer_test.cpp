@@ -824,3 +824,36 @@ TEST_F(SceneRendererGL, SharedFacesShowTheModelDrawnFirst)
         }
     }
 }
+
+// With outline edges drawn, the models of a group still have their faces
+// built for the buffers alone: no model keeps a face list, every model has
+// its edges, and the pixels are those of the same scene drawn without a
+// cover (edges and all).
+TEST_F(SceneRendererGL, EdgesOfAGroupLeaveTheFaceListsUnbuilt)
+{
+    g_editorGlobals.m_rmFlags = kRmEdge;
+    SceneBuilder b;
+    std::vector<std::shared_ptr<QD_ShapeModel>> models;
+    for (uint32_t i = 0; i < 3; ++i) {
+        models.push_back(SeveralModels::Noisy(10, 100 + i, 11));
+        b.Add(models.back(), Translation(0, 0, 10));
+    }
+    b.Get();
+    const R_View view = AxisView(LRV_Vec3f(0.5f, 0.5f, 10.5f), LRV_Vec3f(0.6f, -1, 0.7f), 40, false, 0.4f);
+    const LRV_Image drawn = DrawScene(view, b.scene, RootPath(b.scene));
+    for (const auto& m : models) {
+        EXPECT_EQ(m->facesDirty, QD_ShapeModel::kFacesInBuffers);
+        EXPECT_TRUE(m->faceVertices.empty());
+        EXPECT_EQ(m->edgesDirty, 0);
+        EXPECT_FALSE(m->edgeVertices.empty());
+    }
+    renderer = std::make_unique<QD_SceneRenderer>();
+    renderer->InitGL();
+    renderer->m_coverFaces = false;
+    int different = 0;
+    const LRV_Image reference = DrawScene(view, b.scene, RootPath(b.scene));
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            different += At(drawn, x, y) != At(reference, x, y) ? 1 : 0;
+    EXPECT_EQ(different, 0);
+}
