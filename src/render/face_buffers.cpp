@@ -75,6 +75,8 @@ void QD_CoverGrid::Build(const LRV_Vec3i& s, const std::vector<const QD_ShapeMod
     };
     for (int axis = 0; axis < 3; ++axis)
         erode(filled, axis);
+    for (uint8_t& cell : filled)
+        cell = cell ? uint8_t(0x3f) : uint8_t(0);
     covered.swap(filled);
 }
 

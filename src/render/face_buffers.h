@@ -49,7 +49,9 @@ QD_FaceCorner FaceCorner(int k);
 uint32_t CompactFaceVertex(uint64_t vertex, int k, int corner);
 
 // The cells of a size whose 3 x 3 x 3 block lies wholly inside the filled
-// cells of a set of models (cells outside the size count as empty).
+// cells of a set of models (cells outside the size count as empty), as the
+// faces to leave out that a group's meshing starts from (see
+// QD_ShapeModel::BuildFacesExcept): all six (0x3f) for such a cell, else none.
 struct QD_CoverGrid {
     LRV_Vec3i size{0, 0, 0};
     std::vector<uint8_t> covered; // x fastest
@@ -57,10 +59,6 @@ struct QD_CoverGrid {
     // Fills the grid from the voxels (colour 0 and cells outside the size
     // fill nothing) of the models, all of this size.
     void Build(const LRV_Vec3i& s, const std::vector<const QD_ShapeModel*>& models);
-    bool Covered(int x, int y, int z) const
-    {
-        return covered[(size_t(z) * size_t(size[1]) + size_t(y)) * size_t(size[0]) + size_t(x)] != 0;
-    }
 };
 
 class QD_FaceBuffers {

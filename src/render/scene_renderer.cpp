@@ -467,8 +467,6 @@ void QD_SceneRenderer::PrepareFaces()
         QD_CoverGrid grid;
         grid.Build(m_modelSlots[slots.front()]->size, models);
         std::vector<uint8_t>& taken = grid.covered;
-        for (uint8_t& cell : taken)
-            cell = cell ? uint8_t(0x3f) : uint8_t(0);
         for (size_t s : slots) {
             QD_ShapeModel& model = *m_modelSlots[s];
             if (model.facesDirty != 0 && model.facesDirty != QD_ShapeModel::kFacesInBuffers) {
