@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -116,9 +117,13 @@ void ForgetFaces(const QD_Scene& scene)
     }
 }
 
+// QD_SCENE64_FILE names a path where the load benchmark leaves the file it
+// reads (for timing the whole program opening it); by default it is removed.
 void BM_Scene64Load(benchmark::State& state)
 {
-    const std::string path = "/tmp/qd_bench_scene64_" + std::to_string(getpid()) + ".vox";
+    const char* keep = std::getenv("QD_SCENE64_FILE");
+    const std::string path =
+        keep && *keep ? std::string(keep) : "/tmp/qd_bench_scene64_" + std::to_string(getpid()) + ".vox";
     QD_VoxEditorState editor;
     if (!WriteVoxFile(path, *BenchVoxScene(), editor, kVoxScene)) {
         state.SkipWithError("write failed");
@@ -131,7 +136,8 @@ void BM_Scene64Load(benchmark::State& state)
             state.SkipWithError("read failed");
     }
     state.SetBytesProcessed(state.iterations() * BenchFileSize(path));
-    std::remove(path.c_str());
+    if (!keep || !*keep)
+        std::remove(path.c_str());
 }
 
 void BM_Scene64FirstDraw(benchmark::State& state)

@@ -75,6 +75,8 @@ void QD_CoverGrid::Build(const LRV_Vec3i& s, const std::vector<const QD_ShapeMod
     };
     for (int axis = 0; axis < 3; ++axis)
         erode(filled, axis);
+    for (uint8_t& cell : filled)
+        cell = cell ? uint8_t(0x3f) : uint8_t(0);
     covered.swap(filled);
 }
 
@@ -166,8 +168,7 @@ void QD_FaceBuffers::EnsureIndices(int64_t quads)
     m_indexQuads = quads;
 }
 
-const QD_FaceBuffers::Entry* QD_FaceBuffers::Prepare(const std::shared_ptr<QD_ShapeModel>& model, uint64_t cover,
-                                                     const QD_CoverGrid* grid, bool* needFaces)
+const QD_FaceBuffers::Entry* QD_FaceBuffers::Prepare(const std::shared_ptr<QD_ShapeModel>& model, bool* needFaces)
 {
     if (needFaces)
         *needFaces = false;
@@ -175,7 +176,7 @@ const QD_FaceBuffers::Entry* QD_FaceBuffers::Prepare(const std::shared_ptr<QD_Sh
         return nullptr;
     Entry& e = m_entries[model.get()];
     const bool sameModel = !e.model.expired() && e.model.lock() == model;
-    if (sameModel && e.stamp == model->facesStamp && e.cover == cover &&
+    if (sameModel && e.stamp == model->facesStamp && e.cover == 0 &&
         (model->facesDirty == 0 || model->facesDirty == QD_ShapeModel::kFacesInBuffers))
         return e.offsets[6] > 0 ? &e : nullptr;
     // Faces to upload must be in the model's list.
@@ -188,57 +189,9 @@ const QD_FaceBuffers::Entry* QD_FaceBuffers::Prepare(const std::shared_ptr<QD_Sh
         }
         return nullptr;
     }
-    Free(e);
-    if (!grid || grid->size != model->size)
-        cover = 0;
-    e.model = model;
-    e.stamp = model->facesStamp;
-    e.cover = cover;
     const int64_t count = model->faceOffsets[6];
-    std::vector<uint32_t> compact(static_cast<size_t>(count));
-    // Per rectangle: kept or not. Without a cover every rectangle stays;
-    // with one, those wholly covered go.
-    std::vector<uint8_t> keep(static_cast<size_t>(count / 4));
-    const uint64_t* in = model->faceVertices.data();
-    for (int k = 0; k < 6; ++k) {
-        const int64_t from = model->faceOffsets[k] / 4, to = model->faceOffsets[k + 1] / 4;
-#pragma omp parallel for if (to - from >= (1 << 14)) schedule(static)
-        for (int64_t r = from; r < to; ++r) {
-            uint32_t* out = &compact[size_t(r) * 4];
-            for (int j = 0; j < 4; ++j)
-                out[j] = CompactFaceVertex(in[r * 4 + j], k, j);
-            bool covered = cover != 0;
-            // Corner 0 holds the rectangle's low cell, corner 2 its high one.
-            const uint32_t lo = out[0], hi = out[2];
-            for (uint32_t z = (lo >> 16) & 0xff; covered && z <= ((hi >> 16) & 0xff); ++z)
-                for (uint32_t y = (lo >> 8) & 0xff; covered && y <= ((hi >> 8) & 0xff); ++y)
-                    for (uint32_t x = lo & 0xff; covered && x <= (hi & 0xff); ++x)
-                        covered = grid->Covered(int(x), int(y), int(z));
-            keep[size_t(r)] = !covered;
-        }
-    }
-    // The kept rectangles close up, in order.
-    int64_t kept = 0;
-    e.offsets[0] = 0;
-    for (int k = 0; k < 6; ++k) {
-        for (int64_t r = model->faceOffsets[k] / 4; r < model->faceOffsets[k + 1] / 4; ++r) {
-            if (!keep[size_t(r)])
-                continue;
-            if (kept != r * 4)
-                std::copy(&compact[size_t(r) * 4], &compact[size_t(r) * 4] + 4, &compact[size_t(kept)]);
-            kept += 4;
-        }
-        e.offsets[k + 1] = int32_t(kept);
-    }
-    if (kept <= 0)
+    if (!Upload(e, model, 0, model->faceVertices.data(), model->faceOffsets))
         return nullptr;
-    GLEntryTable::glGenBuffers(1, &e.buffer);
-    GLEntryTable::glBindBuffer(GL_ARRAY_BUFFER, e.buffer);
-    GLEntryTable::glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(kept * 4), compact.data(), GL_STATIC_DRAW);
-    GLEntryTable::glBindBuffer(GL_ARRAY_BUFFER, 0);
-    m_vertices += kept;
-    ++m_uploads;
-    EnsureIndices(kept / 4);
     if (m_listed + count > clientBudget) {
         model->DropClientFaces();
     } else {
@@ -246,6 +199,54 @@ const QD_FaceBuffers::Entry* QD_FaceBuffers::Prepare(const std::shared_ptr<QD_Sh
         m_listed += count;
     }
     return &e;
+}
+
+const QD_FaceBuffers::Entry* QD_FaceBuffers::PrepareBuilt(const std::shared_ptr<QD_ShapeModel>& model,
+                                                          uint64_t cover, const uint64_t* faces,
+                                                          const int32_t offsets[7])
+{
+    if (!model)
+        return nullptr;
+    Entry& e = m_entries[model.get()];
+    return Upload(e, model, cover, faces, offsets) ? &e : nullptr;
+}
+
+void QD_FaceBuffers::Forget(const QD_ShapeModel& model)
+{
+    const auto it = m_entries.find(&model);
+    if (it == m_entries.end())
+        return;
+    Free(it->second);
+    m_entries.erase(it);
+}
+
+bool QD_FaceBuffers::Upload(Entry& e, const std::shared_ptr<QD_ShapeModel>& model, uint64_t cover,
+                            const uint64_t* in, const int32_t offsets[7])
+{
+    Free(e);
+    e.model = model;
+    e.stamp = model->facesStamp;
+    e.cover = cover;
+    const int64_t count = offsets[6];
+    std::vector<uint32_t> compact(static_cast<size_t>(count));
+    for (int k = 0; k < 6; ++k) {
+        const int64_t from = offsets[k] / 4, to = offsets[k + 1] / 4;
+#pragma omp parallel for if (to - from >= (1 << 14)) schedule(static)
+        for (int64_t r = from; r < to; ++r)
+            for (int j = 0; j < 4; ++j)
+                compact[size_t(r * 4 + j)] = CompactFaceVertex(in[r * 4 + j], k, j);
+    }
+    std::copy(offsets, offsets + 7, e.offsets);
+    if (count <= 0)
+        return false;
+    GLEntryTable::glGenBuffers(1, &e.buffer);
+    GLEntryTable::glBindBuffer(GL_ARRAY_BUFFER, e.buffer);
+    GLEntryTable::glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(count * 4), compact.data(), GL_STATIC_DRAW);
+    GLEntryTable::glBindBuffer(GL_ARRAY_BUFFER, 0);
+    m_vertices += count;
+    ++m_uploads;
+    EnsureIndices(count / 4);
+    return true;
 }
 
 void QD_FaceBuffers::Bind(const Entry& e, GLint attribute) const

@@ -9,10 +9,12 @@
 // triangles each through one shared index buffer.
 //
 // Models that stand on the same cells (the same size, rotation and
-// translation, drawn in the same pass) cover each other: a rectangle whose
-// every cell has all 26 neighbours filled in one of those models (the cover,
+// translation, drawn in the same pass) cover each other: a face of a cell
+// whose 26 neighbours are all filled in one of those models (the cover,
 // QD_CoverGrid) lies at least a cell deep inside what they fill together, so
-// nearer faces hide it from every side, and it is left out of the buffer.
+// nearer faces hide it from every side. Such a group is meshed apart from
+// the models' face lists (PrepareBuilt; see the scene renderer), without
+// those faces.
 //
 // A buffer stays while its model lives and its faces are those it was made
 // from (the model's facesStamp) with the same cover (its signature). The
@@ -47,7 +49,9 @@ QD_FaceCorner FaceCorner(int k);
 uint32_t CompactFaceVertex(uint64_t vertex, int k, int corner);
 
 // The cells of a size whose 3 x 3 x 3 block lies wholly inside the filled
-// cells of a set of models (cells outside the size count as empty).
+// cells of a set of models (cells outside the size count as empty), as the
+// faces to leave out that a group's meshing starts from (see
+// QD_ShapeModel::BuildFacesExcept): all six (0x3f) for such a cell, else none.
 struct QD_CoverGrid {
     LRV_Vec3i size{0, 0, 0};
     std::vector<uint8_t> covered; // x fastest
@@ -55,10 +59,6 @@ struct QD_CoverGrid {
     // Fills the grid from the voxels (colour 0 and cells outside the size
     // fill nothing) of the models, all of this size.
     void Build(const LRV_Vec3i& s, const std::vector<const QD_ShapeModel*>& models);
-    bool Covered(int x, int y, int z) const
-    {
-        return covered[(size_t(z) * size_t(size[1]) + size_t(y)) * size_t(size[0]) + size_t(x)] != 0;
-    }
 };
 
 class QD_FaceBuffers {
@@ -82,13 +82,18 @@ public:
     QD_FaceBuffers& operator=(const QD_FaceBuffers&) = delete;
 
     // After the model's faces are up to date (UpdateRenderCache): the entry
-    // with its faces in a buffer, made or refreshed as needed, leaving out
-    // the rectangles the cover holds (cover signature non-zero, grid given);
+    // with every face of its list in a buffer, made or refreshed as needed;
     // null for a model without faces drawn, and when the buffer must be
     // made but the model's face list was given up: then needFaces is set
     // (mesh the model, then ask again).
-    const Entry* Prepare(const std::shared_ptr<QD_ShapeModel>& model, uint64_t cover = 0,
-                         const QD_CoverGrid* grid = nullptr, bool* needFaces = nullptr);
+    const Entry* Prepare(const std::shared_ptr<QD_ShapeModel>& model, bool* needFaces = nullptr);
+    // The entry made from faces built apart from the model's face list
+    // (BuildFacesExcept, over a cover), with the model's stamp and the
+    // cover's signature; the model's list is neither read nor counted.
+    const Entry* PrepareBuilt(const std::shared_ptr<QD_ShapeModel>& model, uint64_t cover, const uint64_t* faces,
+                              const int32_t offsets[7]);
+    // Gives back the model's buffer, if any.
+    void Forget(const QD_ShapeModel& model);
     // True when a buffer holds the model's current faces (with any cover).
     bool Holds(const QD_ShapeModel& model) const;
     // True when Prepare with this cover would hand back the buffer as it is.
@@ -112,6 +117,10 @@ public:
 
 private:
     void EnsureIndices(int64_t quads);
+    // Makes e's buffer from the faces (offsets as faceOffsets); false when
+    // there are none.
+    bool Upload(Entry& e, const std::shared_ptr<QD_ShapeModel>& model, uint64_t cover, const uint64_t* faces,
+                const int32_t offsets[7]);
     void Free(Entry& e);
 
     std::unordered_map<const QD_ShapeModel*, Entry> m_entries;

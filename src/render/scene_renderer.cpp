@@ -418,7 +418,6 @@ void QD_SceneRenderer::PrepareFaces()
         places[place].push_back(s);
     }
     std::vector<uint64_t> covers(m_modelSlots.size(), 0);
-    std::vector<size_t> coverGroup(m_modelSlots.size(), SIZE_MAX);
     std::vector<std::vector<size_t>> groups;
     for (auto& [place, slots] : places) {
         if (slots.size() < 2 || !m_coverFaces)
@@ -438,36 +437,63 @@ void QD_SceneRenderer::PrepareFaces()
             mix(stamp);
         }
         h |= 1; // never 0 (0 means no cover)
-        for (size_t s : slots) {
+        for (size_t s : slots)
             covers[s] = h;
-            coverGroup[s] = groups.size();
-        }
         groups.push_back(slots);
     }
 
-    std::vector<std::unique_ptr<QD_CoverGrid>> grids(groups.size());
-    for (size_t s = 0; s < m_modelSlots.size(); ++s) {
-        if (!m_modelSlots[s])
-            continue;
-        const QD_CoverGrid* grid = nullptr;
-        if (covers[s] != 0 && !m_faceBuffers.IsCurrent(*m_modelSlots[s], covers[s])) {
-            std::unique_ptr<QD_CoverGrid>& g = grids[coverGroup[s]];
-            if (!g) {
-                std::vector<const QD_ShapeModel*> models;
-                for (size_t t : groups[coverGroup[s]])
-                    models.push_back(m_modelSlots[t]);
-                g = std::make_unique<QD_CoverGrid>();
-                g->Build(m_modelSlots[s]->size, models);
+    // A group is built whole, its models in draw order over one grid of the
+    // faces left out: at first the faces of the cells the group covers, then
+    // each model adds the faces it made, so a face that an earlier model
+    // already draws in the same place (which the depth test would let win
+    // anyway) is not made again. The buffers stand while the signature does.
+    LRV_NoInitVector<uint64_t> built;
+    int32_t builtOffsets[7];
+    for (const std::vector<size_t>& slots : groups) {
+        const uint64_t cover = covers[slots.front()];
+        bool current = true;
+        for (size_t s : slots)
+            current = current && m_faceBuffers.IsCurrent(*m_modelSlots[s], cover);
+        if (current) {
+            for (size_t s : slots) {
+                const QD_FaceBuffers::Entry* e = m_faceBuffers.Find(*m_modelSlots[s]);
+                m_slotFaces[s] = e && e->offsets[6] > 0 ? e : nullptr;
             }
-            grid = g.get();
+            continue;
         }
+        std::vector<const QD_ShapeModel*> models;
+        for (size_t s : slots)
+            models.push_back(m_modelSlots[s]);
+        QD_CoverGrid grid;
+        grid.Build(m_modelSlots[slots.front()]->size, models);
+        std::vector<uint8_t>& taken = grid.covered;
+        for (size_t s : slots) {
+            QD_ShapeModel& model = *m_modelSlots[s];
+            if (model.facesDirty != 0 && model.facesDirty != QD_ShapeModel::kFacesInBuffers) {
+                if (model.HasAdoptedFaces()) {
+                    // An edit's faces, cheap to bring up to date, stay for the next edit.
+                    model.UpdateRenderCache(*m_scratch, false);
+                } else {
+                    // The faces count as built, their list given up to the buffer.
+                    model.facesStamp = model.NextFacesStamp();
+                    model.DropClientFaces();
+                }
+            }
+            model.BuildFacesExcept(*m_scratch, taken.data(), built, builtOffsets);
+            m_slotFaces[s] = m_faceBuffers.PrepareBuilt(m_slotOwners[s], cover, built.data(), builtOffsets);
+        }
+    }
+
+    for (size_t s = 0; s < m_modelSlots.size(); ++s) {
+        if (!m_modelSlots[s] || covers[s] != 0)
+            continue;
         bool needFaces = false;
-        const QD_FaceBuffers::Entry* faces = m_faceBuffers.Prepare(m_slotOwners[s], covers[s], grid, &needFaces);
+        const QD_FaceBuffers::Entry* faces = m_faceBuffers.Prepare(m_slotOwners[s], &needFaces);
         if (needFaces) {
             // The faces are to be built, or were given up to a buffer made
             // for another cover.
             m_modelSlots[s]->UpdateRenderCache(*m_scratch, false);
-            faces = m_faceBuffers.Prepare(m_slotOwners[s], covers[s], grid);
+            faces = m_faceBuffers.Prepare(m_slotOwners[s]);
         }
         m_slotFaces[s] = faces;
     }
@@ -541,16 +567,9 @@ void QD_SceneRenderer::CollectSubtree(const LRV_Frustum& frustum, const std::sha
         if (!m_scratch)
             m_scratch = std::make_unique<QD_MeshScratch>();
         // The faces are built as the model's buffer is made (PrepareFaces),
-        // one model after the other; the edges here.
-        if ((flags & kDrawEdges) && model->edgesDirty) {
-            if (model->facesDirty == QD_ShapeModel::kFacesInBuffers && m_faceBuffers.Holds(*model)) {
-                model->facesDirty = 0;
-                model->UpdateRenderCache(*m_scratch, true);
-                model->facesDirty = QD_ShapeModel::kFacesInBuffers;
-            } else {
-                model->UpdateRenderCache(*m_scratch, true);
-            }
-        }
+        // one model after the other; the edges here, alone.
+        if (flags & kDrawEdges)
+            model->UpdateEdges(*m_scratch);
         if (model->voxels.count <= 0 || model->id < 0 || size_t(model->id) >= m_modelSlots.size())
             continue;
         QD_ShapeModel*& slot = m_modelSlots[size_t(model->id)];

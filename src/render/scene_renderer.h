@@ -138,7 +138,9 @@ public:
     void CollectSubtree(const LRV_Frustum& frustum, const std::shared_ptr<QD_XformNode>& node,
                         const QD_Transform& transform, int childIndex, int flatIndex, int flags);
     // After collecting: every slot's faces into the face buffers, models that
-    // stand on the same cells covering each other (see QD_FaceBuffers).
+    // stand on the same cells covering each other (see QD_FaceBuffers) and
+    // each leaving out the faces a model drawn before it has in the same
+    // place (the depth test would let the earlier one win).
     void PrepareFaces();
     void DrawLists(GLuint program, int flags);
     void DrawEdgeLists();
@@ -167,7 +169,7 @@ public:
     std::vector<const QD_FaceBuffers::Entry*> m_slotFaces; // per model slot
     std::vector<std::shared_ptr<QD_ShapeModel>> m_slotOwners; // per model slot
     QD_FaceBuffers m_faceBuffers;
-    bool m_coverFaces = true; // leave out faces that models on the same cells cover
+    bool m_coverFaces = true; // leave out faces that models on the same cells cover or draw before
     std::vector<Instance> m_instances;
     int m_nodeCounts[3] = {0, 0, 0}; // nodes, shape models, shape nodes
 };

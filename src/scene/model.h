@@ -187,8 +187,23 @@ public:
     // again (on the calling thread); the face list is the one the whole pass
     // gives, as every slice is merged on its own from its seeds in list order.
     void UpdateRenderCache(QD_MeshScratch& ctx, bool withEdges);
+    // The faces of the whole pass into out and offsets (as faceVertices and
+    // faceOffsets), less those `taken` holds, the render cache untouched.
+    // taken has a byte per cell of the size (x fastest) with bit k set for a
+    // face of direction k to leave out; the model's exposed faces are added
+    // to it, so that models meshed in turn over one grid each make only the
+    // faces no model before it made. Without bits set the faces are the
+    // render cache's exactly. Needs the voxels' positions listed once each.
+    void BuildFacesExcept(QD_MeshScratch& ctx, uint8_t* taken, LRV_NoInitVector<uint64_t>& out,
+                          int32_t offsets[7]) const;
+    // Rebuilds the edges alone (when edgesDirty); the faces stay as they are,
+    // built or not.
+    void UpdateEdges(QD_MeshScratch& ctx);
 
 private:
+    void RunFacePass(QD_MeshScratch& ctx, bool doFaces, bool doEdges, uint8_t* taken,
+                     LRV_NoInitVector<uint64_t>& faceOut, int32_t offsets[7], std::vector<int32_t>& slices,
+                     LRV_NoInitVector<uint64_t>* edgeOut) const;
     // False (nothing changed) when the source no longer holds its faces.
     bool UpdateChangedSlices(QD_MeshScratch& ctx);
 };

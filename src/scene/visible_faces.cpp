@@ -189,6 +189,7 @@ struct QD_MeshWork {
     // n * sliceStride[k] + q * rowStride[k]. Rows lie in the order the row
     // pass writes them: z major for x and y faces, slice major for z faces.
     LRV_NoInitVector<uint64_t> faceBits;
+    LRV_NoInitVector<uint8_t> mine;        // BuildFacesExcept: the faces made per cell
     int64_t planeBase[6], sliceStride[6], rowStride[6];
 };
 
@@ -286,6 +287,11 @@ struct FacePass {
     int count;
     GridView grid;
     bool faces, edges;
+    // With a taken grid (see BuildFacesExcept): in, the faces left out per
+    // cell; out, with this model's exposed faces added. `mine` gets the
+    // faces made per cell. Both x fastest over the size.
+    uint8_t* taken;
+    uint8_t* mine;
 
     void ClearColours(int t, int threads) const;
     void Scatter(int t, int threads) const;
@@ -371,6 +377,19 @@ void FacePass::Rows(int t, int threads) const
                 const uint8_t mask = padded[x + 1] != 0 ? uint8_t(open) : uint8_t(0);
                 m[x] = mask;
                 rowAny |= mask;
+            }
+            if (taken && rowAny) {
+                const size_t at = (size_t(z) * size_t(sy) + size_t(y)) * size_t(sx);
+                uint8_t* t = taken + at;
+                uint8_t* made = mine + at;
+                rowAny = 0;
+                for (int x = 0; x < sx; ++x) {
+                    const uint8_t exposed = m[x];
+                    m[x] = uint8_t(exposed & ~t[x]);
+                    t[x] = uint8_t(t[x] | exposed);
+                    made[x] = m[x];
+                    rowAny |= m[x];
+                }
             }
             uint64_t* visibleRow = w.visibleBits.data() + (g.VisibleBit(0, y, z) >> 6);
             for (int word = 0; word < wordsX; ++word) {
@@ -474,6 +493,7 @@ void FacePass::Filter(int t, int threads) const
     me.edges[0] = me.edges[1] = me.edges[2] = 0;
     const GridView g = grid;
     const bool withEdges = edges;
+    const uint8_t* mine = taken ? this->mine : nullptr;
     const uint32_t* in = list;
     const uint64_t* visibleBits = w.visibleBits.data();
     const bool direct = me.direct;
@@ -496,7 +516,9 @@ void FacePass::Filter(int t, int threads) const
         if (!((visibleBits[bit >> 6] >> (bit & 63)) & 1))
             continue;
         const int p[3] = {VoxelX(v), VoxelY(v), VoxelZ(v)};
-        const uint32_t mask = g.FaceMask(p[0], p[1], p[2]);
+        const uint32_t mask =
+            mine ? mine[(size_t(p[2]) * size_t(g.s[1]) + size_t(p[1])) * size_t(g.s[0]) + size_t(p[0])]
+                 : g.FaceMask(p[0], p[1], p[2]);
         kept[n] = (v & 0x00ffffffu) | mask << 24;
         for (int k = 0; k < 6; ++k)
             faceCount[k][p[k >> 1]] += int32_t((mask >> k) & 1);
@@ -760,7 +782,47 @@ void QD_ShapeModel::UpdateRenderCache(QD_MeshScratch& ctx, bool withEdges)
         facesDirty = edgesDirty = 0;
         return;
     }
+    RunFacePass(ctx, doFaces, doEdges, nullptr, faceVertices, faceOffsets, sliceRects,
+                doEdges ? &edgeVertices : nullptr);
+    if (doEdges)
+        edgesDirty = 0;
+    if (doFaces)
+        facesDirty = 0;
+}
 
+void QD_ShapeModel::UpdateEdges(QD_MeshScratch& ctx)
+{
+    if (!edgesDirty)
+        return;
+    if (voxels.count > 0) {
+        LRV_NoInitVector<uint64_t> noFaces;
+        int32_t noOffsets[7];
+        std::vector<int32_t> noSlices;
+        RunFacePass(ctx, false, true, nullptr, noFaces, noOffsets, noSlices, &edgeVertices);
+    } else {
+        edgeVertices.clear();
+    }
+    edgesDirty = 0;
+}
+
+void QD_ShapeModel::BuildFacesExcept(QD_MeshScratch& ctx, uint8_t* taken, LRV_NoInitVector<uint64_t>& out,
+                                     int32_t offsets[7]) const
+{
+    std::vector<int32_t> slices;
+    if (voxels.count <= 0) {
+        out.clear();
+        std::fill(offsets, offsets + 7, 0);
+        return;
+    }
+    ctx.work->mine.resize(size_t(size[0]) * size_t(size[1]) * size_t(size[2]));
+    RunFacePass(ctx, true, false, taken, out, offsets, slices, nullptr);
+}
+
+void QD_ShapeModel::RunFacePass(QD_MeshScratch& ctx, bool doFaces, bool doEdges, uint8_t* taken,
+                                LRV_NoInitVector<uint64_t>& faceOut, int32_t offsets[7],
+                                std::vector<int32_t>& slices, LRV_NoInitVector<uint64_t>* edgeOut) const
+{
+    const int n = voxels.count;
     QD_MeshWork& w = *ctx.work;
     ctx.colourGrid.Resize(size);
     const int maxThreads = MaxThreads();
@@ -777,7 +839,7 @@ void QD_ShapeModel::UpdateRenderCache(QD_MeshScratch& ctx, bool withEdges)
                         std::max(6, ctx.colourGrid.shiftY)};
     w.visibleBits.resize((size_t(1) << ctx.colourGrid.log2Size[2]) * (size_t(1) << ctx.colourGrid.log2Size[1]) *
                          size_t(std::max(1, ctx.colourGrid.size[0] >> 6)));
-    FacePass pass{ctx, w, voxels.data, n, grid, doFaces, doEdges};
+    FacePass pass{ctx, w, voxels.data, n, grid, doFaces, doEdges, taken, taken ? w.mine.data() : nullptr};
     if (doFaces) {
         int64_t total = 0;
         for (int k = 0; k < 6; ++k) {
@@ -798,7 +860,6 @@ void QD_ShapeModel::UpdateRenderCache(QD_MeshScratch& ctx, bool withEdges)
 
     // Small models stay on the calling thread: waking the others costs more.
     const bool parallel = int64_t(size[0]) * size[1] * size[2] + n >= (1 << 15);
-    LRV_NoInitVector<uint64_t>* edgeOut = doEdges ? &edgeVertices : nullptr;
 
 #pragma omp parallel if (parallel)
     {
@@ -844,8 +905,8 @@ void QD_ShapeModel::UpdateRenderCache(QD_MeshScratch& ctx, bool withEdges)
                     for (int a = 0; a < 3; ++a)
                         w.threads[size_t(i)].edgeCursor[a] *= 2;
                 }
-                edgeVertices.clear();
-                edgeVertices.resize(size_t(2 * (edgeTotal[0] + edgeTotal[1] + edgeTotal[2])));
+                edgeOut->clear();
+                edgeOut->resize(size_t(2 * (edgeTotal[0] + edgeTotal[1] + edgeTotal[2])));
             }
             if (doFaces) {
                 // Seed lists: direction by direction, slice by slice, within a
@@ -899,24 +960,19 @@ void QD_ShapeModel::UpdateRenderCache(QD_MeshScratch& ctx, bool withEdges)
                         perDirection[k] += tw.rects[k];
                     }
                 }
-                faceOffsets[0] = 0;
+                offsets[0] = 0;
                 for (int k = 0; k < 6; ++k)
-                    faceOffsets[k + 1] = faceOffsets[k] + int32_t(4 * perDirection[k]);
-                faceVertices.clear();
-                faceVertices.resize(size_t(4 * at));
-                sliceRects.assign(6 * 256, 0);
+                    offsets[k + 1] = offsets[k] + int32_t(4 * perDirection[k]);
+                faceOut.clear();
+                faceOut.resize(size_t(4 * at));
+                slices.assign(6 * 256, 0);
                 for (int i = 0; i < threads; ++i)
                     for (uint64_t r : w.threads[size_t(i)].rectList)
-                        ++sliceRects[size_t(r & 7) * 256 + size_t((r >> 3) & 0xff)];
+                        ++slices[size_t(r & 7) * 256 + size_t((r >> 3) & 0xff)];
             }
-            pass.Expand(t, faceVertices.data());
+            pass.Expand(t, faceOut.data());
         }
     }
-
-    if (doEdges)
-        edgesDirty = 0;
-    if (doFaces)
-        facesDirty = 0;
 }
 
 bool QD_ShapeModel::UpdateChangedSlices(QD_MeshScratch& ctx)

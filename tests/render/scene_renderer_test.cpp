@@ -1,6 +1,8 @@
 // The scene renderer against real GL: picks read back from the float target,
 // drawn faces read back from the window.
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -589,8 +591,10 @@ TEST_F(BufferedFacesGL, DrawWhatTheFaceListsHold)
 }
 
 // Models on the same cells leave out the faces they cover, and no pixel
-// changes (the faces they share z-fight, so the reference is the same
-// buffers with every face); an edit that uncovers faces brings them back.
+// changes against the same buffers with every face (their shared faces are
+// single cells here, split alike, so there the reference's depths tie exactly
+// and the model drawn first wins, as the group draws them); an edit that
+// uncovers faces brings them back.
 TEST_F(BufferedFacesGL, CoveredFacesAreLeftOutAndNoPixelChanges)
 {
     SeveralModels scene(true);
@@ -645,4 +649,211 @@ TEST_F(BufferedFacesGL, CoveredFacesAreLeftOutAndNoPixelChanges)
         for (size_t i = 0; i < every.size(); ++i)
             EXPECT_EQ(DifferentPixels(every[i], covered[i]), 0) << "view " << i;
     }
+}
+
+namespace {
+
+// A model whose neighbouring cells never share a colour (colour 1 + (x + 2y +
+// 4z) mod 8), filled where the generator says: every face its own rectangle.
+std::shared_ptr<QD_ShapeModel> UnmergedModel(const LRV_Vec3i& size, uint32_t seed, uint32_t fill)
+{
+    auto m = std::make_shared<QD_ShapeModel>(size);
+    for (int z = 0; z < size[2]; ++z)
+        for (int y = 0; y < size[1]; ++y)
+            for (int x = 0; x < size[0]; ++x) {
+                seed = seed * 1664525u + 1013904223u;
+                if ((seed >> 28) < fill)
+                    m->voxels.Push(PackVoxel(x, y, z, 1 + (x + 2 * y + 4 * z) % 8));
+            }
+    return m;
+}
+
+// The cell and direction of a unit face of the face list (its first vertex
+// holds the cell's low corner, moved to the far side for a + face).
+size_t FaceCell(const uint64_t* v, int k, const LRV_Vec3i& size)
+{
+    int c[3] = {int(v[0] & 0xffff), int((v[0] >> 16) & 0xffff), int((v[0] >> 32) & 0xffff)};
+    c[k >> 1] -= k & 1;
+    return (size_t(c[2]) * size_t(size[1]) + size_t(c[1])) * size_t(size[0]) + size_t(c[0]);
+}
+
+} // namespace
+
+// With nothing taken, the faces built apart are the render cache's exactly
+// (rectangles, order and offsets); the grid then holds every face the model
+// exposes, so a second build over it makes none.
+TEST(FacesExcept, NothingTakenGivesTheRenderCacheAndTakesEveryFace)
+{
+    struct Case {
+        const char* name;
+        std::shared_ptr<QD_ShapeModel> model;
+    };
+    auto banded = std::make_shared<QD_ShapeModel>(LRV_Vec3i(20, 9, 13));
+    for (int z = 0; z < 13; ++z)
+        for (int y = 0; y < 9; ++y)
+            for (int x = 0; x < 20; ++x)
+                if ((x * 7 + y * 3 + z * 5) % 11 != 0)
+                    banded->voxels.Push(PackVoxel(x, y, z, 1 + (x / 4 + z / 3) % 3));
+    const Case cases[] = {{"noisy", SeveralModels::Noisy(12, 7, 5)},
+                          {"solid", SolidModel(6, 4, 3, 40)},
+                          {"banded with holes", banded},
+                          {"slab to 256", SolidModel(256, 256, 1, 120)},
+                          {"unmerged", UnmergedModel(LRV_Vec3i(9, 14, 5), 3, 9)}};
+    QD_MeshScratch ctx;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QD_ShapeModel& m = *c.model;
+        m.UpdateRenderCache(ctx, false);
+        std::vector<uint8_t> taken(size_t(m.size[0]) * size_t(m.size[1]) * size_t(m.size[2]), 0);
+        LRV_NoInitVector<uint64_t> built;
+        int32_t offsets[7];
+        m.BuildFacesExcept(ctx, taken.data(), built, offsets);
+        ASSERT_GT(m.faceVertices.size(), 0u);
+        EXPECT_TRUE(std::equal(offsets, offsets + 7, m.faceOffsets));
+        ASSERT_EQ(built.size(), m.faceVertices.size());
+        EXPECT_TRUE(std::equal(built.begin(), built.end(), m.faceVertices.begin()));
+
+        int64_t takenFaces = 0;
+        for (uint8_t t : taken)
+            takenFaces += std::popcount(unsigned(t));
+        int64_t unitFaces = 0;
+        for (int k = 0; k < 6; ++k)
+            for (int32_t i = m.faceOffsets[k]; i < m.faceOffsets[k + 1]; i += 4) {
+                const uint64_t* v = &m.faceVertices[size_t(i)];
+                const int n = k >> 1, p = n == 0 ? 1 : 0, q = n == 2 ? 1 : 2;
+                auto at = [](uint64_t w, int axis) { return int((w >> (16 * axis)) & 0xffff); };
+                unitFaces += int64_t(at(v[2], p) - at(v[0], p)) * (at(v[2], q) - at(v[0], q));
+            }
+        EXPECT_EQ(takenFaces, unitFaces);
+        m.BuildFacesExcept(ctx, taken.data(), built, offsets);
+        EXPECT_EQ(offsets[6], 0);
+        EXPECT_TRUE(built.empty());
+    }
+}
+
+// Faces whose bit is taken are left out one by one, the rest as they stand
+// (a model of unmerged faces shows it face by face), in any model size.
+TEST(FacesExcept, TakenFacesAreLeftOutAndTheRestStay)
+{
+    for (const LRV_Vec3i size : {LRV_Vec3i(10, 10, 10), LRV_Vec3i(7, 19, 4), LRV_Vec3i(70, 3, 5)}) {
+        SCOPED_TRACE(testing::Message() << size[0] << "x" << size[1] << "x" << size[2]);
+        auto model = UnmergedModel(size, 11, 10);
+        QD_MeshScratch ctx;
+        model->UpdateRenderCache(ctx, false);
+        const size_t cells = size_t(size[0]) * size_t(size[1]) * size_t(size[2]);
+        std::vector<uint8_t> taken(cells);
+        uint32_t seed = 5;
+        for (uint8_t& t : taken) {
+            seed = seed * 1664525u + 1013904223u;
+            t = (seed >> 29) == 0 ? uint8_t(0x3f) : uint8_t((seed >> 8) & (seed >> 16) & 0x3f);
+        }
+        const std::vector<uint8_t> before = taken;
+        LRV_NoInitVector<uint64_t> built;
+        int32_t offsets[7];
+        model->BuildFacesExcept(ctx, taken.data(), built, offsets);
+
+        LRV_NoInitVector<uint64_t> expected;
+        int32_t expectedOffsets[7] = {0, 0, 0, 0, 0, 0, 0};
+        std::vector<uint8_t> exposed(cells, 0);
+        for (int k = 0; k < 6; ++k) {
+            for (int32_t i = model->faceOffsets[k]; i < model->faceOffsets[k + 1]; i += 4) {
+                const uint64_t* v = &model->faceVertices[size_t(i)];
+                const size_t cell = FaceCell(v, k, size);
+                exposed[cell] |= uint8_t(1 << k);
+                if (!((before[cell] >> k) & 1))
+                    expected.insert(expected.end(), v, v + 4);
+            }
+            expectedOffsets[k + 1] = int32_t(expected.size());
+        }
+        ASSERT_GT(expected.size(), 0u);
+        ASSERT_LT(expected.size(), model->faceVertices.size());
+        EXPECT_TRUE(std::equal(offsets, offsets + 7, expectedOffsets));
+        ASSERT_EQ(built.size(), expected.size());
+        EXPECT_TRUE(std::equal(built.begin(), built.end(), expected.begin()));
+        for (size_t c = 0; c < cells; ++c)
+            ASSERT_EQ(taken[c], before[c] | exposed[c]) << "cell " << c;
+    }
+}
+
+// Models on the same cells draw a face they share once, in the colour of the
+// one drawn first, whatever the rectangles each merges it into: the group
+// gives the pixels of that model alone wherever the two coincide, and picks
+// it. (With both drawn, the depths of the differently split faces tie only
+// roughly and the two colours mingle.)
+TEST_F(SceneRendererGL, SharedFacesShowTheModelDrawnFirst)
+{
+    g_editorGlobals.m_rmFlags = 0;
+    auto banded = [] {
+        auto m = std::make_shared<QD_ShapeModel>(LRV_Vec3i(9, 9, 9));
+        for (int z = 0; z < 9; ++z)
+            for (int y = 0; y < 9; ++y)
+                for (int x = 0; x < 9; ++x)
+                    m->voxels.Push(PackVoxel(x, y, z, 60 + (x + y + z) % 3));
+        return m;
+    };
+    const R_View views[] = {AxisView(LRV_Vec3f(0.5f, 0.5f, 10.5f), LRV_Vec3f(0.6f, -1, 0.7f), 40, false, 0.4f),
+                            AxisView(LRV_Vec3f(0.5f, 0.5f, 10.5f), LRV_Vec3f(-1, 0.3f, -0.4f), 40, false, 0.4f),
+                            AxisView(LRV_Vec3f(0.5f, 0.5f, 10.5f), LRV_Vec3f(1, 1, 1), 40, true, 8)};
+    for (const bool solidFirst : {true, false}) {
+        SCOPED_TRACE(solidFirst ? "solid first" : "banded first");
+        auto solid = SolidModel(9, 9, 9, 40);
+        auto bands = banded();
+        const auto& first = solidFirst ? solid : bands;
+        const auto& second = solidFirst ? bands : solid;
+        SceneBuilder both;
+        auto firstNode = both.Add(first, Translation(0, 0, 10));
+        both.Add(second, Translation(0, 0, 10));
+        both.Get();
+        SceneBuilder alone;
+        alone.Add(std::make_shared<QD_ShapeModel>(*first), Translation(0, 0, 10));
+        alone.Get();
+        for (const R_View& view : views) {
+            SCOPED_TRACE(testing::Message() << "view " << (&view - views));
+            const LRV_Image drawn = DrawScene(view, both.scene, RootPath(both.scene));
+            const LRV_Image reference = DrawScene(view, alone.scene, RootPath(alone.scene));
+            int different = 0;
+            for (int y = 0; y < 64; ++y)
+                for (int x = 0; x < 64; ++x)
+                    different += At(drawn, x, y) != At(reference, x, y) ? 1 : 0;
+            EXPECT_EQ(different, 0);
+            std::vector<std::shared_ptr<QD_XformNode>> out;
+            ASSERT_TRUE(renderer->PickNodePath(both.scene, RootPath(both.scene), kDrawOpenGroup, kRect, view,
+                                               kCentre, out, -1));
+            ASSERT_EQ(out.size(), 2u);
+            EXPECT_EQ(out[1], firstNode);
+        }
+    }
+}
+
+// With outline edges drawn, the models of a group still have their faces
+// built for the buffers alone: no model keeps a face list, every model has
+// its edges, and the pixels are those of the same scene drawn without a
+// cover (edges and all).
+TEST_F(SceneRendererGL, EdgesOfAGroupLeaveTheFaceListsUnbuilt)
+{
+    g_editorGlobals.m_rmFlags = kRmEdge;
+    SceneBuilder b;
+    std::vector<std::shared_ptr<QD_ShapeModel>> models;
+    for (uint32_t i = 0; i < 3; ++i) {
+        models.push_back(SeveralModels::Noisy(10, 100 + i, 11));
+        b.Add(models.back(), Translation(0, 0, 10));
+    }
+    b.Get();
+    const R_View view = AxisView(LRV_Vec3f(0.5f, 0.5f, 10.5f), LRV_Vec3f(0.6f, -1, 0.7f), 40, false, 0.4f);
+    const LRV_Image drawn = DrawScene(view, b.scene, RootPath(b.scene));
+    for (const auto& m : models) {
+        EXPECT_EQ(m->facesDirty, QD_ShapeModel::kFacesInBuffers);
+        EXPECT_TRUE(m->faceVertices.empty());
+        EXPECT_EQ(m->edgesDirty, 0);
+        EXPECT_FALSE(m->edgeVertices.empty());
+    }
+    renderer = std::make_unique<QD_SceneRenderer>();
+    renderer->InitGL();
+    renderer->m_coverFaces = false;
+    int different = 0;
+    const LRV_Image reference = DrawScene(view, b.scene, RootPath(b.scene));
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            different += At(drawn, x, y) != At(reference, x, y) ? 1 : 0;
+    EXPECT_EQ(different, 0);
 }
