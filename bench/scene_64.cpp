@@ -4,7 +4,7 @@
 // 2.4 M faces per model, none of them mergeable), "solid" 64 full cubes
 // coloured by noise bands (a few thousand merged rectangles each). At
 // 512 x 512 pixels on the GL driver at hand (llvmpipe in CI):
-//   Load:      reading the noisy scene's file (128 MiB);
+//   Load:      BM_ReadVoxScene in vox_file.cpp reads the noisy scene's file;
 //   FirstDraw: a fresh renderer's first frame (every model meshed, uploaded
 //              and drawn);
 //   Orbit:     frames with the camera moved by 3 degrees about the scene
@@ -14,11 +14,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <string>
-#include <unistd.h>
 
 #include "base/noise.h"
 #include "gl_session.h"
@@ -28,7 +25,6 @@
 #include "scene/node.h"
 #include "scene/node_path.h"
 #include "scene/scene.h"
-#include "scene/vox_file.h"
 #include "vox_bench_scene.h"
 
 namespace {
@@ -117,29 +113,6 @@ void ForgetFaces(const QD_Scene& scene)
     }
 }
 
-// QD_SCENE64_FILE names a path where the load benchmark leaves the file it
-// reads (for timing the whole program opening it); by default it is removed.
-void BM_Scene64Load(benchmark::State& state)
-{
-    const char* keep = std::getenv("QD_SCENE64_FILE");
-    const std::string path =
-        keep && *keep ? std::string(keep) : "/tmp/qd_bench_scene64_" + std::to_string(getpid()) + ".vox";
-    QD_VoxEditorState editor;
-    if (!WriteVoxFile(path, *BenchVoxScene(), editor, kVoxScene)) {
-        state.SkipWithError("write failed");
-        return;
-    }
-    for (auto _ : state) {
-        auto scene = ReadVoxFile(path, kVoxScene, editor);
-        benchmark::DoNotOptimize(scene.get());
-        if (!scene)
-            state.SkipWithError("read failed");
-    }
-    state.SetBytesProcessed(state.iterations() * BenchFileSize(path));
-    if (!keep || !*keep)
-        std::remove(path.c_str());
-}
-
 void BM_Scene64FirstDraw(benchmark::State& state)
 {
     if (!BenchGL().ok) {
@@ -184,6 +157,5 @@ void BM_Scene64Orbit(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_Scene64Load)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Scene64FirstDraw)->ArgName("solid")->Arg(0)->Arg(1)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Scene64Orbit)->ArgName("solid")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();

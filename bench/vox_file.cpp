@@ -11,15 +11,30 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <malloc.h>
 #include <string>
 #include <unistd.h>
 
 namespace {
 
+// QD_SCENE64_FILE names a path where the benchmarks leave the file, for
+// timing the whole program opening it.
+const char* KeptPath()
+{
+    const char* keep = std::getenv("QD_SCENE64_FILE");
+    return keep && *keep ? keep : nullptr;
+}
+
 std::string BenchPath()
 {
-    return "/tmp/qd_bench_vox_" + std::to_string(getpid()) + ".vox";
+    return KeptPath() ? std::string(KeptPath()) : "/tmp/qd_bench_vox_" + std::to_string(getpid()) + ".vox";
+}
+
+void RemoveBenchFile(const std::string& path)
+{
+    if (!KeptPath())
+        RemoveBenchFile(path);
 }
 
 void BM_WriteVoxScene(benchmark::State& state)
@@ -33,7 +48,7 @@ void BM_WriteVoxScene(benchmark::State& state)
             state.SkipWithError("write failed");
     }
     state.SetBytesProcessed(state.iterations() * BenchFileSize(path));
-    std::remove(path.c_str());
+    RemoveBenchFile(path);
 }
 
 // Argument 0: warm, each read reuses the memory the previous one freed.
@@ -60,7 +75,7 @@ void BM_ReadVoxScene(benchmark::State& state)
         }
     }
     state.SetBytesProcessed(state.iterations() * BenchFileSize(path));
-    std::remove(path.c_str());
+    RemoveBenchFile(path);
 }
 
 } // namespace
