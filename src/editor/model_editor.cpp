@@ -412,11 +412,28 @@ void QD_ModelEditor::Commit()
                          std::equal(m_transform.r, m_transform.r + 9, m_committedRotation) && changed != all;
     PlaneIndex index;
     std::shared_ptr<QD_ShapeModel> model;
-    if (partial)
-        model = changed.IsEmpty() ? BuildChangedModel(0, 0, index)
-                                  : BuildChangedModel(changed.min[2], changed.max[2], index);
+    int back[9];
+    Transpose(m_transform.r, back);
+    // What the node is told of the change: for a model built from the one it
+    // shows, the changed cells and where the changed planes lie in the list;
+    // else, at the same size, the whole model may have changed.
+    const std::shared_ptr<QD_ShapeModel> before = m_node->model;
+    QD_IntBox changedCells;
+    int32_t first = 0, last = -1;
+    if (partial) {
+        const int z0 = changed.IsEmpty() ? 0 : changed.min[2], z1 = changed.IsEmpty() ? 0 : changed.max[2];
+        model = BuildChangedModel(z0, z1, index);
+        if (model && m_committed == before) {
+            changedCells = changed.IsEmpty() ? QD_IntBox() : RotatedCells(back, m_size, changed);
+            first = index.start[size_t(z0)];
+            last = index.start[size_t(z1)];
+        }
+    }
     if (!model)
         model = BuildShapeModel(&index);
+    const bool known = last >= 0 || (before && before->size == model->size);
+    if (last < 0)
+        changedCells = QD_IntBox(LRV_Vec3i(0, 0, 0), model->size);
     if (!index.start.empty()) {
         model->bounds = IndexedBounds(index);
         model->boundsDirty = 0;
@@ -424,8 +441,6 @@ void QD_ModelEditor::Commit()
     // The faces of that model (when it has them) are kept but for the
     // slices the change reaches, in the model's cells.
     if (partial) {
-        int back[9];
-        Transpose(m_transform.r, back);
         model->AdoptFaces(m_committed, changed.IsEmpty() ? QD_IntBox(LRV_Vec3i(0, 0, 0), LRV_Vec3i(1, 1, 1))
                                                           : RotatedCells(back, m_size, changed));
     }
@@ -433,7 +448,10 @@ void QD_ModelEditor::Commit()
     m_committedPlanes = std::move(index);
     std::copy(m_transform.r, m_transform.r + 9, m_committedRotation);
     m_commitBox = QD_IntBox();
-    m_node->SetModel(model);
+    if (known)
+        m_node->SetModel(model, changedCells, first, last);
+    else
+        m_node->SetModel(model);
     m_node->MarkBoundsDirty();
     m_model = model;
 }
