@@ -392,6 +392,11 @@ void QD_ShapeNode::SetModel(const std::shared_ptr<QD_ShapeModel>& m, const QD_In
 bool QD_ShapeNode::ChangedSince(const std::weak_ptr<const QD_Model>& seen, std::vector<QD_IntBox>& boxes,
                                 int32_t& first, int32_t& last) const
 {
+    if (model && SameOwner(std::weak_ptr<const QD_Model>(model), seen)) {
+        boxes.clear();
+        first = last = 0;
+        return true;
+    }
     const int i = LastStepFrom(modelSteps, seen);
     if (i < 0)
         return false;

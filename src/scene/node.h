@@ -156,7 +156,7 @@ public:
     // record: the boxes of the steps since (model cells; past kModelBoxes
     // of them, the box around them all) and, for one step, the list range of
     // its voxels there ([0, -1) otherwise). False when the record does not
-    // reach back to it.
+    // reach back to it. The current model itself changed nowhere.
     bool ChangedSince(const std::weak_ptr<const QD_Model>& seen, std::vector<QD_IntBox>& boxes, int32_t& first,
                       int32_t& last) const;
 
