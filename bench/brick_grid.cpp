@@ -6,11 +6,15 @@
 // render mode costs on the host after one 9-cubed stamp on the model: with
 // refresh 0 the edited model is built whole into the volume kept from the
 // build before it, with refresh 1 that build is refreshed (the values written
-// again, compared brick by brick, and only the changed bricks rebuilt).
+// again, compared brick by brick, and only the changed bricks rebuilt), with
+// refresh 2 only the stamp's cells are written again, from the planes of the
+// list an editor commit names.
 // "enter render" is the same through the tracer's scene upload, GL included
 // (dense and sparse textures on the GL driver at hand; needs a display):
-// whole 1 with every upload building the whole volume, whole 0 as the
-// program does. Items are voxels per second.
+// upload 0 with every upload building the whole volume, upload 1 after the
+// node got another model without a record of the change (every model read
+// again), upload 2 after a commit recorded on the node (only the stamp's
+// cells read again). Items are voxels per second.
 
 #include <benchmark/benchmark.h>
 
@@ -48,8 +52,22 @@ const QD_ShapeModel& Model(int which)
     return *models[which];
 }
 
-// The model with a 9-cubed block of colour 5 stamped around the middle of
-// its +x side, where the shell has its wall.
+// The stamp's cells, and the model with a 9-cubed block of colour 5 stamped
+// there, around the middle of its +x side, where the shell has its wall.
+const QD_IntBox kStamp(LRV_Vec3i(kSide - 12, kSide / 2 - 4, kSide / 2 - 4),
+                       LRV_Vec3i(kSide - 3, kSide / 2 + 5, kSide / 2 + 5));
+
+// Where the planes of the stamp lie in the list (z outermost), as a commit
+// reports them.
+void StampPlanes(const QD_Model& m, int32_t& first, int32_t& last)
+{
+    first = last = 0;
+    for (const uint32_t v : m.voxels) {
+        first += VoxelZ(v) < kStamp.min[2];
+        last += VoxelZ(v) < kStamp.max[2];
+    }
+}
+
 std::shared_ptr<QD_ShapeModel> Stamped(int which)
 {
     QD_Volume v(LRV_Vec3i(kSide, kSide, kSide));
@@ -114,15 +132,23 @@ void BM_BrickGridAfterStamp(benchmark::State& state)
     const int which = int(state.range(0));
     const bool sparse = state.range(1) != 0;
     const int threads = int(state.range(2));
-    const bool refresh = state.range(3) != 0;
+    const int refresh = int(state.range(3));
     const std::shared_ptr<QD_ShapeModel> stamped = Stamped(which);
+    int32_t first = 0, last = 0;
+    StampPlanes(*stamped, first, last);
     QD_PT_Scene s;
     for (auto _ : state) {
         state.PauseTiming();
         Fill(s, Model(which), sparse, threads);
         s.Build();
         state.ResumeTiming();
-        if (refresh) {
+        if (refresh == 2) {
+            if (!s.BeginRegionRefresh(kBox, kPool, 1024, {s.PlacedCells(QD_Transform(), kStamp)}))
+                return state.SkipWithError("no refresh");
+            s.AddModel(*stamped, QD_Transform(), kStamp, first, last);
+            if (!s.FinishRefresh())
+                return state.SkipWithError("refresh refused");
+        } else if (refresh) {
             if (!s.BeginRefresh(kBox, kPool, 1024))
                 return state.SkipWithError("no refresh");
             s.AddModel(*stamped, QD_Transform());
@@ -157,26 +183,36 @@ void BM_EnterRenderAfterStamp(benchmark::State& state)
         return state.SkipWithError("no GL context (no display)");
     const int which = int(state.range(0));
     const bool sparse = state.range(1) != 0;
-    const bool whole = state.range(2) != 0;
-    static const std::shared_ptr<QD_Scene> before[2] = {
-        SceneOf(std::make_shared<QD_ShapeModel>(Model(kShell))),
-        SceneOf(std::make_shared<QD_ShapeModel>(Model(kHalfNoise)))};
-    const std::shared_ptr<QD_Scene> after = SceneOf(Stamped(which));
-    const QD_Scene* first = before[which == kShell ? 0 : 1].get();
+    const int upload = int(state.range(2));
+    static const std::shared_ptr<QD_ShapeModel> models[2] = {std::make_shared<QD_ShapeModel>(Model(kShell)),
+                                                              std::make_shared<QD_ShapeModel>(Model(kHalfNoise))};
+    const std::shared_ptr<QD_ShapeModel>& before = models[which == kShell ? 0 : 1];
+    const std::shared_ptr<QD_ShapeModel> after = Stamped(which);
+    int32_t first = 0, last = 0;
+    StampPlanes(*after, first, last);
+    const std::shared_ptr<QD_Scene> scene = SceneOf(before);
+    QD_ShapeNode& node = *AsShapeNode(AsGroupNode(scene->root->child)->children.front()->child);
     const QD_VolumeBudget budget{256, 256};
     QD_PathTracer tracer;
     tracer.SetSparse(sparse);
-    tracer.m_wholeSceneUploads = whole;
+    tracer.m_wholeSceneUploads = upload == 0;
     for (auto _ : state) {
         state.PauseTiming();
-        tracer.UploadScene(first, budget);
+        // Back to the model before: a step of the record after the first round.
+        node.SetModel(before);
+        tracer.UploadScene(scene.get(), budget);
         glFinish();
+        if (upload == 2)
+            node.SetModel(after, kStamp, first, last);
+        else
+            node.SetModel(after);
         state.ResumeTiming();
-        tracer.UploadScene(after.get(), budget);
+        tracer.UploadScene(scene.get(), budget);
         glFinish();
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * kSide * kSide * kSide);
     state.counters["bricks"] = double(tracer.scene->RefreshedBricks().size());
+    state.counters["region"] = tracer.scene->RegionRefreshed() ? 1 : 0;
 }
 
 } // namespace
@@ -193,11 +229,11 @@ BENCHMARK(BM_BrickGridFinish)
     ->UseRealTime();
 BENCHMARK(BM_BrickGridAfterStamp)
     ->ArgNames({"model", "sparse", "threads", "refresh"})
-    ->ArgsProduct({{kShell, kHalfNoise}, {0, 1}, {8}, {0, 1}})
+    ->ArgsProduct({{kShell, kHalfNoise}, {0, 1}, {8}, {0, 1, 2}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_EnterRenderAfterStamp)
-    ->ArgNames({"model", "sparse", "whole"})
-    ->ArgsProduct({{kShell, kHalfNoise}, {0, 1}, {1, 0}})
+    ->ArgNames({"model", "sparse", "upload"})
+    ->ArgsProduct({{kShell, kHalfNoise}, {0, 1}, {0, 1, 2}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

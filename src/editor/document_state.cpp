@@ -11,6 +11,8 @@ void QD_ModelEditorState::Reset()
     selectionModel.reset();
     transform = QD_Transform();
     pending = false;
+    layersModel.reset();
+    layersChangedBox = QD_IntBox();
 }
 
 bool QD_DocumentState::SameTarget(const QD_DocumentState& other) const

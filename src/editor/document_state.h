@@ -8,6 +8,7 @@
 // lists, keyframes, names, hidden flags or layers; commands that change those
 // restore them in their own undo bodies.
 
+#include "scene/int_box.h"
 #include "scene/transform.h"
 
 #include <memory>
@@ -36,6 +37,10 @@ struct QD_ModelEditorState {
     std::shared_ptr<QD_Model> selectionModel;
     QD_Transform transform; // world transform of the open model
     bool pending = false;   // an uncommitted edit existed
+    // The model of the node the layers held but for the cells of the box
+    // (edit cells), as the editor's own record says; null when not known.
+    std::shared_ptr<QD_ShapeModel> layersModel;
+    QD_IntBox layersChangedBox;
 
     // Releases the references; identity transform; not pending.
     void Reset();

@@ -159,6 +159,7 @@ void QD_ModelEditor::RefreshLayer(QD_Volume& layer, LRV_DGNode& node, QD_IntBox&
     ExtendBox(changedBox, whole ? kEverywhere : box);
     ExtendBox(packBox, whole ? kEverywhere : box);
     ExtendBox(m_commitBox, whole ? kEverywhere : box);
+    ExtendBox(m_layersChangedBox, whole ? kEverywhere : box);
     // Cells outside the box are as they were: an empty layer stays empty
     // unless the box has a set cell now.
     if (whole)
@@ -319,6 +320,7 @@ void QD_ModelEditor::Close()
     m_node.reset();
     m_model.reset();
     m_committed.reset();
+    m_layersModel.reset();
     m_baseModel.reset();
     m_selectionModel.reset();
     m_transform = QD_Transform();
@@ -348,6 +350,8 @@ void QD_ModelEditor::OpenPath(const std::vector<std::shared_ptr<QD_XformNode>>& 
     base->Rotate(m_transform.r);
     Load(base, nullptr);
     ClearPending();
+    m_layersModel = m_model;
+    m_layersChangedBox = QD_IntBox();
 }
 
 void QD_ModelEditor::SetOrientation(const QD_Transform& world)
@@ -390,6 +394,9 @@ void QD_ModelEditor::Restore(const QD_ModelEditorState& state)
     m_model = state.model;
     m_transform = state.transform;
     Load(state.baseModel, state.selectionModel);
+    // The layers are those of the snapshot, and so is their record.
+    m_layersModel = state.layersModel;
+    m_layersChangedBox = state.layersChangedBox;
     if (state.pending)
         m_pending.MarkDirty();
     else
@@ -412,11 +419,30 @@ void QD_ModelEditor::Commit()
                          std::equal(m_transform.r, m_transform.r + 9, m_committedRotation) && changed != all;
     PlaneIndex index;
     std::shared_ptr<QD_ShapeModel> model;
-    if (partial)
-        model = changed.IsEmpty() ? BuildChangedModel(0, 0, index)
-                                  : BuildChangedModel(changed.min[2], changed.max[2], index);
+    int back[9];
+    Transpose(m_transform.r, back);
+    // What the node is told of the change: when the layers held the model
+    // it shows, the cells changed since (and, for a model built from that
+    // one, where the changed planes lie in the list); else, at the same
+    // size, the whole model may have changed.
+    const std::shared_ptr<QD_ShapeModel> before = m_node->model;
+    const QD_IntBox layersChanged = ClipToVolume(m_layersChangedBox, m_size);
+    const bool fromLayers = m_layersModel && m_layersModel == before && !m_wholeVolumeEdits;
+    int32_t first = 0, last = -1;
+    if (partial) {
+        const int z0 = changed.IsEmpty() ? 0 : changed.min[2], z1 = changed.IsEmpty() ? 0 : changed.max[2];
+        model = BuildChangedModel(z0, z1, index);
+        if (model && m_committed == before && fromLayers && layersChanged == changed) {
+            first = index.start[size_t(z0)];
+            last = index.start[size_t(z1)];
+        }
+    }
     if (!model)
         model = BuildShapeModel(&index);
+    const bool known = before && before->size == model->size;
+    QD_IntBox changedCells(LRV_Vec3i(0, 0, 0), model->size);
+    if (fromLayers && known)
+        changedCells = layersChanged.IsEmpty() ? QD_IntBox() : RotatedCells(back, m_size, layersChanged);
     if (!index.start.empty()) {
         model->bounds = IndexedBounds(index);
         model->boundsDirty = 0;
@@ -424,8 +450,6 @@ void QD_ModelEditor::Commit()
     // The faces of that model (when it has them) are kept but for the
     // slices the change reaches, in the model's cells.
     if (partial) {
-        int back[9];
-        Transpose(m_transform.r, back);
         model->AdoptFaces(m_committed, changed.IsEmpty() ? QD_IntBox(LRV_Vec3i(0, 0, 0), LRV_Vec3i(1, 1, 1))
                                                           : RotatedCells(back, m_size, changed));
     }
@@ -433,7 +457,12 @@ void QD_ModelEditor::Commit()
     m_committedPlanes = std::move(index);
     std::copy(m_transform.r, m_transform.r + 9, m_committedRotation);
     m_commitBox = QD_IntBox();
-    m_node->SetModel(model);
+    m_layersModel = model;
+    m_layersChangedBox = QD_IntBox();
+    if (known)
+        m_node->SetModel(model, changedCells, first, last);
+    else
+        m_node->SetModel(model);
     m_node->MarkBoundsDirty();
     m_model = model;
 }
@@ -559,6 +588,7 @@ void QD_ModelEditor::ExchangeLayers()
     std::swap(m_basePacked, m_selectionPacked);
     std::swap(m_basePackBox, m_selectionPackBox);
     m_commitBox = kEverywhere;
+    m_layersChangedBox = kEverywhere;
 }
 
 void QD_ModelEditor::MoveInto(QD_Volume& from, QD_Volume& to, bool overwrite)

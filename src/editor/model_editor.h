@@ -193,6 +193,12 @@ public:
         std::vector<QD_IntBox> bounds;
     };
     PlaneIndex m_committedPlanes;
+    // The node's model whose cells the layers hold but for those in
+    // m_layersChangedBox (edit cells, max exclusive): the next commit tells
+    // the node that its new model differs from that one only there. Null
+    // when the layers are not known to hold a model of the node.
+    std::shared_ptr<QD_ShapeModel> m_layersModel;
+    QD_IntBox m_layersChangedBox;
     std::vector<uint32_t> m_previewPlane; // 256 x 256 RGBA8 texels: the three axis-plane masks
     LRV_DGNode m_previewChanged;          // its onUpdate is the active brush's preview builder
 

@@ -159,6 +159,8 @@ void QD_SceneDocument::SaveState(QD_DocumentState& out)
             m_editor->PackLayerModel(QD_ModelEditor::kBaseLayer);
             m_editor->PackLayerModel(QD_ModelEditor::kSelectionLayer);
             s.pending = m_editor->IsPending();
+            s.layersModel = m_editor->m_layersModel;
+            s.layersChangedBox = m_editor->m_layersChangedBox;
         }
     }
 

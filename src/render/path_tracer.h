@@ -38,6 +38,8 @@ class LRV_Image;
 class QD_Env;
 class QD_Scene;
 class QD_XformNode;
+class QD_ShapeNode;
+class QD_Model;
 struct R_View;
 
 // Memory the scene volume may use, in megabytes (powers of two, from the
@@ -108,7 +110,28 @@ public:
 
     // --- Scene volume
     void UploadScene(const QD_Scene* scene, const QD_VolumeBudget& budget);
-    bool FillSceneVolume(const std::shared_ptr<QD_XformNode>& root, const QD_IntBox& box);
+    // A model a scene upload bakes: its nodes, the model and where its cells
+    // land (model cells to world).
+    struct SceneModel {
+        std::weak_ptr<const QD_XformNode> xform;
+        std::weak_ptr<const QD_ShapeNode> shape;
+        std::weak_ptr<const QD_Model> model;
+        LRV_Vec3i size;
+        QD_Transform placed;
+    };
+    // The models of the scene under root that reach the box, in the order
+    // they are written into the volume.
+    static std::vector<SceneModel> ListSceneModels(const std::shared_ptr<QD_XformNode>& root, const QD_IntBox& box);
+    // Writes them all; false when some did not fit.
+    bool FillSceneVolume(const std::vector<SceneModel>& models);
+    // Brings the volume up to date by writing again only the cells the
+    // models' change records name since the last upload baked them. False,
+    // with nothing changed, when the records do not reach that far back or
+    // anything else (a node, a placement, a size) differs.
+    bool RefreshSceneRegion(const std::vector<SceneModel>& models, const QD_IntBox& box, int64_t sparseBudget,
+                            int maxTextureSide);
+    // The models the volume holds (as the last upload baked them).
+    std::vector<SceneModel> m_sceneModels;
     void CreateTables();
     void ResetEnvironmentImage();
     void SetEnvironmentImage(const LRV_Image& image);

@@ -207,14 +207,51 @@ bool QD_PT_Scene::Resize(const QD_IntBox& box, int64_t sparseBudget, int maxText
 
 bool QD_PT_Scene::AddModel(const QD_Model& model, const QD_Transform& transform)
 {
+    return AddModel(model, transform, QD_IntBox(LRV_Vec3i(0, 0, 0), LRV_Vec3i(256, 256, 256)), 0, -1);
+}
+
+QD_IntBox QD_PT_Scene::PlacedCells(const QD_Transform& transform, const QD_IntBox& cells) const
+{
+    if (cells.IsEmpty())
+        return QD_IntBox();
+    const QD_AxisSigns as = QD_Transform::GetAxisSigns(transform);
+    QD_IntBox out;
+    for (int i = 0; i < 3; ++i) {
+        const int64_t lo = cells.min[as.axis[i]], hi = cells.max[as.axis[i]];
+        const int64_t base = int64_t(as.t[i]) + offset[i];
+        // A voxel at c lands on base + c, or on base - c - 1 on a mirrored axis.
+        const int64_t a = as.sign[i] < 0 ? base - hi : base + lo;
+        const int64_t b = as.sign[i] < 0 ? base - lo : base + hi;
+        out.min[i] = int32_t(std::max<int64_t>(a, innerMin[i]));
+        out.max[i] = int32_t(std::min<int64_t>(b, int64_t(innerMax[i]) + 1));
+    }
+    return out.IsValid() ? out : QD_IntBox();
+}
+
+bool QD_PT_Scene::InRegion(const LRV_Vec3i& p) const
+{
+    for (const QD_IntBox& b : m_region)
+        if (p[0] >= b.min[0] && p[0] < b.max[0] && p[1] >= b.min[1] && p[1] < b.max[1] && p[2] >= b.min[2] &&
+            p[2] < b.max[2])
+            return true;
+    return false;
+}
+
+bool QD_PT_Scene::AddModel(const QD_Model& model, const QD_Transform& transform, const QD_IntBox& cells,
+                           int32_t first, int32_t last)
+{
     const QD_AxisSigns as = QD_Transform::GetAxisSigns(transform);
     const bool cornerKind = !cube && (kind == kPrimClay || kind == kPrimMarchingCubes);
-    for (int n = 0; n < model.voxels.count; ++n) {
+    const int end = last < 0 ? model.voxels.count : std::min(int(last), model.voxels.count);
+    for (int n = std::max(int(first), 0); n < end; ++n) {
         const uint32_t v = model.voxels.data[n];
         const int colour = VoxelColour(v);
         if (colour == 0)
             continue;
         const int c[3] = {VoxelX(v), VoxelY(v), VoxelZ(v)};
+        if (c[0] < cells.min[0] || c[0] >= cells.max[0] || c[1] < cells.min[1] || c[1] >= cells.max[1] ||
+            c[2] < cells.min[2] || c[2] >= cells.max[2])
+            continue;
         LRV_Vec3i p;
         bool inside = true;
         for (int i = 0; i < 3; ++i) {
@@ -226,7 +263,8 @@ bool QD_PT_Scene::AddModel(const QD_Model& model, const QD_Transform& transform)
         if (!inside)
             continue;
         if (m_refreshing) {
-            values.Write(p, colour);
+            if (!m_regionRefresh || InRegion(p))
+                values.Write(p, colour);
             continue;
         }
         bool wrote = false;
@@ -454,7 +492,7 @@ LRV_Vec3i QD_PT_Scene::BrickOf(uint32_t n) const
                      int(n / (uint32_t(c[0]) * uint32_t(c[1]))));
 }
 
-bool QD_PT_Scene::BeginRefresh(const QD_IntBox& box, int64_t sparseBudget, int maxTextureSide)
+bool QD_PT_Scene::CanRefresh(const QD_IntBox& box, int64_t sparseBudget, int maxTextureSide) const
 {
     if (!m_built || !RefreshableKind() || kind != m_builtKind || sparse != m_builtSparse ||
         sparseBudget != m_builtBudget || maxTextureSide != m_builtMaxSide || box.IsEmpty())
@@ -468,26 +506,121 @@ bool QD_PT_Scene::BeginRefresh(const QD_IntBox& box, int64_t sparseBudget, int m
         return false;
     if (cube && faces.size() != size_t(faceCounts[QD_FaceBuckets - 1]))
         return false;
+    return true;
+}
+
+bool QD_PT_Scene::BeginRefresh(const QD_IntBox& box, int64_t sparseBudget, int maxTextureSide)
+{
+    if (!CanRefresh(box, sparseBudget, maxTextureSide))
+        return false;
     std::swap(values, m_lastValues);
     values.Reset(m_lastValues.brickCount, m_lastValues.limit);
     m_refreshing = true;
     return true;
 }
 
+bool QD_PT_Scene::BeginRegionRefresh(const QD_IntBox& box, int64_t sparseBudget, int maxTextureSide,
+                                     const std::vector<QD_IntBox>& region)
+{
+    if (!CanRefresh(box, sparseBudget, maxTextureSide))
+        return false;
+    const LRV_Vec3i& count = values.brickCount;
+    m_region.clear();
+    m_regionBricks.clear();
+    for (const QD_IntBox& r : region) {
+        const QD_IntBox b = ClipToVolume(r, count * 8);
+        if (b.IsEmpty())
+            continue;
+        m_region.push_back(b);
+        for (int z = b.min[2] >> 3; z <= (b.max[2] - 1) >> 3; ++z)
+            for (int y = b.min[1] >> 3; y <= (b.max[1] - 1) >> 3; ++y)
+                for (int x = b.min[0] >> 3; x <= (b.max[0] - 1) >> 3; ++x)
+                    m_regionBricks.push_back(uint32_t(x + count[0] * (y + count[1] * z)));
+        // Boxes that overlap may list a brick more than once; far more
+        // entries than bricks is a region too large anyway.
+        if (m_regionBricks.size() > values.index.size())
+            return false;
+    }
+    std::sort(m_regionBricks.begin(), m_regionBricks.end());
+    m_regionBricks.erase(std::unique(m_regionBricks.begin(), m_regionBricks.end()), m_regionBricks.end());
+    // Past a quarter of the bricks the whole build is the faster one.
+    if (m_regionBricks.size() * 4 > values.index.size())
+        return false;
+    m_regionBefore.resize(m_regionBricks.size() * 512);
+    m_regionStored.assign(m_regionBricks.size(), 0);
+    for (size_t k = 0; k < m_regionBricks.size(); ++k) {
+        uint8_t* to = &m_regionBefore[k * 512];
+        if (const uint8_t* from = values.Brick(m_regionBricks[k])) {
+            std::copy_n(from, 512, to);
+            m_regionStored[k] = 1;
+        } else {
+            std::fill_n(to, 512, uint8_t(0));
+        }
+    }
+    // The region's cells are written again from nothing.
+    for (const QD_IntBox& b : m_region)
+        for (int z = b.min[2]; z < b.max[2]; ++z)
+            for (int y = b.min[1]; y < b.max[1]; ++y)
+                for (int x = b.min[0]; x < b.max[0];) {
+                    const size_t n = size_t(x >> 3) + size_t(count[0]) * (size_t(y >> 3) + size_t(count[1]) * size_t(z >> 3));
+                    const int stop = std::min(b.max[0], (x | 7) + 1);
+                    if (values.index[n] != 0) {
+                        uint8_t* row = &values.data[size_t(values.index[n] - 1) * 512 + size_t((y & 7) << 3 | (z & 7) << 6)];
+                        std::fill(row + (x & 7), row + ((stop - 1) & 7) + 1, uint8_t(0));
+                    }
+                    x = stop;
+                }
+    m_regionRefresh = true;
+    m_refreshing = true;
+    return true;
+}
+
+void QD_PT_Scene::RestoreRegion()
+{
+    for (size_t k = 0; k < m_regionBricks.size(); ++k) {
+        const uint32_t n = m_regionBricks[k];
+        if (values.index[n] != 0)
+            std::copy_n(&m_regionBefore[k * 512], 512, &values.data[size_t(values.index[n] - 1) * 512]);
+    }
+    values.full = false;
+}
+
 bool QD_PT_Scene::FinishRefresh()
 {
     m_refreshing = false;
+    const bool region = m_regionRefresh;
+    m_regionRefresh = false;
     m_refreshed.clear();
     m_uploadBricks.clear();
     m_uploadSlots = false;
     auto giveUp = [&] {
+        if (region) {
+            RestoreRegion();
+            return false;
+        }
         std::swap(values, m_lastValues);
         m_lastValues.Clear();
         return false;
     };
     if (values.full)
         return giveUp();
-    std::vector<uint32_t> changed = ChangedBricks(m_lastValues, values);
+    // The changed bricks and their values before the refresh.
+    std::vector<uint32_t> changed;
+    std::vector<const uint8_t*> before;
+    if (region) {
+        static const uint8_t zeros[512] = {};
+        for (size_t k = 0; k < m_regionBricks.size(); ++k) {
+            const uint8_t* after = values.Brick(m_regionBricks[k]);
+            if (std::memcmp(&m_regionBefore[k * 512], after ? after : zeros, 512) != 0) {
+                changed.push_back(m_regionBricks[k]);
+                before.push_back(m_regionStored[k] ? &m_regionBefore[k * 512] : nullptr);
+            }
+        }
+    } else {
+        changed = ChangedBricks(m_lastValues, values);
+        for (uint32_t n : changed)
+            before.push_back(m_lastValues.Brick(n));
+    }
     // Past a quarter of the bricks the parallel whole build is the faster one.
     if (changed.size() * 4 > values.index.size())
         return giveUp();
@@ -498,10 +631,11 @@ bool QD_PT_Scene::FinishRefresh()
         } else {
             RefreshDense(changed);
         }
-        for (uint32_t n : changed) {
-            if (const uint8_t* before = m_lastValues.Brick(n))
+        for (size_t k = 0; k < changed.size(); ++k) {
+            const uint32_t n = changed[k];
+            if (before[k])
                 for (int i = 0; i < 512; ++i)
-                    --histogram[before[i]];
+                    --histogram[before[k][i]];
             if (const uint8_t* after = values.Brick(n))
                 for (int i = 0; i < 512; ++i)
                     ++histogram[after[i]];
@@ -512,6 +646,7 @@ bool QD_PT_Scene::FinishRefresh()
             RefreshFaces(changed);
     }
     m_refreshed = std::move(changed);
+    m_regionRefreshed = region;
     // The old values are kept only for their memory, which the next refresh
     // fills again.
     return true;

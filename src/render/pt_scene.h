@@ -100,6 +100,13 @@ public:
     // cell keeps it. False once the sparse pool has overflowed (the voxels of
     // bricks that do not fit are dropped).
     bool AddModel(const QD_Model& model, const QD_Transform& transform);
+    // The same for the voxels of the list range [first, last) (last -1: to
+    // the end) whose cells lie in `cells` (model cells, max exclusive).
+    bool AddModel(const QD_Model& model, const QD_Transform& transform, const QD_IntBox& cells, int32_t first,
+                  int32_t last);
+    // The volume cells (inside the inner box) that model cells land on under
+    // a transform; the empty box when none do.
+    QD_IntBox PlacedCells(const QD_Transform& transform, const QD_IntBox& cells) const;
     // The host part of the upload: corner codes, block sizes, face lists.
     void Build();
     // The GL part: the corner, volume and slot textures.
@@ -118,6 +125,14 @@ public:
     // built with nothing dropped, host grids kept. AddModel then writes only
     // the value bricks.
     bool BeginRefresh(const QD_IntBox& box, int64_t sparseBudget, int maxTextureSide);
+    // A refresh of the cells inside `region` (volume cells, max exclusive)
+    // alone, when the caller knows the scene changed nowhere else: those
+    // cells are emptied and AddModel writes only there, so each model whose
+    // voxels may land there must be added again, in scene order. False (and
+    // nothing started) when a refresh is not possible or the region is too
+    // large to gain anything.
+    bool BeginRegionRefresh(const QD_IntBox& box, int64_t sparseBudget, int maxTextureSide,
+                            const std::vector<QD_IntBox>& region);
     // Finds the changed bricks and rebuilds them, the pyramid around them,
     // the histogram and the face lists. False, with the host structures as
     // they were, when the new values do not fit or the change is too large
@@ -128,6 +143,8 @@ public:
     void UploadChanges();
     // Bricks rebuilt by the last refresh (brick numbers, x fastest).
     const std::vector<uint32_t>& RefreshedBricks() const { return m_refreshed; }
+    // Whether the last refresh wrote only a region (else it read every model).
+    bool RegionRefreshed() const { return m_regionRefreshed; }
 
     // Face passes: with counting set each face is counted in its bucket,
     // otherwise stored at faceOffsets[bucket]++.
@@ -152,6 +169,10 @@ public:
     void ReleaseTextures();
 
 private:
+    bool CanRefresh(const QD_IntBox& box, int64_t sparseBudget, int maxTextureSide) const;
+    bool InRegion(const LRV_Vec3i& p) const;
+    // Puts the bricks saved by a region refresh back.
+    void RestoreRegion();
     bool RefreshableKind() const { return sparse || kind == kPrimCube || kind == kPrimSphere || kind == kPrimCylinder; }
     LRV_Vec3i BrickOf(uint32_t n) const;
     // The closed cells of the sparse coarse grid restart at size 1 and merge
@@ -173,6 +194,15 @@ private:
     int64_t m_builtBudget = -1;
     int m_builtMaxSide = -1;
     bool m_refreshing = false;
+    // A region refresh: its boxes, the bricks they reach (ascending) and
+    // those bricks' values before it (512 bytes each; m_regionStored says
+    // whether the brick had any).
+    bool m_regionRefresh = false;
+    bool m_regionRefreshed = false;
+    std::vector<QD_IntBox> m_region;
+    std::vector<uint32_t> m_regionBricks;
+    std::vector<uint8_t> m_regionBefore;
+    std::vector<uint8_t> m_regionStored;
     QD_BrickValues m_lastValues; // the values before the refresh; then spare memory
     std::vector<uint32_t> m_refreshed;
     // The refresh's uploads: dense voxel bricks, or sparse atlas bricks and

@@ -72,6 +72,7 @@ void QD_PathTracer::UploadScene(const QD_Scene* sceneDoc, const QD_VolumeBudget&
     const int64_t sparseBudget = int64_t(std::max(budget.sparseMB, 0)) << 20;
 
     auto uploadEmpty = [&] {
+        m_sceneModels.clear();
         const int e = 32 - 2 * s.margin;
         s.Resize(QD_IntBox(LRV_Vec3i(0, 0, 0), LRV_Vec3i(e, e, e)), sparseBudget, maxSide);
         s.Upload();
@@ -93,32 +94,38 @@ void QD_PathTracer::UploadScene(const QD_Scene* sceneDoc, const QD_VolumeBudget&
     s.FitWorldBox(box, budget.denseMB);
     if (box.IsEmpty())
         return uploadEmpty();
-    // After an edit only the bricks it changed are built and sent again.
-    if (!m_wholeSceneUploads && s.BeginRefresh(box, sparseBudget, maxSide)) {
-        if (FillSceneVolume(root, box) && s.FinishRefresh()) {
-            DrainGLErrors();
-            s.UploadChanges();
-            if (ReportGLErrors())
-                uploadEmpty();
-            return;
-        }
-        // Otherwise the whole build below.
+    std::vector<SceneModel> models = ListSceneModels(root, box);
+    // After an edit only the bricks it changed are built and sent again:
+    // the cells the edits name when they say, else those whose values the
+    // scene gives anew.
+    if (!m_wholeSceneUploads && (RefreshSceneRegion(models, box, sparseBudget, maxSide) ||
+                                 (s.BeginRefresh(box, sparseBudget, maxSide) && FillSceneVolume(models) &&
+                                  s.FinishRefresh()))) {
+        DrainGLErrors();
+        s.UploadChanges();
+        m_sceneModels = std::move(models);
+        if (ReportGLErrors())
+            uploadEmpty();
+        return;
     }
+    // Otherwise the whole build below.
     if (!s.Resize(box, sparseBudget, maxSide))
         return uploadEmpty();
     // A scene larger than the sparse pool still uploads: the bricks that do
     // not fit are dropped, and the user is told.
-    if (!FillSceneVolume(root, box))
+    if (!FillSceneVolume(models))
         LogError("%s", "Not enough memory");
     DrainGLErrors();
     s.Upload();
+    m_sceneModels = std::move(models);
     if (ReportGLErrors())
         uploadEmpty();
 }
 
-bool QD_PathTracer::FillSceneVolume(const std::shared_ptr<QD_XformNode>& root, const QD_IntBox& box)
+std::vector<QD_PathTracer::SceneModel> QD_PathTracer::ListSceneModels(const std::shared_ptr<QD_XformNode>& root,
+                                                                      const QD_IntBox& box)
 {
-    bool fits = true;
+    std::vector<SceneModel> models;
     QD_TransformNodeIterator it(root, QD_Transform());
     while (!it.Done()) {
         const QD_XformNode& node = *it.Current();
@@ -133,18 +140,91 @@ bool QD_PathTracer::FillSceneVolume(const std::shared_ptr<QD_XformNode>& root, c
             continue;
         }
         if (IsShapeNode(node.child.get())) {
-            const QD_ShapeNode& shape = static_cast<const QD_ShapeNode&>(*node.child);
-            if (shape.model) {
+            const std::shared_ptr<const QD_ShapeNode> shape = std::static_pointer_cast<const QD_ShapeNode>(node.child);
+            if (shape->model) {
                 QD_Transform centre;
                 for (int i = 0; i < 3; ++i)
-                    centre.t[i] = -(shape.model->size[i] / 2);
-                if (!scene->AddModel(*shape.model, QD_Transform::Multiply(world, centre)))
-                    fits = false;
+                    centre.t[i] = -(shape->model->size[i] / 2);
+                models.push_back(SceneModel{it.Current(), shape, shape->model, shape->model->size,
+                                            QD_Transform::Multiply(world, centre)});
             }
         }
         it.Next();
     }
+    return models;
+}
+
+bool QD_PathTracer::FillSceneVolume(const std::vector<SceneModel>& models)
+{
+    bool fits = true;
+    for (const SceneModel& m : models)
+        if (const std::shared_ptr<const QD_Model> model = m.model.lock())
+            if (!scene->AddModel(*model, m.placed))
+                fits = false;
     return fits;
+}
+
+bool QD_PathTracer::RefreshSceneRegion(const std::vector<SceneModel>& models, const QD_IntBox& box,
+                                       int64_t sparseBudget, int maxTextureSide)
+{
+    QD_PT_Scene& s = *scene;
+    if (models.size() != m_sceneModels.size())
+        return false;
+    auto same = [](const auto& a, const auto& b) { return !a.owner_before(b) && !b.owner_before(a); };
+    // Per model: the cells changed since it was baked (volume cells) and
+    // where its list holds them.
+    struct Change {
+        std::vector<QD_IntBox> cells;
+        QD_IntBox placed;
+        int32_t first = 0, last = -1;
+    };
+    std::vector<Change> changes(models.size());
+    std::vector<QD_IntBox> region;
+    std::vector<size_t> owner;
+    for (size_t i = 0; i < models.size(); ++i) {
+        const SceneModel& now = models[i];
+        const SceneModel& was = m_sceneModels[i];
+        if (!same(now.xform, was.xform) || !same(now.shape, was.shape) || now.size != was.size ||
+            !(now.placed == was.placed))
+            return false;
+        Change& c = changes[i];
+        c.placed = s.PlacedCells(now.placed, QD_IntBox(LRV_Vec3i(0, 0, 0), now.size));
+        if (same(now.model, was.model))
+            continue;
+        const std::shared_ptr<const QD_ShapeNode> shape = now.shape.lock();
+        if (!shape || !shape->ChangedSince(was.model, c.cells, c.first, c.last))
+            return false;
+        for (const QD_IntBox& b : c.cells) {
+            const QD_IntBox cells = s.PlacedCells(now.placed, b);
+            if (cells.IsValid()) {
+                region.push_back(cells);
+                owner.push_back(i);
+            }
+        }
+    }
+    if (!s.BeginRegionRefresh(box, sparseBudget, maxTextureSide, region))
+        return false;
+    auto meets = [](const QD_IntBox& a, const QD_IntBox& b) { return a.IsValid() && BoxesIntersect(a, b); };
+    for (size_t i = 0; i < models.size(); ++i) {
+        const std::shared_ptr<const QD_Model> model = models[i].model.lock();
+        const Change& c = changes[i];
+        // A model whose only region is its own change reads only the list
+        // range of that change; any other that reaches the region reads its
+        // whole list (the scene writes only inside the region).
+        bool reached = false, others = false;
+        for (size_t k = 0; k < region.size(); ++k)
+            if (meets(c.placed, region[k])) {
+                reached = true;
+                others = others || owner[k] != i;
+            }
+        if (!model || !reached)
+            continue;
+        if (!others && c.last >= 0 && c.cells.size() == 1)
+            s.AddModel(*model, models[i].placed, c.cells[0], c.first, c.last);
+        else
+            s.AddModel(*model, models[i].placed);
+    }
+    return s.FinishRefresh();
 }
 
 void QD_PathTracer::CreateTables()

@@ -323,12 +323,88 @@ std::shared_ptr<QD_Node> QD_ShapeNode::NewInstance() const
     return NewShapeNode();
 }
 
+namespace {
+
+bool SameOwner(const std::weak_ptr<const QD_Model>& a, const std::weak_ptr<const QD_Model>& b)
+{
+    return !a.owner_before(b) && !b.owner_before(a);
+}
+
+// The last step made from `seen`; -1 when there is none.
+int LastStepFrom(const std::vector<QD_ModelStep>& steps, const std::weak_ptr<const QD_Model>& seen)
+{
+    for (size_t i = steps.size(); i-- > 0;)
+        if (SameOwner(steps[i].from, seen))
+            return int(i);
+    return -1;
+}
+
+// The boxes of the steps from the first on; one box around them all when
+// they are too many.
+std::vector<QD_IntBox> StepsBoxes(const std::vector<QD_ModelStep>& steps, size_t first)
+{
+    std::vector<QD_IntBox> boxes;
+    for (size_t i = first; i < steps.size(); ++i)
+        for (const QD_IntBox& b : steps[i].boxes)
+            if (b.IsValid())
+                boxes.push_back(b);
+    if (boxes.size() > QD_ShapeNode::kModelBoxes) {
+        QD_IntBox all;
+        for (const QD_IntBox& b : boxes)
+            ExtendBox(all, b);
+        boxes.assign(1, all);
+    }
+    return boxes;
+}
+
+} // namespace
+
 void QD_ShapeNode::SetModel(const std::shared_ptr<QD_ShapeModel>& m)
 {
     if (model == m)
         return;
+    const int i = m ? LastStepFrom(modelSteps, std::weak_ptr<const QD_Model>(m)) : -1;
+    if (i >= 0) {
+        modelSteps.push_back(QD_ModelStep{std::weak_ptr<const QD_Model>(model), StepsBoxes(modelSteps, size_t(i))});
+        if (modelSteps.size() > kModelSteps)
+            modelSteps.erase(modelSteps.begin());
+        model = m;
+        MarkBoundsDirty();
+    } else {
+        modelSteps.clear();
+        model = m;
+        MarkBoundsDirty();
+    }
+}
+
+void QD_ShapeNode::SetModel(const std::shared_ptr<QD_ShapeModel>& m, const QD_IntBox& changed, int32_t first,
+                            int32_t last)
+{
+    if (model == m)
+        return;
+    modelSteps.push_back(QD_ModelStep{std::weak_ptr<const QD_Model>(model), {changed}, first, last});
+    if (modelSteps.size() > kModelSteps)
+        modelSteps.erase(modelSteps.begin());
     model = m;
     MarkBoundsDirty();
+}
+
+bool QD_ShapeNode::ChangedSince(const std::weak_ptr<const QD_Model>& seen, std::vector<QD_IntBox>& boxes,
+                                int32_t& first, int32_t& last) const
+{
+    if (model && SameOwner(std::weak_ptr<const QD_Model>(model), seen)) {
+        boxes.clear();
+        first = last = 0;
+        return true;
+    }
+    const int i = LastStepFrom(modelSteps, seen);
+    if (i < 0)
+        return false;
+    boxes = StepsBoxes(modelSteps, size_t(i));
+    const bool one = size_t(i) + 1 == modelSteps.size();
+    first = one ? modelSteps.back().first : 0;
+    last = one ? modelSteps.back().last : -1;
+    return true;
 }
 
 void QD_ShapeNode::CopyFrom(const std::shared_ptr<QD_Node>& source)

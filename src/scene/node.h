@@ -24,7 +24,18 @@ class QD_XformNode;
 class QD_ShapeNode;
 class QD_GroupNode;
 class QD_ShapeModel;
+class QD_Model;
 struct QD_Layer;
+
+// One change of the model a shape node shows: the model set by it equals
+// `from` but inside `boxes` (model cells, max exclusive), and every voxel of
+// it inside them lies in its list at [first, last) (last -1: anywhere).
+struct QD_ModelStep {
+    std::weak_ptr<const QD_Model> from;
+    std::vector<QD_IntBox> boxes;
+    int32_t first = 0;
+    int32_t last = -1;
+};
 
 // Every group's extent stays inside this box.
 inline const QD_IntBox QD_WorldBox{LRV_Vec3i(-1000, -1000, -1000), LRV_Vec3i(1000, 1000, 1000)};
@@ -133,10 +144,27 @@ public:
     std::shared_ptr<QD_Node> NewInstance() const override;
     void CopyFrom(const std::shared_ptr<QD_Node>& source) override;
     void UpdateBounds(bool centre) override;
-    // Shows another model; marks the node dirty when it changes.
+    // Shows another model; marks the node dirty when it changes. An earlier
+    // model of the record (undo and redo bring them back) is recorded as a
+    // step whose box is that of the steps since; any other model ends the
+    // record.
     void SetModel(const std::shared_ptr<QD_ShapeModel>& m);
+    // Shows a model that equals the current one but inside `changed` (model
+    // cells), whose voxels there lie in its list at [first, last).
+    void SetModel(const std::shared_ptr<QD_ShapeModel>& m, const QD_IntBox& changed, int32_t first, int32_t last);
+    // Where the current model differs from `seen`, an earlier model of the
+    // record: the boxes of the steps since (model cells; past kModelBoxes
+    // of them, the box around them all) and, for one step, the list range of
+    // its voxels there ([0, -1) otherwise). False when the record does not
+    // reach back to it. The current model itself changed nowhere.
+    bool ChangedSince(const std::weak_ptr<const QD_Model>& seen, std::vector<QD_IntBox>& boxes, int32_t& first,
+                      int32_t& last) const;
 
     std::shared_ptr<QD_ShapeModel> model;
+    // The last model changes, oldest first (at most kModelSteps).
+    static constexpr size_t kModelSteps = 64;
+    static constexpr size_t kModelBoxes = 16;
+    std::vector<QD_ModelStep> modelSteps;
     std::vector<QD_ShapeKey> frames;
     bool loop = false;
 };

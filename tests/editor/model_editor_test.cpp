@@ -301,7 +301,9 @@ namespace {
 // A table of edits, undos and redos run twice, once with every change taken
 // as one of the whole volume and once on the changed cells: after each
 // checked step the node's model (voxels in list order, size, bounds) and the
-// saved file are the same both times. Commits happen where the program makes
+// saved file are the same both times, and on the changed cells the node's
+// record of its model changes tells where the model changed since the check
+// before. Commits happen where the program makes
 // them: on undo and redo of a pending edit, and when saving.
 class PartialCommitTest : public ModelEditorTest, public ::testing::WithParamInterface<bool> {
 protected:
@@ -352,6 +354,7 @@ protected:
 
     std::vector<Outcome> Run(const std::vector<Step>& steps, bool whole)
     {
+        seen.reset();
         auto node = OpenBlock();
         Editor().m_wholeVolumeEdits = whole;
         std::vector<Outcome> out;
@@ -380,9 +383,51 @@ protected:
             if (!m.boundsDirty)
                 EXPECT_EQ(m.bounds, m.GetBounds());
             out.push_back({m.size, std::vector<uint32_t>(m.voxels.begin(), m.voxels.end()), ReadFileBytes(path)});
+            if (!whole)
+                ExpectTheRecordHolds(ShapeOf(node), seen);
+            seen = ShapeOf(node).model;
         }
         return out;
     }
+
+    // The node's record reaches back to the model of the check before, and
+    // says the truth: the model differs from that one only inside the
+    // boxes, and its voxels there lie in the list range given.
+    static void ExpectTheRecordHolds(const QD_ShapeNode& shape, const std::shared_ptr<QD_ShapeModel>& seen)
+    {
+        if (!seen)
+            return;
+        std::vector<QD_IntBox> boxes;
+        int32_t first = 0, last = -1;
+        ASSERT_TRUE(shape.ChangedSince(seen, boxes, first, last));
+        const QD_Model& now = *shape.model;
+        ASSERT_EQ(now.size, seen->size);
+        auto inside = [&boxes](int x, int y, int z) {
+            for (const QD_IntBox& b : boxes)
+                if (x >= b.min[0] && x < b.max[0] && y >= b.min[1] && y < b.max[1] && z >= b.min[2] && z < b.max[2])
+                    return true;
+            return false;
+        };
+        QD_Volume a, b;
+        ScatterVoxels(now.size, seen->voxels, a);
+        ScatterVoxels(now.size, now.voxels, b);
+        int differ = 0;
+        for (int z = 0; z < now.size[2]; ++z)
+            for (int y = 0; y < now.size[1]; ++y)
+                for (int x = 0; x < now.size[0]; ++x)
+                    differ += !inside(x, y, z) && a.Get(LRV_Vec3i(x, y, z)) != b.Get(LRV_Vec3i(x, y, z));
+        EXPECT_EQ(differ, 0);
+        if (last < 0)
+            return;
+        int outOfRange = 0;
+        for (int i = 0; i < now.voxels.count; ++i) {
+            const uint32_t v = now.voxels.data[i];
+            outOfRange += (i < first || i >= last) && inside(VoxelX(v), VoxelY(v), VoxelZ(v));
+        }
+        EXPECT_EQ(outOfRange, 0);
+    }
+
+    std::shared_ptr<QD_ShapeModel> seen;
 
     ScratchDir dir;
 };

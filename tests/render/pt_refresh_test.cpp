@@ -290,12 +290,14 @@ TEST_F(TracerGL, RefreshedSceneDrawsTheWholeUploadsPicture)
         auto model = std::make_shared<QD_ShapeModel>(v.size);
         v.ToVoxelList(model->voxels);
         SceneBuilder b;
-        b.Add(model, Translation(0, 0, 20));
         tracer->m_wholeSceneUploads = false;
+        const std::shared_ptr<QD_XformNode> node = b.Add(model, Translation(0, 0, 20));
         tracer->UploadScene(b.Get(), kBudget);
         kEdits[0].edit(v);
         kEdits[1].edit(v);
-        v.ToVoxelList(model->voxels);
+        auto edited = std::make_shared<QD_ShapeModel>(v.size);
+        v.ToVoxelList(edited->voxels);
+        AsShapeNode(node->child)->SetModel(edited);
 
         std::vector<float> pictures[2];
         for (int whole = 0; whole < 2; ++whole) {
@@ -314,6 +316,154 @@ TEST_F(TracerGL, RefreshedSceneDrawsTheWholeUploadsPicture)
             sum += x;
         EXPECT_GT(sum, 48 * 24 * 0.05) << sparse;
         EXPECT_EQ(pictures[0], pictures[1]) << sparse;
+    }
+}
+
+// A model of the volume's cells, listed z outermost, and the list range of
+// its planes [z0, z1), as an editor commit reports them.
+struct ListedModel {
+    std::shared_ptr<QD_ShapeModel> model;
+    int32_t first = 0, last = 0;
+
+    ListedModel(const QD_Volume& v, int z0, int z1) : model(std::make_shared<QD_ShapeModel>(v.size))
+    {
+        v.ToVoxelList(model->voxels);
+        first = last = 0;
+        for (const uint32_t voxel : model->voxels) {
+            first += VoxelZ(voxel) < z0;
+            last += VoxelZ(voxel) < z1;
+        }
+    }
+};
+
+QD_IntBox Cells(LRV_Vec3i lo, LRV_Vec3i hi) { return QD_IntBox(lo, hi); }
+
+// The scene's models: a small solid that writes first and overlaps the
+// edited model, which is turned a quarter about z.
+struct RecordedScene {
+    SceneBuilder b;
+    std::shared_ptr<QD_ShapeNode> shape;
+
+    explicit RecordedScene(const std::shared_ptr<QD_ShapeModel>& model)
+    {
+        b.Add(SolidModel(6, 6, 6, 13), Translation(-10, 60, 22));
+        QD_Transform turn = Translation(0, 0, 20);
+        const int32_t r[9] = {0, -1, 0, 1, 0, 0, 0, 0, 1};
+        std::copy(r, r + 9, turn.r);
+        shape = AsShapeNode(b.Add(model, turn)->child);
+    }
+};
+
+// Uploads the scene and compares the tracer's volume with a whole upload of it.
+void ExpectRefreshEqualsWhole(QD_PathTracer& tracer, bool sparse, RecordedScene& scene, bool region,
+                              const std::string& what)
+{
+    tracer.UploadScene(scene.b.Get(), QD_VolumeBudget{16, 16});
+    EXPECT_EQ(tracer.scene->RegionRefreshed(), region) << what;
+    EXPECT_FALSE(tracer.scene->RefreshedBricks().empty()) << what;
+    QD_PathTracer whole;
+    whole.SetSparse(sparse);
+    whole.m_wholeSceneUploads = true;
+    whole.UploadScene(scene.b.Get(), QD_VolumeBudget{16, 16});
+    ExpectSameVolume(*tracer.scene, *whole.scene, what);
+}
+
+// Brush commits, undo, redo and a command, each recorded on the node, drive
+// the refresh: it writes only the recorded cells and still equals a whole
+// upload.
+TEST_F(TracerGL, RecordedChangesDriveTheRefreshAndEqualAWholeUpload)
+{
+    for (bool sparse : {false, true}) {
+        tracer->SetSparse(sparse);
+        tracer->m_wholeSceneUploads = false;
+        QD_Volume v = BaseVolume();
+        const ListedModel base(v, 0, 0);
+        RecordedScene scene(base.model);
+        tracer->UploadScene(scene.b.Get(), kBudget);
+        const std::string name = sparse ? "sparse, " : "dense, ";
+
+        // A brush stamp: its box and the planes it reached.
+        Stamp(v, LRV_Vec3i(20, 12, 20), 5);
+        const ListedModel one(v, 16, 25);
+        scene.shape->SetModel(one.model, Cells(LRV_Vec3i(16, 8, 16), LRV_Vec3i(25, 17, 25)), one.first, one.last);
+        ExpectRefreshEqualsWhole(*tracer, sparse, scene, true, name + "stamp");
+
+        // A stamp where the solid written first overlaps the model.
+        Stamp(v, LRV_Vec3i(135, 20, 22), 6);
+        const ListedModel two(v, 18, 27);
+        scene.shape->SetModel(two.model, Cells(LRV_Vec3i(131, 16, 18), LRV_Vec3i(140, 25, 27)), two.first,
+                              two.last);
+        ExpectRefreshEqualsWhole(*tracer, sparse, scene, true, name + "stamp under the solid");
+
+        // Undo and redo bring back models of the record.
+        scene.shape->SetModel(one.model);
+        ExpectRefreshEqualsWhole(*tracer, sparse, scene, true, name + "undo");
+        scene.shape->SetModel(two.model);
+        ExpectRefreshEqualsWhole(*tracer, sparse, scene, true, name + "redo");
+
+        // Two changes before the next upload: a command that names a box of
+        // the whole model, then an undo of it and a stamp.
+        QD_Volume cleared = v;
+        Box(cleared, LRV_Vec3i(40, 0, 10), LRV_Vec3i(70, 24, 30), 0);
+        const ListedModel three(cleared, 0, 0);
+        scene.shape->SetModel(three.model, Cells(LRV_Vec3i(0, 0, 0), v.size), 0, -1);
+        scene.shape->SetModel(two.model);
+        Stamp(v, LRV_Vec3i(120, 12, 30), 2);
+        const ListedModel four(v, 26, 35);
+        scene.shape->SetModel(four.model, Cells(LRV_Vec3i(116, 8, 26), LRV_Vec3i(125, 17, 35)), four.first,
+                              four.last);
+        ExpectRefreshEqualsWhole(*tracer, sparse, scene, true, name + "command, undo and stamp");
+
+        // Two stamps before the next upload: their boxes together, read
+        // from the whole list.
+        Stamp(v, LRV_Vec3i(8, 4, 4), 3);
+        const ListedModel five(v, 0, 9);
+        scene.shape->SetModel(five.model, Cells(LRV_Vec3i(4, 0, 0), LRV_Vec3i(13, 9, 9)), five.first, five.last);
+        Stamp(v, LRV_Vec3i(140, 20, 36), 4);
+        const ListedModel six(v, 32, 40);
+        scene.shape->SetModel(six.model, Cells(LRV_Vec3i(136, 16, 32), LRV_Vec3i(145, 24, 40)), six.first, six.last);
+        ExpectRefreshEqualsWhole(*tracer, sparse, scene, true, name + "two stamps");
+        if (HasFailure())
+            return;
+    }
+}
+
+// What the records do not cover is read from every model: a model replaced
+// by another object, a record that does not reach back to the model the
+// volume holds, a node moved.
+TEST_F(TracerGL, ChangesTheRecordsDoNotCoverReadEveryModel)
+{
+    for (bool sparse : {false, true}) {
+        tracer->SetSparse(sparse);
+        tracer->m_wholeSceneUploads = false;
+        QD_Volume v = BaseVolume();
+        RecordedScene scene(ListedModel(v, 0, 0).model);
+        tracer->UploadScene(scene.b.Get(), kBudget);
+        const std::string name = sparse ? "sparse, " : "dense, ";
+
+        // Another object in the node: the record ends.
+        Stamp(v, LRV_Vec3i(20, 12, 20), 5);
+        scene.shape->SetModel(ListedModel(v, 0, 0).model);
+        ExpectRefreshEqualsWhole(*tracer, sparse, scene, false, name + "replaced");
+
+        // A record whose oldest step comes after the model the volume holds.
+        for (size_t i = 0; i <= QD_ShapeNode::kModelSteps; ++i) {
+            Stamp(v, LRV_Vec3i(30 + int(i % 8), 12, 20), uint8_t(1 + i % 5));
+            const ListedModel next(v, 16, 25);
+            scene.shape->SetModel(next.model, Cells(LRV_Vec3i(26, 8, 16), LRV_Vec3i(42, 17, 25)), next.first,
+                                  next.last);
+        }
+        ExpectRefreshEqualsWhole(*tracer, sparse, scene, false, name + "record too short");
+
+        // A recorded stamp while another model moved (inside the world box).
+        Stamp(v, LRV_Vec3i(75, 4, 33), 6);
+        const ListedModel moved(v, 29, 38);
+        scene.shape->SetModel(moved.model, Cells(LRV_Vec3i(71, 0, 29), LRV_Vec3i(80, 9, 38)), moved.first,
+                              moved.last);
+        AsGroupNode(scene.b.scene->root->child)->children.front()->transform.t[1] += 1;
+        ExpectRefreshEqualsWhole(*tracer, sparse, scene, false, name + "moved");
+        if (HasFailure())
+            return;
     }
 }
 

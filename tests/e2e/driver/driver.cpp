@@ -725,6 +725,8 @@ private:
                 return Fail(step.line, "no path tracer"), StepResult::Failed;
             if (w == "refresh") {
                 std::printf("e2e: refresh %s\n", t->scene->RefreshedBricks().empty() ? "no" : "yes");
+                // Whether it wrote only the cells the edits recorded.
+                std::printf("e2e: refresh region %s\n", t->scene->RegionRefreshed() ? "yes" : "no");
             } else {
                 // Scene uploads from here on build the whole volume (the
                 // reference the refresh is held to).

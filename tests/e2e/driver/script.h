@@ -104,7 +104,9 @@
 //                           whole volume; prints "e2e: whole-scene-uploads"
 //   refresh                 prints "e2e: refresh yes" when the path tracer's
 //                           last scene upload rebuilt changed bricks only
-//                           (and some), else "e2e: refresh no"
+//                           (and some), else "e2e: refresh no"; then
+//                           "e2e: refresh region yes" when it wrote only
+//                           the cells the edits recorded, else "... no"
 //   samples                 prints "e2e: samples <a> <b>": the samples in the
 //                           path tracer's accumulation and bloom pictures
 //   edit <n>                n counted, undoable edits as the object brush
