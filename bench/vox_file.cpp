@@ -34,7 +34,7 @@ std::string BenchPath()
 void RemoveBenchFile(const std::string& path)
 {
     if (!KeptPath())
-        RemoveBenchFile(path);
+        std::remove(path.c_str());
 }
 
 void BM_WriteVoxScene(benchmark::State& state)
