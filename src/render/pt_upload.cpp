@@ -170,7 +170,6 @@ bool QD_PathTracer::RefreshSceneRegion(const std::vector<SceneModel>& models, co
     QD_PT_Scene& s = *scene;
     if (models.size() != m_sceneModels.size())
         return false;
-    auto same = [](const auto& a, const auto& b) { return !a.owner_before(b) && !b.owner_before(a); };
     // Per model: the cells changed since it was baked (volume cells) and
     // where its list holds them.
     struct Change {
@@ -184,12 +183,12 @@ bool QD_PathTracer::RefreshSceneRegion(const std::vector<SceneModel>& models, co
     for (size_t i = 0; i < models.size(); ++i) {
         const SceneModel& now = models[i];
         const SceneModel& was = m_sceneModels[i];
-        if (!same(now.xform, was.xform) || !same(now.shape, was.shape) || now.size != was.size ||
+        if (!SameOwner(now.xform, was.xform) || !SameOwner(now.shape, was.shape) || now.size != was.size ||
             !(now.placed == was.placed))
             return false;
         Change& c = changes[i];
         c.placed = s.PlacedCells(now.placed, QD_IntBox(LRV_Vec3i(0, 0, 0), now.size));
-        if (same(now.model, was.model))
+        if (SameOwner(now.model, was.model))
             continue;
         const std::shared_ptr<const QD_ShapeNode> shape = now.shape.lock();
         if (!shape || !shape->ChangedSince(was.model, c.cells, c.first, c.last))

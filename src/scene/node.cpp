@@ -325,11 +325,6 @@ std::shared_ptr<QD_Node> QD_ShapeNode::NewInstance() const
 
 namespace {
 
-bool SameOwner(const std::weak_ptr<const QD_Model>& a, const std::weak_ptr<const QD_Model>& b)
-{
-    return !a.owner_before(b) && !b.owner_before(a);
-}
-
 // The last step made from `seen`; -1 when there is none.
 int LastStepFrom(const std::vector<QD_ModelStep>& steps, const std::weak_ptr<const QD_Model>& seen)
 {
@@ -357,6 +352,14 @@ std::vector<QD_IntBox> StepsBoxes(const std::vector<QD_ModelStep>& steps, size_t
     return boxes;
 }
 
+// Adds a step to the record, dropping the oldest past kModelSteps.
+void PushStep(std::vector<QD_ModelStep>& steps, QD_ModelStep step)
+{
+    steps.push_back(std::move(step));
+    if (steps.size() > QD_ShapeNode::kModelSteps)
+        steps.erase(steps.begin());
+}
+
 } // namespace
 
 void QD_ShapeNode::SetModel(const std::shared_ptr<QD_ShapeModel>& m)
@@ -364,17 +367,12 @@ void QD_ShapeNode::SetModel(const std::shared_ptr<QD_ShapeModel>& m)
     if (model == m)
         return;
     const int i = m ? LastStepFrom(modelSteps, std::weak_ptr<const QD_Model>(m)) : -1;
-    if (i >= 0) {
-        modelSteps.push_back(QD_ModelStep{std::weak_ptr<const QD_Model>(model), StepsBoxes(modelSteps, size_t(i))});
-        if (modelSteps.size() > kModelSteps)
-            modelSteps.erase(modelSteps.begin());
-        model = m;
-        MarkBoundsDirty();
-    } else {
+    if (i >= 0)
+        PushStep(modelSteps, QD_ModelStep{std::weak_ptr<const QD_Model>(model), StepsBoxes(modelSteps, size_t(i))});
+    else
         modelSteps.clear();
-        model = m;
-        MarkBoundsDirty();
-    }
+    model = m;
+    MarkBoundsDirty();
 }
 
 void QD_ShapeNode::SetModel(const std::shared_ptr<QD_ShapeModel>& m, const QD_IntBox& changed, int32_t first,
@@ -382,9 +380,7 @@ void QD_ShapeNode::SetModel(const std::shared_ptr<QD_ShapeModel>& m, const QD_In
 {
     if (model == m)
         return;
-    modelSteps.push_back(QD_ModelStep{std::weak_ptr<const QD_Model>(model), {changed}, first, last});
-    if (modelSteps.size() > kModelSteps)
-        modelSteps.erase(modelSteps.begin());
+    PushStep(modelSteps, QD_ModelStep{std::weak_ptr<const QD_Model>(model), {changed}, first, last});
     model = m;
     MarkBoundsDirty();
 }

@@ -37,6 +37,14 @@ struct QD_ModelStep {
     int32_t last = -1;
 };
 
+// True when two weak pointers share one owner: the same object, even after
+// it is gone, and never another object that took its address.
+template <class A, class B>
+bool SameOwner(const std::weak_ptr<A>& a, const std::weak_ptr<B>& b)
+{
+    return !a.owner_before(b) && !b.owner_before(a);
+}
+
 // Every group's extent stays inside this box.
 inline const QD_IntBox QD_WorldBox{LRV_Vec3i(-1000, -1000, -1000), LRV_Vec3i(1000, 1000, 1000)};
 
