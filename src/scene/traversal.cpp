@@ -229,15 +229,12 @@ int GetSubtreeDepth(const QD_XformNode& node)
     return depth[top];
 }
 
-int GetDeepestLevel(const QD_XformNode& root, const QD_ContentNode* target)
+std::unordered_map<const QD_ContentNode*, int> CountReferences(const QD_ContentNode* top)
 {
-    const QD_ContentNode* top = root.child.get();
-    if (!top || !target)
-        return 0;
-    // Longest paths in topological order (Kahn): every content's level is
-    // final once all references to it from reachable groups were counted.
-    // Contents on a cycle never become ready and are not counted.
-    std::unordered_map<const QD_ContentNode*, int> pending{{top, 0}};
+    std::unordered_map<const QD_ContentNode*, int> count;
+    if (!top)
+        return count;
+    count[top] = 0;
     std::vector<const QD_ContentNode*> stack{top};
     while (!stack.empty()) {
         const QD_GroupNode* group = AsGroup(stack.back());
@@ -248,12 +245,24 @@ int GetDeepestLevel(const QD_XformNode& root, const QD_ContentNode* target)
             const QD_ContentNode* cc = x ? x->child.get() : nullptr;
             if (!cc)
                 continue;
-            auto [it, fresh] = pending.emplace(cc, 0);
+            auto [it, fresh] = count.emplace(cc, 0);
             ++it->second;
             if (fresh)
                 stack.push_back(cc);
         }
     }
+    return count;
+}
+
+int GetDeepestLevel(const QD_XformNode& root, const QD_ContentNode* target)
+{
+    const QD_ContentNode* top = root.child.get();
+    if (!top || !target)
+        return 0;
+    // Longest paths in topological order (Kahn): every content's level is
+    // final once all references to it from reachable groups were counted.
+    // Contents on a cycle never become ready and are not counted.
+    std::unordered_map<const QD_ContentNode*, int> pending = CountReferences(top);
     std::unordered_map<const QD_ContentNode*, int> level{{top, 1}};
     std::vector<const QD_ContentNode*> ready{top};
     while (!ready.empty()) {

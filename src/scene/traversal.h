@@ -8,6 +8,7 @@
 #include "scene/int_box.h"
 
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 class QD_Node;
@@ -18,6 +19,10 @@ class QD_ShapeModel;
 // 1 when the node's child is not a group; otherwise 1 + the largest depth among
 // the group's children (1 for an empty group).
 int GetSubtreeDepth(const QD_XformNode& node);
+// For each content reachable from top (top included), how many references
+// from the groups reachable from top point at it: the in-degrees a walk in
+// topological order counts down.
+std::unordered_map<const QD_ContentNode*, int> CountReferences(const QD_ContentNode* top);
 // The most transform-node levels on any path from root (level 1) down to a
 // transform node whose content is target; 0 when target is not reached. A
 // content shared by a shallow and a deep reference counts at the deep one.

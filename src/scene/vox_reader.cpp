@@ -7,6 +7,7 @@
 #include "scene/palette.h"
 #include "scene/palette_model.h"
 #include "scene/scene.h"
+#include "scene/traversal.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -578,24 +579,7 @@ void SceneReader::LimitDepth()
     if (!top)
         return;
     // In-degrees of the contents reachable from the root.
-    std::unordered_map<QD_ContentNode*, int> indeg;
-    std::vector<QD_ContentNode*> stack{top};
-    indeg[top] = 0;
-    while (!stack.empty()) {
-        QD_ContentNode* c = stack.back();
-        stack.pop_back();
-        if (!c->IsKindOf<QD_GroupNode>())
-            continue;
-        for (const auto& x : static_cast<QD_GroupNode*>(c)->children) {
-            QD_ContentNode* cc = x->child.get();
-            if (!cc)
-                continue;
-            auto [it, fresh] = indeg.emplace(cc, 0);
-            ++it->second;
-            if (fresh)
-                stack.push_back(cc);
-        }
-    }
+    std::unordered_map<const QD_ContentNode*, int> indeg = CountReferences(top);
     // Longest-path levels in topological order; via[c] is the group that gave
     // c its level. Only contents reached through a kept reference get a level.
     std::unordered_map<QD_ContentNode*, int> level{{top, 1}};
