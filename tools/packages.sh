@@ -22,6 +22,7 @@ fonts-dejavu-core
 xvfb
 xauth
 goxel
+assimp-utils
 zenity
 "
 
