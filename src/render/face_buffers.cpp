@@ -98,8 +98,9 @@ void QD_FaceBuffers::Free(Entry& e)
 
 void QD_FaceBuffers::Release()
 {
-    for (auto& [model, e] : m_entries)
-        Free(e);
+    for (auto& [model, kept] : m_entries)
+        for (Entry& e : kept)
+            Free(e);
     m_entries.clear();
     if (m_indices != 0)
         GLEntryTable::glDeleteBuffers(1, &m_indices);
@@ -112,8 +113,10 @@ void QD_FaceBuffers::Release()
 void QD_FaceBuffers::DropExpired()
 {
     for (auto it = m_entries.begin(); it != m_entries.end();) {
-        if (it->second.model.expired()) {
-            Free(it->second);
+        Kept& kept = it->second;
+        if (std::any_of(kept.begin(), kept.end(), [](const Entry& e) { return e.lastUse != 0 && e.model.expired(); })) {
+            for (Entry& e : kept)
+                Free(e);
             it = m_entries.erase(it);
         } else {
             ++it;
@@ -121,23 +124,65 @@ void QD_FaceBuffers::DropExpired()
     }
 }
 
-const QD_FaceBuffers::Entry* QD_FaceBuffers::Find(const QD_ShapeModel& model) const
+bool QD_FaceBuffers::Holds(const Entry& e, const QD_ShapeModel& model)
+{
+    // A live model at the entry's address is the entry's model.
+    return e.lastUse != 0 && !e.model.expired() && e.stamp == model.facesStamp &&
+           (model.facesDirty == 0 || model.facesDirty == QD_ShapeModel::kFacesInBuffers);
+}
+
+QD_FaceBuffers::Entry* QD_FaceBuffers::Find(const QD_ShapeModel& model, uint64_t cover)
 {
     const auto it = m_entries.find(&model);
-    return it == m_entries.end() ? nullptr : &it->second;
+    if (it == m_entries.end())
+        return nullptr;
+    for (Entry& e : it->second)
+        if (e.lastUse != 0 && e.cover == cover)
+            return &e;
+    return nullptr;
 }
 
 bool QD_FaceBuffers::IsCurrent(const QD_ShapeModel& model, uint64_t cover) const
 {
     const auto it = m_entries.find(&model);
-    return it != m_entries.end() && Holds(model) && it->second.cover == cover;
+    if (it == m_entries.end())
+        return false;
+    return std::any_of(it->second.begin(), it->second.end(),
+                       [&](const Entry& e) { return e.cover == cover && Holds(e, model); });
 }
 
-bool QD_FaceBuffers::Holds(const QD_ShapeModel& model) const
+const QD_FaceBuffers::Entry* QD_FaceBuffers::Use(const QD_ShapeModel& model, uint64_t cover)
 {
-    const auto it = m_entries.find(&model);
-    return it != m_entries.end() && !it->second.model.expired() && it->second.stamp == model.facesStamp &&
-           (model.facesDirty == 0 || model.facesDirty == QD_ShapeModel::kFacesInBuffers);
+    Entry* e = Find(model, cover);
+    if (!e || !Holds(*e, model))
+        return nullptr;
+    e->lastUse = ++m_clock;
+    return e;
+}
+
+QD_FaceBuffers::Entry& QD_FaceBuffers::Place(const std::shared_ptr<QD_ShapeModel>& model, uint64_t group,
+                                             uint64_t cover)
+{
+    Kept& kept = m_entries[model.get()];
+    Entry* same = nullptr;
+    Entry* sameGroup = nullptr;
+    Entry* oldest = &kept.front();
+    for (Entry& e : kept) {
+        if (e.lastUse != 0 && (e.model.lock() != model || e.stamp != model->facesStamp)) {
+            Free(e);
+            e = Entry();
+        }
+        if (e.lastUse != 0 && e.cover == cover)
+            same = &e;
+        else if (e.lastUse != 0 && group != 0 && e.group == group)
+            sameGroup = &e;
+        if (e.lastUse < oldest->lastUse)
+            oldest = &e;
+    }
+    Entry& e = same ? *same : (sameGroup ? *sameGroup : *oldest);
+    e.group = group;
+    e.lastUse = ++m_clock;
+    return e;
 }
 
 void QD_FaceBuffers::EnsureIndices(int64_t quads)
@@ -174,22 +219,16 @@ const QD_FaceBuffers::Entry* QD_FaceBuffers::Prepare(const std::shared_ptr<QD_Sh
         *needFaces = false;
     if (!model)
         return nullptr;
-    Entry& e = m_entries[model.get()];
-    const bool sameModel = !e.model.expired() && e.model.lock() == model;
-    if (sameModel && e.stamp == model->facesStamp && e.cover == 0 &&
-        (model->facesDirty == 0 || model->facesDirty == QD_ShapeModel::kFacesInBuffers))
-        return e.offsets[6] > 0 ? &e : nullptr;
+    if (const Entry* e = Use(*model, 0))
+        return e->offsets[6] > 0 ? e : nullptr;
     // Faces to upload must be in the model's list.
     if (model->facesDirty != 0 || size_t(model->faceOffsets[6]) != model->faceVertices.size()) {
         if (needFaces)
             *needFaces = true;
-        if (!sameModel) {
-            Free(e);
-            m_entries.erase(model.get());
-        }
         return nullptr;
     }
     const int64_t count = model->faceOffsets[6];
+    Entry& e = Place(model, 0, 0);
     if (!Upload(e, model, 0, model->faceVertices.data(), model->faceOffsets))
         return nullptr;
     if (m_listed + count > clientBudget) {
@@ -202,12 +241,12 @@ const QD_FaceBuffers::Entry* QD_FaceBuffers::Prepare(const std::shared_ptr<QD_Sh
 }
 
 const QD_FaceBuffers::Entry* QD_FaceBuffers::PrepareBuilt(const std::shared_ptr<QD_ShapeModel>& model,
-                                                          uint64_t cover, const uint64_t* faces,
+                                                          uint64_t group, uint64_t cover, const uint64_t* faces,
                                                           const int32_t offsets[7])
 {
     if (!model)
         return nullptr;
-    Entry& e = m_entries[model.get()];
+    Entry& e = Place(model, group, cover);
     return Upload(e, model, cover, faces, offsets) ? &e : nullptr;
 }
 
@@ -216,7 +255,8 @@ void QD_FaceBuffers::Forget(const QD_ShapeModel& model)
     const auto it = m_entries.find(&model);
     if (it == m_entries.end())
         return;
-    Free(it->second);
+    for (Entry& e : it->second)
+        Free(e);
     m_entries.erase(it);
 }
 

@@ -17,7 +17,15 @@
 // those faces.
 //
 // A buffer stays while its model lives and its faces are those it was made
-// from (the model's facesStamp) with the same cover (its signature). The
+// from (the model's facesStamp) with the same cover (its signature). A model
+// can be drawn with several covers in turn (one instance among the nodes
+// outside the open group and one inside it stand in a different group in
+// each pass, and a pick takes both passes at once), so each model keeps a
+// buffer for each of up to kCoversKept covers, the one used longest ago
+// given back for a new one. A buffer made from older faces goes as soon as
+// the model's faces are built anew, and one made for a group (the same
+// models at the same place) as soon as the group is built with a new cover
+// (one of its models changed). The
 // models whose faces are in buffers keep their face lists (which edits start
 // from) up to a budget of vertices in all; the models uploaded beyond it give
 // their lists up (facesDirty becomes kFacesInBuffers), so a large scene holds
@@ -27,6 +35,7 @@
 // destructor (or Release) gives them back, so it runs with the context
 // current.
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
@@ -68,9 +77,13 @@ public:
         GLuint buffer = 0;
         uint32_t stamp = 0;
         uint64_t cover = 0;  // 0: every face; else the signature of the cover it was made with
+        uint64_t group = 0;  // with a cover: the key of the group it was made for
         int64_t listed = 0;  // the face-list vertices the model kept at upload
         int32_t offsets[7] = {0, 0, 0, 0, 0, 0, 0};
+        uint64_t lastUse = 0; // 0: the place is free
     };
+    // Buffers kept per model, each for another cover.
+    static constexpr int kCoversKept = 4;
 
     // Face-list vertices kept by models with buffers, beyond which models
     // give their lists up.
@@ -88,24 +101,25 @@ public:
     // (mesh the model, then ask again).
     const Entry* Prepare(const std::shared_ptr<QD_ShapeModel>& model, bool* needFaces = nullptr);
     // The entry made from faces built apart from the model's face list
-    // (BuildFacesExcept, over a cover), with the model's stamp and the
-    // cover's signature; the model's list is neither read nor counted.
-    const Entry* PrepareBuilt(const std::shared_ptr<QD_ShapeModel>& model, uint64_t cover, const uint64_t* faces,
-                              const int32_t offsets[7]);
-    // Gives back the model's buffer, if any.
+    // (BuildFacesExcept, over a cover) for a group (its key, not 0), with
+    // the model's stamp and the cover's signature, in place of the model's
+    // entry for that group if any; the model's list is neither read nor
+    // counted.
+    const Entry* PrepareBuilt(const std::shared_ptr<QD_ShapeModel>& model, uint64_t group, uint64_t cover,
+                              const uint64_t* faces, const int32_t offsets[7]);
+    // Gives back the model's buffers, if any.
     void Forget(const QD_ShapeModel& model);
-    // True when a buffer holds the model's current faces (with any cover).
-    bool Holds(const QD_ShapeModel& model) const;
-    // True when Prepare with this cover would hand back the buffer as it is.
+    // True when the model's buffer for this cover holds its current faces.
     bool IsCurrent(const QD_ShapeModel& model, uint64_t cover) const;
+    // The model's current entry for this cover, marked as just used; null
+    // when it has none (or one made from older faces).
+    const Entry* Use(const QD_ShapeModel& model, uint64_t cover);
     // Draws the rectangles of direction k of an entry (buffer and attribute
     // bound by Bind) as triangles.
     void DrawDirection(const Entry& e, int k, GLint attribute) const;
     // Binds the entry's buffer to the attribute (4 unsigned bytes, not
     // normalised) and the shared index buffer.
     void Bind(const Entry& e, GLint attribute) const;
-    // The model's entry; null when it has none.
-    const Entry* Find(const QD_ShapeModel& model) const;
     // Gives back the buffers of models that no longer live.
     void DropExpired();
     // Gives back every buffer.
@@ -116,14 +130,28 @@ public:
     int64_t Uploads() const { return m_uploads; }
 
 private:
+    using Kept = std::array<Entry, kCoversKept>;
+
     void EnsureIndices(int64_t quads);
+    // The model's entry for this cover, as it stands; null when none.
+    Entry* Find(const QD_ShapeModel& model, uint64_t cover);
+    // The place for the model's faces with this cover for this group (0:
+    // none): its entry for the cover or else for the group if any, else a
+    // free place or the one used longest ago (given back). Entries of
+    // another model that lived at the same address, or made from faces
+    // older than the model's, are given back first. Marked as just used.
+    Entry& Place(const std::shared_ptr<QD_ShapeModel>& model, uint64_t group, uint64_t cover);
     // Makes e's buffer from the faces (offsets as faceOffsets); false when
     // there are none.
     bool Upload(Entry& e, const std::shared_ptr<QD_ShapeModel>& model, uint64_t cover, const uint64_t* faces,
                 const int32_t offsets[7]);
     void Free(Entry& e);
 
-    std::unordered_map<const QD_ShapeModel*, Entry> m_entries;
+    // True when the entry holds the model's current faces.
+    static bool Holds(const Entry& e, const QD_ShapeModel& model);
+
+    std::unordered_map<const QD_ShapeModel*, Kept> m_entries;
+    uint64_t m_clock = 0;
     GLuint m_indices = 0;
     int64_t m_indexQuads = 0;
     int64_t m_vertices = 0;

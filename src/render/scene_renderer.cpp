@@ -419,11 +419,13 @@ void QD_SceneRenderer::PrepareFaces()
     }
     std::vector<uint64_t> covers(m_modelSlots.size(), 0);
     std::vector<std::vector<size_t>> groups;
+    std::vector<uint64_t> groupKeys; // per group
     for (auto& [place, slots] : places) {
         if (slots.size() < 2 || !m_coverFaces)
             continue;
-        // The signature: the place and each model with the stamp its faces
-        // have once built (some are built below).
+        // The group's key: the place and its models; the signature: the key
+        // and each model with the stamp its faces have once built (some are
+        // built below).
         std::vector<std::pair<uintptr_t, uint32_t>> members;
         for (size_t s : slots)
             members.emplace_back(uintptr_t(m_modelSlots[s]), m_modelSlots[s]->NextFacesStamp());
@@ -432,10 +434,11 @@ void QD_SceneRenderer::PrepareFaces()
         auto mix = [&h](uint64_t v) { h = (h ^ v) * 1099511628211ull; };
         for (int v : place)
             mix(uint64_t(uint32_t(v)));
-        for (const auto& [p, stamp] : members) {
-            mix(p);
-            mix(stamp);
-        }
+        for (const auto& member : members)
+            mix(member.first);
+        groupKeys.push_back(h | 1);
+        for (const auto& member : members)
+            mix(member.second);
         h |= 1; // never 0 (0 means no cover)
         for (size_t s : slots)
             covers[s] = h;
@@ -446,17 +449,19 @@ void QD_SceneRenderer::PrepareFaces()
     // faces left out: at first the faces of the cells the group covers, then
     // each model adds the faces it made, so a face that an earlier model
     // already draws in the same place (which the depth test would let win
-    // anyway) is not made again. The buffers stand while the signature does.
+    // anyway) is not made again. The buffers stand while the signature does;
+    // those of the group's earlier signature give way to them.
     LRV_NoInitVector<uint64_t> built;
     int32_t builtOffsets[7];
-    for (const std::vector<size_t>& slots : groups) {
+    for (size_t g = 0; g < groups.size(); ++g) {
+        const std::vector<size_t>& slots = groups[g];
         const uint64_t cover = covers[slots.front()];
         bool current = true;
         for (size_t s : slots)
             current = current && m_faceBuffers.IsCurrent(*m_modelSlots[s], cover);
         if (current) {
             for (size_t s : slots) {
-                const QD_FaceBuffers::Entry* e = m_faceBuffers.Find(*m_modelSlots[s]);
+                const QD_FaceBuffers::Entry* e = m_faceBuffers.Use(*m_modelSlots[s], cover);
                 m_slotFaces[s] = e && e->offsets[6] > 0 ? e : nullptr;
             }
             continue;
@@ -480,7 +485,8 @@ void QD_SceneRenderer::PrepareFaces()
                 }
             }
             model.BuildFacesExcept(*m_scratch, taken.data(), built, builtOffsets);
-            m_slotFaces[s] = m_faceBuffers.PrepareBuilt(m_slotOwners[s], cover, built.data(), builtOffsets);
+            m_slotFaces[s] = m_faceBuffers.PrepareBuilt(m_slotOwners[s], groupKeys[g], cover, built.data(),
+                                                      builtOffsets);
         }
     }
 

@@ -520,6 +520,14 @@ LRV_Image DrawClientQuads(const R_View& view)
     return Frame();
 }
 
+// The view with its depth range fitted to +-300.
+static R_View FittedTo300(R_View v)
+{
+    const float box[6] = {-300, -300, -300, 300, 300, 300};
+    v.FitDepthToBox(box);
+    return v;
+}
+
 static int DifferentPixels(const LRV_Image& a, const LRV_Image& b)
 {
     int n = 0;
@@ -544,14 +552,9 @@ TEST_F(BufferedFacesGL, DrawWhatTheFaceListsHold)
         int rmFlags;
     };
     const Case cases[] = {{int64_t(1) << 30, 0}, {0, 0}, {int64_t(1) << 30, kRmGrid}, {0, kRmGrid | kRmConst}};
-    auto fitted = [](R_View v) {
-        const float box[6] = {-300, -300, -300, 300, 300, 300};
-        v.FitDepthToBox(box);
-        return v;
-    };
-    const R_View views[] = {fitted(LookAt(LRV_Vec3f(30, -40, 45), LRV_Vec3f(0, 0, 6))),
-                            fitted(LookAt(LRV_Vec3f(-35, 25, -20), LRV_Vec3f(2, 0, 6))),
-                            fitted(LookAt(LRV_Vec3f(4, 2, 9), LRV_Vec3f(40, 30, 0))),
+    const R_View views[] = {FittedTo300(LookAt(LRV_Vec3f(30, -40, 45), LRV_Vec3f(0, 0, 6))),
+                            FittedTo300(LookAt(LRV_Vec3f(-35, 25, -20), LRV_Vec3f(2, 0, 6))),
+                            FittedTo300(LookAt(LRV_Vec3f(4, 2, 9), LRV_Vec3f(40, 30, 0))),
                             AxisView(LRV_Vec3f(0, 0, 6), LRV_Vec3f(1, 1, 1), 60, true, 20),
                             LookAt(LRV_Vec3f(-35, 25, -20), LRV_Vec3f(2, 0, 6))};
     for (const Case& c : cases) {
@@ -599,13 +602,8 @@ TEST_F(BufferedFacesGL, CoveredFacesAreLeftOutAndNoPixelChanges)
 {
     SeveralModels scene(true);
     g_editorGlobals.m_rmFlags = 0;
-    auto fitted = [](R_View v) {
-        const float box[6] = {-300, -300, -300, 300, 300, 300};
-        v.FitDepthToBox(box);
-        return v;
-    };
-    const R_View views[] = {fitted(LookAt(LRV_Vec3f(30, -40, 45), LRV_Vec3f(-14, -8, 9))),
-                            fitted(LookAt(LRV_Vec3f(-40, 10, -20), LRV_Vec3f(-14, -8, 9))),
+    const R_View views[] = {FittedTo300(LookAt(LRV_Vec3f(30, -40, 45), LRV_Vec3f(-14, -8, 9))),
+                            FittedTo300(LookAt(LRV_Vec3f(-40, 10, -20), LRV_Vec3f(-14, -8, 9))),
                             AxisView(LRV_Vec3f(-14, -8, 9), LRV_Vec3f(-1, 1, 1), 60, true, 12)};
     // The covering renderer keeps its buffers across the edit; the reference
     // starts afresh each time.
@@ -648,6 +646,118 @@ TEST_F(BufferedFacesGL, CoveredFacesAreLeftOutAndNoPixelChanges)
 
         for (size_t i = 0; i < every.size(); ++i)
             EXPECT_EQ(DifferentPixels(every[i], covered[i]), 0) << "view " << i;
+    }
+}
+
+namespace {
+
+// One model drawn in both passes of a frame: once among the nodes outside the
+// open group and once inside it, inside standing on the same cells as another
+// model, outside alone or with a third one. The faces it gets differ between
+// the passes (whole, or less those its group covers).
+struct SharedAcrossTheOpenGroup {
+    SceneBuilder builder;
+    std::shared_ptr<QD_ShapeModel> shared;
+    QD_NodePath path;
+
+    explicit SharedAcrossTheOpenGroup(bool partnerOutside)
+    {
+        shared = SeveralModels::Noisy(10, 100, 11);
+        builder.Add(shared, Translation(-12, 0, 10));
+        if (partnerOutside)
+            builder.Add(SeveralModels::Noisy(10, 101, 11), Translation(-12, 0, 10));
+        auto group = NewGroupNode();
+        group->SetChildren({MakeXformNode(Translation(12, 0, 10), std::make_shared<QD_ShapeNode>(shared)),
+                            MakeXformNode(Translation(12, 0, 10),
+                                          std::make_shared<QD_ShapeNode>(SeveralModels::Noisy(10, 102, 11)))});
+        auto open = MakeXformNode(QD_Transform(), group);
+        auto root = AsGroupNode(builder.scene->root->child);
+        std::vector<std::shared_ptr<QD_XformNode>> list = root->children;
+        list.push_back(open);
+        root->SetChildren(list);
+        builder.Get();
+        path.path = {builder.scene->root, open};
+    }
+};
+
+} // namespace
+
+// A model in a different group in each pass (and in none in the picks, which
+// take both passes at once) keeps a buffer for each: after the first frame
+// and pick nothing is built again, also after an edit of that model; the
+// pixels and the voxels picked are those of drawing every face.
+TEST_F(BufferedFacesGL, AModelInAndOutOfTheOpenGroupIsNotBuiltEveryFrame)
+{
+    g_editorGlobals.m_rmFlags = kRmOuter;
+    const R_View views[] = {FittedTo300(LookAt(LRV_Vec3f(30, -60, 45), LRV_Vec3f(0, 0, 10))),
+                            FittedTo300(LookAt(LRV_Vec3f(-50, 30, -20), LRV_Vec3f(0, 0, 10))),
+                            AxisView(LRV_Vec3f(0, 0, 10), LRV_Vec3f(-1, 1, 1), 60, true, 20)};
+    auto reference = std::make_unique<QD_SceneRenderer>();
+    reference->InitGL();
+    reference->m_coverFaces = false;
+    for (const bool partnerOutside : {false, true}) {
+        SCOPED_TRACE(partnerOutside ? "covered outside too" : "alone outside");
+        SharedAcrossTheOpenGroup scene(partnerOutside);
+        renderer->ReleaseCaches();
+        renderer->m_faceBuffers.clientBudget = 0; // the lists given up: a rebuild would mesh again
+        for (int edit = 0; edit < 2; ++edit) {
+            SCOPED_TRACE(edit ? "after the edit" : "before the edit");
+            if (edit) {
+                LRV_Array<uint32_t> cut;
+                for (uint32_t v : scene.shared->voxels)
+                    if (VoxelX(v) < 5 || VoxelZ(v) < 5)
+                        cut.Push(v);
+                scene.shared->voxels.Assign(cut);
+                scene.shared->facesDirty = 1;
+            }
+            // Each view drawn, then picked at each group's middle, where the
+            // models' faces coincide.
+            auto drawAndPick = [&](const R_View& view, std::vector<QD_VoxelHit>& hits) {
+                const LRV_Image img = DrawScene(view, scene.builder.scene, scene.path);
+                for (const LRV_Vec3f& middle : {LRV_Vec3f(-11.5f, 0.5f, 10.5f), LRV_Vec3f(12.5f, 0.5f, 10.5f)}) {
+                    hits.emplace_back();
+                    renderer->PickVoxel(scene.builder.scene, scene.path, kDrawOpenGroup | kDrawOuterNodes, kRect,
+                                        view, Project(view, middle), hits.back(), -1);
+                }
+                return img;
+            };
+            int64_t uploads = -1;
+            for (int round = 0; round < 3; ++round) {
+                for (const R_View& view : views) {
+                    SCOPED_TRACE(testing::Message() << "round " << round << " view " << (&view - views));
+                    std::vector<QD_VoxelHit> hits, expected;
+                    const LRV_Image drawn = drawAndPick(view, hits);
+                    std::swap(renderer, reference);
+                    renderer->ReleaseCaches();
+                    const LRV_Image every = drawAndPick(view, expected);
+                    std::swap(renderer, reference);
+                    EXPECT_EQ(DifferentPixels(drawn, every), 0);
+                    for (size_t i = 0; i < hits.size(); ++i) {
+                        EXPECT_GE(expected[i].face, 0) << "cursor " << i;
+                        EXPECT_EQ(hits[i].face, expected[i].face) << "cursor " << i;
+                        for (int a = 0; a < 3; ++a)
+                            EXPECT_EQ(hits[i].cell[a], expected[i].cell[a]) << "cursor " << i;
+                    }
+                }
+                // After the first round the buffers stand: no model is built anew.
+                if (round > 0)
+                    EXPECT_EQ(renderer->m_faceBuffers.Uploads(), uploads);
+                uploads = renderer->m_faceBuffers.Uploads();
+            }
+            // The buffers held are those a renderer starting afresh makes:
+            // none of the faces before the edit is kept.
+            const int64_t held = renderer->m_faceBuffers.BufferedVertices();
+            auto fresh = std::make_unique<QD_SceneRenderer>();
+            fresh->InitGL();
+            fresh->m_faceBuffers.clientBudget = 0;
+            std::swap(renderer, fresh);
+            for (const R_View& view : views) {
+                std::vector<QD_VoxelHit> hits;
+                drawAndPick(view, hits);
+            }
+            std::swap(renderer, fresh);
+            EXPECT_EQ(held, fresh->m_faceBuffers.BufferedVertices());
+        }
     }
 }
 
