@@ -8,11 +8,16 @@
 //   FirstDraw: a fresh renderer's first frame (every model meshed, uploaded
 //              and drawn);
 //   Orbit:     frames with the camera moved by 3 degrees about the scene
-//              each time (faces cached).
+//              each time (faces cached);
+//   OrbitSplitGroup: the same with a group opened that holds a second
+//              instance of two of the models where the first ones stand, so
+//              those two are drawn in a different group of models on the
+//              same cells in each pass (faces cached all the same).
 // Needs a display for the drawing ones (the CI runs them under Xvfb).
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -113,6 +118,34 @@ void ForgetFaces(const QD_Scene& scene)
     }
 }
 
+// A scene of the models' nodes (new transform nodes on the same shapes) and
+// an open group holding a second instance of the first two, standing where
+// the first ones stand; path opens that group.
+std::shared_ptr<QD_Scene> WithSplitGroup(const QD_Scene& scene, QD_NodePath& path)
+{
+    const auto& children = AsGroupNode(scene.root->child)->children;
+    auto again = [](const std::shared_ptr<QD_XformNode>& x) {
+        return MakeXformNode(QD_PackedTransform::ToTransform(x->transform), x->child);
+    };
+    std::vector<std::shared_ptr<QD_XformNode>> outer, inner;
+    for (const auto& c : children)
+        outer.push_back(again(c));
+    for (size_t i = 0; i < 2 && i < children.size(); ++i)
+        inner.push_back(again(children[i]));
+    auto group = NewGroupNode();
+    group->SetChildren(inner);
+    auto open = MakeXformNode(QD_Transform(), group);
+    outer.push_back(open);
+    auto split = std::make_shared<QD_Scene>();
+    split->NewRoot();
+    AsGroupNode(split->root->child)->SetChildren(outer);
+    split->root->child->boundsDirty = true;
+    group->boundsDirty = true;
+    split->root->child->UpdateBounds(false);
+    path.path = {split->root, open};
+    return split;
+}
+
 void BM_Scene64FirstDraw(benchmark::State& state)
 {
     if (!BenchGL().ok) {
@@ -155,7 +188,32 @@ void BM_Scene64Orbit(benchmark::State& state)
         frame.Draw(renderer, scene, ++step);
 }
 
+void BM_Scene64OrbitSplitGroup(benchmark::State& state)
+{
+    if (!BenchGL().ok) {
+        state.SkipWithError("no GL context (no display)");
+        return;
+    }
+    const std::shared_ptr<QD_Scene>& scene = BenchScene(state.range(0) != 0);
+    ForgetFaces(*scene);
+    QD_NodePath path;
+    const std::shared_ptr<QD_Scene> split = WithSplitGroup(*scene, path);
+    SceneFrame frame(split);
+    frame.path.path = path.path; // (a QD_NodePath copy keeps its path only with a selection)
+    QD_SceneRenderer renderer;
+    renderer.InitGL();
+    frame.Draw(renderer, split, 0);
+    const int64_t uploads = renderer.m_faceBuffers.Uploads();
+    int step = 0;
+    for (auto _ : state)
+        frame.Draw(renderer, split, ++step);
+    state.counters["buffered_faces"] = double(renderer.m_faceBuffers.BufferedVertices() / 4);
+    state.counters["uploads_per_frame"] =
+        double(renderer.m_faceBuffers.Uploads() - uploads) / double(std::max<int64_t>(state.iterations(), 1));
+}
+
 } // namespace
 
 BENCHMARK(BM_Scene64FirstDraw)->ArgName("solid")->Arg(0)->Arg(1)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Scene64Orbit)->ArgName("solid")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Scene64OrbitSplitGroup)->ArgName("solid")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
