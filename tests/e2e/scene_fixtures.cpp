@@ -359,6 +359,25 @@ const std::map<std::string, Fixture>& Fixtures()
              group->SetChildren({b.Node(shape, At(0, 0, 0), "X")});
              return b.Write({b.Node(shape, At(0, 0, 0), "A"), b.Node(group, At(10, 0, 0), "G")}, path);
          }},
+        // A (a 10-cube of colour 1 with a corner cut away) and B (a 10-cube
+        // of colour 2 without its upper half), both at the origin; G at
+        // (40, 0, 0): a group of X (over A's shape node) and Y (a 10-cube of
+        // colour 3 without its lower half), both at its origin.
+        {"shared_across_the_open_group",
+         [](Builder& b, const std::string& path) {
+             auto shared = Cube(10, 1);
+             LRV_Array<uint32_t> cut;
+             for (uint32_t v : shared->voxels)
+                 if (VoxelX(v) < 5 || VoxelY(v) < 5 || VoxelZ(v) < 5)
+                     cut.Push(v);
+             shared->voxels.Assign(cut);
+             auto lower = Block(LRV_Vec3i(10, 10, 10), 2, LRV_Vec3i(0, 0, 0), LRV_Vec3i(10, 10, 5));
+             auto upper = Block(LRV_Vec3i(10, 10, 10), 3, LRV_Vec3i(0, 0, 5), LRV_Vec3i(10, 10, 10));
+             auto shape = std::make_shared<QD_ShapeNode>(shared);
+             auto group = b.Group({b.Node(shape, At(0, 0, 0), "X"), b.Shape(upper, At(0, 0, 0), "Y")},
+                                  At(40, 0, 0), "G");
+             return b.Write({b.Node(shape, At(0, 0, 0), "A"), b.Shape(lower, At(0, 0, 0), "B"), group}, path);
+         }},
         // A and B (x 0 and 30) over one group of X (x 0) and Y (x 10).
         {"shared_group",
          [](Builder& b, const std::string& path) {

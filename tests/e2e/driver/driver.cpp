@@ -23,6 +23,7 @@
 #include "platform/read_back.h"
 #include "render/path_tracer.h"
 #include "render/render_automata.h"
+#include "render/scene_renderer.h"
 #include "scene/node.h"
 #include "scene/node_path.h"
 #include "ui/text_field.h"
@@ -738,6 +739,13 @@ private:
             if (!t)
                 return Fail(step.line, "no path tracer"), StepResult::Failed;
             std::printf("e2e: samples %d %d\n", t->m_accum.samples, t->m_bloom.samples);
+        } else if (w == "face-uploads") {
+            const QD_SceneRenderer* r = app.m_env.m_sceneRenderer.get();
+            if (!r)
+                return Fail(step.line, "no scene renderer"), StepResult::Failed;
+            const long long uploads = r->m_faceBuffers.Uploads();
+            std::printf("e2e: face-uploads %lld\n", uploads - m_faceUploads);
+            m_faceUploads = uploads;
         } else if (w == "edit") {
             const int n = step.args.empty() ? 1 : std::atoi(step.args[0].c_str());
             int ok = 0;
@@ -793,6 +801,7 @@ private:
     double m_lastTick = -1;
     long long m_ticks = 0;
     long long m_waitUntilTick = 0;
+    long long m_faceUploads = 0; // the scene renderer's at the last face-uploads
     int m_captureWaits = 0;
     bool m_firstFrame = false;
     bool m_failed = false;

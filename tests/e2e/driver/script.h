@@ -109,6 +109,9 @@
 //                           the cells the edits recorded, else "... no"
 //   samples                 prints "e2e: samples <a> <b>": the samples in the
 //                           path tracer's accumulation and bloom pictures
+//   face-uploads            prints "e2e: face-uploads <n>": the face buffers
+//                           the scene renderer made since the last
+//                           face-uploads (since start-up for the first)
 //   edit <n>                n counted, undoable edits as the object brush
 //                           makes them when a drag starts with a copy: each
 //                           a node-insert command holding a copy of the open
