@@ -15,13 +15,22 @@ bool OS_InitVideo()
         LogError("could not start the video subsystem: %s", SDL_GetError());
         return false;
     }
+    // SDL loads the GL library with the first GL window and unloads it with
+    // the last, so the start-up bootstrap's window would take the driver
+    // (and all it compiled) away with it, only for the main window to load
+    // and set it up again. Held here, it stays loaded until the subsystem
+    // goes down. A failure is left to window creation, which reports it.
+    SDL_GL_LoadLibrary(nullptr);
     return true;
 }
 
 void OS_QuitVideo()
 {
-    if (SDL_WasInit(SDL_INIT_VIDEO))
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (!SDL_WasInit(SDL_INIT_VIDEO))
+        return;
+    // Gives back the load made when the subsystem came up.
+    SDL_GL_UnloadLibrary();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 void OS_SetFrameBufferAttributes(bool multisample)

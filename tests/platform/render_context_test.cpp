@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
 #include <cstring>
 
 #include "gl_window.h"
@@ -23,6 +25,23 @@ TEST(RenderContext, PlaceholderDoesNothing)
     EXPECT_FALSE(gl.SetDpiAwareness(true));
     EXPECT_FALSE(gl.ShareResources(std::make_shared<IRenderContext>()));
     EXPECT_FALSE(gl.ReadFramePixel(0, 0, px));
+}
+
+// The GL library stays loaded while windows come and go: the start-up
+// bootstrap's window, gone before the main window comes, does not take the
+// driver with it (SDL would otherwise unload it with its last GL window and
+// load and set it up again for the next).
+TEST(RenderContext, TheGLLibraryOutlivesTheWindows)
+{
+    ASSERT_TRUE(InitOpenGL());
+    {
+        RecordingWindow window;
+        testing::internal::CaptureStdout();
+        const bool created = window.Create("test", 15, 15, "short-lived", std::make_shared<RenderContextGL>(3, 0));
+        testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(created);
+    }
+    EXPECT_NE(SDL_GL_GetProcAddress("glGetString"), nullptr) << SDL_GetError();
 }
 
 // A bound context follows its display while DPI-aware (the display's scale
