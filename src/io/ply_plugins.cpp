@@ -3,7 +3,7 @@
 #include "io/export_file.h"
 #include "io/palette_image.h"
 #include "io/text_output.h"
-#include "scene/model_convert.h"
+#include "scene/exposed_faces.h"
 #include "scene/palette_model.h"
 
 #include <utility>
@@ -28,21 +28,20 @@ bool QD_Plugin_PLY::ExportModel(const char* path, const char* options, const QD_
 {
     if (!path || !m || m->model.voxels.count == 0)
         return false;
-    LRV_Array<QD_FaceCorner> corners;
-    int counts[7];
-    CountExposedFaces(m->model.size, m->model.voxels, corners, counts);
+    // The corners are listed piece by piece as they are written, not held.
+    const QD_ExposedFaces faces(m->model.size, m->model.voxels);
     PrepareExport(options, *m, transform);
 
     return WriteExportFile(path, [&](FILE* file) {
         QD_TextOutput out(file);
-        const long long vertexCount = corners.count;
+        const long long vertexCount = 4 * faces.Total();
         PrintPlyHeader(out, vertexCount, vertexCount / 4);
-        out.WriteParts(size_t(corners.count), [&](QD_TextOutput& text, size_t begin, size_t end) {
-            for (size_t i = begin; i < end; ++i) {
-                const QD_FaceCorner& c = corners[int(i)];
-                PrintVertex(text, LRV_Vec3f(float(c.x), float(c.y), float(c.z)), PaletteColour(m->palette, c.colour));
-            }
-        });
+        out.WriteParts(faces.Pieces(), [&](QD_TextOutput& text, size_t begin, size_t end) {
+            for (size_t piece = begin; piece < end; ++piece)
+                faces.Corners(piece, [&](const QD_FaceCorner& c) {
+                    PrintVertex(text, LRV_Vec3f(float(c.x), float(c.y), float(c.z)), PaletteColour(m->palette, c.colour));
+                });
+        }, 1);
         out.WriteParts(size_t(vertexCount / 4), [&](QD_TextOutput& text, size_t begin, size_t end) {
             for (long long f = (long long)begin; f < (long long)end; ++f)
                 PrintQuad(text, 4 * f, 4 * f + 1, 4 * f + 2, 4 * f + 3, Reversed());
