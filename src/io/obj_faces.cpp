@@ -155,7 +155,7 @@ void GatherFaces(const QD_Volume& grid, DirectionFaces faces[6])
 class MergedSlice {
 public:
     MergedSlice(const QD_Volume& grid, int a)
-        : m_grid(grid), m_axes(a), m_width(grid.size[m_axes.u]), m_height(grid.size[m_axes.v]),
+        : m_grid(grid), m_axes(a), m_direction(a), m_width(grid.size[m_axes.u]), m_height(grid.size[m_axes.v]),
           m_f(size_t(m_width) * size_t(m_height)), m_runEnd(m_f.size()), m_runStart(m_f.size()),
           m_rowStart(size_t(m_height) + 2), m_suffixMin(size_t(m_height) + 1), m_suffixMax(size_t(m_height) + 1)
     {
@@ -229,6 +229,7 @@ public:
     }
 
     const std::vector<LRV_Vec2i>& Points() const { return m_points; }
+    int Direction() const { return m_direction; }
 
     // The sweep over the points in order, keeping a front of edges (p, r)
     // with the unswept faces on their left. Each point k closes the
@@ -441,7 +442,7 @@ private:
 
     const QD_Volume& m_grid;
     SliceAxes m_axes;
-    int m_width, m_height;
+    int m_direction, m_width, m_height;
     std::vector<uint8_t> m_f;
     std::vector<int32_t> m_runEnd; // see ObjTriangleColour
     int m_slice = 0;
@@ -473,32 +474,39 @@ struct SweptSlice {
     std::vector<std::array<int, 4>> triangles;
 };
 
-// Sweeps every slice of direction a into swept (by slice) on several
-// threads: a slice depends on the grid alone.
-void SweepSlices(const QD_Volume& grid, const DirectionFaces& faces, int a, SweptSlice* swept)
+// Sweeps every inner slice of every direction into swept (by piece: the
+// slices of each direction in turn, directionStart[a] the first of direction
+// a) on several threads: a slice depends on the grid alone.
+void SweepSlices(const QD_Volume& grid, const DirectionFaces faces[6], const size_t directionStart[7],
+                 std::vector<SweptSlice>& swept)
 {
-    const SliceAxes ax(a);
-    const size_t slices = size_t(std::max(grid.size[ax.b] - 2, 0));
-    std::vector<std::unique_ptr<MergedSlice>> workers(PieceWorkers(slices));
-    ForEachPiece(slices, [&](size_t piece, unsigned worker) {
-        const int i = int(piece) + 1;
-        const int64_t first = faces.sliceStart[size_t(i)];
-        const size_t count = size_t(faces.sliceStart[size_t(i) + 1] - first);
+    swept.resize(directionStart[6]);
+    // Each thread keeps the slice state of the direction it last swept.
+    std::vector<std::unique_ptr<MergedSlice>> workers(PieceWorkers(swept.size()));
+    ForEachPiece(swept.size(), [&](size_t piece, unsigned worker) {
+        int a = 0;
+        while (piece >= directionStart[a + 1])
+            ++a;
+        const int i = int(piece - directionStart[a]);
+        if (i == 0 || i + 1 >= grid.size[SliceAxes(a).b])
+            return; // a border slice, without faces
+        const int64_t first = faces[a].sliceStart[size_t(i)];
+        const size_t count = size_t(faces[a].sliceStart[size_t(i) + 1] - first);
         if (count == 0)
             return;
-        if (!workers[worker])
-            workers[worker] = std::make_unique<MergedSlice>(grid, a);
-        MergedSlice& slice = *workers[worker];
-        slice.Build(i, faces.cells.data() + first, count);
-        if (slice.Points().size() >= 3) {
-            SweptSlice& out = swept[size_t(i)];
-            out.points = slice.Points();
-            slice.Sweep([&](int colour, int k, int p, int r) {
+        std::unique_ptr<MergedSlice>& slice = workers[worker];
+        if (!slice || slice->Direction() != a)
+            slice = std::make_unique<MergedSlice>(grid, a);
+        slice->Build(i, faces[a].cells.data() + first, count);
+        if (slice->Points().size() >= 3) {
+            SweptSlice& out = swept[piece];
+            out.points = slice->Points();
+            slice->Sweep([&](int colour, int k, int p, int r) {
                 out.triangles.push_back({colour, k, p, r});
                 return true;
             });
         }
-        slice.Clear();
+        slice->Clear();
     });
 }
 
@@ -530,11 +538,8 @@ QD_ObjFaces::QD_ObjFaces(const QD_Volume& grid, bool merge, bool reversed) : m_w
     for (int a = 0; a < 6; ++a)
         w.directionStart[a + 1] = w.directionStart[a] + size_t(grid.size[SliceAxes(a).b]);
     const size_t pieces = w.directionStart[6];
-    if (merge) {
-        w.swept.resize(pieces);
-        for (int a = 0; a < 6; ++a)
-            SweepSlices(grid, w.faces[a], a, w.swept.data() + w.directionStart[a]);
-    }
+    if (merge)
+        SweepSlices(grid, w.faces, w.directionStart, w.swept);
     w.verticesBefore.assign(pieces + 1, 0);
     for (size_t piece = 0; piece < pieces; ++piece) {
         const auto [a, i] = w.Place(piece);

@@ -15,8 +15,10 @@
 #include "scene/volume.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 std::string ObjFileName(const std::string& path)
@@ -132,15 +134,34 @@ bool WriteObjVertices(QD_TextOutput& out, const QD_ObjFaces& faces, const QD_Plu
 // colour and the normal of each direction, formatted piece by piece.
 bool WriteObjFaces(QD_TextOutput& out, const QD_ObjFaces& faces, const int* texcoords)
 {
+    // What follows each vertex number: "/texcoord/normal", by colour and
+    // direction.
+    struct Suffix {
+        char text[16];
+        size_t size;
+    };
+    std::vector<Suffix> suffixes(256 * 6);
+    for (int colour = 0; colour < 256; ++colour)
+        for (int direction = 0; direction < 6; ++direction) {
+            Suffix& suffix = suffixes[size_t(colour * 6 + direction)];
+            char* p = suffix.text;
+            char* const end = suffix.text + sizeof suffix.text;
+            *p++ = '/';
+            p = std::to_chars(p, end, texcoords[colour]).ptr;
+            *p++ = '/';
+            p = std::to_chars(p, end, direction + 1).ptr;
+            suffix.size = size_t(p - suffix.text);
+        }
     return out.WriteParts(faces.Pieces(), [&](QD_TextOutput& text, size_t begin, size_t end) {
         std::vector<QD_ObjFace> list;
         for (size_t piece = begin; piece < end; ++piece) {
             faces.Faces(piece, list);
             for (const QD_ObjFace& face : list) {
-                const int t = texcoords[face.colour], n = face.direction + 1;
+                const Suffix& suffix = suffixes[size_t(face.colour * 6 + face.direction)];
+                const std::string_view after(suffix.text, suffix.size);
                 text.Char('f');
                 for (int k = 0; k < face.count; ++k)
-                    text.Char(' ').Integer(face.vertices[k]).Char('/').Integer(t).Char('/').Integer(n);
+                    text.Char(' ').Integer(face.vertices[k]).Text(after);
                 text.Char('\n');
             }
         }
