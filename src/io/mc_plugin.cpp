@@ -417,9 +417,7 @@ bool QD_Plugin_MC::ExportModel(const char* path, const char* options, const QD_P
     for (const Run& run : m_runs)
         triangles += (long long)run.m_triangles.size() / 3;
 
-    LRV_RGBA8 palette[256];
-    for (int c = 0; c < 256; ++c)
-        palette[c] = PaletteColour(m->palette, c);
+    const QD_PlyColourTexts palette(m->palette);
     const std::string title = GetFileTitle(m->name);
     const bool ok = WriteExportFile(path, [&](FILE* file) {
         QD_TextOutput out(file);
