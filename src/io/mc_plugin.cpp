@@ -4,7 +4,6 @@
 #include "base/path.h"
 #include "io/export_file.h"
 #include "io/mc_case_table.h"
-#include "io/palette_image.h"
 #include "io/text_output.h"
 #include "scene/palette_model.h"
 #include "scene/volume.h"

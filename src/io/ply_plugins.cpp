@@ -1,7 +1,6 @@
 #include "io/ply_plugins.h"
 
 #include "io/export_file.h"
-#include "io/palette_image.h"
 #include "io/text_output.h"
 #include "scene/exposed_faces.h"
 #include "scene/palette_model.h"
