@@ -335,7 +335,12 @@ void QD_Plugin_MC::March(const QD_Volume& grid)
     m_runs.clear();
     m_runs.resize(size_t(runs));
     ForEachPiece(size_t(runs), [&](size_t r, unsigned) {
-        m_runs[r].March(grid, int(r) * layers / runs, (int(r) + 1) * layers / runs);
+        // Marched apart and moved in whole: the runs lie side by side, and
+        // threads writing to neighbouring ones would fight over their cache
+        // lines.
+        Run run;
+        run.March(grid, int(r) * layers / runs, (int(r) + 1) * layers / runs);
+        m_runs[r] = std::move(run);
     });
 }
 

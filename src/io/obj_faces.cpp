@@ -103,7 +103,9 @@ void GatherFaces(const QD_Volume& grid, DirectionFaces faces[6])
     const int runs = std::min(layers, kMostRuns);
     std::vector<LayerFaces> gathered(static_cast<size_t>(runs));
     ForEachPiece(size_t(runs), [&](size_t r, unsigned) {
-        gathered[r].Gather(grid, 1 + int(r) * layers / runs, 1 + (int(r) + 1) * layers / runs);
+        LayerFaces run; // gathered apart and moved in whole (see SweepSlices)
+        run.Gather(grid, 1 + int(r) * layers / runs, 1 + (int(r) + 1) * layers / runs);
+        gathered[r] = std::move(run);
     });
     // Where each run's faces of each slice go.
     std::vector<std::vector<int64_t>> to[6];
@@ -499,12 +501,16 @@ void SweepSlices(const QD_Volume& grid, const DirectionFaces faces[6], const siz
             slice = std::make_unique<MergedSlice>(grid, a);
         slice->Build(i, faces[a].cells.data() + first, count);
         if (slice->Points().size() >= 3) {
-            SweptSlice& out = swept[piece];
+            // Gathered apart and moved in whole: the slices' lists lie side
+            // by side, and threads adding to neighbouring lists would fight
+            // over their cache lines.
+            SweptSlice out;
             out.points = slice->Points();
             slice->Sweep([&](int colour, int k, int p, int r) {
                 out.triangles.push_back({colour, k, p, r});
                 return true;
             });
+            swept[piece] = std::move(out);
         }
         slice->Clear();
     });
