@@ -347,10 +347,7 @@ void QD_Plugin_MC::March(const QD_Volume& grid)
 bool QD_Plugin_MC::NumberVertices()
 {
     // A vertex on the lowest plane of a run that the run below met too is
-    // that run's; every other vertex is the next one of its own run. Until
-    // the runs' first numbers are known, m_number holds the place of a
-    // run's own vertex among those it adds, and -2 - i for the vertex i of
-    // the run below.
+    // that run's; every other vertex is the next one of its own run.
     ForEachPiece(m_runs.size(), [&](size_t r, unsigned) {
         Run& run = m_runs[r];
         const Run* below = r > 0 ? &m_runs[r - 1] : nullptr;
@@ -382,21 +379,16 @@ bool QD_Plugin_MC::NumberVertices()
         tooLarge = tooLarge || run.m_tooLarge;
     }
     m_vertexCount = vertices;
-    if (tooLarge || vertices > INT_MAX || corners > INT_MAX)
-        return false;
-    ForEachPiece(m_runs.size(), [&](size_t r, unsigned) {
-        Run& run = m_runs[r];
-        for (int32_t& n : run.m_number)
-            if (n >= 0)
-                n += int32_t(run.m_firstNumber);
-    });
-    ForEachPiece(m_runs.size(), [&](size_t r, unsigned) {
-        Run& run = m_runs[r];
-        for (int32_t& n : run.m_number)
-            if (n < 0)
-                n = m_runs[r - 1].m_number[size_t(-2 - n)];
-    });
-    return true;
+    return !tooLarge && vertices <= INT_MAX && corners <= INT_MAX;
+}
+
+int32_t QD_Plugin_MC::FileNumber(size_t run, int32_t vertex) const
+{
+    const int32_t n = m_runs[run].m_number[size_t(vertex)];
+    if (n >= 0)
+        return int32_t(m_runs[run].m_firstNumber) + n;
+    const Run& below = m_runs[run - 1];
+    return int32_t(below.m_firstNumber) + below.m_number[size_t(-2 - n)];
 }
 
 bool QD_Plugin_MC::ExportModel(const char* path, const char* options, const QD_PaletteModel* m,
@@ -432,7 +424,7 @@ bool QD_Plugin_MC::ExportModel(const char* path, const char* options, const QD_P
             for (size_t r = begin; r < end; ++r) {
                 const Run& run = m_runs[r];
                 for (size_t i = 0; i < run.m_positions.size(); ++i)
-                    if (run.m_number[i] >= run.m_firstNumber)
+                    if (run.m_number[i] >= 0)
                         PrintVertex(text, run.m_positions[i], palette[run.m_colours[i]]);
             }
         }, 1);
@@ -442,8 +434,8 @@ bool QD_Plugin_MC::ExportModel(const char* path, const char* options, const QD_P
                 const Run& run = m_runs[r];
                 for (size_t t = 0; t + 2 < run.m_triangles.size(); t += 3) {
                     const int32_t* v = &run.m_triangles[t];
-                    const int32_t a = run.m_number[size_t(v[reversed ? 2 : 0])], b = run.m_number[size_t(v[1])];
-                    const int32_t c = run.m_number[size_t(v[reversed ? 0 : 2])];
+                    const int32_t a = FileNumber(r, v[reversed ? 2 : 0]), b = FileNumber(r, v[1]);
+                    const int32_t c = FileNumber(r, v[reversed ? 0 : 2]);
                     text.Text("3 ").Integer(a).Char(' ').Integer(b).Char(' ').Integer(c).Char('\n');
                 }
             }

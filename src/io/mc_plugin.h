@@ -86,9 +86,9 @@ private:
         std::vector<int32_t> m_triangles;
         VertexTable m_layer, m_layerBelow;
         bool m_tooLarge = false;
-        // The file's number of each vertex; the vertices this run adds to
-        // the file (those the run below does not hold) and the file's
-        // number of its first one.
+        // For each vertex, its place among the vertices this run adds to
+        // the file, or -2 - i for the vertex i of the run below; the number
+        // of vertices the run adds and the file's number of its first one.
         std::vector<int32_t> m_number;
         long long m_added = 0, m_firstNumber = 0;
 
@@ -120,6 +120,8 @@ private:
     // Numbers the vertices of every run for the file (see Run); false when
     // the mesh has more vertices or triangles than the file's counts hold.
     bool NumberVertices();
+    // The file's number of the vertex of a run.
+    int32_t FileNumber(size_t run, int32_t vertex) const;
 
     std::vector<Run> m_runs;
 };
