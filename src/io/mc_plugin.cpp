@@ -1,9 +1,9 @@
 #include "io/mc_plugin.h"
 
+#include "base/parallel_pieces.h"
 #include "base/path.h"
 #include "io/export_file.h"
 #include "io/mc_case_table.h"
-#include "io/palette_image.h"
 #include "io/text_output.h"
 #include "scene/palette_model.h"
 #include "scene/volume.h"
@@ -43,6 +43,9 @@ int LeastAxis(const V3& from, const V3& to)
 }
 
 const V3 kBlockCentre(0.5f, 0.5f, 0.5f);
+
+// The most runs of layers a march is cut into.
+constexpr int kMostRuns = 32;
 
 
 } // namespace
@@ -95,13 +98,7 @@ void QD_Plugin_MC::VertexTable::Clear()
     m_count = 0;
 }
 
-void QD_Plugin_MC::VertexTable::Free()
-{
-    std::vector<VertexSlot>().swap(m_slots);
-    m_count = 0;
-}
-
-int32_t QD_Plugin_MC::VertexIndex(const LRV_Vec3f& p, int colour)
+int32_t QD_Plugin_MC::Run::VertexIndex(const LRV_Vec3f& p, int colour)
 {
     const V3 at(p[0] + m_cellOrigin[0], p[1] + m_cellOrigin[1], p[2] + m_cellOrigin[2]);
     // Positions are matched by their bits: corners computed alike in
@@ -130,7 +127,7 @@ int32_t QD_Plugin_MC::VertexIndex(const LRV_Vec3f& p, int colour)
     return key.index;
 }
 
-void QD_Plugin_MC::EmitTriangle(int colour, const V3& a, const V3& b, const V3& c)
+void QD_Plugin_MC::Run::EmitTriangle(int colour, const V3& a, const V3& b, const V3& c)
 {
     const int32_t ia = VertexIndex(a, colour), ib = VertexIndex(b, colour), ic = VertexIndex(c, colour);
     if (ia < 0 || ib < 0 || ic < 0 || m_triangles.size() + 3 > size_t(INT_MAX)) {
@@ -140,13 +137,13 @@ void QD_Plugin_MC::EmitTriangle(int colour, const V3& a, const V3& b, const V3& 
     m_triangles.insert(m_triangles.end(), {ia, ib, ic});
 }
 
-void QD_Plugin_MC::EmitQuad(int colour, const V3& a, const V3& b, const V3& c, const V3& d)
+void QD_Plugin_MC::Run::EmitQuad(int colour, const V3& a, const V3& b, const V3& c, const V3& d)
 {
     EmitTriangle(colour, a, b, c);
     EmitTriangle(colour, a, c, d);
 }
 
-void QD_Plugin_MC::EmitQuadBestDiagonal(int colour, const V3& q0, const V3& q1, const V3& q2, const V3& q3)
+void QD_Plugin_MC::Run::EmitQuadBestDiagonal(int colour, const V3& q0, const V3& q1, const V3& q2, const V3& q3)
 {
     if (LeastAxis(q0, q1) < LeastAxis(q2, q3))
         EmitQuad(colour, q0, q1, q2, q3);
@@ -154,7 +151,7 @@ void QD_Plugin_MC::EmitQuadBestDiagonal(int colour, const V3& q0, const V3& q1, 
         EmitQuad(colour, q3, q0, q1, q2);
 }
 
-void QD_Plugin_MC::EmitFanSide(const V3& q, const V3& a, int ka, const V3& b, int kb)
+void QD_Plugin_MC::Run::EmitFanSide(const V3& q, const V3& a, int ka, const V3& b, int kb)
 {
     if (ka == kb) {
         EmitTriangle(ka, q, a, b);
@@ -165,7 +162,7 @@ void QD_Plugin_MC::EmitFanSide(const V3& q, const V3& a, int ka, const V3& b, in
     }
 }
 
-void QD_Plugin_MC::EmitSplitFan(const V3& q, const V3* v, const int* k, int count, bool closed)
+void QD_Plugin_MC::Run::EmitSplitFan(const V3& q, const V3* v, const int* k, int count, bool closed)
 {
     const int sides = closed ? count : count - 1;
     for (int i = 0; i < sides; ++i) {
@@ -174,7 +171,7 @@ void QD_Plugin_MC::EmitSplitFan(const V3& q, const V3* v, const int* k, int coun
     }
 }
 
-void QD_Plugin_MC::EmitTrianglePolygon(const V3* v, const int* k)
+void QD_Plugin_MC::Run::EmitTrianglePolygon(const V3* v, const int* k)
 {
     if (k[0] == k[1] && k[1] == k[2]) {
         EmitTriangle(k[0], v[0], v[1], v[2]);
@@ -194,7 +191,7 @@ void QD_Plugin_MC::EmitTrianglePolygon(const V3* v, const int* k)
     EmitSplitFan(centroid, v, k, 3, true);
 }
 
-void QD_Plugin_MC::EmitQuadPolygon(const V3* v, const int* k)
+void QD_Plugin_MC::Run::EmitQuadPolygon(const V3* v, const int* k)
 {
     if (k[0] == k[1] && k[1] == k[2] && k[2] == k[3]) {
         EmitQuad(k[0], v[0], v[1], v[2], v[3]);
@@ -213,7 +210,7 @@ void QD_Plugin_MC::EmitQuadPolygon(const V3* v, const int* k)
     }
 }
 
-void QD_Plugin_MC::EmitPentagon(const V3* v, const int* k)
+void QD_Plugin_MC::Run::EmitPentagon(const V3* v, const int* k)
 {
     if (k[0] == k[1] && k[1] == k[2] && k[2] == k[3] && k[3] == k[4]) {
         EmitTriangle(k[0], v[0], v[1], v[4]);
@@ -234,7 +231,7 @@ void QD_Plugin_MC::EmitPentagon(const V3* v, const int* k)
     }
 }
 
-void QD_Plugin_MC::EmitHexagon(const V3* v, const int* k)
+void QD_Plugin_MC::Run::EmitHexagon(const V3* v, const int* k)
 {
     if (!(k[0] == k[1] && k[1] == k[2] && k[2] == k[3] && k[3] == k[4] && k[4] == k[5])) {
         EmitSplitFan(kBlockCentre, v, k, 6, true);
@@ -248,7 +245,7 @@ void QD_Plugin_MC::EmitHexagon(const V3* v, const int* k)
     EmitQuadBestDiagonal(k[0], at(3), at(4), at(5), at(0));
 }
 
-void QD_Plugin_MC::PolygoniseCell(const uint8_t samples[8])
+void QD_Plugin_MC::Run::PolygoniseCell(const uint8_t samples[8])
 {
     int index = 0;
     for (int c = 0; c < 8; ++c)
@@ -279,8 +276,9 @@ void QD_Plugin_MC::PolygoniseCell(const uint8_t samples[8])
     }
 }
 
-void QD_Plugin_MC::March(const QD_Volume& grid)
+void QD_Plugin_MC::Run::March(const QD_Volume& grid, int zBegin, int zEnd)
 {
+    m_zBegin = zBegin;
     m_positions.clear();
     m_colours.clear();
     m_triangles.clear();
@@ -288,7 +286,7 @@ void QD_Plugin_MC::March(const QD_Volume& grid)
     m_layerBelow.Clear();
     m_tooLarge = false;
     const LRV_Vec3i s = grid.size;
-    for (int z = 0; z + 1 < s[2] && !m_tooLarge; ++z) {
+    for (int z = zBegin; z < zEnd && !m_tooLarge; ++z) {
         std::swap(m_layer, m_layerBelow);
         m_layer.Clear();
         for (int y = 0; y + 1 < s[1]; ++y) {
@@ -328,6 +326,71 @@ void QD_Plugin_MC::March(const QD_Volume& grid)
     }
 }
 
+void QD_Plugin_MC::March(const QD_Volume& grid)
+{
+    // Runs of about equal numbers of layers, more runs than threads so that
+    // the layers where the mesh is dense are shared out.
+    const int layers = grid.size[2] - 1;
+    const int runs = std::clamp(layers, 0, kMostRuns);
+    m_runs.clear();
+    m_runs.resize(size_t(runs));
+    ForEachPiece(size_t(runs), [&](size_t r, unsigned) {
+        // Marched apart and moved in whole: the runs lie side by side, and
+        // threads writing to neighbouring ones would fight over their cache
+        // lines.
+        Run run;
+        run.March(grid, int(r) * layers / runs, (int(r) + 1) * layers / runs);
+        m_runs[r] = std::move(run);
+    });
+}
+
+bool QD_Plugin_MC::NumberVertices()
+{
+    // A vertex on the lowest plane of a run that the run below met too is
+    // that run's; every other vertex is the next one of its own run.
+    ForEachPiece(m_runs.size(), [&](size_t r, unsigned) {
+        Run& run = m_runs[r];
+        const Run* below = r > 0 ? &m_runs[r - 1] : nullptr;
+        const float lowest = float(run.m_zBegin);
+        run.m_number.resize(run.m_positions.size());
+        int32_t added = 0;
+        for (size_t i = 0; i < run.m_positions.size(); ++i) {
+            const LRV_Vec3f& at = run.m_positions[i];
+            if (below && at[2] == lowest) {
+                VertexSlot key;
+                std::memcpy(key.bits, at.v, sizeof key.bits);
+                key.colour = run.m_colours[i];
+                const int32_t same = below->m_layer.Find(key);
+                if (same >= 0) {
+                    run.m_number[i] = -2 - same;
+                    continue;
+                }
+            }
+            run.m_number[i] = added++;
+        }
+        run.m_added = added;
+    });
+    long long vertices = 0, corners = 0;
+    bool tooLarge = false;
+    for (Run& run : m_runs) {
+        run.m_firstNumber = vertices;
+        vertices += run.m_added;
+        corners += (long long)run.m_triangles.size();
+        tooLarge = tooLarge || run.m_tooLarge;
+    }
+    m_vertexCount = vertices;
+    return !tooLarge && vertices <= INT_MAX && corners <= INT_MAX;
+}
+
+int32_t QD_Plugin_MC::FileNumber(size_t run, int32_t vertex) const
+{
+    const int32_t n = m_runs[run].m_number[size_t(vertex)];
+    if (n >= 0)
+        return int32_t(m_runs[run].m_firstNumber) + n;
+    const Run& below = m_runs[run - 1];
+    return int32_t(below.m_firstNumber) + below.m_number[size_t(-2 - n)];
+}
+
 bool QD_Plugin_MC::ExportModel(const char* path, const char* options, const QD_PaletteModel* m,
                                const QD_Transform* transform)
 {
@@ -341,39 +404,45 @@ bool QD_Plugin_MC::ExportModel(const char* path, const char* options, const QD_P
                   LRV_Vec3f(float(offset[0]) - 0.5f, float(offset[1]) - 0.5f, float(offset[2]) - 0.5f));
 
     March(grid);
-    m_vertexCount = (long long)m_positions.size();
-    const long long triangles = (long long)m_triangles.size() / 3;
-    if (m_tooLarge) {
+    if (!NumberVertices()) {
+        std::vector<Run>().swap(m_runs);
         LogError("marching cubes mesh too large : more than %d vertices or triangles", INT_MAX);
         return false;
     }
+    long long triangles = 0;
+    for (const Run& run : m_runs)
+        triangles += (long long)run.m_triangles.size() / 3;
 
-    LRV_RGBA8 palette[256];
-    for (int c = 0; c < 256; ++c)
-        palette[c] = PaletteColour(m->palette, c);
+    const QD_PlyColourTexts palette(m->palette);
     const std::string title = GetFileTitle(m->name);
     const bool ok = WriteExportFile(path, [&](FILE* file) {
         QD_TextOutput out(file);
         PrintPlyHeader(out, m_vertexCount, triangles, title.c_str());
-        out.WriteParts(m_positions.size(), [&](QD_TextOutput& text, size_t begin, size_t end) {
-            for (size_t i = begin; i < end; ++i)
-                PrintVertex(text, m_positions[i], palette[m_colours[i]]);
-        });
-        const bool reversed = Reversed();
-        out.WriteParts(size_t(triangles), [&](QD_TextOutput& text, size_t begin, size_t end) {
-            for (size_t t = begin; t < end; ++t) {
-                const int32_t* v = &m_triangles[3 * t];
-                text.Text("3 ").Integer(v[reversed ? 2 : 0]).Char(' ').Integer(v[1]).Char(' ');
-                text.Integer(v[reversed ? 0 : 2]).Char('\n');
+        // A part of the file for each run: the vertices it adds, then its
+        // triangles.
+        out.WriteParts(m_runs.size(), [&](QD_TextOutput& text, size_t begin, size_t end) {
+            for (size_t r = begin; r < end; ++r) {
+                const Run& run = m_runs[r];
+                for (size_t i = 0; i < run.m_positions.size(); ++i)
+                    if (run.m_number[i] >= 0)
+                        PrintVertex(text, run.m_positions[i], palette[run.m_colours[i]]);
             }
-        });
+        }, 1);
+        const bool reversed = Reversed();
+        out.WriteParts(m_runs.size(), [&](QD_TextOutput& text, size_t begin, size_t end) {
+            for (size_t r = begin; r < end; ++r) {
+                const Run& run = m_runs[r];
+                for (size_t t = 0; t + 2 < run.m_triangles.size(); t += 3) {
+                    const int32_t* v = &run.m_triangles[t];
+                    const int32_t a = FileNumber(r, v[reversed ? 2 : 0]), b = FileNumber(r, v[1]);
+                    const int32_t c = FileNumber(r, v[reversed ? 0 : 2]);
+                    text.Text("3 ").Integer(a).Char(' ').Integer(b).Char(' ').Integer(c).Char('\n');
+                }
+            }
+        }, 1);
         return out.Finish();
     });
     // The mesh is not kept between exports.
-    std::vector<LRV_Vec3f>().swap(m_positions);
-    std::vector<uint8_t>().swap(m_colours);
-    std::vector<int32_t>().swap(m_triangles);
-    m_layer.Free();
-    m_layerBelow.Free();
+    std::vector<Run>().swap(m_runs);
     return ok;
 }

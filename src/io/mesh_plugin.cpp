@@ -4,10 +4,12 @@
 #include "base/text.h"
 #include "base/tree_document.h"
 #include "editor/config_value.h"
+#include "io/palette_image.h"
 #include "io/text_output.h"
 #include "scene/palette_model.h"
 
 #include <algorithm>
+#include <charconv>
 
 void QD_MeshOptions::ReadOptions(const LRV_TreeNode& section)
 {
@@ -109,12 +111,26 @@ LRV_Vec3f QD_Plugin_Mesh::Apply(const LRV_Vec3f& v) const
     return out;
 }
 
-bool QD_Plugin_Mesh::PrintVertex(QD_TextOutput& out, const LRV_Vec3f& v, const LRV_RGBA8& colour) const
+bool QD_Plugin_Mesh::PrintVertex(QD_TextOutput& out, const LRV_Vec3f& v, std::string_view colourText) const
 {
     const LRV_Vec3f p = Apply(v);
-    out.Number(p[0]).Char(' ').Number(p[1]).Char(' ').Number(p[2]).Char(' ');
-    out.Integer(colour.r).Char(' ').Integer(colour.g).Char(' ').Integer(colour.b).Char('\n');
+    out.Number(p[0]).Char(' ').Number(p[1]).Char(' ').Number(p[2]).Text(colourText);
     return out.Ok();
+}
+
+QD_PlyColourTexts::QD_PlyColourTexts(const QD_Palette& palette)
+{
+    for (int i = 0; i < 256; ++i) {
+        const LRV_RGBA8 c = PaletteColour(palette, i);
+        char* p = m_text[i];
+        char* const end = m_text[i] + sizeof m_text[i];
+        for (const uint8_t channel : {c.r, c.g, c.b}) {
+            *p++ = ' ';
+            p = std::to_chars(p, end, int(channel)).ptr;
+        }
+        *p++ = '\n';
+        m_size[i] = uint8_t(p - m_text[i]);
+    }
 }
 
 bool PrintPlyHeader(QD_TextOutput& out, long long vertexCount, long long faceCount, const char* title)

@@ -10,8 +10,11 @@
 #include "editor/plugin.h"
 #include "scene/transform.h"
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 
+class QD_Palette;
 struct QD_PaletteModel;
 
 class LRV_TreeNode;
@@ -76,8 +79,23 @@ public:
     bool Reversed() const { return m_flipWinding != 0; }
 
     // One vertex line "%g %g %g %d %d %d" (as printf writes it): the position
-    // through m_matrix and the colour's r, g, b.
-    bool PrintVertex(QD_TextOutput& out, const LRV_Vec3f& v, const LRV_RGBA8& colour) const;
+    // through m_matrix and the colour's r, g, b (see QD_PlyColourTexts).
+    bool PrintVertex(QD_TextOutput& out, const LRV_Vec3f& v, std::string_view colourText) const;
+};
+
+// The end of a vertex line " r g b\n" for every colour index of a palette,
+// made once for all the lines of an export.
+class QD_PlyColourTexts {
+public:
+    explicit QD_PlyColourTexts(const QD_Palette& palette);
+    std::string_view operator[](int index) const
+    {
+        return std::string_view(m_text[index & 255], m_size[index & 255]);
+    }
+
+private:
+    char m_text[256][16];
+    uint8_t m_size[256];
 };
 
 // The PLY header: "ply", "format ascii 1.0", with a title the line

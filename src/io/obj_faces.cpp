@@ -1,19 +1,22 @@
 #include "io/obj_faces.h"
 
+#include "base/no_init_allocator.h"
+#include "base/parallel_pieces.h"
 #include "scene/volume.h"
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cassert>
 #include <climits>
 #include <cstdint>
 #include <cstring>
-#include <system_error>
-#include <thread>
+#include <memory>
 #include <utility>
 
 namespace {
+
+// The most runs of layers the grid is gathered in.
+constexpr int kMostRuns = 32;
 
 struct SliceAxes {
     int b, positive, u, v;
@@ -41,102 +44,111 @@ struct FaceCell {
 // column.
 struct DirectionFaces {
     std::vector<int64_t> sliceStart;
-    std::vector<FaceCell> cells;
+    std::vector<FaceCell, LRV_NoInitAllocator<FaceCell>> cells;
 };
 
-// Orders faces (stably) by one of their coordinates, 0 .. range - 1.
-template <typename Key>
-void SortFacesBy(std::vector<FaceCell>& cells, std::vector<int32_t>& slices, int range, Key key)
-{
-    std::vector<int64_t> start(size_t(range) + 1, 0);
-    for (size_t f = 0; f < cells.size(); ++f)
-        ++start[size_t(key(cells[f], slices[f])) + 1];
-    for (int i = 0; i < range; ++i)
-        start[size_t(i) + 1] += start[size_t(i)];
-    std::vector<FaceCell> sortedCells(cells.size());
-    std::vector<int32_t> sortedSlices(slices.size());
-    for (size_t f = 0; f < cells.size(); ++f) {
-        const size_t to = size_t(start[size_t(key(cells[f], slices[f]))]++);
-        sortedCells[to] = cells[f];
-        sortedSlices[to] = slices[f];
-    }
-    cells.swap(sortedCells);
-    slices.swap(sortedSlices);
-}
+// The faces of a run of layers of the grid (z from zBegin up to zEnd) in the
+// order of a pass by z, y, x, and the slice of each.
+struct LayerFaces {
+    std::vector<FaceCell> cells[6];
+    std::vector<int32_t> slices[6];
+    std::vector<int64_t> perSlice[6]; // faces in each slice
 
-// Every face of the grid's inner cells, gathered in one pass over the grid
-// and then put in walk order for each direction.
+    void Gather(const QD_Volume& grid, int zBegin, int zEnd)
+    {
+        const LRV_Vec3i s = grid.size;
+        for (int z = zBegin; z < zEnd; ++z)
+            for (int y = 1; y + 1 < s[1]; ++y) {
+                const uint8_t* row = grid.cells.data() + grid.Index(0, y, z);
+                for (int x = 1; x + 1 < s[0]; ++x) {
+                    // Empty cells are passed over eight at a time.
+                    uint64_t eight;
+                    if (x + 9 <= s[0] && (std::memcpy(&eight, row + x, 8), eight == 0)) {
+                        x += 7;
+                        continue;
+                    }
+                    const uint8_t c = row[x];
+                    if (c == 0)
+                        continue;
+                    const int p[3] = {x, y, z};
+                    for (int a = 0; a < 6; ++a) {
+                        const SliceAxes ax(a);
+                        int n[3] = {x, y, z};
+                        n[ax.b] += ax.positive ? 1 : -1;
+                        if (grid.At(n[0], n[1], n[2]) != 0)
+                            continue;
+                        cells[a].push_back(FaceCell{p[ax.u], p[ax.v], c});
+                        slices[a].push_back(p[ax.b]);
+                    }
+                }
+            }
+        for (int a = 0; a < 6; ++a) {
+            perSlice[a].assign(size_t(s[SliceAxes(a).b]), 0);
+            for (int32_t slice : slices[a])
+                ++perSlice[a][size_t(slice)];
+        }
+    }
+};
+
+// Every face of the grid's inner cells, gathered in runs of layers on
+// several threads and then put in walk order for each direction: the runs'
+// faces of each slice follow one another, which for the z faces (slice, row,
+// column) and the x faces (row, column within the slice) is the order of
+// the pass; the y faces, whose pass went by column, are then ordered by row
+// within their slice.
 void GatherFaces(const QD_Volume& grid, DirectionFaces faces[6])
 {
     const LRV_Vec3i s = grid.size;
-    std::vector<int32_t> slices[6];
-    for (int z = 1; z + 1 < s[2]; ++z)
-        for (int y = 1; y + 1 < s[1]; ++y) {
-            const uint8_t* row = grid.cells.data() + grid.Index(0, y, z);
-            for (int x = 1; x + 1 < s[0]; ++x) {
-                // Empty cells are passed over eight at a time.
-                uint64_t eight;
-                if (x + 9 <= s[0] && (std::memcpy(&eight, row + x, 8), eight == 0)) {
-                    x += 7;
-                    continue;
-                }
-                const uint8_t c = row[x];
-                if (c == 0)
-                    continue;
-                const int p[3] = {x, y, z};
-                for (int a = 0; a < 6; ++a) {
-                    const SliceAxes ax(a);
-                    int n[3] = {x, y, z};
-                    n[ax.b] += ax.positive ? 1 : -1;
-                    if (grid.At(n[0], n[1], n[2]) != 0)
-                        continue;
-                    faces[a].cells.push_back(FaceCell{p[ax.u], p[ax.v], c});
-                    slices[a].push_back(p[ax.b]);
-                }
-            }
-        }
+    const int layers = std::max(s[2] - 2, 0);
+    const int runs = std::min(layers, kMostRuns);
+    std::vector<LayerFaces> gathered(static_cast<size_t>(runs));
+    ForEachPiece(size_t(runs), [&](size_t r, unsigned) {
+        LayerFaces run; // gathered apart and moved in whole (see SweepSlices)
+        run.Gather(grid, 1 + int(r) * layers / runs, 1 + (int(r) + 1) * layers / runs);
+        gathered[r] = std::move(run);
+    });
+    // Where each run's faces of each slice go.
+    std::vector<std::vector<int64_t>> to[6];
     for (int a = 0; a < 6; ++a) {
-        const SliceAxes ax(a);
-        std::vector<FaceCell>& cells = faces[a].cells;
-        // The pass went by z, y, x: (slice, row, column) for the z faces,
-        // (row, column, slice) for the x faces, (column, slice, row) for
-        // the y faces, so stable sorts by the keys ahead of them suffice.
-        if (ax.b == 1)
-            SortFacesBy(cells, slices[a], s[ax.v], [](const FaceCell& f, int32_t) { return f.row; });
-        if (ax.b != 2)
-            SortFacesBy(cells, slices[a], s[ax.b], [](const FaceCell&, int32_t slice) { return slice; });
-        faces[a].sliceStart.assign(size_t(s[ax.b]) + 1, 0);
-        for (int32_t slice : slices[a])
-            ++faces[a].sliceStart[size_t(slice) + 1];
-        for (int i = 0; i < s[ax.b]; ++i)
-            faces[a].sliceStart[size_t(i) + 1] += faces[a].sliceStart[size_t(i)];
-    }
-}
-
-// Unmerged: one quad per face, corners P, P + e(u), P + e(u) + e(v), P + e(v).
-bool WalkQuads(const DirectionFaces& faces, int a, bool reversed, long long& next, QD_ObjFaceSink& sink)
-{
-    const SliceAxes ax(a);
-    const bool q = (ax.positive != 0) != reversed;
-    for (size_t i = 0; i + 1 < faces.sliceStart.size(); ++i)
-        for (int64_t f = faces.sliceStart[i]; f < faces.sliceStart[i + 1]; ++f) {
-            const FaceCell& cell = faces.cells[size_t(f)];
-            const LRV_Vec3i p = ax.Cell(int(i) + ax.positive, cell.column, cell.row);
-            LRV_Vec3i corner[4] = {p, p, p, p};
-            corner[1][ax.u] += 1;
-            corner[2][ax.u] += 1;
-            corner[2][ax.v] += 1;
-            corner[3][ax.v] += 1;
-            for (const LRV_Vec3i& x : corner)
-                if (!sink.Vertex(x))
-                    return false;
-            const long long n = next;
-            const long long quad[4] = {q ? n : n + 3, q ? n + 1 : n + 2, q ? n + 2 : n + 1, q ? n + 3 : n};
-            if (!sink.Face(a, cell.colour, 4, quad))
-                return false;
-            next += 4;
+        const int slices = s[SliceAxes(a).b];
+        std::vector<int64_t>& start = faces[a].sliceStart;
+        start.assign(size_t(slices) + 1, 0);
+        to[a].assign(size_t(runs), std::vector<int64_t>(size_t(slices)));
+        for (int i = 0; i < slices; ++i) {
+            int64_t at = start[size_t(i)];
+            for (int r = 0; r < runs; ++r) {
+                to[a][size_t(r)][size_t(i)] = at;
+                at += gathered[size_t(r)].perSlice[a][size_t(i)];
+            }
+            start[size_t(i) + 1] = at;
         }
-    return true;
+        faces[a].cells.resize(size_t(start.back()));
+    }
+    ForEachPiece(6 * size_t(runs), [&](size_t piece, unsigned) {
+        const int a = int(piece) / runs;
+        const size_t r = piece % size_t(runs);
+        const LayerFaces& run = gathered[r];
+        std::vector<int64_t>& next = to[a][r];
+        for (size_t f = 0; f < run.cells[a].size(); ++f)
+            faces[a].cells[size_t(next[size_t(run.slices[a][f])]++)] = run.cells[a][f];
+    });
+    gathered.clear();
+    // The y faces of each slice by row (x), stably.
+    ForEachPiece(2 * size_t(s[1]), [&](size_t piece, unsigned) {
+        DirectionFaces& d = faces[2 + piece % 2];
+        const size_t slice = piece / 2;
+        const int64_t first = d.sliceStart[slice], end = d.sliceStart[slice + 1];
+        if (end - first < 2)
+            return;
+        std::vector<int64_t> rowStart(size_t(s[0]) + 1, 0);
+        for (int64_t f = first; f < end; ++f)
+            ++rowStart[size_t(d.cells[size_t(f)].row) + 1];
+        for (int row = 0; row < s[0]; ++row)
+            rowStart[size_t(row) + 1] += rowStart[size_t(row)];
+        const std::vector<FaceCell> cells(d.cells.begin() + first, d.cells.begin() + end);
+        for (const FaceCell& cell : cells)
+            d.cells[size_t(first + rowStart[size_t(cell.row)]++)] = cell;
+    });
 }
 
 // One slice of the merged walk: the face grid F (colour where the neighbour
@@ -145,7 +157,7 @@ bool WalkQuads(const DirectionFaces& faces, int a, bool reversed, long long& nex
 class MergedSlice {
 public:
     MergedSlice(const QD_Volume& grid, int a)
-        : m_grid(grid), m_axes(a), m_width(grid.size[m_axes.u]), m_height(grid.size[m_axes.v]),
+        : m_grid(grid), m_axes(a), m_direction(a), m_width(grid.size[m_axes.u]), m_height(grid.size[m_axes.v]),
           m_f(size_t(m_width) * size_t(m_height)), m_runEnd(m_f.size()), m_runStart(m_f.size()),
           m_rowStart(size_t(m_height) + 2), m_suffixMin(size_t(m_height) + 1), m_suffixMax(size_t(m_height) + 1)
     {
@@ -219,6 +231,7 @@ public:
     }
 
     const std::vector<LRV_Vec2i>& Points() const { return m_points; }
+    int Direction() const { return m_direction; }
 
     // The sweep over the points in order, keeping a front of edges (p, r)
     // with the unswept faces on their left. Each point k closes the
@@ -431,7 +444,7 @@ private:
 
     const QD_Volume& m_grid;
     SliceAxes m_axes;
-    int m_width, m_height;
+    int m_direction, m_width, m_height;
     std::vector<uint8_t> m_f;
     std::vector<int32_t> m_runEnd; // see ObjTriangleColour
     int m_slice = 0;
@@ -463,71 +476,154 @@ struct SweptSlice {
     std::vector<std::array<int, 4>> triangles;
 };
 
-// Sweeps every slice of direction a, slices taken in turn by the calling
-// thread and as many others as start: a slice depends on the grid alone.
-void SweepSlices(const QD_Volume& grid, const DirectionFaces& faces, int a, std::vector<SweptSlice>& swept)
+// Sweeps every inner slice of every direction into swept (by piece: the
+// slices of each direction in turn, directionStart[a] the first of direction
+// a) on several threads: a slice depends on the grid alone.
+void SweepSlices(const QD_Volume& grid, const DirectionFaces faces[6], const size_t directionStart[7],
+                 std::vector<SweptSlice>& swept)
 {
-    const SliceAxes ax(a);
-    const int last = grid.size[ax.b] - 2;
-    swept.assign(size_t(std::max(last + 1, 0)), SweptSlice{});
-    std::atomic<int> next{1};
-    auto work = [&] {
-        MergedSlice slice(grid, a);
-        for (int i = next++; i <= last; i = next++) {
-            const int64_t first = faces.sliceStart[size_t(i)];
-            const size_t count = size_t(faces.sliceStart[size_t(i) + 1] - first);
-            if (count == 0)
-                continue;
-            slice.Build(i, faces.cells.data() + first, count);
-            if (slice.Points().size() >= 3) {
-                SweptSlice& out = swept[size_t(i)];
-                out.points = slice.Points();
-                slice.Sweep([&](int colour, int k, int p, int r) {
-                    out.triangles.push_back({colour, k, p, r});
-                    return true;
-                });
-            }
-            slice.Clear();
+    swept.resize(directionStart[6]);
+    // Each thread keeps the slice state of the direction it last swept.
+    std::vector<std::unique_ptr<MergedSlice>> workers(PieceWorkers(swept.size()));
+    ForEachPiece(swept.size(), [&](size_t piece, unsigned worker) {
+        int a = 0;
+        while (piece >= directionStart[a + 1])
+            ++a;
+        const int i = int(piece - directionStart[a]);
+        if (i == 0 || i + 1 >= grid.size[SliceAxes(a).b])
+            return; // a border slice, without faces
+        const int64_t first = faces[a].sliceStart[size_t(i)];
+        const size_t count = size_t(faces[a].sliceStart[size_t(i) + 1] - first);
+        if (count == 0)
+            return;
+        std::unique_ptr<MergedSlice>& slice = workers[worker];
+        if (!slice || slice->Direction() != a)
+            slice = std::make_unique<MergedSlice>(grid, a);
+        slice->Build(i, faces[a].cells.data() + first, count);
+        if (slice->Points().size() >= 3) {
+            // Gathered apart and moved in whole: the slices' lists lie side
+            // by side, and threads adding to neighbouring lists would fight
+            // over their cache lines.
+            SweptSlice out;
+            out.points = slice->Points();
+            slice->Sweep([&](int colour, int k, int p, int r) {
+                out.triangles.push_back({colour, k, p, r});
+                return true;
+            });
+            swept[piece] = std::move(out);
         }
-    };
-    std::vector<std::thread> helpers;
-    const unsigned threads = std::min(std::thread::hardware_concurrency(), 8u);
-    for (unsigned t = 1; t < threads && int(t) < last; ++t) {
-        try {
-            helpers.emplace_back(work);
-        } catch (const std::system_error&) {
-            break;
-        }
-    }
-    work();
-    for (std::thread& helper : helpers)
-        helper.join();
-}
-
-bool WalkMerged(const QD_Volume& grid, const DirectionFaces& faces, int a, bool reversed, long long& next,
-                QD_ObjFaceSink& sink)
-{
-    const SliceAxes ax(a);
-    const bool q = (ax.positive != 0) != reversed;
-    std::vector<SweptSlice> swept;
-    SweepSlices(grid, faces, a, swept);
-    for (size_t i = 0; i < swept.size(); ++i) {
-        const SweptSlice& slice = swept[i];
-        const long long n = next;
-        for (const LRV_Vec2i& point : slice.points)
-            if (!sink.Vertex(ax.Cell(int(i) + ax.positive, point[0], point[1])))
-                return false;
-        for (const auto& [colour, k, p, r] : slice.triangles) {
-            const long long tri[3] = {q ? n + p : n + k, n + r, q ? n + k : n + p};
-            if (!sink.Face(a, colour, 3, tri))
-                return false;
-        }
-        next += (long long)slice.points.size();
-    }
-    return true;
+        slice->Clear();
+    });
 }
 
 } // namespace
+
+struct QD_ObjFaces::Walk {
+    bool merge = false, reversed = false;
+    DirectionFaces faces[6];
+    size_t directionStart[7] = {}; // the first piece of each direction
+    std::vector<SweptSlice> swept; // by piece, merged
+    std::vector<long long> verticesBefore;
+
+    // The direction of piece and its slice.
+    std::pair<int, int> Place(size_t piece) const
+    {
+        int a = 0;
+        while (piece >= directionStart[a + 1])
+            ++a;
+        return {a, int(piece - directionStart[a])};
+    }
+};
+
+QD_ObjFaces::QD_ObjFaces(const QD_Volume& grid, bool merge, bool reversed) : m_walk(std::make_unique<Walk>())
+{
+    Walk& w = *m_walk;
+    w.merge = merge;
+    w.reversed = reversed;
+    GatherFaces(grid, w.faces);
+    for (int a = 0; a < 6; ++a)
+        w.directionStart[a + 1] = w.directionStart[a] + size_t(grid.size[SliceAxes(a).b]);
+    const size_t pieces = w.directionStart[6];
+    if (merge)
+        SweepSlices(grid, w.faces, w.directionStart, w.swept);
+    w.verticesBefore.assign(pieces + 1, 0);
+    for (size_t piece = 0; piece < pieces; ++piece) {
+        const auto [a, i] = w.Place(piece);
+        const long long count = merge ? (long long)w.swept[piece].points.size()
+                                      : 4 * (w.faces[a].sliceStart[size_t(i) + 1] - w.faces[a].sliceStart[size_t(i)]);
+        w.verticesBefore[piece + 1] = w.verticesBefore[piece] + count;
+    }
+}
+
+QD_ObjFaces::~QD_ObjFaces() = default;
+
+size_t QD_ObjFaces::Pieces() const
+{
+    return m_walk->directionStart[6];
+}
+
+long long QD_ObjFaces::VerticesBefore(size_t piece) const
+{
+    return m_walk->verticesBefore[piece];
+}
+
+void QD_ObjFaces::Vertices(size_t piece, std::vector<LRV_Vec3i>& out) const
+{
+    const Walk& w = *m_walk;
+    const auto [a, i] = w.Place(piece);
+    const SliceAxes ax(a);
+    out.clear();
+    if (w.merge) {
+        for (const LRV_Vec2i& point : w.swept[piece].points)
+            out.push_back(ax.Cell(i + ax.positive, point[0], point[1]));
+        return;
+    }
+    // Unmerged: one quad per face, corners P, P + e(u), P + e(u) + e(v), P + e(v).
+    const DirectionFaces& faces = w.faces[a];
+    for (int64_t f = faces.sliceStart[size_t(i)]; f < faces.sliceStart[size_t(i) + 1]; ++f) {
+        const FaceCell& cell = faces.cells[size_t(f)];
+        const LRV_Vec3i p = ax.Cell(i + ax.positive, cell.column, cell.row);
+        LRV_Vec3i corner[4] = {p, p, p, p};
+        corner[1][ax.u] += 1;
+        corner[2][ax.u] += 1;
+        corner[2][ax.v] += 1;
+        corner[3][ax.v] += 1;
+        out.insert(out.end(), corner, corner + 4);
+    }
+}
+
+void QD_ObjFaces::Faces(size_t piece, std::vector<QD_ObjFace>& out) const
+{
+    const Walk& w = *m_walk;
+    const auto [a, i] = w.Place(piece);
+    const SliceAxes ax(a);
+    const bool q = (ax.positive != 0) != w.reversed;
+    out.clear();
+    QD_ObjFace face;
+    face.direction = uint8_t(a);
+    long long n = w.verticesBefore[piece] + 1;
+    if (w.merge) {
+        face.count = 3;
+        for (const auto& [colour, k, p, r] : w.swept[piece].triangles) {
+            face.colour = uint8_t(colour);
+            face.vertices[0] = q ? n + p : n + k;
+            face.vertices[1] = n + r;
+            face.vertices[2] = q ? n + k : n + p;
+            out.push_back(face);
+        }
+        return;
+    }
+    face.count = 4;
+    const DirectionFaces& faces = w.faces[a];
+    for (int64_t f = faces.sliceStart[size_t(i)]; f < faces.sliceStart[size_t(i) + 1]; ++f, n += 4) {
+        face.colour = faces.cells[size_t(f)].colour;
+        face.vertices[0] = q ? n : n + 3;
+        face.vertices[1] = q ? n + 1 : n + 2;
+        face.vertices[2] = q ? n + 2 : n + 1;
+        face.vertices[3] = q ? n + 3 : n;
+        out.push_back(face);
+    }
+}
 
 int ObjTriangleColour(const std::vector<uint8_t>& f, const std::vector<int32_t>& runEnd, int width,
                       const LRV_Vec2i& c, const LRV_Vec2i& a, const LRV_Vec2i& b)
@@ -554,18 +650,4 @@ int ObjTriangleColour(const std::vector<uint8_t>& f, const std::vector<int32_t>&
                 return -1;
         }
     return w;
-}
-
-bool WalkObjFaces(const QD_Volume& grid, bool merge, bool reversed, QD_ObjFaceSink& sink)
-{
-    DirectionFaces faces[6];
-    GatherFaces(grid, faces);
-    long long next = 1;
-    for (int a = 0; a < 6; ++a) {
-        const bool ok = merge ? WalkMerged(grid, faces[a], a, reversed, next, sink)
-                              : WalkQuads(faces[a], a, reversed, next, sink);
-        if (!ok)
-            return false;
-    }
-    return true;
 }

@@ -11,30 +11,49 @@
 // cut at corner points (where the outline turns, or where the geometry next
 // to it changes) into triangles of one colour, swept row by row.
 //
-// One walk gives the vertices and the faces: a slice's (or an unmerged
-// face's) vertices come before its faces, whose vertex numbers count the
-// vertices from 1 in walk order.
+// The walk is listed in pieces, one slice of one direction each, directions
+// in turn; each piece has its vertices (numbered from 1 in walk order, after
+// those of the pieces before it) and its faces. The faces are gathered on creation
+// in runs of layers of the grid and, merged, every slice is swept, on
+// several threads; pieces can then be listed on several threads at once.
 
 #include "base/vec.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 struct QD_Volume;
 
-class QD_ObjFaceSink {
-public:
-    virtual ~QD_ObjFaceSink() = default;
-    // A vertex at a lattice point of the grid. False stops the walk.
-    virtual bool Vertex(const LRV_Vec3i& position) = 0;
-    // A polygon of 3 or 4 vertex numbers (1-based, in the order to write)
-    // of one colour, facing direction a. False stops the walk.
-    virtual bool Face(int direction, int colour, int count, const long long* vertices) = 0;
+// A polygon of 3 or 4 vertex numbers (1-based, in the order to write) of one
+// colour, facing direction a.
+struct QD_ObjFace {
+    uint8_t direction = 0, colour = 0, count = 0;
+    long long vertices[4] = {0, 0, 0, 0};
 };
 
-// Walks every direction and slice. reversed flips the winding of every face.
-// False when the sink stopped the walk.
-bool WalkObjFaces(const QD_Volume& grid, bool merge, bool reversed, QD_ObjFaceSink& sink);
+class QD_ObjFaces {
+public:
+    // The faces of grid; reversed flips the winding of every face.
+    QD_ObjFaces(const QD_Volume& grid, bool merge, bool reversed);
+    ~QD_ObjFaces();
+    QD_ObjFaces(const QD_ObjFaces&) = delete;
+    QD_ObjFaces& operator=(const QD_ObjFaces&) = delete;
+
+    size_t Pieces() const;
+    // The vertices of the pieces before piece (of all of them for Pieces()).
+    long long VerticesBefore(size_t piece) const;
+    // The vertices of piece, lattice points of the grid, in order (what out
+    // held is replaced).
+    void Vertices(size_t piece, std::vector<LRV_Vec3i>& out) const;
+    // The faces of piece, in order (what out held is replaced).
+    void Faces(size_t piece, std::vector<QD_ObjFace>& out) const;
+
+private:
+    struct Walk;
+    std::unique_ptr<Walk> m_walk;
+};
 
 // The colour of the triangle (a, b, c) of a merged slice, given as lattice
 // points (column, row) of the face grid f (width columns): -1 when a, b, c

@@ -15,8 +15,10 @@
 #include "scene/volume.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 std::string ObjFileName(const std::string& path)
@@ -113,67 +115,58 @@ bool QD_Plugin_OBJ::VoxelizeMesh(LRV_ObjMesh& mesh, QD_Model& model) const
 
 namespace {
 
-// Keeps the vertices and faces of the walk, then writes their "v" lines and
-// "f" lines (with the texture coordinate of each colour and the normal of
-// each direction), formatted in parts.
-class ObjMeshSink : public QD_ObjFaceSink {
-public:
-    bool Vertex(const LRV_Vec3i& position) override
-    {
-        m_vertices.push_back(position);
-        return true;
-    }
-
-    // False for a vertex number past what a face keeps (a file of hundreds
-    // of gigabytes).
-    bool Face(int direction, int colour, int count, const long long* v) override
-    {
-        ObjFace face{};
-        face.direction = uint8_t(direction);
-        face.colour = uint8_t(colour);
-        face.count = uint8_t(count);
-        for (int k = 0; k < count; ++k) {
-            if (v[k] < 0 || v[k] > (long long)UINT32_MAX)
-                return false;
-            face.vertices[k] = uint32_t(v[k]);
-        }
-        m_faces.push_back(face);
-        return true;
-    }
-
-    bool WriteVertices(QD_TextOutput& out, const QD_Plugin_Mesh& mesh) const
-    {
-        return out.WriteParts(m_vertices.size(), [&](QD_TextOutput& text, size_t begin, size_t end) {
-            for (size_t i = begin; i < end; ++i) {
-                const LRV_Vec3i& q = m_vertices[i];
+// The "v" lines of the walk's vertices, formatted piece by piece.
+bool WriteObjVertices(QD_TextOutput& out, const QD_ObjFaces& faces, const QD_Plugin_Mesh& mesh)
+{
+    return out.WriteParts(faces.Pieces(), [&](QD_TextOutput& text, size_t begin, size_t end) {
+        std::vector<LRV_Vec3i> vertices;
+        for (size_t piece = begin; piece < end; ++piece) {
+            faces.Vertices(piece, vertices);
+            for (const LRV_Vec3i& q : vertices) {
                 const LRV_Vec3f p = mesh.Apply(LRV_Vec3f(float(q[0]), float(q[1]), float(q[2])));
                 text.Text("v ").Number(p[0]).Char(' ').Number(p[1]).Char(' ').Number(p[2]).Char('\n');
             }
-        });
-    }
+        }
+    }, 1);
+}
 
-    bool WriteFaces(QD_TextOutput& out, const int* texcoords) const
-    {
-        return out.WriteParts(m_faces.size(), [&](QD_TextOutput& text, size_t begin, size_t end) {
-            for (size_t i = begin; i < end; ++i) {
-                const ObjFace& face = m_faces[i];
-                const int t = texcoords[face.colour], n = face.direction + 1;
+// The "f" lines of the walk's faces, with the texture coordinate of each
+// colour and the normal of each direction, formatted piece by piece.
+bool WriteObjFaces(QD_TextOutput& out, const QD_ObjFaces& faces, const int* texcoords)
+{
+    // What follows each vertex number: "/texcoord/normal", by colour and
+    // direction.
+    struct Suffix {
+        char text[16];
+        size_t size;
+    };
+    std::vector<Suffix> suffixes(256 * 6);
+    for (int colour = 0; colour < 256; ++colour)
+        for (int direction = 0; direction < 6; ++direction) {
+            Suffix& suffix = suffixes[size_t(colour * 6 + direction)];
+            char* p = suffix.text;
+            char* const end = suffix.text + sizeof suffix.text;
+            *p++ = '/';
+            p = std::to_chars(p, end, texcoords[colour]).ptr;
+            *p++ = '/';
+            p = std::to_chars(p, end, direction + 1).ptr;
+            suffix.size = size_t(p - suffix.text);
+        }
+    return out.WriteParts(faces.Pieces(), [&](QD_TextOutput& text, size_t begin, size_t end) {
+        std::vector<QD_ObjFace> list;
+        for (size_t piece = begin; piece < end; ++piece) {
+            faces.Faces(piece, list);
+            for (const QD_ObjFace& face : list) {
+                const Suffix& suffix = suffixes[size_t(face.colour * 6 + face.direction)];
+                const std::string_view after(suffix.text, suffix.size);
                 text.Char('f');
                 for (int k = 0; k < face.count; ++k)
-                    text.Char(' ').Integer((long long)face.vertices[k]).Char('/').Integer(t).Char('/').Integer(n);
+                    text.Char(' ').Integer(face.vertices[k]).Text(after);
                 text.Char('\n');
             }
-        });
-    }
-
-private:
-    struct ObjFace {
-        uint8_t direction, colour, count;
-        uint32_t vertices[4];
-    };
-    std::vector<LRV_Vec3i> m_vertices;
-    std::vector<ObjFace> m_faces;
-};
+        }
+    }, 1);
+}
 
 } // namespace
 
@@ -219,11 +212,13 @@ bool QD_Plugin_OBJ::ExportModel(const char* path, const char* options, const QD_
                 out.Print("vt %g %g\n", double((float(c - 1) + m_tcOffset[0]) / 256.0f), double(m_tcOffset[1]));
             }
         out.Print("\n# verts\n");
-        ObjMeshSink mesh;
-        if (!out.Ok() || !WalkObjFaces(grid, m_merge != 0, Reversed(), mesh) || !mesh.WriteVertices(out, *this))
+        if (!out.Ok())
+            return false;
+        const QD_ObjFaces faces(grid, m_merge != 0, Reversed());
+        if (!WriteObjVertices(out, faces, *this))
             return false;
         out.Text("\n# faces\n");
-        return mesh.WriteFaces(out, texcoords) && out.Finish();
+        return WriteObjFaces(out, faces, texcoords) && out.Finish();
     });
     if (!ok)
         return false;

@@ -1,9 +1,8 @@
 #include "io/ply_plugins.h"
 
 #include "io/export_file.h"
-#include "io/palette_image.h"
 #include "io/text_output.h"
-#include "scene/model_convert.h"
+#include "scene/exposed_faces.h"
 #include "scene/palette_model.h"
 
 #include <utility>
@@ -28,21 +27,21 @@ bool QD_Plugin_PLY::ExportModel(const char* path, const char* options, const QD_
 {
     if (!path || !m || m->model.voxels.count == 0)
         return false;
-    LRV_Array<QD_FaceCorner> corners;
-    int counts[7];
-    CountExposedFaces(m->model.size, m->model.voxels, corners, counts);
+    // The corners are listed piece by piece as they are written, not held.
+    const QD_ExposedFaces faces(m->model.size, m->model.voxels);
     PrepareExport(options, *m, transform);
+    const QD_PlyColourTexts colours(m->palette);
 
     return WriteExportFile(path, [&](FILE* file) {
         QD_TextOutput out(file);
-        const long long vertexCount = corners.count;
+        const long long vertexCount = 4 * faces.Total();
         PrintPlyHeader(out, vertexCount, vertexCount / 4);
-        out.WriteParts(size_t(corners.count), [&](QD_TextOutput& text, size_t begin, size_t end) {
-            for (size_t i = begin; i < end; ++i) {
-                const QD_FaceCorner& c = corners[int(i)];
-                PrintVertex(text, LRV_Vec3f(float(c.x), float(c.y), float(c.z)), PaletteColour(m->palette, c.colour));
-            }
-        });
+        out.WriteParts(faces.Pieces(), [&](QD_TextOutput& text, size_t begin, size_t end) {
+            for (size_t piece = begin; piece < end; ++piece)
+                faces.Corners(piece, [&](const QD_FaceCorner& c) {
+                    PrintVertex(text, LRV_Vec3f(float(c.x), float(c.y), float(c.z)), colours[c.colour]);
+                });
+        }, 1);
         out.WriteParts(size_t(vertexCount / 4), [&](QD_TextOutput& text, size_t begin, size_t end) {
             for (long long f = (long long)begin; f < (long long)end; ++f)
                 PrintQuad(text, 4 * f, 4 * f + 1, 4 * f + 2, 4 * f + 3, Reversed());
@@ -57,6 +56,7 @@ bool QD_Plugin_PCL::ExportModel(const char* path, const char* options, const QD_
     if (!path || !m || m->model.voxels.count == 0)
         return false;
     PrepareExport(options, *m, transform);
+    const QD_PlyColourTexts colours(m->palette);
 
     return WriteExportFile(path, [&](FILE* file) {
         QD_TextOutput out(file);
@@ -66,7 +66,7 @@ bool QD_Plugin_PCL::ExportModel(const char* path, const char* options, const QD_
                 const uint32_t v = m->model.voxels[int(i)];
                 const LRV_Vec3f p(float(VoxelX(v)) + m_sampleOffset[0], float(VoxelY(v)) + m_sampleOffset[1],
                                   float(VoxelZ(v)) + m_sampleOffset[2]);
-                PrintVertex(text, p, PaletteColour(m->palette, VoxelColour(v)));
+                PrintVertex(text, p, colours[VoxelColour(v)]);
             }
         });
         return out.Finish();
@@ -84,6 +84,7 @@ bool QD_Plugin_Cube::ExportModel(const char* path, const char* options, const QD
     static const int kFaces[6][4] = {{0, 4, 6, 2}, {1, 3, 7, 5}, {0, 1, 5, 4},
                                      {2, 6, 7, 3}, {0, 2, 3, 1}, {4, 5, 7, 6}};
     const float extent = 1.0f - m_margin;
+    const QD_PlyColourTexts colours(m->palette);
     return WriteExportFile(path, [&](FILE* file) {
         QD_TextOutput out(file);
         const long long n = m->model.voxels.count;
@@ -94,7 +95,7 @@ bool QD_Plugin_Cube::ExportModel(const char* path, const char* options, const QD
             for (size_t i = begin; i < end; ++i) {
                 const uint32_t v = m->model.voxels[int(i)];
                 const float x = float(VoxelX(v)) + 0.5f, y = float(VoxelY(v)) + 0.5f, z = float(VoxelZ(v)) + 0.5f;
-                const LRV_RGBA8 colour = PaletteColour(m->palette, VoxelColour(v));
+                const std::string_view colour = colours[VoxelColour(v)];
                 for (int k = 0; k < 8; ++k) {
                     const float cx = float(k & 1) - 0.5f, cy = float((k >> 1) & 1) - 0.5f, cz = float((k >> 2) & 1) - 0.5f;
                     PrintVertex(text, LRV_Vec3f(x + cx * extent, y + cy * extent, z + cz * extent), colour);

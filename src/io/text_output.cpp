@@ -152,9 +152,14 @@ bool QD_TextOutput::WriteParts(size_t count, const PartFormat& format, size_t pa
     // Part i is formatted into slot i mod window once every part before
     // i - window has been written, so that the parts held stay few.
     const size_t window = 2 * threads;
-    std::vector<std::unique_ptr<QD_TextOutput>> slots(window);
+    // Each slot on cache lines of its own: the formatters update their
+    // output's length with every piece of text.
+    struct alignas(64) Slot {
+        QD_TextOutput text;
+    };
+    std::vector<std::unique_ptr<Slot>> slots(window);
     for (auto& slot : slots)
-        slot = std::make_unique<QD_TextOutput>();
+        slot = std::make_unique<Slot>();
     std::vector<char> ready(window, 0);
     std::mutex mutex;
     // The writer waits for its next part, the formatters for room.
@@ -169,7 +174,7 @@ bool QD_TextOutput::WriteParts(size_t count, const PartFormat& format, size_t pa
                 return;
             const size_t part = next++;
             lock.unlock();
-            QD_TextOutput& text = *slots[part % window];
+            QD_TextOutput& text = slots[part % window]->text;
             text.m_used = 0;
             format(text, part * partsOf, std::min(count, (part + 1) * partsOf));
             lock.lock();
@@ -193,7 +198,7 @@ bool QD_TextOutput::WriteParts(size_t count, const PartFormat& format, size_t pa
         std::unique_lock<std::mutex> lock(mutex);
         partDone.wait(lock, [&] { return ready[part % window] != 0; });
         lock.unlock();
-        WriteThrough(slots[part % window]->Held());
+        WriteThrough(slots[part % window]->text.Held());
         lock.lock();
         ready[part % window] = 0;
         written = part + 1;

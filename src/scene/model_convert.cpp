@@ -1,13 +1,15 @@
 #include "scene/model_convert.h"
 
-#include "base/bit_grid.h"
+#include "base/parallel_pieces.h"
 #include "base/image.h"
 #include "scene/model.h"
 #include "scene/palette.h"
 #include "scene/palette_model.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <new>
 #include <vector>
 
 namespace {
@@ -135,52 +137,18 @@ bool RenderModelFront(const QD_Model& model, const QD_Palette& palette, LRV_Imag
 void CountExposedFaces(LRV_Vec3i size, const LRV_Array<uint32_t>& voxels, LRV_Array<QD_FaceCorner>& out,
                        int counts[7])
 {
-    LRV_BitGrid grid(size[0], size[1], size[2]);
-    for (uint32_t v : voxels)
-        grid.Set(VoxelX(v), VoxelY(v), VoxelZ(v));
-
-    // Whether the voxel's face towards direction k is exposed (Get reads
-    // cells outside the size as clear).
-    auto exposed = [&](uint32_t v, int k) {
-        int n[3] = {VoxelX(v), VoxelY(v), VoxelZ(v)};
-        n[k / 2] += (k & 1) ? 1 : -1;
-        return !grid.Get(n[0], n[1], n[2]);
-    };
-    // Room for exactly the corners there are: a shell model exposes a few
-    // faces a voxel, far fewer than six, and the list is cleared storage.
-    int64_t faces = 0;
-    for (int k = 0; k < 6; ++k)
-        for (uint32_t v : voxels)
-            faces += exposed(v, k) ? 1 : 0;
+    const QD_ExposedFaces faces(size, voxels);
+    if (4 * faces.Total() > INT_MAX)
+        throw std::bad_alloc();
+    // Room for exactly the corners there are, each written once.
     out.Resize(0);
-    out.Reserve(int(std::min<int64_t>(faces * 4, 1 << 28)));
-    counts[0] = 0;
-
-    // Corner offsets per direction, counter-clockwise seen from outside.
-    static const int kCorners[6][4][3] = {
-        {{0, 0, 0}, {0, 0, 1}, {0, 1, 1}, {0, 1, 0}}, // -X
-        {{1, 0, 0}, {1, 1, 0}, {1, 1, 1}, {1, 0, 1}}, // +X
-        {{0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1}}, // -Y
-        {{0, 1, 0}, {0, 1, 1}, {1, 1, 1}, {1, 1, 0}}, // +Y
-        {{0, 0, 0}, {0, 1, 0}, {1, 1, 0}, {1, 0, 0}}, // -Z
-        {{0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}}, // +Z
-    };
-    for (int k = 0; k < 6; ++k) {
-        for (uint32_t v : voxels) {
-            if (!exposed(v, k))
-                continue;
-            const int p[3] = {VoxelX(v), VoxelY(v), VoxelZ(v)};
-            for (const auto& c : kCorners[k]) {
-                QD_FaceCorner corner;
-                corner.x = p[0] + c[0];
-                corner.y = p[1] + c[1];
-                corner.z = p[2] + c[2];
-                corner.colour = VoxelColour(v);
-                out.Push(corner);
-            }
-        }
-        counts[k + 1] = out.count;
-    }
+    out.ResizeForOverwrite(int(4 * faces.Total()));
+    ForEachPiece(faces.Pieces(), [&](size_t piece, unsigned) {
+        QD_FaceCorner* at = out.data + 4 * faces.Before(piece);
+        faces.Corners(piece, [&](const QD_FaceCorner& c) { *at++ = c; });
+    });
+    for (int k = 0; k < 7; ++k)
+        counts[k] = int(4 * faces.Before(size_t(k) * faces.Pieces() / 6));
 }
 
 namespace {

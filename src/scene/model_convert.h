@@ -7,6 +7,7 @@
 
 #include "base/array.h"
 #include "base/vec.h"
+#include "scene/exposed_faces.h"
 
 #include <cstdint>
 
@@ -15,10 +16,6 @@ class QD_Model;
 class QD_Palette;
 struct QD_PaletteModel;
 
-// One corner of an exposed face; four consecutive corners form one quad.
-struct QD_FaceCorner {
-    int32_t x = 0, y = 0, z = 0, colour = 0;
-};
 
 // The model seen along +y from y = 0: image columns are x, rows are z (z = 0 in
 // the first row), each column a scale x scale block in the palette colour of its
@@ -30,10 +27,8 @@ bool RenderModelFront(const QD_Model& model, const QD_Palette& palette, LRV_Imag
                       bool outline);
 bool RenderModelFront(const QD_PaletteModel& m, LRV_Image& out, int scale, bool shade, bool outline);
 
-// The faces of the voxels whose neighbour lies outside size or is empty, for
-// the directions -X, +X, -Y, +Y, -Z, +Z in turn, each quad counter-clockwise
-// seen from outside. The quads of direction k are corners counts[k] up to
-// counts[k + 1]; counts[0] is 0.
+// The exposed faces (see QD_ExposedFaces) as a list of corners. The quads of
+// direction k are corners counts[k] up to counts[k + 1]; counts[0] is 0.
 void CountExposedFaces(LRV_Vec3i size, const LRV_Array<uint32_t>& voxels, LRV_Array<QD_FaceCorner>& out,
                        int counts[7]);
 

@@ -84,6 +84,27 @@ TEST_P(MeshGolden, ExportReadsAsTheKeptFile)
 INSTANTIATE_TEST_SUITE_P(Cases, MeshGolden, testing::ValuesIn(MeshExportCases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Marching cubes with shared vertices, byte for byte: the vertices numbered
+// in the order the march meets them, however the march is divided. The
+// models have more layers of blocks than there are pieces of the march,
+// in counts that do not divide evenly.
+TEST(McGolden, SharedVerticesKeepTheirNumbers)
+{
+    const MeshExportCase cases[] = {
+        {"mc_shared_shell", MeshExportKind::Mc, "", "1", GoldenShell24},
+        {"mc_shared_noise", MeshExportKind::Mc, "io_mc : { cw : '1' }", "0", GoldenNoise},
+        {"mc_shared_one", MeshExportKind::Mc, "", "0", GoldenOneVoxel},
+    };
+    for (const MeshExportCase& c : cases) {
+        ScratchDir dir;
+        const std::string path = dir.File(std::string(c.name) + ".ply");
+        ASSERT_TRUE(ExportMeshCase(c, path)) << c.name;
+        const std::string golden = Golden(std::string(c.name) + ".ply");
+        ASSERT_FALSE(golden.empty()) << c.name;
+        EXPECT_TRUE(ReadFileBytes(path) == golden) << c.name;
+    }
+}
+
 std::string Formatted(double v)
 {
     char text[kGeneralNumberMax];
