@@ -1,5 +1,7 @@
 #include "io/text_output.h"
 
+#include "base/parallel_pieces.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -144,7 +146,7 @@ bool QD_TextOutput::WriteParts(size_t count, const PartFormat& format, size_t pa
 {
     partsOf = std::max<size_t>(partsOf, 1);
     const size_t parts = (count + partsOf - 1) / partsOf;
-    const size_t threads = std::min<size_t>({std::max(std::thread::hardware_concurrency(), 1u), 8, parts});
+    const size_t threads = PieceWorkers(parts);
     if (threads < 2) {
         format(*this, 0, count);
         return m_ok;
