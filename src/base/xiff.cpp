@@ -370,7 +370,7 @@ void LRV_XiffWriter::WritePaletteColors(const LRV_RGBA8* colour1)
     Write(colour1, 255 * 4);
 }
 
-bool LRV_XiffWriter::EndChunk(uint32_t id)
+bool LRV_XiffWriter::EndChunk(uint32_t id, const void* data, size_t n)
 {
     if (m_stack.empty() || m_stack.back().id != id) {
         LogError("XIFF: invalid chunk to finish");
@@ -381,8 +381,8 @@ bool LRV_XiffWriter::EndChunk(uint32_t id)
     bool ok = true;
 
     bool flushed = top.headerOffset >= 0;
-    int64_t ownSize = flushed ? top.ownSize : position - 12;
-    if (flushed && position > 0) {
+    int64_t ownSize = flushed ? top.ownSize : position - 12 + static_cast<int64_t>(n);
+    if (flushed && (position > 0 || n > 0)) {
         // Bytes written after the chunk's children have no place in the layout.
         LogError("XIFF: chunk content written after its children is dropped");
         ok = false;
@@ -424,6 +424,8 @@ bool LRV_XiffWriter::EndChunk(uint32_t id)
             buffer.resize(12);
         PutHeader(buffer.data(), top.id, ownField, childField);
         ok = WriteToFile(buffer.data(), static_cast<size_t>(position)) && ok;
+        if (n > 0)
+            ok = WriteToFile(data, n) && ok;
     }
     buffer.clear();
     position = 0;

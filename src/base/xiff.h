@@ -129,8 +129,10 @@ public:
     void WritePaletteColors(const LRV_RGBA8* colour1);
     // Finishes the innermost open chunk (which must have this id) and writes
     // it. False when the id is not the innermost, the own size reaches 2^31 or
-    // the file write fails.
-    bool EndChunk(uint32_t id);
+    // the file write fails. A tail (n bytes at data) ends the chunk's content:
+    // it goes to the file as it is, without a copy in the buffer (a chunk with
+    // children takes none).
+    bool EndChunk(uint32_t id, const void* data = nullptr, size_t n = 0);
     // Writes the 12-byte MAIN header at the file's current position.
     bool WriteMainHeader(int64_t childrenSize);
     // Patches MAIN's children size to the file length - 20, then closes.

@@ -213,6 +213,10 @@ void QD_ModelEditor::PackLayerModel(int layer)
     if (model == packed && box.IsEmpty() && model->voxels.count == 0 && !m_wholeVolumeEdits)
         return;
     const QD_Volume& volume = base ? m_base : m_selection;
+    // A model in list form is one the layer was loaded from, which may be a
+    // node's own model: the pack goes into a new model, leaving it as it is.
+    if (model->voxels.count > 0)
+        model = std::make_shared<QD_Model>(volume.size);
     // The previous pack is only read: a snapshot may hold it.
     volume.PackSlabsInto(*model, m_wholeVolumeEdits ? nullptr : packed.get(),
                          ClipToVolume(box, volume.size) == box ? box : kEverywhere);
@@ -346,8 +350,14 @@ void QD_ModelEditor::OpenPath(const std::vector<std::shared_ptr<QD_XformNode>>& 
     m_node = node;
     m_model = node->model;
     m_transform = world;
-    auto base = std::make_shared<QD_Model>(static_cast<const QD_Model&>(*m_model));
-    base->Rotate(m_transform.r);
+    // An upright node's model is the base layer's model as it stands: the
+    // layer is read from it and it is never altered (PackLayerModel packs a
+    // voxel list into a new model). A turned node needs a turned copy.
+    std::shared_ptr<QD_Model> base = m_model;
+    if (!SameRotation(m_transform, QD_Transform())) {
+        base = std::make_shared<QD_Model>(static_cast<const QD_Model&>(*m_model));
+        base->Rotate(m_transform.r);
+    }
     Load(base, nullptr);
     ClearPending();
     m_layersModel = m_model;

@@ -10,7 +10,8 @@
 //
 // Each layer has a packed model copy for undo snapshots; an edit replaces the
 // copy (ResetLayerModel) before it changes the layer, so a copy that a
-// snapshot holds is never altered.
+// snapshot holds is never altered. An upright node's model is taken as the
+// base layer's model without a copy; it is read, never altered.
 //
 // Dirty links: each layer node pushes to m_pending (dirty exactly while an
 // edit is uncommitted) and to m_modelChanged (the editor's output, which the

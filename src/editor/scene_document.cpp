@@ -154,10 +154,12 @@ void QD_SceneDocument::SaveState(QD_DocumentState& out)
         s.node = m_editor->m_node;
         s.model = m_editor->m_model;
         if (s.node) {
-            s.baseModel = m_editor->m_baseModel;
-            s.selectionModel = m_editor->m_selectionModel;
+            // Packing may put a layer's model in a new object: the snapshot
+            // takes the packed ones.
             m_editor->PackLayerModel(QD_ModelEditor::kBaseLayer);
             m_editor->PackLayerModel(QD_ModelEditor::kSelectionLayer);
+            s.baseModel = m_editor->m_baseModel;
+            s.selectionModel = m_editor->m_selectionModel;
             s.pending = m_editor->IsPending();
             s.layersModel = m_editor->m_layersModel;
             s.layersChangedBox = m_editor->m_layersChangedBox;

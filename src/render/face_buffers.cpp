@@ -108,6 +108,7 @@ void QD_FaceBuffers::Release()
     m_indexQuads = 0;
     m_vertices = 0;
     m_listed = 0;
+    throttle.End();
 }
 
 void QD_FaceBuffers::DropExpired()
@@ -309,6 +310,7 @@ void QD_FaceBuffers::DrawDirection(const Entry& e, int k, GLint attribute) const
         GLEntryTable::glVertexAttribPointer(GLuint(attribute), 4, GL_UNSIGNED_BYTE, GL_FALSE, 4,
                                             reinterpret_cast<const void*>(uintptr_t(first) * 4));
         glDrawElements(GL_TRIANGLES, GLsizei(quads * 6), GL_UNSIGNED_INT, nullptr);
+        throttle.Drawn(quads);
         first += quads * 4;
     }
 }

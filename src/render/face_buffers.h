@@ -41,6 +41,7 @@
 #include <unordered_map>
 
 #include "platform/gl_entry.h"
+#include "render/draw_throttle.h"
 #include "scene/model.h"
 
 // Uniforms the vertex stage reads for the faces of direction k (-X, +X, -Y,
@@ -88,6 +89,9 @@ public:
     // Face-list vertices kept by models with buffers, beyond which models
     // give their lists up.
     int64_t clientBudget = int64_t(32) << 20;
+    // Bounds the rectangles DrawDirection leaves queued in the driver; the
+    // drawing pass ends it (End) when it is done.
+    mutable QD_DrawThrottle throttle;
 
     QD_FaceBuffers() = default;
     ~QD_FaceBuffers();

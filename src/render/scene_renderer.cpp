@@ -639,6 +639,7 @@ void QD_SceneRenderer::DrawLists(GLuint program, int flags)
             }
         }
     }
+    m_faceBuffers.throttle.End();
     if (attribute >= 0)
         GLEntryTable::glDisableVertexAttribArray(GLuint(attribute));
     GLEntryTable::glBindBuffer(GL_ARRAY_BUFFER, 0);

@@ -60,11 +60,10 @@ bool WriteModelChunks(const QD_Model* m, LRV_XiffWriter& w)
     w.BeginChunk(kSIZE);
     w.Write(size, sizeof size);
     bool ok = w.EndChunk(kSIZE);
+    // The voxel list goes to the file from the model, not through a copy.
     w.BeginChunk(kXYZI);
     w.WriteInt32(count);
-    if (count > 0)
-        w.Write(m->voxels.data, size_t(count) * 4);
-    return w.EndChunk(kXYZI) && ok;
+    return w.EndChunk(kXYZI, count > 0 ? m->voxels.data : nullptr, size_t(count) * 4) && ok;
 }
 
 bool WriteXform(const QD_XformNode& x, LRV_XiffWriter& w)

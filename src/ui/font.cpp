@@ -41,7 +41,7 @@ void DoneFace(UI_Font& font)
         FT_Done_Face(font.face);
         font.face = nullptr;
     }
-    font.data.clear();
+    font.data.reset();
 }
 
 } // namespace
@@ -223,12 +223,19 @@ void UI_FontTable::LoadFreeTypeFont(int slot, const std::string& path, std::vect
     UI_Font& font = fonts[size_t(slot)];
     DoneFace(font);
     font.loaded = false;
-    font.data = std::move(bytes);
+    // The locale loads one file into several slots: they share its bytes.
+    for (const UI_Font& other : fonts)
+        if (other.data && *other.data == bytes) {
+            font.data = other.data;
+            break;
+        }
+    if (!font.data)
+        font.data = std::make_shared<const std::vector<uint8_t>>(std::move(bytes));
     FT_Face face = nullptr;
-    if (font.data.empty() ||
-        FT_New_Memory_Face(library, font.data.data(), FT_Long(font.data.size()), 0, &face) != 0) {
+    if (font.data->empty() ||
+        FT_New_Memory_Face(library, font.data->data(), FT_Long(font.data->size()), 0, &face) != 0) {
         LogError("[Font] Failed to load freetype font");
-        font.data.clear();
+        font.data.reset();
         return;
     }
     FT_Set_Pixel_Sizes(face, 0, kFreeTypePixelHeight);

@@ -83,7 +83,9 @@ public:
     UI_GlyphTable glyphs;
     LRV_Image image;              // bitmap font, one byte per pixel
     FT_FaceRec_* face = nullptr;
-    std::vector<uint8_t> data; // the font file, kept alive for the face
+    // The font file, kept alive for the face; slots loaded from the same
+    // bytes share one copy.
+    std::shared_ptr<const std::vector<uint8_t>> data;
 };
 
 class UI_FontTable {

@@ -337,6 +337,13 @@ void UI_OrvWindow::OnPaint()
 void UI_OrvWindow::OnCreate()
 {
     SetClientSize(LRV_Vec2f(kCreateWidth, kCreateHeight));
+    // The driver sizes the drawable anew only after a swap, at the next
+    // clear or draw. Doing both now, while the window is still hidden, lets
+    // the buffers of the created size go before the first frame; else they
+    // live until then, next to the larger ones that frame makes.
+    context->MakeCurrent();
+    context->Present();
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     m_created = true;
     SendLifecycle(UI_EventKind::Init);
 }

@@ -373,6 +373,44 @@ TEST(XiffWriter, NestedChunksGetTheirSizes)
     EXPECT_EQ(v, 4);
 }
 
+// A chunk's tail goes to the file after the buffered content, as its last
+// bytes, without passing through the buffer. A chunk with children takes no
+// tail: it is dropped with an error, as content after children is.
+TEST(XiffWriter, ATailEndsTheChunkWithoutACopy)
+{
+    std::string path = TempPath("tail.vox");
+    std::vector<int32_t> list(100000);
+    for (size_t i = 0; i < list.size(); ++i)
+        list[i] = int32_t(i * 7);
+    LRV_XiffWriter w;
+    ASSERT_TRUE(w.OpenVox(path));
+    w.BeginChunk(XiffId("XYZI"));
+    w.WriteInt32(int32_t(list.size()));
+    EXPECT_TRUE(w.EndChunk(XiffId("XYZI"), list.data(), list.size() * 4));
+    EXPECT_LT(w.buffer.capacity(), list.size() * 4);
+    w.BeginChunk(XiffId("nGRP"));
+    w.BeginChunk(XiffId("nSHP"));
+    EXPECT_TRUE(w.EndChunk(XiffId("nSHP")));
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(w.EndChunk(XiffId("nGRP"), list.data(), 8));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "[Error] XIFF: chunk content written after its children is dropped\n");
+    ASSERT_TRUE(w.Finish());
+
+    Bytes expected = FileHeader();
+    Bytes xyzi;
+    Put32(xyzi, int32_t(list.size()));
+    for (int32_t v : list)
+        Put32(xyzi, v);
+    Bytes group;
+    PutChunk(group, "nSHP", {});
+    PutChunk(expected, "MAIN", {}, int32_t(12 + xyzi.size() + 12 + group.size()));
+    PutChunk(expected, "XYZI", xyzi);
+    PutChunk(expected, "nGRP", {}, int32_t(group.size()));
+    expected.insert(expected.end(), group.begin(), group.end());
+    EXPECT_EQ(ReadFileBytes<Bytes>(path), expected);
+}
+
 TEST(XiffWriter, DictsAndPairsHaveTheirByteLayout)
 {
     std::string path = TempPath("dict.vox");

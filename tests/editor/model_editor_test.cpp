@@ -5,6 +5,7 @@
 
 #include "base/scratch_dir.h"
 #include "editor/command_bases.h"
+#include "editor/document_state.h"
 #include "editor/scene_file.h"
 
 #include <gtest/gtest.h>
@@ -53,6 +54,45 @@ TEST_F(ModelEditorTest, QuarterTurnedNodeOpensTurnedAndCommitsBackUnchanged)
     ScatterVoxels(committed->size, committed->voxels, b);
     EXPECT_EQ(a.cells, b.cells);
     EXPECT_FALSE(Editor().IsPending());
+}
+
+// Opening an upright node copies nothing of its model: the base layer is
+// read from the node's own model. The first snapshot packs the layer into a
+// model of its own and leaves the node's voxel list as it was; a turned node
+// gets a turned copy.
+TEST_F(ModelEditorTest, AnUprightNodeOpensWithoutACopyOfItsModel)
+{
+    auto model = MakeModel(LRV_Vec3i(4, 2, 3), {LRV_Vec3i(3, 1, 2), LRV_Vec3i(0, 0, 0)});
+    const std::vector<uint32_t> voxels(model->voxels.begin(), model->voxels.end());
+    OpenShape(model);
+    ASSERT_TRUE(Editor().IsOpen());
+    EXPECT_EQ(Editor().m_baseModel, model);
+    EXPECT_EQ(Editor().m_base.Get(LRV_Vec3i(3, 1, 2)), 7);
+
+    QD_DocumentState state;
+    Doc().SaveState(state);
+    EXPECT_NE(state.m_editor.baseModel, model);
+    EXPECT_NE(Editor().m_baseModel, model);
+    EXPECT_EQ(state.m_editor.baseModel, Editor().m_baseModel);
+    EXPECT_EQ(std::vector<uint32_t>(model->voxels.begin(), model->voxels.end()), voxels);
+    EXPECT_TRUE(model->slabs.empty());
+    QD_Volume cells;
+    Editor().m_baseModel->UnpackTo(cells);
+    EXPECT_EQ(cells.cells, Editor().m_base.cells);
+
+    // Exchanged into the selection layer, the node's model is not packed in
+    // place either.
+    Doc().GoUp();
+    OpenShape(model);
+    Editor().ExchangeLayers();
+    Doc().SaveState(state);
+    EXPECT_EQ(std::vector<uint32_t>(model->voxels.begin(), model->voxels.end()), voxels);
+    EXPECT_TRUE(model->slabs.empty());
+
+    auto turned = MakeModel(LRV_Vec3i(4, 2, 3), {LRV_Vec3i(3, 1, 2)});
+    OpenShape(turned, QuarterTurnZ());
+    EXPECT_NE(Editor().m_baseModel, turned);
+    EXPECT_EQ(Editor().m_baseModel->size, LRV_Vec3i(2, 4, 3));
 }
 
 TEST_F(ModelEditorTest, TurningTheOpenNodeKeepsThePendingState)

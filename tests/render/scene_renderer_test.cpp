@@ -545,23 +545,34 @@ static int DifferentPixels(const LRV_Image& a, const LRV_Image& b)
 // up to the buffers, with and without the voxel grid, from several sides
 // (also from among the models, and through a depth range that runs
 // backwards); and an edit (also of a model whose list was given up) is drawn.
+// Drawing that waits for the driver every few rectangles (the throttle that
+// bounds what the driver holds queued) gives the same pixels.
 TEST_F(BufferedFacesGL, DrawWhatTheFaceListsHold)
 {
     struct Case {
         int64_t clientBudget;
         int rmFlags;
+        int64_t throttleBudget; // rectangles between the throttle's fences
     };
-    const Case cases[] = {{int64_t(1) << 30, 0}, {0, 0}, {int64_t(1) << 30, kRmGrid}, {0, kRmGrid | kRmConst}};
+    const int64_t unbounded = int64_t(1) << 40;
+    const Case cases[] = {{int64_t(1) << 30, 0, unbounded},
+                          {0, 0, unbounded},
+                          {int64_t(1) << 30, kRmGrid, unbounded},
+                          {0, kRmGrid | kRmConst, unbounded},
+                          {int64_t(1) << 30, 0, 8}};
     const R_View views[] = {FittedTo300(LookAt(LRV_Vec3f(30, -40, 45), LRV_Vec3f(0, 0, 6))),
                             FittedTo300(LookAt(LRV_Vec3f(-35, 25, -20), LRV_Vec3f(2, 0, 6))),
                             FittedTo300(LookAt(LRV_Vec3f(4, 2, 9), LRV_Vec3f(40, 30, 0))),
                             AxisView(LRV_Vec3f(0, 0, 6), LRV_Vec3f(1, 1, 1), 60, true, 20),
                             LookAt(LRV_Vec3f(-35, 25, -20), LRV_Vec3f(2, 0, 6))};
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "budget " << c.clientBudget << " flags " << c.rmFlags);
+        SCOPED_TRACE(testing::Message() << "budget " << c.clientBudget << " flags " << c.rmFlags << " throttle "
+                                        << c.throttleBudget);
         SeveralModels scene;
         renderer->ReleaseCaches();
         renderer->m_faceBuffers.clientBudget = c.clientBudget;
+        renderer->m_faceBuffers.throttle.budget = c.throttleBudget;
+        const int64_t waits = renderer->m_faceBuffers.throttle.Waits();
         g_editorGlobals.m_rmFlags = c.rmFlags;
         for (const R_View& view : views) {
             SCOPED_TRACE(testing::Message() << "view " << (&view - views));
@@ -569,6 +580,8 @@ TEST_F(BufferedFacesGL, DrawWhatTheFaceListsHold)
             ASSERT_GT(renderer->InstanceCount(), 0);
             EXPECT_EQ(DifferentPixels(drawn, DrawClientQuads(view)), 0);
         }
+        // A small budget makes the drawing wait for the driver now and then.
+        EXPECT_EQ(renderer->m_faceBuffers.throttle.Waits() > waits, c.throttleBudget < unbounded);
 
         for (const auto& m : scene.models) {
             // Given up once the buffers hold more than the budget; kept otherwise.

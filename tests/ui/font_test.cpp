@@ -153,6 +153,30 @@ TEST_F(UIFonts, MonoSlotDrawsZeroAsO)
     EXPECT_NE(GlyphPixels(*plain.FindGlyph('0')), GlyphPixels(*plain.FindGlyph('O')));
 }
 
+// Slots loaded from the same font file keep one copy of its bytes between
+// them; another file has its own. A slot loaded again from another file
+// leaves the others' faces working.
+TEST_F(UIFonts, SlotsOfOneFileShareItsBytes)
+{
+    LoadSans(0);
+    LoadSans(2);
+    table().LoadFont(3, kDejaVuMono, LRV_Vec2f(1, 1), false);
+    ASSERT_TRUE(table().fonts[0].loaded && table().fonts[2].loaded && table().fonts[3].loaded);
+    ASSERT_NE(table().fonts[0].data, nullptr);
+    EXPECT_EQ(table().fonts[2].data, table().fonts[0].data);
+    EXPECT_NE(table().fonts[3].data, table().fonts[0].data);
+
+    LoadSans(0);
+    EXPECT_EQ(table().fonts[0].data, table().fonts[2].data);
+    table().LoadFont(0, kDejaVuMono, LRV_Vec2f(1, 1), false);
+    EXPECT_EQ(table().fonts[0].data, table().fonts[3].data);
+    table().CacheGlyphs(2, "A");
+    const UI_Glyph* a = table().fonts[2].FindGlyph('A');
+    ASSERT_NE(a, nullptr);
+    const std::vector<uint8_t> pixels = GlyphPixels(*a);
+    EXPECT_NE(std::count(pixels.begin(), pixels.end(), uint8_t(255)), 0);
+}
+
 TEST_F(UIFonts, ReleaseEmptiesTheTableButKeepsTheAtlasPixels)
 {
     LoadSans(0);

@@ -110,3 +110,48 @@ TEST_F(UIWindowGL, ALateRootGetsGLInit)
     Tick();
     EXPECT_EQ(At(Frame(), 600, 300), LRV_RGBA8(0, 0, 0)); // nothing drawn over the cleared frame
 }
+
+namespace {
+
+// The window made as the program makes it: hidden, at the created size, and
+// given its client size by OnCreate before any frame.
+class UIWindowCreateGL : public UIFonts {
+protected:
+    void TearDown() override
+    {
+        window.reset();
+        context.reset();
+        UIFonts::TearDown();
+    }
+    std::shared_ptr<RenderContextGL> context;
+    std::unique_ptr<UI_OrvWindow> window;
+};
+
+} // namespace
+
+// The drawable follows the client size that OnCreate sets before the first
+// frame, so the driver's buffers of the created size are gone by then (they
+// would otherwise live until the first frame, next to those of the full
+// size): a clear before any frame reaches the far corner of the client area.
+TEST_F(UIWindowCreateGL, TheDrawableHasTheClientSizeBeforeTheFirstFrame)
+{
+    ASSERT_TRUE(InitOpenGL());
+    context = std::make_shared<RenderContextGL>(3, 0);
+    window = std::make_unique<UI_OrvWindow>();
+    ASSERT_TRUE(window->Create("ui", 511, 511, "ui test", context));
+    context->MakeCurrent();
+    window->OnCreate();
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(window->window, &w, &h);
+    ASSERT_EQ(w, int(UI_OrvWindow::kCreateWidth));
+    ASSERT_EQ(h, int(UI_OrvWindow::kCreateHeight));
+
+    glClearColor(1, 0, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glFinish();
+    uint8_t pixel[4] = {7, 7, 7, 7}; // kept when the read lies outside the buffer
+    glReadBuffer(GL_BACK);
+    glReadPixels(w - 2, h - 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+    EXPECT_EQ(LRV_RGBA8(pixel[0], pixel[1], pixel[2], pixel[3]), LRV_RGBA8(255, 0, 255, 255));
+}
+
