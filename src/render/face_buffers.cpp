@@ -20,11 +20,11 @@ void FaceAxes(int k, int& n, int& p, int& q)
 
 } // namespace
 
-QD_FaceCorner FaceCorner(int k)
+QD_FacePlane FacePlane(int k)
 {
     int n, p, q;
     FaceAxes(k, n, p, q);
-    QD_FaceCorner c{};
+    QD_FacePlane c{};
     c.plane[n] = float(k & 1);
     c.axisP[p] = 1.0f;
     c.axisQ[q] = 1.0f;

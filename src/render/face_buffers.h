@@ -4,7 +4,7 @@
 // (see QD_ShapeModel) goes into a buffer of four bytes per vertex: the cell the
 // corner belongs to (x, y, z, each 0..255) and the colour. The corner itself
 // follows from the vertex's place in its rectangle (vertex number & 3) and the
-// face direction, which the vertex stage adds back (FaceCorner below), so the
+// face direction, which the vertex stage adds back (FacePlane below), so the
 // positions drawn are the face list's exactly. Rectangles are drawn as two
 // triangles each through one shared index buffer.
 //
@@ -47,12 +47,12 @@
 // Uniforms the vertex stage reads for the faces of direction k (-X, +X, -Y,
 // +Y, -Z, +Z): the offset of the face plane from the cell and the unit
 // vectors of the rectangle's two axes.
-struct QD_FaceCorner {
+struct QD_FacePlane {
     float plane[3];
     float axisP[3];
     float axisQ[3];
 };
-QD_FaceCorner FaceCorner(int k);
+QD_FacePlane FacePlane(int k);
 
 // A face-list vertex (PackCacheVertex) as its buffer form: the cell of corner
 // `corner` (0..3) of a rectangle of direction k, and the colour.

@@ -610,9 +610,9 @@ void QD_SceneRenderer::DrawLists(GLuint program, int flags)
     const GLint axisPLocation = GLEntryTable::glGetUniformLocation(program, "g_axisP");
     const GLint axisQLocation = GLEntryTable::glGetUniformLocation(program, "g_axisQ");
     const GLint attribute = GLEntryTable::glGetAttribLocation(program, "a_face");
-    QD_FaceCorner corners[6];
+    QD_FacePlane planes[6];
     for (int k = 0; k < 6; ++k)
-        corners[k] = FaceCorner(k);
+        planes[k] = FacePlane(k);
     for (size_t s = 0; s < m_modelSlots.size(); ++s) {
         const QD_ShapeModel* model = m_modelSlots[s];
         const QD_FaceBuffers::Entry* faces = s < m_slotFaces.size() ? m_slotFaces[s] : nullptr;
@@ -632,9 +632,9 @@ void QD_SceneRenderer::DrawLists(GLuint program, int flags)
                     continue;
                 glNormal3fv(kFaceNormals[k]);
                 GLEntryTable::glUniform1i(faceLocation, k);
-                GLEntryTable::glUniform3fv(planeLocation, 1, corners[k].plane);
-                GLEntryTable::glUniform3fv(axisPLocation, 1, corners[k].axisP);
-                GLEntryTable::glUniform3fv(axisQLocation, 1, corners[k].axisQ);
+                GLEntryTable::glUniform3fv(planeLocation, 1, planes[k].plane);
+                GLEntryTable::glUniform3fv(axisPLocation, 1, planes[k].axisP);
+                GLEntryTable::glUniform3fv(axisQLocation, 1, planes[k].axisQ);
                 m_faceBuffers.DrawDirection(*faces, k, attribute);
             }
         }
