@@ -50,6 +50,14 @@ constexpr int kMostRuns = 32;
 
 } // namespace
 
+QD_Plugin_MC::VertexSlot QD_Plugin_MC::VertexSlot::Key(const LRV_Vec3f& at, int colour)
+{
+    VertexSlot key;
+    std::memcpy(key.bits, at.v, sizeof key.bits);
+    key.colour = uint8_t(colour & 255);
+    return key;
+}
+
 size_t QD_Plugin_MC::VertexSlot::Hash() const
 {
     uint64_t h = (uint64_t(bits[0]) * 0x9E3779B97F4A7C15ull) ^ (uint64_t(bits[1]) * 0xC2B2AE3D27D4EB4Full) ^
@@ -104,9 +112,7 @@ int32_t QD_Plugin_MC::Run::VertexIndex(const LRV_Vec3f& p, int colour)
     // Positions are matched by their bits: corners computed alike in
     // neighbouring blocks are the same floats, and no two different
     // positions are ever joined.
-    VertexSlot key;
-    std::memcpy(key.bits, at.v, sizeof key.bits);
-    key.colour = uint8_t(colour & 255);
+    VertexSlot key = VertexSlot::Key(at, colour);
     // Only a vertex on the layer's lower plane can be one of the layer below.
     int32_t index = at[2] == m_cellOrigin[2] ? m_layerBelow.Find(key) : -1;
     if (index < 0)
@@ -357,10 +363,7 @@ bool QD_Plugin_MC::NumberVertices()
         for (size_t i = 0; i < run.m_positions.size(); ++i) {
             const LRV_Vec3f& at = run.m_positions[i];
             if (below && at[2] == lowest) {
-                VertexSlot key;
-                std::memcpy(key.bits, at.v, sizeof key.bits);
-                key.colour = run.m_colours[i];
-                const int32_t same = below->m_layer.Find(key);
+                const int32_t same = below->m_layer.Find(VertexSlot::Key(at, run.m_colours[i]));
                 if (same >= 0) {
                     run.m_number[i] = -2 - same;
                     continue;
@@ -379,6 +382,7 @@ bool QD_Plugin_MC::NumberVertices()
         tooLarge = tooLarge || run.m_tooLarge;
     }
     m_vertexCount = vertices;
+    m_triangleCount = corners / 3;
     return !tooLarge && vertices <= INT_MAX && corners <= INT_MAX;
 }
 
@@ -409,15 +413,11 @@ bool QD_Plugin_MC::ExportModel(const char* path, const char* options, const QD_P
         LogError("marching cubes mesh too large : more than %d vertices or triangles", INT_MAX);
         return false;
     }
-    long long triangles = 0;
-    for (const Run& run : m_runs)
-        triangles += (long long)run.m_triangles.size() / 3;
-
     const QD_PlyColourTexts palette(m->palette);
     const std::string title = GetFileTitle(m->name);
     const bool ok = WriteExportFile(path, [&](FILE* file) {
         QD_TextOutput out(file);
-        PrintPlyHeader(out, m_vertexCount, triangles, title.c_str());
+        PrintPlyHeader(out, m_vertexCount, m_triangleCount, title.c_str());
         // A part of the file for each run: the vertices it adds, then its
         // triangles.
         out.WriteParts(m_runs.size(), [&](QD_TextOutput& text, size_t begin, size_t end) {

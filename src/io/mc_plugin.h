@@ -36,7 +36,8 @@ public:
     // gathering the mesh of its triangles (a run of layers at a time).
     void March(const QD_Volume& grid);
 
-    long long m_vertexCount = 0; // vertices of the last export
+    long long m_vertexCount = 0;   // vertices of the last export
+    long long m_triangleCount = 0; // and its triangles
 
 private:
     // A vertex in a table that finds vertices again: its position's bits,
@@ -46,6 +47,8 @@ private:
         int32_t index = -1;
         uint8_t colour = 0;
 
+        // The key of a position (by its bits) and a colour, without a number.
+        static VertexSlot Key(const LRV_Vec3f& at, int colour);
         size_t Hash() const;
         bool Matches(const VertexSlot& o) const
         {

@@ -157,7 +157,7 @@ void GatherFaces(const QD_Volume& grid, DirectionFaces faces[6])
 class MergedSlice {
 public:
     MergedSlice(const QD_Volume& grid, int a)
-        : m_grid(grid), m_axes(a), m_direction(a), m_width(grid.size[m_axes.u]), m_height(grid.size[m_axes.v]),
+        : m_grid(grid), m_axes(a), m_width(grid.size[m_axes.u]), m_height(grid.size[m_axes.v]),
           m_f(size_t(m_width) * size_t(m_height)), m_runEnd(m_f.size()), m_runStart(m_f.size()),
           m_rowStart(size_t(m_height) + 2), m_suffixMin(size_t(m_height) + 1), m_suffixMax(size_t(m_height) + 1)
     {
@@ -231,7 +231,7 @@ public:
     }
 
     const std::vector<LRV_Vec2i>& Points() const { return m_points; }
-    int Direction() const { return m_direction; }
+    int Direction() const { return 2 * m_axes.b + m_axes.positive; }
 
     // The sweep over the points in order, keeping a front of edges (p, r)
     // with the unswept faces on their left. Each point k closes the
@@ -444,7 +444,7 @@ private:
 
     const QD_Volume& m_grid;
     SliceAxes m_axes;
-    int m_direction, m_width, m_height;
+    int m_width, m_height;
     std::vector<uint8_t> m_f;
     std::vector<int32_t> m_runEnd; // see ObjTriangleColour
     int m_slice = 0;
@@ -476,6 +476,16 @@ struct SweptSlice {
     std::vector<std::array<int, 4>> triangles;
 };
 
+// The direction of a piece of the walk and its slice, directionStart[a]
+// being the first piece of direction a.
+std::pair<int, int> PiecePlace(const size_t directionStart[7], size_t piece)
+{
+    int a = 0;
+    while (piece >= directionStart[a + 1])
+        ++a;
+    return {a, int(piece - directionStart[a])};
+}
+
 // Sweeps every inner slice of every direction into swept (by piece: the
 // slices of each direction in turn, directionStart[a] the first of direction
 // a) on several threads: a slice depends on the grid alone.
@@ -486,10 +496,7 @@ void SweepSlices(const QD_Volume& grid, const DirectionFaces faces[6], const siz
     // Each thread keeps the slice state of the direction it last swept.
     std::vector<std::unique_ptr<MergedSlice>> workers(PieceWorkers(swept.size()));
     ForEachPiece(swept.size(), [&](size_t piece, unsigned worker) {
-        int a = 0;
-        while (piece >= directionStart[a + 1])
-            ++a;
-        const int i = int(piece - directionStart[a]);
+        const auto [a, i] = PiecePlace(directionStart, piece);
         if (i == 0 || i + 1 >= grid.size[SliceAxes(a).b])
             return; // a border slice, without faces
         const int64_t first = faces[a].sliceStart[size_t(i)];
@@ -526,13 +533,7 @@ struct QD_ObjFaces::Walk {
     std::vector<long long> verticesBefore;
 
     // The direction of piece and its slice.
-    std::pair<int, int> Place(size_t piece) const
-    {
-        int a = 0;
-        while (piece >= directionStart[a + 1])
-            ++a;
-        return {a, int(piece - directionStart[a])};
-    }
+    std::pair<int, int> Place(size_t piece) const { return PiecePlace(directionStart, piece); }
 };
 
 QD_ObjFaces::QD_ObjFaces(const QD_Volume& grid, bool merge, bool reversed) : m_walk(std::make_unique<Walk>())
@@ -560,11 +561,6 @@ QD_ObjFaces::~QD_ObjFaces() = default;
 size_t QD_ObjFaces::Pieces() const
 {
     return m_walk->directionStart[6];
-}
-
-long long QD_ObjFaces::VerticesBefore(size_t piece) const
-{
-    return m_walk->verticesBefore[piece];
 }
 
 void QD_ObjFaces::Vertices(size_t piece, std::vector<LRV_Vec3i>& out) const

@@ -42,8 +42,6 @@ public:
     QD_ObjFaces& operator=(const QD_ObjFaces&) = delete;
 
     size_t Pieces() const;
-    // The vertices of the pieces before piece (of all of them for Pieces()).
-    long long VerticesBefore(size_t piece) const;
     // The vertices of piece, lattice points of the grid, in order (what out
     // held is replaced).
     void Vertices(size_t piece, std::vector<LRV_Vec3i>& out) const;
