@@ -143,15 +143,6 @@ QD_FaceBuffers::Entry* QD_FaceBuffers::Find(const QD_ShapeModel& model, uint64_t
     return nullptr;
 }
 
-bool QD_FaceBuffers::IsCurrent(const QD_ShapeModel& model, uint64_t cover) const
-{
-    const auto it = m_entries.find(&model);
-    if (it == m_entries.end())
-        return false;
-    return std::any_of(it->second.begin(), it->second.end(),
-                       [&](const Entry& e) { return e.cover == cover && Holds(e, model); });
-}
-
 const QD_FaceBuffers::Entry* QD_FaceBuffers::Use(const QD_ShapeModel& model, uint64_t cover)
 {
     Entry* e = Find(model, cover);
@@ -249,16 +240,6 @@ const QD_FaceBuffers::Entry* QD_FaceBuffers::PrepareBuilt(const std::shared_ptr<
         return nullptr;
     Entry& e = Place(model, group, cover);
     return Upload(e, model, cover, faces, offsets) ? &e : nullptr;
-}
-
-void QD_FaceBuffers::Forget(const QD_ShapeModel& model)
-{
-    const auto it = m_entries.find(&model);
-    if (it == m_entries.end())
-        return;
-    for (Entry& e : it->second)
-        Free(e);
-    m_entries.erase(it);
 }
 
 bool QD_FaceBuffers::Upload(Entry& e, const std::shared_ptr<QD_ShapeModel>& model, uint64_t cover,

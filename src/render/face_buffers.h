@@ -111,10 +111,6 @@ public:
     // counted.
     const Entry* PrepareBuilt(const std::shared_ptr<QD_ShapeModel>& model, uint64_t group, uint64_t cover,
                               const uint64_t* faces, const int32_t offsets[7]);
-    // Gives back the model's buffers, if any.
-    void Forget(const QD_ShapeModel& model);
-    // True when the model's buffer for this cover holds its current faces.
-    bool IsCurrent(const QD_ShapeModel& model, uint64_t cover) const;
     // The model's current entry for this cover, marked as just used; null
     // when it has none (or one made from older faces).
     const Entry* Use(const QD_ShapeModel& model, uint64_t cover);

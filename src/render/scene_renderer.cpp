@@ -457,15 +457,13 @@ void QD_SceneRenderer::PrepareFaces()
         const std::vector<size_t>& slots = groups[g];
         const uint64_t cover = covers[slots.front()];
         bool current = true;
-        for (size_t s : slots)
-            current = current && m_faceBuffers.IsCurrent(*m_modelSlots[s], cover);
-        if (current) {
-            for (size_t s : slots) {
-                const QD_FaceBuffers::Entry* e = m_faceBuffers.Use(*m_modelSlots[s], cover);
-                m_slotFaces[s] = e && e->offsets[6] > 0 ? e : nullptr;
-            }
-            continue;
+        for (size_t s : slots) {
+            const QD_FaceBuffers::Entry* e = m_faceBuffers.Use(*m_modelSlots[s], cover);
+            current = current && e != nullptr;
+            m_slotFaces[s] = e && e->offsets[6] > 0 ? e : nullptr;
         }
+        if (current)
+            continue;
         std::vector<const QD_ShapeModel*> models;
         for (size_t s : slots)
             models.push_back(m_modelSlots[s]);
