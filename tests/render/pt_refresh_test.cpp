@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <random>
 #include <string>
@@ -354,6 +355,21 @@ struct RecordedScene {
     }
 };
 
+// A brush stamp about centre, recorded on the scene's node with its box (the
+// stamp's cells within the volume) and the planes it reached.
+ListedModel RecordStamp(RecordedScene& scene, QD_Volume& v, LRV_Vec3i centre, uint8_t colour)
+{
+    Stamp(v, centre, colour);
+    LRV_Vec3i lo, hi;
+    for (int a = 0; a < 3; ++a) {
+        lo[a] = std::max(centre[a] - 4, 0);
+        hi[a] = std::min(centre[a] + 5, v.size[a]);
+    }
+    ListedModel m(v, lo[2], hi[2]);
+    scene.shape->SetModel(m.model, Cells(lo, hi), m.first, m.last);
+    return m;
+}
+
 // Uploads the scene and compares the tracer's volume with a whole upload of it.
 void ExpectRefreshEqualsWhole(QD_PathTracer& tracer, bool sparse, RecordedScene& scene, bool region,
                               const std::string& what)
@@ -383,16 +399,11 @@ TEST_F(TracerGL, RecordedChangesDriveTheRefreshAndEqualAWholeUpload)
         const std::string name = sparse ? "sparse, " : "dense, ";
 
         // A brush stamp: its box and the planes it reached.
-        Stamp(v, LRV_Vec3i(20, 12, 20), 5);
-        const ListedModel one(v, 16, 25);
-        scene.shape->SetModel(one.model, Cells(LRV_Vec3i(16, 8, 16), LRV_Vec3i(25, 17, 25)), one.first, one.last);
+        const ListedModel one = RecordStamp(scene, v, LRV_Vec3i(20, 12, 20), 5);
         ExpectRefreshEqualsWhole(*tracer, sparse, scene, true, name + "stamp");
 
         // A stamp where the solid written first overlaps the model.
-        Stamp(v, LRV_Vec3i(135, 20, 22), 6);
-        const ListedModel two(v, 18, 27);
-        scene.shape->SetModel(two.model, Cells(LRV_Vec3i(131, 16, 18), LRV_Vec3i(140, 25, 27)), two.first,
-                              two.last);
+        const ListedModel two = RecordStamp(scene, v, LRV_Vec3i(135, 20, 22), 6);
         ExpectRefreshEqualsWhole(*tracer, sparse, scene, true, name + "stamp under the solid");
 
         // Undo and redo bring back models of the record.
@@ -408,20 +419,13 @@ TEST_F(TracerGL, RecordedChangesDriveTheRefreshAndEqualAWholeUpload)
         const ListedModel three(cleared, 0, 0);
         scene.shape->SetModel(three.model, Cells(LRV_Vec3i(0, 0, 0), v.size), 0, -1);
         scene.shape->SetModel(two.model);
-        Stamp(v, LRV_Vec3i(120, 12, 30), 2);
-        const ListedModel four(v, 26, 35);
-        scene.shape->SetModel(four.model, Cells(LRV_Vec3i(116, 8, 26), LRV_Vec3i(125, 17, 35)), four.first,
-                              four.last);
+        RecordStamp(scene, v, LRV_Vec3i(120, 12, 30), 2);
         ExpectRefreshEqualsWhole(*tracer, sparse, scene, true, name + "command, undo and stamp");
 
         // Two stamps before the next upload: their boxes together, read
         // from the whole list.
-        Stamp(v, LRV_Vec3i(8, 4, 4), 3);
-        const ListedModel five(v, 0, 9);
-        scene.shape->SetModel(five.model, Cells(LRV_Vec3i(4, 0, 0), LRV_Vec3i(13, 9, 9)), five.first, five.last);
-        Stamp(v, LRV_Vec3i(140, 20, 36), 4);
-        const ListedModel six(v, 32, 40);
-        scene.shape->SetModel(six.model, Cells(LRV_Vec3i(136, 16, 32), LRV_Vec3i(145, 24, 40)), six.first, six.last);
+        RecordStamp(scene, v, LRV_Vec3i(8, 4, 4), 3);
+        RecordStamp(scene, v, LRV_Vec3i(140, 20, 36), 4);
         ExpectRefreshEqualsWhole(*tracer, sparse, scene, true, name + "two stamps");
         if (HasFailure())
             return;
@@ -456,10 +460,7 @@ TEST_F(TracerGL, ChangesTheRecordsDoNotCoverReadEveryModel)
         ExpectRefreshEqualsWhole(*tracer, sparse, scene, false, name + "record too short");
 
         // A recorded stamp while another model moved (inside the world box).
-        Stamp(v, LRV_Vec3i(75, 4, 33), 6);
-        const ListedModel moved(v, 29, 38);
-        scene.shape->SetModel(moved.model, Cells(LRV_Vec3i(71, 0, 29), LRV_Vec3i(80, 9, 38)), moved.first,
-                              moved.last);
+        RecordStamp(scene, v, LRV_Vec3i(75, 4, 33), 6);
         AsGroupNode(scene.b.scene->root->child)->children.front()->transform.t[1] += 1;
         ExpectRefreshEqualsWhole(*tracer, sparse, scene, false, name + "moved");
         if (HasFailure())
