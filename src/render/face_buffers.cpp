@@ -9,21 +9,11 @@ namespace {
 // are drawn in pieces with the vertex pointer moved along.
 constexpr int64_t kChunkQuads = int64_t(1) << 18;
 
-// The normal axis and the rectangle's two axes of direction k, as the mesher
-// lays them out.
-void FaceAxes(int k, int& n, int& p, int& q)
-{
-    n = k >> 1;
-    p = n == 0 ? 1 : 0;
-    q = n == 2 ? 1 : 2;
-}
-
 } // namespace
 
 QD_FacePlane FacePlane(int k)
 {
-    int n, p, q;
-    FaceAxes(k, n, p, q);
+    const auto [n, p, q] = FaceAxesOf(k);
     QD_FacePlane c{};
     c.plane[n] = float(k & 1);
     c.axisP[p] = 1.0f;
@@ -33,8 +23,7 @@ QD_FacePlane FacePlane(int k)
 
 uint32_t CompactFaceVertex(uint64_t vertex, int k, int corner)
 {
-    int n, p, q;
-    FaceAxes(k, n, p, q);
+    const auto [n, p, q] = FaceAxesOf(k);
     int v[3] = {int(vertex & 0xffff), int((vertex >> 16) & 0xffff), int((vertex >> 32) & 0xffff)};
     const int colour = int((vertex >> 48) & 0xff);
     // Corners 0..3 run (p0, q0), (p1 + 1, q0), (p1 + 1, q1 + 1), (p0, q1 + 1).

@@ -118,6 +118,18 @@ struct QD_MeshScratch {
     ~QD_MeshScratch();
 };
 
+// The normal axis and the first and second in-plane axis of face direction
+// k (-X, +X, -Y, +Y, -Z, +Z) as the mesher lays rectangles out: for x faces
+// (y, z), for y faces (x, z), for z faces (x, y).
+struct QD_FaceAxes {
+    int n, p, q;
+};
+inline QD_FaceAxes FaceAxesOf(int k)
+{
+    const int n = k >> 1;
+    return {n, n == 0 ? 1 : 0, n == 2 ? 1 : 2};
+}
+
 // A render-cache vertex: four uint16 (x, y, z, w) in one 64-bit word.
 inline uint64_t PackCacheVertex(int x, int y, int z, int w)
 {

@@ -78,17 +78,6 @@ Range Share(int n, int t, int threads)
     return {begin, begin + base + (t < extra ? 1 : 0)};
 }
 
-// Normal, first and second in-plane axis of face direction k: for x faces
-// (y, z), for y faces (x, z), for z faces (x, y).
-struct FaceAxes {
-    int n, p, q;
-};
-FaceAxes AxesOf(int k)
-{
-    const int n = k >> 1;
-    return {n, n == 0 ? 1 : 0, n == 2 ? 1 : 2};
-}
-
 // A merged rectangle: direction, slice, its span on P and Q and its colour.
 uint64_t PackRect(int k, int n, int p0, int p1, int q0, int q1, int g)
 {
@@ -142,7 +131,7 @@ uint64_t* ExpandRect(uint64_t r, uint64_t* out)
     const int p0 = int((r >> 11) & 0xff), p1 = int((r >> 19) & 0xff);
     const int q0 = int((r >> 27) & 0xff), q1 = int((r >> 35) & 0xff);
     const int g = int((r >> 43) & 0xff);
-    const FaceAxes ax = AxesOf(k);
+    const QD_FaceAxes ax = FaceAxesOf(k);
     const int corners[4][2] = {{p0, q0}, {p1 + 1, q0}, {p1 + 1, q1 + 1}, {p0, q1 + 1}};
     for (const auto& pq : corners) {
         int v[3];
@@ -596,7 +585,7 @@ void FacePass::Merge(int t) const
     uint64_t* bits = w.faceBits.data();
     int item = 0;
     for (int k = 0; k < 6; ++k) {
-        const FaceAxes ax = AxesOf(k);
+        const QD_FaceAxes ax = FaceAxesOf(k);
         const int sN = g.s[ax.n];
         if (item + sN <= me.firstItem) {
             item += sN;
@@ -713,7 +702,7 @@ struct SliceRemesh {
         }
         std::vector<uint8_t> open;
         for (int k = 0; k < 6; ++k) {
-            const FaceAxes ax = AxesOf(k);
+            const QD_FaceAxes ax = FaceAxesOf(k);
             const int sP = size[ax.p], sQ = size[ax.q];
             for (int n = lo[k]; n <= hi[k]; ++n) {
                 int c[3];
@@ -843,7 +832,7 @@ void QD_ShapeModel::RunFacePass(QD_MeshScratch& ctx, bool doFaces, bool doEdges,
     if (doFaces) {
         int64_t total = 0;
         for (int k = 0; k < 6; ++k) {
-            const FaceAxes ax = AxesOf(k);
+            const QD_FaceAxes ax = FaceAxesOf(k);
             const int words = (size[ax.p] + 63) >> 6;
             w.planeBase[k] = total;
             if (ax.n == 2) {
@@ -932,7 +921,7 @@ void QD_ShapeModel::RunFacePass(QD_MeshScratch& ctx, bool doFaces, bool doEdges,
                 int64_t seen = 0;
                 w.threads[0].firstItem = 0;
                 for (int k = 0; k < 6; ++k)
-                    for (int c = 0; c < size[AxesOf(k).n]; ++c, ++item) {
+                    for (int c = 0; c < size[FaceAxesOf(k).n]; ++c, ++item) {
                         while (owner + 1 < threads && seen * threads >= totalFaces * (owner + 1)) {
                             w.threads[size_t(owner)].endItem = item;
                             w.threads[size_t(++owner)].firstItem = item;
