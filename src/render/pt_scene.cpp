@@ -547,15 +547,12 @@ bool QD_PT_Scene::BeginRegionRefresh(const QD_IntBox& box, int64_t sparseBudget,
     if (m_regionBricks.size() * 4 > values.index.size())
         return false;
     m_regionBefore.resize(m_regionBricks.size() * 512);
-    m_regionStored.assign(m_regionBricks.size(), 0);
     for (size_t k = 0; k < m_regionBricks.size(); ++k) {
         uint8_t* to = &m_regionBefore[k * 512];
-        if (const uint8_t* from = values.Brick(m_regionBricks[k])) {
+        if (const uint8_t* from = values.Brick(m_regionBricks[k]))
             std::copy_n(from, 512, to);
-            m_regionStored[k] = 1;
-        } else {
+        else
             std::fill_n(to, 512, uint8_t(0));
-        }
     }
     // The region's cells are written again from nothing.
     for (const QD_IntBox& b : m_region)
@@ -613,7 +610,9 @@ bool QD_PT_Scene::FinishRefresh()
             const uint8_t* after = values.Brick(m_regionBricks[k]);
             if (std::memcmp(&m_regionBefore[k * 512], after ? after : zeros, 512) != 0) {
                 changed.push_back(m_regionBricks[k]);
-                before.push_back(m_regionStored[k] ? &m_regionBefore[k * 512] : nullptr);
+                // A brick that had no values stands as empty cells, which
+                // the histogram does not count.
+                before.push_back(&m_regionBefore[k * 512]);
             }
         }
     } else {

@@ -195,14 +195,13 @@ private:
     int m_builtMaxSide = -1;
     bool m_refreshing = false;
     // A region refresh: its boxes, the bricks they reach (ascending) and
-    // those bricks' values before it (512 bytes each; m_regionStored says
-    // whether the brick had any).
+    // those bricks' values before it (512 bytes each, empty cells for a
+    // brick that had none).
     bool m_regionRefresh = false;
     bool m_regionRefreshed = false;
     std::vector<QD_IntBox> m_region;
     std::vector<uint32_t> m_regionBricks;
     std::vector<uint8_t> m_regionBefore;
-    std::vector<uint8_t> m_regionStored;
     QD_BrickValues m_lastValues; // the values before the refresh; then spare memory
     std::vector<uint32_t> m_refreshed;
     // The refresh's uploads: dense voxel bricks, or sparse atlas bricks and
