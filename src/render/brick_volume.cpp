@@ -512,7 +512,7 @@ void RecordValues(QD_BrickValues& out, const LRV_Vec3i& count, int64_t limit, in
                 const uint16_t c = cellOf(b);
                 if (!stores(c))
                     continue;
-                out.index[size_t(x) + size_t(count[0]) * (size_t(y) + size_t(count[1]) * size_t(z))] = uint32_t(n + 1);
+                out.index[out.Number(b)] = uint32_t(n + 1);
                 uint8_t* to = &out.data[size_t(n++) * 512];
                 if (CellSize(c) != 0) {
                     std::memset(to, CellValue(c), 512);

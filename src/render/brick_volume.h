@@ -139,14 +139,23 @@ struct QD_BrickValues {
         return unsigned(p[0]) < unsigned(brickCount[0]) * 8u && unsigned(p[1]) < unsigned(brickCount[1]) * 8u &&
                unsigned(p[2]) < unsigned(brickCount[2]) * 8u;
     }
+    // The number of brick b (x fastest), and the brick of number n.
+    uint32_t Number(const LRV_Vec3i& b) const
+    {
+        return uint32_t(size_t(b[0]) + size_t(brickCount[0]) * (size_t(b[1]) + size_t(brickCount[1]) * size_t(b[2])));
+    }
+    LRV_Vec3i BrickOf(uint32_t n) const
+    {
+        const uint32_t cx = uint32_t(brickCount[0]), cy = uint32_t(brickCount[1]);
+        return LRV_Vec3i(int(n % cx), int(n / cx % cy), int(n / (cx * cy)));
+    }
     // Writes value (non-zero) at p when that cell is empty; false when it
     // held a value, lies outside the volume or the grid is full.
     bool Write(const LRV_Vec3i& p, int value)
     {
         if (full || !Contains(p))
             return false;
-        const size_t n = size_t(p[0] >> 3) +
-                         size_t(brickCount[0]) * (size_t(p[1] >> 3) + size_t(brickCount[1]) * size_t(p[2] >> 3));
+        const size_t n = Number(LRV_Vec3i(p[0] >> 3, p[1] >> 3, p[2] >> 3));
         if (index[n] == 0 && !StoreBrick(n))
             return false;
         uint8_t& cell = data[size_t(index[n] - 1) * 512 + size_t((p[0] & 7) | (p[1] & 7) << 3 | (p[2] & 7) << 6)];

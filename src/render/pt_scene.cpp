@@ -485,13 +485,6 @@ void QD_PT_Scene::CollectSparseFaces(bool counting)
 // ---------------------------------------------------------------------------
 // Refresh
 
-LRV_Vec3i QD_PT_Scene::BrickOf(uint32_t n) const
-{
-    const LRV_Vec3i& c = values.brickCount;
-    return LRV_Vec3i(int(n % uint32_t(c[0])), int(n / uint32_t(c[0]) % uint32_t(c[1])),
-                     int(n / (uint32_t(c[0]) * uint32_t(c[1]))));
-}
-
 bool QD_PT_Scene::CanRefresh(const QD_IntBox& box, int64_t sparseBudget, int maxTextureSide) const
 {
     if (!m_built || !RefreshableKind() || kind != m_builtKind || sparse != m_builtSparse ||
@@ -535,7 +528,7 @@ bool QD_PT_Scene::BeginRegionRefresh(const QD_IntBox& box, int64_t sparseBudget,
         for (int z = b.min[2] >> 3; z <= (b.max[2] - 1) >> 3; ++z)
             for (int y = b.min[1] >> 3; y <= (b.max[1] - 1) >> 3; ++y)
                 for (int x = b.min[0] >> 3; x <= (b.max[0] - 1) >> 3; ++x)
-                    m_regionBricks.push_back(uint32_t(x + count[0] * (y + count[1] * z)));
+                    m_regionBricks.push_back(values.Number(LRV_Vec3i(x, y, z)));
         // Boxes that overlap may list a brick more than once; far more
         // entries than bricks is a region too large anyway.
         if (m_regionBricks.size() > values.index.size())
@@ -559,7 +552,7 @@ bool QD_PT_Scene::BeginRegionRefresh(const QD_IntBox& box, int64_t sparseBudget,
         for (int z = b.min[2]; z < b.max[2]; ++z)
             for (int y = b.min[1]; y < b.max[1]; ++y)
                 for (int x = b.min[0]; x < b.max[0];) {
-                    const size_t n = size_t(x >> 3) + size_t(count[0]) * (size_t(y >> 3) + size_t(count[1]) * size_t(z >> 3));
+                    const size_t n = values.Number(LRV_Vec3i(x >> 3, y >> 3, z >> 3));
                     const int stop = std::min(b.max[0], (x | 7) + 1);
                     if (values.index[n] != 0) {
                         uint8_t* row = &values.data[size_t(values.index[n] - 1) * 512 + size_t((y & 7) << 3 | (z & 7) << 6)];
@@ -657,7 +650,7 @@ void QD_PT_Scene::RefreshDense(const std::vector<uint32_t>& changed)
     std::vector<LRV_Vec3i> blocks;
     const int side = DenseBlockSide(dense);
     for (uint32_t n : changed) {
-        const LRV_Vec3i b = BrickOf(n);
+        const LRV_Vec3i b = values.BrickOf(n);
         RebuildDenseBrick(dense, b, values.Brick(n));
         rebuilt.push_back(dense.bricks.Index(b[0], b[1], b[2]));
         if (CellSize(dense.bricks.At(b[0], b[1], b[2])) == 0)
@@ -688,7 +681,7 @@ bool QD_PT_Scene::RefreshSparse(const std::vector<uint32_t>& changed)
     std::vector<int> slotOf(changed.size(), -1);
     int opening = 0;
     for (size_t i = 0; i < changed.size(); ++i) {
-        const LRV_Vec3i b = BrickOf(changed[i]);
+        const LRV_Vec3i b = values.BrickOf(changed[i]);
         const bool open = CellSize(g.coarse.At(b[0], b[1], b[2])) == 0;
         const int slot = open ? g.SlotNumber(g.AtlasOrigin(b) / 8) : -1;
         if (UniformBrickValue(values.Brick(changed[i])) >= 0) {
@@ -712,7 +705,7 @@ bool QD_PT_Scene::RefreshSparse(const std::vector<uint32_t>& changed)
         int slot = slotOf[i];
         if (slot < 0 && UniformBrickValue(cells) < 0)
             slot = nextFree < free.size() ? free[nextFree++] : g.count++;
-        RebuildSparseBrick(g, BrickOf(changed[i]), cells, slot);
+        RebuildSparseBrick(g, values.BrickOf(changed[i]), cells, slot);
         if (slot >= 0)
             m_uploadBricks.push_back(g.AtlasBrick(slot));
     }
@@ -728,12 +721,12 @@ void QD_PT_Scene::RefreshFaces(const std::vector<uint32_t>& changed)
     const LRV_Vec3i& c = values.brickCount;
     std::vector<uint32_t> affected;
     for (uint32_t n : changed) {
-        const LRV_Vec3i b = BrickOf(n);
+        const LRV_Vec3i b = values.BrickOf(n);
         affected.push_back(n);
         for (const LRV_Vec3i& d : kDirections) {
             const LRV_Vec3i q = b + d;
             if (q[0] >= 0 && q[1] >= 0 && q[2] >= 0 && q[0] < c[0] && q[1] < c[1] && q[2] < c[2])
-                affected.push_back(uint32_t(q[0] + c[0] * (q[1] + c[1] * q[2])));
+                affected.push_back(values.Number(q));
         }
     }
     std::sort(affected.begin(), affected.end());
@@ -747,7 +740,7 @@ void QD_PT_Scene::RefreshFaces(const std::vector<uint32_t>& changed)
     std::vector<NewFace> added;
     const QD_Pow2Grid<uint16_t>& grid = sparse ? sparseGrid.coarse : dense.bricks;
     for (uint32_t n : affected) {
-        const LRV_Vec3i b = BrickOf(n);
+        const LRV_Vec3i b = values.BrickOf(n);
         VisitGridBrickFaces(b, grid.At(b[0], b[1], b[2]), [&](int value, int dir, const LRV_Vec3i& p) {
             added.push_back({value * 6 + dir, n, PackFace(p[0], p[1], p[2])});
         });
@@ -756,9 +749,9 @@ void QD_PT_Scene::RefreshFaces(const std::vector<uint32_t>& changed)
     // a brick, as the whole pass stores them.
     std::stable_sort(added.begin(), added.end(), [](const NewFace& a, const NewFace& b) { return a.bucket < b.bucket; });
 
-    auto brickOf = [&c](uint32_t f) {
+    auto brickOf = [this](uint32_t f) {
         const LRV_Vec3i p = UnpackFace(f);
-        return uint32_t((p[0] >> 3) + c[0] * ((p[1] >> 3) + c[1] * (p[2] >> 3)));
+        return values.Number(LRV_Vec3i(p[0] >> 3, p[1] >> 3, p[2] >> 3));
     };
     // Each affected brick's run in each bucket is replaced by its new faces.
     // The list is edited in place: the kept stretches between the runs move

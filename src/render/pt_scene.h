@@ -174,7 +174,6 @@ private:
     // Puts the bricks saved by a region refresh back.
     void RestoreRegion();
     bool RefreshableKind() const { return sparse || kind == kPrimCube || kind == kPrimSphere || kind == kPrimCylinder; }
-    LRV_Vec3i BrickOf(uint32_t n) const;
     // The closed cells of the sparse coarse grid restart at size 1 and merge
     // again; their slots then carry value and block size.
     void BuildSparseCoarse();
