@@ -10,15 +10,16 @@
 #include "scene/model.h"
 
 // A solid n-cube whose colours follow low-frequency noise in eight bands, so
-// that uniform regions and mixed bricks alternate as in a real model.
-inline std::shared_ptr<QD_ShapeModel> NoiseColouredSolid(int n)
+// that uniform regions and mixed bricks alternate as in a real model; shift
+// moves the noise under the cube (another model of the same kind).
+inline std::shared_ptr<QD_ShapeModel> NoiseColouredSolid(int n, const LRV_Vec3f& shift = LRV_Vec3f(0, 0, 0))
 {
     auto m = std::make_shared<QD_ShapeModel>(LRV_Vec3i(n, n, n));
     m->voxels.Reserve(n * n * n);
     for (int z = 0; z < n; ++z)
         for (int y = 0; y < n; ++y)
             for (int x = 0; x < n; ++x) {
-                const float v = PerlinNoise(LRV_Vec3f(float(x), float(y), float(z)) * (1.0f / 24.0f));
+                const float v = PerlinNoise((LRV_Vec3f(float(x), float(y), float(z)) + shift) * (1.0f / 24.0f));
                 const int band = std::min(7, std::max(0, int((v + 1.0f) * 4.0f)));
                 m->voxels.Push(PackVoxel(x, y, z, 1 + 16 * band));
             }

@@ -22,7 +22,6 @@
 #include <memory>
 #include <string>
 
-#include "base/noise.h"
 #include "gl_session.h"
 #include "platform/gl_matrix.h"
 #include "render/scene_renderer.h"
@@ -39,20 +38,8 @@ constexpr int kSize = 512;
 std::shared_ptr<QD_Scene> MakeSolidScene()
 {
     std::vector<std::shared_ptr<QD_ShapeModel>> models;
-    for (int m = 0; m < 64; ++m) {
-        const int n = 128;
-        auto model = std::make_shared<QD_ShapeModel>(LRV_Vec3i(n, n, n));
-        model->voxels.Reserve(n * n * n);
-        const LRV_Vec3f shift(float(m * 37), float(m * 11), float(m * 5));
-        for (int z = 0; z < n; ++z)
-            for (int y = 0; y < n; ++y)
-                for (int x = 0; x < n; ++x) {
-                    const float v = PerlinNoise((LRV_Vec3f(float(x), float(y), float(z)) + shift) * (1.0f / 24.0f));
-                    const int band = std::min(7, std::max(0, int((v + 1.0f) * 4.0f)));
-                    model->voxels.Push(PackVoxel(x, y, z, 1 + 16 * band));
-                }
-        models.push_back(std::move(model));
-    }
+    for (int m = 0; m < 64; ++m)
+        models.push_back(NoiseColouredSolid(128, LRV_Vec3f(float(m * 37), float(m * 11), float(m * 5))));
     auto scene = std::make_shared<QD_Scene>();
     scene->BuildFromModels(models);
     return scene;
