@@ -554,6 +554,11 @@ QD_ObjFaces::QD_ObjFaces(const QD_Volume& grid, bool merge, bool reversed) : m_w
                                       : 4 * (w.faces[a].sliceStart[size_t(i) + 1] - w.faces[a].sliceStart[size_t(i)]);
         w.verticesBefore[piece + 1] = w.verticesBefore[piece] + count;
     }
+    // Merged, the swept slices hold all the listing reads: the face cells
+    // need not stay while the file is written.
+    if (merge)
+        for (DirectionFaces& d : w.faces)
+            d = DirectionFaces();
 }
 
 QD_ObjFaces::~QD_ObjFaces() = default;
