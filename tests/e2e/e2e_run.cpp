@@ -4,6 +4,7 @@
 #include "base/jpeg.h"
 #include "base/png.h"
 #include "base/xiff.h"
+#include "pinned_file.h"
 #include "read_only_folder.h"
 #include "scene/model.h"
 #include "scene/volume.h"
@@ -14,9 +15,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -55,9 +59,27 @@ void CopyProgramFolder(const fs::path& to)
         fs::copy_file(QD_E2E_DRIVER, driver);
 }
 
-void ApplySetup(const E2E_Script& script, const fs::path& folder)
+// "<uid>:<gid>" as two numbers; false when it is not that.
+bool ParseOwner(const std::string& text, uid_t& uid, gid_t& gid)
 {
-    for (const E2E_Directive& d : script.directives) {
+    char* end = nullptr;
+    const unsigned long u = std::strtoul(text.c_str(), &end, 10);
+    if (end == text.c_str() || *end != ':')
+        return false;
+    const char* g = end + 1;
+    const unsigned long n = std::strtoul(g, &end, 10);
+    if (end == g || *end != 0)
+        return false;
+    uid = uid_t(u);
+    gid = gid_t(n);
+    return true;
+}
+
+// The setup directives of one run's part of the case (those of the first part
+// before the first run, those after a restart just before that run).
+void ApplySetup(const std::vector<E2E_Directive>& directives, const fs::path& folder)
+{
+    for (const E2E_Directive& d : directives) {
         if (d.word != "setup" || d.args.empty())
             continue;
         const std::string& what = d.args[0];
@@ -86,8 +108,18 @@ void ApplySetup(const E2E_Script& script, const fs::path& folder)
             fs::create_symlink(d.args[2], folder / d.args[1], ec);
             if (ec)
                 ADD_FAILURE() << "line " << d.line << ": " << ec.message() << ": " << d.rest;
-        } else if (what == "readonly" && d.args.size() > 1) {
-            // Made read-only around the runs (RunE2ECase).
+        } else if (what == "hardlink" && d.args.size() > 2) {
+            // setup hardlink <path> <existing path>: a second name of the file
+            if (link((folder / d.args[2]).c_str(), (folder / d.args[1]).c_str()) != 0)
+                ADD_FAILURE() << "line " << d.line << ": " << std::strerror(errno) << ": " << d.rest;
+        } else if (what == "chown" && d.args.size() > 2) {
+            // setup chown <uid>:<gid> <path>
+            uid_t uid = 0;
+            gid_t gid = 0;
+            if (!ParseOwner(d.args[1], uid, gid) || chown((folder / d.args[2]).c_str(), uid, gid) != 0)
+                ADD_FAILURE() << "line " << d.line << ": cannot change the owner: " << d.rest;
+        } else if ((what == "readonly" || what == "pinned") && d.args.size() > 1) {
+            // Made read-only or pinned around the runs (RunE2ECase).
         } else if (what == "write" && d.args.size() > 1) {
             // setup write <path> <text...>: the text after the path.
             const size_t at = d.rest.find(d.args[1]) + d.args[1].size();
@@ -235,7 +267,7 @@ E2E_Outcome RunE2ECase(const std::string& name, const std::string& caseFile)
     }
     const fs::path folder = fs::path(QD_E2E_RUN_DIR) / name;
     CopyProgramFolder(folder);
-    ApplySetup(script, folder);
+    ApplySetup(script.RunPart(0), folder);
     outcome.folder = folder.string() + "/";
 
     // The trash and other per-user data stay inside the run's folder.
@@ -246,15 +278,22 @@ E2E_Outcome RunE2ECase(const std::string& name, const std::string& caseFile)
         if (d.word == "env" && !d.args.empty())
             env += " " + Quote(d.args[0]);
     std::vector<std::unique_ptr<ReadOnlyFolder>> readOnly;
+    std::vector<std::unique_ptr<PinnedFile>> pinned;
     for (const E2E_Directive& d : script.directives) {
         if (d.word == "setup" && d.args.size() > 1 && d.args[0] == "readonly") {
             readOnly.push_back(std::make_unique<ReadOnlyFolder>((folder / d.args[1]).string()));
             if (!readOnly.back()->Ok())
                 ADD_FAILURE() << "line " << d.line << ": cannot make " << d.args[1] << " read-only";
+        } else if (d.word == "setup" && d.args.size() > 1 && d.args[0] == "pinned") {
+            pinned.push_back(std::make_unique<PinnedFile>((folder / d.args[1]).string()));
+            if (!pinned.back()->Ok())
+                ADD_FAILURE() << "line " << d.line << ": cannot pin " << d.args[1];
         }
     }
     const std::string outputFile = (folder / "e2e-output.txt").string();
     for (int run = 0; run < script.RunCount(); ++run) {
+        if (run > 0)
+            ApplySetup(script.RunPart(run), folder);
         const std::string command = "cd " + Quote(folder.string()) + " && env" + env + " ./qd_e2e --script " +
                                     Quote(fs::absolute(caseFile).string()) + " --run " + std::to_string(run) +
                                     " > " + Quote(outputFile) + " 2>&1";
@@ -316,6 +355,14 @@ void CheckE2EExpectations(const E2E_Script& script, const E2E_Outcome& outcome)
             const fs::path link = outcome.folder + d.args[1];
             ASSERT_TRUE(fs::is_symlink(fs::symlink_status(link))) << d.args[1] << " is no link";
             EXPECT_EQ(fs::read_symlink(link).string(), d.args[2]);
+        } else if ((kind == "owner" || kind == "links") && d.args.size() > 2) {
+            // expect owner <path> <uid>:<gid>; expect links <path> <n>
+            struct stat st;
+            ASSERT_EQ(stat((outcome.folder + d.args[1]).c_str(), &st), 0) << d.args[1];
+            if (kind == "links")
+                EXPECT_EQ(st.st_nlink, nlink_t(std::atoll(d.args[2].c_str()))) << d.args[1];
+            else
+                EXPECT_EQ(std::to_string(st.st_uid) + ":" + std::to_string(st.st_gid), d.args[2]) << d.args[1];
         } else if (kind == "folder" && d.args.size() > 1) {
             // expect folder <path> <name>...
             std::vector<std::string> want(d.args.begin() + 2, d.args.end()), have;

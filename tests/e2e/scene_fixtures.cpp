@@ -8,6 +8,7 @@
 #include "scene/scene.h"
 #include "scene/vox_file.h"
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -21,6 +22,7 @@ using NodeList = std::vector<std::shared_ptr<QD_XformNode>>;
 std::shared_ptr<QD_ShapeModel> Block(LRV_Vec3i size, int colour, LRV_Vec3i from, LRV_Vec3i to)
 {
     auto m = std::make_shared<QD_ShapeModel>(size);
+    m->voxels.Reserve(std::max(0, (to[0] - from[0]) * (to[1] - from[1]) * (to[2] - from[2])));
     for (int z = from[2]; z < to[2]; ++z)
         for (int y = from[1]; y < to[1]; ++y)
             for (int x = from[0]; x < to[0]; ++x)
@@ -272,6 +274,10 @@ const std::map<std::string, Fixture>& Fixtures()
                              b.Group({b.Shape(Cube(2, 2), At(0, 0, 0), "q")}, At(20, 0, 0), "p")},
                             path);
          }},
+        // m: a full 200-cube of colour 1 at (0, 0, 100): a file of 32 MB,
+        // long enough in the writing to be cut short.
+        {"model200",
+         [](Builder& b, const std::string& path) { return b.Write({b.Shape(Cube(200, 1), At(0, 0, 100), "m")}, path); }},
         // m: a full 40-cube of colour 1 at (0, 0, 20).
         {"model40",
          [](Builder& b, const std::string& path) { return b.Write({b.Shape(Cube(40, 1), At(0, 0, 20), "m")}, path); }},

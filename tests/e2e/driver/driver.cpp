@@ -31,12 +31,16 @@
 #include "ui/window.h"
 
 #include <SDL.h>
+#include <dirent.h>
+#include <fnmatch.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -45,6 +49,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -143,6 +148,13 @@ public:
         }
     }
 
+    ~Driver()
+    {
+        m_stopWatching = true;
+        if (m_watcher.joinable())
+            m_watcher.join();
+    }
+
     const std::vector<std::string>& Args() const { return m_args; }
     bool Failed() const { return m_failed; }
 
@@ -194,6 +206,14 @@ private:
         return false;
     }
 
+    // The text with every "\\n" turned into a line feed.
+    static std::string WithLineFeeds(std::string text)
+    {
+        for (size_t at = text.find("\\n"); at != std::string::npos; at = text.find("\\n", at + 1))
+            text.replace(at, 2, "\n");
+        return text;
+    }
+
     void QueueAnswer(const E2E_Directive& d)
     {
         const std::string kind = d.args.empty() ? std::string() : d.args[0];
@@ -204,7 +224,8 @@ private:
         else if (kind == "picker" && d.args.size() > 1)
             m_answers->picker = d.args[1];
         else if (kind == "file" && d.args.size() > 1)
-            m_answers->Push(OS_Answer::File(d.args[1], d.args.size() > 2 ? std::atoi(d.args[2].c_str()) : 0));
+            m_answers->Push(
+                OS_Answer::File(WithLineFeeds(d.args[1]), d.args.size() > 2 ? std::atoi(d.args[2].c_str()) : 0));
         else
             m_answers->Push(OS_Answer::Cancel()); // "cancel", "nofile"
     }
@@ -773,6 +794,13 @@ private:
             std::printf("e2e: kill\n");
             std::fflush(stdout);
             kill(getpid(), SIGKILL);
+        } else if (w == "kill-when") {
+            if (step.args.empty() || m_watcher.joinable())
+                return Fail(step.line, "kill-when needs a path (one watch a run)", step.rest), StepResult::Failed;
+            const long long bytes = step.args.size() > 1 ? std::atoll(step.args[1].c_str()) : 0;
+            std::printf("e2e: kill-when %s\n", step.rest.c_str());
+            std::fflush(stdout);
+            m_watcher = std::thread([this, path = step.args[0], bytes] { KillWhenFileAppears(path, bytes); });
         } else if (w == "fsize") {
             const long long bytes = step.args.empty() ? -1 : std::atoll(step.args[0].c_str());
             rlimit limit{};
@@ -794,6 +822,35 @@ private:
         return StepResult::Done;
     }
 
+    // Polls the folder of the path until an entry whose name matches the
+    // path's last part (a shell pattern) is a file of at least that many
+    // bytes, then kills the process as "kill" does: a crash in the middle of
+    // whatever writes that file.
+    void KillWhenFileAppears(const std::string& path, long long bytes)
+    {
+        const size_t slash = path.find_last_of('/');
+        const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+        const std::string pattern = slash == std::string::npos ? path : path.substr(slash + 1);
+        while (!m_stopWatching) {
+            if (DIR* dir = opendir(folder.c_str())) {
+                while (const dirent* e = readdir(dir)) {
+                    struct stat st;
+                    const std::string found = folder + "/" + e->d_name;
+                    if (fnmatch(pattern.c_str(), e->d_name, 0) == 0 && stat(found.c_str(), &st) == 0 &&
+                        S_ISREG(st.st_mode) && st.st_size >= bytes) {
+                        std::printf("e2e: killed at %s\n", found.c_str());
+                        std::fflush(stdout);
+                        kill(getpid(), SIGKILL);
+                    }
+                }
+                closedir(dir);
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    }
+
+    std::thread m_watcher; // the watch of "kill-when"
+    std::atomic<bool> m_stopWatching{false};
     std::shared_ptr<E2E_Answers> m_answers;
     std::vector<std::string> m_args;
     std::vector<E2E_Directive> m_steps;

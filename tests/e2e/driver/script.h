@@ -14,7 +14,8 @@
 //   args <word>...          arguments of the program (argv[1] ...)
 //   answer yes|no|cancel    answers to questions, queued before start-up in
 //   answer file <path> [<n>] file order (an empty queue answers cancel);
-//                           n: the 1-based filter the dialog hands back
+//                           n: the 1-based filter the dialog hands back;
+//                           "\n" in the path stands for a line feed
 //   answer nofile
 //   answer picker <program> file dialogs start that program as the file
 //                           picker (as the interactive answers do); other
@@ -128,6 +129,15 @@
 //                           "e2e: undo <n> ok <succeeded>"
 //   kill                    the process kills itself (SIGKILL), as a crash
 //                           would end it: no quit, no clean-up
+//   kill-when <path> [<bytes>]
+//                           from now on a watch kills the process (SIGKILL,
+//                           as "kill") as soon as an entry of the path's
+//                           folder whose name matches its last part (a shell
+//                           pattern, such as "vox/big.vox.tmp-*") is a file
+//                           of at least that many bytes (default 0): a crash
+//                           in the middle of whatever writes it; prints
+//                           "e2e: kill-when <rest of the line>", and
+//                           "e2e: killed at <folder>/<name>" when it fires
 //   fsize <bytes>           from now on no file of the run may grow beyond
 //                           that size (the soft RLIMIT_FSIZE, as prlimit
 //                           --fsize sets it); prints "e2e: fsize <bytes>"
@@ -136,8 +146,11 @@
 //                           started again on the same program folder for the
 //                           directives that follow (args and answers too)
 //
-// Read by the test wrapper only (every run of a case shares them):
-//   setup remove <path>     before the first run, in the staged copy
+// Read by the test wrapper only. The setup directives of the first run are
+// applied to the staged copy before it, those after a "restart" just before
+// that run (a change to a file between two runs); the other directives are
+// shared by every run of the case:
+//   setup remove <path>     in the staged copy
 //   setup copy <data file> <path>
 //                           a file of tests/e2e/data into the staged copy
 //   setup write <path> <text...>
@@ -146,8 +159,15 @@
 //   setup fixture <name> <path>
 //                           a scene of scene_fixtures.cpp, written by the
 //                           program's scene writer
+//   setup hardlink <path> <existing path>
+//                           a second name (a hard link) of an existing file
+//   setup chown <uid>:<gid> <path>
+//                           the owner and group of a file (numbers)
 //   setup readonly <folder> the folder of the staged copy refuses new
 //                           entries during the runs (also for root)
+//   setup pinned <path>     the file cannot be renamed, replaced or removed
+//                           during the runs (also by root): it is a mount
+//                           point
 //   setup chmod <mode> <path>
 //                           the permission bits (octal) of a file or folder
 //   setup link <path> <text>
@@ -170,6 +190,9 @@
 //   expect no-file <path>
 //   expect link <path> <text>
 //                           path is a symbolic link whose text is text
+//   expect owner <path> <uid>:<gid>
+//                           the owner and group of the file (numbers)
+//   expect links <path> <n> the file has n names (hard links)
 //   expect folder <path> <name>...
 //                           the folder holds exactly these entries (in any
 //                           order; none: it is empty)
