@@ -1,5 +1,7 @@
 #include "base/log.h"
 
+#include "base/text.h"
+
 #include <cstdarg>
 #include <cstdio>
 #include <ctime>
@@ -61,4 +63,19 @@ void LogError(const char* format, ...)
     std::string text = FormatArgs(format, args);
     va_end(args);
     PrintLine("[Error] ", text);
+}
+
+void LogInfoPath(const char* text, std::string_view path)
+{
+    LogInfo("%s : %s", text, EscapeLineBreaks(path).c_str());
+}
+
+void LogWarningPath(const char* text, std::string_view path)
+{
+    LogWarning("%s : %s", text, EscapeLineBreaks(path).c_str());
+}
+
+void LogErrorPath(const char* text, std::string_view path)
+{
+    LogError("%s : %s", text, EscapeLineBreaks(path).c_str());
 }

@@ -48,7 +48,7 @@ void LoadLocale(const std::string& path)
 {
     std::vector<char> text;
     if (!ReadWholeFile(&text, path)) {
-        LogError("failed to load locale file: %s", path.c_str());
+        LogError("failed to load locale file: %s", EscapeLineBreaks(path).c_str());
         return;
     }
     LRV_TreeDoc doc;

@@ -221,7 +221,7 @@ OS_Answer OS_ScriptedAnswers::Ask(const OS_Question& q)
     if (answers.empty()) {
         bool box = q.kind == OS_Question::YesNo || q.kind == OS_Question::YesNoCancel;
         LogWarning("no scripted answer for the %s \"%s\": cancelled", box ? "message box" : "file dialog",
-                   box ? q.caption.c_str() : (q.dir + q.fileName).c_str());
+                   box ? q.caption.c_str() : EscapeLineBreaks(q.dir + q.fileName).c_str());
         return OS_Answer::Cancel();
     }
     OS_Answer a = answers.front();

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/log.h"
+#include "base/text.h"
 #include "base/path.h"
 #include "editor/editor_globals.h"
 #include "editor/env.h"
@@ -145,7 +146,7 @@ QD_DenoiseFunction LoadDenoiserLibrary(const std::string& name, OS_LibraryHandle
     std::string path = g_editorGlobals.m_pluginFolder + name;
     AppendFileExtension(path, "so");
     if (!LoadDynamicLibrary(handle, path.c_str())) {
-        LogError("failed to load the plugin: %s", path.c_str());
+        LogError("failed to load the plugin: %s", EscapeLineBreaks(path).c_str());
         return nullptr;
     }
     auto denoise = reinterpret_cast<QD_DenoiseFunction>(GetDynamicLibrarySymbol(handle, "denoise"));
@@ -154,6 +155,6 @@ QD_DenoiseFunction LoadDenoiserLibrary(const std::string& name, OS_LibraryHandle
         FreeDynamicLibrary(handle);
         return nullptr;
     }
-    LogInfo("load plugin : %s", name.c_str());
+    LogInfoPath("load plugin", name);
     return denoise;
 }

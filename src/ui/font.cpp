@@ -180,7 +180,7 @@ void UI_FontTable::LoadFont(int slot, const std::string& path, const LRV_Vec2f& 
     if (HasFileExtension(path, "png")) {
         LRV_Image source;
         if (!ReadPNG(path.c_str(), &source)) {
-            LogError("[Font] failed to read font image: %s", path.c_str());
+            LogError("[Font] failed to read font image: %s", EscapeLineBreaks(path).c_str());
             return;
         }
         const int w = source.width, h = source.height;
@@ -208,7 +208,7 @@ void UI_FontTable::LoadFont(int slot, const std::string& path, const LRV_Vec2f& 
         return;
     std::vector<char> bytes;
     if (!ReadWholeFile(&bytes, path)) {
-        LogError("[Font] failed to read freetype font: %s", path.c_str());
+        LogError("[Font] failed to read freetype font: %s", EscapeLineBreaks(path).c_str());
         return;
     }
     bytes.pop_back(); // the terminating zero ReadWholeFile adds

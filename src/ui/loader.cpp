@@ -146,7 +146,7 @@ std::shared_ptr<UI_View> UI_Loader::BuildInclude(const std::string& currentFile,
                          m_includeCount >= kMaxIncludeCount ||
                          std::find(m_includeChain.begin(), m_includeChain.end(), path) != m_includeChain.end();
     if (refused || !ReadText(path, &text)) {
-        LogError("failed to load ui: %s", currentFile.c_str());
+        LogError("failed to load ui: %s", EscapeLineBreaks(currentFile).c_str());
         return nullptr;
     }
     ++m_includeCount;
@@ -169,7 +169,8 @@ std::shared_ptr<UI_View> UI_Loader::BuildView(const std::string& currentFile, UI
         return nullptr;
     if (m_viewCount >= kMaxViewCount) {
         if (m_viewCount == kMaxViewCount) {
-            LogError("ui: more than %d views, the rest are not built: %s", kMaxViewCount, currentFile.c_str());
+            LogError("ui: more than %d views, the rest are not built: %s", kMaxViewCount,
+                     EscapeLineBreaks(currentFile).c_str());
             ++m_viewCount;
         }
         return nullptr;
@@ -186,7 +187,8 @@ std::shared_ptr<UI_View> UI_Loader::BuildView(const std::string& currentFile, UI
 
     auto it = widgetTypes.find(type);
     if (it == widgetTypes.end() || !it->second.create) {
-        LogError("UI : view type is not registered : %s : %s", type.c_str(), currentFile.c_str());
+        LogError("UI : view type is not registered : %s : %s", type.c_str(),
+                 EscapeLineBreaks(currentFile).c_str());
         entry.Print(0);
         std::fputs("\n", stdout);
         std::fflush(stdout);
