@@ -2,16 +2,22 @@
 
 #include "base/text.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
-#include <cstring>
-
 #include <climits>
 #include <cstdarg>
+#include <cstdlib>
+#include <cstring>
 #include <new>
+#include <utility>
 
 namespace {
 
@@ -142,8 +148,8 @@ constexpr int kMaxLinkHops = 40;
 // The file a path stands for: symbolic links are followed to the file they
 // finally name (which need not exist yet), so that replacing it keeps every
 // link. A link's relative text is taken from the link's own folder. False
-// when the links go round or cannot be read.
-bool ResolveLinks(const std::string& path, std::string& out)
+// when the links go round or cannot be read (an error line unless quiet).
+bool ResolveLinks(const std::string& path, std::string& out, bool quiet = false)
 {
     out = path;
     for (int hop = 0; hop <= kMaxLinkHops; ++hop) {
@@ -162,7 +168,8 @@ bool ResolveLinks(const std::string& path, std::string& out)
         else
             out = out.substr(0, out.find_last_of('/') + 1) + link;
     }
-    LogError("cannot follow the links of %s", EscapeLineBreaks(path).c_str());
+    if (!quiet)
+        LogError("cannot follow the links of %s", EscapeLineBreaks(path).c_str());
     return false;
 }
 
@@ -176,31 +183,164 @@ bool MayChangeFile(const std::string& path, const struct stat& st)
     return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
 }
 
-const char kTemporarySuffix[] = ".tmp-XXXXXX";
+const char kTemporaryMark[] = ".tmp-";
+const char kKeptMark[] = ".kept-";
+const char kRandomPart[] = "XXXXXX";
+
+// The name part of a path and its folder with the separator ("" for none).
+std::pair<std::string, std::string> SplitFolder(const std::string& path)
+{
+    const size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return {std::string(), path};
+    return {path.substr(0, slash + 1), path.substr(slash + 1)};
+}
+
+long NameMax(const std::string& folder)
+{
+    const long n = pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
+    return n > 0 ? n : NAME_MAX;
+}
 
 // The mkstemp template of the one temporary file beside target: its name
-// followed by kTemporarySuffix, the name shortened (at a character boundary)
-// so that the whole fits the folder's limit on names.
+// followed by ".tmp-<pid>-XXXXXX", the name shortened (at a character
+// boundary) so that the whole fits the folder's limit on names.
 std::string TemporaryTemplate(const std::string& target)
 {
-    const size_t slash = target.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-    std::string name = target.substr(folder.size());
-    long nameMax = pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
-    if (nameMax <= 0)
-        nameMax = NAME_MAX;
-    const size_t suffix = sizeof kTemporarySuffix - 1;
-    size_t keep = size_t(nameMax) > suffix ? size_t(nameMax) - suffix : 0;
+    const auto [folder, whole] = SplitFolder(target);
+    std::string name = whole;
+    const std::string suffix = kTemporaryMark + std::to_string(getpid()) + "-" + kRandomPart;
+    const size_t nameMax = size_t(NameMax(folder));
+    size_t keep = nameMax > suffix.size() ? nameMax - suffix.size() : 0;
     if (name.size() > keep) {
         // Never cut inside a UTF-8 sequence: back up to the start of one.
         while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80)
             --keep;
         name.resize(keep);
     }
-    return folder + name + kTemporarySuffix;
+    return folder + name + suffix;
+}
+
+// Whether a file name is a temporary name of this helper,
+// "<stem>.tmp-<pid>-<six letters or digits>"; its stem and pid when it is.
+bool ParseTemporaryName(const std::string& name, std::string& stem, pid_t& pid)
+{
+    const size_t mark = name.rfind(kTemporaryMark);
+    if (mark == std::string::npos || mark == 0)
+        return false;
+    const size_t digits = mark + sizeof kTemporaryMark - 1;
+    size_t dash = digits;
+    while (dash < name.size() && name[dash] >= '0' && name[dash] <= '9')
+        ++dash;
+    const size_t randomSize = sizeof kRandomPart - 1;
+    if (dash == digits || dash - digits > 9 || dash >= name.size() || name[dash] != '-' ||
+        name.size() - dash - 1 != randomSize)
+        return false;
+    for (size_t i = dash + 1; i < name.size(); ++i)
+        if (!std::isalnum(static_cast<unsigned char>(name[i])))
+            return false;
+    stem = name.substr(0, mark);
+    pid = pid_t(std::strtol(name.c_str() + digits, nullptr, 10));
+    return pid > 0;
+}
+
+// Whether the temporary file open as fd may still be written: by this
+// process, by another that is running (the pid in its name), or by any
+// writer holding its lock (one in another process namespace).
+bool WriterMayBeRunning(pid_t pid, int fd)
+{
+    if (pid == getpid() || kill(pid, 0) == 0 || errno == EPERM)
+        return true;
+    return flock(fd, LOCK_EX | LOCK_NB) != 0;
+}
+
+// Removes the temporary file at path when no writer may be writing it.
+void RemoveIfLeft(const std::string& path, pid_t pid)
+{
+    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    struct stat st;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && !WriterMayBeRunning(pid, fd) && unlink(path.c_str()) == 0)
+        LogInfoPath("a temporary file of an unfinished save is removed", path);
+    close(fd);
+}
+
+// Every temporary name in the folder of prefix ("" for the working folder)
+// whose stem the test accepts (the stem and the whole entry name given).
+template <typename Accept>
+void RemoveLeftTemporariesWhere(const std::string& folder, Accept accept)
+{
+    DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir)
+        return;
+    std::vector<std::pair<std::string, pid_t>> found;
+    while (const dirent* e = readdir(dir)) {
+        std::string stem;
+        pid_t pid = 0;
+        if (ParseTemporaryName(e->d_name, stem, pid) && accept(stem, std::string(e->d_name)))
+            found.emplace_back(folder + e->d_name, pid);
+    }
+    closedir(dir);
+    for (const auto& [path, pid] : found)
+        RemoveIfLeft(path, pid);
+}
+
+// The temporary files of one target (its links followed).
+void RemoveLeftTemporariesOf(const std::string& target)
+{
+    const std::pair<std::string, std::string> parts = SplitFolder(target);
+    const std::string& name = parts.second;
+    const size_t nameMax = size_t(NameMax(parts.first));
+    RemoveLeftTemporariesWhere(parts.first, [&](const std::string& stem, const std::string& entry) {
+        // A stem shorter than the name was cut so that the entry fits the
+        // folder's limit; a character may have been backed up over.
+        return stem == name || (stem.size() < name.size() && name.compare(0, stem.size(), stem) == 0 &&
+                                entry.size() + 4 > nameMax);
+    });
+}
+
+// A new file takes the owner and group of the file it replaces, as far as
+// the process may set them; true when it has both.
+bool TakeOwner(int fd, const struct stat& old)
+{
+    struct stat now;
+    if (fstat(fd, &now) != 0)
+        return false;
+    if (now.st_uid == old.st_uid && now.st_gid == old.st_gid)
+        return true;
+    if (fchown(fd, old.st_uid, old.st_gid) == 0)
+        return true;
+    if (now.st_gid != old.st_gid)
+        (void)fchown(fd, uid_t(-1), old.st_gid); // a member of the group keeps the group
+    return false;
+}
+
+void SyncFolderOf(const std::string& path)
+{
+    const int dir = open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY);
+    if (dir >= 0) {
+        fsync(dir);
+        close(dir);
+    }
 }
 
 } // namespace
+
+void RemoveLeftTemporaries(const std::string& path)
+{
+    std::string target;
+    if (ResolveLinks(path, target, true))
+        RemoveLeftTemporariesOf(target);
+}
+
+void RemoveLeftTemporariesIn(const std::string& folder)
+{
+    std::string prefix = folder;
+    if (!prefix.empty() && prefix.back() != '/')
+        prefix += '/';
+    RemoveLeftTemporariesWhere(prefix, [](const std::string&, const std::string&) { return true; });
+}
 
 bool LRV_ReplaceFile::Begin(const std::string& path)
 {
@@ -210,10 +350,12 @@ bool LRV_ReplaceFile::Begin(const std::string& path)
     if (!ResolveLinks(path, target))
         return false;
     struct stat st;
-    if (stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode) && !MayChangeFile(target, st)) {
+    const bool exists = stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    if (exists && !MayChangeFile(target, st)) {
         LogError("cannot replace the read-only file %s", EscapeLineBreaks(target).c_str());
         return false;
     }
+    RemoveLeftTemporariesOf(target);
     const std::string pattern = TemporaryTemplate(target);
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
@@ -223,14 +365,77 @@ bool LRV_ReplaceFile::Begin(const std::string& path)
         return false;
     }
     temporary = name.data();
-    fchmod(fd, NewFileMode(target));
-    file = fdopen(fd, "wb");
+    // The lock tells a later clean-up that this file is still being written.
+    flock(fd, LOCK_EX);
+    m_sameOwner = !exists || TakeOwner(fd, st);
+    fchmod(fd, NewFileMode(target)); // after the owner: a change of owner clears set-id bits
+    m_held = dup(fd);
+    file = m_held >= 0 ? fdopen(fd, "wb") : nullptr;
     if (!file) {
         close(fd);
+        if (m_held >= 0)
+            close(m_held);
+        m_held = -1;
         unlink(temporary.c_str());
         temporary.clear();
         return false;
     }
+    return true;
+}
+
+bool LRV_ReplaceFile::WriteThrough()
+{
+    // From here the temporary file is the only complete copy of the new
+    // bytes: under a kept name a later clean-up leaves it alone.
+    const size_t mark = temporary.rfind(kTemporaryMark);
+    const std::string kept =
+        temporary.substr(0, mark) + kKeptMark + temporary.substr(mark + sizeof kTemporaryMark - 1);
+    if (rename(temporary.c_str(), kept.c_str()) == 0)
+        temporary = kept;
+    const off_t size = lseek(m_held, 0, SEEK_END);
+    const int out = open(target.c_str(), O_WRONLY | O_CLOEXEC);
+    int error = size < 0 ? errno : out < 0 ? errno : 0;
+    // Room for the whole new content first, so that a full disk fails
+    // before the old bytes are touched.
+    if (!error && size > 0) {
+        const int r = posix_fallocate(out, 0, size);
+        if (r != 0 && r != EOPNOTSUPP && r != EINVAL)
+            error = r;
+    }
+    if (error) {
+        if (out >= 0)
+            close(out);
+        LogError("cannot replace %s: %s", EscapeLineBreaks(target).c_str(), std::strerror(error));
+        return false; // the target is untouched; the copy goes
+    }
+    std::vector<char> buffer(size_t(1) << 20);
+    for (off_t at = 0; at < size && !error;) {
+        const ssize_t n = pread(m_held, buffer.data(), std::min<off_t>(off_t(buffer.size()), size - at), at);
+        if (n <= 0) {
+            error = n < 0 ? errno : EIO;
+            break;
+        }
+        for (ssize_t done = 0; done < n && !error;) {
+            const ssize_t w = pwrite(out, buffer.data() + done, size_t(n - done), at + done);
+            if (w <= 0)
+                error = w < 0 ? errno : EIO;
+            else
+                done += w;
+        }
+        at += n;
+    }
+    if (!error && (ftruncate(out, size) != 0 || fsync(out) != 0))
+        error = errno;
+    if (close(out) != 0 && !error)
+        error = errno;
+    if (error) {
+        LogError("cannot write %s through its own file: %s; the new content is kept in %s",
+                 EscapeLineBreaks(target).c_str(), std::strerror(error), EscapeLineBreaks(temporary).c_str());
+        temporary.clear(); // kept for the user
+        return false;
+    }
+    unlink(temporary.c_str());
+    temporary.clear();
     return true;
 }
 
@@ -245,27 +450,34 @@ bool LRV_ReplaceFile::Commit(bool ok)
     if (std::fclose(file) != 0)
         ok = false;
     file = nullptr;
-    if (ok && std::rename(temporary.c_str(), target.c_str()) != 0) {
-        LogError("cannot replace %s: %s", EscapeLineBreaks(target).c_str(), std::strerror(errno));
-        ok = false;
+    if (ok) {
+        // A rename gives the target's names a new file: where it has other
+        // names (hard links) or the new file lacks its owner, the new bytes
+        // go into the target file itself.
+        struct stat st;
+        const bool exists = stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+        if (exists && (st.st_nlink > 1 || !m_sameOwner)) {
+            ok = WriteThrough();
+        } else if (std::rename(temporary.c_str(), target.c_str()) != 0) {
+            LogError("cannot replace %s: %s", EscapeLineBreaks(target).c_str(), std::strerror(errno));
+            ok = false;
+        } else {
+            temporary.clear();
+            SyncFolderOf(target);
+        }
     }
-    if (!ok) {
+    if (!temporary.empty())
         unlink(temporary.c_str());
-        temporary.clear();
-        return false;
-    }
     temporary.clear();
-    const int dir = open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY);
-    if (dir >= 0) {
-        fsync(dir);
-        close(dir);
-    }
-    return true;
+    close(m_held); // releases the lock
+    m_held = -1;
+    return ok;
 }
 
 LRV_ReplaceFile::~LRV_ReplaceFile()
 {
     if (file)
         Commit(false);
+    if (m_held >= 0)
+        close(m_held);
 }
-

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "scratch_dir.h"
 
@@ -298,4 +302,175 @@ TEST(ReplaceFile, TheLongestNamesAreWritten)
         }
     }
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 3);
+}
+
+namespace {
+
+// The temporary files in a folder (names holding ".tmp-").
+std::vector<std::string> TemporariesIn(const std::filesystem::path& folder)
+{
+    std::vector<std::string> out;
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        if (e.path().filename().string().find(".tmp-") != std::string::npos)
+            out.push_back(e.path().filename().string());
+    return out;
+}
+
+std::vector<std::string> NamesIn(const std::filesystem::path& folder)
+{
+    std::vector<std::string> out;
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// A process id that no process has: a child that has ended and been reaped.
+pid_t EndedProcess()
+{
+    const pid_t child = fork();
+    if (child == 0)
+        _exit(0);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return child;
+}
+
+} // namespace
+
+// The temporary file carries the writer's process id, so that a clean-up can
+// tell a file another running copy is writing from one a killed writer left.
+TEST(ReplaceFile, TheTemporaryNameCarriesTheWritersProcessId)
+{
+    ScratchDir dir;
+    const std::string path = dir.File("scene.vox");
+    std::vector<std::string> seen;
+    EXPECT_TRUE(ReplaceFileWith(path, [&](FILE* f) {
+        seen = TemporariesIn(dir.Path());
+        return std::fputs("new", f) >= 0;
+    }));
+    ASSERT_EQ(seen.size(), 1u);
+    const std::string prefix = "scene.vox.tmp-" + std::to_string(getpid()) + "-";
+    EXPECT_EQ(seen[0].compare(0, prefix.size(), prefix), 0) << seen[0];
+    EXPECT_EQ(seen[0].size(), prefix.size() + 6) << seen[0];
+}
+
+// Temporary files that writers no longer running left beside a file are
+// removed when that file is replaced or RemoveLeftTemporaries is called for
+// it; everything else stays: a running writer's (another process, this one,
+// or one holding the lock), other files' temporaries, names of another form,
+// the kept copy of an unfinished write through, and folders.
+TEST(ReplaceFile, OnlyTemporariesOfEndedWritersAreRemoved)
+{
+    ScratchDir dir;
+    const std::string ended = std::to_string(EndedProcess());
+    const std::string own = std::to_string(getpid());
+    const std::vector<std::string> left = {"scene.vox.tmp-" + ended + "-abc123", "scene.vox.tmp-" + ended + "-XyZ789"};
+    const std::vector<std::string> kept = {
+        "scene.vox.tmp-1-abcdef",                   // process 1 runs
+        "scene.vox.tmp-" + own + "-abcdef",         // this process
+        "other.vox.tmp-" + ended + "-abcdef",       // another file's
+        "scene.vox.tmp-abcdef",                     // no process id
+        "scene.vox.tmp-" + ended + "-abcde",        // not six characters
+        "scene.vox.tmp-" + ended + "-abc+de",       // not letters and digits
+        "scene.vox.kept-" + ended + "-abcdef",      // a complete copy kept for the user
+        "scene.vox.tmp-" + ended + "-locked",       // its writer holds the lock
+        "scene.vox"};
+    for (const auto& name : left)
+        WriteFileBytes(dir.File(name), std::string("partial"));
+    for (const auto& name : kept)
+        WriteFileBytes(dir.File(name), std::string("stays"));
+    std::filesystem::create_directory(dir.Path() / ("scene.vox.tmp-" + ended + "-folder"));
+    const int locked = open(dir.File("scene.vox.tmp-" + ended + "-locked").c_str(), O_RDONLY);
+    ASSERT_GE(locked, 0);
+    ASSERT_EQ(flock(locked, LOCK_EX), 0);
+
+    testing::internal::CaptureStdout();
+    RemoveLeftTemporaries(dir.File("scene.vox"));
+    const std::string out = testing::internal::GetCapturedStdout();
+    std::vector<std::string> want = kept;
+    want.push_back("scene.vox.tmp-" + ended + "-folder");
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(NamesIn(dir.Path()), want);
+    for (const auto& name : left)
+        EXPECT_NE(out.find("a temporary file of an unfinished save is removed : " + dir.File(name)), std::string::npos)
+            << out;
+
+    // A replacement of the file clears them too, once the lock is gone.
+    close(locked);
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(ReplaceFileWith(dir.File("scene.vox"), [](FILE* f) { return std::fputs("new", f) >= 0; }));
+    testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() / ("scene.vox.tmp-" + ended + "-locked")));
+    EXPECT_EQ(ReadFileBytes(dir.File("scene.vox")), "new");
+
+    // A folder's clean-up takes the temporary files of every file in it.
+    WriteFileBytes(dir.File("a.vox.tmp-" + ended + "-abcdef"), std::string("partial"));
+    testing::internal::CaptureStdout();
+    RemoveLeftTemporariesIn(dir.Path().string());
+    testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() / ("a.vox.tmp-" + ended + "-abcdef")));
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() / ("other.vox.tmp-" + ended + "-abcdef")));
+    EXPECT_TRUE(std::filesystem::exists(dir.Path() / "scene.vox.tmp-1-abcdef"));
+}
+
+// A name cut to fit the folder's limit: its left temporary files are found
+// through the shortened stem, and those of another long name are not.
+TEST(ReplaceFile, LeftTemporariesOfTheLongestNamesAreRemoved)
+{
+    ScratchDir dir;
+    const std::string name(251, 'n');
+    const std::string path = dir.File(name + ".vox");
+    const std::string ended = std::to_string(EndedProcess());
+    const std::string suffix = ".tmp-" + ended + "-abcdef";
+    const std::string left = name.substr(0, 255 - suffix.size()) + suffix;
+    const std::string otherStem = std::string(100, 'n') + suffix; // a short name's
+    WriteFileBytes(dir.File(left), std::string("partial"));
+    WriteFileBytes(dir.File(otherStem), std::string("stays"));
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(ReplaceFileWith(path, [](FILE* f) { return std::fputs("new", f) >= 0; }));
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(NamesIn(dir.Path()), (std::vector<std::string>{otherStem, name + ".vox"}));
+}
+
+// A replacement keeps the file what it was: its owner and group (root may set
+// them), and every one of its names (hard links) sees the new bytes, while the
+// file stays one file (no copy left beside it).
+TEST(ReplaceFile, OwnerGroupAndHardLinksAreKept)
+{
+    ScratchDir dir;
+    const std::string owned = dir.File("owned.vox"), linked = dir.File("linked.vox"), other = dir.File("sub/other.vox");
+    std::filesystem::create_directory(dir.Path() / "sub");
+    WriteFileBytes(owned, std::string("old"));
+    WriteFileBytes(linked, std::string("old bytes, longer than the new"));
+    ASSERT_EQ(link(linked.c_str(), other.c_str()), 0);
+    ASSERT_EQ(chmod(linked.c_str(), 0640), 0);
+    const bool root = geteuid() == 0;
+    if (root)
+        ASSERT_EQ(chown(owned.c_str(), 1234, 1234), 0);
+    struct stat before;
+    ASSERT_EQ(stat(linked.c_str(), &before), 0);
+
+    EXPECT_TRUE(ReplaceFileWith(owned, [](FILE* f) { return std::fputs("new", f) >= 0; }));
+    EXPECT_TRUE(ReplaceFileWith(linked, [](FILE* f) { return std::fputs("new", f) >= 0; }));
+    EXPECT_EQ(ReadFileBytes(owned), "new");
+    EXPECT_EQ(ReadFileBytes(linked), "new");
+    EXPECT_EQ(ReadFileBytes(other), "new");
+    struct stat st;
+    ASSERT_EQ(stat(owned.c_str(), &st), 0);
+    if (root) {
+        EXPECT_EQ(st.st_uid, 1234u);
+        EXPECT_EQ(st.st_gid, 1234u);
+    }
+    ASSERT_EQ(stat(linked.c_str(), &st), 0);
+    EXPECT_EQ(st.st_ino, before.st_ino);
+    EXPECT_EQ(st.st_nlink, 2u);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_EQ(NamesIn(dir.Path()), (std::vector<std::string>{"linked.vox", "owned.vox", "sub"}));
+    EXPECT_EQ(NamesIn(dir.Path() / "sub"), (std::vector<std::string>{"other.vox"}));
+
+    // A failed write changes neither name.
+    EXPECT_FALSE(ReplaceFileWith(linked, [](FILE*) { return false; }));
+    EXPECT_EQ(ReadFileBytes(other), "new");
+    EXPECT_EQ(NamesIn(dir.Path()), (std::vector<std::string>{"linked.vox", "owned.vox", "sub"}));
 }
