@@ -24,6 +24,7 @@
 #include "base/command_registry.h"
 #include "base/hotkey_table.h"
 #include "base/meta_data.h"
+#include "editor/backup_run.h"
 #include "editor/model_editor.h"
 #include "editor/plugin.h"
 #include "editor/scene_document.h"
@@ -180,6 +181,7 @@ public:
     std::vector<QD_RendererHooks> m_rendererHooks;
 
     QD_SceneDocument m_document;
+    QD_BackupRun m_backupRun;
     QD_ModelEditor m_modelEditor;
     std::shared_ptr<QD_ModelRenderer> m_modelRenderer;
     std::shared_ptr<QD_SceneRenderer> m_sceneRenderer;

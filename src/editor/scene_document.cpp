@@ -331,6 +331,7 @@ void QD_SceneDocument::SetScene(std::shared_ptr<QD_Scene> scene)
         return;
     m_sceneChanged.MarkDirty();
     m_scene = std::move(scene);
+    m_fileStamp.reset();
     if (!m_scene->palette) {
         m_scene->palette = std::make_shared<QD_Palette>();
         m_scene->palette->LoadDefault();

@@ -10,10 +10,12 @@
 // frame changes.
 
 #include "base/dg_node.h"
+#include "base/file_stamp.h"
 #include "editor/document_state.h"
 #include "scene/node_path.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -150,6 +152,11 @@ public:
     void RecentreGroups(const std::vector<QD_ContentOffset>& offsets);
 
     std::shared_ptr<QD_Scene> m_scene;
+    // The scene's file (its name) as this work last saw it: when it was read
+    // or saved, or, for work given back from a backup, as the backup
+    // recorded it; unset when unknown (a new scene gets none). A save over
+    // that file asks first when the file has changed since.
+    std::optional<LRV_FileStamp> m_fileStamp;
     NodeList m_path;
     QD_NodePath m_selection; // mode 2
     std::shared_ptr<QD_Layer> m_layer;

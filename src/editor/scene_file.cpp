@@ -34,28 +34,31 @@ QD_VoxEditorState EditorFileState(QD_Env& env)
 
 } // namespace
 
-bool SaveVoxScene(QD_Env& env, const std::string& utf8Path, int flags, const std::string& sourceFile)
+bool SaveVoxScene(QD_Env& env, const std::string& utf8Path, int flags, const QD_BackupSource& source)
 {
     QD_SceneDocument& doc = env.m_document;
     if (!doc.m_scene || utf8Path.empty())
         return false;
     doc.CommitEditor();
     QD_VoxEditorState state = EditorFileState(env);
-    state.sourceFile = sourceFile;
+    state.sourceFile = source.file;
+    state.sourceStamp = source.stamp;
     const QD_Scene& scene = *doc.m_scene;
     // The chunk writer replaces the file through its own temporary file.
     return WriteVoxFile(utf8Path, scene, state, flags);
 }
 
-std::shared_ptr<QD_Scene> LoadVoxScene(QD_Env& env, const std::string& utf8Path, int flags, std::string* sourceFile)
+std::shared_ptr<QD_Scene> LoadVoxScene(QD_Env& env, const std::string& utf8Path, int flags, QD_BackupSource* source)
 {
     QD_VoxEditorState state = EditorFileState(env);
     state.materials.reset(); // set again only when the file's table was read
     std::shared_ptr<QD_Scene> scene = ReadVoxFile(utf8Path, flags, state);
     if (!scene)
         return scene;
-    if (sourceFile)
-        *sourceFile = state.sourceFile;
+    if (source) {
+        source->file = state.sourceFile;
+        source->stamp = state.sourceStamp;
+    }
     QD_EditorGlobals& g = g_editorGlobals;
     if (flags & kVoxAnimRange) {
         g.m_aMin = state.animFirst;

@@ -11,24 +11,34 @@
 // temporary file that takes the target's place only when every write, the
 // flush and the sync succeeded, so a failed save leaves the old file whole.
 
+#include "base/file_stamp.h"
+
 #include <memory>
+#include <optional>
 #include <string>
 
 class QD_Env;
 class QD_Scene;
 
+// What a backup records of the user's file whose work it holds: the file
+// (empty: none) and what it was when the work was last in step with it.
+struct QD_BackupSource {
+    std::string file;
+    std::optional<LRV_FileStamp> stamp;
+};
+
 // Commits a pending model edit first, so the file holds the edited model.
 // False, leaving the target as it was, when there is no scene, the path is
-// empty or anything failed to reach the disk. sourceFile (backups only): the
+// empty or anything failed to reach the disk. source (backups only): the
 // user's file whose work this is, recorded in the file when not empty.
 bool SaveVoxScene(QD_Env& env, const std::string& utf8Path, int flags,
-                  const std::string& sourceFile = std::string());
+                  const QD_BackupSource& source = QD_BackupSource());
 // A new scene named by the path, read with the chunk groups of flags; when the
 // file is not a ".vox" file and flags hold the scene or palette group, a raw
-// volume as a one-model scene. Empty when neither could be read. sourceFile,
-// when given, receives the file a backup recorded (empty when none).
+// volume as a one-model scene. Empty when neither could be read. source,
+// when given, receives what a backup recorded (an empty file when none).
 std::shared_ptr<QD_Scene> LoadVoxScene(QD_Env& env, const std::string& utf8Path, int flags,
-                                       std::string* sourceFile = nullptr);
+                                       QD_BackupSource* source = nullptr);
 // The models of a ".vox" file whose node graph is damaged: one node per model
 // under a new root, with the file's palette; nodes, layers and settings are
 // ignored. Empty when the file is not a ".vox" file.

@@ -50,12 +50,15 @@ void RunStartupScript(QD_Env& env, int argc, char** argv, const QD_AppServices& 
     if (argc > 1 && argv[1]) {
         // The file asked for is opened; unsaved work of an earlier run is
         // kept aside, never overwritten by this run's automatic backup.
-        SetAsideUnsavedBackup(argv[1]);
+        SetAsideUnsavedBackup(argv[1], env.m_backupRun);
         loaded = OpenFirstScene(env, argv[1], services);
     } else {
-        const std::string backup = TakeStartupBackup();
-        if (!backup.empty())
+        const std::string backup = TakeStartupBackup(env.m_backupRun);
+        if (!backup.empty()) {
             recovered = loaded = OpenFirstScene(env, backup, services);
+            if (!loaded)
+                SetAsideUnopenedBackup(backup, env.m_backupRun);
+        }
     }
     if (!loaded) {
         env.RunCommandText("size 40", "");

@@ -1,6 +1,7 @@
 #include "io/project_commands.h"
 
 #include "base/command_text.h"
+#include "base/file.h"
 #include "base/file_path.h"
 #include "base/log.h"
 #include "base/path.h"
@@ -48,6 +49,17 @@ void AddExtensionWhenMissing(std::string& path)
         AppendFileExtension(path, kExtension);
 }
 
+// Whether the scene's own file has changed since the work last saw it (the
+// stamp): it exists now and is not what it was. A file that is gone holds
+// nothing a save would destroy.
+bool ChangedSince(const std::optional<LRV_FileStamp>& seen, const std::string& path)
+{
+    if (!seen)
+        return false;
+    const LRV_FileStamp now = StampOfFile(path);
+    return now.exists && now != *seen;
+}
+
 } // namespace
 
 std::string QD_CMD_ProjectFile::ReadPathArgument(const char* text)
@@ -76,6 +88,23 @@ bool QD_CMD_ProjectFile::SaveScene(std::string path, const char* defaultName)
     const std::shared_ptr<QD_Scene> scene = env.m_document.m_scene;
     if (!scene)
         return false;
+    if (!path.empty() && path == scene->name && ChangedSince(env.m_document.m_fileStamp, path)) {
+        // Newer content of another program (or run) is not replaced unseen.
+        if (!env.m_window) {
+            LogErrorPath("the file has changed since this work was last read or saved", path);
+            return false;
+        }
+        std::string name = path;
+        ToFileName(name);
+        const std::string text = "\"" + name +
+                                 "\" has changed since this work was last read or saved. Replace it? Choose No to "
+                                 "save under another name.";
+        switch (env.m_window->AskYesNoCancel("Save", text.c_str())) {
+        case 1: break;
+        case 2: path.clear(); break;
+        default: return false;
+        }
+    }
     if (path.empty()) {
         std::string proposed = scene->name;
         if (!proposed.empty()) {
@@ -101,16 +130,18 @@ bool QD_CMD_ProjectFile::SaveScene(std::string path, const char* defaultName)
         }
     }
     if (IsInCacheFolder(path)) {
-        LogError("the cache folder keeps the automatic backups, not projects : %s", path.c_str());
-        LogError("failed to save scene : %s", path.c_str());
+        LogErrorPath("the cache folder keeps the automatic backups, not projects", path);
+        LogErrorPath("failed to save scene", path);
         return false;
     }
     if (!SaveVoxScene(env, path, g.m_saveFlags)) {
-        LogError("failed to save scene : %s", EscapeLineBreaks(path).c_str());
+        LogErrorPath("failed to save scene", path);
         return false;
     }
     env.m_document.SetFileName(path);
+    env.m_document.m_fileStamp = StampOfFile(path);
     env.m_history.MarkClean();
+    SettleRecoveredWork(env.m_backupRun);
     return true;
 }
 
@@ -123,6 +154,7 @@ bool QD_CMD_ProjectFile::AskToSave(const char* title)
     case 1:
         return SaveScene(env.m_document.m_scene ? env.m_document.m_scene->name : std::string(), "untitled");
     case 2:
+        SettleRecoveredWork(env.m_backupRun);
         return true;
     default:
         return false;
@@ -157,10 +189,13 @@ bool QD_CMD_ProjectFile::OpenScene(std::string path)
         return false;
     QD_IRenderFileSettings* render = env.m_renderFile.get();
     const std::string keptLight = render ? render->GetLightName() : std::string();
-    std::string source;
+    // What a killed save of this file left beside it goes first.
+    RemoveLeftTemporaries(path);
+    const LRV_FileStamp read = StampOfFile(path);
+    QD_BackupSource source;
     std::shared_ptr<QD_Scene> scene = LoadVoxScene(env, path, -1, &source);
     if (!scene) {
-        LogError("failed to open scene : %s", EscapeLineBreaks(path).c_str());
+        LogErrorPath("failed to open scene", path);
         return false;
     }
     std::string light;
@@ -169,7 +204,7 @@ bool QD_CMD_ProjectFile::OpenScene(std::string path)
         render->SetLightName(keptLight);
     }
     env.m_document.SetScene(scene);
-    AdoptFileName(path, source);
+    AdoptFileName(path, source, read);
     // The name comes from the file: it is the light command's data and never
     // becomes part of a console line.
     RunImportIBL(env, light);
@@ -183,25 +218,30 @@ bool QD_CMD_ProjectFile::RecoverScene(std::string path)
         return false;
     if (!AskToSave("Recover Model"))
         return false;
+    const LRV_FileStamp read = StampOfFile(path);
     std::shared_ptr<QD_Scene> scene = RecoverVoxModels(path);
     if (!scene) {
-        LogError("failed to recover scene : %s", EscapeLineBreaks(path).c_str());
+        LogErrorPath("failed to recover scene", path);
         return false;
     }
     env.m_document.SetScene(scene);
-    AdoptFileName(path, std::string());
+    AdoptFileName(path, QD_BackupSource(), read);
     return true;
 }
 
-void QD_CMD_ProjectFile::AdoptFileName(const std::string& path, const std::string& source)
+void QD_CMD_ProjectFile::AdoptFileName(const std::string& path, const QD_BackupSource& source,
+                                       const LRV_FileStamp& read)
 {
-    QD_Env& env = *m_env;
+    QD_SceneDocument& doc = m_env->m_document;
     if (!IsInCacheFolder(path)) {
-        env.m_document.SetFileName(path);
+        doc.SetFileName(path);
+        doc.m_fileStamp = read;
         return;
     }
-    env.m_document.SetFileName(IsInCacheFolder(source) ? std::string() : source);
-    env.m_history.MarkModified();
+    const bool named = !source.file.empty() && !IsInCacheFolder(source.file);
+    doc.SetFileName(named ? source.file : std::string());
+    doc.m_fileStamp = named ? source.stamp : std::nullopt;
+    m_env->m_history.MarkModified();
 }
 
 bool QD_CMD_ProjectFile::RenameScene(const std::string& newName)
@@ -217,7 +257,7 @@ bool QD_CMD_ProjectFile::RenameScene(const std::string& newName)
         return SaveScene(std::string(), title.c_str());
     const std::string folder = GetDirectoryPart(current);
     if (folder.empty()) {
-        LogInfo("rename : src folder is unknown : %s", EscapeLineBreaks(current).c_str());
+        LogInfoPath("rename : src folder is unknown", current);
         return false;
     }
     const std::string target = folder + title + "." + kExtension;
@@ -317,7 +357,7 @@ bool QD_CMD_DeleteProject::Execute()
         return false;
     }
     if (!MoveToTrash(path)) {
-        LogError("failed to trash model : %s", EscapeLineBreaks(path).c_str());
+        LogErrorPath("failed to trash model", path);
         return false;
     }
     QD_BroadcastEvent(QD_EventKind::Model, QD_ModelChange::FileLists);
@@ -332,6 +372,7 @@ bool QD_CMD_DupProject::Execute()
     if (!AskToSave("Duplicate Model"))
         return false;
     scene->name.clear();
+    m_env->m_document.m_fileStamp.reset();
     QD_BroadcastEvent(QD_EventKind::Model, QD_ModelChange::FileName | QD_ModelChange::FileLists);
     m_env->m_history.Clear();
     m_env->m_history.MarkModified();
@@ -343,7 +384,7 @@ bool QD_CMD_QuitProject::Execute()
     if (!AskToSave("Quit"))
         return false;
     m_env->m_history.MarkClean();
-    RotateBackupFiles();
+    KeepBackupAtQuit(m_env->m_backupRun);
     return true;
 }
 

@@ -11,7 +11,9 @@
 // answer source; without a main window nothing is asked (a save that needs a
 // dialog fails, unsaved work is not asked about).
 
+#include "base/file_stamp.h"
 #include "editor/command_bases.h"
+#include "editor/scene_file.h"
 
 #include <memory>
 #include <string>
@@ -28,21 +30,25 @@ protected:
     // the scene takes the path and the history is marked clean; a failure
     // prints "[Error] failed to save scene : <path>". A name chosen without
     // the extension, which is then added, is confirmed when that file exists;
-    // nothing is saved into the cache folder, which keeps the backups.
+    // nothing is saved into the cache folder, which keeps the backups. A save
+    // over the scene's own file that has changed since the work last saw it
+    // asks first: replace it, choose another name with the dialog, or cancel.
     bool SaveScene(std::string path, const char* defaultName);
     // Asks about unsaved work; false when the user cancelled or the save that
-    // "yes" asked for failed.
+    // "yes" asked for failed. A saved or declined crashed run's work is no
+    // longer offered at the next start.
     bool AskToSave(const char* title);
     // An empty path is chosen with the open dialog first. The file's light
     // name is handed to the "ibl" command as one argument, never as console
     // text.
     bool OpenScene(std::string path);
     bool RecoverScene(std::string path);
-    // The name of a scene read from path: the path itself, except for a file
-    // of the cache folder (a backup), whose scene takes the name of the file
-    // the backup recorded (source; none when empty) and is modified, since
+    // The name of a scene read from path: the path itself (the file as it
+    // was read: read), except for a file of the cache folder (a backup),
+    // whose scene takes the name of the file the backup recorded (source;
+    // none when empty) and what that file was then, and is modified, since
     // that work is in no user's file yet.
-    void AdoptFileName(const std::string& path, const std::string& source);
+    void AdoptFileName(const std::string& path, const QD_BackupSource& source, const LRV_FileStamp& read);
     bool RenameScene(const std::string& newName);
 
     // One quoted argument ("...", '...' or a long block); a bare word gives

@@ -19,6 +19,7 @@ void ReadVoxMeta(LRV_XiffReader& r, QD_VoxEditorState& state)
         state.animFirst = 0;
         state.animLast = 30;
         state.sourceFile.clear();
+        state.sourceStamp.reset();
         LRV_Dict d;
         if (!r.OpenChunk(c))
             continue;
@@ -34,6 +35,10 @@ void ReadVoxMeta(LRV_XiffReader& r, QD_VoxEditorState& state)
         it = d.find("_source_file");
         if (it != d.end())
             state.sourceFile = it->second;
+        LRV_FileStamp stamp;
+        it = d.find("_source_stamp");
+        if (it != d.end() && ParseFileStamp(it->second, &stamp))
+            state.sourceStamp = stamp;
     }
 }
 

@@ -14,11 +14,13 @@
 // The writer reports every failed write, seek and close.
 
 #include "base/dict.h"
+#include "base/file_stamp.h"
 #include "base/xiff.h"
 
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -56,6 +58,10 @@ struct QD_VoxEditorState {
     // The file whose work a backup holds (META "_source_file"): written when
     // not empty, empty after a load when the file names none.
     std::string sourceFile;
+    // What that file was when the work was last in step with it (META
+    // "_source_stamp"): written when set, unset after a load when the file
+    // records none or a malformed one.
+    std::optional<LRV_FileStamp> sourceStamp;
     // Save: records 1..256 are stored. Load (materials flag): replaced by a
     // new table read from the file, defaults where it holds no record.
     std::shared_ptr<QD_Material> materials;

@@ -229,6 +229,8 @@ bool WriteVoxMeta(const QD_VoxEditorState& state, LRV_XiffWriter& w)
     QD_VoxPairs pairs{{"_anim_range", FormatString("%d %d", state.animFirst, state.animLast)}};
     if (!state.sourceFile.empty())
         pairs.emplace_back("_source_file", state.sourceFile);
+    if (state.sourceStamp)
+        pairs.emplace_back("_source_stamp", FileStampText(*state.sourceStamp));
     return WritePairsChunk(w, XiffId("META"), pairs);
 }
 

@@ -349,7 +349,7 @@ TEST_F(ProjectTest, ABackupOpensUnderItsFilesNameAndNeverSavesIntoTheCache)
     const std::string backup = dir.File("cache/backup.vox");
     for (const std::string& recorded : {user, std::string()}) {
         SCOPED_TRACE("recorded: " + recorded);
-        ASSERT_TRUE(SaveVoxScene(*env, backup, -1, recorded));
+        ASSERT_TRUE(SaveVoxScene(*env, backup, -1, QD_BackupSource{recorded, std::nullopt}));
         env->m_history.MarkClean();
         ASSERT_TRUE(Run("open [[" + backup + "]]"));
         EXPECT_EQ(FileName(), recorded);
@@ -362,6 +362,86 @@ TEST_F(ProjectTest, ABackupOpensUnderItsFilesNameAndNeverSavesIntoTheCache)
     EXPECT_NE(out.find("[Error] failed to save scene : " + dir.File("cache/project.vox")), std::string::npos) << out;
     EXPECT_FALSE(std::filesystem::exists(dir.File("cache/project.vox")));
     EXPECT_TRUE(Modified());
+}
+
+// A save over the scene's own file that changed since the work read or last
+// saved it (another program, another copy of the editor) asks first: Yes
+// replaces it, No saves through the dialog, Cancel saves nothing. A file
+// that is unchanged, or gone, is written without a question.
+TEST_F(ProjectTest, SavingOverAChangedFileAsks)
+{
+    const std::string path = SavedCopy("vox/scene.vox");
+    const std::string other = dir.File("vox/other.vox");
+    const char text[] =
+        "\"scene.vox\" has changed since this work was last read or saved. Replace it? Choose No to save under "
+        "another name.";
+    struct Case {
+        const char* what;
+        int button;           // the answer to the question
+        bool saved;           // the command succeeds
+        const char* fileName; // the scene's name afterwards: path or other
+    } cases[] = {{"cancel", 0, false, "path"}, {"no: the dialog", 2, true, "other"}, {"yes", 1, true, "path"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        env->m_history.MarkClean();
+        ASSERT_TRUE(Run("open [[" + path + "]]"));
+        answers->asked.clear();
+        WriteFileBytes(path, std::string("another program's newer content"));
+        Edit();
+        answers->Push(OS_Answer::Button(c.button));
+        if (c.button == 2)
+            answers->Push(OS_Answer::File(other));
+        EXPECT_EQ(Run("save"), c.saved);
+        ASSERT_FALSE(answers->asked.empty());
+        EXPECT_EQ(answers->asked[0].kind, OS_Question::YesNoCancel);
+        EXPECT_EQ(answers->asked[0].caption, "Save");
+        EXPECT_EQ(answers->asked[0].text, text);
+        EXPECT_EQ(Modified(), !c.saved);
+        EXPECT_EQ(FileName(), std::string(c.fileName) == "path" ? path : other);
+        const bool replaced = c.button == 1;
+        EXPECT_EQ(ReadFileBytes(path) == "another program's newer content", !replaced);
+        // Saved once, the file is the work's again: no further question.
+        if (c.saved) {
+            answers->asked.clear();
+            Edit();
+            EXPECT_TRUE(Run("save"));
+            EXPECT_TRUE(answers->asked.empty());
+        }
+        ASSERT_TRUE(SaveVoxScene(*env, path, -1));
+    }
+
+    // A file that is gone is written again without a question ("del" then
+    // "save").
+    ASSERT_TRUE(Run("open [[" + path + "]]"));
+    std::filesystem::remove(path);
+    answers->asked.clear();
+    Edit();
+    EXPECT_TRUE(Run("save"));
+    EXPECT_TRUE(answers->asked.empty());
+    EXPECT_TRUE(std::filesystem::exists(path));
+}
+
+// Recovered work asks before replacing its file when the file is not what
+// the backup recorded, and saves without a question when it is.
+TEST_F(ProjectTest, RecoveredWorkAsksWhenItsFileChanged)
+{
+    const std::string user = SavedCopy("vox/user.vox");
+    const std::string backup = dir.File("cache/backup.vox");
+    for (const bool changed : {false, true}) {
+        SCOPED_TRACE(changed ? "changed" : "unchanged");
+        ASSERT_TRUE(SaveVoxScene(*env, backup, -1, QD_BackupSource{user, StampOfFile(user)}));
+        if (changed)
+            WriteFileBytes(user, std::string("newer"));
+        env->m_history.MarkClean();
+        ASSERT_TRUE(Run("open [[" + backup + "]]"));
+        EXPECT_EQ(FileName(), user);
+        answers->asked.clear();
+        answers->Push(OS_Answer::Button(0));
+        EXPECT_EQ(Run("save"), !changed);
+        EXPECT_EQ(answers->asked.size(), changed ? 1u : 0u);
+        EXPECT_EQ(ReadFileBytes(user) == "newer", changed);
+        answers->answers.clear();
+    }
 }
 
 TEST_F(ProjectTest, RecoveringOpensTheModelsOfAFile)
