@@ -469,7 +469,8 @@ bool LRV_ReplaceFile::Commit(bool ok)
     if (!temporary.empty())
         unlink(temporary.c_str());
     temporary.clear();
-    close(m_held); // releases the lock
+    if (m_held >= 0)
+        close(m_held); // releases the lock
     m_held = -1;
     return ok;
 }
