@@ -130,6 +130,15 @@ bool ReplaceKept(const std::string& from)
     return RenameFile(from, kept) || (FileExists(kept) && std::rename(from.c_str(), kept.c_str()) == 0);
 }
 
+// Crashed work that could not be set aside stays in file: the log says so,
+// and this run's automatic backups go to a set-aside name of their own.
+void BackUpElsewhere(const std::string& file, QD_BackupRun& run)
+{
+    LogErrorPath("the unsaved work of an earlier run could not be set aside, it stays in", file);
+    run.path = NextSetAsideName();
+    LogWarningPath("the automatic backups of this run go to", run.path);
+}
+
 // Start-up's clean-up of temporary files that killed backups left.
 void RemoveLeftBackupTemporaries()
 {
@@ -190,11 +199,8 @@ std::string SetAsideUnsavedBackup(const std::string& opening, QD_BackupRun& run)
     std::string aside;
     if (FileExists(unsaved) && !SameFile(opening, unsaved)) {
         aside = SetAside(unsaved);
-        if (aside.empty()) {
-            LogErrorPath("the unsaved work of an earlier run could not be set aside, it stays in", unsaved);
-            run.path = NextSetAsideName();
-            LogWarningPath("the automatic backups of this run go to", run.path);
-        }
+        if (aside.empty())
+            BackUpElsewhere(unsaved, run);
     }
     if (KeptIsMarked()) {
         if (SameFile(opening, kept))
@@ -211,7 +217,9 @@ void SetAsideUnopenedBackup(const std::string& backup, QD_BackupRun& run)
 {
     const bool kept = SameFile(backup, Expanded(kKeptBackupPath));
     if (SetAside(backup).empty()) {
-        LogErrorPath("the unsaved work of an earlier run could not be set aside, it stays in", backup);
+        // Still the crashed run's work (the mark stays): never this run's.
+        run.recovered = false;
+        BackUpElsewhere(backup, run);
         return;
     }
     if (kept) {

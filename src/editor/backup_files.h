@@ -52,7 +52,9 @@ std::string TakeStartupBackup(QD_BackupRun& run);
 std::string SetAsideUnsavedBackup(const std::string& opening, QD_BackupRun& run);
 
 // Start-up could not open the backup it chose: the file is set aside, so that
-// this run's automatic backup does not write over it.
+// this run's automatic backup does not write over it. When it cannot be
+// moved, an error line names it and run.path becomes the file this run's
+// backups go to instead (a warning names it).
 void SetAsideUnopenedBackup(const std::string& backup, QD_BackupRun& run);
 
 // The user saved the crashed run's work that this run gave back, or said no

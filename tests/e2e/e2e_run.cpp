@@ -120,6 +120,15 @@ void ApplySetup(const std::vector<E2E_Directive>& directives, const fs::path& fo
                 ADD_FAILURE() << "line " << d.line << ": cannot change the owner: " << d.rest;
         } else if ((what == "readonly" || what == "pinned") && d.args.size() > 1) {
             // Made read-only or pinned around the runs (RunE2ECase).
+        } else if (what == "series" && d.args.size() > 4 && d.args[1].find('#') != std::string::npos) {
+            // setup series <path with #> <first> <last> <text>: one file per
+            // number, "#" in the path replaced by it
+            const long long first = std::atoll(d.args[2].c_str()), last = std::atoll(d.args[3].c_str());
+            for (long long n = first; n <= last; ++n) {
+                std::string path = d.args[1];
+                path.replace(path.find('#'), 1, std::to_string(n));
+                WriteFileBytes((folder / path).string(), d.args[4]);
+            }
         } else if (what == "write" && d.args.size() > 1) {
             // setup write <path> <text...>: the text after the path.
             const size_t at = d.rest.find(d.args[1]) + d.args[1].size();

@@ -156,6 +156,10 @@
 //   setup write <path> <text...>
 //   setup plugin <name>     the test library "<name>.so" (tests/e2e/plugins)
 //                           into the copy's plug-in folder
+//   setup series <path> <first> <last> <word>
+//                           one file per number from first to last, named by
+//                           the path with its "#" replaced by the number,
+//                           each holding the word
 //   setup fixture <name> <path>
 //                           a scene of scene_fixtures.cpp, written by the
 //                           program's scene writer
