@@ -42,7 +42,7 @@ std::shared_ptr<QD_Plugin> QD_PluginRegistry::Create(const std::string& name) co
         if (rows[i].extension == name)
             index = int(i);
     if (index < 0) {
-        LogError("failed to load plugin : %s", name.c_str());
+        LogErrorPath("failed to load plugin", name); // a file's extension
         return nullptr;
     }
     return CreateAt(index);

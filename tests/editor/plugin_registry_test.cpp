@@ -42,6 +42,10 @@ TEST(PluginRegistry, UnknownNamesAndExactKeys)
     testing::internal::CaptureStdout();
     EXPECT_FALSE(r.Create("txt"));
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "[Error] failed to load plugin : txt\n");
+    // The name is a file's extension: a line break in it cannot forge a line.
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(r.Create("txt\n[Error] forged"));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "[Error] failed to load plugin : txt\\n[Error] forged\n");
     EXPECT_EQ(r.IndexOfKey("VOX"), -1);
     EXPECT_EQ(r.IndexOfKey("vox"), 1);
     EXPECT_FALSE(r.CreateAt(4));
