@@ -35,9 +35,12 @@ bool IsBlank(char c)
 
 } // namespace
 
-int ParseCommandText(std::vector<std::pair<std::string, std::string>>* out, const char* text, const char* prefix)
+int ParseCommandText(std::vector<std::pair<std::string, std::string>>* out, const char* text, const char* prefix,
+                     std::string* unread)
 {
     out->clear();
+    if (unread)
+        unread->clear();
     if (!text)
         return 0;
     int category = 0;
@@ -53,8 +56,23 @@ int ParseCommandText(std::vector<std::pair<std::string, std::string>>* out, cons
     while (*p) {
         LRV_Lexer lexer(p, 0);
         LRV_Token name;
-        if (!lexer.NextToken(&name) || (name.flags & LRV_TOKEN_NAME) == 0)
+        lexer.SkipBlanks();
+        const char* start = p;
+        while (start < lexer.cur && static_cast<unsigned char>(*start) < 0x80)
+            ++start;
+        const bool keyword = start == lexer.cur && lexer.NextToken(&name) && (name.flags & LRV_TOKEN_NAME) != 0;
+        if (!keyword) {
+            if (unread && lexer.error != LRV_LEX_ERR_END) {
+                std::string rest(start < lexer.cur ? start : lexer.cur);
+                size_t a = 0, b = rest.size();
+                while (a < b && IsBlank(rest[a]))
+                    ++a;
+                while (b > a && IsBlank(rest[b - 1]))
+                    --b;
+                *unread = rest.substr(a, b - a);
+            }
             break;
+        }
 
         const char* args = name.text + name.length;
         const char* s = args;

@@ -11,8 +11,13 @@
 // Fills out with the pairs and returns the category for
 // LRV_CommandRegistry::Create: 2 when text starts with a non-empty prefix
 // (which is skipped), else 0. A piece that does not start with a keyword ends
-// the split; pairs already made stay.
-int ParseCommandText(std::vector<std::pair<std::string, std::string>>* out, const char* text, const char* prefix);
+// the split; pairs already made stay. When unread is given it receives the
+// rest of the line from where the split ended early (trimmed; empty when the
+// whole line was split). A keyword must be ASCII: a piece that starts with a
+// byte 0x80-0xFF (which the lexer would pass over as a blank) ends the split
+// there too.
+int ParseCommandText(std::vector<std::pair<std::string, std::string>>* out, const char* text, const char* prefix,
+                     std::string* unread = nullptr);
 
 // Wraps text in a long block whose dash count makes the closing bracket occur
 // nowhere inside it, so that a path or a typed text spliced into a console

@@ -31,7 +31,9 @@ bool DataTypeToText(const int& value, std::string* out)
 
 bool DataTypeFromText(const std::string& text, int* out)
 {
-    return ParseInt(text, out);
+    // A widget that edits a float ("%f" text) may be bound to a whole-number
+    // setting: a whole number written with decimals is taken.
+    return ParseWholeNumber(text, out);
 }
 
 // float

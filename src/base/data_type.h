@@ -6,7 +6,9 @@
 // have a text form, writes it as text and reads it back. All operations take
 // untyped pointers to values of the described type.
 //
-// Text forms: int decimal; float "%f"; bool "0" or "1"; std::string the text
+// Text forms: int decimal (read back, a whole number written with decimals,
+// "7.000000", is taken too; a fraction or text after the number is not);
+// float "%f"; bool "0" or "1"; std::string the text
 // itself; LRV_RGBA8 "r g b" (alpha not written, 255 when absent on reading);
 // LRV_Vec<2,int> "x y" (one number fills both); BitSet32<mask> "1" when any
 // mask bit of the int flags word is set, else "0". Every other type is copied

@@ -1,6 +1,8 @@
 #include "base/text.h"
 
+#include <cmath>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 
 #include "base/lexer.h"
@@ -276,6 +278,58 @@ bool ReadFloatValue(LRV_Lexer& lex, float* out)
 bool ParseInt(const std::string& text, int* out)
 {
     return ParseComponents(text, out, 1, ReadIntValue);
+}
+
+bool WholeNumberOfToken(const LRV_Token& token, bool negative, int* out)
+{
+    if (!(token.flags & LRV_TOKEN_NUMBER))
+        return false;
+    if ((token.flags & LRV_TOKEN_INTEGER) && !(token.flags & LRV_TOKEN_DECIMAL)) {
+        const uint32_t v = static_cast<uint32_t>(token.GetInt());
+        *out = static_cast<int>(negative ? 0u - v : v);
+        return true;
+    }
+    double v;
+    if (token.flags & LRV_TOKEN_INTEGER) {
+        // Exact up to the point where it can no longer fit.
+        int64_t n = 0;
+        for (int i = 0; i < token.length && n <= int64_t(1) << 32; ++i)
+            n = n * 10 + (token.text[i] - '0');
+        v = static_cast<double>(n);
+    } else {
+        v = DecimalToDouble(token.text, token.length);
+    }
+    if (negative)
+        v = -v;
+    if (!(v >= double(INT32_MIN) && v <= double(INT32_MAX)) || v != std::floor(v))
+        return false;
+    *out = static_cast<int>(v);
+    return true;
+}
+
+bool ParseWholeNumber(const std::string& text, int* out)
+{
+    // The lexer passes over bytes 0x80-0xFF as blanks; here they are text.
+    for (char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    LRV_Lexer lex(text.c_str(), 0);
+    LRV_Token token;
+    bool negative = false;
+    if (!lex.NextToken(&token))
+        return false;
+    if (token.flags & LRV_TOKEN_PUNCT) {
+        if (token.length != 1 || (token.text[0] != '-' && token.text[0] != '+'))
+            return false;
+        negative = token.text[0] == '-';
+        if (!lex.NextToken(&token))
+            return false;
+    }
+    int v;
+    if (!WholeNumberOfToken(token, negative, &v) || !AtEnd(lex))
+        return false;
+    *out = v;
+    return true;
 }
 
 bool ParseBool(const std::string& text, bool* out)

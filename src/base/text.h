@@ -11,6 +11,8 @@
 #include "base/log.h"
 #include "base/vec.h"
 
+struct LRV_Token;
+
 // ---- Value to text ---------------------------------------------------------
 
 std::string ColorToText(const LRV_RGBA8& c);            // "%d %d %d" (alpha not written)
@@ -27,6 +29,14 @@ std::string FormatString(const char* format, ...) LRV_PRINTF_LIKE(1, 2);
 // ---- Text to value ---------------------------------------------------------
 
 bool ParseInt(const std::string& text, int* out);
+// The text is one whole number and nothing more: an optional sign and either
+// an integer (a decimal one must fit in an int; hexadecimal, octal and binary
+// ones wrap in 32 bits as the lexer reads them) or a decimal number whose
+// fraction is zero ("7.000000"), within the range of an int.
+bool ParseWholeNumber(const std::string& text, int* out);
+// The whole number a number token stands for, as ParseWholeNumber reads it,
+// with the sign read before the token.
+bool WholeNumberOfToken(const LRV_Token& token, bool negative, int* out);
 // An integer; non-zero is true. The words true and false are not accepted.
 bool ParseBool(const std::string& text, bool* out);
 bool ParseFloat(const std::string& text, float* out);

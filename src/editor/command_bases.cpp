@@ -1,6 +1,6 @@
 #include "editor/command_bases.h"
 
-#include "base/lexer.h"
+#include "editor/command_args.h"
 #include "editor/editor_globals.h"
 #include "editor/env.h"
 #include "scene/model.h"
@@ -9,6 +9,11 @@
 
 const LRV_ClassInfo QD_ICMD::classInfo{"QD_ICMD", &LRV_Command::classInfo};
 const LRV_ClassInfo QD_CMD::classInfo{"QD_CMD", &QD_ICMD::classInfo};
+
+bool QD_CMD::ParseArgs(const char* args)
+{
+    return QD_NoArguments(*this, args);
+}
 const LRV_ClassInfo QD_CMD_ModelEdit::classInfo{"QD_CMD_ModelEdit", &QD_CMD::classInfo};
 const LRV_ClassInfo QD_CMD_NodeEdit::classInfo{"QD_CMD_NodeEdit", &QD_CMD::classInfo};
 
@@ -138,17 +143,22 @@ bool QD_CMD_BufferEdit::Execute()
     return true;
 }
 
-int QD_CMD_BufferEdit::ParseColorIndex(const char* text) const
+bool QD_CMD_BufferEdit::ParseColorIndex(const char* text, int* colour)
 {
-    LRV_Lexer lexer(text, 0);
-    int position = 0;
-    if (lexer.ReadInt(&position) && m_env) {
-        const std::shared_ptr<QD_Scene>& scene = m_env->m_document.m_scene;
-        const QD_Palette* palette = scene ? scene->palette.get() : nullptr;
-        // The project's maps: inverseMap[display position] = colour index.
-        if (palette && position >= 0 && position < int(palette->colours.size()) &&
-            position < int(palette->inverseMap.size()))
-            return palette->inverseMap[size_t(position)];
+    QD_ArgReader in(*this, text);
+    if (in.AtEnd()) {
+        *colour = g_editorGlobals.m_colorIndex;
+        return true;
     }
-    return g_editorGlobals.m_colorIndex;
+    int position = 0;
+    if (!in.Int("colour", &position, 0, 255) || !in.End())
+        return false;
+    const std::shared_ptr<QD_Scene>& scene = m_env ? m_env->m_document.m_scene : nullptr;
+    const QD_Palette* palette = scene ? scene->palette.get() : nullptr;
+    // The project's maps: inverseMap[display position] = colour index.
+    if (palette && position < int(palette->colours.size()) && position < int(palette->inverseMap.size()))
+        *colour = palette->inverseMap[size_t(position)];
+    else
+        *colour = g_editorGlobals.m_colorIndex;
+    return true;
 }

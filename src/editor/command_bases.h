@@ -16,6 +16,8 @@
 #include "base/command.h"
 #include "editor/document_state.h"
 
+#include <string>
+
 class QD_Env;
 struct QD_Volume;
 
@@ -24,13 +26,29 @@ public:
     static const LRV_ClassInfo classInfo;
     const LRV_ClassInfo* GetClassInfo() const override { return &classInfo; }
 
+    // Records why the command refuses its line; false, for a return.
+    bool Refuse(std::string why)
+    {
+        m_refusal = std::move(why);
+        return false;
+    }
+
     QD_Env* m_env = nullptr; // not owned
+    // The console keyword that made the command (empty when code built it),
+    // for the messages of its arguments.
+    std::string m_keyword;
+    // Why ParseArgs or Execute refused (empty: no reason given); the console
+    // shows it as "<keyword> : <why>".
+    std::string m_refusal;
 };
 
+// A command that reads no arguments refuses any text given to it.
 class QD_CMD : public QD_ICMD {
 public:
     static const LRV_ClassInfo classInfo;
     const LRV_ClassInfo* GetClassInfo() const override { return &classInfo; }
+
+    bool ParseArgs(const char* args) override;
 };
 
 // The snapshot pair and the undo and redo that the model and node edit
@@ -91,9 +109,10 @@ public:
     // volume on the old one.
     bool Execute() override;
 
-    // A palette display position read from text, as the colour index shown
-    // there; the current colour index when there is no number in range.
-    int ParseColorIndex(const char* text) const;
+    // The argument of the colour-taking edits: a palette display position
+    // (0 to 255), as the colour index shown there; an empty text gives the
+    // current colour index. Any other text refuses the line.
+    bool ParseColorIndex(const char* text, int* colour);
 
     int m_layer = 0; // 0 decide when executed, 1 base, 2 selection
 };

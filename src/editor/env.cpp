@@ -1,6 +1,9 @@
 #include "editor/env.h"
 
 #include "base/command_text.h"
+#include "base/dict.h"
+#include "base/log.h"
+#include "base/text.h"
 #include "editor/app_event.h"
 #include "editor/brush.h"
 #include "editor/command_bases.h"
@@ -8,6 +11,7 @@
 #include "editor/pattern_list.h"
 #include "editor/render_automata.h"
 #include "editor/render_file_settings.h"
+#include "editor/view_attribute.h"
 #include "ui/text_field.h"
 #include "ui/view_3d.h"
 #include "scene/model.h"
@@ -101,23 +105,70 @@ void QD_Env::InstallHistoryCallbacks()
 
 bool QD_Env::ExecuteCommand(const std::shared_ptr<LRV_Command>& cmd, const std::string& args)
 {
+    return RunCommand(cmd, args, std::string());
+}
+
+bool QD_Env::RunCommand(const std::shared_ptr<LRV_Command>& cmd, const std::string& args, const std::string& keyword)
+{
     if (!cmd || !m_onCommand(cmd))
         return false;
-    if (!cmd->ParseArgs(args.c_str()))
+    QD_ICMD* app = IsKindOf<QD_ICMD>(cmd.get()) ? static_cast<QD_ICMD*>(cmd.get()) : nullptr;
+    if (app) {
+        app->m_keyword = keyword;
+        app->m_refusal.clear();
+    }
+    // A console line that is refused says why; commands that code builds
+    // keep quiet as before.
+    const auto refused = [&](const char* fallback) {
+        if (!keyword.empty() && (fallback || (app && !app->m_refusal.empty())))
+            ReportRefusal(keyword, app && !app->m_refusal.empty() ? app->m_refusal : fallback);
         return false;
-    return m_history.Execute(cmd);
+    };
+    if (!cmd->ParseArgs(args.c_str()))
+        return refused("arguments not understood");
+    if (!m_history.Execute(cmd))
+        return refused(nullptr);
+    return true;
 }
 
 bool QD_Env::RunCommandText(const std::string& text, const char* prefix)
 {
     std::vector<std::pair<std::string, std::string>> pieces;
-    const int category = ParseCommandText(&pieces, text.c_str(), prefix);
+    std::string unread;
+    const int category = ParseCommandText(&pieces, text.c_str(), prefix, &unread);
+    if (!unread.empty()) {
+        // Nothing of the line runs: its end is not what it was meant to be.
+        const size_t blank = unread.find_first_of(" \t|");
+        ReportRefusal(unread.substr(0, blank), "not a command");
+        return false;
+    }
     bool ok = true;
     for (const auto& [keyword, args] : pieces) {
-        if (!ExecuteCommand(FindCommand(keyword, category), args))
+        const std::shared_ptr<LRV_Command> cmd = FindCommand(keyword, category);
+        if (!cmd) {
+            ReportRefusal(keyword, FindCommand(keyword, 0) ? "not available from here" : "unknown command");
             ok = false;
+        } else if (!RunCommand(cmd, args, keyword)) {
+            ok = false;
+        }
     }
     return ok;
+}
+
+void QD_Env::ReportRefusal(const std::string& keyword, const std::string& why)
+{
+    // A reason that already names the command (a message of its own, such as
+    // "XS : invalid option : x") stands as it is.
+    const bool named = why.size() > keyword.size() + 3 && EqualsNoCaseASCII(why.substr(0, keyword.size()), keyword) &&
+                       why.compare(keyword.size(), 3, " : ") == 0;
+    std::string line = named ? why : keyword + " : " + why;
+    // One refusal, one line, however the text came in.
+    for (char& c : line)
+        if (c == '\n' || c == '\r')
+            c = ' ';
+    LogError("%s", line.c_str());
+    if (UI_View* bar = FindWindowView(*this, "cmd", &UI_TextField::classInfo))
+        bar->SetAttributes(LRV_Dict{{"notice", line}});
 }
 
 std::shared_ptr<LRV_Command> QD_Env::FindCommand(const std::string& name, int category) const

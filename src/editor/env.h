@@ -120,12 +120,24 @@ public:
     // Palette, Pattern, Model, Cmd, Pt, Camera, Key.
     void CreateObservers();
 
-    // Runs one ready-made command: hook, arguments, history.
+    // Runs one ready-made command: hook, arguments, history. Quiet: a
+    // refusal is only the false result.
     bool ExecuteCommand(const std::shared_ptr<LRV_Command>& cmd, const std::string& args);
+    // The same for the command of a console keyword: the command learns the
+    // keyword, and a refusal (unreadable arguments, or a reason the command
+    // gives) is reported by ReportRefusal.
+    bool RunCommand(const std::shared_ptr<LRV_Command>& cmd, const std::string& args, const std::string& keyword);
     // Runs one console line. A line starting with a non-empty prefix may only
-    // create commands of category 2. A failing piece does not stop the
-    // following ones; true when every piece succeeded.
+    // create commands of category 2. A line whose split ends early (a piece
+    // that is not a keyword, such as a word that is not ASCII) runs nothing.
+    // Otherwise a failing piece does not stop the following ones; true when
+    // every piece succeeded. Every refused piece is reported.
     bool RunCommandText(const std::string& text, const char* prefix);
+    // "[Error] <keyword> : <why>" on standard output (why alone when it
+    // starts with the keyword, in any case, and " : "), and the same text
+    // shown in the command bar (the text field "cmd") for a while, in place
+    // of its hint.
+    void ReportRefusal(const std::string& keyword, const std::string& why);
     // Model map first while a shape node is open, then world, then general.
     std::shared_ptr<LRV_Command> FindCommand(const std::string& name, int category) const;
 

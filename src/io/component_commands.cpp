@@ -1,9 +1,9 @@
 #include "io/component_commands.h"
 
 #include "base/file.h"
-#include "base/lexer.h"
 #include "base/path.h"
 #include "base/text.h"
+#include "editor/command_args.h"
 #include "editor/editor_globals.h"
 #include "editor/env.h"
 #include "io/export_file.h"
@@ -50,11 +50,9 @@ bool QD_CMD_ExportComponent::Execute()
 
 bool QD_CMD_ImportComponent::ParseArgs(const char* text)
 {
-    LRV_Lexer lexer(text);
-    LRV_Token token;
-    if (!lexer.NextToken(&token) || !(token.flags & LRV_TOKEN_NAME))
+    QD_ArgReader in(*this, text);
+    if (!in.Word("component", &m_component) || !in.End())
         return false;
-    token.GetText(&m_component);
     for (char& c : m_component)
         c = LowerASCII(c);
     return true;

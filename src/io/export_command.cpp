@@ -4,6 +4,7 @@
 #include "base/log.h"
 #include "base/path.h"
 #include "base/text.h"
+#include "editor/command_args.h"
 #include "editor/editor_globals.h"
 #include "editor/env.h"
 #include "io/import_commands.h"
@@ -65,11 +66,14 @@ std::string SafeFileNamePart(const std::string& name)
 bool QD_CMD_ExportProject::ParseArgs(const char* text)
 {
     m_key.clear();
-    LRV_Lexer lexer(text, LRV_LEX_LONG_BLOCKS | LRV_LEX_SLASH_NAMES | LRV_LEX_DOT_NAMES | LRV_LEX_DIGIT_NAMES);
+    QD_ArgReader in(*this, text, LRV_LEX_LONG_BLOCKS | LRV_LEX_SLASH_NAMES | LRV_LEX_DOT_NAMES | LRV_LEX_DIGIT_NAMES);
+    LRV_Lexer probe = in.Lexer();
     LRV_Token token;
-    if (lexer.NextToken(&token) && (token.flags & (LRV_TOKEN_NAME | LRV_TOKEN_STRING | LRV_TOKEN_LITERAL)))
-        token.GetText(&m_key);
-    return true;
+    if (in.AtEnd())
+        return true;
+    if (probe.NextToken(&token) && (token.flags & (LRV_TOKEN_STRING | LRV_TOKEN_LITERAL)))
+        return in.Quoted("format", &m_key) && in.End();
+    return in.Word("format", &m_key) && in.End();
 }
 
 bool QD_CMD_ExportProject::Run()

@@ -6,6 +6,7 @@
 #include "base/path.h"
 #include "base/text.h"
 #include "editor/app.h"
+#include "editor/command_args.h"
 #include "editor/editor_globals.h"
 #include "editor/env.h"
 #include "editor/render_automata.h"
@@ -87,13 +88,10 @@ void ToLinearFloatRGB(LRV_Image& image)
 
 bool QD_CMD_ImportIBL::ParseArgs(const char* text)
 {
-    LRV_Lexer lexer(text, LRV_LEX_LONG_BLOCKS);
-    LRV_Token token;
+    QD_ArgReader in(*this, text, LRV_LEX_LONG_BLOCKS);
     m_path.clear();
-    m_askForFile = !(lexer.NextToken(&token) && (token.flags & (LRV_TOKEN_STRING | LRV_TOKEN_LITERAL)));
-    if (!m_askForFile)
-        token.GetText(&m_path);
-    return true;
+    m_askForFile = in.AtEnd();
+    return (m_askForFile || in.Quoted("path", &m_path)) && in.End();
 }
 
 bool QD_CMD_ImportIBL::Execute()

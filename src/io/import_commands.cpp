@@ -6,6 +6,7 @@
 #include "base/log.h"
 #include "base/path.h"
 #include "base/text.h"
+#include "editor/command_args.h"
 #include "editor/editor_globals.h"
 #include "editor/env.h"
 #include "editor/scene_file.h"
@@ -149,8 +150,7 @@ bool ApplyColorRemap(const uint8_t table[256], LRV_Array<uint32_t>& voxels)
 
 bool QD_CMD_ImportProject::ParseArgs(const char* text)
 {
-    m_path = ReadQuotedArgument(text);
-    return true;
+    return QD_ReadOptionalText(*this, text, "path", &m_path);
 }
 
 void QD_CMD_ImportProject::BuildColorRemap(const QD_Palette& palette, uint8_t table[256]) const
@@ -260,8 +260,7 @@ bool QD_CMD_ImportProject::ImportFile(const std::string& path)
 
 bool QD_CMD_ImportModel::ParseArgs(const char* text)
 {
-    m_path = ReadQuotedArgument(text);
-    return true;
+    return QD_ReadOptionalText(*this, text, "path", &m_path);
 }
 
 bool QD_CMD_ImportModel::Apply(const QD_Volume& /*source*/, QD_Volume& destination)

@@ -1,8 +1,8 @@
 #include "io/pattern_commands.h"
 
 #include "base/command_text.h"
-#include "base/lexer.h"
 #include "base/path.h"
+#include "editor/command_args.h"
 #include "editor/editor_globals.h"
 #include "editor/env.h"
 #include "editor/pattern_list.h"
@@ -27,8 +27,7 @@ const char kPatternFilter[] = "Quadrell (.vox)\0*.vox\0";
 
 bool QD_CMD_ImportPattern::ParseArgs(const char* text)
 {
-    m_path = ReadQuotedArgument(text);
-    return true;
+    return QD_ReadOptionalText(*this, text, "path", &m_path);
 }
 
 bool QD_CMD_ImportPattern::Execute()
@@ -57,11 +56,8 @@ bool QD_CMD_ImportPattern::Execute()
 
 bool QD_CMD_CreatePatternFromSelection::ParseArgs(const char* text)
 {
-    LRV_Lexer lexer(text, 0);
-    int option = 0;
-    if (lexer.ReadInt(&option))
-        m_option = option;
-    return true;
+    QD_ArgReader in(*this, text);
+    return (in.AtEnd() || in.Int("option", &m_option)) && in.End();
 }
 
 bool QD_CMD_CreatePatternFromSelection::Execute()

@@ -8,6 +8,7 @@
 #include "base/text.h"
 #include "editor/app_event.h"
 #include "editor/backup_files.h"
+#include "editor/command_args.h"
 #include "editor/editor_globals.h"
 #include "editor/env.h"
 #include "editor/render_automata.h"
@@ -62,10 +63,10 @@ bool ChangedSince(const std::optional<LRV_FileStamp>& seen, const std::string& p
 
 } // namespace
 
-std::string QD_CMD_ProjectFile::ReadPathArgument(const char* text)
+bool QD_CMD_ProjectFile::ReadPathArgument(const char* text, std::string* path)
 {
     QD_BroadcastEvent(QD_EventKind::Model, QD_ModelChange::FileName);
-    return ReadQuotedArgument(text);
+    return QD_ReadOptionalText(*this, text, "path", path);
 }
 
 bool QD_CMD_ProjectFile::ArgumentPath(const std::string& argument, std::string& path) const
@@ -300,8 +301,7 @@ bool QD_CMD_NewProject::Execute()
 
 bool QD_CMD_LoadProject::ParseArgs(const char* text)
 {
-    m_path = ReadPathArgument(text);
-    return true;
+    return ReadPathArgument(text, &m_path);
 }
 
 bool QD_CMD_LoadProject::Execute()
@@ -316,8 +316,7 @@ bool QD_CMD_LoadProject::Execute()
 
 bool QD_CMD_RecoverProject::ParseArgs(const char* text)
 {
-    m_path = ReadPathArgument(text);
-    return true;
+    return ReadPathArgument(text, &m_path);
 }
 
 bool QD_CMD_RecoverProject::Execute()
@@ -339,8 +338,7 @@ bool QD_CMD_SaveAsProject::Execute()
 
 bool QD_CMD_RenameProject::ParseArgs(const char* text)
 {
-    m_name = ReadPathArgument(text);
-    return true;
+    return ReadPathArgument(text, &m_name);
 }
 
 bool QD_CMD_RenameProject::Execute()

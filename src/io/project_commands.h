@@ -53,7 +53,7 @@ protected:
 
     // One quoted argument ("...", '...' or a long block); a bare word gives
     // the empty text. Tells the observers first that a file name may change.
-    static std::string ReadPathArgument(const char* text);
+    bool ReadPathArgument(const char* text, std::string* path);
     // The path an argument names: itself, or for "<drop>" the first dropped
     // file (false when there is none).
     bool ArgumentPath(const std::string& argument, std::string& path) const;

@@ -13,22 +13,37 @@ bool IsBitFlagType(const DataTypeInfo* type)
     return type && type->family == &DataType<BitSet32<0>>::DataTypeInfo;
 }
 
-// The text rules of one binding; the callback and the push follow in SetAttributes.
-void SetFromText(UI_MetaRef& ref, const std::string& text)
+// The text rules of one binding; the callback and the push follow in
+// SetAttributes. False when the text did not convert.
+bool SetFromText(UI_MetaRef& ref, const std::string& text)
 {
     if (!ref.type || !ref.value)
-        return;
+        return false;
     if (IsBitFlagType(ref.type) && text == "^") {
         int& flags = *static_cast<int*>(ref.value);
         flags ^= static_cast<const BitSetDataTypeInfo*>(ref.type)->mask;
-        return;
+        return true;
     }
     if (ref.type == &DataType<int>::DataTypeInfo && text == "^") {
         int& v = *static_cast<int*>(ref.value);
         v = v == 0 ? 1 : 0;
-        return;
+        return true;
     }
-    ref.type->FromText(&text, ref.value);
+    return ref.type->FromText(&text, ref.value);
+}
+
+// What a text of the type must be, for the message of one that is not.
+const char* TypeWords(const DataTypeInfo* type)
+{
+    if (type == &DataType<int>::DataTypeInfo || IsBitFlagType(type))
+        return "a whole number";
+    if (type == &DataType<float>::DataTypeInfo)
+        return "a number";
+    if (type == &DataType<LRV_RGBA8>::DataTypeInfo)
+        return "a colour";
+    if (type == &DataType<LRV_Vec<2, int>>::DataTypeInfo)
+        return "one or two whole numbers";
+    return nullptr;
 }
 
 } // namespace
@@ -64,12 +79,22 @@ void UI_Content::SetAttributes(const LRV_Dict& attributes)
             continue;
         }
         UI_MetaRef& ref = it->second;
-        SetFromText(ref, text);
+        const char* words = TypeWords(ref.type);
+        const bool converted = SetFromText(ref, text);
+        if (!converted && words)
+            LogWarning("%s : '%s' is not %s", key.c_str(), EscapeLineBreaks(text).c_str(), words);
+        // A number the callback moves into the key's range: the log says so.
+        std::string taken;
+        if (converted && words && ref.onChange)
+            ref.type->ToText(ref.value, &taken);
         if (ref.onChange) {
             // The callback may replace itself; call a copy.
             auto onChange = ref.onChange;
             onChange(&ref);
         }
+        std::string kept;
+        if (!taken.empty() && ref.type && ref.value && ref.type->ToText(ref.value, &kept) && kept != taken)
+            LogWarning("%s : %s clamped to %s", key.c_str(), taken.c_str(), kept.c_str());
         ref.NotifyViews();
     }
 }

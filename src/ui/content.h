@@ -55,6 +55,10 @@ class UI_Content : public UI_Responder {
 public:
     // Sets each (key, text) pair. An unregistered key logs
     // "unregistered key <key>" and is skipped; the other pairs still apply.
+    // For a number (or colour) key, a text that does not convert is logged
+    // as a warning ("<key> : '<text>' is not a whole number"), and so is a
+    // value that the callback moved into the key's range ("<key> : 16
+    // clamped to 64").
     void SetAttributes(const LRV_Dict& attributes) override;
 
     // Records (view, attribute) under a registered key once, then pushes the

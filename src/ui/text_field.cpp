@@ -18,6 +18,7 @@ constexpr float kDoubleClickDistance = 5;
 constexpr double kScrollStep = 0.05;
 constexpr double kBlinkTime = 0.6;
 const LRV_RGBA8 kPlaceholderColour(150, 150, 150, 255);
+const LRV_RGBA8 kNoticeColour(255, 140, 110, 255);
 const LRV_RGBA8 kCaretColour(255, 255, 255, 255);
 const LRV_RGBA8 kSelectionColour(70, 145, 210, 255);
 
@@ -91,6 +92,10 @@ void UI_TextField::SetAttributes(const LRV_Dict& attrs)
     if (TryGetDictValue(attrs, "value", &s))
         SetText(inFormat ? inFormat(s) : s);
     TryGetDictValue(attrs, "default", &placeholder);
+    if (TryGetDictValue(attrs, "notice", &notice)) {
+        noticeLeft = kNoticeTime;
+        SetNeedsDisplay();
+    }
 
     int i;
     if (GetDictInt(attrs, "textFont", &i) && i != buffer.font) {
@@ -388,9 +393,16 @@ bool UI_TextField::OnLeftUp(const OS_MouseState&)
 
 void UI_TextField::OnTick(double now, double previous)
 {
+    const double dt = now - previous;
+    if (!notice.empty()) {
+        noticeLeft -= dt;
+        if (noticeLeft <= 0) {
+            notice.clear();
+            SetNeedsDisplay();
+        }
+    }
     if (!HasKeyFocus())
         return;
-    const double dt = now - previous;
     if (pressed) {
         if (buffer.align != 1)
             return;
@@ -523,9 +535,9 @@ void UI_TextField::Draw(UI_Batch& batch, const LRV_Rect&)
     style.font = buffer.font;
     if (!focused && buffer.text.empty()) {
         style.halign = buffer.align;
-        style.color = kPlaceholderColour;
+        style.color = notice.empty() ? kPlaceholderColour : kNoticeColour;
         style.border = border;
-        batch.DrawText(style, frame, placeholder, 0, -1, true);
+        batch.DrawText(style, frame, ShownPlaceholder(), 0, -1, true);
         return;
     }
     int start, end;

@@ -16,7 +16,9 @@
 // gives the focus back to the window's default focus view), "enter" (losing
 // the focus commits a changed text), "history" (up to 20 committed texts on
 // Up and Down), "bgColor", "textColor", "textColor-s" (while focused),
-// "corner", "radius", "maxLength". Read at commit: "onEnter".
+// "corner", "radius", "maxLength", "notice" (a message shown in place of the
+// placeholder for kNoticeTime seconds; a "default" set meanwhile waits behind
+// it). Read at commit: "onEnter".
 
 #include <string>
 #include <vector>
@@ -41,6 +43,9 @@ struct UI_TextHistory {
 
 class UI_TextField : public UI_View {
 public:
+    // How long a notice stays: long enough to read a line.
+    static constexpr double kNoticeTime = 6.0;
+
     static const LRV_ClassInfo classInfo; // parent: UI_View
     const LRV_ClassInfo* GetClassInfo() const override { return &classInfo; }
 
@@ -72,11 +77,16 @@ public:
     UI_TextField* FindPreviousTextField();
 
     std::string GetText() const { return buffer.GetText(); }
+    // What the field shows while it is empty and unfocused: the notice while
+    // it lasts, else the placeholder.
+    const std::string& ShownPlaceholder() const { return notice.empty() ? placeholder : notice; }
     bool HasKeyFocus() const;
 
     UI_TextEditBuffer buffer;
     UI_TextHistory history;
     std::string placeholder;
+    std::string notice;
+    double noticeLeft = 0; // seconds the notice still shows
     float border = 0;
     int ascii = 0;
     int quote = 0;

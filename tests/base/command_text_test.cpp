@@ -50,6 +50,43 @@ TEST(ParseCommandText, Cases)
     }
 }
 
+// Where the split ends early, the rest of the line is handed back, so that
+// the console can refuse a line that is not (all) commands. A keyword is
+// ASCII: a line starting with other bytes (which the lexer skips as blanks)
+// is no command, though a keyword follows them.
+TEST(ParseCommandText, HandsBackWhatIsNotACommand)
+{
+    const struct {
+        const char* line;
+        const char* prefix;
+        Pairs pairs;
+        const char* unread;
+    } cases[] = {
+        {"pal mac | full", "", {{"pal", "mac"}, {"full", ""}}, ""},
+        {"", "", {}, ""},
+        {"  \t ", "", {}, ""},
+        {"new // a comment", "", {{"new", "// a comment"}}, ""},
+        {"/* only a comment */", "", {}, ""},
+        {"\xc3\xb6", "", {}, "\xc3\xb6"},
+        {"\xc3\xb6new", "", {}, "\xc3\xb6new"},
+        {"new | \xc3\xb6 ", "", {{"new", ""}}, "\xc3\xb6"},
+        {"set x 1 || new", "", {{"set", "x 1"}}, "| new"},
+        {"5 new", "", {}, "5 new"},
+        {"/new", "", {}, "/new"},
+        {"/new", "/", {{"new", ""}}, ""},
+        {"a x | 7", "", {{"a", "x"}}, "7"},
+        {"a | `b", "", {{"a", ""}}, "`b"},
+        {"new \xc3\xb6", "", {{"new", "\xc3\xb6"}}, ""},
+    };
+    for (const auto& c : cases) {
+        Pairs out;
+        std::string unread = "stale";
+        ParseCommandText(&out, c.line, c.prefix, &unread);
+        EXPECT_EQ(out, c.pairs) << c.line;
+        EXPECT_EQ(unread, c.unread) << c.line;
+    }
+}
+
 TEST(QuoteAsLongBlock, SplicedTextComesBackWhole)
 {
     const char* texts[] = {"", "plain", "a|quit", "x]]|quit", "]]", "]-]", "a]", "a]-", "]]-]]--]",

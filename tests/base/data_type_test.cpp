@@ -81,6 +81,27 @@ TEST(DataType, FromTextCases)
     EXPECT_EQ(FromText(std::string("x"), 2.0f), std::make_pair(false, 2.0f));
 }
 
+// A slider edits a float and publishes "%f" text; bound to a whole-number
+// setting, its value must still arrive. A fraction, a number beyond 32 bits
+// and text after the number do not.
+TEST(DataType, IntTakesAWholeNumberWrittenWithDecimals)
+{
+    const struct {
+        const char* text;
+        bool read;
+        int value;
+    } cases[] = {
+        {"7.000000", true, 7},   {"-3.0", true, -3},         {"1e2", true, 100},     {"+12", true, 12},
+        {"0xffffffff", true, -1}, {"2147483647", true, INT32_MAX}, {"-2147483648", true, INT32_MIN},
+        {"2147483647.0", true, INT32_MAX},
+        {"7.5", false, 5},       {"4294967306", false, 5},   {"2147483648", false, 5}, {"1e10", false, 5},
+        {"7 abc", false, 5},     {"7\xc3\xb6", false, 5},     {"", false, 5},        {"abc", false, 5},
+        {"- ", false, 5},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FromText(std::string(c.text), 5), std::make_pair(c.read, c.value)) << c.text;
+}
+
 TEST(DataType, BitSetDescribesOneBitOfAnIntWord)
 {
     const DataTypeInfo* bit4 = TypeOf<BitSet32<0x4>>();

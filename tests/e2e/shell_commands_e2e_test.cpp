@@ -32,7 +32,8 @@ void PrintOnFailure(const std::string& name, const E2E_Outcome& outcome)
 }
 
 // cmd gl toggles and says so; log counts the fallback model's voxels by
-// colour; cmd Undo (a capital) is not the undo word; cmd flush empties the
+// colour; cmd Undo (a capital) is not the undo word and is refused, saying
+// which words are; cmd flush empties the
 // history but the document stays unsaved, so quitting still asks.
 TEST(ShellCommandsE2E, HistoryConsoleAndDiagnostics)
 {
@@ -70,7 +71,9 @@ wait 5
                                            "count instances : 1",
                                            "e2e: run ok: rgb 255 0 0",
                                            "undo: 1",
-                                           "e2e: run ok: cmd Undo",
+                                           "[Error] cmd : word must be undo, redo, undo_brush, redo_brush, flush, "
+                                           "console or gl, not Undo",
+                                           "e2e: run failed: cmd Undo",
                                            "undo: 1",
                                            "redo: 0",
                                            "e2e: run ok: cmd undo",

@@ -98,6 +98,40 @@ TEST_F(ConsoleTest, AFailingPieceDoesNotStopTheLine)
     EXPECT_TRUE(Run(""));
 }
 
+// Every refused piece of a console line says why in one error line: an
+// unknown keyword, a keyword the view prefix may not run, unreadable
+// arguments, a reason the command gives. A line that is not (all) commands
+// runs nothing at all. Commands that code runs directly stay quiet.
+TEST_F(ConsoleTest, RefusedLinesSayWhy)
+{
+    OpenTwoShapes();
+    const struct {
+        const char* line;
+        const char* prefix;
+        const char* output;
+    } cases[] = {
+        {"nosuch 1", "", "[Error] nosuch : unknown command\n"},
+        {"/open", "/", "[Error] open : not available from here\n"},
+        {"tmove x", "", "[Error] tmove : arguments not understood\n"},
+        {"tfill 300", "", "[Error] tfill : colour 300 is above 255\n"},
+        {"\xc3\xb6", "", "[Error] \xc3\xb6 : not a command\n"},
+        {"tmove 1 | 7 | tmove 1", "", "[Error] 7 : not a command\n"},
+        {"nosuch | tmove 2", "", "[Error] nosuch : unknown command\n"},
+    };
+    for (const auto& c : cases) {
+        testing::internal::CaptureStdout();
+        EXPECT_FALSE(Run(c.line, c.prefix)) << c.line;
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.output) << c.line;
+    }
+    // The line with a piece that is no command ran nothing; the one with an
+    // unknown keyword ran its other piece.
+    EXPECT_EQ(first->transform.t[0], 2);
+
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(env->ExecuteCommand(env->FindCommand("tfill", 0), "300"));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
+
 TEST_F(ConsoleTest, ViewPrefixRefusesCategoryOneKeywords)
 {
     OpenTwoShapes();
@@ -267,7 +301,7 @@ TEST_F(ConsoleTest, BufferEditRefusesASizeTheEditVolumeCannotHold)
     EXPECT_TRUE(env->m_history.undo.empty());
 }
 
-TEST_F(ConsoleTest, ParseColorIndexReadsADisplayPosition)
+TEST_F(ConsoleTest, ParseColorIndexReadsADisplayPositionOrRefuses)
 {
     OpenTwoShapes();
     QD_Palette& pal = *Doc().m_scene->palette;
@@ -275,12 +309,21 @@ TEST_F(ConsoleTest, ParseColorIndexReadsADisplayPosition)
     g_editorGlobals.m_colorIndex = 33;
     FakeFill fill;
     fill.m_env = env.get();
+    // -1: refused (with the reason on the command).
     const struct {
         const char* text;
         int index;
-    } cases[] = {{"", 33}, {nullptr, 33}, {"-1", 33}, {"256", 33}, {"abc", 33}, {"0", 0}, {"5", 17}, {"255", 255}};
-    for (const auto& c : cases)
-        EXPECT_EQ(fill.ParseColorIndex(c.text), c.index) << (c.text ? c.text : "null");
+    } cases[] = {{"", 33},   {nullptr, 33},     {"0", 0},          {"5", 17},  {"255", 255}, {" 5.0 ", 17},
+                 {"-1", -1}, {"256", -1},       {"abc", -1},       {"5 6", -1}, {"4294967301", -1}};
+    for (const auto& c : cases) {
+        int index = -1;
+        fill.m_refusal.clear();
+        const bool read = fill.ParseColorIndex(c.text, &index);
+        EXPECT_EQ(read, c.index >= 0) << (c.text ? c.text : "null");
+        EXPECT_EQ(read, fill.m_refusal.empty()) << (c.text ? c.text : "null");
+        if (read)
+            EXPECT_EQ(index, c.index) << (c.text ? c.text : "null");
+    }
 }
 
 TEST_F(ConsoleTest, ChangeFrameKeepsToTheAnimationRange)

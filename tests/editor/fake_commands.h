@@ -64,8 +64,7 @@ class FakeFill : public QD_CMD_BufferEdit {
 public:
     bool ParseArgs(const char* args) override
     {
-        colour = ParseColorIndex(args);
-        return true;
+        return ParseColorIndex(args, &colour);
     }
     bool Apply(const QD_Volume& source, QD_Volume& destination) override
     {
@@ -103,6 +102,8 @@ class FakePlain : public QD_CMD {
 public:
     static inline const LRV_ClassInfo classInfo{"FakePlain", &QD_CMD::classInfo};
     const LRV_ClassInfo* GetClassInfo() const override { return &classInfo; }
+    // Any text: the tests mark their lines with it ("tmark 5").
+    bool ParseArgs(const char*) override { return true; }
     bool Execute() override
     {
         ++FakeCounts::runs;

@@ -118,7 +118,8 @@ TEST_F(ImportTest, ResultsAndPrintedLines)
         {"i '" + text + "'", false, false, {"import : " + text, "[Error] failed to load plugin : txt"}},
         {"i \"" + brokenInLine + "\"", false, true, {"import : " + brokenInLine}},
         {"i '<drop>'", false, false, {}},   // nothing dropped
-        {"i " + xraw, false, false, {}},    // a bare word is no path: the dialog, cancelled
+        // A bare word is no path: the line is refused, nothing is asked.
+        {"i bare.xraw", false, false, {"[Error] i : path must be quoted text, not 'bare.xraw'"}},
         {"i_model '" + xraw + "'", false, false, {}}, // no model open
         {"i_model '" + xraw + "'", true, true, {"import : " + xraw}},
         {"i_model '" + upperQb + "'", true, false, {"import : " + upperQb, "[Error] failed to load plugin : QB"}},

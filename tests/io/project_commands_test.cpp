@@ -181,10 +181,13 @@ TEST_F(ProjectTest, OpeningTakesAQuotedPathAsItIs)
     EXPECT_FALSE(Modified());
     answers->asked.clear();
 
-    // A bare word is no path: the dialog asks, and its choice gets ".vox".
+    // A bare word is no path: the line is refused and nothing is asked.
+    EXPECT_FALSE(Run("open chosen"));
+    EXPECT_TRUE(answers->asked.empty());
+    // Without a path the dialog asks, and its choice gets ".vox".
     const std::string chosen = SavedCopy("chosen.vox");
     answers->Push(OS_Answer::File(dir.File("chosen")));
-    ASSERT_TRUE(Run("open chosen"));
+    ASSERT_TRUE(Run("open"));
     ASSERT_EQ(answers->asked.size(), 1u);
     EXPECT_EQ(answers->asked[0].kind, OS_Question::OpenFile);
     EXPECT_EQ(FileName(), chosen);

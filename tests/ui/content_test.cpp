@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -95,6 +96,43 @@ TEST(UIContent, UnregisteredKeyIsLoggedAndTheOthersStillApply)
     EXPECT_EQ(b.number, 3);
     EXPECT_NE(out.find("] unregistered key nope\n"), std::string::npos) << out;
     EXPECT_EQ(out.rfind("[Log: ", 0), 0u) << out;
+}
+
+// A widget's text that the key's type does not take, and a value its
+// callback clamps, are both said on the log; a value taken as it is, or a
+// float whose text only rounds it, says nothing.
+TEST(UIContent, RefusedAndClampedValuesAreLogged)
+{
+    Bench b;
+    int samples = 1024;
+    b.content.RegisterValue("samples", &samples, [](UI_MetaRef* ref) {
+        int& v = *static_cast<int*>(ref->value);
+        v = std::min(std::max(v, 64), 100000);
+    });
+    const struct {
+        const char* key;
+        const char* text;
+        const char* log;
+    } cases[] = {
+        {"samples", "16", "[Warn] samples : 16 clamped to 64\n"},
+        {"samples", "200000", "[Warn] samples : 200000 clamped to 100000\n"},
+        {"samples", "256", ""},
+        {"samples", "512.000000", ""},
+        {"samples", "7.5", "[Warn] samples : '7.5' is not a whole number\n"},
+        {"number", "abc", "[Warn] number : 'abc' is not a whole number\n"},
+        {"ratio", "x", "[Warn] ratio : 'x' is not a number\n"},
+        {"ratio", "0.1234567", ""},
+        {"label", "anything", ""},
+    };
+    for (const auto& c : cases) {
+        testing::internal::CaptureStdout();
+        b.content.SetAttributes(LRV_Dict{{c.key, c.text}});
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.log) << c.key << " " << c.text;
+    }
+    EXPECT_EQ(samples, 512);
+    testing::internal::CaptureStdout();
+    b.content.SetFloatValue(&b.ratio, 0.1234567f);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }
 
 TEST(UIContent, BindingsAreListedOnceAndEveryAddPushesToAll)

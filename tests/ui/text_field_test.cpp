@@ -412,6 +412,35 @@ TEST_F(UITextField, TabAndArrowsMoveBetweenFieldsOfTheScope)
     EXPECT_EQ(window.keyFocus, Field("d"));
 }
 
+// A notice (a refused console line) shows in place of the placeholder for
+// kNoticeTime seconds of ticks, focused or not; hints set meanwhile wait
+// behind it and show once it has gone.
+TEST_F(UITextField, ANoticeOutlastsHintsThenGivesWay)
+{
+    Load(std::string("textField : ( id : bar  default : 'console'  ") + kField + " )\n");
+    UI_TextField* f = Field("bar");
+    EXPECT_EQ(f->ShownPlaceholder(), "console");
+    f->SetAttributes(LRV_Dict{{"notice", "size : size -5 is below 1"}});
+    EXPECT_EQ(f->ShownPlaceholder(), "size : size -5 is below 1");
+    f->SetAttributes(LRV_Dict{{"default", "x:1 y:2 z:3"}});
+    double now = 100.0;
+    for (int i = 0; i < 390; ++i, now += 0.015)
+        f->OnTick(now + 0.015, now);
+    EXPECT_EQ(f->ShownPlaceholder(), "size : size -5 is below 1") << "still there after 5.85 s";
+    for (int i = 0; i < 20; ++i, now += 0.015)
+        f->OnTick(now + 0.015, now);
+    EXPECT_EQ(f->ShownPlaceholder(), "x:1 y:2 z:3");
+    // A notice that comes again starts its time anew.
+    f->SetAttributes(LRV_Dict{{"notice", "again"}});
+    f->OnTick(now + 5.0, now);
+    EXPECT_EQ(f->ShownPlaceholder(), "again");
+    f->SetAttributes(LRV_Dict{{"notice", "again"}});
+    f->OnTick(now + 10.0, now + 5.0);
+    EXPECT_EQ(f->ShownPlaceholder(), "again");
+    f->OnTick(now + 11.5, now + 10.0);
+    EXPECT_EQ(f->ShownPlaceholder(), "x:1 y:2 z:3");
+}
+
 TEST_F(UITextField, TheCursorIsAnIBeamOverTheField)
 {
     Load(std::string("textField : ( id : f  ") + kField + " )\n");

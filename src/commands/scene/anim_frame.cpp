@@ -1,7 +1,7 @@
 #include "commands/scene/anim_frame.h"
 
-#include "base/lexer.h"
 #include "commands/scene/scene_targets.h"
+#include "editor/command_args.h"
 #include "editor/editor_globals.h"
 #include "editor/env.h"
 #include "scene/node.h"
@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <initializer_list>
 #include <vector>
 
 const LRV_ClassInfo QD_CMD_AnimSet::classInfo{"QD_CMD_AnimSet", &QD_CMD::classInfo};
@@ -17,16 +18,23 @@ const LRV_ClassInfo QD_CMD_StepFrame::classInfo{"QD_CMD_StepFrame", &QD_CMD::cla
 
 namespace {
 
-// A name token, then, when value is given, an integer.
-bool ReadNameAndValue(const char* args, std::string& name, int* value)
+// A name token, one of words, then, when value is given, an integer.
+bool ReadNameAndValue(QD_ICMD& command, const char* args, std::initializer_list<const char*> words,
+                      std::string& name, int* value)
 {
     name.clear();
-    LRV_Lexer lexer(args, 0);
-    LRV_Token token;
-    if (!lexer.NextToken(&token) || !(token.flags & LRV_TOKEN_NAME))
+    QD_ArgReader in(command, args);
+    if (!in.Word("word", &name))
         return false;
-    token.GetText(&name);
-    return !value || lexer.ReadInt(value);
+    std::string list;
+    bool known = false;
+    for (const char* w : words) {
+        known = known || name == w;
+        list += list.empty() ? w : std::string(", ") + w;
+    }
+    if (!known)
+        return command.Refuse("word must be " + list + ", not " + name);
+    return (!value || in.Int("value", value)) && in.End();
 }
 
 void NotifyAttribute(QD_Env* env)
@@ -82,7 +90,7 @@ int KeyTarget(const std::vector<int>& frames, int cur, int value)
 bool QD_CMD_AnimSet::ParseArgs(const char* args)
 {
     NotifyAttribute(m_env);
-    return ReadNameAndValue(args, m_name, &m_value);
+    return ReadNameAndValue(*this, args, {"loop", "global"}, m_name, &m_value);
 }
 
 bool QD_CMD_AnimSet::Execute()
@@ -119,7 +127,7 @@ bool QD_CMD_AnimSet::Execute()
 bool QD_CMD_AnimSelect::ParseArgs(const char* args)
 {
     NotifyAttribute(m_env);
-    return ReadNameAndValue(args, m_name, nullptr);
+    return ReadNameAndValue(*this, args, {"all", "none", "inv"}, m_name, nullptr);
 }
 
 bool QD_CMD_AnimSelect::Execute()
@@ -147,7 +155,7 @@ bool QD_CMD_AnimSelect::Execute()
 
 bool QD_CMD_StepFrame::ParseArgs(const char* args)
 {
-    return ReadNameAndValue(args, m_name, &m_value);
+    return ReadNameAndValue(*this, args, {"set", "key", "time"}, m_name, &m_value);
 }
 
 bool QD_CMD_StepFrame::Execute()

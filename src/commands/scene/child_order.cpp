@@ -1,7 +1,8 @@
 #include "commands/scene/child_order.h"
 
-#include "base/lexer.h"
+#include "base/text.h"
 #include "commands/scene/scene_targets.h"
+#include "editor/command_args.h"
 #include "editor/env.h"
 #include "scene/node.h"
 
@@ -12,8 +13,12 @@ const LRV_ClassInfo QD_CMD_Sort::classInfo{"QD_CMD_Sort", &QD_CMD::classInfo};
 
 bool QD_CMD_Order::ParseArgs(const char* args)
 {
-    LRV_Lexer lexer(args, 0);
-    return lexer.ReadInt(&m_step);
+    QD_ArgReader in(*this, args);
+    if (!in.Int("step", &m_step) || !in.End())
+        return false;
+    if (m_step != 2 && m_step != 1 && m_step != -1 && m_step != -2)
+        return Refuse(FormatString("step must be 2, 1, -1 or -2, not %d", m_step));
+    return true;
 }
 
 bool QD_CMD_Order::Execute()

@@ -1,6 +1,6 @@
 #include "commands/scene/group_navigation.h"
 
-#include "base/lexer.h"
+#include "editor/command_args.h"
 #include "commands/scene/scene_targets.h"
 #include "editor/env.h"
 #include "scene/node.h"
@@ -23,8 +23,8 @@ bool QD_CMD_ChangePath::Execute()
 
 bool QD_CMD_LevelMove::ParseArgs(const char* args)
 {
-    LRV_Lexer lexer(args, 0);
-    return lexer.ReadInt(&m_level);
+    QD_ArgReader in(*this, args);
+    return in.Int("level", &m_level) && in.End();
 }
 
 bool QD_CMD_LevelMove::Execute()

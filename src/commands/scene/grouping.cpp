@@ -107,8 +107,7 @@ bool QD_CMD_UngroupSelection::Execute()
 
 bool QD_CMD_PackSelection::ParseArgs(const char* args)
 {
-    ReadOptionWords(args, {{"xform", &m_packXform}, {"loop", &m_loop}});
-    return true;
+    return ReadOptionWords(*this, args, {{"xform", &m_packXform}, {"loop", &m_loop}});
 }
 
 bool QD_CMD_PackSelection::Execute()

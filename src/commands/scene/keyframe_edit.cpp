@@ -1,6 +1,6 @@
 #include "commands/scene/keyframe_edit.h"
 
-#include "base/lexer.h"
+#include "editor/command_args.h"
 #include "editor/env.h"
 #include "scene/node.h"
 
@@ -133,22 +133,19 @@ void QD_CMD_IRemoveAndAddFrames<N>::RedoImpl()
 template <typename N>
 bool QD_CMD_IAddFrame<N>::ParseArgs(const char* args)
 {
-    if (!args)
-        return false;
-    LRV_Lexer lexer(args, 0);
-    lexer.SkipBlanks();
-    if (lexer.cur >= lexer.end) {
+    QD_ArgReader in(*this, args);
+    if (in.AtEnd()) {
         m_first = m_last = this->m_env ? this->m_env->m_document.m_frame : 0;
         return true;
     }
-    if (!lexer.ReadInt(&m_first))
+    if (!in.Int("first frame", &m_first, 0, INT_MAX))
         return false;
-    lexer.SkipBlanks();
-    if (lexer.cur >= lexer.end) {
-        m_last = m_first;
-        return true;
-    }
-    return lexer.ReadInt(&m_last);
+    m_last = m_first;
+    if ((!in.AtEnd() && !in.Int("last frame", &m_last, 0, INT_MAX)) || !in.End())
+        return false;
+    m_first = in.Clamp("first frame", m_first, 0, kLastFrame);
+    m_last = in.Clamp("last frame", m_last, 0, kLastFrame);
+    return true;
 }
 
 template <typename N>

@@ -1,9 +1,8 @@
 #include "commands/scene/layer_commands.h"
 
-#include "base/lexer.h"
 #include "base/text.h"
 #include "commands/scene/scene_targets.h"
-#include "commands/voxel/arg_parsers.h"
+#include "editor/command_args.h"
 #include "editor/env.h"
 #include "scene/layer.h"
 #include "scene/node.h"
@@ -41,14 +40,22 @@ std::shared_ptr<QD_Layer> LayerOrCurrent(const std::shared_ptr<QD_Layer>& layer,
     return layer ? layer : env.m_document.m_layer;
 }
 
-// A layer index, then the lexer stands after it.
-bool ReadLayer(LRV_Lexer& lexer, const QD_Env* env, std::shared_ptr<QD_Layer>& out)
+// A layer index: a position of the list, or, with current, -1 for the
+// current layer (out empty). Any other index refuses the line.
+bool ReadLayer(QD_ArgReader& in, QD_ICMD& command, bool current, std::shared_ptr<QD_Layer>& out)
 {
     int index = 0;
-    if (!lexer.ReadInt(&index))
+    if (!in.Int("layer", &index))
         return false;
-    out = LayerAt(env, index);
-    return true;
+    out = LayerAt(command.m_env, index);
+    if (out || (current && index == -1))
+        return true;
+    const LayerList* layers = LayersOf(command.m_env);
+    const int count = layers ? int(layers->size()) : 0;
+    if (count == 0)
+        return command.Refuse("the scene has no layers");
+    return command.Refuse(FormatString("no layer %d (0 to %d%s)", index, count - 1,
+                                       current ? ", or -1 for the current one" : ""));
 }
 
 } // namespace
@@ -57,8 +64,8 @@ bool ReadLayer(LRV_Lexer& lexer, const QD_Env* env, std::shared_ptr<QD_Layer>& o
 
 bool QD_CMD_SetLayer::ParseArgs(const char* args)
 {
-    LRV_Lexer lexer(args, 0);
-    return ReadLayer(lexer, m_env, m_layer) && m_layer;
+    QD_ArgReader in(*this, args);
+    return ReadLayer(in, *this, false, m_layer) && in.End();
 }
 
 bool QD_CMD_SetLayer::Execute()
@@ -102,8 +109,12 @@ void QD_CMD_SetLayer::RedoImpl()
 
 bool QD_CMD_ToggleLayer::ParseArgs(const char* args)
 {
-    LRV_Lexer lexer(args, 0);
-    return ReadLayer(lexer, m_env, m_layer) && lexer.ReadInt(&m_mode);
+    QD_ArgReader in(*this, args);
+    if (!ReadLayer(in, *this, true, m_layer) || !in.Int("mode", &m_mode) || !in.End())
+        return false;
+    if (m_mode < -2 || m_mode > 2)
+        return Refuse(FormatString("mode must be 0, 1, 2, -1 or -2, not %d", m_mode));
+    return true;
 }
 
 bool QD_CMD_ToggleLayer::Execute()
@@ -164,13 +175,8 @@ bool QD_CMD_ToggleLayer::Execute()
 bool QD_CMD_LayerName::ParseArgs(const char* args)
 {
     m_name.clear();
-    LRV_Lexer lexer(args, LRV_LEX_LONG_BLOCKS);
-    if (!ReadLayer(lexer, m_env, m_layer))
-        return false;
-    LRV_Token token;
-    if (lexer.NextToken(&token) && (token.flags & (LRV_TOKEN_STRING | LRV_TOKEN_LITERAL)))
-        token.GetText(&m_name);
-    return true;
+    QD_ArgReader in(*this, args, LRV_LEX_LONG_BLOCKS);
+    return ReadLayer(in, *this, true, m_layer) && (in.AtEnd() || in.Quoted("name", &m_name)) && in.End();
 }
 
 bool QD_CMD_LayerName::Execute()
@@ -225,10 +231,8 @@ void QD_CMD_SortLayersByName::Exchange()
 
 bool QD_CMD_LayerColor::ParseArgs(const char* args)
 {
-    LRV_Lexer lexer(args, 0);
-    if (!ReadLayer(lexer, m_env, m_layer))
-        return false;
-    return ParseColorArg(lexer.cur, m_newColour);
+    QD_ArgReader in(*this, args);
+    return ReadLayer(in, *this, true, m_layer) && in.Colour("colour", &m_newColour) && in.End();
 }
 
 bool QD_CMD_LayerColor::Execute()

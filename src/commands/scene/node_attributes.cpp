@@ -1,9 +1,8 @@
 #include "commands/scene/node_attributes.h"
 
-#include "base/command_text.h"
-#include "base/lexer.h"
 #include "base/text.h"
 #include "commands/scene/scene_targets.h"
+#include "editor/command_args.h"
 #include "editor/editor_globals.h"
 #include "editor/env.h"
 #include "scene/node.h"
@@ -45,8 +44,10 @@ bool IsLongerThanName(const std::string& s)
 
 bool QD_CMD_NameNode::ParseArgs(const char* args)
 {
-    m_name = ReadQuotedArgument(args);
-    return true;
+    // No argument clears the names.
+    m_name.clear();
+    QD_ArgReader in(*this, args, LRV_LEX_LONG_BLOCKS);
+    return (in.AtEnd() || in.Quoted("name", &m_name)) && in.End();
 }
 
 std::string QD_CMD_NameNode::NewName(size_t i) const
@@ -105,8 +106,8 @@ std::shared_ptr<LRV_Command> MakeNameNodeCommand(const std::string& name)
 
 bool QD_CMD_HideNode::ParseArgs(const char* args)
 {
-    LRV_Lexer lexer(args, 0);
-    return lexer.ReadInt(&m_mode);
+    QD_ArgReader in(*this, args);
+    return in.Int("mode", &m_mode) && in.End();
 }
 
 bool QD_CMD_HideNode::Execute()
@@ -189,8 +190,12 @@ bool QD_CMD_HideNode::Execute()
 
 bool QD_CMD_ExpandNode::ParseArgs(const char* args)
 {
-    LRV_Lexer lexer(args, 0);
-    return lexer.ReadInt(&m_mode);
+    QD_ArgReader in(*this, args);
+    if (!in.Int("mode", &m_mode) || !in.End())
+        return false;
+    if (m_mode < -2 || m_mode > 3)
+        return Refuse(FormatString("mode must be 0, 1, 2, 3, -1 or -2, not %d", m_mode));
+    return true;
 }
 
 bool QD_CMD_ExpandNode::Execute()

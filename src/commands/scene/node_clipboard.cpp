@@ -29,8 +29,7 @@ void DropKeyframes(const QD_NodePath::NodeList& copies)
 
 bool QD_CMD_CopyNodes::ParseArgs(const char* args)
 {
-    ReadOptionWords(args, {{"ref", &m_ref}, {"frame", &m_frame}});
-    return true;
+    return ReadOptionWords(*this, args, {{"ref", &m_ref}, {"frame", &m_frame}});
 }
 
 bool QD_CMD_CopyNodes::Execute()

@@ -1,6 +1,6 @@
 #include "commands/scene/node_create.h"
 
-#include "base/lexer.h"
+#include "editor/command_args.h"
 #include "commands/scene/scene_targets.h"
 #include "editor/editor_globals.h"
 #include "editor/env.h"
@@ -135,9 +135,9 @@ bool QD_CMD_DeleteSelection::Execute()
 
 bool QD_CMD_RefsToObjects::ParseArgs(const char* args)
 {
-    LRV_Lexer lexer(args, 0);
-    lexer.ReadBool(&m_deep);
-    return true;
+    m_deep = false;
+    QD_ArgReader in(*this, args);
+    return (in.AtEnd() || in.Bool("deep", &m_deep)) && in.End();
 }
 
 bool QD_CMD_RefsToObjects::Execute()

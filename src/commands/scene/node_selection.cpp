@@ -1,6 +1,6 @@
 #include "commands/scene/node_selection.h"
 
-#include "base/lexer.h"
+#include "editor/command_args.h"
 #include "commands/scene/scene_targets.h"
 #include "editor/env.h"
 #include "scene/node.h"
@@ -81,9 +81,9 @@ bool QD_CMD_ReselectNodes::Execute()
 
 bool QD_CMD_ListSelection::ParseArgs(const char* args)
 {
-    LRV_Lexer lexer(args, 0);
-    lexer.ReadBool(&m_includeHidden);
-    return true;
+    m_includeHidden = false;
+    QD_ArgReader in(*this, args);
+    return (in.AtEnd() || in.Bool("hidden too", &m_includeHidden)) && in.End();
 }
 
 bool QD_CMD_SelectAllNodes::BuildList()

@@ -1,6 +1,6 @@
 #include "commands/scene/node_size.h"
 
-#include "base/lexer.h"
+#include "editor/command_args.h"
 #include "editor/app_event.h"
 #include "editor/env.h"
 #include "scene/model.h"
@@ -135,17 +135,14 @@ void SwapKeys(QD_SceneDocument& doc, std::vector<QD_ShapeKeysSwap>& swaps)
 bool QD_CMD_Resize::ParseArgs(const char* args)
 {
     QD_BroadcastEvent(QD_EventKind::Model, QD_ModelChange::Size);
-    LRV_Lexer lexer(args ? args : "");
+    QD_ArgReader in(*this, args);
+    static const char* const kNames[] = {"x", "y", "z"};
     int v[3] = {0, 0, 0};
     int count = 0;
-    for (; count < 3; ++count) {
-        lexer.SkipBlanks();
-        if (lexer.cur >= lexer.end)
-            break;
-        if (!lexer.ReadInt(&v[count]))
+    for (; count < 3 && (count == 0 || !in.AtEnd()); ++count)
+        if (!in.Int(count == 0 ? "size" : kNames[count], &v[count], 1, INT_MAX))
             return false;
-    }
-    if (count == 0)
+    if (!in.End())
         return false;
     if (count == 1)
         v[1] = v[2] = v[0];
@@ -153,10 +150,10 @@ bool QD_CMD_Resize::ParseArgs(const char* args)
         v[2] = v[1];
     LRV_Vec3i size;
     for (int i = 0; i < 3; ++i)
-        size[i] = std::clamp(v[i], 1, kMaxModelSize);
+        size[i] = in.Clamp(count == 1 ? "size" : kNames[i], v[i], 1, kMaxModelSize);
+    // The current size is no change: Execute finds the box equal to the
+    // edit box and records nothing.
     const LRV_Vec3i old = m_env->m_modelEditor.m_size;
-    if (size == old)
-        return false;
     for (int i = 0; i < 2; ++i) {
         m_box.min[i] = old[i] / 2 - size[i] / 2;
         m_box.max[i] = m_box.min[i] + size[i];

@@ -18,6 +18,7 @@
 // box that holds all its voxels and makes up for the node's move, so that no
 // frame jumps.
 
+#include "editor/command_args.h"
 #include "editor/command_bases.h"
 #include "editor/scene_document.h"
 #include "scene/int_box.h"
@@ -40,8 +41,9 @@ public:
     static const LRV_ClassInfo classInfo; // parent: QD_CMD_NodeEdit
     const LRV_ClassInfo* GetClassInfo() const override { return &classInfo; }
 
-    // Sends the size event first, whatever follows. False without integers,
-    // at a token that is not one, or for the current size.
+    // Sends the size event first, whatever follows. One to three sizes
+    // ((n), (a, b, b), (a, b, c)); a size below 1 or any other text refuses
+    // the line, one above 256 is taken as 256 (logged).
     bool ParseArgs(const char* args) override;
     // False without an open model or when the box is the edit box.
     bool Execute() override;
@@ -59,7 +61,7 @@ public:
     static const LRV_ClassInfo classInfo; // parent: QD_CMD_Resize
     const LRV_ClassInfo* GetClassInfo() const override { return &classInfo; }
 
-    bool ParseArgs(const char*) override { return true; }
+    bool ParseArgs(const char* args) override { return QD_NoArguments(*this, args); }
     bool Execute() override;
 };
 
@@ -68,7 +70,7 @@ public:
     static const LRV_ClassInfo classInfo; // parent: QD_CMD_NodeEdit
     const LRV_ClassInfo* GetClassInfo() const override { return &classInfo; }
 
-    bool ParseArgs(const char*) override { return true; }
+    bool ParseArgs(const char* args) override { return QD_NoArguments(*this, args); }
     bool Execute() override;
     // One body for both: the shifts change sign and are applied.
     void UndoImpl() override { ShiftBack(); }

@@ -1,10 +1,8 @@
 #include "commands/scene/selection_transforms.h"
 
-#include "base/lexer.h"
 #include "base/text.h"
-#include "commands/scene/name_tokens.h"
 #include "commands/scene/node_space.h"
-#include "commands/voxel/arg_parsers.h"
+#include "editor/command_args.h"
 #include "editor/env.h"
 #include "scene/node.h"
 
@@ -86,36 +84,37 @@ bool QD_CMD_GlobalTransformSelection::TryMerge(const std::shared_ptr<LRV_Command
 
 bool QD_CMD_MoveObjects::ParseArgs(const char* args)
 {
+    QD_ArgReader in(*this, args);
+    const bool ground = EqualsNoCaseASCII(args ? args : "", "g");
+    int offset[3] = {0, 0, 0};
+    if (!ground && (!in.AxisInts(offset) || !in.End()))
+        return false;
     QD_IntBox box;
     if (!SelectionBox(box))
-        return false;
-    if (EqualsNoCaseASCII(args ? args : "", "g")) {
+        return Refuse("nothing is selected");
+    if (ground) {
         m_transform = MakeTranslation(0, 0, -int64_t(box.min[2]));
         return true;
     }
-    int offset[3] = {0, 0, 0};
-    if (!ParseAxisInts(args, offset))
-        return false;
-    for (int& v : offset)
-        v = std::clamp(v, -kMaxMoveOffset, kMaxMoveOffset);
+    static const char* const kNames[] = {"x", "y", "z"};
+    for (int i = 0; i < 3; ++i)
+        offset[i] = in.Clamp(kNames[i], offset[i], -kMaxMoveOffset, kMaxMoveOffset);
     m_transform = MakeTranslation(offset[0], offset[1], offset[2]);
     return true;
 }
 
 bool QD_CMD_PosObjects::ParseArgs(const char* args)
 {
+    QD_ArgReader in(*this, args);
+    int axis = 0;
+    int value = 0;
+    static const char* const kNames[] = {"x", "y", "z"};
+    if (!in.Axis("axis", &axis) || !in.Int(kNames[axis], &value) || !in.End())
+        return false;
     QD_IntBox box;
     if (!SelectionBox(box))
-        return false;
-    LRV_Lexer lexer(args ? args : "");
-    LRV_Token name;
-    int value = 0;
-    if (!lexer.NextToken(&name) || !(name.flags & LRV_TOKEN_NAME) || !lexer.ReadInt(&value) || name.length != 1)
-        return false;
-    const int axis = AxisOfLetter(name.text[0]);
-    if (axis < 0)
-        return false;
-    value = std::clamp(value, -kMaxPosition, kMaxPosition);
+        return Refuse("nothing is selected");
+    value = in.Clamp(kNames[axis], value, -kMaxPosition, kMaxPosition);
     int64_t t[3] = {0, 0, 0};
     t[axis] = int64_t(value) - box.GetCenter()[axis];
     m_transform = MakeTranslation(t[0], t[1], t[2]);
@@ -125,27 +124,30 @@ bool QD_CMD_PosObjects::ParseArgs(const char* args)
 bool QD_CMD_RotObjects::ParseArgs(const char* args)
 {
     int turn[3] = {0, 0, 0};
-    if (!ParseAxisInts(args, turn))
+    QD_ArgReader in(*this, args);
+    if (!in.AxisInts(turn) || !in.End())
         return false;
     const int* first = std::find_if(turn, turn + 3, [](int v) { return v != 0; });
+    if (first == turn + 3)
+        return Refuse("no axis with a turn (1 or -1)");
     QD_IntBox box;
-    if (first == turn + 3 || !SelectionBox(box))
-        return false;
+    if (!SelectionBox(box))
+        return Refuse("nothing is selected");
     m_transform = QD_Transform::QuarterTurnAboutBox(int(first - turn), *first < 0 ? -1 : 1, box);
     return true;
 }
 
 bool QD_CMD_FlipObjects::ParseArgs(const char* args)
 {
-    bool mirrored[3] = {false, false, false};
-    const bool whole = ForEachNameToken(args, [&mirrored](const LRV_Token& word) {
-        for (int i = 0; i < word.length; ++i)
-            if (const int axis = AxisOfLetter(word.text[i]); axis >= 0)
-                mirrored[axis] = true;
-    });
-    QD_IntBox box;
-    if (!whole || std::none_of(mirrored, mirrored + 3, [](bool m) { return m; }) || !SelectionBox(box))
+    int mirrored[3] = {0, 0, 0};
+    QD_ArgReader in(*this, args);
+    if (!in.AxisNames(mirrored))
         return false;
+    if (std::none_of(mirrored, mirrored + 3, [](int m) { return m != 0; }))
+        return Refuse("axis is missing");
+    QD_IntBox box;
+    if (!SelectionBox(box))
+        return Refuse("nothing is selected");
     QD_Transform mirror;
     for (int a = 0; a < 3; ++a)
         mirror.r[4 * a] = mirrored[a] ? -1 : 1;

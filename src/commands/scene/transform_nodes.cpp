@@ -2,7 +2,7 @@
 
 #include "base/text.h"
 #include "commands/scene/node_space.h"
-#include "commands/voxel/arg_parsers.h"
+#include "editor/command_args.h"
 #include "editor/env.h"
 #include "scene/node.h"
 
@@ -88,16 +88,21 @@ bool QD_CMD_CopyTransform::Execute()
 
 bool QD_CMD_PasteTransform::ParseArgs(const char* args)
 {
-    const std::string text = args ? args : "";
-    if (EqualsNoCaseASCII(text, "r"))
+    QD_ArgReader in(*this, args);
+    std::string word;
+    if (!in.AtEnd() && !in.Word("part", &word))
+        return false;
+    if (word.empty())
+        m_mode = kWhole;
+    else if (EqualsNoCaseASCII(word, "r"))
         m_mode = kRotation;
-    else if (EqualsNoCaseASCII(text, "t"))
+    else if (EqualsNoCaseASCII(word, "t"))
         m_mode = kTranslation;
-    else if (EqualsNoCaseASCII(text, "i"))
+    else if (EqualsNoCaseASCII(word, "i"))
         m_mode = kIdentity;
     else
-        m_mode = kWhole;
-    return true;
+        return Refuse("part must be r, t or i (or nothing), not " + word);
+    return in.End();
 }
 
 bool QD_CMD_PasteTransform::Execute()
@@ -148,7 +153,13 @@ bool QD_CMD_PasteTransform::Execute()
 bool QD_CMD_AlignObjects::ParseArgs(const char* args)
 {
     std::fill(m_align, m_align + 3, -2);
-    return ParseAxisInts(args, m_align);
+    QD_ArgReader in(*this, args);
+    if (!in.AxisInts(m_align) || !in.End())
+        return false;
+    for (int v : m_align)
+        if (v != -2 && (v < -1 || v > 1))
+            return Refuse(FormatString("an axis takes -1 (minimum), 0 (centre) or 1 (maximum), not %d", v));
+    return true;
 }
 
 bool QD_CMD_AlignObjects::Execute()

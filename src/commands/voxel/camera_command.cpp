@@ -1,7 +1,6 @@
 #include "commands/voxel/camera_command.h"
 
-#include "base/lexer.h"
-#include "commands/voxel/word_args.h"
+#include "editor/command_args.h"
 #include "editor/app_event.h"
 #include "editor/editor_globals.h"
 #include "editor/env.h"
@@ -67,30 +66,40 @@ QD_IntBox FocusBox(const QD_SceneDocument& doc)
 
 } // namespace
 
+namespace {
+
+bool TakesNumber(const std::string& w)
+{
+    return w == "zoom" || w == "fov" || w == "x" || w == "y" || w == "z" || w == "tx" || w == "ty" || w == "tz" ||
+           w == "rx" || w == "ry" || w == "rz";
+}
+
+} // namespace
+
 bool QD_CMD_Camera::ParseArgs(const char* args)
 {
     QD_BroadcastEvent(QD_EventKind::Camera, 0);
-    return ReadSubWord(args, &m_word, &m_args);
+    QD_ArgReader in(*this, args);
+    if (!in.Word("word", &m_word))
+        return false;
+    const std::string& w = m_word;
+    if (TakesNumber(w))
+        return in.Float(w.c_str(), &m_number) && in.End();
+    if (w != "save" && w != "load" && w != "reset" && w != "focus" && w != "face")
+        return Refuse("word must be zoom, fov, x, y, z, tx, ty, tz, rx, ry, rz, save, load, reset, focus or face, "
+                      "not " + w);
+    return in.End();
 }
 
 bool QD_CMD_Camera::Execute()
 {
     UI_3DView* view = FindWindowViewOf<UI_3DView>(*m_env, "scene");
     if (!view)
-        return false;
+        return Refuse("no scene view");
     R_OrbitCamera c = view->camera;
     QD_EditorGlobals& g = g_editorGlobals;
     const std::string& w = m_word;
-
-    const bool needsNumber = w == "zoom" || w == "fov" || w == "x" || w == "y" || w == "z" || w == "tx" ||
-                             w == "ty" || w == "tz" || w == "rx" || w == "ry" || w == "rz";
-    double number = 0.0;
-    if (needsNumber) {
-        LRV_Lexer lexer(m_args.c_str());
-        if (!lexer.ReadFloat(&number))
-            return false;
-    }
-    const float v = float(number);
+    const float v = m_number;
 
     if (w == "zoom" || w == "tz") {
         const bool zoom = w == "zoom";

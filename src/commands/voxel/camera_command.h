@@ -3,8 +3,8 @@
 // "cam <word> [number]": moves, turns, zooms, stores and recalls the camera of
 // the main window's 3D view "scene". It edits a copy of the view's orbit
 // camera and hands it back, so the view's own camera handling (transitions,
-// readout, redraw) applies. Words are compared exactly; an unknown word does
-// nothing and succeeds; a word that needs a number fails without one.
+// readout, redraw) applies. Words are compared exactly; an unknown word, a
+// missing number and anything after the word or its number refuse the line.
 //
 //   zoom z        orbit radius (perspective), forward move (free camera),
 //                 view height z / 2 (orthographic, isometric)
@@ -34,10 +34,10 @@ public:
     const LRV_ClassInfo* GetClassInfo() const override { return &classInfo; }
 
     bool ParseArgs(const char* args) override;
-    // False without the view "scene", for a missing number, and for zoom / tz
-    // in a camera mode outside 0..3.
+    // False without the view "scene", and for zoom / tz in a camera mode
+    // outside 0..3.
     bool Execute() override;
 
     std::string m_word;
-    std::string m_args;
+    float m_number = 0; // of the words that take one
 };

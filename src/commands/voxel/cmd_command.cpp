@@ -1,7 +1,7 @@
 #include "commands/voxel/cmd_command.h"
 
 #include "base/log.h"
-#include "commands/voxel/word_args.h"
+#include "editor/command_args.h"
 #include "editor/brush.h"
 #include "editor/editor_globals.h"
 #include "editor/env.h"
@@ -9,12 +9,21 @@
 #include "ui/text_field.h"
 #include "ui/window.h"
 
+#include <algorithm>
+#include <iterator>
+
 const LRV_ClassInfo QD_CMD_Cmd::classInfo{"QD_CMD_Cmd", &QD_CMD::classInfo};
 
 bool QD_CMD_Cmd::ParseArgs(const char* args)
 {
-    std::string rest;
-    return ReadSubWord(args, &m_word, &rest);
+    // Case-sensitive: "Undo" is no control word.
+    static const char* const kWords[] = {"undo", "redo", "undo_brush", "redo_brush", "flush", "console", "gl"};
+    QD_ArgReader in(*this, args);
+    if (!in.Word("word", &m_word))
+        return false;
+    if (std::find(std::begin(kWords), std::end(kWords), m_word) == std::end(kWords))
+        return Refuse("word must be undo, redo, undo_brush, redo_brush, flush, console or gl, not " + m_word);
+    return in.End();
 }
 
 bool QD_CMD_Cmd::Execute()

@@ -1,15 +1,16 @@
 #include "commands/voxel/colour_edits.h"
 
 #include "base/colour.h"
-#include "base/lexer.h"
-#include "commands/voxel/arg_parsers.h"
 #include "editor/app_event.h"
+#include "editor/command_args.h"
 #include "editor/env.h"
 #include "scene/palette.h"
 #include "scene/scene.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <climits>
+#include <initializer_list>
 #include <cmath>
 #include <cstdlib>
 
@@ -25,15 +26,19 @@ uint8_t ClampByte(int v)
     return uint8_t(std::clamp(v, 0, 255));
 }
 
-// The index list, then a channel name; the lexer stands after the name.
-bool ReadChannel(LRV_Lexer& lexer, QD_CMD_ColourListEdit& cmd)
+// The index list, then a channel name, one of the listed ones.
+bool ReadChannel(QD_ArgReader& in, QD_CMD_ColourListEdit& cmd, std::initializer_list<const char*> channels)
 {
     cmd.m_indices = EditedIndices();
-    LRV_Token name;
-    if (!lexer.NextToken(&name) || !(name.flags & LRV_TOKEN_NAME))
+    if (!in.Word("channel", &cmd.m_channel))
         return false;
-    name.GetText(&cmd.m_channel);
-    return true;
+    std::string names;
+    for (const char* c : channels) {
+        if (cmd.m_channel == c)
+            return true;
+        names += names.empty() ? c : std::string(", ") + c;
+    }
+    return cmd.Refuse("channel must be one of " + names + ", not " + cmd.m_channel);
 }
 
 // The byte of an "r", "g" or "b" channel, null for any other.
@@ -88,7 +93,8 @@ bool Changed(const QD_Env& env, const QD_Palette& before)
 bool QD_CMD_RGB::ParseArgs(const char* args)
 {
     LRV_RGBA8 colour;
-    if (!m_env || !ParseColorArg(args, colour))
+    QD_ArgReader in(*this, args);
+    if (!m_env || !in.Colour("colour", &colour) || !in.End())
         return false;
     m_indices = EditedIndices();
     m_palette = CopyScenePalette(*m_env);
@@ -110,8 +116,13 @@ bool QD_CMD_RGB::TryMerge(const std::shared_ptr<LRV_Command>& newer)
 
 bool QD_CMD_PaletteSetColor::ParseArgs(const char* args)
 {
-    LRV_Lexer lexer(args);
-    return ReadChannel(lexer, *this) && lexer.ReadInt(&m_value);
+    QD_ArgReader in(*this, args);
+    if (!ReadChannel(in, *this, {"r", "g", "b", "h", "s", "v"}) || !in.Int("value", &m_value) || !in.End())
+        return false;
+    // A hue turns round; the other channels are bytes.
+    if (m_channel != "h")
+        m_value = in.Clamp("value", m_value, 0, 255);
+    return true;
 }
 
 bool QD_CMD_PaletteSetColor::Execute()
@@ -152,8 +163,8 @@ bool QD_CMD_PaletteSetColor::TryMerge(const std::shared_ptr<LRV_Command>& newer)
 
 bool QD_CMD_PaletteAddColor::ParseArgs(const char* args)
 {
-    LRV_Lexer lexer(args);
-    return ReadChannel(lexer, *this) && lexer.ReadInt(&m_value);
+    QD_ArgReader in(*this, args);
+    return ReadChannel(in, *this, {"r", "g", "b", "rgb", "h", "s", "v"}) && in.Int("amount", &m_value) && in.End();
 }
 
 int QD_CMD_PaletteAddColor::ApplyAdd(const QD_Palette& source, QD_Palette& target, int a) const
@@ -229,11 +240,11 @@ bool QD_CMD_PaletteAddColor::TryMerge(const std::shared_ptr<LRV_Command>& newer)
 
 bool QD_CMD_PaletteMulColor::ParseArgs(const char* args)
 {
-    LRV_Lexer lexer(args);
-    double f = 0.0;
-    if (!ReadChannel(lexer, *this) || !lexer.ReadFloat(&f))
+    QD_ArgReader in(*this, args);
+    float f = 0;
+    if (!ReadChannel(in, *this, {"rgb", "v"}) || !in.Float("factor", &f, 0.0f, FLT_MAX) || !in.End())
         return false;
-    m_value = float(f);
+    m_value = f;
     return true;
 }
 

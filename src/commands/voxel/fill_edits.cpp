@@ -1,9 +1,8 @@
 #include "commands/voxel/fill_edits.h"
 
-#include "base/lexer.h"
 #include "base/text.h"
-#include "commands/voxel/arg_parsers.h"
 #include "commands/voxel/map_edit.h"
+#include "editor/command_args.h"
 #include "editor/editor_globals.h"
 #include "render/gl_uniform.h"
 #include "scene/volume.h"
@@ -149,6 +148,17 @@ const char* const kPrimSnippets[4] = {
 
 } // namespace
 
+bool ReadAxisModes(QD_ICMD& command, const char* text, int modes[3])
+{
+    if (ParseAxisModes(text, modes))
+        return true;
+    std::string word = text ? text : "";
+    TrimString(&word);
+    CutToUtf8Characters(&word, 40);
+    return command.Refuse("axes must be letters x, y, z, each with an optional + or -, not '" +
+                          EscapeLineBreaks(word) + "'");
+}
+
 bool ParseAxisModes(const char* text, int modes[3])
 {
     if (!text)
@@ -165,7 +175,7 @@ bool ParseAxisModes(const char* text, int modes[3])
             sign = 1;
         } else if (c == '-') {
             sign = -1;
-        } else if (int axis = AxisOfLetter(c); axis >= 0) {
+        } else if (int axis = QD_AxisOfLetter(c); axis >= 0) {
             modes[axis] = sign ? sign : 2;
             sign = 0;
         } else if (static_cast<unsigned char>(c) > 0x20) {
@@ -193,7 +203,7 @@ bool InsidePrimitive(int shape, const LRV_Vec3i& cell, const LRV_Vec3i& size)
 
 // ---- zero ----
 
-bool QD_CMD_Clear::ParseArgs(const char*) { return true; }
+bool QD_CMD_Clear::ParseArgs(const char* args) { return QD_NoArguments(*this, args); }
 
 bool QD_CMD_Clear::Apply(const QD_Volume& source, QD_Volume& destination)
 {
@@ -208,8 +218,7 @@ bool QD_CMD_Clear::Apply(const QD_Volume& source, QD_Volume& destination)
 
 bool QD_CMD_Full::ParseArgs(const char* args)
 {
-    m_color = ParseColorIndex(args);
-    return true;
+    return ParseColorIndex(args, &m_color);
 }
 
 bool QD_CMD_Full::Apply(const QD_Volume& source, QD_Volume& destination)
@@ -223,8 +232,7 @@ bool QD_CMD_Full::Apply(const QD_Volume& source, QD_Volume& destination)
 
 bool QD_CMD_Fill::ParseArgs(const char* args)
 {
-    m_color = ParseColorIndex(args);
-    return true;
+    return ParseColorIndex(args, &m_color);
 }
 
 bool QD_CMD_Fill::Apply(const QD_Volume& source, QD_Volume& destination)
@@ -241,8 +249,7 @@ bool QD_CMD_Fill::Apply(const QD_Volume& source, QD_Volume& destination)
 
 bool QD_CMD_Reverse::ParseArgs(const char* args)
 {
-    m_color = ParseColorIndex(args);
-    return true;
+    return ParseColorIndex(args, &m_color);
 }
 
 bool QD_CMD_Reverse::Apply(const QD_Volume& source, QD_Volume& destination)
@@ -257,8 +264,7 @@ bool QD_CMD_Reverse::Apply(const QD_Volume& source, QD_Volume& destination)
 
 bool QD_CMD_RemoveByColor::ParseArgs(const char* args)
 {
-    m_color = ParseColorIndex(args);
-    return true;
+    return ParseColorIndex(args, &m_color);
 }
 
 bool QD_CMD_RemoveByColor::Apply(const QD_Volume& source, QD_Volume& destination)
@@ -279,8 +285,7 @@ bool QD_CMD_RemoveByColor::Apply(const QD_Volume& source, QD_Volume& destination
 
 bool QD_CMD_FloodFill::ParseArgs(const char* args)
 {
-    m_color = ParseColorIndex(args);
-    return true;
+    return ParseColorIndex(args, &m_color);
 }
 
 bool QD_CMD_FloodFill::Apply(const QD_Volume& source, QD_Volume& destination)
@@ -310,7 +315,7 @@ bool QD_CMD_FloodFill::Apply(const QD_Volume& source, QD_Volume& destination)
 bool QD_CMD_Dilation::ParseArgs(const char* args)
 {
     m_color = g_editorGlobals.m_colorIndex;
-    return ParseAxisModes(args, m_axisModes);
+    return ReadAxisModes(*this, args, m_axisModes);
 }
 
 bool QD_CMD_Dilation::Apply(const QD_Volume& source, QD_Volume& destination)
@@ -336,7 +341,7 @@ bool QD_CMD_Dilation::Apply(const QD_Volume& source, QD_Volume& destination)
 
 // ---- ero ----
 
-bool QD_CMD_Erosion::ParseArgs(const char* args) { return ParseAxisModes(args, m_axisModes); }
+bool QD_CMD_Erosion::ParseArgs(const char* args) { return ReadAxisModes(*this, args, m_axisModes); }
 
 bool QD_CMD_Erosion::Apply(const QD_Volume& source, QD_Volume& destination)
 {
@@ -385,16 +390,15 @@ bool QD_CMD_Prim::ParseArgs(const char* args)
 {
     static const char* const kShapes[] = {"elli", "cyli", "cone", "pyra", nullptr};
     m_color = g_editorGlobals.m_colorIndex;
-    LRV_Lexer lexer(args);
-    LRV_Token name;
-    if (!lexer.NextToken(&name) || !(name.flags & LRV_TOKEN_NAME))
+    QD_ArgReader in(*this, args);
+    std::string shape;
+    if (!in.Word("shape", &shape))
         return false;
-    for (int i = 0; kShapes[i]; ++i)
-        if (name.EqualsNoCase(kShapes[i])) {
-            m_shape = i;
-            return true;
-        }
-    return false;
+    const int i = FindStringIndexNoCase(kShapes, shape.c_str());
+    if (i < 0)
+        return Refuse("shape must be elli, cyli, cone or pyra, not " + shape);
+    m_shape = i;
+    return in.End();
 }
 
 bool QD_CMD_Prim::Apply(const QD_Volume& source, QD_Volume& destination)

@@ -111,6 +111,8 @@ public:
 
 // The axis-mode text of "dil" and "ero" into modes; false rejects it.
 bool ParseAxisModes(const char* text, int modes[3]);
+// The same, a rejection recorded on the command.
+bool ReadAxisModes(QD_ICMD& command, const char* text, int modes[3]);
 
 // Whether the cell centre (c + 0.5) of a volume of this size lies inside the
 // primitive; the same arithmetic as the primitives' map programs.

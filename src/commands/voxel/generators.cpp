@@ -1,8 +1,8 @@
 #include "commands/voxel/generators.h"
 
-#include "base/lexer.h"
 #include "base/noise.h"
 #include "base/random.h"
+#include "editor/command_args.h"
 #include "editor/editor_globals.h"
 #include "editor/env.h"
 #include "editor/pattern_list.h"
@@ -48,12 +48,12 @@ int Modulo(int a, int m)
 bool QD_CMD_Maze::ParseArgs(const char* args)
 {
     m_color = g_editorGlobals.m_colorIndex;
-    LRV_Lexer lexer(args, 0);
+    QD_ArgReader in(*this, args);
     int spacing = 1;
-    if (!lexer.ReadInt(&spacing))
-        spacing = 1;
+    if ((!in.AtEnd() && !in.Int("spacing", &spacing, 1, INT_MAX)) || !in.End())
+        return false;
     // Any pitch beyond the largest model gives one cell per axis anyway.
-    m_spacing = std::clamp(spacing, 1, 256);
+    m_spacing = in.Clamp("spacing", spacing, 1, 256);
     return true;
 }
 
@@ -69,20 +69,25 @@ bool QD_CMD_Maze::Apply(const QD_Volume& source, QD_Volume& destination)
 bool QD_CMD_Noise::ParseArgs(const char* args)
 {
     m_color = g_editorGlobals.m_colorIndex;
-    LRV_Lexer lexer(args, 0);
-    double v = 0.0;
-    if (!lexer.ReadFloat(&v))
+    QD_ArgReader in(*this, args);
+    if (in.AtEnd())
         return true;
-    if (v < 0.0)
-        s_seed = std::rand() % 65535;
-    else
-        s_seed = v < 65535.0 ? static_cast<int>(v) : 65535;
-    float* rest[] = {&s_scale, &s_low, &s_high};
-    for (float* setting : rest) {
-        if (!lexer.ReadFloat(&v))
-            break;
-        *setting = static_cast<float>(v);
-    }
+    // Everything is read before the kept values change.
+    float seed = 0;
+    float rest[] = {s_scale, s_low, s_high};
+    static const char* const kNames[] = {"scale", "low", "high"};
+    if (!in.Float("seed", &seed))
+        return false;
+    for (int i = 0; i < 3; ++i)
+        if (!in.AtEnd() && !in.Float(kNames[i], &rest[i]))
+            return false;
+    if (!in.End())
+        return false;
+    // A negative seed asks for a random one.
+    s_seed = seed < 0.0f ? std::rand() % 65535 : static_cast<int>(in.Clamp("seed", seed, 0.0f, 65535.0f));
+    s_scale = rest[0];
+    s_low = rest[1];
+    s_high = rest[2];
     return true;
 }
 
@@ -110,14 +115,13 @@ bool QD_CMD_Noise::Apply(const QD_Volume& source, QD_Volume& destination)
 bool QD_CMD_RandomColor::ParseArgs(const char* args)
 {
     m_colors.clear();
-    LRV_Lexer lexer(args, 0);
-    lexer.SkipBlanks();
-    if (lexer.cur != lexer.end) {
+    QD_ArgReader in(*this, args);
+    if (!in.AtEnd()) {
         int lo = 0, hi = 0;
-        if (!lexer.ReadInt(&lo) || !lexer.ReadInt(&hi))
+        if (!in.Int("first", &lo) || !in.Int("last", &hi) || !in.End())
             return false;
-        lo = std::clamp(lo, 1, 255);
-        hi = std::clamp(hi, 1, 255);
+        lo = in.Clamp("first", lo, 1, 255);
+        hi = in.Clamp("last", hi, 1, 255);
         const QD_Palette* palette = nullptr;
         if (m_env && m_env->m_document.m_scene)
             palette = m_env->m_document.m_scene->palette.get();

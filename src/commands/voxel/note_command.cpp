@@ -1,7 +1,7 @@
 #include "commands/voxel/note_command.h"
 
 #include "base/lexer.h"
-#include "commands/voxel/word_args.h"
+#include "editor/command_args.h"
 #include "editor/app_event.h"
 #include "editor/editor_globals.h"
 #include "editor/env.h"
@@ -12,9 +12,17 @@ const LRV_ClassInfo QD_CMD_Note::classInfo{"QD_CMD_Note", &QD_CMD::classInfo};
 
 bool QD_CMD_Note::ParseArgs(const char* args)
 {
-    std::string rest;
-    return ReadSubWord(args, &m_word, &rest,
-                       LRV_LEX_LONG_BLOCKS | LRV_LEX_SLASH_NAMES | LRV_LEX_DOT_NAMES | LRV_LEX_DIGIT_NAMES);
+    QD_ArgReader in(*this, args, LRV_LEX_LONG_BLOCKS | LRV_LEX_SLASH_NAMES | LRV_LEX_DOT_NAMES | LRV_LEX_DIGIT_NAMES);
+    if (!in.Word("word", &m_word))
+        return false;
+    if (m_word != "input" && m_word != "clear")
+        return Refuse("word must be input or clear, not " + m_word);
+    // A note field passes its text along, quoted; the notes are read from
+    // the fields themselves.
+    std::string typed;
+    if (m_word == "input" && !in.AtEnd() && !in.Quoted("text", &typed))
+        return false;
+    return in.End();
 }
 
 bool QD_CMD_Note::Execute()

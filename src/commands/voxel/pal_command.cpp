@@ -1,13 +1,12 @@
 #include "commands/voxel/pal_command.h"
 
 #include "base/colour.h"
-#include "base/lexer.h"
 #include "base/text.h"
-#include "commands/voxel/arg_parsers.h"
 #include "commands/voxel/colour_usage.h"
 #include "commands/voxel/palette_select.h"
 #include "commands/voxel/word_args.h"
 #include "editor/app_event.h"
+#include "editor/command_args.h"
 #include "editor/editor_globals.h"
 #include "editor/env.h"
 #include "scene/model.h"
@@ -24,14 +23,13 @@ const LRV_ClassInfo QD_CMD_PAL::classInfo{"QD_CMD_PAL", &QD_CMD::classInfo};
 
 namespace {
 
-// Reads count integers; false when one is missing.
-bool ReadInts(const std::string& text, int* out, int count)
+// Reads the named integers in order, then the end of the text.
+bool ReadInts(QD_ArgReader& in, const char* const* names, int* out, int count)
 {
-    LRV_Lexer lexer(text.c_str());
     for (int i = 0; i < count; ++i)
-        if (!lexer.ReadInt(&out[i]))
+        if (!in.Int(names[i], &out[i]))
             return false;
-    return true;
+    return in.End();
 }
 
 // The grid cell (column, row) of a 1-based display position.
@@ -75,7 +73,10 @@ int SortKey(const LRV_RGBA8& c, char key)
 
 bool QD_CMD_PAL::ParseArgs(const char* args)
 {
-    if (!m_env || !ReadSubWord(args, &m_word, &m_rest))
+    if (!m_env)
+        return false;
+    QD_ArgReader in(*this, args);
+    if (!in.Word("word", &m_word))
         return false;
     m_word = LowerWord(m_word);
     m_palette = CopyScenePalette(*m_env);
@@ -93,43 +94,61 @@ bool QD_CMD_PAL::ParseArgs(const char* args)
             std::copy(builtIn.colours.begin(), builtIn.colours.begin() + 256, table.begin());
         } else {
             LRV_RGBA8 colour;
-            if (!ParseColorArg(m_rest.c_str(), colour))
+            if (!in.Colour("colour", &colour))
                 return false;
             std::fill(table.begin() + 1, table.end(), colour);
         }
+        if (!in.End())
+            return false;
         WriteDisplayOrder(table, palette);
         return true;
     }
     if (m_word == "mask")
-        return Mask();
+        return Mask(in);
     if (m_word == "set") {
-        LRV_Lexer lexer(m_rest.c_str());
         int position = 0;
         LRV_RGBA8 colour;
-        if (!lexer.ReadInt(&position) || !ParseColorArg(lexer.cur, colour))
+        if (!in.Int("position", &position, 0, 255) || !in.Colour("colour", &colour) || !in.End())
             return false;
         palette.colours[size_t(ColourAtPosition(&palette, position))] = colour;
         return true;
     }
-    if (m_word == "rgb")
-        return RecolourEdited(m_rest.c_str());
+    if (m_word == "rgb") {
+        LRV_RGBA8 colour;
+        if (!in.Colour("colour", &colour) || !in.End())
+            return false;
+        Recolour(colour);
+        return true;
+    }
     if (m_word == "paste") {
         std::string text;
-        return m_env->m_window && m_env->m_window->GetClipboardText(text) && RecolourEdited(text.c_str());
+        if (!in.End())
+            return false;
+        if (!m_env->m_window || !m_env->m_window->GetClipboardText(text))
+            return Refuse("the clipboard holds no text");
+        QD_ArgReader clip(*this, text.c_str());
+        LRV_RGBA8 colour;
+        if (!clip.Colour("clipboard colour", &colour) || !clip.End())
+            return false;
+        Recolour(colour);
+        return true;
     }
     if (m_word == "paste_region")
-        return PasteRegion();
+        return in.End() && PasteRegion();
     if (m_word == "grad")
-        return Grad();
+        return Grad(in);
     if (m_word == "reset") {
+        if (!in.End())
+            return false;
         palette.ResetMaps();
         return true;
     }
     if (m_word == "swap")
-        return Swap();
+        return Swap(in);
     if (m_word == "sort")
-        return Sort();
-    return false;
+        return Sort(in);
+    return Refuse("word must be bw, mac, fill, mask, set, rgb, paste, paste_region, grad, reset, swap or sort, not " +
+                  m_word);
 }
 
 bool QD_CMD_PAL::Execute()
@@ -137,22 +156,18 @@ bool QD_CMD_PAL::Execute()
     return m_env->m_document.m_scene && SwapPalette(m_palette, true);
 }
 
-bool QD_CMD_PAL::RecolourEdited(const char* colourText)
+void QD_CMD_PAL::Recolour(const LRV_RGBA8& colour)
 {
-    LRV_RGBA8 colour;
-    if (!ParseColorArg(colourText, colour))
-        return false;
     for (int c : EditedIndices())
         if (c >= 0 && c < 256)
             m_palette->colours[size_t(c)] = colour;
-    return true;
 }
 
-bool QD_CMD_PAL::Mask()
+bool QD_CMD_PAL::Mask(QD_ArgReader& in)
 {
     LRV_RGBA8 colour;
-    const bool recolour = !m_rest.empty();
-    if (recolour && !ParseColorArg(m_rest.c_str(), colour))
+    const bool recolour = !in.AtEnd();
+    if ((recolour && !in.Colour("colour", &colour)) || !in.End())
         return false;
     QD_SceneDocument& doc = m_env->m_document;
     doc.CommitEditor();
@@ -185,7 +200,7 @@ bool QD_CMD_PAL::PasteRegion()
 {
     QD_PaletteRegion region;
     if (!m_env->m_clipboard.Get(&region) || region.empty())
-        return false;
+        return Refuse("no palette region was copied");
     std::vector<int>& selection = g_editorGlobals.m_paletteSelection;
     selection.clear();
     for (const auto& [colour, position] : region) {
@@ -197,17 +212,19 @@ bool QD_CMD_PAL::PasteRegion()
     return true;
 }
 
-bool QD_CMD_PAL::Grad()
+bool QD_CMD_PAL::Grad(QD_ArgReader& in)
 {
+    static const char* const kNames[] = {"columns", "rows", "first cell", "last cell", "red",
+                                         "green",   "blue", "red",        "green",     "blue"};
     int v[10];
-    if (!ReadInts(m_rest, v, 10))
+    if (!ReadInts(in, kNames, v, 10))
         return false;
     // A grid without columns or rows has no cells (and no cell arithmetic).
     if (v[0] <= 0 || v[1] <= 0)
-        return false;
-    auto channel = [](int c) { return uint8_t(std::clamp(c, 0, 255)); };
-    const LRV_RGBA8 a(channel(v[4]), channel(v[5]), channel(v[6]), 255);
-    const LRV_RGBA8 b(channel(v[7]), channel(v[8]), channel(v[9]), 255);
+        return Refuse(FormatString("a grid of %d columns and %d rows has no cells", v[0], v[1]));
+    auto channel = [&](int i) { return uint8_t(in.Clamp(kNames[i], v[i], 0, 255)); };
+    const LRV_RGBA8 a(channel(4), channel(5), channel(6), 255);
+    const LRV_RGBA8 b(channel(7), channel(8), channel(9), 255);
     // The grid in display order: cell n is display position n.
     QD_Palette grid;
     const QD_DisplayTable before = ToDisplayOrder(*m_palette);
@@ -219,14 +236,17 @@ bool QD_CMD_PAL::Grad()
     return true;
 }
 
-bool QD_CMD_PAL::Swap()
+bool QD_CMD_PAL::Swap(QD_ArgReader& in)
 {
+    static const char* const kNames[] = {"columns", "rows", "from", "to"};
     int v[4];
-    if (!ReadInts(m_rest, v, 4))
+    if (!ReadInts(in, kNames, v, 4))
         return false;
     const int cols = v[0], rows = v[1], from = v[2], to = v[3];
-    if (from == to || cols <= 0 || rows <= 0)
-        return false;
+    if (cols <= 0 || rows <= 0)
+        return Refuse(FormatString("a grid of %d columns and %d rows has no cells", cols, rows));
+    if (from == to)
+        return Refuse("from and to are the same cell");
     const Cell f = CellOf(from, cols), t = CellOf(to, cols);
     const int64_t dc = t.col - f.col, dr = t.row - f.row;
 
@@ -258,8 +278,17 @@ bool QD_CMD_PAL::Swap()
     return true;
 }
 
-bool QD_CMD_PAL::Sort()
+bool QD_CMD_PAL::Sort(QD_ArgReader& in)
 {
+    // The keys: letters r, g, b, h, s, v, each after an optional + or -.
+    std::string keys(in.Lexer().cur, in.Lexer().end);
+    for (char ch : keys) {
+        const char k = LowerASCII(ch);
+        if (static_cast<unsigned char>(ch) > 0x20 && k != '+' && k != '-' && k != 'r' && k != 'g' && k != 'b' &&
+            k != 'h' && k != 's' && k != 'v')
+            return Refuse("sort keys are r, g, b, h, s, v, each with an optional + or -, not '" +
+                          EscapeLineBreaks(keys) + "'");
+    }
     QD_Palette& palette = *m_palette;
     std::vector<int> positions;
     const std::vector<int>& selection = g_editorGlobals.m_paletteSelection;
@@ -275,7 +304,7 @@ bool QD_CMD_PAL::Sort()
     QD_PositionTable shown = ColoursByPosition(palette);
     const int n = int(positions.size());
     bool ascending = true;
-    for (char ch : m_rest) {
+    for (char ch : keys) {
         const char k = LowerASCII(ch);
         if (k == '+' || k == '-') {
             ascending = k == '+';

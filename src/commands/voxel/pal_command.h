@@ -32,6 +32,8 @@
 
 #include <string>
 
+class QD_ArgReader;
+
 class QD_CMD_PAL : public QD_CMD_PaletteEdit {
 public:
     static const LRV_ClassInfo classInfo;
@@ -45,13 +47,12 @@ public:
     bool Execute() override;
 
     std::string m_word; // lower-cased
-    std::string m_rest;
 
 private:
-    bool Mask();
-    bool Grad();
-    bool Swap();
-    bool Sort();
+    bool Mask(QD_ArgReader& in);
+    bool Grad(QD_ArgReader& in);
+    bool Swap(QD_ArgReader& in);
+    bool Sort(QD_ArgReader& in);
     bool PasteRegion();
-    bool RecolourEdited(const char* colourText);
+    void Recolour(const LRV_RGBA8& colour);
 };

@@ -5,6 +5,7 @@
 #include "base/log.h"
 #include "base/path.h"
 #include "base/text.h"
+#include "editor/command_args.h"
 #include "editor/editor_globals.h"
 #include "editor/env.h"
 #include "editor/plugin.h"
@@ -90,15 +91,13 @@ std::shared_ptr<LRV_Command> MakeImportPaletteCommand(const std::string& path)
 
 bool QD_CMD_ImportPalette::ParseArgs(const char* args)
 {
-    LRV_Lexer lexer(args, LRV_LEX_LONG_BLOCKS);
-    LRV_Token token;
-    if (!lexer.NextToken(&token) || !(token.flags & LRV_TOKEN_NAME))
+    QD_ArgReader in(*this, args, LRV_LEX_LONG_BLOCKS);
+    std::string word;
+    if (!in.Word("word", &word))
         return false;
-    m_selectionOnly = token.EqualsNoCase("sel");
+    m_selectionOnly = EqualsNoCaseASCII(word, "sel");
     m_path.clear();
-    if (lexer.NextToken(&token) && (token.flags & (LRV_TOKEN_STRING | LRV_TOKEN_LITERAL)))
-        token.GetText(&m_path);
-    return true;
+    return (in.AtEnd() || in.Quoted("path", &m_path)) && in.End();
 }
 
 bool QD_CMD_ImportPalette::Execute()

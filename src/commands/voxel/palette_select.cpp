@@ -1,10 +1,10 @@
 #include "commands/voxel/palette_select.h"
 
-#include "base/lexer.h"
 #include "base/text.h"
 #include "commands/voxel/palette_edit.h"
 #include "commands/voxel/word_args.h"
 #include "editor/app_event.h"
+#include "editor/command_args.h"
 #include "editor/editor_globals.h"
 #include "editor/env.h"
 #include "editor/view_attribute.h"
@@ -34,23 +34,23 @@ int ColourCount(const QD_Palette* palette)
 
 bool QD_CMD_ColorIndex::ParseArgs(const char* args)
 {
-    LRV_Lexer lexer(args);
+    QD_ArgReader in(*this, args);
     int n = 0;
-    if (!lexer.ReadInt(&n))
+    if (!in.Int("position", &n) || !in.End())
         return false;
     const std::shared_ptr<QD_Palette> palette = m_env ? GetScenePalette(*m_env) : nullptr;
     const int current = PositionOfColour(palette.get(), g_editorGlobals.m_colorIndex);
     int position = n;
     if (n == -1) {
         if (current <= 1)
-            return false;
+            return Refuse("no colour before the first position (-1 steps back)");
         position = current - 1;
     } else if (n == -2) {
         if (current >= 255)
-            return false;
+            return Refuse("no colour after the last position (-2 steps on)");
         position = current + 1;
     } else if (n < 1 || n > 255) {
-        return false;
+        return Refuse(FormatString("position %d is outside 1 to 255 (or -1 back, -2 on)", n));
     }
     m_index = ColourAtPosition(palette.get(), position);
     return true;
@@ -70,9 +70,18 @@ bool QD_CMD_ColorIndex::Execute()
 
 bool QD_CMD_PaletteSelect::ParseArgs(const char* args)
 {
-    if (!ReadSubWord(args, &m_word, &m_rest))
+    static const char* const kWords[] = {"sel", "flag", "all", "none", "inv", "copy", "copy_region", nullptr};
+    QD_ArgReader in(*this, args);
+    if (!in.Word("word", &m_word))
         return false;
     m_word = LowerWord(m_word);
+    if (FindStringIndexNoCase(kWords, m_word.c_str()) < 0)
+        return Refuse("word must be sel, flag, all, none, inv, copy or copy_region, not " + m_word);
+    m_mode = 0;
+    if (m_word == "flag" && !in.AtEnd() && !in.Int("mode", &m_mode))
+        return false;
+    if (!in.End())
+        return false;
     QD_EditorGlobals& g = g_editorGlobals;
     const std::shared_ptr<QD_Palette> palette = m_env ? GetScenePalette(*m_env) : nullptr;
     const int count = ColourCount(palette.get());
@@ -105,8 +114,6 @@ bool QD_CMD_PaletteSelect::ParseArgs(const char* args)
                 region.emplace_back(palette->colours[size_t(c)], PositionOfColour(palette.get(), c));
         m_env->m_clipboard.Put(region);
         return true;
-    } else {
-        return false;
     }
     TellSelection();
     return true;
@@ -133,12 +140,9 @@ bool QD_CMD_PaletteSelect::SelectFromGrid()
 bool QD_CMD_PaletteSelect::SelectUsedColours()
 {
     if (!m_env || !m_env->m_document.IsShapeOpen())
-        return false;
+        return Refuse("no model is open");
     m_env->m_document.CommitEditor();
-    LRV_Lexer lexer(m_rest.c_str());
-    int mode = 0;
-    if (!lexer.ReadInt(&mode))
-        mode = 0;
+    const int mode = m_mode;
     const QD_ModelEditor& editor = m_env->m_modelEditor;
     const QD_Volume& layer = editor.m_selection.isEmpty ? editor.m_base : editor.m_selection;
     bool used[256] = {};

@@ -49,7 +49,7 @@ public:
     bool Execute() override { return true; }
 
     std::string m_word; // lower-cased
-    std::string m_rest;
+    int m_mode = 0; // of "flag"
 
 private:
     bool SelectFromGrid();

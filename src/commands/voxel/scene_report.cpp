@@ -95,6 +95,9 @@ void PrintTracerKinds(const QD_Env& env)
 bool QD_CMD_Info::ParseArgs(const char* args)
 {
     m_word = TrimmedText(args);
+    if (!m_word.empty() && !EqualsNoCaseASCII(m_word, "group") && !EqualsNoCaseASCII(m_word, "alloc") &&
+        !EqualsNoCaseASCII(m_word, "pt"))
+        return Refuse("word must be group, alloc or pt (or nothing), not " + EscapeLineBreaks(m_word));
     return true;
 }
 

@@ -1,7 +1,7 @@
 #include "commands/voxel/selection_commands.h"
 
-#include "base/lexer.h"
 #include "base/meta_data.h"
+#include "editor/command_args.h"
 #include "editor/editor_globals.h"
 #include "editor/env.h"
 #include "scene/model.h"
@@ -84,10 +84,9 @@ bool QD_CMD_DeselectAllVoxels::Execute()
 
 bool QD_CMD_SelectByColor::ParseArgs(const char* args)
 {
-    LRV_Lexer lexer(args, 0);
-    if (!lexer.ReadInt(&m_mode))
-        m_mode = 0;
-    return true;
+    QD_ArgReader in(*this, args);
+    m_mode = 0;
+    return (in.AtEnd() || in.Int("mode", &m_mode)) && in.End();
 }
 
 bool QD_CMD_SelectByColor::Execute()

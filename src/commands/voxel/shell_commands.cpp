@@ -9,27 +9,80 @@
 #include "commands/voxel/scene_report.h"
 #include "commands/voxel/task_command.h"
 #include "commands/voxel/ui_command.h"
+#include "editor/command_args.h"
 #include "editor/env.h"
 #include "editor/view_attribute.h"
 
 const LRV_ClassInfo QD_CMD_Set::classInfo{"QD_CMD_Set", &QD_CMD::classInfo};
 
+namespace {
+
+bool IsBitFlagKey(const DataTypeInfo* type)
+{
+    return type && type->family == &DataType<BitSet32<0>>::DataTypeInfo;
+}
+
+} // namespace
+
 bool QD_CMD_Set::ParseArgs(const char* args)
 {
     m_key.clear();
     m_value.clear();
-    LRV_Lexer lex(args, LRV_LEX_LONG_BLOCKS | LRV_LEX_SLASH_NAMES | LRV_LEX_DOT_NAMES | LRV_LEX_DIGIT_NAMES);
-    LRV_Token token;
-    if (!lex.NextToken(&token) || !(token.flags & LRV_TOKEN_NAME))
+    QD_ArgReader in(*this, args, LRV_LEX_LONG_BLOCKS | LRV_LEX_SLASH_NAMES | LRV_LEX_DOT_NAMES | LRV_LEX_DIGIT_NAMES);
+    if (!in.Word("key", &m_key))
         return false;
-    token.GetText(&m_key);
+    LRV_Lexer& lex = in.Lexer();
     const char* rest = lex.cur;
-    if (lex.NextToken(&token) && (token.flags & (LRV_TOKEN_STRING | LRV_TOKEN_LITERAL))) {
-        token.GetText(&m_value);
-        return true;
+    LRV_Lexer probe = lex;
+    LRV_Token token;
+    if (probe.NextToken(&token) && (token.flags & (LRV_TOKEN_STRING | LRV_TOKEN_LITERAL))) {
+        if (!in.Quoted("value", &m_value) || !in.End())
+            return false;
+    } else {
+        m_value.assign(rest, lex.end);
+        TrimString(&m_value);
     }
-    m_value.assign(rest, lex.end);
-    TrimString(&m_value);
+    return ReadSettingValue();
+}
+
+bool QD_CMD_Set::ReadSettingValue()
+{
+    if (!m_env || (m_key.size() >= 3 && m_key.compare(0, 3, "ui/") == 0))
+        return true;
+    const auto it = m_env->values.find(m_key);
+    if (it == m_env->values.end())
+        return true; // the settings log the unregistered key
+    const DataTypeInfo* type = it->second.type;
+    const char* key = m_key.c_str();
+    QD_ArgReader in(*this, m_value.c_str());
+    const bool wholeNumber = type == &DataType<int>::DataTypeInfo || IsBitFlagKey(type);
+    if (wholeNumber && m_value == "^")
+        return true;
+    if (wholeNumber) {
+        int v = 0;
+        if (!in.Int(key, &v) || !in.End())
+            return false;
+        m_value = std::to_string(v);
+    } else if (type == &DataType<float>::DataTypeInfo) {
+        float v = 0;
+        if (!in.Float(key, &v) || !in.End())
+            return false;
+        m_value = FormatString("%.9g", double(v));
+    } else if (type == &DataType<LRV_RGBA8>::DataTypeInfo) {
+        LRV_RGBA8 c;
+        int alpha = 255;
+        if (!in.Colour(key, &c) || (!in.AtEnd() && !in.Int("alpha", &alpha)) || !in.End())
+            return false;
+        m_value = FormatString("%d %d %d %d", c.r, c.g, c.b, in.Clamp("alpha", alpha, 0, 255));
+    } else if (type == &DataType<LRV_Vec<2, int>>::DataTypeInfo) {
+        int v[2] = {};
+        if (!in.Int(key, &v[0]))
+            return false;
+        v[1] = v[0];
+        if ((!in.AtEnd() && !in.Int(key, &v[1])) || !in.End())
+            return false;
+        m_value = FormatString("%d %d", v[0], v[1]);
+    }
     return true;
 }
 
@@ -41,8 +94,11 @@ bool QD_CMD_Set::Execute()
     }
     const size_t dot = m_key.find('.', 3);
     if (dot == std::string::npos)
-        return false;
-    return SetViewAttribute(*m_env, m_key.substr(3, dot - 3), m_key.substr(dot + 1), m_value);
+        return Refuse("a view attribute is written ui/<view>.<attribute>, not " + m_key);
+    const std::string view = m_key.substr(3, dot - 3);
+    if (!SetViewAttribute(*m_env, view, m_key.substr(dot + 1), m_value))
+        return Refuse("no view named '" + view + "'");
+    return true;
 }
 
 namespace {

@@ -22,14 +22,21 @@ public:
 
     // The key is the first token and must be a name (names may hold "/", "\",
     // "." and start with a digit). The value is the next token's text when it
-    // is quoted or a long block, else the rest of the text, trimmed.
+    // is quoted or a long block (nothing may follow it), else the rest of the
+    // text, trimmed. The value of a registered setting must read as the
+    // setting's type (a whole number, a number, a colour, one or two whole
+    // numbers; "^" for whole numbers), else the line is refused; it is kept
+    // in the setting's own text form.
     bool ParseArgs(const char* args) override;
     // A setting: true, also for a key no setting uses (that is logged). A view
-    // attribute: false without "." or when no such view exists.
+    // attribute: refused without "." or when no such view exists.
     bool Execute() override;
 
     std::string m_key;
     std::string m_value;
+
+private:
+    bool ReadSettingValue();
 };
 
 extern const QD_CommandFamily kShellCommands;

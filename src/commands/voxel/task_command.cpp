@@ -22,14 +22,16 @@ bool QD_CMD_Task::ParseArgs(const char* args)
     m_mode = kNamed;
     if (m_env)
         m_action = FindRenderAutomaton(*m_env, word);
-    return m_action != nullptr;
+    if (!m_action)
+        return Refuse(word.empty() ? std::string("the task's name is missing") : "no task named '" + word + "'");
+    return true;
 }
 
 bool QD_CMD_Task::Execute()
 {
     QD_Env& env = *m_env;
     if (!env.m_window)
-        return false;
+        return Refuse("no main window");
     switch (m_mode) {
     case kStop:
         if (env.m_task && env.m_task != env.m_defaultAutomaton) {
@@ -45,7 +47,7 @@ bool QD_CMD_Task::Execute()
         return true;
     default:
         if (m_action == env.m_defaultAutomaton)
-            return false;
+            return Refuse("the default task runs whenever no other task does");
         if (!env.StartTask(m_action))
             env.StartTask(env.m_defaultAutomaton);
         return true;

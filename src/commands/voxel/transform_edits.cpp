@@ -1,8 +1,8 @@
 #include "commands/voxel/transform_edits.h"
 
-#include "base/lexer.h"
-#include "commands/voxel/arg_parsers.h"
+#include "base/text.h"
 #include "commands/voxel/map_edit.h"
+#include "editor/command_args.h"
 #include "editor/env.h"
 #include "render/gl_uniform.h"
 #include "scene/volume.h"
@@ -79,28 +79,35 @@ Placement PlaceScaled(const LRV_Vec3i& editSize, const QD_IntBox& b, const float
                            ScaledBlockSize(bs[2], factors[2])));
 }
 
-// Per-axis factors, 1 where the text names none.
-bool ParseFactors(const char* args, float factors[3])
+// Per-axis factors, 1 where the text names none; 0 keeps an axis as it is
+// (two bare numbers leave z 0). A negative factor mirrors where mirror is
+// allowed, else it is refused. Magnitudes beyond the greatest factor are
+// clamped, and the clamp is logged.
+bool ReadFactors(QD_ICMD& command, const char* args, float factors[3], bool mirror)
 {
     std::fill(factors, factors + 3, 1.0f);
-    return ParseAxisFloats(args, factors);
+    QD_ArgReader in(command, args);
+    if (!in.AxisFloats(factors) || !in.End())
+        return false;
+    static const char* const kNames[] = {"x factor", "y factor", "z factor"};
+    for (int i = 0; i < 3; ++i) {
+        float& f = factors[i];
+        if (f < 0.0f && !mirror)
+            return command.Refuse(FormatString("%s %g is below 0", kNames[i], double(f)));
+        if (f == 0.0f)
+            continue;
+        const float m = in.Clamp(kNames[i], std::fabs(f), kLeastFactor, kGreatestFactor);
+        f = f < 0.0f ? -m : m;
+    }
+    return true;
 }
 
-// A name token that is exactly one axis letter; -1 otherwise.
-int ReadAxisName(LRV_Lexer& lexer)
+// The axis named by the text, or fallback for an empty text.
+bool ReadOptionalAxis(QD_ICMD& command, const char* text, int fallback, int* axis)
 {
-    LRV_Token name;
-    if (!lexer.NextToken(&name) || !(name.flags & LRV_TOKEN_NAME) || name.length != 1)
-        return -1;
-    return AxisOfLetter(name.text[0]);
-}
-
-// The axis named by the text's first token, or fallback when it names none.
-int ReadOptionalAxis(const char* text, int fallback)
-{
-    LRV_Lexer lexer(text);
-    const int axis = ReadAxisName(lexer);
-    return axis >= 0 ? axis : fallback;
+    QD_ArgReader in(command, text);
+    *axis = fallback;
+    return (in.AtEnd() || in.Axis("axis", axis)) && in.End();
 }
 
 const char* const kFlipSnippet = R"(
@@ -259,7 +266,8 @@ int ScaledBlockSize(int size, float factor)
 bool QD_CMD_Flip::ParseArgs(const char* args)
 {
     std::fill(m_flipAxes, m_flipAxes + 3, 0);
-    return ParseAxisNames(args, m_flipAxes);
+    QD_ArgReader in(*this, args);
+    return in.AxisNames(m_flipAxes);
 }
 
 bool QD_CMD_Flip::Apply(const QD_Volume& source, QD_Volume& destination)
@@ -291,7 +299,8 @@ bool QD_CMD_Flip::Apply(const QD_Volume& source, QD_Volume& destination)
 bool QD_CMD_Loop::ParseArgs(const char* args)
 {
     std::fill(m_offset, m_offset + 3, 0);
-    return ParseAxisInts(args, m_offset);
+    QD_ArgReader in(*this, args);
+    return in.AxisInts(m_offset) && in.End();
 }
 
 bool QD_CMD_Loop::Apply(const QD_Volume& source, QD_Volume& destination)
@@ -351,7 +360,7 @@ bool QD_CMD_Loop::TryMerge(const std::shared_ptr<LRV_Command>& newer)
 
 // ---- scale ----
 
-bool QD_CMD_Scale::ParseArgs(const char* args) { return ParseFactors(args, m_factors); }
+bool QD_CMD_Scale::ParseArgs(const char* args) { return ReadFactors(*this, args, m_factors, false); }
 
 bool QD_CMD_Scale::Apply(const QD_Volume& source, QD_Volume& destination)
 {
@@ -375,7 +384,7 @@ bool QD_CMD_Scale::Apply(const QD_Volume& source, QD_Volume& destination)
 
 // ---- x2 ----
 
-bool QD_CMD_Scale2X::ParseArgs(const char*) { return true; }
+bool QD_CMD_Scale2X::ParseArgs(const char* args) { return QD_NoArguments(*this, args); }
 
 bool QD_CMD_Scale2X::Apply(const QD_Volume& source, QD_Volume& destination)
 {
@@ -402,7 +411,7 @@ bool QD_CMD_Scale2X::Apply(const QD_Volume& source, QD_Volume& destination)
 
 // ---- xh ----
 
-bool QD_CMD_ScaleHalf::ParseArgs(const char*) { return true; }
+bool QD_CMD_ScaleHalf::ParseArgs(const char* args) { return QD_NoArguments(*this, args); }
 
 bool QD_CMD_ScaleHalf::Apply(const QD_Volume& source, QD_Volume& destination)
 {
@@ -434,21 +443,15 @@ bool QD_CMD_Shear::ParseArgs(const char* args)
 {
     m_axis = 2;
     m_shear[0] = m_shear[1] = 0.0f;
-    LRV_Lexer lexer(args);
+    QD_ArgReader in(*this, args);
+    LRV_Lexer probe = in.Lexer();
     LRV_Token first;
-    if (lexer.NextToken(&first) && (first.flags & LRV_TOKEN_NAME)) {
-        if (int axis = AxisOfLetter(first.text[0]); axis >= 0)
-            m_axis = axis;
-    } else {
-        lexer = LRV_Lexer(args);
-    }
-    double v = 0.0;
-    if (lexer.ReadFloat(&v)) {
-        m_shear[0] = float(v);
-        if (lexer.ReadFloat(&v))
-            m_shear[1] = float(v);
-    }
-    return true;
+    if (probe.NextToken(&first) && (first.flags & LRV_TOKEN_NAME) && !in.Axis("axis", &m_axis))
+        return false;
+    for (float& amount : m_shear)
+        if (!in.AtEnd() && !in.Float("amount", &amount))
+            return false;
+    return in.End();
 }
 
 bool QD_CMD_Shear::Apply(const QD_Volume& source, QD_Volume& destination)
@@ -481,20 +484,17 @@ bool QD_CMD_Shear::Apply(const QD_Volume& source, QD_Volume& destination)
 bool QD_CMD_Rotate::ParseArgs(const char* args)
 {
     LRV_Mat3 m;
-    LRV_Lexer lexer(args);
-    for (;;) {
-        lexer.SkipBlanks();
-        if (lexer.error || lexer.cur >= lexer.end)
-            break;
-        LRV_Token name;
-        double degrees = 0.0;
-        if (!lexer.NextToken(&name) || !(name.flags & LRV_TOKEN_NAME) || !lexer.ReadFloat(&degrees))
+    QD_ArgReader in(*this, args);
+    while (!in.AtEnd()) {
+        std::string name;
+        float degrees = 0.0f;
+        if (!in.AxisLetters("axis", &name) || !in.Float("degrees", &degrees))
             return false;
-        const float theta = float(degrees * 0.017453292);
+        const float theta = float(double(degrees) * 0.017453292);
         const float c = std::cos(theta), s = std::sin(theta);
-        for (int i = 0; i < name.length; ++i) {
+        for (char letter : name) {
             LRV_Mat3 r;
-            switch (AxisOfLetter(name.text[i])) {
+            switch (QD_AxisOfLetter(letter)) {
             case 0: r.m[4] = c; r.m[5] = -s; r.m[7] = s; r.m[8] = c; break;
             case 1: r.m[0] = c; r.m[2] = s; r.m[6] = -s; r.m[8] = c; break;
             case 2: r.m[0] = c; r.m[1] = -s; r.m[3] = s; r.m[4] = c; break;
@@ -505,8 +505,6 @@ bool QD_CMD_Rotate::ParseArgs(const char* args)
             m = turned;
         }
     }
-    if (lexer.error)
-        return false;
     std::copy(m.m, m.m + 9, m_rotation);
     return true;
 }
@@ -557,10 +555,9 @@ bool QD_CMD_Rotate::Apply(const QD_Volume& source, QD_Volume& destination)
 
 bool QD_CMD_Rot90::ParseArgs(const char* args)
 {
-    LRV_Lexer lexer(args);
-    const int axis = ReadAxisName(lexer);
-    lexer.SkipBlanks();
-    if (axis < 0 || lexer.error || lexer.cur < lexer.end)
+    QD_ArgReader in(*this, args);
+    int axis = 0;
+    if (!in.Axis("axis", &axis) || !in.End())
         return false;
     m_axis = axis;
     m_turns = 1;
@@ -606,7 +603,7 @@ bool QD_CMD_Rot90::Apply(const QD_Volume& source, QD_Volume& destination)
 
 // ---- repeat ----
 
-bool QD_CMD_Repeat::ParseArgs(const char* args) { return ParseFactors(args, m_factors); }
+bool QD_CMD_Repeat::ParseArgs(const char* args) { return ReadFactors(*this, args, m_factors, true); }
 
 bool QD_CMD_Repeat::Apply(const QD_Volume& source, QD_Volume& destination)
 {
@@ -640,8 +637,7 @@ bool QD_CMD_Repeat::Apply(const QD_Volume& source, QD_Volume& destination)
 
 bool QD_CMD_MirrorModel::ParseArgs(const char* args)
 {
-    m_axis = ReadOptionalAxis(args, 0);
-    return true;
+    return ReadOptionalAxis(*this, args, 0, &m_axis);
 }
 
 bool QD_CMD_MirrorModel::Apply(const QD_Volume& source, QD_Volume& destination)
@@ -681,8 +677,7 @@ bool QD_CMD_MirrorModel::Apply(const QD_Volume& source, QD_Volume& destination)
 
 bool QD_CMD_DiagonalModel::ParseArgs(const char* args)
 {
-    m_axis = ReadOptionalAxis(args, 2);
-    return true;
+    return ReadOptionalAxis(*this, args, 2, &m_axis);
 }
 
 bool QD_CMD_DiagonalModel::Apply(const QD_Volume& source, QD_Volume& destination)

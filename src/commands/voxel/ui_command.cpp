@@ -1,7 +1,8 @@
 #include "commands/voxel/ui_command.h"
 
-#include "base/lexer.h"
+#include "base/log.h"
 #include "base/text.h"
+#include "editor/command_args.h"
 #include "editor/editor_globals.h"
 #include "editor/env.h"
 #include "ui/window.h"
@@ -20,18 +21,18 @@ float UiScaleStep(float value, float lo, float hi)
 bool QD_CMD_UI::ParseArgs(const char* args)
 {
     static const char* const kWords[] = {"scale", "inc", "refresh", "dpi", "reset", nullptr};
-    LRV_Lexer lexer(args);
-    LRV_Token word;
-    if (!lexer.NextToken(&word) || !(word.flags & LRV_TOKEN_NAME))
-        return false;
+    QD_ArgReader in(*this, args);
     std::string text;
-    word.GetText(&text);
+    if (!in.Word("word", &text))
+        return false;
     const int index = FindStringIndexNoCase(kWords, text.c_str());
-    double value = 0.0;
-    if (index < 0 || !lexer.ReadFloat(&value))
+    if (index < 0)
+        return Refuse("word must be scale, inc, refresh, dpi or reset, not " + text);
+    float value = 0;
+    if (!in.Float(kWords[index], &value) || !in.End())
         return false;
     m_op = index + 1;
-    m_value = float(value);
+    m_value = value;
     return true;
 }
 
@@ -45,6 +46,9 @@ bool QD_CMD_UI::Execute()
     case kScale:
     case kInc: {
         const float wanted = m_op == kScale ? m_value : window->context->GetScale() + m_value;
+        const float kept = std::clamp(wanted, g.m_uiScaleRange[0], g.m_uiScaleRange[1]);
+        if (kept != wanted)
+            LogWarning("ui : scale %g clamped to %g", double(wanted), double(kept));
         window->context->SetScale(UiScaleStep(wanted, g.m_uiScaleRange[0], g.m_uiScaleRange[1]));
         window->LayoutRoot();
         break;

@@ -5,6 +5,7 @@
 #include "base/log.h"
 #include "base/path.h"
 #include "base/text.h"
+#include "editor/command_args.h"
 #include "editor/editor_globals.h"
 #include "editor/env.h"
 #include "render/model_renderer.h"
@@ -97,12 +98,12 @@ QD_CMD_VoxelShader::~QD_CMD_VoxelShader()
 
 bool QD_CMD_VoxelShader::ParseArgs(const char* args)
 {
-    LRV_Lexer lexer(args, kArgOptions);
-    lexer.SkipBlanks();
-    m_useLoaded = lexer.cur == lexer.end;
+    QD_ArgReader in(*this, args, kArgOptions);
+    m_useLoaded = in.AtEnd();
     if (m_useLoaded)
         return true;
 
+    LRV_Lexer& lexer = in.Lexer();
     LRV_Token tok;
     for (;;) {
         const LRV_Lexer before = lexer;
@@ -110,40 +111,41 @@ bool QD_CMD_VoxelShader::ParseArgs(const char* args)
             lexer = before;
             break;
         }
-        if (!lexer.NextToken(&tok) || !(tok.flags & LRV_TOKEN_NAME))
-            return false;
         std::string word;
-        tok.GetText(&word);
+        if (!in.Word("option", &word))
+            return false;
         if (word == "prev") {
             m_prevOption = true;
         } else if (word == "cur") {
             m_prevOption = false;
         } else if (word == "n") {
             int n = 0;
-            if (!lexer.ReadInt(&n)) {
-                LogError("XS : invalid numIterations");
+            if (!in.NumberFollows())
+                return Refuse("XS : invalid numIterations");
+            if (!in.Int("iterations", &n, 1, INT_MAX))
                 return false;
-            }
             // A pass per iteration on the only thread: keep it bounded.
-            m_iterations = std::min(n, kMaxIterations);
+            m_iterations = in.Clamp("iterations", n, 1, kMaxIterations);
         } else {
-            LogError("XS : invalid option : %s", word.c_str());
-            return false;
+            return Refuse("XS : invalid option : " + word);
         }
     }
 
-    if (!lexer.NextToken(&tok) || !((tok.flags & LRV_TOKEN_NAME) || IsQuoted(tok)))
-        return false;
     std::string name;
+    const LRV_Lexer before = lexer;
+    if (!lexer.NextToken(&tok) || !((tok.flags & LRV_TOKEN_NAME) || IsQuoted(tok))) {
+        lexer = before;
+        return in.Word("shader", &name);
+    }
     tok.GetText(&name);
     m_path = g_editorGlobals.m_xsShaderFolder + name;
     AppendFileExtension(m_path, "txt");
 
     m_argCount = 0;
-    double v = 0.0;
-    while (m_argCount < kXsArgSlots && lexer.ReadFloat(&v))
-        m_args[m_argCount++] = static_cast<float>(v);
-    return true;
+    while (m_argCount < kXsArgSlots && !in.AtEnd())
+        if (!in.Float(FormatString("argument %d", m_argCount + 1).c_str(), &m_args[m_argCount++]))
+            return false;
+    return in.End();
 }
 
 bool QD_CMD_VoxelShader::LoadOwnShader()
@@ -195,14 +197,14 @@ bool QD_CMD_VoxelShader::Apply(const QD_Volume& source, QD_Volume& destination)
 
 bool QD_CMD_XS_Load::ParseArgs(const char* args)
 {
-    LRV_Lexer lexer(args, kArgOptions);
-    LRV_Token tok;
-    if (lexer.NextToken(&tok) && IsQuoted(tok)) {
-        std::string path;
-        tok.GetText(&path);
-        if (!path.empty())
-            g_editorGlobals.m_xsPath = path;
-    }
+    QD_ArgReader in(*this, args, kArgOptions);
+    std::string path;
+    if (!in.AtEnd() && !in.Quoted("path", &path))
+        return false;
+    if (!in.End())
+        return false;
+    if (!path.empty())
+        g_editorGlobals.m_xsPath = path;
     return true;
 }
 

@@ -252,7 +252,8 @@ TEST_F(AnimationTest, SetFlags)
     EXPECT_TRUE(env->m_history.IsModified());
     ASSERT_TRUE(Run("aset global 7"));
     EXPECT_EQ(g_editorGlobals.m_globalAnimation, 7);
-    EXPECT_TRUE(Run("aset other 1"));
+    EXPECT_FALSE(Run("aset other 1"));
+    EXPECT_FALSE(Run("aset loop 1 2"));
     EXPECT_FALSE(Run("aset loop"));
     EXPECT_FALSE(Run("aset 1 loop"));
     EXPECT_FALSE(Run("asel"));
@@ -273,7 +274,7 @@ TEST_F(AnimationTest, SelectKeys)
     EXPECT_EQ(Keys(a->frames), "0:0* 10:0*");
     ASSERT_TRUE(Run("asel none"));
     EXPECT_EQ(Keys(a->frames), "0:0 10:0");
-    EXPECT_TRUE(Run("asel other"));
+    EXPECT_FALSE(Run("asel other"));
 }
 
 } // namespace

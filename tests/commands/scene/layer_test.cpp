@@ -45,7 +45,7 @@ TEST_F(LayerTest, Visibility)
     const Case cases[] = {
         {"lay_vis 5 0", true, "0010010000000000"},  {"lay_vis 5 0", false, "0010010000000000"},
         {"lay_vis 5 1", true, "0010000000000000"},  {"lay_vis -1 2", true, "0000000000000000"},
-        {"lay_vis 99 2", true, "0010000000000000"}, {"lay_vis 0 -1", true, "1101111111111111"},
+        {"lay_vis 99 2", false, "0000000000000000"}, {"lay_vis 0 -1", true, "1101111111111111"},
         {"lay_vis 0 -2", true, "0000000000000000"}, {"lay_vis 0 -2", false, "0000000000000000"},
         {"lay_vis 0 7", false, "0000000000000000"}, {"lay_vis 3", false, "0000000000000000"},
     };

@@ -152,7 +152,6 @@ TEST_F(OrderAttributesTest, ExpandModes)
     const Case cases[] = {
         {"oexpand 3", "111111"},  {"oexpand -1", "110011"}, {"oexpand 2", "111111"},
         {"oexpand -2", "110000"}, {"oexpand 1", "111000"},  {"oexpand 0", "110000"},
-        {"oexpand 9", "110000"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -160,6 +159,8 @@ TEST_F(OrderAttributesTest, ExpandModes)
         EXPECT_EQ(expanded(), c.after);
     }
     EXPECT_FALSE(Run("oexpand"));
+    EXPECT_FALSE(Run("oexpand 9")); // no such mode
+    EXPECT_EQ(expanded(), "110000");
     EXPECT_EQ(UndoCount(), 0u);
     EXPECT_FALSE(env->m_history.IsModified());
 }

@@ -33,7 +33,7 @@ TEST_F(ConsoleTest, CmdControlsTheHistory)
 {
     G().m_colorIndex = 5;
     EXPECT_TRUE(Run("rgb 1 2 3"));
-    EXPECT_TRUE(Run("cmd Undo")); // the words are case-sensitive
+    EXPECT_FALSE(Run("cmd Undo")); // the words are case-sensitive: refused
     EXPECT_EQ(UndoCount(), 1u);
     EXPECT_TRUE(Run("cmd undo"));
     EXPECT_EQ(UndoCount(), 0u);
@@ -42,7 +42,8 @@ TEST_F(ConsoleTest, CmdControlsTheHistory)
     EXPECT_TRUE(Run("cmd redo"));
     EXPECT_TRUE(SameRgb(Colour(5), LRV_RGBA8(1, 2, 3)));
     EXPECT_TRUE(Run("cmd undo_brush")); // no active brush
-    EXPECT_TRUE(Run("cmd whatever"));
+    EXPECT_FALSE(Run("cmd whatever"));
+    EXPECT_FALSE(Run("cmd undo now"));
     EXPECT_FALSE(Run("cmd"));
     EXPECT_FALSE(Run("cmd 5"));
 
@@ -111,7 +112,8 @@ TEST_F(ConsoleTest, InfoPrintsTheSceneAndTheOpenGroup)
     EXPECT_EQ(Printed([&] { EXPECT_TRUE(Run("info group")); }), group);
     EXPECT_EQ(Printed([&] { EXPECT_TRUE(Run("info GROUP")); }), group);
     EXPECT_EQ(Printed([&] { EXPECT_TRUE(Run("info alloc")); }), "\n==== Alloc ====\n\n");
-    EXPECT_EQ(Printed([&] { EXPECT_TRUE(Run("info nothing")); }), "");
+    EXPECT_EQ(Printed([&] { EXPECT_FALSE(Run("info nothing")); }),
+              "[Error] info : word must be group, alloc or pt (or nothing), not nothing\n");
     EXPECT_EQ(Printed([&] { EXPECT_TRUE(Run("info pt")); }), "\n==== PT ====\nmtl : \n\n");
     const std::string summary = Printed([&] { EXPECT_TRUE(Run("info")); });
     EXPECT_EQ(summary.rfind("\n==== Info ====\ncount nodes : 6\ncount models : 2\ncount instances : 2\nlevel : 2\n"
@@ -177,7 +179,7 @@ TEST_F(ConsoleTest, NotesFromAndToTheNoteFields)
     EXPECT_EQ(log.Count(QD_EventKind::Palette, QD_PaletteChange::Notes), 1);
     EXPECT_TRUE(Run("note clear")); // nothing to clear: no notice
     EXPECT_EQ(log.Count(QD_EventKind::Palette, QD_PaletteChange::Notes), 1);
-    EXPECT_TRUE(Run("note other"));
+    EXPECT_FALSE(Run("note other"));
     EXPECT_FALSE(Run("note"));
     EXPECT_TRUE(env->m_history.undo.empty());
 }
@@ -275,7 +277,8 @@ TEST_F(CameraLine, MovesTurnsAndZooms)
     EXPECT_FALSE(Run("cam rx x"));
     EXPECT_EQ(Cam().focus, before.focus);
     EXPECT_EQ(Cam().angles, before.angles);
-    EXPECT_TRUE(Run("cam bogus 1"));
+    EXPECT_FALSE(Run("cam bogus 1"));
+    EXPECT_FALSE(Run("cam y 7 8"));
     EXPECT_TRUE(env->m_history.undo.empty());
 }
 

@@ -56,14 +56,11 @@ TEST_F(GeneratorTest, MazeIsOneTreeOfCorridorsAtItsPitch)
     // One start cell plus pitch voxels for every further cell of the grid.
     const Case cases[] = {
         {"maze", {40, 40, 40}, 3, 1 + (14 * 14 * 14 - 1) * 3},
-        {"maze 0", {40, 40, 40}, 3, 8230},
-        {"maze -7", {40, 40, 40}, 3, 8230},
         {"maze 2", {40, 40, 40}, 4, 1 + (10 * 10 * 10 - 1) * 4},
         {"maze 3", {41, 21, 6}, 5, 1 + (9 * 5 * 2 - 1) * 5},
         {"maze", {1, 1, 1}, 3, 1},
         // A spacing near the int range is kept to 256: one cell per axis.
         {"maze 2147483647", {40, 40, 40}, 258, 1},
-        {"maze 2147483648", {40, 40, 40}, 3, 8230}, // wraps to a negative number
     };
     for (const Case& c : cases) {
         OpenFull(c.size, 2);
@@ -84,6 +81,13 @@ TEST_F(GeneratorTest, MazeIsOneTreeOfCorridorsAtItsPitch)
     OpenModel(LRV_Vec3i(7, 7, 7), {});
     ASSERT_TRUE(RunLine("maze"));
     EXPECT_EQ(CountSet(Base()), 1 + (27 - 1) * 3);
+    // A pitch below 1, one beyond 32 bits (no longer wrapped to a negative
+    // one) or a second number refuse the line: the model stays.
+    for (const char* line : {"maze 0", "maze -7", "maze 2147483648", "maze 2 3", "maze two"}) {
+        OpenFull(LRV_Vec3i(8, 8, 8), 2);
+        EXPECT_FALSE(RunLine(line)) << line;
+        EXPECT_EQ(CountSet(Base()), 8 * 8 * 8) << line;
+    }
 }
 
 TEST_F(GeneratorTest, NoiseKeepsItsSettingsAndAnEmptyBandEmpties)

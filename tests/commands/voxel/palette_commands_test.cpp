@@ -250,7 +250,10 @@ INSTANTIATE_TEST_SUITE_P(
                     ChannelCase{"pal_add v -50", kGreen, Hsv(120, 255, 150)},
                     ChannelCase{"pal_mul rgb 0.5", {201, 100, 3, 255}, {100, 50, 1, 255}},
                     ChannelCase{"pal_mul rgb 1e30", {201, 100, 0, 255}, {255, 255, 0, 255}},
-                    ChannelCase{"pal_mul rgb -2", {201, 100, 3, 255}, {0, 0, 0, 255}},
+                    ChannelCase{"pal_mul rgb -2", {201, 100, 3, 255}, {201, 100, 3, 255}}, // below 0: refused
+                    ChannelCase{"pal_add r 10 20", {200, 10, 10, 255}, {200, 10, 10, 255}}, // left over: refused
+                    ChannelCase{"pal_set r 4294967296", {200, 10, 10, 255}, {200, 10, 10, 255}},
+                    ChannelCase{"pal_set r 300", {20, 10, 10, 255}, {255, 10, 10, 255}}, // clamped (logged)
                     ChannelCase{"pal_mul v 0.5", kGreen, Hsv(120, 255, 100)},
                     ChannelCase{"pal_mul rgb 1", {201, 100, 3, 255}, {201, 100, 3, 255}},
                     ChannelCase{"pal_mul r 0.5", {201, 100, 3, 255}, {201, 100, 3, 255}}));

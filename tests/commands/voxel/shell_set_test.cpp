@@ -43,7 +43,8 @@ INSTANTIATE_TEST_SUITE_P(
                     ParseCase{"pt_image   960   800  ", true, "pt_image", "960   800"},
                     ParseCase{"ui/scene.bgColor [[10 20 30]]", true, "ui/scene.bgColor", "10 20 30"},
                     ParseCase{"ui/file.root [[C:\\models|del x]]", true, "ui/file.root", "C:\\models|del x"},
-                    ParseCase{"oname \"two words\" tail", true, "oname", "two words"},
+                    ParseCase{"oname \"two words\"", true, "oname", "two words"},
+                    ParseCase{"oname \"two words\" tail", false, "", ""},
                     ParseCase{"lay_name 'it\\'s'", true, "lay_name", "it's"},
                     ParseCase{"b_type", true, "b_type", ""},
                     ParseCase{"b_type   ", true, "b_type", ""},
@@ -94,6 +95,45 @@ TEST_F(SetCommand, SetsASettingThroughItsDescriptor)
     EXPECT_EQ(n, 0);
 }
 
+// A value must read as its setting's type, or the line is refused with why
+// (and the setting keeps its value). A whole number written with decimals
+// is a whole number; a colour may be "#rrggbb".
+TEST_F(SetCommand, ValuesReadAsTheirSettingsType)
+{
+    float f = 0;
+    LRV_RGBA8 c(1, 2, 3, 255);
+    LRV_Vec2i v(0, 0);
+    env->RegisterValue("f", &f);
+    env->RegisterValue("c", &c);
+    env->RegisterValue("v", &v);
+    const struct {
+        const char* line;
+        const char* error; // "" when taken
+    } cases[] = {
+        {"set n 7.000000", ""},
+        {"set n 7.5", "[Error] set : n must be a whole number, not 7.5\n"},
+        {"set n abc", "[Error] set : n must be a whole number, not 'abc'\n"},
+        {"set n 4294967306", "[Error] set : n 4294967306 does not fit in a 32-bit integer\n"},
+        {"set n 1 2", "[Error] set : '2' left over\n"},
+        {"set n", "[Error] set : n is missing\n"},
+        {"set f 4294967306", ""},
+        {"set f two", "[Error] set : f must be a number, not 'two'\n"},
+        {"set c #102030", ""},
+        {"set c #1020", "[Error] set : c must be #rrggbb or one to three whole numbers, not '#1020'\n"},
+        {"set v 3", ""},
+        {"set v 1 2 3", "[Error] set : '3' left over\n"},
+    };
+    for (const auto& k : cases) {
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(env->RunCommandText(k.line, ""), k.error[0] == 0) << k.line;
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), k.error) << k.line;
+    }
+    EXPECT_EQ(n, 7);
+    EXPECT_EQ(f, 4294967306.0f);
+    EXPECT_EQ(c.ToWord(), LRV_RGBA8(16, 32, 48, 255).ToWord());
+    EXPECT_EQ(v, LRV_Vec2i(3, 3));
+}
+
 TEST_F(SetCommand, AnUnregisteredKeyIsLoggedAndTheLineStillSucceeds)
 {
     testing::internal::CaptureStdout();
@@ -112,7 +152,10 @@ TEST_F(SetCommand, ViewAttributes)
     EXPECT_TRUE(env->RunCommandText("set ui/.tag b", "")); // an empty view name is the root
     EXPECT_EQ(Attr("root", "tag"), "b");
 
+    testing::internal::CaptureStdout();
     EXPECT_FALSE(env->RunCommandText("set ui/scene", ""));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "[Error] set : a view attribute is written ui/<view>.<attribute>, not ui/scene\n");
     EXPECT_FALSE(env->RunCommandText("set ui/scene 1", ""));
     EXPECT_FALSE(env->RunCommandText("set ui/nosuch.bgColor 1", ""));
     env->m_window.reset();

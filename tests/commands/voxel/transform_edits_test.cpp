@@ -77,11 +77,12 @@ TEST_F(TransformEditTest, NoChangeAndRejectedLines)
 {
     const char* const lines[] = {
         // no change
-        "flip", "flip abc", "loop", "loop x 40", "scale 0", "scale 1", "shear", "shear x 0", "rot z 360", "rot",
-        "repeat 1", "repeat 0", "x2 anything",
+        "flip", "loop", "loop x 40", "scale 0", "scale 1", "shear", "shear x 0", "rot z 360", "rot",
+        "repeat 1", "repeat 0",
         // rejected
         "prim foo", "prim", "rot 45", "rot x", "rot90 x y", "rot90", "rot90 w", "flip 1", "ero 1", "dil q",
-        "loop 3", "scale x", "repeat y z",
+        "loop 3", "scale x", "repeat y z", "x2 anything", "flip abc", "scale -2", "scale 2 2 2 2", "loop x 4294967297",
+        "shear w 1", "mir q", "rot z 90 q",
     };
     std::vector<Voxel> start;
     for (int i = 0; i < 40; ++i)
@@ -89,12 +90,9 @@ TEST_F(TransformEditTest, NoChangeAndRejectedLines)
     for (const char* line : lines) {
         OpenModel(LRV_Vec3i(40, 3, 2), start);
         const std::vector<uint8_t> before = Base().cells;
-        const bool changes = std::string(line) == "x2 anything";
-        EXPECT_EQ(RunLine(line), changes) << line;
-        if (!changes) {
-            EXPECT_EQ(Base().cells, before) << line;
-            EXPECT_EQ(UndoCount(), 0u) << line;
-        }
+        EXPECT_FALSE(RunLine(line)) << line;
+        EXPECT_EQ(Base().cells, before) << line;
+        EXPECT_EQ(UndoCount(), 0u) << line;
     }
 }
 

@@ -54,31 +54,36 @@ TEST_F(VoxelShaderCommandTest, OptionsNameAndNumbers)
     EXPECT_FLOAT_EQ(c->m_args[1], 2.5f);
     EXPECT_FLOAT_EQ(c->m_args[2], -3.0f);
 
-    EXPECT_EQ(Parsed("-n -3 'my shader'")->m_iterations, -3);
-    EXPECT_EQ(Parsed("-n -3 'my shader'")->m_path, g_editorGlobals.m_xsShaderFolder + "my shader.txt");
-    // A count beyond 64 passes is kept to 64.
+    EXPECT_EQ(Parsed("-n 3 'my shader'")->m_iterations, 3);
+    EXPECT_EQ(Parsed("-n 3 'my shader'")->m_path, g_editorGlobals.m_xsShaderFolder + "my shader.txt");
+    // A count beyond 64 passes is kept to 64; below 1 there is nothing to run.
     EXPECT_EQ(Parsed("-n 2000000000 sphere")->m_iterations, QD_CMD_VoxelShader::kMaxIterations);
+    EXPECT_EQ(Parsed("-n -3 sphere", false)->m_refusal, "iterations -3 is below 1");
+    EXPECT_EQ(Parsed("-n 4294967297 sphere", false)->m_refusal,
+              "iterations 4294967297 does not fit in a 32-bit integer");
 
+    // Sixteen arguments at most; a word among them is no argument.
     std::string numbers;
-    for (int i = 0; i < 20; ++i)
+    for (int i = 0; i < 16; ++i)
         numbers += " " + std::to_string(i);
     EXPECT_EQ(Parsed(("sphere" + numbers).c_str())->m_argCount, 16);
-    EXPECT_EQ(Parsed("sphere 1 x 3")->m_argCount, 1);
+    EXPECT_EQ(Parsed(("sphere" + numbers + " 16").c_str(), false)->m_refusal, "'16' left over");
+    EXPECT_EQ(Parsed("sphere 1 x 3", false)->m_refusal, "argument 2 must be a number, not 'x'");
 }
 
 TEST_F(VoxelShaderCommandTest, BadOptionsPrintTheirErrorsAndRunNothing)
 {
     struct Case {
         const char* line;
-        const char* output; // "" when rejected silently
+        const char* output;
     };
     const Case cases[] = {
         {"xs -x foo", "[Error] XS : invalid option : x\n"},
         {"xs -n foo", "[Error] XS : invalid numIterations\n"},
         {"xs -n", "[Error] XS : invalid numIterations\n"},
-        {"xs - 5 foo", ""},
-        {"xs 5", ""},
-        {"xs -prev", ""},
+        {"xs - 5 foo", "[Error] xs : option must be a word, not '5'\n"},
+        {"xs 5", "[Error] xs : shader must be a word, not '5'\n"},
+        {"xs -prev", "[Error] xs : shader is missing\n"},
     };
     OpenModel(LRV_Vec3i(4, 4, 4), {{1, 1, 1, 3}});
     for (const Case& c : cases) {

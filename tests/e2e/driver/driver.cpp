@@ -692,6 +692,18 @@ private:
             if (!field)
                 return Fail(step.line, "no command bar", step.rest), StepResult::Failed;
             std::printf("e2e: hint %s\n", field->placeholder.c_str());
+        } else if (w == "status") {
+            UI_View* v = FindView(window, "cmd");
+            auto* field = v && IsKindOf<UI_TextField>(v) ? static_cast<UI_TextField*>(v) : nullptr;
+            if (!field)
+                return Fail(step.line, "no command bar", step.rest), StepResult::Failed;
+            std::printf("e2e: status %s\n", field->ShownPlaceholder().c_str());
+        } else if (w == "setting") {
+            const auto it = step.args.size() == 1 ? app.m_env.values.find(step.args[0]) : app.m_env.values.end();
+            std::string text;
+            if (it == app.m_env.values.end() || !it->second.type || !it->second.type->ToText(it->second.value, &text))
+                return Fail(step.line, "no such setting", step.rest), StepResult::Failed;
+            std::printf("e2e: setting %s %s\n", step.args[0].c_str(), text.c_str());
         } else if (w == "key") {
             const SDL_Keycode key = step.args.empty() ? SDLK_UNKNOWN : KeycodeForName(step.args[0]);
             if (key == SDLK_UNKNOWN)
@@ -783,11 +795,17 @@ private:
             std::printf("e2e: path%s%s\n", step.rest.empty() ? "" : " ", step.rest.c_str());
         } else if (w == "undo" || w == "redo") {
             const int n = step.args.empty() ? 1 : std::atoi(step.args[0].c_str());
+            LRV_CommandHistory& history = app.m_env.m_history;
+            // Steps that moved a command between the stacks; a step that only
+            // took the document back to a command's frame or group counts no
+            // step done (the next one does it).
             int ok = 0;
             for (int i = 0; i < n; ++i) {
                 // As the console's history command: the model editor's links first.
                 app.m_env.m_document.FlushEditorLinks();
-                ok += (w == "undo" ? app.m_env.m_history.Undo() : app.m_env.m_history.Redo()) ? 1 : 0;
+                const size_t before = (w == "undo" ? history.redo : history.undo).size();
+                (w == "undo" ? history.Undo() : history.Redo());
+                ok += (w == "undo" ? history.redo : history.undo).size() > before ? 1 : 0;
             }
             std::printf("e2e: %s %d ok %d\n", w.c_str(), n, ok);
         } else if (w == "kill") {

@@ -89,6 +89,11 @@
 //                           "e2e: stroke <rest of the line>"
 //   hint                    prints "e2e: hint <text>": the command bar's
 //                           placeholder (its "default" attribute)
+//   status                  prints "e2e: status <text>": what the command
+//                           bar shows while empty (a refusal's notice while
+//                           it lasts, else the placeholder)
+//   setting <key>           prints "e2e: setting <key> <text>": the named
+//                           setting's value as its text form writes it
 //   type <text>             the rest of the line (ASCII) typed: one text-input
 //                           event per character, to the window's key focus
 //   close                   the window manager's close request
@@ -126,7 +131,10 @@
 //                           at each index in turn (a model opens when the
 //                           last one is a shape); none: the root
 //   undo [n], redo [n]      n steps of the history (1 by default); prints
-//                           "e2e: undo <n> ok <succeeded>"
+//                           "e2e: undo <n> ok <done>", done counting the
+//                           steps that undid (redid) a command (a step that
+//                           only went back to a command's frame or group
+//                           counts none)
 //   kill                    the process kills itself (SIGKILL), as a crash
 //                           would end it: no quit, no clean-up
 //   kill-when <path> [<bytes>]
