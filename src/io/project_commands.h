@@ -6,8 +6,9 @@
 // counted toward the automatic backup. The open file's path is the name of
 // the document's scene; an empty name means it was never saved.
 //
-// Questions ("Model unsaved. Save changes to file?" with the caption of the
-// command) and file dialogs go through the main window and so through the
+// Questions ("Model unsaved. Save changes to file?", or "Scene unsaved. ..."
+// when the scene shows several models, with the caption of the command) and
+// file dialogs go through the main window and so through the
 // answer source; without a main window nothing is asked (a save that needs a
 // dialog fails, unsaved work is not asked about).
 

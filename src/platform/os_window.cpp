@@ -334,8 +334,13 @@ void OS_Window::SetMinClientSize(const LRV_Vec<2, float>& size)
 {
     minClientSize = size;
     int w = int(size.x()), h = int(size.y());
-    if (window && w > 0 && h > 0)
-        SDL_SetWindowMinimumSize(window, w, h);
+    if (!window || w <= 0 || h <= 0)
+        return;
+    // A minimum beyond the display would hold the window past its edges.
+    const LRV_Vec<2, int> most = MaxClientSize();
+    SDL_SetWindowMinimumSize(window, std::min(w, most.x()), std::min(h, most.y()));
+    // Raising the minimum grows a smaller window where it stands.
+    KeepOnScreen();
 }
 
 LRV_Vec<2, float> OS_Window::PointFromPixel(float px, float py)

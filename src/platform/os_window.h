@@ -150,7 +150,9 @@ public:
     LRV_Vec<2, float> GetCursorPosition();
     // Pixel position inside the client area (y down) to points (y up).
     LRV_Vec<2, float> PointFromPixel(float px, float py);
-    // The minimum client size in pixels; applied to the window at once.
+    // The minimum client size in pixels; applied to the window at once, held
+    // to what the display can show (MaxClientSize), and the window is kept
+    // on its display (KeepOnScreen).
     void SetMinClientSize(const LRV_Vec<2, float>& size);
     float GetScale() const { return context->GetScale(); }
 
@@ -164,6 +166,10 @@ public:
     // Keeps the window, borders included, inside the usable bounds of its
     // display: made smaller where it does not fit, then moved in.
     void KeepOnScreen();
+    // The largest client size in pixels that keeps the window, borders
+    // included, inside the usable bounds of its display; INT_MAX on each axis
+    // without a window or when the display cannot be asked.
+    LRV_Vec<2, int> MaxClientSize();
     void GetScreenPixel(LRV_RGBA8& out, const LRV_Vec<2, float>& point);
     bool SetClipboardText(const std::string& utf8);
     bool GetClipboardText(std::string& out);

@@ -2,6 +2,7 @@
 // size, screen pixel, clipboard text, file dialogs and message boxes.
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 
@@ -41,29 +42,55 @@ void OS_Window::SetClientSize(const LRV_Vec<2, float>& size)
     KeepOnScreen();
 }
 
+namespace {
+
+// Where a window of the display may lie: the display's usable bounds and the
+// window's borders (0 without a window manager, where the call fails and
+// leaves them so).
+struct OS_ScreenRoom {
+    SDL_Rect usable{};
+    int top = 0, left = 0, bottom = 0, right = 0;
+
+    // The largest client size that fits, borders included.
+    int MaxWidth() const { return std::max(usable.w - left - right, 1); }
+    int MaxHeight() const { return std::max(usable.h - top - bottom, 1); }
+};
+
+bool GetScreenRoom(SDL_Window* window, OS_ScreenRoom& room)
+{
+    const int display = std::max(SDL_GetWindowDisplayIndex(window), 0);
+    if (SDL_GetDisplayUsableBounds(display, &room.usable) != 0 || room.usable.w < 1 || room.usable.h < 1)
+        return false;
+    SDL_GetWindowBordersSize(window, &room.top, &room.left, &room.bottom, &room.right);
+    return true;
+}
+
+} // namespace
+
+LRV_Vec<2, int> OS_Window::MaxClientSize()
+{
+    OS_ScreenRoom room;
+    if (!window || !GetScreenRoom(window, room))
+        return LRV_Vec<2, int>(INT_MAX, INT_MAX);
+    return LRV_Vec<2, int>(room.MaxWidth(), room.MaxHeight());
+}
+
 void OS_Window::KeepOnScreen()
 {
-    if (!window)
+    OS_ScreenRoom room;
+    if (!window || !GetScreenRoom(window, room))
         return;
-    const int display = std::max(SDL_GetWindowDisplayIndex(window), 0);
-    SDL_Rect usable{};
-    if (SDL_GetDisplayUsableBounds(display, &usable) != 0 || usable.w < 1 || usable.h < 1)
-        return;
-    // Without a window manager there are no borders (the call fails and
-    // leaves them 0).
-    int top = 0, left = 0, bottom = 0, right = 0;
-    SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right);
+    const SDL_Rect& usable = room.usable;
     int w = 0, h = 0, x = 0, y = 0;
     SDL_GetWindowSize(window, &w, &h);
     SDL_GetWindowPosition(window, &x, &y);
-    const int maxW = std::max(usable.w - left - right, 1), maxH = std::max(usable.h - top - bottom, 1);
-    if (w > maxW || h > maxH) {
-        w = std::min(w, maxW);
-        h = std::min(h, maxH);
+    if (w > room.MaxWidth() || h > room.MaxHeight()) {
+        w = std::min(w, room.MaxWidth());
+        h = std::min(h, room.MaxHeight());
         SDL_SetWindowSize(window, w, h);
     }
-    const int nx = std::clamp(x, usable.x + left, usable.x + usable.w - right - w);
-    const int ny = std::clamp(y, usable.y + top, usable.y + usable.h - bottom - h);
+    const int nx = std::clamp(x, usable.x + room.left, usable.x + usable.w - room.right - w);
+    const int ny = std::clamp(y, usable.y + room.top, usable.y + usable.h - room.bottom - h);
     if (nx != x || ny != y)
         SDL_SetWindowPosition(window, nx, ny);
 }

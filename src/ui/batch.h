@@ -80,6 +80,19 @@ private:
 // font or size.
 float UI_TextWidth(const UI_TextStyle& style, const std::u16string& text);
 
+// The characters a text shows: with markup "*key" gives the key's
+// translation (or the key), "^x41" and "^65" the one code unit, "^" alone
+// nothing; otherwise, and without markup, the text itself.
+std::u16string UI_ShownText(const std::u16string& text, bool markup);
+
+// The width a style leaves a text inside rect (less the border on both
+// sides, and the offset for left and right alignment): the widest run that
+// shows whole.
+float UI_TextRoom(const UI_TextStyle& style, const LRV_Rect& rect);
+// The frame width a text of that width needs to show whole in the style: the
+// width for which UI_TextRoom gives it (at least 0).
+float UI_TextFrameWidth(const UI_TextStyle& style, float textWidth);
+
 // The program that draws glyph quads: the vertex colour with the alpha of a
 // smoothed threshold of the atlas's red channel at 0.5. Built by the window
 // once its GL context is ready; forgotten (not deleted) when that context is

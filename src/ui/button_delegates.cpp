@@ -66,6 +66,8 @@ void UI_ButtonRenderDelegate_Text::Draw(UI_Batch& batch, const LRV_Rect&)
 UI_ButtonRenderDelegate_Image::UI_ButtonRenderDelegate_Image()
 {
     quad.mode = GL_QUADS;
+    textStyle.halign = 2;
+    textStyle.valign = 2;
 }
 
 UI_ButtonRenderDelegate_Image::~UI_ButtonRenderDelegate_Image()
@@ -76,6 +78,8 @@ UI_ButtonRenderDelegate_Image::~UI_ButtonRenderDelegate_Image()
 void UI_ButtonRenderDelegate_Image::SetAttributes(const LRV_Dict& map)
 {
     box.Read(map);
+    TryGetDictValue(map, "text", &text);
+    textStyle.Read(map);
     lastSuffix = nullptr;
     std::string t;
     float v;
@@ -93,12 +97,15 @@ void UI_ButtonRenderDelegate_Image::Draw(UI_Batch& batch, const LRV_Rect&)
     if (suffix != lastSuffix) {
         lastSuffix = suffix;
         box.bgColor = UI_GetStateColor(widget->attributes, "bgColor", suffix);
+        textStyle.color = UI_GetStateColor(widget->attributes, "textColor", suffix);
     }
     const LRV_Rect& f = widget->frame;
     batch.DrawBox(box, LRV_Rect{f.x0 - border, f.y0 - border, f.x1 + border, f.y1 + border});
-    const float tw = float(image.size[0]), th = float(image.size[1]);
-    if (image.id == 0 || !(tw > 0) || !(th > 0))
+    if (!HasImage()) {
+        batch.DrawText(textStyle, f, text, 0, -1, true);
         return;
+    }
+    const float tw = float(image.size[0]), th = float(image.size[1]);
     const float k = std::min(f.Width() / tw, f.Height() / th) * 0.5f;
     const float cx = (f.x0 + f.x1) / 2, cy = (f.y0 + f.y1) / 2;
     const float hw = tw * k, hh = th * k;

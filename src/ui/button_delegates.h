@@ -10,7 +10,8 @@
 // UI_ButtonRenderDelegate_Image draws the box style ("bgColor"/"bgColor-h")
 // grown by "border" and an image assigned by its owner, fitted with its
 // aspect kept and turned around horizontally by "rot" degrees (a wrapping
-// panorama).
+// panorama); until it has an image it shows "text" in its text style
+// ("textColor"/"textColor-h"), so that the button says what it is for.
 
 #include <string>
 
@@ -50,12 +51,17 @@ public:
     void SetAttributes(const LRV_Dict& attributes) override;
     void Draw(UI_Batch& batch, const LRV_Rect& clip) override;
 
+    // An image with a size to show.
+    bool HasImage() const { return image.id != 0 && image.size[0] > 0 && image.size[1] > 0; }
+
     float uOffset = 0;
     // Assigned by the owner: release the old id, retain the new one, then ask
-    // the button for a redraw. Id 0 draws only the box.
+    // the button for a redraw. Id 0 draws the box and the text.
     R_Texture image;
     R_VertexBatch quad;
     UI_BoxStyle box;
+    std::string text;
+    UI_TextStyle textStyle;
     float border = 0;
     const char* lastSuffix = nullptr;
 };

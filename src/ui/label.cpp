@@ -1,5 +1,8 @@
 #include "ui/label.h"
 
+#include <algorithm>
+
+#include "base/text.h"
 #include "ui/batch.h"
 #include "ui/window.h"
 
@@ -14,6 +17,17 @@ void UI_Label::SetAttributes(const LRV_Dict& map)
         TryGetDictValue(map, "value", &text);
     background.Read(map);
     textStyle.Read(map);
+}
+
+LRV_Vec2f UI_Label::GetMinSize()
+{
+    LRV_Vec2f s = UI_View::GetMinSize();
+    if (hidden || text.empty())
+        return s;
+    const float width = UI_TextWidth(textStyle, UI_ShownText(Utf8ToWide(text), true));
+    if (width > 0)
+        s.x() = std::max(s.x(), UI_TextFrameWidth(textStyle, width));
+    return s;
 }
 
 void UI_Label::Draw(UI_Batch& batch, const LRV_Rect&)

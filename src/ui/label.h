@@ -6,6 +6,10 @@
 // tick while visible, the "hint" attribute of the view under the mouse or of
 // its nearest ancestor that has one; its class record names UI_View as its
 // parent, so searches for labels do not find hints.
+//
+// A label is at least as wide as its text needs to show whole (a box then
+// gives it that room); its height is its own. A hint's text follows the
+// mouse and must not move the layout: a hint is as large as it is set.
 
 #include <string>
 
@@ -18,6 +22,7 @@ public:
     const LRV_ClassInfo* GetClassInfo() const override { return &classInfo; }
 
     void SetAttributes(const LRV_Dict& attributes) override;
+    LRV_Vec2f GetMinSize() override;
     void Draw(UI_Batch& batch, const LRV_Rect& clip) override;
 
     std::string text;
@@ -30,5 +35,6 @@ public:
     static const LRV_ClassInfo classInfo; // parent: UI_View
     const LRV_ClassInfo* GetClassInfo() const override { return &classInfo; }
 
+    LRV_Vec2f GetMinSize() override { return UI_View::GetMinSize(); }
     void OnTick(double now, double previous) override;
 };

@@ -89,23 +89,51 @@ void UI_Batch::DrawText(const UI_TextStyle& style, const LRV_Rect& rect, const s
                  markup);
 }
 
+std::u16string UI_ShownText(const std::u16string& text, bool markup)
+{
+    if (!markup || text.empty())
+        return text;
+    if (text[0] == u'*') {
+        const std::u16string key = text.substr(1);
+        const std::string* translation = UI_LocaleTable::Get().Find(WideToUtf8(key));
+        return translation ? Utf8ToWide(*translation) : key;
+    }
+    if (text[0] == u'^') {
+        if (text.size() > 2 && (text[1] == u'x' || text[1] == u'X'))
+            return std::u16string(1, MarkupCode(text.substr(2), true));
+        if (text.size() >= 2)
+            return std::u16string(1, MarkupCode(text.substr(1), false));
+        return std::u16string();
+    }
+    return text;
+}
+
+float UI_TextRoom(const UI_TextStyle& style, const LRV_Rect& rect)
+{
+    const float x0 = rect.x0 + style.border, x1 = rect.x1 - style.border;
+    if (style.halign == 1)
+        return x1 - (x0 + style.offset.x());
+    if (style.halign == 3)
+        return x1 + style.offset.x() - x0;
+    return x1 - x0;
+}
+
+float UI_TextFrameWidth(const UI_TextStyle& style, float textWidth)
+{
+    // UI_TextRoom of the rectangle [0, w]: w less what the style takes.
+    const float taken = -UI_TextRoom(style, LRV_Rect{0, 0, 0, 0});
+    return std::max(0.0f, textWidth + taken);
+}
+
 void UI_Batch::DrawWideText(const UI_TextStyle& style, LRV_Rect rect, const std::u16string& text, int start,
                             int count, bool markup)
 {
-    if (markup && !text.empty()) {
-        if (text[0] == u'*') {
-            const std::u16string key = text.substr(1);
-            const std::string* translation = UI_LocaleTable::Get().Find(WideToUtf8(key));
-            DrawRun(style, rect, translation ? Utf8ToWide(*translation) : key, 0, -1);
-            return;
-        }
-        if (text[0] == u'^') {
-            if (text.size() > 2 && (text[1] == u'x' || text[1] == u'X'))
-                DrawRun(style, rect, std::u16string(1, MarkupCode(text.substr(2), true)), 0, -1);
-            else if (text.size() >= 2)
-                DrawRun(style, rect, std::u16string(1, MarkupCode(text.substr(1), false)), 0, -1);
-            return;
-        }
+    // Markup draws the whole shown text: start and count are for plain text.
+    if (markup && !text.empty() && (text[0] == u'*' || text[0] == u'^')) {
+        const std::u16string shown = UI_ShownText(text, true);
+        if (!shown.empty())
+            DrawRun(style, rect, shown, 0, -1);
+        return;
     }
     DrawRun(style, rect, text, start, count);
 }
@@ -123,19 +151,16 @@ void UI_Batch::DrawRun(const UI_TextStyle& style, LRV_Rect rect, const std::u16s
         return;
     UI_Font& font = *fontPtr;
 
+    const float limit = UI_TextRoom(style, rect);
     rect.x0 += style.border;
     rect.x1 -= style.border;
-    float anchorX, limit;
-    if (style.halign == 1) {
+    float anchorX;
+    if (style.halign == 1)
         anchorX = rect.x0 + style.offset.x();
-        limit = rect.x1 - anchorX;
-    } else if (style.halign == 3) {
+    else if (style.halign == 3)
         anchorX = rect.x1 + style.offset.x();
-        limit = anchorX - rect.x0;
-    } else {
+    else
         anchorX = (rect.x0 + rect.x1) / 2;
-        limit = rect.x1 - rect.x0;
-    }
     float anchorY;
     if (style.valign == 1)
         anchorY = rect.y0 + style.offset.y();

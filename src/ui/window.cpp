@@ -99,7 +99,11 @@ void UI_OrvWindow::SendDown(UI_Event* event)
         }
         return;
     }
-    if (UI_EventCast<UI_KeyEvent>(event)) {
+    if (auto* ke = UI_EventCast<UI_KeyEvent>(event)) {
+        if (event->kind == UI_EventKind::KeyDown && ke->key.keyCode == OS_KEY_ESC && ClosePopup()) {
+            event->unhandled = false;
+            return;
+        }
         if (keyFocus)
             keyFocus->SendUp(event);
         return;
@@ -170,6 +174,22 @@ void UI_OrvWindow::MoveKeyFocus(UI_View* view)
     // The view that has the focus now, unless a new root reset it.
     if (serial == m_rootSerial && keyFocus)
         keyFocus->OnKeyFocusGained();
+}
+
+bool UI_OrvWindow::ClosePopup()
+{
+    UI_View* open = popup;
+    if (!open || open->hidden)
+        return false;
+    SetPopupFocus(nullptr);
+    if (popup == open)
+        return false;
+    for (UI_View* v = keyFocus; v; v = v->parent)
+        if (v == open) {
+            SetKeyFocus(nullptr);
+            break;
+        }
+    return true;
 }
 
 void UI_OrvWindow::SetPopupFocus(UI_View* view)
@@ -259,14 +279,21 @@ void UI_OrvWindow::LayoutRoot()
     r->Measure();
     const LRV_Vec2f size = r->GetLayoutSize();
     const float s = GetScale();
-    SetMinClientSize(LRV_Vec2f(std::floor(size.x() * s + 0.5f), std::floor(size.y() * s + 0.5f)));
-    const LRV_Rect client = GetContentRect();
-    LRV_Vec2f extent(client.Width(), client.Height());
-    if (size.x() > extent.x() || size.y() > extent.y()) {
-        extent = LRV_Vec2f(std::max(extent.x(), size.x()), std::max(extent.y(), size.y()));
-        SetClientSize(extent);
+    // Whole pixels up (a rounding error's worth below is still a fit): a
+    // client rounded down would cut the last fraction of a point off.
+    const auto pixels = [s](float points) { return std::ceil(points * s - 1e-3f); };
+    SetMinClientSize(LRV_Vec2f(pixels(size.x()), pixels(size.y())));
+    LRV_Rect client = GetContentRect();
+    if (size.x() > client.Width() || size.y() > client.Height()) {
+        SetClientSize(LRV_Vec2f(std::max(client.Width(), size.x()), std::max(client.Height(), size.y())));
+        // The display may have held the window smaller: the root gets what
+        // the window has.
+        if (window)
+            client = GetContentRect();
+        else
+            client = LRV_Rect{0, 0, std::max(client.Width(), size.x()), std::max(client.Height(), size.y())};
     }
-    rootRect = LRV_Rect{0, 0, extent.x(), extent.y()};
+    rootRect = LRV_Rect{0, 0, client.Width(), client.Height()};
     r->Layout(rootRect);
     if (!mouse.buttonDown[0] && !mouse.buttonDown[1] && !mouse.buttonDown[2] && root == r)
         SetHoverView(mouse.hasPosition ? r->HitTest(mouse.position) : nullptr);

@@ -10,8 +10,9 @@
 // sets hover, key focus, popup focus and the pressed view to the view under
 // the mouse, and while a button is held hover stays on the pressed view; on
 // release hover follows the mouse again. A key event goes to the key-focus
-// view's SendUp (nowhere without one). Any other event goes down from the
-// root. SendUp offers the event to the content (the application).
+// view's SendUp (nowhere without one), except that ESC pressed while a popup
+// is open only closes the popup (ClosePopup). Any other event goes down from
+// the root. SendUp offers the event to the content (the application).
 //
 // Tick: the time event to the content, then down the tree; layout when the
 // root needs it; BeforeDraw and a frame when a redraw was requested (or every
@@ -62,6 +63,10 @@ public:
     void LayoutRoot();
     void SetKeyFocus(UI_View* view);
     void SetPopupFocus(UI_View* view);
+    // Takes popup focus from the open popup, which hides itself (a temporary
+    // layer); key focus inside it goes back to the default focus view. False
+    // when no popup is shown or it keeps the focus.
+    bool ClosePopup();
     void SetHoverView(UI_View* view);
     // Clears every window pointer (hover, popup, pressed, key focus, default
     // focus) that lies in the subtree of view, and tells the content; a view

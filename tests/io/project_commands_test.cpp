@@ -27,7 +27,8 @@
 
 namespace {
 
-const char kQuestion[] = "Model unsaved. Save changes to file?";
+// The fixture's scene shows two models: the question names the scene.
+const char kQuestion[] = "Scene unsaved. Save changes to file?";
 
 class ProjectTest : public IoCommandTest {
 protected:
@@ -147,6 +148,38 @@ TEST_F(ProjectTest, UnsavedWorkIsAskedAboutWithTheCommandsCaption)
     Open(LoadVoxScene(*env, mine, -1));
     EXPECT_TRUE(env->ExecuteCommand(MakeQuitProjectCommand(), ""));
     EXPECT_TRUE(answers->asked.empty());
+}
+
+TEST_F(ProjectTest, TheQuestionNamesTheModelOfAOneModelSceneElseTheScene)
+{
+    const auto model = [] { return MakeModel(LRV_Vec3i(2, 2, 2), {{0, 0, 0}}); };
+    const auto shared = MakeShape(model());
+    const auto sharedAgain = MakeXformNode(Translate(5, 0, 0), shared->child);
+    const struct {
+        const char* name;
+        std::vector<std::shared_ptr<QD_XformNode>> children;
+        const char* question;
+    } cases[] = {
+        {"one", {MakeShape(model())}, "Model unsaved. Save changes to file?"},
+        {"one shown twice", {shared, sharedAgain}, "Model unsaved. Save changes to file?"},
+        {"one in a group", {MakeGroup({MakeShape(model())})}, "Model unsaved. Save changes to file?"},
+        {"two in a group", {MakeGroup({MakeShape(model()), MakeShape(model())})}, kQuestion},
+        {"two", {MakeShape(model()), MakeShape(model())}, kQuestion},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Open(MakeScene(c.children));
+        // A scene of one model opens that model: the edit moves its node in
+        // the scene.
+        if (!Doc().m_selection.GetOpenGroup())
+            Doc().GoUp();
+        Edit();
+        answers->asked.clear();
+        answers->Push(OS_Answer::Button(0));
+        EXPECT_FALSE(env->ExecuteCommand(MakeQuitProjectCommand(), ""));
+        ASSERT_EQ(answers->asked.size(), 1u);
+        EXPECT_EQ(answers->asked[0].text, c.question);
+    }
 }
 
 TEST_F(ProjectTest, AnsweringYesSavesFirst)

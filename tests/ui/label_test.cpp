@@ -2,7 +2,12 @@
 
 #include <string>
 
+#include "base/text.h"
+#include "ui/batch.h"
+#include "ui/font.h"
+#include "ui/glyph_atlas.h"
 #include "ui/label.h"
+#include "ui_fixture.h"
 #include "widget_fixture.h"
 
 TEST(UILabel, TextBeatsValueInOneMapAndALaterValueReplacesIt)
@@ -58,4 +63,68 @@ TEST_F(UIHint, IsNotALabelToSearches)
 {
     EXPECT_EQ(UI_View::FindViewOf<UI_Label>(window.GetRoot(), ""), Get("caption"));
     EXPECT_EQ(UI_View::FindViewOf<UI_Hint>(window.GetRoot(), ""), tip);
+}
+
+// Labels in a box, with DejaVu Sans loaded: a label is as wide as its text
+// needs to show whole, a hint keeps the size it is given.
+class UILabelFit : public WidgetTest {
+protected:
+    void SetUp() override
+    {
+        UI_FontTable::Get().Release();
+        UI_GlyphAtlas::Get().Reset();
+        ASSERT_TRUE(UI_FontTable::Get().InitFreeType());
+        UI_FontTable::Get().SetSlotCount(UI_FONT_SLOT_COUNT);
+        UI_FontTable::Get().LoadFont(0, kDejaVuSans, LRV_Vec2f(1, 1), false);
+        WidgetTest::SetUp();
+    }
+    void TearDown() override
+    {
+        WidgetTest::TearDown();
+        UI_FontTable::Get().Release();
+        UI_GlyphAtlas::Get().Reset();
+    }
+    // Glyph quads the label draws into its frame.
+    static int DrawnGlyphs(UI_Label& label)
+    {
+        UI_Batch batch;
+        label.Draw(batch, label.frame);
+        return batch.glyphs.Count() / 4;
+    }
+};
+
+TEST_F(UILabelFit, ABoxGivesALabelTheWidthOfItsText)
+{
+    // Each label is given less than its text needs; the alignments take the
+    // border and the offset differently.
+    Load("hbox : ( id : root  minSize : '400 20' ) : {\n"
+         "  label : ( id : left  textColor : '9 9 9'  text : '256 256 256'  size : '30'  textSize : '12'  textAlign : '1'  border : '4'"
+         "  textOffset : '5 0' )\n"
+         "  label : ( id : mid  textColor : '9 9 9'  text : 'MMMM'  size : '10'  textSize : '16'  textAlign : '2'  border : '2' )\n"
+         "  label : ( id : right  textColor : '9 9 9'  text : 'right'  size : '5'  textSize : '12'  textAlign : '3'  border : '1'"
+         "  textOffset : '-3 0' )\n"
+         "  label : ( id : empty  size : '7' )\n"
+         "  hint : ( id : tip  text : 'a long hint that does not fit'  size : '20'  textSize : '12' )\n"
+         "  sp : ( flex : '1' )\n"
+         "}\n");
+    for (const char* name : {"left", "mid", "right"}) {
+        SCOPED_TRACE(name);
+        UI_Label* label = Get<UI_Label>(name);
+        const std::u16string shown = UI_ShownText(Utf8ToWide(label->text), true);
+        const float width = UI_TextWidth(label->textStyle, shown);
+        ASSERT_GT(width, 10.0f);
+        EXPECT_NEAR(UI_TextRoom(label->textStyle, label->frame), width, 0.01f);
+        const LRV_Rect fitted = label->frame;
+        const int drawn = DrawnGlyphs(*label);
+        label->Layout(LRV_Rect{fitted.x0, fitted.y0, fitted.x0 + 1000, fitted.y1});
+        EXPECT_EQ(drawn, DrawnGlyphs(*label)); // all of it
+        // One point less loses the last character.
+        label->Layout(LRV_Rect{fitted.x0, fitted.y0, fitted.x1 - 1, fitted.y1});
+        EXPECT_EQ(DrawnGlyphs(*label), drawn - 1);
+    }
+    EXPECT_FLOAT_EQ(Get("empty")->frame.Width(), 7.0f); // no text: its own size
+    EXPECT_FLOAT_EQ(Get("tip")->frame.Width(), 20.0f);  // a hint does not grow
+    // A hidden label takes no room.
+    Get("mid")->SetHidden(true);
+    EXPECT_EQ(Get("mid")->GetMinSize(), LRV_Vec2f());
 }

@@ -162,6 +162,35 @@ TEST_F(Routing, ClickOutsideATemporaryLayerHidesIt)
     EXPECT_EQ(window.popup, nullptr);
 }
 
+TEST_F(Routing, EscapeClosesAnOpenPopupAndGoesNoFurther)
+{
+    window.defaultFocus = View("other");
+    UI_View* popup = View("popup");
+    popup->SetHidden(false);
+    window.LayoutRoot();
+    ASSERT_EQ(window.popup, popup);
+    // Key focus inside the popup goes back to the default view.
+    window.keyFocus = View("item");
+    Take();
+    Key(OS_KEY_ESC);
+    EXPECT_TRUE(popup->hidden);
+    EXPECT_EQ(window.popup, nullptr);
+    EXPECT_EQ(window.keyFocus, View("other"));
+    const Log l = Take();
+    EXPECT_EQ(std::count(l.begin(), l.end(), "item:keydown"), 0);
+    EXPECT_EQ(std::count(l.begin(), l.end(), "other:keydown"), 0);
+    EXPECT_EQ(std::count(l.begin(), l.end(), "content:keydown"), 0);
+
+    // With no popup open ESC reaches the focus view as any key does, and
+    // other keys never close a popup.
+    Key(OS_KEY_ESC);
+    EXPECT_EQ(static_cast<RecordingView*>(View("other"))->lastKey, OS_KEY_ESC);
+    popup->SetHidden(false);
+    Key(OS_KEY_A);
+    EXPECT_FALSE(popup->hidden);
+    EXPECT_EQ(static_cast<RecordingView*>(View("other"))->lastKey, OS_KEY_A);
+}
+
 TEST_F(Routing, TheContentSeesTheTickFirstThenEveryView)
 {
     View("other")->SetHidden(true);

@@ -17,6 +17,7 @@
 #include "editor/app.h"
 #include "base/keys.h"
 #include "base/png.h"
+#include "base/text.h"
 #include "platform/answer_source.h"
 #include "platform/gl_entry.h"
 #include "platform/os_window.h"
@@ -26,6 +27,13 @@
 #include "render/scene_renderer.h"
 #include "scene/node.h"
 #include "scene/node_path.h"
+#include "ui/batch.h"
+#include "ui/button_delegates.h"
+#include "ui/font.h"
+#include "ui/label.h"
+#include "ui/option.h"
+#include "ui/rect.h"
+#include "ui/switch_delegates.h"
 #include "ui/text_field.h"
 #include "ui/view_3d.h"
 #include "ui/window.h"
@@ -335,6 +343,78 @@ private:
         return out;
     }
 
+    // The text a widget draws and its look: labels and hints, text buttons
+    // (and image buttons without an image), text switches and options; false
+    // for any other view.
+    static bool WidgetText(UI_View& v, std::u16string* text, UI_TextStyle* style)
+    {
+        const std::string* utf8 = nullptr;
+        if (IsKindOf<UI_Label>(&v) || IsKindOf<UI_Hint>(&v)) {
+            auto& l = static_cast<UI_Label&>(v);
+            utf8 = &l.text, *style = l.textStyle;
+        } else if (IsKindOf<UI_Option>(&v)) {
+            auto& o = static_cast<UI_Option&>(v);
+            utf8 = &o.text, *style = o.textStyle;
+        } else if (IsKindOf<UI_Button>(&v)) {
+            UI_RenderDelegate<UI_Button>* r = static_cast<UI_Button&>(v).renderDelegate.get();
+            if (auto* d = dynamic_cast<UI_ButtonRenderDelegate_Text*>(r))
+                utf8 = &d->text, *style = d->textStyle;
+            else if (auto* i = dynamic_cast<UI_ButtonRenderDelegate_Image*>(r); i && !i->HasImage())
+                utf8 = &i->text, *style = i->textStyle;
+        } else if (IsKindOf<UI_Switch>(&v)) {
+            auto& sw = static_cast<UI_Switch&>(v);
+            if (auto* d = dynamic_cast<UI_SwitchRenderDelegate_Text*>(sw.renderDelegate.get())) {
+                utf8 = sw.value != 0 ? &d->text : &d->text2, *style = d->textStyle;
+                if (d->style == UI_SwitchRenderDelegate_Text::kDisclosureStyle)
+                    style->halign = 1;
+            }
+        }
+        if (!utf8)
+            return false;
+        *text = UI_ShownText(Utf8ToWide(*utf8), true);
+        if (style->font == UI_FONT_SYMBOL || style->font == UI_FONT_ICON)
+            text->resize(std::min<size_t>(text->size(), 1));
+        return true;
+    }
+
+    // Prints every shown widget text that does not show whole (see script.h).
+    void PrintClippedTexts(UI_OrvWindow& window)
+    {
+        UI_View* root = window.GetRoot();
+        int checked = 0, clipped = 0;
+        for (UI_View* v : UI_ViewRange(root)) {
+            std::u16string text;
+            UI_TextStyle style;
+            if (!v || !WidgetText(*v, &text, &style) || text.empty())
+                continue;
+            // What the views above leave of the frame, and the window.
+            LRV_Rect visible = UI_IntersectRect(v->frame, window.rootRect);
+            bool hidden = false;
+            for (UI_View* p = v; p; p = p->parent) {
+                hidden = hidden || p->hidden;
+                if (p != v)
+                    visible = UI_IntersectRect(visible, p->frame);
+            }
+            if (hidden || UI_RectIsEmpty(v->frame) || !(visible.y0 < visible.y1))
+                continue; // not drawn, or scrolled out of sight
+            ++checked;
+            const float width = UI_TextWidth(style, text), room = UI_TextRoom(style, v->frame);
+            const LRV_Rect& f = v->frame;
+            float left = f.x0 + style.border + (style.halign == 1 ? style.offset.x() : 0);
+            if (style.halign == 2)
+                left = (f.x0 + f.x1) / 2 - width / 2;
+            else if (style.halign == 3)
+                left = f.x1 - style.border + style.offset.x() - width;
+            if (width <= room + 0.01f && left >= visible.x0 - 0.01f && left + width <= visible.x1 + 0.01f)
+                continue;
+            ++clipped;
+            std::printf("e2e: clipped %s %s \"%s\" %g of %g\n", v->GetClassInfo()->name,
+                        v->name.empty() ? "-" : v->name.c_str(), WideToUtf8(text).c_str(), width,
+                        std::min(room, visible.x1 - visible.x0));
+        }
+        std::printf("e2e: clipped %d of %d\n", clipped, checked);
+    }
+
     // A world point as a window point (points, y up) through the view's camera.
     static bool ProjectToView(const UI_3DView& view, const LRV_Vec3f& world, float& x, float& y)
     {
@@ -574,6 +654,16 @@ private:
             for (UI_View* p = v; p && shown; p = p->parent)
                 shown = !p->hidden;
             std::printf("e2e: shown %s %s\n", step.args[0].c_str(), shown ? "yes" : "no");
+        } else if (w == "clipped") {
+            PrintClippedTexts(window);
+        } else if (w == "text") {
+            UI_View* v = step.args.empty() ? nullptr : FindView(window, step.args[0]);
+            std::u16string text;
+            UI_TextStyle style;
+            if (!v || !WidgetText(*v, &text, &style))
+                return Fail(step.line, "no such text widget", step.rest), StepResult::Failed;
+            std::printf("e2e: text %s %g %g %s\n", step.args[0].c_str(), UI_TextWidth(style, text),
+                        UI_TextRoom(style, v->frame), WideToUtf8(text).c_str());
         } else if (w == "attribute") {
             UI_View* v = step.args.size() < 2 ? nullptr : FindView(window, step.args[0]);
             if (!v)

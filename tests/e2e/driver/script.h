@@ -44,6 +44,18 @@
 //   attribute <view> <name> prints "e2e: attribute <view> <name> <value>":
 //                           the view's attribute as last set (empty when
 //                           never set), such as a label's "text"
+//   clipped                 prints "e2e: clipped <class> <view> "<text>" <w>
+//                           of <room>" for every drawn text of a label, hint,
+//                           text button (an image button without its image),
+//                           text switch or option that does not show whole:
+//                           wider than its frame leaves it, or reaching past
+//                           a view above it or the window
+//                           (<view> "-" for a view without a name; views
+//                           hidden or scrolled out of sight are left out);
+//                           then "e2e: clipped <n> of <m>" (of m texts seen)
+//   text <view>             prints "e2e: text <view> <w> <room> <text>": the
+//                           width of the text the widget draws (as "clipped"
+//                           reads it), the room its frame leaves it, the text
 //   click <view> [fx fy] [left|right] [double]
 //                           a press and release at the point (fx, fy) of the
 //                           view's frame (fractions, default the centre);
