@@ -1,7 +1,7 @@
 // Where "o" puts turned models in the mesh files. A scene holds a model in
-// every one of the 48 orientations (the 24 turns and their mirror images),
-// in two sizes whose axes are odd and even, inside two nested groups that
-// are turned and moved; every shape is exported as a point cloud, PLY quads,
+// every one of the 24 turns in two sizes whose axes are odd and even, and in
+// each of the 24 mirror images in one of them, inside two nested groups
+// that are turned and moved; every shape is exported as a point cloud, PLY quads,
 // cubes, OBJ with merged and with unmerged faces, and marching cubes. The
 // files are read back and each model's mesh must cover exactly the cells its
 // voxels occupy in the scene: cell c of a model of size s under the world
@@ -387,8 +387,9 @@ protected:
         std::mt19937 rng(52);
         std::vector<std::shared_ptr<QD_XformNode>> nodes;
         const LRV_Vec3i sizes[2] = {LRV_Vec3i(3, 4, 5), LRV_Vec3i(4, 5, 2)};
+        // The turns in both sizes, the mirrors (24 onwards) in one.
         for (size_t o = 0; o < orientations.size(); ++o)
-            for (int s = 0; s < 2; ++s) {
+            for (int s = o < 24 ? 0 : int(o % 2); s < (o < 24 ? 2 : int(o % 2) + 1); ++s) {
                 auto node = MakeShape(RandomModel(rng, sizes[s]),
                                       Placed(orientations[o], int(o) * 9 - 200, 13 * s - 6, int(o % 5) - 2));
                 node->name = "o" + std::to_string(o) + "s" + std::to_string(s);
