@@ -113,10 +113,7 @@ bool ReadWholeFile(std::vector<char>* out, const std::string& path)
     return ok;
 }
 
-namespace {
-
-// The folder part of a path ("." when it has none).
-std::string FolderOf(const std::string& path)
+std::string FolderOfFile(const std::string& path)
 {
     const size_t slash = path.find_last_of('/');
     if (slash == std::string::npos)
@@ -125,6 +122,8 @@ std::string FolderOf(const std::string& path)
         return "/";
     return path.substr(0, slash);
 }
+
+namespace {
 
 mode_t NewFileMode(const std::string& path)
 {
@@ -255,7 +254,7 @@ bool LRV_ReplaceFile::Commit(bool ok)
         return false;
     }
     temporary.clear();
-    const int dir = open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY);
+    const int dir = open(FolderOfFile(target).c_str(), O_RDONLY | O_DIRECTORY);
     if (dir >= 0) {
         fsync(dir);
         close(dir);

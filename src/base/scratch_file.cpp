@@ -1,5 +1,7 @@
 #include "base/scratch_file.h"
 
+#include "base/file.h"
+
 #include <cerrno>
 #include <vector>
 
@@ -7,20 +9,6 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-namespace {
-
-std::string FolderOfPath(const std::string& path)
-{
-    const size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos)
-        return ".";
-    if (slash == 0)
-        return "/";
-    return path.substr(0, slash);
-}
-
-} // namespace
 
 LRV_ScratchFile::~LRV_ScratchFile()
 {
@@ -34,7 +22,7 @@ bool LRV_ScratchFile::Open(const std::string& path)
         close(m_fd);
     m_end = 0;
     m_failed = false;
-    const std::string folder = FolderOfPath(path);
+    const std::string folder = FolderOfFile(path);
 #ifdef O_TMPFILE
     m_fd = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, S_IRUSR | S_IWUSR);
     if (m_fd >= 0)

@@ -336,17 +336,13 @@ std::set<HalfPoint> CrossingPoints(const Mesh& mesh)
     return points;
 }
 
+// The centres of the cells' exposed faces, where the surface must cross.
 std::set<HalfPoint> CrossingPoints(const std::vector<ColouredCell>& cells)
 {
-    std::set<Cell> filled;
-    for (const auto& [c, colour] : cells)
-        filled.insert(c);
     std::set<HalfPoint> points;
-    for (const auto& [c, colour] : cells)
-        for (int d = 0; d < 6; ++d)
-            if (!filled.count(Plus(c, d)))
-                points.emplace(Cell{2 * c[0] + 1 + kStep[d][0], 2 * c[1] + 1 + kStep[d][1], 2 * c[2] + 1 + kStep[d][2]},
-                               colour);
+    for (const auto& [c, d, colour] : CellFaces(cells, false))
+        points.emplace(Cell{2 * c[0] + 1 + kStep[d][0], 2 * c[1] + 1 + kStep[d][1], 2 * c[2] + 1 + kStep[d][2]},
+                       colour);
     return points;
 }
 
