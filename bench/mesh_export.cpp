@@ -57,15 +57,25 @@ double Milliseconds(Clock::duration d)
     return std::chrono::duration<double, std::milli>(d).count();
 }
 
-// The mean time of writing bytes bytes through the export's replace, in one
-// fwrite of a buffer already filled.
+// The mean time of writing bytes bytes through the export's replace, in
+// fwrites of a buffer already filled. The buffer holds at most 64 MiB (the
+// file is written from it again and again), so that the reference does not
+// itself raise the process's peak memory to the file's size.
 double BytesWriteMs(const std::string& path, size_t bytes)
 {
-    const std::vector<char> data(bytes, '7');
+    const std::vector<char> data(std::min(bytes, size_t(64) << 20), '7');
     const int runs = 5;
     const Clock::time_point start = Clock::now();
     for (int i = 0; i < runs; ++i)
-        WriteExportFile(path, [&](FILE* file) { return std::fwrite(data.data(), 1, data.size(), file) == data.size(); });
+        WriteExportFile(path, [&](FILE* file) {
+            for (size_t left = bytes; left > 0;) {
+                const size_t part = std::min(left, data.size());
+                if (std::fwrite(data.data(), 1, part, file) != part)
+                    return false;
+                left -= part;
+            }
+            return true;
+        });
     return Milliseconds(Clock::now() - start) / runs;
 }
 
