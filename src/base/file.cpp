@@ -119,10 +119,7 @@ bool ReadWholeFile(std::vector<char>* out, const std::string& path)
     return ok;
 }
 
-namespace {
-
-// The folder part of a path ("." when it has none).
-std::string FolderOf(const std::string& path)
+std::string FolderOfFile(const std::string& path)
 {
     const size_t slash = path.find_last_of('/');
     if (slash == std::string::npos)
@@ -131,6 +128,8 @@ std::string FolderOf(const std::string& path)
         return "/";
     return path.substr(0, slash);
 }
+
+namespace {
 
 mode_t NewFileMode(const std::string& path)
 {
@@ -318,7 +317,7 @@ bool TakeOwner(int fd, const struct stat& old)
 
 void SyncFolderOf(const std::string& path)
 {
-    const int dir = open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY);
+    const int dir = open(FolderOfFile(path).c_str(), O_RDONLY | O_DIRECTORY);
     if (dir >= 0) {
         fsync(dir);
         close(dir);

@@ -23,6 +23,10 @@ bool PrintToFile(FILE** slot, const char* format, ...) LRV_PRINTF_LIKE(2, 3);
 // Closes a held file and clears the slot; false when the close failed.
 bool CloseFile(FILE** slot);
 
+// The folder part of a path: "." when it names none, "/" for a file in the
+// root.
+std::string FolderOfFile(const std::string& path);
+
 // Opens the path for reading, hands the file to read (a callable taking the
 // FILE* and returning bool) and closes it. False when the path does not open;
 // otherwise what read returned.

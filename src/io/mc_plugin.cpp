@@ -2,6 +2,7 @@
 
 #include "base/parallel_pieces.h"
 #include "base/path.h"
+#include "base/scratch_file.h"
 #include "io/export_file.h"
 #include "io/mc_case_table.h"
 #include "io/text_output.h"
@@ -12,7 +13,9 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -106,50 +109,79 @@ void QD_Plugin_MC::VertexTable::Clear()
     m_count = 0;
 }
 
-int32_t QD_Plugin_MC::Run::VertexIndex(const LRV_Vec3f& p, int colour)
+bool QD_Plugin_MC::VertexSlot::operator<(const VertexSlot& o) const
+{
+    if (bits[0] != o.bits[0])
+        return bits[0] < o.bits[0];
+    if (bits[1] != o.bits[1])
+        return bits[1] < o.bits[1];
+    if (bits[2] != o.bits[2])
+        return bits[2] < o.bits[2];
+    return colour < o.colour;
+}
+
+std::vector<QD_Plugin_MC::VertexSlot> QD_Plugin_MC::VertexTable::Sorted() const
+{
+    std::vector<VertexSlot> out;
+    out.reserve(m_count);
+    for (const VertexSlot& v : m_slots)
+        if (v.index >= 0)
+            out.push_back(v);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+int32_t QD_Plugin_MC::Marcher::VertexIndex(const LRV_Vec3f& p, int colour)
 {
     const V3 at(p[0] + m_cellOrigin[0], p[1] + m_cellOrigin[1], p[2] + m_cellOrigin[2]);
     // Positions are matched by their bits: corners computed alike in
     // neighbouring blocks are the same floats, and no two different
     // positions are ever joined.
     VertexSlot key = VertexSlot::Key(at, colour);
-    // Only a vertex on the layer's lower plane can be one of the layer below.
-    int32_t index = at[2] == m_cellOrigin[2] ? m_layerBelow.Find(key) : -1;
+    // Only a vertex on the layer's lower plane can be one of the layer
+    // below, and only one on the row's near side one of the row before.
+    const bool bottom = at[2] == m_cellOrigin[2];
+    int32_t index = bottom ? m_topBelow.Find(key) : -1;
     if (index < 0)
-        index = m_layer.Find(key);
+        index = m_row.Find(key);
+    if (index < 0 && at[1] == m_cellOrigin[1])
+        index = m_rowBefore.Find(key);
     if (index >= 0)
         return index;
-    if (m_positions.size() >= size_t(INT_MAX)) {
+    if (m_met == INT_MAX) {
         m_tooLarge = true;
         return -1;
     }
-    key.index = int32_t(m_positions.size());
-    if (!m_layer.Insert(key)) {
+    key.index = m_met;
+    if (!m_row.Insert(key) || (at[2] == m_cellOrigin[2] + 1.0f && !m_top.Insert(key))) {
         m_tooLarge = true;
         return -1;
     }
+    if (m_firstLayer && bottom)
+        m_lowest.push_back(key);
     m_positions.push_back(at);
     m_colours.push_back(key.colour);
-    return key.index;
+    return m_met++;
 }
 
-void QD_Plugin_MC::Run::EmitTriangle(int colour, const V3& a, const V3& b, const V3& c)
+void QD_Plugin_MC::Marcher::EmitTriangle(int colour, const V3& a, const V3& b, const V3& c)
 {
     const int32_t ia = VertexIndex(a, colour), ib = VertexIndex(b, colour), ic = VertexIndex(c, colour);
-    if (ia < 0 || ib < 0 || ic < 0 || m_triangles.size() + 3 > size_t(INT_MAX)) {
+    if (ia < 0 || ib < 0 || ic < 0 || m_corners + 3 > INT_MAX) {
         m_tooLarge = true;
         return;
     }
     m_triangles.insert(m_triangles.end(), {ia, ib, ic});
+    m_corners += 3;
 }
 
-void QD_Plugin_MC::Run::EmitQuad(int colour, const V3& a, const V3& b, const V3& c, const V3& d)
+void QD_Plugin_MC::Marcher::EmitQuad(int colour, const V3& a, const V3& b, const V3& c, const V3& d)
 {
     EmitTriangle(colour, a, b, c);
     EmitTriangle(colour, a, c, d);
 }
 
-void QD_Plugin_MC::Run::EmitQuadBestDiagonal(int colour, const V3& q0, const V3& q1, const V3& q2, const V3& q3)
+void QD_Plugin_MC::Marcher::EmitQuadBestDiagonal(int colour, const V3& q0, const V3& q1, const V3& q2, const V3& q3)
 {
     if (LeastAxis(q0, q1) < LeastAxis(q2, q3))
         EmitQuad(colour, q0, q1, q2, q3);
@@ -157,7 +189,7 @@ void QD_Plugin_MC::Run::EmitQuadBestDiagonal(int colour, const V3& q0, const V3&
         EmitQuad(colour, q3, q0, q1, q2);
 }
 
-void QD_Plugin_MC::Run::EmitFanSide(const V3& q, const V3& a, int ka, const V3& b, int kb)
+void QD_Plugin_MC::Marcher::EmitFanSide(const V3& q, const V3& a, int ka, const V3& b, int kb)
 {
     if (ka == kb) {
         EmitTriangle(ka, q, a, b);
@@ -168,7 +200,7 @@ void QD_Plugin_MC::Run::EmitFanSide(const V3& q, const V3& a, int ka, const V3& 
     }
 }
 
-void QD_Plugin_MC::Run::EmitSplitFan(const V3& q, const V3* v, const int* k, int count, bool closed)
+void QD_Plugin_MC::Marcher::EmitSplitFan(const V3& q, const V3* v, const int* k, int count, bool closed)
 {
     const int sides = closed ? count : count - 1;
     for (int i = 0; i < sides; ++i) {
@@ -177,7 +209,7 @@ void QD_Plugin_MC::Run::EmitSplitFan(const V3& q, const V3* v, const int* k, int
     }
 }
 
-void QD_Plugin_MC::Run::EmitTrianglePolygon(const V3* v, const int* k)
+void QD_Plugin_MC::Marcher::EmitTrianglePolygon(const V3* v, const int* k)
 {
     if (k[0] == k[1] && k[1] == k[2]) {
         EmitTriangle(k[0], v[0], v[1], v[2]);
@@ -197,7 +229,7 @@ void QD_Plugin_MC::Run::EmitTrianglePolygon(const V3* v, const int* k)
     EmitSplitFan(centroid, v, k, 3, true);
 }
 
-void QD_Plugin_MC::Run::EmitQuadPolygon(const V3* v, const int* k)
+void QD_Plugin_MC::Marcher::EmitQuadPolygon(const V3* v, const int* k)
 {
     if (k[0] == k[1] && k[1] == k[2] && k[2] == k[3]) {
         EmitQuad(k[0], v[0], v[1], v[2], v[3]);
@@ -216,7 +248,7 @@ void QD_Plugin_MC::Run::EmitQuadPolygon(const V3* v, const int* k)
     }
 }
 
-void QD_Plugin_MC::Run::EmitPentagon(const V3* v, const int* k)
+void QD_Plugin_MC::Marcher::EmitPentagon(const V3* v, const int* k)
 {
     if (k[0] == k[1] && k[1] == k[2] && k[2] == k[3] && k[3] == k[4]) {
         EmitTriangle(k[0], v[0], v[1], v[4]);
@@ -237,7 +269,7 @@ void QD_Plugin_MC::Run::EmitPentagon(const V3* v, const int* k)
     }
 }
 
-void QD_Plugin_MC::Run::EmitHexagon(const V3* v, const int* k)
+void QD_Plugin_MC::Marcher::EmitHexagon(const V3* v, const int* k)
 {
     if (!(k[0] == k[1] && k[1] == k[2] && k[2] == k[3] && k[3] == k[4] && k[4] == k[5])) {
         EmitSplitFan(kBlockCentre, v, k, 6, true);
@@ -251,7 +283,7 @@ void QD_Plugin_MC::Run::EmitHexagon(const V3* v, const int* k)
     EmitQuadBestDiagonal(k[0], at(3), at(4), at(5), at(0));
 }
 
-void QD_Plugin_MC::Run::PolygoniseCell(const uint8_t samples[8])
+void QD_Plugin_MC::Marcher::PolygoniseCell(const uint8_t samples[8])
 {
     int index = 0;
     for (int c = 0; c < 8; ++c)
@@ -282,20 +314,45 @@ void QD_Plugin_MC::Run::PolygoniseCell(const uint8_t samples[8])
     }
 }
 
-void QD_Plugin_MC::Run::March(const QD_Volume& grid, int zBegin, int zEnd)
+void QD_Plugin_MC::Marcher::PutAside(Run& run, LRV_ScratchFile& scratch)
 {
-    m_zBegin = zBegin;
+    if (m_positions.empty() && m_triangles.empty())
+        return;
+    const LRV_ScratchFile::Piece pieces[3] = {{m_positions.data(), m_positions.size() * sizeof(LRV_Vec3f)},
+                                              {m_colours.data(), m_colours.size()},
+                                              {m_triangles.data(), m_triangles.size() * sizeof(int32_t)}};
+    Block block;
+    block.at = scratch.Append(pieces, 3);
+    block.firstVertex = m_blockFirst;
+    block.vertices = int32_t(m_positions.size());
+    block.triangles = int32_t(m_triangles.size() / 3);
+    run.blocks.push_back(block);
+    m_blockFirst = m_met;
     m_positions.clear();
     m_colours.clear();
     m_triangles.clear();
-    m_layer.Clear();
-    m_layerBelow.Clear();
+}
+
+void QD_Plugin_MC::Marcher::March(const QD_Volume& grid, Run& run, LRV_ScratchFile& scratch, size_t blockBytes)
+{
+    m_positions.clear();
+    m_colours.clear();
+    m_triangles.clear();
+    m_top.Clear();
+    m_topBelow.Clear();
+    m_lowest.clear();
+    m_met = m_blockFirst = 0;
+    m_corners = 0;
     m_tooLarge = false;
     const LRV_Vec3i s = grid.size;
-    for (int z = zBegin; z < zEnd && !m_tooLarge; ++z) {
-        std::swap(m_layer, m_layerBelow);
-        m_layer.Clear();
+    for (int z = run.zBegin; z < run.zEnd && !m_tooLarge; ++z) {
+        std::swap(m_top, m_topBelow);
+        m_top.Clear();
+        m_row.Clear();
+        m_firstLayer = z == run.zBegin;
         for (int y = 0; y + 1 < s[1]; ++y) {
+            std::swap(m_row, m_rowBefore);
+            m_row.Clear();
             // The four rows of the blocks' corners, in corner order.
             const uint8_t* rows[4];
             for (int r = 0; r < 4; ++r)
@@ -328,11 +385,29 @@ void QD_Plugin_MC::Run::March(const QD_Volume& grid, int zBegin, int zEnd)
                 m_cellOrigin[2] = float(z);
                 PolygoniseCell(samples);
             }
+            const size_t gathered =
+                m_positions.size() * (sizeof(LRV_Vec3f) + 1) + m_triangles.size() * sizeof(int32_t);
+            if (gathered >= blockBytes)
+                PutAside(run, scratch);
+        }
+        // The first layer met every vertex of the run's lowest plane (none
+        // were found below it); the last meets those of its highest.
+        if (m_firstLayer) {
+            std::sort(m_lowest.begin(), m_lowest.end());
+            run.lowest.assign(m_lowest.begin(), m_lowest.end());
+            run.firstLayerVertices = m_met;
+            m_firstLayer = false;
         }
     }
+    if (!m_tooLarge)
+        run.highest = m_top.Sorted();
+    PutAside(run, scratch);
+    run.vertices = m_met;
+    run.corners = m_corners;
+    run.tooLarge = m_tooLarge;
 }
 
-void QD_Plugin_MC::March(const QD_Volume& grid)
+void QD_Plugin_MC::March(const QD_Volume& grid, LRV_ScratchFile& scratch)
 {
     // Runs of about equal numbers of layers, more runs than threads so that
     // the layers where the mesh is dense are shared out.
@@ -340,59 +415,72 @@ void QD_Plugin_MC::March(const QD_Volume& grid)
     const int runs = std::clamp(layers, 0, kMostRuns);
     m_runs.clear();
     m_runs.resize(size_t(runs));
-    ForEachPiece(size_t(runs), [&](size_t r, unsigned) {
-        // Marched apart and moved in whole: the runs lie side by side, and
-        // threads writing to neighbouring ones would fight over their cache
-        // lines.
-        Run run;
-        run.March(grid, int(r) * layers / runs, (int(r) + 1) * layers / runs);
-        m_runs[r] = std::move(run);
+    for (int r = 0; r < runs; ++r) {
+        m_runs[size_t(r)].zBegin = r * layers / runs;
+        m_runs[size_t(r)].zEnd = (r + 1) * layers / runs;
+    }
+    std::vector<Marcher> marchers(PieceWorkers(size_t(runs)));
+    ForEachPiece(size_t(runs), [&](size_t r, unsigned worker) {
+        Run& run = m_runs[r];
+        marchers[worker].March(grid, run, scratch, m_blockBytes);
+        // A run's planes are joined to its neighbours' as soon as both are
+        // marched, so that few lists of them are held at a time.
+        std::lock_guard<std::mutex> lock(m_joining);
+        run.marched = true;
+        if (r == 0)
+            std::vector<VertexSlot>().swap(run.lowest);
+        else if (m_runs[r - 1].marched)
+            Join(r);
+        if (r + 1 == m_runs.size())
+            std::vector<VertexSlot>().swap(run.highest);
+        else if (m_runs[r + 1].marched)
+            Join(r + 1);
     });
+}
+
+void QD_Plugin_MC::Join(size_t r)
+{
+    Run& run = m_runs[r];
+    Run& below = m_runs[r - 1];
+    for (const VertexSlot& v : run.lowest) {
+        const auto it = std::lower_bound(below.highest.begin(), below.highest.end(), v);
+        if (it != below.highest.end() && it->Matches(v))
+            run.shared.emplace_back(v.index, it->index);
+    }
+    std::sort(run.shared.begin(), run.shared.end());
+    std::vector<VertexSlot>().swap(run.lowest);
+    std::vector<VertexSlot>().swap(below.highest);
 }
 
 bool QD_Plugin_MC::NumberVertices()
 {
-    // A vertex on the lowest plane of a run that the run below met too is
-    // that run's; every other vertex is the next one of its own run.
-    ForEachPiece(m_runs.size(), [&](size_t r, unsigned) {
-        Run& run = m_runs[r];
-        const Run* below = r > 0 ? &m_runs[r - 1] : nullptr;
-        const float lowest = float(run.m_zBegin);
-        run.m_number.resize(run.m_positions.size());
-        int32_t added = 0;
-        for (size_t i = 0; i < run.m_positions.size(); ++i) {
-            const LRV_Vec3f& at = run.m_positions[i];
-            if (below && at[2] == lowest) {
-                const int32_t same = below->m_layer.Find(VertexSlot::Key(at, run.m_colours[i]));
-                if (same >= 0) {
-                    run.m_number[i] = -2 - same;
-                    continue;
-                }
-            }
-            run.m_number[i] = added++;
-        }
-        run.m_added = added;
-    });
     long long vertices = 0, corners = 0;
     bool tooLarge = false;
     for (Run& run : m_runs) {
-        run.m_firstNumber = vertices;
-        vertices += run.m_added;
-        corners += (long long)run.m_triangles.size();
-        tooLarge = tooLarge || run.m_tooLarge;
+        run.added = run.vertices - (long long)run.shared.size();
+        run.firstNumber = vertices;
+        vertices += run.added;
+        corners += run.corners;
+        tooLarge = tooLarge || run.tooLarge;
     }
     m_vertexCount = vertices;
     m_triangleCount = corners / 3;
     return !tooLarge && vertices <= INT_MAX && corners <= INT_MAX;
 }
 
-int32_t QD_Plugin_MC::FileNumber(size_t run, int32_t vertex) const
+int32_t QD_Plugin_MC::FileNumber(size_t r, int32_t vertex) const
 {
-    const int32_t n = m_runs[run].m_number[size_t(vertex)];
-    if (n >= 0)
-        return int32_t(m_runs[run].m_firstNumber) + n;
-    const Run& below = m_runs[run - 1];
-    return int32_t(below.m_firstNumber) + below.m_number[size_t(-2 - n)];
+    // Every vertex is the next of its run, but for those of the lowest plane
+    // that are the run below's (all met in the first layer).
+    const Run& run = m_runs[r];
+    size_t before = run.shared.size();
+    if (vertex < run.firstLayerVertices && !run.shared.empty()) {
+        const auto it = std::lower_bound(run.shared.begin(), run.shared.end(), std::make_pair(vertex, INT32_MIN));
+        if (it != run.shared.end() && it->first == vertex)
+            return FileNumber(r - 1, it->second);
+        before = size_t(it - run.shared.begin());
+    }
+    return int32_t(run.firstNumber + vertex - (long long)before);
 }
 
 bool QD_Plugin_MC::ExportModel(const char* path, const char* options, const QD_PaletteModel* m,
@@ -407,40 +495,88 @@ bool QD_Plugin_MC::ExportModel(const char* path, const char* options, const QD_P
     PrepareExport(options, *m, transform,
                   LRV_Vec3f(float(offset[0]) - 0.5f, float(offset[1]) - 0.5f, float(offset[2]) - 0.5f));
 
-    March(grid);
-    if (!NumberVertices()) {
+    LRV_ScratchFile scratch;
+    if (!scratch.Open(path)) {
+        LogError("failed to write : %s", EscapeLineBreaks(path).c_str());
+        return false;
+    }
+    March(grid, scratch);
+    const bool numbered = NumberVertices();
+    if (!scratch.Ok()) {
+        std::vector<Run>().swap(m_runs);
+        LogError("failed to write : %s", EscapeLineBreaks(path).c_str());
+        return false;
+    }
+    if (!numbered) {
         std::vector<Run>().swap(m_runs);
         LogError("marching cubes mesh too large : more than %d vertices or triangles", INT_MAX);
         return false;
     }
+
+    // The blocks in the file's order: run after run.
+    std::vector<std::pair<size_t, const Block*>> blocks;
+    for (size_t r = 0; r < m_runs.size(); ++r)
+        for (const Block& b : m_runs[r].blocks)
+            blocks.emplace_back(r, &b);
     const QD_PlyColourTexts palette(m->palette);
     const std::string title = GetFileTitle(m->name);
+    bool readBack = true;
+    std::mutex failing;
+    auto failed = [&] {
+        std::lock_guard<std::mutex> lock(failing);
+        readBack = false;
+    };
     const bool ok = WriteExportFile(path, [&](FILE* file) {
         QD_TextOutput out(file);
         PrintPlyHeader(out, m_vertexCount, m_triangleCount, title.c_str());
-        // A part of the file for each run: the vertices it adds, then its
-        // triangles.
-        out.WriteParts(m_runs.size(), [&](QD_TextOutput& text, size_t begin, size_t end) {
-            for (size_t r = begin; r < end; ++r) {
-                const Run& run = m_runs[r];
-                for (size_t i = 0; i < run.m_positions.size(); ++i)
-                    if (run.m_number[i] >= 0)
-                        PrintVertex(text, run.m_positions[i], palette[run.m_colours[i]]);
-            }
-        }, 1);
-        const bool reversed = Reversed();
-        out.WriteParts(m_runs.size(), [&](QD_TextOutput& text, size_t begin, size_t end) {
-            for (size_t r = begin; r < end; ++r) {
-                const Run& run = m_runs[r];
-                for (size_t t = 0; t + 2 < run.m_triangles.size(); t += 3) {
-                    const int32_t* v = &run.m_triangles[t];
-                    const int32_t a = FileNumber(r, v[reversed ? 2 : 0]), b = FileNumber(r, v[1]);
-                    const int32_t c = FileNumber(r, v[reversed ? 0 : 2]);
-                    text.Text("3 ").Integer(a).Char(' ').Integer(b).Char(' ').Integer(c).Char('\n');
+        // A part of the file for each block: the vertices it adds, then
+        // (after all of them) its triangles.
+        out.WriteParts(blocks.size(), [&](QD_TextOutput& text, size_t begin, size_t end) {
+            std::vector<LRV_Vec3f> positions;
+            std::vector<uint8_t> colours;
+            for (size_t i = begin; i < end; ++i) {
+                const Run& run = m_runs[blocks[i].first];
+                const Block& b = *blocks[i].second;
+                positions.resize(size_t(b.vertices));
+                colours.resize(size_t(b.vertices));
+                if (!scratch.Read(b.at, positions.data(), positions.size() * sizeof(LRV_Vec3f)) ||
+                    !scratch.Read(b.at + int64_t(positions.size() * sizeof(LRV_Vec3f)), colours.data(),
+                                  colours.size())) {
+                    failed();
+                    return;
+                }
+                auto shared = std::lower_bound(run.shared.begin(), run.shared.end(),
+                                               std::make_pair(b.firstVertex, INT32_MIN));
+                for (int32_t k = 0; k < b.vertices; ++k) {
+                    if (shared != run.shared.end() && shared->first == b.firstVertex + k) {
+                        ++shared;
+                        continue;
+                    }
+                    PrintVertex(text, positions[size_t(k)], palette[colours[size_t(k)]]);
                 }
             }
         }, 1);
-        return out.Finish();
+        const bool reversed = Reversed();
+        out.WriteParts(blocks.size(), [&](QD_TextOutput& text, size_t begin, size_t end) {
+            std::vector<int32_t> triangles;
+            for (size_t i = begin; i < end; ++i) {
+                const size_t r = blocks[i].first;
+                const Block& b = *blocks[i].second;
+                triangles.resize(3 * size_t(b.triangles));
+                const int64_t at = b.at + int64_t(b.vertices) * int64_t(sizeof(LRV_Vec3f) + 1);
+                if (!scratch.Read(at, triangles.data(), triangles.size() * sizeof(int32_t))) {
+                    failed();
+                    return;
+                }
+                for (size_t t = 0; t < triangles.size(); t += 3) {
+                    const int32_t* v = &triangles[t];
+                    const int32_t a = FileNumber(r, v[reversed ? 2 : 0]), mid = FileNumber(r, v[1]);
+                    const int32_t c = FileNumber(r, v[reversed ? 0 : 2]);
+                    text.Text("3 ").Integer(a).Char(' ').Integer(mid).Char(' ').Integer(c).Char('\n');
+                }
+            }
+        }, 1);
+        return out.Finish() && readBack;
     });
     // The mesh is not kept between exports.
     std::vector<Run>().swap(m_runs);

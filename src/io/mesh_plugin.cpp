@@ -60,6 +60,14 @@ QD_Transform QD_Plugin_Mesh::AxisTransform() const
     return a;
 }
 
+QD_Transform TurnedAboutCellCentres(const QD_Transform& t)
+{
+    QD_Transform out = t;
+    for (int i = 0; i < 3; ++i)
+        out.t[i] += (1 - (t.r[3 * i] + t.r[3 * i + 1] + t.r[3 * i + 2])) / 2;
+    return out;
+}
+
 void QD_Plugin_Mesh::ComputeExportMatrix(const QD_Transform* transform, const float pivot[3])
 {
     m_exportTransform = QD_Transform::Multiply(AxisTransform(), transform ? *transform : QD_Transform());
@@ -94,13 +102,18 @@ void QD_Plugin_Mesh::PivotPoint(const char* options, const LRV_Vec3i& size, floa
 }
 
 void QD_Plugin_Mesh::PrepareExport(const char* options, const QD_PaletteModel& model, const QD_Transform* transform,
-                                   const LRV_Vec3f& offset)
+                                   const LRV_Vec3f& offset, QD_MeshVertices vertices)
 {
     float pivot[3];
     PivotPoint(options, model.model.size, pivot);
     for (int i = 0; i < 3; ++i)
         pivot[i] += offset[i];
-    ComputeExportMatrix(transform, pivot);
+    if (transform && vertices == QD_MeshVertices::CellSurfaces) {
+        const QD_Transform turned = TurnedAboutCellCentres(*transform);
+        ComputeExportMatrix(&turned, pivot);
+    } else {
+        ComputeExportMatrix(transform, pivot);
+    }
 }
 
 LRV_Vec3f QD_Plugin_Mesh::Apply(const LRV_Vec3f& v) const

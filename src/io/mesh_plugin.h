@@ -48,6 +48,22 @@ struct QD_MeshOptions {
     void ParseAxis(const std::string& text);
 };
 
+// What a writer's vertices stand for, which decides how the caller's
+// transform moves them. The transform places cells: cell c of the model lands
+// on the scene's cell R c + t, where the scene file puts it. Points of cells
+// (the point cloud: a point at each cell's coordinates) go through it as they
+// are. The surfaces of cells (quads, cubes, OBJ faces, marching cubes) turn
+// with their cells, about the cells' centres, so that each surface stays
+// around the cell it belongs to: a point p goes to R (p - h) + h + t, with
+// h = (1/2, 1/2, 1/2).
+enum class QD_MeshVertices { CellSurfaces, CellPoints };
+
+// The transform whose turn is taken about the cells' centres instead of the
+// origin: its translation gains h - R h, which for a signed permutation (every
+// transform of a scene) is 1 on each axis whose row of R is negative and 0 on
+// the others.
+QD_Transform TurnedAboutCellCentres(const QD_Transform& t);
+
 class QD_Plugin_Mesh : public QD_Plugin, public QD_MeshOptions {
 public:
     QD_Transform m_exportTransform;  // axis mapping after the caller's transform
@@ -69,9 +85,11 @@ public:
     void PivotPoint(const char* options, const LRV_Vec3i& size, float pivot[3]) const;
 
     // The pivot rule and ComputeExportMatrix for a model whose vertices are
-    // written in coordinates that are model coordinates plus offset.
+    // written in coordinates that are model coordinates plus offset, the
+    // transform taken for vertices of that kind.
     void PrepareExport(const char* options, const QD_PaletteModel& model, const QD_Transform* transform,
-                       const LRV_Vec3f& offset = LRV_Vec3f(0.0f, 0.0f, 0.0f));
+                       const LRV_Vec3f& offset = LRV_Vec3f(0.0f, 0.0f, 0.0f),
+                       QD_MeshVertices vertices = QD_MeshVertices::CellSurfaces);
 
     // A position through m_matrix.
     LRV_Vec3f Apply(const LRV_Vec3f& v) const;

@@ -92,7 +92,11 @@ bool QD_Plugin_OBJ::VoxelizeMesh(LRV_ObjMesh& mesh, QD_Model& model) const
     LRV_PolygonVoxelizer voxelizer;
     LRV_Array<LRV_Vec3f> corners;
     for (int f = 0; f < mesh.FaceCount(); ++f) {
+        // Room for all the face's corners at once: grown a step at a time,
+        // the list would copy itself at every step, the square of the
+        // face's length.
         corners.Resize(0);
+        corners.Reserve(mesh.faceStarts[f + 1] - mesh.faceStarts[f]);
         for (int i = mesh.faceStarts[f]; i < mesh.faceStarts[f + 1]; ++i) {
             const int index = mesh.indices[i];
             if (index >= 0 && index < mesh.vertices.count)

@@ -55,7 +55,7 @@ bool QD_Plugin_PCL::ExportModel(const char* path, const char* options, const QD_
 {
     if (!path || !m || m->model.voxels.count == 0)
         return false;
-    PrepareExport(options, *m, transform);
+    PrepareExport(options, *m, transform, LRV_Vec3f(0.0f, 0.0f, 0.0f), QD_MeshVertices::CellPoints);
     const QD_PlyColourTexts colours(m->palette);
 
     return WriteExportFile(path, [&](FILE* file) {

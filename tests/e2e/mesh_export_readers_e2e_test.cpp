@@ -2,15 +2,21 @@
 // read back by an independent reader (assimp, a Debian package the test
 // set-up installs, without its post-processing): it must take every file,
 // with the counts of vertices and faces the file declares and the extent of
-// the coordinates written.
+// the coordinates written. Turned models must land where another voxel
+// editor (goxel, also installed by the set-up) puts them when it reads the
+// scene file the program saved.
 
 #include "e2e_run.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -158,6 +164,106 @@ expect line e2e: run ok: o obj
 )");
     for (const char* file : {"m.ply", "mc.ply", "mesh.obj"})
         ExpectSameReading(outcome.folder + "export/" + file);
+}
+
+using Cell = std::array<int, 3>;
+using CellsByColour = std::map<std::string, std::set<Cell>>; // colour as "RRGGBB"
+
+// The voxels goxel reads from a scene file: its text export ("goxel -e
+// out.txt in.vox", one "X Y Z RRGGBB" line per voxel), by colour.
+CellsByColour GoxelCells(const std::string& scene, const std::string& text)
+{
+    const std::string command = "goxel -e '" + text + "' '" + scene + "' > /dev/null 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    CellsByColour cells;
+    std::ifstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        std::istringstream words(line);
+        Cell c;
+        std::string colour;
+        if (words >> c[0] >> c[1] >> c[2] >> colour)
+            cells[colour].insert(c);
+    }
+    return cells;
+}
+
+// The points of one of our point clouds, by colour.
+CellsByColour PointCloudCells(const std::string& path)
+{
+    CellsByColour cells;
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line) && line != "end_header") {
+    }
+    while (std::getline(in, line)) {
+        double x = 0, y = 0, z = 0;
+        int r = 0, g = 0, b = 0;
+        if (std::sscanf(line.c_str(), "%lf %lf %lf %d %d %d", &x, &y, &z, &r, &g, &b) != 6)
+            continue;
+        char colour[8];
+        std::snprintf(colour, sizeof colour, "%02x%02x%02x", r & 255, g & 255, b & 255);
+        cells[colour].insert(Cell{int(x), int(y), int(z)});
+    }
+    return cells;
+}
+
+TEST(MeshExportReaders, TurnedModelsLandWhereTheOtherEditorPutsTheirVoxels)
+{
+    // Each model has a colour of its own; goxel reads the saved scene file,
+    // assimp every mesh file.
+    const E2E_Outcome outcome = RunE2ECaseText("mesh_export_turned", R"(setup fixture turned_models vox/turned.vox
+args vox/turned.vox
+answer file export/p.ply
+answer file export/q.ply
+answer file export/c.ply
+answer file export/o.obj
+answer file export/s.ply
+answer file vox/saved.vox
+run o pcl
+run o ply
+run o cube
+run o obj
+run o mc
+run saveas
+expect exit 0
+expect line e2e: run ok: o pcl
+expect line e2e: run ok: o ply
+expect line e2e: run ok: o cube
+expect line e2e: run ok: o obj
+expect line e2e: run ok: o mc
+expect line e2e: run ok: saveas
+)");
+    const std::string exported = outcome.folder + "export/";
+    const CellsByColour theirs = GoxelCells(outcome.folder + "vox/saved.vox", outcome.folder + "goxel.txt");
+    ASSERT_EQ(theirs.size(), 4u);
+    std::set<std::string> seen;
+    for (const char* model : {"-0-a", "-1-b", "-2-c", "-3-d"}) {
+        SCOPED_TRACE(model);
+        const CellsByColour points = PointCloudCells(exported + "p" + model + ".ply");
+        ASSERT_EQ(points.size(), 1u);
+        const std::string& colour = points.begin()->first;
+        EXPECT_TRUE(seen.insert(colour).second) << "two models of colour " << colour;
+        const auto it = theirs.find(colour);
+        ASSERT_NE(it, theirs.end()) << colour;
+        const std::set<Cell>& cells = it->second;
+        EXPECT_EQ(points.begin()->second, cells);
+
+        std::array<double, 3> lo{1e9, 1e9, 1e9}, hi{-1e9, -1e9, -1e9};
+        for (const Cell& c : cells)
+            for (size_t i = 0; i < 3; ++i) {
+                lo[i] = std::min(lo[i], double(c[i]));
+                hi[i] = std::max(hi[i], double(c[i] + 1));
+            }
+        for (const std::string file : {"q" + std::string(model) + ".ply", "c" + std::string(model) + ".ply",
+                                       "o" + std::string(model) + ".obj", "s" + std::string(model) + ".ply"}) {
+            const Reading mesh = ReadWithAssimp(exported + file);
+            ASSERT_TRUE(mesh.ok) << file;
+            EXPECT_EQ(mesh.lo, lo) << file;
+            EXPECT_EQ(mesh.hi, hi) << file;
+        }
+    }
 }
 
 } // namespace

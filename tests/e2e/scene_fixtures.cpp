@@ -59,6 +59,31 @@ QD_Transform At(int x, int y, int z, bool quarterTurnZ = false)
     return t;
 }
 
+// A rotation given by its stored code (as the scene file's "_r" holds it)
+// and a translation.
+QD_Transform Coded(int rotation, int x, int y, int z)
+{
+    QD_PackedTransform p;
+    p.rotation = uint32_t(rotation);
+    p.t[0] = x;
+    p.t[1] = y;
+    p.t[2] = z;
+    return QD_PackedTransform::ToTransform(p);
+}
+
+// About half the cells of a box in one colour, in a pattern that no turn
+// or mirror maps onto itself.
+std::shared_ptr<QD_ShapeModel> Uneven(LRV_Vec3i size, int colour)
+{
+    auto m = std::make_shared<QD_ShapeModel>(size);
+    for (int z = 0; z < size[2]; ++z)
+        for (int y = 0; y < size[1]; ++y)
+            for (int x = 0; x < size[0]; ++x)
+                if ((x * 7 + y * 3 + z * 5) % 3 != 1 || (x == 0 && y == 0))
+                    m->voxels.Push(PackVoxel(x, y, z, colour));
+    return m;
+}
+
 QD_ShapeModel& ShapeModelOf(const QD_XformNode& x)
 {
     return *static_cast<QD_ShapeNode&>(*x.child).model;
@@ -437,6 +462,23 @@ const std::map<std::string, Fixture>& Fixtures()
              auto k = b.Shape(Cube(1, 7), At(0, 0, 0), "K");
              k->frames = {Key(0, At(0, 0, 0)), Key(10, At(10, 0, 0)), Key(400, At(40, 0, 0))};
              return b.Write({a, b.Shape(Cube(1, 7), At(0, 0, 0), "B"), b.Node(shape, At(0, 0, 0), "S"), k}, path);
+         }},
+        // Turned models in turned and moved groups, each of its own colour,
+        // their sizes odd and even: g (a group turned a quarter about x at
+        // (4, -3, 6)) holds a (3x4x2, colour 1, a quarter about z at
+        // (8, -2, 5)), b (4x3x5, colour 2, half a turn about y at (-8, 1, 0))
+        // and h (a group turned a third about the diagonal at (1, 9, 3)
+        // holding c: 5x2x3, colour 3, a quarter about x the other way at
+        // (0, 0, -4)); d (2x5x4, colour 4, mirrored: x and y exchanged and
+        // negated, at (-10, 4, 2)) stands beside g. No two share a cell.
+        {"turned_models",
+         [](Builder& b, const std::string& path) {
+             auto h = b.Group({b.Shape(Uneven(LRV_Vec3i(5, 2, 3), 3), Coded(0x48, 0, 0, -4), "c")},
+                              Coded(0x09, 1, 9, 3), "h");
+             auto g = b.Group({b.Shape(Uneven(LRV_Vec3i(3, 4, 2), 1), Coded(0x11, 8, -2, 5), "a"),
+                               b.Shape(Uneven(LRV_Vec3i(4, 3, 5), 2), Coded(0x54, -8, 1, 0), "b"), h},
+                              Coded(0x28, 4, -3, 6), "g");
+             return b.Write({g, b.Shape(Uneven(LRV_Vec3i(2, 5, 4), 4), Coded(0x31, -10, 4, 2), "d")}, path);
          }},
         // A: keys 0 and 10 at x 0 and 10 but shown at x 5 on frame 0 (an
         // unrecorded frame edit); B at the origin.

@@ -2,9 +2,11 @@
 #include "io/mc_plugin.h"
 
 #include "io/mc_case_table.h"
+#include "heap_watch.h"
 #include "io_test_support.h"
 
 #include <cmath>
+#include <filesystem>
 #include <map>
 #include <set>
 
@@ -242,6 +244,32 @@ TEST(McExport, PivotCentresTheModel)
         EXPECT_EQ(lo[c], -1);
         EXPECT_EQ(hi[c], 1);
     }
+}
+
+// A noisy model's mesh is many times the model (here about 90 MB of text
+// for 64 cubed): the export puts the mesh aside in a scratch file as it
+// marches, and writes the file from there once the header's counts are
+// known. The heap holds the tables of a few layers and the parts of the
+// file being formatted, not the mesh; the scratch file is gone afterwards.
+TEST(McExport, TheHeapHoldsFarLessThanTheMesh)
+{
+    if (!HeapWatch::Available())
+        GTEST_SKIP() << "measuring the heap needs the sanitizer's allocator";
+    std::mt19937 rng(52);
+    const QD_PaletteModel m = RandomModel(rng, LRV_Vec3i(64, 64, 64), 0.5f, 3);
+    ScratchDir dir;
+    const std::string path = dir.File("noise.ply");
+    QD_Plugin_MC mc;
+    size_t peak = 0;
+    {
+        HeapWatch watch;
+        ASSERT_TRUE(mc.ExportModel(path.c_str(), "0", &m, nullptr));
+        peak = watch.PeakBytes();
+    }
+    const size_t bytes = size_t(std::filesystem::file_size(path));
+    EXPECT_GT(bytes, size_t(60) << 20);
+    EXPECT_LT(peak, bytes / 4) << peak << " bytes of heap for a file of " << bytes;
+    EXPECT_EQ(FilesIn(dir), 1u);
 }
 
 } // namespace

@@ -136,8 +136,9 @@ inline const char* MeshExportSection(MeshExportKind kind)
 }
 
 // Exports the case's model to path with a fresh plug-in of its kind, its
-// options read from the case's configuration text.
-inline bool ExportMeshCase(const MeshExportCase& c, const std::string& path)
+// options read from the case's configuration text. mcBlockBytes, when not
+// zero, is the marching-cubes writer's block size.
+inline bool ExportMeshCase(const MeshExportCase& c, const std::string& path, size_t mcBlockBytes = 0)
 {
     std::unique_ptr<QD_Plugin_Mesh> plugin;
     switch (c.kind) {
@@ -145,7 +146,13 @@ inline bool ExportMeshCase(const MeshExportCase& c, const std::string& path)
     case MeshExportKind::Point: plugin = std::make_unique<QD_Plugin_PCL>(); break;
     case MeshExportKind::Cube: plugin = std::make_unique<QD_Plugin_Cube>(); break;
     case MeshExportKind::Obj: plugin = std::make_unique<QD_Plugin_OBJ>(); break;
-    case MeshExportKind::Mc: plugin = std::make_unique<QD_Plugin_MC>(); break;
+    case MeshExportKind::Mc: {
+        auto mc = std::make_unique<QD_Plugin_MC>();
+        if (mcBlockBytes != 0)
+            mc->m_blockBytes = mcBlockBytes;
+        plugin = std::move(mc);
+        break;
+    }
     }
     if (c.config[0] != 0) {
         TestConfig config(c.config, MeshExportSection(c.kind));

@@ -87,7 +87,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, MeshGolden, testing::ValuesIn(MeshExportCases())
 // Marching cubes with shared vertices, byte for byte: the vertices numbered
 // in the order the march meets them, however the march is divided. The
 // models have more layers of blocks than there are pieces of the march,
-// in counts that do not divide evenly.
+// in counts that do not divide evenly. The mesh goes aside in blocks as it
+// is gathered; with blocks of one row of blocks each, a run's first layer
+// (whose lowest plane it shares with the run below) spans many of them, and
+// the file stays the same.
 TEST(McGolden, SharedVerticesKeepTheirNumbers)
 {
     const MeshExportCase cases[] = {
@@ -95,14 +98,17 @@ TEST(McGolden, SharedVerticesKeepTheirNumbers)
         {"mc_shared_noise", MeshExportKind::Mc, "io_mc : { cw : '1' }", "0", GoldenNoise},
         {"mc_shared_one", MeshExportKind::Mc, "", "0", GoldenOneVoxel},
     };
-    for (const MeshExportCase& c : cases) {
-        ScratchDir dir;
-        const std::string path = dir.File(std::string(c.name) + ".ply");
-        ASSERT_TRUE(ExportMeshCase(c, path)) << c.name;
-        const std::string golden = Golden(std::string(c.name) + ".ply");
-        ASSERT_FALSE(golden.empty()) << c.name;
-        EXPECT_TRUE(ReadFileBytes(path) == golden) << c.name;
-    }
+    for (const MeshExportCase& c : cases)
+        for (const size_t blockBytes : {size_t(0), size_t(1)}) {
+            SCOPED_TRACE(blockBytes);
+            ScratchDir dir;
+            const std::string path = dir.File(std::string(c.name) + ".ply");
+            ASSERT_TRUE(ExportMeshCase(c, path, blockBytes)) << c.name;
+            const std::string golden = Golden(std::string(c.name) + ".ply");
+            ASSERT_FALSE(golden.empty()) << c.name;
+            EXPECT_TRUE(ReadFileBytes(path) == golden) << c.name;
+            EXPECT_EQ(FilesIn(dir), 1u) << "the scratch file stays";
+        }
 }
 
 std::string Formatted(double v)

@@ -5,6 +5,7 @@
 #include "base/obj_mesh.h"
 #include "base/path.h"
 #include "base/png.h"
+#include "heap_watch.h"
 #include "io_test_support.h"
 #include "scene/volume.h"
 
@@ -391,6 +392,34 @@ TEST(ObjImport, AxisMappingIsUndone)
     ASSERT_TRUE(obj.ImportModel(path.c_str(), "", &back));
     const QD_IntBox b = back.model.GetBounds();
     EXPECT_EQ(b.MaxCorner() - b.MinCorner(), LRV_Vec3i(3, 3, 8));
+}
+
+TEST(ObjImport, AFaceOfManyCornersTakesNoMoreAllocationsThanAShortOne)
+{
+    // One face going round the same triangle: the corners "2 3" again and
+    // again. Its corners are gathered in room made for all of them at once;
+    // a list that grew a few corners at a time copied every corner gathered
+    // so far at each step, so that the face cost the square of its length.
+    if (!HeapWatch::Available())
+        GTEST_SKIP() << "counting allocations needs the sanitizer's allocator";
+    auto voxelise = [](int corners, size_t& allocations) {
+        std::string text = "v 0 0 0\nv 1 0 0\nv 0 1 0.5\nf 1";
+        for (int i = 1; i < corners; ++i)
+            text += i % 2 ? " 2" : " 3";
+        LRV_ObjMesh mesh;
+        EXPECT_TRUE(mesh.LoadFromText((text + "\n").c_str()));
+        QD_Model model(LRV_Vec3i(40, 40, 40));
+        HeapWatch watch;
+        EXPECT_TRUE(QD_Plugin_OBJ().VoxelizeMesh(mesh, model));
+        allocations = watch.Allocations();
+        return SortedVoxels(model);
+    };
+    size_t few = 0, many = 0;
+    const std::vector<uint32_t> triangle = voxelise(3, few);
+    EXPECT_EQ(voxelise(600, few), triangle);
+    EXPECT_EQ(voxelise(60000, many), triangle);
+    EXPECT_FALSE(triangle.empty());
+    EXPECT_LE(many, few + 2) << few << " allocations for 600 corners";
 }
 
 } // namespace

@@ -67,7 +67,9 @@ TEST(PlyExport, OptionsOneCentresOnThePivot)
 }
 
 // Whether every face line of the one-voxel export is reversed, and where
-// the corner (0, 0, 1) of the first face lands.
+// the corner (0, 0, 1) of the first face lands. The caller's mirror keeps
+// the voxel on its cell (cell 0 onto cell 0), so its -x face, at x = 0,
+// lands at x = 1.
 struct WindingCase {
     const char* config;
     bool mirror;  // caller's transform mirrors x
@@ -81,9 +83,9 @@ TEST(PlyExport, WindingTable)
         {"", false, false, {0, 0, 1}},
         {"cw : '1'", false, true, {0, 0, 1}},
         {"cw : '2'", false, true, {0, 0, 1}},
-        {"", true, true, {0, 0, 1}},
-        {"cw : '1'", true, false, {0, 0, 1}},
-        {"cw : '2'", true, true, {0, 0, 1}},
+        {"", true, true, {1, 0, 1}},
+        {"cw : '1'", true, false, {1, 0, 1}},
+        {"cw : '2'", true, true, {1, 0, 1}},
         {"axis : '-x'", false, true, {0, 0, 1}},
         {"axis : 'x-zy'", false, false, {0, -1, 0}},
         {"axis : 'X-ZY'", false, false, {0, -1, 0}},
@@ -109,7 +111,7 @@ TEST(PlyExport, WindingTable)
             EXPECT_EQ(file.faces[f], c.reversed ? backward : forward) << "face " << f;
         }
         for (int k = 0; k < 3; ++k)
-            EXPECT_EQ(file.vertices[1][size_t(k)], c.corner[size_t(k)] * (c.mirror && k == 0 ? -1 : 1));
+            EXPECT_EQ(file.vertices[1][size_t(k)], c.corner[size_t(k)]);
     }
 }
 
