@@ -2,8 +2,10 @@
 
 // The scene of the scene-file benchmarks: 64 models of 128^3 cells, each cell
 // filled with probability 1/4 with a random colour (about 524k voxels, 2 MiB
-// of voxel records per model, 128 MiB per file), built once.
+// of voxel records per model, 128 MiB per file), standing apart in a 4 x 4 x 4
+// grid (grid_scenes.h), built once.
 
+#include "grid_scenes.h"
 #include "scene/model.h"
 #include "scene/scene.h"
 
@@ -36,9 +38,7 @@ inline std::shared_ptr<QD_Scene> MakeBenchVoxScene()
                 }
         models.push_back(std::move(model));
     }
-    auto scene = std::make_shared<QD_Scene>();
-    scene->BuildFromModels(models);
-    return scene;
+    return GridOf(models, 4);
 }
 
 inline const std::shared_ptr<QD_Scene>& BenchVoxScene()

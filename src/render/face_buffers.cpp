@@ -239,7 +239,8 @@ bool QD_FaceBuffers::Upload(Entry& e, const std::shared_ptr<QD_ShapeModel>& mode
     e.stamp = model->facesStamp;
     e.cover = cover;
     const int64_t count = offsets[6];
-    std::vector<uint32_t> compact(static_cast<size_t>(count));
+    // Every vertex is written below: no zero-filling first.
+    LRV_NoInitVector<uint32_t> compact(static_cast<size_t>(count));
     for (int k = 0; k < 6; ++k) {
         const int64_t from = offsets[k] / 4, to = offsets[k + 1] / 4;
 #pragma omp parallel for if (to - from >= (1 << 14)) schedule(static)
@@ -281,6 +282,7 @@ void QD_FaceBuffers::DrawDirection(const Entry& e, int k, GLint attribute) const
                                             reinterpret_cast<const void*>(uintptr_t(first) * 4));
         glDrawElements(GL_TRIANGLES, GLsizei(quads * 6), GL_UNSIGNED_INT, nullptr);
         throttle.Drawn(quads);
+        m_drawn += quads;
         first += quads * 4;
     }
 }

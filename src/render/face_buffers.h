@@ -128,6 +128,8 @@ public:
     int64_t BufferedVertices() const { return m_vertices; }
     // Buffers made so far.
     int64_t Uploads() const { return m_uploads; }
+    // Rectangles drawn so far.
+    int64_t DrawnRectangles() const { return m_drawn; }
 
 private:
     using Kept = std::array<Entry, kCoversKept>;
@@ -157,4 +159,5 @@ private:
     int64_t m_vertices = 0;
     int64_t m_listed = 0;
     int64_t m_uploads = 0;
+    mutable int64_t m_drawn = 0;
 };

@@ -217,7 +217,8 @@ void QD_ModelRenderer::InitGL()
 void QD_ModelRenderer::CompileShaders()
 {
     DeletePrograms();
-    m_volumeProgram = BuildProgram(QD_ModelVolumeVertex, {QD_VolumeHeader, QD_ModelLayerHeader, QD_ModelRayCaster});
+    m_volumeProgram = BuildProgram(QD_ModelVolumeVertex, {QD_VolumeHeader, QD_ModelLayerHeader, QD_ModelRayCells,
+                                                          QD_VolumeMarch, QD_ModelRayCaster});
     m_distanceProgram = BuildProgram(QD_MapVertexText, {QD_VolumeHeader, QD_ModelLayerHeader, QD_ModelCoarsePass});
     m_frameProgram = BuildProgram(QD_ModelFrameVertex, {QD_ModelFrameLines});
     m_distanceBox = QD_ModelEditor::kEverywhere;

@@ -36,16 +36,13 @@ const char* const QD_ModelVolumeVertex =
     "varying vec3 v_p; void main( void ) { v_p = gl_Vertex.xyz; gl_Position = ftransform(); }\n";
 
 // The ray runs from the eye (a point, or for orthographic views a direction
-// with w = 0) through v_p. It is clipped to vol_bound and stepped cell by
-// cell: through a whole empty block when the coarse pyramid (tex_df, one
-// texel per 4^3 voxels, the edge of the aligned empty cube in coarse cells,
-// 0 when occupied) says so, else voxel by voxel. The hit is lit like the
-// scene's faces: colour * (Le + (max(d, 0) + 0.8 max(-d, 0)) * 1.3), with
-// optional shadow (a second march toward the light) and corner ambient
+// with w = 0) through v_p. It is clipped to vol_bound and marched through the
+// cells (QD_VolumeMarch). The hit is lit like the scene's faces:
+// colour * (Le + (max(d, 0) + 0.8 max(-d, 0)) * 1.3), with optional shadow (a second march toward the light) and corner ambient
 // occlusion; option_shading.z shows the palette colour as it stands.
 // Selected voxels and voxels under a selecting preview (t_op.x 512) are
 // tinted toward K_sel, voxels under a deselecting one (-512) darkened.
-const char* const QD_ModelRayCaster = R"GLSL(
+const char* const QD_ModelRayCells = R"GLSL(
 varying vec3 v_p;
 uniform vec4 eye;
 uniform vec4 option_shading;
@@ -56,9 +53,7 @@ uniform vec3 Le;
 uniform vec3 K_grid;
 uniform vec3 K_edge;
 uniform vec3 K_sel;
-uniform vec3 inv_df_size;
 uniform sampler1D tex_pal;
-uniform sampler3D tex_df;
 
 float cell_value( vec3 c, out float sel, out float pre )
 {
@@ -73,6 +68,15 @@ float occupied( vec3 c )
     float sel, pre;
     return cell_value( c, sel, pre ) > 0.0 ? 1.0 : 0.0;
 }
+)GLSL";
+
+// Needs occupied( cell ) (1.0 for a cell that stops the ray) declared
+// before it. The coarse pyramid tex_df (one texel per 4^3 voxels, the edge
+// of the aligned empty cube in coarse cells, 0 when occupied; inv_df_size
+// one over its size) lets the march cross whole empty blocks.
+const char* const QD_VolumeMarch = R"GLSL(
+uniform vec3 inv_df_size;
+uniform sampler3D tex_df;
 
 // Edge in voxels of the aligned empty block holding voxel v; 0 when its
 // coarse cell holds something.
@@ -133,7 +137,9 @@ vec3 axis_vector( float axis )
 {
     return vec3( axis == 0.0 ? 1.0 : 0.0, axis == 1.0 ? 1.0 : 0.0, axis == 2.0 ? 1.0 : 0.0 );
 }
+)GLSL";
 
+const char* const QD_ModelRayCaster = R"GLSL(
 // Occlusion at the face corner between the side cells a and b and the
 // diagonal cell c, all in the layer in front of the face.
 float corner_occlusion( float a, float b, float c )

@@ -12,8 +12,14 @@
 extern const char* const QD_ModelLayerHeader;
 // Passes the vertex position on as v_p.
 extern const char* const QD_ModelVolumeVertex;
-// Ray caster: from v_p on a far face of the edit box back toward eye.
+// Ray caster: from v_p on a far face of the edit box back toward eye; its
+// cells (the layers' values) go first, then the march, then the caster.
+extern const char* const QD_ModelRayCells;
 extern const char* const QD_ModelRayCaster;
+// The march of a ray through a volume's cells, skipping empty blocks by a
+// coarse pyramid: empty_block, march, box_span and axis_vector. Needs
+// occupied( cell ) declared before it; declares tex_df and inv_df_size.
+extern const char* const QD_VolumeMarch;
 // Coarse pass: texel (x + X*y, z) gets 1 when the 4^3 voxels of coarse cell
 // (x, y, z) show nothing, else 0.
 extern const char* const QD_ModelCoarsePass;

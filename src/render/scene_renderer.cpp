@@ -12,6 +12,7 @@
 #include "platform/gl_matrix.h"
 #include "platform/program.h"
 #include "render/gl_uniform.h"
+#include "render/model_renderer_glsl.h"
 #include "scene/layer.h"
 #include "scene/node.h"
 #include "scene/node_iterator.h"
@@ -28,7 +29,8 @@ namespace {
 // vertex number & 3) with the direction's g_plane, g_axisP and g_axisQ gives
 // the position. With g_face < 0 the vertex is gl_Vertex (boxes drawn from
 // client arrays).
-const char* const kInstanceVertex = R"(#version 130
+const char* const kVertexVersion = "#version 130\n";
+const char* const kInstanceVertex = R"(
 uniform mat3 g_rot;
 uniform vec3 g_origin;
 uniform int g_face;
@@ -54,11 +56,18 @@ float EyeDepth(vec3 pos)
 }
 )";
 
-// The shading of the faces: the palette colour, an optional voxel grid, the
-// fixed light (both sides, the far side dimmer) over the ambient colour, and
-// the fade toward the background.
-const char* const kFaceVertex = R"(
+// The light on a face of a normal: from both sides, the far side dimmer.
+const char* const kFaceLight = R"(
 uniform vec3 g_light;
+float FaceDiffuse(vec3 normal)
+{
+    float d = dot(g_light, normal);
+    return (max(d, 0.0) + 0.8 * max(-d, 0.0)) * 1.3;
+}
+)";
+
+// The faces' vertex stage: position, normal, colour coordinate and light.
+const char* const kFaceVertex = R"(
 varying vec3 v_pos;
 varying vec3 v_normal;
 varying float v_colour;
@@ -71,37 +80,54 @@ void main()
     v_pos = pos;
     v_normal = normal;
     v_colour = (v.w + 0.5) / 256.0;
-    float d = dot(g_light, normal);
-    v_diffuse = (max(d, 0.0) + 0.8 * max(-d, 0.0)) * 1.3;
+    v_diffuse = FaceDiffuse(normal);
     gl_Position = gl_ModelViewProjectionMatrix * vec4(pos, 1.0);
 }
 )";
 
-const char* const kFaceFragment = R"(#version 120
+const char* const kFragmentVersion = "#version 120\n";
+// The cells' stages: each sample runs the fragment stage on its own.
+const char* const kCellVersion = "#version 130\n#extension GL_ARB_sample_shading : require\n";
+
+// The shading of a face, by its faces or by its cells: the palette colour
+// (at colourCoord), an optional voxel grid over the face's coordinates uv
+// (GridCoords) whose change across a pixel is w, the light (diffuse) over
+// the ambient colour, and the fade toward the background.
+const char* const kFaceShading = R"(
 uniform sampler1D g_tex_pal;
 uniform vec3 g_ambient;
 uniform vec4 g_grid;
 uniform vec4 g_fade;
 uniform vec4 option_line;
 uniform vec4 option_shading;
+vec2 GridCoords(vec3 pos, vec3 normal)
+{
+    return vec2(dot(pos, normal.zxy), dot(pos, normal.yzx));
+}
+vec3 FaceColour(float colourCoord, vec2 uv, vec2 w, float diffuse)
+{
+    vec3 colour = texture1D(g_tex_pal, colourCoord).rgb;
+    if (option_line.x > 0.0) {
+        vec2 g = abs(uv - floor(uv + 0.5)) / w;
+        float grid = min(smoothstep(0.0, 3.0, min(g.x, g.y)) + g_grid.w, 1.0);
+        colour = mix(g_grid.rgb, colour, grid);
+    }
+    if (option_shading.z <= 0.0)
+        colour *= g_ambient + vec3(diffuse);
+    return mix(g_fade.rgb, colour, g_fade.w);
+}
+)";
+
+const char* const kFaceFragment = R"(
 varying vec3 v_pos;
 varying vec3 v_normal;
 varying float v_colour;
 varying float v_diffuse;
 void main()
 {
-    vec3 colour = texture1D(g_tex_pal, v_colour).rgb;
-    if (option_line.x > 0.0) {
-        vec2 uv = vec2(dot(v_pos, v_normal.zxy), dot(v_pos, v_normal.yzx));
-        vec2 w = max(max(abs(dFdx(uv)), abs(dFdy(uv))), vec2(1e-6));
-        vec2 g = abs(uv - floor(uv + 0.5)) / w;
-        float grid = min(smoothstep(0.0, 3.0, min(g.x, g.y)) + g_grid.w, 1.0);
-        colour = mix(g_grid.rgb, colour, grid);
-    }
-    if (option_shading.z <= 0.0)
-        colour *= g_ambient + vec3(v_diffuse);
-    colour = mix(g_fade.rgb, colour, g_fade.w);
-    gl_FragColor = vec4(colour, 1.0);
+    vec2 uv = GridCoords(v_pos, v_normal);
+    vec2 w = max(max(abs(dFdx(uv)), abs(dFdy(uv))), vec2(1e-6));
+    gl_FragColor = vec4(FaceColour(v_colour, uv, w, v_diffuse), 1.0);
 }
 )";
 
@@ -137,13 +163,270 @@ void main()
 )";
 
 // Both picks: nothing deeper than zbuffer (when it is not negative).
-const char* const kPickFragment = R"(#version 120
+const char* const kPickFragment = R"(
 uniform float zbuffer;
 varying vec4 v_out;
 varying float v_depth;
 void main()
 {
     gl_FragColor = (zbuffer >= 0.0 && v_depth > zbuffer) ? vec4(0.0) : v_out;
+}
+)";
+
+// Models drawn by their cells: the box of the model's cells (gl_Vertex, in
+// cells) placed by the instance, its far faces drawn, so that every pixel
+// the box covers is reached once; there each sample casts its own ray (see
+// kCellHit). v_id carries the pick identifier colour unclamped.
+const char* const kCellVertex = R"(
+varying vec2 v_id;
+void main()
+{
+    v_id = gl_Color.rg;
+    gl_Position = gl_ModelViewProjectionMatrix * vec4(WorldPosition(ModelVertex()), 1.0);
+}
+)";
+
+// The cells (g_cells: colour index / 255, 0 empty; border 0) of a model of
+// g_size cells placed by g_rot and g_origin, and what occupied() means for
+// the march.
+const char* const kCellVolume = R"(
+uniform sampler3D g_cells;
+uniform vec3 g_inv_cells;
+uniform vec3 g_size;
+uniform mat3 g_rot;
+uniform vec3 g_origin;
+uniform mat4 g_window_to_cells;
+uniform vec2 g_depth_offset;
+uniform int g_facing;
+varying vec2 v_id;
+float CellValue(vec3 c)
+{
+    return texture3D(g_cells, (c + 0.5) * g_inv_cells).r;
+}
+float occupied(vec3 c)
+{
+    return CellValue(c) > 0.0 ? 1.0 : 0.0;
+}
+)";
+
+// The face a sample shows, as the faces would show it: each sample casts the
+// ray through its own place in the window (from the near plane on), and the
+// first face on it, where the ray enters a filled cell (or, starting inside
+// one, where it leaves it), is the hit. Under a polygon offset (factor,
+// units) the faces would be compared by their depths with the offset added,
+// which grows with a face's slope in the window: so the faces behind the
+// first one are visited while their plain depth is below the best offset
+// depth so far, and the least wins (of the directions drawn by faces,
+// g_facing, as FacingDirections leaves them). For the grid's width and the slope, the
+// face's plane is met by the rays of the pixels to the right and above.
+const char* const kCellHit = R"(
+struct Ray {
+    vec3 o;
+    vec3 d;
+};
+struct CellHit {
+    vec3 cell;   // the filled cell the face belongs to
+    vec3 n;      // its normal, in cells
+    vec3 e;      // the axis across the face
+    float plane; // where the face lies on that axis, in cells
+    vec3 pos;    // the point on the face, in world units
+    vec3 normal; // the normal in world units
+    float depth; // the window depth, offset as a polygon offset would
+};
+// The ray under window point w, in cells, from the near plane to the far.
+Ray WindowRay(vec2 w)
+{
+    vec4 a = g_window_to_cells * vec4(w, -1.0, 1.0);
+    vec4 b = g_window_to_cells * vec4(w, 1.0, 1.0);
+    Ray r;
+    r.o = a.xyz / a.w;
+    r.d = normalize(b.xyz / b.w - r.o);
+    r.d = mix(r.d, vec3(1e-6), vec3(lessThan(abs(r.d), vec3(1e-6))));
+    return r;
+}
+vec3 ToWorld(vec3 p)
+{
+    return g_rot * p + g_origin;
+}
+float WindowDepth(vec3 pos)
+{
+    vec4 clip = gl_ModelViewProjectionMatrix * vec4(pos, 1.0);
+    return 0.5 * (gl_DepthRange.diff * (clip.z / clip.w) + gl_DepthRange.near + gl_DepthRange.far);
+}
+// Where the ray meets the plane x[axis] = plane (e the axis' unit vector).
+vec3 OnPlane(Ray r, vec3 e, float plane)
+{
+    vec3 p = r.o + r.d * ((plane - dot(r.o, e)) / dot(r.d, e));
+    return p * (1.0 - e) + e * plane;
+}
+// The face between cells a and b (neighbours along e), one of them filled.
+CellHit FaceBetween(Ray r, Ray rx, Ray ry, vec3 a, vec3 b, vec3 e, bool slopes)
+{
+    CellHit h;
+    bool intoB = occupied(b) > 0.0;
+    float plane = max(dot(a, e), dot(b, e));
+    vec3 along = e * sign(dot(r.d, e));
+    h.cell = intoB ? b : a;
+    h.n = intoB ? -along : along;
+    h.e = e;
+    h.plane = plane;
+    h.pos = ToWorld(OnPlane(r, e, plane));
+    h.normal = g_rot * h.n;
+    h.depth = WindowDepth(h.pos);
+    if (slopes) {
+        // The window depth over a plane changes alike from pixel to pixel.
+        float x = WindowDepth(ToWorld(OnPlane(rx, e, plane)));
+        float y = WindowDepth(ToWorld(OnPlane(ry, e, plane)));
+        h.depth += g_depth_offset.x * max(abs(x - h.depth), abs(y - h.depth)) + g_depth_offset.y;
+    }
+    return h;
+}
+// The face's point in world units under window point w.
+vec3 FaceAt(CellHit h, vec2 w)
+{
+    return ToWorld(OnPlane(WindowRay(w), h.e, h.plane));
+}
+// The cell after c on the ray, leaving it at parameter t through axis e.
+vec3 NextCell(Ray r, vec3 c, out float t, out vec3 e)
+{
+    vec3 tb = (c + step(0.0, r.d) - r.o) / r.d;
+    t = min(tb.x, min(tb.y, tb.z));
+    e = t == tb.x ? vec3(1.0, 0.0, 0.0) : (t == tb.y ? vec3(0.0, 1.0, 0.0) : vec3(0.0, 0.0, 1.0));
+    return c + e * sign(r.d);
+}
+bool FindCellHit(out CellHit h)
+{
+    vec2 w = floor(gl_FragCoord.xy) + gl_SamplePosition;
+    Ray r = WindowRay(w);
+    Ray rx = r;
+    Ray ry = r;
+    bool offset = g_depth_offset != vec2(0.0);
+    bool slopes = offset;
+    if (slopes) {
+        rx = WindowRay(w + vec2(1.0, 0.0));
+        ry = WindowRay(w + vec2(0.0, 1.0));
+    }
+    float axis;
+    vec2 span = box_span(r.o, r.d, vec3(0.0), g_size, axis);
+    float t0 = max(span.x, 0.0);
+    if (span.y <= t0)
+        return false;
+    vec3 c = floor(r.o + r.d * (t0 + 0.0005));
+    float t;
+    vec3 e;
+    if (span.x < 0.0 && occupied(c) > 0.0) {
+        // Inside a filled cell (the near plane cuts the model): the face
+        // where the ray leaves the filled cells (beyond the box cells read
+        // empty).
+        bool left = false;
+        for (int i = 0; i < 1200 && !left; ++i) {
+            vec3 next = NextCell(r, c, t, e);
+            left = occupied(next) == 0.0;
+            if (left)
+                h = FaceBetween(r, rx, ry, c, next, e, slopes);
+            else
+                c = next;
+        }
+        if (!left)
+            return false;
+    } else {
+        vec3 cell;
+        if (!march(r.o, r.d, t0, span.y, axis, t, cell))
+            return false;
+        e = axis_vector(axis);
+        c = cell;
+        h = FaceBetween(r, rx, ry, cell - e * sign(r.d), cell, e, slopes);
+    }
+    if (!offset)
+        return true;
+    // The faces behind, while one of them could still come out in front.
+    for (int i = 0; i < 256; ++i) {
+        vec3 next = NextCell(r, c, t, e);
+        if (t > span.y + 0.001 || WindowDepth(ToWorld(r.o + r.d * t)) > h.depth)
+            break;
+        if (occupied(next) != occupied(c)) {
+            CellHit behind = FaceBetween(r, rx, ry, c, next, e, slopes);
+            int k = int(dot(abs(behind.n), vec3(0.0, 2.0, 4.0))) + (dot(behind.n, vec3(1.0)) > 0.0 ? 1 : 0);
+            if (((g_facing >> k) & 1) != 0 && behind.depth < h.depth)
+                h = behind;
+        }
+        c = next;
+    }
+    return true;
+}
+)";
+
+// A face's colour is shaded once per pixel, at the pixel's centre, as the
+// faces are: the grid's coordinates there (on the face's plane, also where
+// the centre lies beyond the face) and their change across the pixel's 2 x 2
+// block, from its left column and lower row.
+const char* const kCellFragment = R"(
+void main()
+{
+    CellHit h;
+    if (!FindCellHit(h))
+        discard;
+    vec2 uv = vec2(0.0);
+    vec2 w = vec2(1.0);
+    if (option_line.x > 0.0) {
+        vec2 pixel = floor(gl_FragCoord.xy);
+        vec2 block = floor(pixel * 0.5) * 2.0 + 0.5;
+        vec2 centre = pixel + 0.5;
+        uv = GridCoords(FaceAt(h, centre), h.normal);
+        vec2 dx = GridCoords(FaceAt(h, vec2(block.x + 1.0, centre.y)), h.normal) -
+                  GridCoords(FaceAt(h, vec2(block.x, centre.y)), h.normal);
+        vec2 dy = GridCoords(FaceAt(h, vec2(centre.x, block.y + 1.0)), h.normal) -
+                  GridCoords(FaceAt(h, vec2(centre.x, block.y)), h.normal);
+        w = max(max(abs(dx), abs(dy)), vec2(1e-6));
+    }
+    float index = floor(CellValue(h.cell) * 255.0 + 0.5);
+    gl_FragColor = vec4(FaceColour((index + 0.5) / 256.0, uv, w, FaceDiffuse(h.normal)), 1.0);
+    gl_FragDepth = h.depth;
+}
+)";
+
+// The picks by cells: what kInfoPickVertex and kVoxelPickVertex give a face.
+// PickHit finds the sample's face, sets its window depth and gives its depth
+// in front of the eye; false (and the sample discarded) for none. Beyond
+// zbuffer (when it is not negative) the pick's colour is 0.
+const char* const kCellPickHit = R"(
+uniform float zbuffer;
+bool PickHit(out CellHit h, out float depth)
+{
+    if (!FindCellHit(h))
+        return false;
+    depth = -(gl_ModelViewMatrix * vec4(h.pos, 1.0)).z;
+    gl_FragDepth = h.depth;
+    return true;
+}
+bool BeyondLimit(float depth)
+{
+    return zbuffer >= 0.0 && depth > zbuffer;
+}
+)";
+
+const char* const kCellInfoPickFragment = R"(
+void main()
+{
+    CellHit h;
+    float depth;
+    if (!PickHit(h, depth))
+        discard;
+    float index = floor(CellValue(h.cell) * 255.0 + 0.5);
+    gl_FragColor = BeyondLimit(depth) ? vec4(0.0) : vec4(v_id, depth, index);
+}
+)";
+
+const char* const kCellVoxelPickFragment = R"(
+void main()
+{
+    CellHit h;
+    float depth;
+    if (!PickHit(h, depth))
+        discard;
+    vec3 n = h.normal;
+    float face = 1.0 + dot(max(n, 0.0), vec3(1.0, 3.0, 5.0)) + dot(max(-n, 0.0), vec3(0.0, 2.0, 4.0));
+    gl_FragColor = BeyondLimit(depth) ? vec4(0.0) : vec4(h.pos, face);
 }
 )";
 
@@ -197,6 +480,228 @@ void SetInstanceTransform(GLint rotLocation, GLint originLocation, const int rot
     if (originLocation >= 0)
         GLEntryTable::glUniform3f(originLocation, float(translation[0]), float(translation[1]),
                                   float(translation[2]));
+}
+
+// The box (0, 0, 0)..n as twelve triangles, counter-clockwise seen from
+// outside.
+void CellBoxTriangles(const LRV_Vec3i& n, float out[36 * 3])
+{
+    // Per face: its axis, its side and two in-plane axes in the order that
+    // makes (p, q, normal) right-handed.
+    int at = 0;
+    for (int k = 0; k < 6; ++k) {
+        const int a = k >> 1, side = k & 1;
+        int p = (a + 1) % 3, q = (a + 2) % 3;
+        if (side == 0)
+            std::swap(p, q);
+        const int corners[6][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 0}, {1, 1}, {0, 1}};
+        for (const auto& c : corners) {
+            float v[3];
+            v[a] = side ? float(n[a]) : 0.0f;
+            v[p] = c[0] ? float(n[p]) : 0.0f;
+            v[q] = c[1] ? float(n[q]) : 0.0f;
+            for (int i = 0; i < 3; ++i)
+                out[at++] = v[i];
+        }
+    }
+}
+
+int Determinant(const int r[9])
+{
+    return r[0] * (r[4] * r[8] - r[5] * r[7]) - r[1] * (r[3] * r[8] - r[5] * r[6]) + r[2] * (r[3] * r[7] - r[4] * r[6]);
+}
+
+// From window coordinates (x, y in pixels, z as the normalised device depth)
+// to world units, for the matrices and viewport in force; ToCells goes on into
+// an instance's cells. Column-major, in doubles until handed over.
+struct WindowToWorld {
+    double m[16];
+
+    // c = a * b, column-major 4 x 4.
+    static void Multiply(const double* a, const double* b, double* c)
+    {
+        for (int col = 0; col < 4; ++col)
+            for (int row = 0; row < 4; ++row) {
+                double v = 0;
+                for (int k = 0; k < 4; ++k)
+                    v += a[k * 4 + row] * b[col * 4 + k];
+                c[col * 4 + row] = v;
+            }
+    }
+    // The inverse by Gauss-Jordan elimination with partial pivoting;
+    // false for a singular matrix.
+    static bool Invert(const double* in, double* out)
+    {
+        double a[4][8];
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c) {
+                a[r][c] = in[c * 4 + r];
+                a[r][4 + c] = r == c ? 1.0 : 0.0;
+            }
+        for (int c = 0; c < 4; ++c) {
+            int pivot = c;
+            for (int r = c + 1; r < 4; ++r)
+                if (std::fabs(a[r][c]) > std::fabs(a[pivot][c]))
+                    pivot = r;
+            if (a[pivot][c] == 0.0)
+                return false;
+            std::swap(a[c], a[pivot]);
+            const double inv = 1.0 / a[c][c];
+            for (double& v : a[c])
+                v *= inv;
+            for (int r = 0; r < 4; ++r) {
+                if (r == c || a[r][c] == 0.0)
+                    continue;
+                const double f = a[r][c];
+                for (int k = 0; k < 8; ++k)
+                    a[r][k] -= f * a[c][k];
+            }
+        }
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c)
+                out[c * 4 + r] = a[r][4 + c];
+        return true;
+    }
+
+    std::array<float, 16> ToCells(const QD_SceneRenderer::Instance& in) const
+    {
+        // world -> cells: R^T (p - t), R a signed permutation.
+        double back[16] = {};
+        for (int r = 0; r < 3; ++r) {
+            double t = 0;
+            for (int c = 0; c < 3; ++c) {
+                back[c * 4 + r] = double(in.rotation[c * 3 + r]);
+                t -= double(in.rotation[c * 3 + r]) * double(in.translation[c]);
+            }
+            back[12 + r] = t;
+        }
+        back[15] = 1;
+        double toCells[16];
+        Multiply(back, m, toCells);
+        std::array<float, 16> out;
+        for (int i = 0; i < 16; ++i)
+            out[size_t(i)] = float(toCells[i]);
+        return out;
+    }
+};
+
+WindowToWorld CurrentWindowToWorld()
+{
+    GLdouble mv[16], proj[16];
+    GLint vp[4] = {0, 0, 1, 1};
+    glGetDoublev(GL_MODELVIEW_MATRIX, mv);
+    glGetDoublev(GL_PROJECTION_MATRIX, proj);
+    glGetIntegerv(GL_VIEWPORT, vp);
+    double clip[16], fromClip[16];
+    WindowToWorld::Multiply(proj, mv, clip);
+    WindowToWorld w{};
+    if (!WindowToWorld::Invert(clip, fromClip))
+        return w;
+    // Window (x, y, ndc z, 1) to normalised device coordinates.
+    const double toNdc[16] = {2.0 / std::max(vp[2], 1), 0, 0, 0, 0, 2.0 / std::max(vp[3], 1), 0, 0, 0, 0, 1, 0,
+                              -1.0 - 2.0 * vp[0] / std::max(vp[2], 1), -1.0 - 2.0 * vp[1] / std::max(vp[3], 1), 0, 1};
+    WindowToWorld::Multiply(fromClip, toNdc, w.m);
+    return w;
+}
+
+// The eye of the matrices in force: its place (or, for an orthographic
+// projection, the direction it looks along) in world units, the depth of its
+// near plane, and whether the depth test keeps what lies nearer (the depth
+// stored growing with the distance and a less-than test, or the reverse).
+struct ViewEye {
+    float mv[16];
+    bool orthographic = false;
+    float eye[3] = {0, 0, 0}; // the place, or the direction looked along
+    float nearDepth = 0;
+    bool nearerWins = false;
+
+    // The depth of a world point in front of the eye.
+    float Depth(const float p[3]) const { return -(mv[2] * p[0] + mv[6] * p[1] + mv[10] * p[2] + mv[14]); }
+
+    // The corner c (bit i: max on axis i) of the instance's box.
+    static void Corner(const QD_SceneRenderer::Instance& in, const LRV_Vec3i& size, int c, float out[3])
+    {
+        const float v[3] = {float((c & 1) ? size[0] : 0), float((c & 2) ? size[1] : 0), float((c & 4) ? size[2] : 0)};
+        for (int r = 0; r < 3; ++r)
+            out[r] = float(in.rotation[r * 3]) * v[0] + float(in.rotation[r * 3 + 1]) * v[1] +
+                     float(in.rotation[r * 3 + 2]) * v[2] + float(in.translation[r]);
+    }
+
+    // The squared distance from the eye to the centre of the instance's box;
+    // for an orthographic projection its depth.
+    float Distance(const QD_SceneRenderer::Instance& in, const LRV_Vec3i& size) const
+    {
+        float lo[3], hi[3];
+        Corner(in, size, 0, lo);
+        Corner(in, size, 7, hi);
+        float centre[3];
+        for (int i = 0; i < 3; ++i)
+            centre[i] = (lo[i] + hi[i]) * 0.5f;
+        if (orthographic)
+            return Depth(centre);
+        float d = 0;
+        for (int i = 0; i < 3; ++i)
+            d += (centre[i] - eye[i]) * (centre[i] - eye[i]);
+        return d;
+    }
+
+    // Bit k set for the face directions of the instance that may face the
+    // eye; a direction whose every face turns away is left out, but only
+    // while the whole box lies beyond the near plane (else its inside may
+    // show).
+    int FacingDirections(const QD_SceneRenderer::Instance& in, const LRV_Vec3i& size) const
+    {
+        if (!nearerWins)
+            return 0x3f;
+        for (int c = 0; c < 8; ++c) {
+            float p[3];
+            Corner(in, size, c, p);
+            if (!(Depth(p) > nearDepth * 1.01f + 1e-3f))
+                return 0x3f;
+        }
+        // The eye (or the direction) in the model's cells: R^T (eye - t).
+        float e[3];
+        for (int a = 0; a < 3; ++a) {
+            e[a] = 0;
+            for (int r = 0; r < 3; ++r)
+                e[a] += float(in.rotation[r * 3 + a]) * (orthographic ? eye[r] : eye[r] - float(in.translation[r]));
+        }
+        int facing = 0x3f;
+        for (int a = 0; a < 3; ++a) {
+            // +a faces lie on planes 1..size, -a faces on 0..size - 1.
+            const bool plusAway = orthographic ? e[a] >= 0.0f : e[a] <= 0.0f;
+            const bool minusAway = orthographic ? e[a] <= 0.0f : e[a] >= float(size[a]);
+            if (plusAway)
+                facing &= ~(1 << (2 * a + 1));
+            if (minusAway)
+                facing &= ~(1 << (2 * a));
+        }
+        return facing;
+    }
+};
+
+ViewEye CurrentViewEye()
+{
+    ViewEye v;
+    float proj[16];
+    glGetFloatv(GL_MODELVIEW_MATRIX, v.mv);
+    glGetFloatv(GL_PROJECTION_MATRIX, proj);
+    v.orthographic = proj[15] != 0.0f;
+    const float* m = v.mv;
+    for (int i = 0; i < 3; ++i)
+        v.eye[i] = v.orthographic ? -m[i * 4 + 2] : -(m[i * 4] * m[12] + m[i * 4 + 1] * m[13] + m[i * 4 + 2] * m[14]);
+    v.nearDepth = v.orthographic ? (1.0f + proj[14]) / proj[10] : proj[14] / (proj[10] - 1.0f);
+    // The device depth grows with the distance when its slope is positive:
+    // -P23 / d^2 in perspective, -P22 orthographic.
+    const bool deeperGrows = (v.orthographic ? proj[10] : proj[14]) < 0.0f;
+    GLfloat range[2] = {0, 1};
+    glGetFloatv(GL_DEPTH_RANGE, range);
+    GLint func = GL_LESS;
+    glGetIntegerv(GL_DEPTH_FUNC, &func);
+    const bool storedGrows = deeperGrows == (range[1] > range[0]);
+    v.nearerWins = range[1] != range[0] && (storedGrows ? (func == GL_LESS || func == GL_LEQUAL)
+                                                        : (func == GL_GREATER || func == GL_GEQUAL));
+    return v;
 }
 
 void AddFloatBox(R_VertexBatch& batch, const QD_IntBox& b)
@@ -278,7 +783,8 @@ QD_SceneRenderer::QD_SceneRenderer()
 QD_SceneRenderer::~QD_SceneRenderer()
 {
     ReleaseMeshes();
-    for (GLuint* p : {&m_faceProgram, &m_infoPickProgram, &m_voxelPickProgram}) {
+    for (GLuint* p : {&m_faceProgram, &m_infoPickProgram, &m_voxelPickProgram, &m_cellProgram, &m_cellInfoPickProgram,
+                      &m_cellVoxelPickProgram}) {
         if (*p != 0)
             GLEntryTable::glDeleteProgram(*p);
         *p = 0;
@@ -323,21 +829,48 @@ void QD_SceneRenderer::CompileShaders()
 {
     struct Source {
         GLuint* handle;
-        const char* vertex;
-        const char* fragment;
+        std::initializer_list<const char*> vertex;
+        std::initializer_list<const char*> fragment;
     };
-    const Source sources[3] = {{&m_faceProgram, kFaceVertex, kFaceFragment},
-                               {&m_infoPickProgram, kInfoPickVertex, kPickFragment},
-                               {&m_voxelPickProgram, kVoxelPickVertex, kPickFragment}};
+    const Source sources[] = {
+        {&m_faceProgram,
+         {kVertexVersion, kInstanceVertex, kFaceLight, kFaceVertex},
+         {kFragmentVersion, kFaceShading, kFaceFragment}},
+        {&m_infoPickProgram, {kVertexVersion, kInstanceVertex, kInfoPickVertex}, {kFragmentVersion, kPickFragment}},
+        {&m_voxelPickProgram, {kVertexVersion, kInstanceVertex, kVoxelPickVertex}, {kFragmentVersion, kPickFragment}},
+        {&m_cellProgram,
+         {kVertexVersion, kInstanceVertex, kCellVertex},
+         {kCellVersion, kFaceShading, kFaceLight, kCellVolume, QD_VolumeMarch, kCellHit, kCellFragment}},
+        {&m_cellInfoPickProgram,
+         {kVertexVersion, kInstanceVertex, kCellVertex},
+         {kCellVersion, kCellVolume, QD_VolumeMarch, kCellHit, kCellPickHit, kCellInfoPickFragment}},
+        {&m_cellVoxelPickProgram,
+         {kVertexVersion, kInstanceVertex, kCellVertex},
+         {kCellVersion, kCellVolume, QD_VolumeMarch, kCellHit, kCellPickHit, kCellVoxelPickFragment}},
+    };
     for (const Source& s : sources) {
-        const char* const vertex[] = {kInstanceVertex, s.vertex, nullptr};
-        const char* const fragment[] = {s.fragment, nullptr};
+        std::vector<const char*> vertex(s.vertex), fragment(s.fragment);
+        vertex.push_back(nullptr);
+        fragment.push_back(nullptr);
         R_Program p;
         p.program = *s.handle;
-        p.BuildFromLines(vertex, fragment);
+        p.BuildFromLines(vertex.data(), fragment.data());
         *s.handle = p.program;
     }
     m_sceneNode.MarkDirty();
+}
+
+GLuint QD_SceneRenderer::CellProgramFor(GLuint program) const
+{
+    if (program == 0)
+        return 0;
+    if (program == m_faceProgram)
+        return m_cellProgram;
+    if (program == m_infoPickProgram)
+        return m_cellInfoPickProgram;
+    if (program == m_voxelPickProgram)
+        return m_cellVoxelPickProgram;
+    return 0;
 }
 
 void QD_SceneRenderer::SetPaletteColors(int first, int count, const LRV_RGBA8* colours)
@@ -361,9 +894,11 @@ void QD_SceneRenderer::ReleaseCaches()
     m_groundBatch.vertices.SetCapacity(0);
     std::vector<QD_ShapeModel*>().swap(m_modelSlots);
     std::vector<const QD_FaceBuffers::Entry*>().swap(m_slotFaces);
+    std::vector<const QD_CellVolumes::Entry*>().swap(m_slotCells);
     std::vector<std::shared_ptr<QD_ShapeModel>>().swap(m_slotOwners);
     std::vector<Instance>().swap(m_instances);
     m_faceBuffers.Release();
+    m_cellVolumes.Release();
     ReleaseMeshes();
     m_sceneNode.MarkDirty();
 }
@@ -382,6 +917,7 @@ void QD_SceneRenderer::BuildDrawLists(const R_View& view, const QD_NodePath& pat
 {
     m_modelSlots.assign(size_t(std::max(m_nodeCounts[1], 0)), nullptr);
     m_slotFaces.assign(m_modelSlots.size(), nullptr);
+    m_slotCells.assign(m_modelSlots.size(), nullptr);
     m_slotOwners.assign(m_modelSlots.size(), nullptr);
     m_instances.clear();
     if (m_nodeCounts[0] <= 0 || m_nodeCounts[1] <= 0)
@@ -488,16 +1024,31 @@ void QD_SceneRenderer::PrepareFaces()
         }
     }
 
+    // A model alone on its cells: its cells or its faces, as they stand;
+    // else its faces are built, unless they are too many, then its cells go
+    // up instead (the faces counting as built and handed over).
     for (size_t s = 0; s < m_modelSlots.size(); ++s) {
-        if (!m_modelSlots[s] || covers[s] != 0)
+        QD_ShapeModel* model = m_modelSlots[s];
+        if (!model || covers[s] != 0)
+            continue;
+        if ((m_slotCells[s] = m_cellVolumes.Use(*model)) != nullptr)
             continue;
         bool needFaces = false;
         const QD_FaceBuffers::Entry* faces = m_faceBuffers.Prepare(m_slotOwners[s], &needFaces);
         if (needFaces) {
             // The faces are to be built, or were given up to a buffer made
             // for another cover.
-            m_modelSlots[s]->UpdateRenderCache(*m_scratch, false);
-            faces = m_faceBuffers.Prepare(m_slotOwners[s]);
+            if (model->UpdateFacesWithin(*m_scratch, m_cellsAboveRects)) {
+                faces = m_faceBuffers.Prepare(m_slotOwners[s]);
+            } else {
+                model->facesStamp = model->NextFacesStamp();
+                model->DropClientFaces();
+                m_slotCells[s] = m_cellVolumes.Upload(m_slotOwners[s], m_scratch->colourGrid);
+                if (!m_slotCells[s]) {
+                    model->UpdateRenderCache(*m_scratch, false);
+                    faces = m_faceBuffers.Prepare(m_slotOwners[s]);
+                }
+            }
         }
         m_slotFaces[s] = faces;
     }
@@ -611,30 +1162,43 @@ void QD_SceneRenderer::DrawLists(GLuint program, int flags)
     QD_FacePlane planes[6];
     for (int k = 0; k < 6; ++k)
         planes[k] = FacePlane(k);
+    // The instances nearest first, each with the directions that may face
+    // the eye.
+    const ViewEye eye = CurrentViewEye();
+    m_drawOrder.clear();
     for (size_t s = 0; s < m_modelSlots.size(); ++s) {
         const QD_ShapeModel* model = m_modelSlots[s];
-        const QD_FaceBuffers::Entry* faces = s < m_slotFaces.size() ? m_slotFaces[s] : nullptr;
-        if (!model || !faces)
+        if (!model || s >= m_slotFaces.size() || !m_slotFaces[s])
             continue;
-        m_faceBuffers.Bind(*faces, attribute);
+        for (int i = model->instanceHead; i >= 0 && size_t(i) < m_instances.size(); i = m_instances[size_t(i)].next)
+            m_drawOrder.push_back({eye.Distance(m_instances[size_t(i)], model->size), s, i});
+    }
+    std::stable_sort(m_drawOrder.begin(), m_drawOrder.end(),
+                     [](const DrawItem& a, const DrawItem& b) { return a.distance < b.distance; });
+    const QD_FaceBuffers::Entry* bound = nullptr;
+    for (const DrawItem& item : m_drawOrder) {
+        const QD_ShapeModel* model = m_modelSlots[item.slot];
+        const QD_FaceBuffers::Entry* faces = m_slotFaces[item.slot];
+        if (faces != bound)
+            m_faceBuffers.Bind(*faces, attribute);
+        bound = faces;
         const int32_t* range = faces->offsets;
-        for (int i = model->instanceHead; i >= 0 && size_t(i) < m_instances.size(); i = m_instances[size_t(i)].next) {
-            const Instance& in = m_instances[size_t(i)];
-            if (flags & kDrawFlatIds)
-                SetIdColour(in.flatIndex + 1);
-            else if (flags & kDrawChildIds)
-                SetIdColour(in.childIndex + 1);
-            SetInstanceTransform(rotLocation, originLocation, in.rotation, in.translation);
-            for (int k = 0; k < 6; ++k) {
-                if (range[k + 1] <= range[k])
-                    continue;
-                glNormal3fv(kFaceNormals[k]);
-                GLEntryTable::glUniform1i(faceLocation, k);
-                GLEntryTable::glUniform3fv(planeLocation, 1, planes[k].plane);
-                GLEntryTable::glUniform3fv(axisPLocation, 1, planes[k].axisP);
-                GLEntryTable::glUniform3fv(axisQLocation, 1, planes[k].axisQ);
-                m_faceBuffers.DrawDirection(*faces, k, attribute);
-            }
+        const Instance& in = m_instances[size_t(item.instance)];
+        if (flags & kDrawFlatIds)
+            SetIdColour(in.flatIndex + 1);
+        else if (flags & kDrawChildIds)
+            SetIdColour(in.childIndex + 1);
+        SetInstanceTransform(rotLocation, originLocation, in.rotation, in.translation);
+        const int facing = eye.FacingDirections(in, model->size);
+        for (int k = 0; k < 6; ++k) {
+            if (range[k + 1] <= range[k] || !(facing & (1 << k)))
+                continue;
+            glNormal3fv(kFaceNormals[k]);
+            GLEntryTable::glUniform1i(faceLocation, k);
+            GLEntryTable::glUniform3fv(planeLocation, 1, planes[k].plane);
+            GLEntryTable::glUniform3fv(axisPLocation, 1, planes[k].axisP);
+            GLEntryTable::glUniform3fv(axisQLocation, 1, planes[k].axisQ);
+            m_faceBuffers.DrawDirection(*faces, k, attribute);
         }
     }
     m_faceBuffers.throttle.End();
@@ -644,6 +1208,83 @@ void QD_SceneRenderer::DrawLists(GLuint program, int flags)
     GLEntryTable::glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     // What the program draws next (the pick's child boxes) comes from gl_Vertex.
     GLEntryTable::glUniform1i(faceLocation, -1);
+    DrawCells(program, flags);
+}
+
+int QD_SceneRenderer::FacingDirections(const Instance& in, const LRV_Vec3i& size)
+{
+    return CurrentViewEye().FacingDirections(in, size);
+}
+
+void QD_SceneRenderer::DrawCells(GLuint faceProgram, int flags)
+{
+    const GLuint program = CellProgramFor(faceProgram);
+    if (program == 0 || std::none_of(m_slotCells.begin(), m_slotCells.end(), [](auto* c) { return c != nullptr; }))
+        return;
+    const R_Uniforms u(program);
+    const GLint rotLocation = u.Location("g_rot");
+    const GLint originLocation = u.Location("g_origin");
+    u.Int("g_face", -1);
+    u.Int("g_cells", 1);
+    u.Int("tex_df", 2);
+    // What a polygon offset in force would add to the faces' depths.
+    GLfloat factor = 0, units = 0;
+    if (glIsEnabled(GL_POLYGON_OFFSET_FILL)) {
+        glGetFloatv(GL_POLYGON_OFFSET_FACTOR, &factor);
+        glGetFloatv(GL_POLYGON_OFFSET_UNITS, &units);
+    }
+    // A unit is two steps of the 24-bit depth buffer, as the driver counts it.
+    u.Vec2("g_depth_offset", factor, float(double(units) * 2.0 / 16777215.0));
+    const GLint windowToCells = u.Location("g_window_to_cells");
+    const GLint facingLocation = u.Location("g_facing");
+    const WindowToWorld windowToWorld = CurrentWindowToWorld();
+    const ViewEye eye = CurrentViewEye();
+    glEnable(GL_CULL_FACE);
+    glFrontFace(GL_CCW);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    for (size_t s = 0; s < m_modelSlots.size(); ++s) {
+        const QD_ShapeModel* model = m_modelSlots[s];
+        const QD_CellVolumes::Entry* cells = s < m_slotCells.size() ? m_slotCells[s] : nullptr;
+        if (!model || !cells)
+            continue;
+        const LRV_Vec3i n = cells->size;
+        u.Vec3("g_size", float(n[0]), float(n[1]), float(n[2]));
+        u.Vec3("g_inv_cells", 1.0f / float(n[0]), 1.0f / float(n[1]), 1.0f / float(n[2]));
+        const LRV_Vec3i b = LRV_Vec3i(cells->blocks.size[0], cells->blocks.size[1], cells->blocks.size[2]);
+        u.Vec3("inv_df_size", 1.0f / float(b[0]), 1.0f / float(b[1]), 1.0f / float(b[2]));
+        GLEntryTable::glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_3D, cells->cells.id);
+        GLEntryTable::glActiveTexture(GL_TEXTURE2);
+        glBindTexture(GL_TEXTURE_3D, cells->blocks.id);
+        // The box's twelve triangles, counter-clockwise seen from outside.
+        float box[36 * 3];
+        CellBoxTriangles(n, box);
+        glVertexPointer(3, GL_FLOAT, 0, box);
+        for (int i = model->instanceHead; i >= 0 && size_t(i) < m_instances.size(); i = m_instances[size_t(i)].next) {
+            const Instance& in = m_instances[size_t(i)];
+            if (flags & kDrawFlatIds)
+                SetIdColour(in.flatIndex + 1);
+            else if (flags & kDrawChildIds)
+                SetIdColour(in.childIndex + 1);
+            SetInstanceTransform(rotLocation, originLocation, in.rotation, in.translation);
+            const std::array<float, 16> toCells = windowToWorld.ToCells(in);
+            GLEntryTable::glUniformMatrix4fv(windowToCells, 1, GL_FALSE, toCells.data());
+            GLEntryTable::glUniform1i(facingLocation, eye.FacingDirections(in, n));
+            // The far faces: those facing away, which a turn that mirrors
+            // shows with the other winding.
+            glCullFace(Determinant(in.rotation) > 0 ? GL_FRONT : GL_BACK);
+            glDrawArrays(GL_TRIANGLES, 0, 36);
+        }
+    }
+    glDisableClientState(GL_VERTEX_ARRAY);
+    glCullFace(GL_BACK);
+    glDisable(GL_CULL_FACE);
+    GLEntryTable::glActiveTexture(GL_TEXTURE2);
+    glBindTexture(GL_TEXTURE_3D, 0);
+    GLEntryTable::glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_3D, 0);
+    GLEntryTable::glActiveTexture(GL_TEXTURE0);
+    GLEntryTable::glUseProgram(faceProgram);
 }
 
 void QD_SceneRenderer::DrawEdgeLists()
@@ -777,6 +1418,7 @@ void QD_SceneRenderer::Draw(const LRV_Rect&, R_View view, const std::shared_ptr<
 {
     m_sceneNode.Update();
     m_faceBuffers.DropExpired();
+    m_cellVolumes.DropExpired();
     CountSceneNodes(scene.get());
     const QD_EditorGlobals& g = g_editorGlobals;
     const int rm = g.m_rmFlags;
@@ -790,24 +1432,31 @@ void QD_SceneRenderer::Draw(const LRV_Rect&, R_View view, const std::shared_ptr<
     }
 
     if (m_faceProgram != 0) {
-        R_Uniforms u(m_faceProgram);
+        // The faces' programs, by faces and by cells, shade alike.
         const LRV_Vec3f light = LRV_Vec3f(1.3f, -1.5f, 1.7f).Normalized();
-        u.Vec3("g_light", light[0], light[1], light[2]);
-        u.Vec3("g_ambient", g.m_ambientColor);
-        u.Vec4("g_grid", g.m_gridColor.r / 255.0f, g.m_gridColor.g / 255.0f, g.m_gridColor.b / 255.0f, 0.8f);
-        u.Vec4("option_shading", 0, 0, (rm & kRmConst) ? 1.0f : 0.0f, 0);
-        u.Vec4("option_line", (rm & kRmGrid) ? 1.0f : 0.0f, 0, 0, 0);
-        u.Int("g_tex_pal", 0);
+        const float bg[3] = {g.m_bgColor.r / 255.0f, g.m_bgColor.g / 255.0f, g.m_bgColor.b / 255.0f};
+        auto setFade = [&](float w) {
+            for (GLuint program : {m_cellProgram, m_faceProgram})
+                R_Uniforms(program).Vec4("g_fade", bg[0], bg[1], bg[2], w);
+        };
+        for (GLuint program : {m_cellProgram, m_faceProgram}) {
+            R_Uniforms u(program);
+            u.Vec3("g_light", light[0], light[1], light[2]);
+            u.Vec3("g_ambient", g.m_ambientColor);
+            u.Vec4("g_grid", g.m_gridColor.r / 255.0f, g.m_gridColor.g / 255.0f, g.m_gridColor.b / 255.0f, 0.8f);
+            u.Vec4("option_shading", 0, 0, (rm & kRmConst) ? 1.0f : 0.0f, 0);
+            u.Vec4("option_line", (rm & kRmGrid) ? 1.0f : 0.0f, 0, 0, 0);
+            u.Int("g_tex_pal", 0);
+        }
         GLEntryTable::glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_1D, m_paletteTexture.id);
 
-        const float bg[3] = {g.m_bgColor.r / 255.0f, g.m_bgColor.g / 255.0f, g.m_bgColor.b / 255.0f};
         // The faded nodes outside the open group give way, at equal depth,
         // to what is drawn after them: a model at the same place as the
         // model open in the editor (a copy left in place) must not cover it
         // with its faded faces.
         BuildDrawLists(view, path, kDrawOuterNodes);
-        u.Vec4("g_fade", bg[0], bg[1], bg[2], (rm & kRmFade) ? g.m_bgFade : 1.0f);
+        setFade((rm & kRmFade) ? g.m_bgFade : 1.0f);
         glEnable(GL_POLYGON_OFFSET_FILL);
         glPolygonOffset(2, 4);
         DrawLists(m_faceProgram, 0);
@@ -819,7 +1468,7 @@ void QD_SceneRenderer::Draw(const LRV_Rect&, R_View view, const std::shared_ptr<
         }
 
         BuildDrawLists(view, path, kDrawOpenGroup | ((rm & kRmEdge) ? kDrawEdges : 0));
-        u.Vec4("g_fade", bg[0], bg[1], bg[2], 1.0f);
+        setFade(1.0f);
         DrawLists(m_faceProgram, 0);
 
         glBindTexture(GL_TEXTURE_1D, 0);
@@ -856,6 +1505,7 @@ bool QD_SceneRenderer::RenderPickPass(const std::shared_ptr<QD_Scene>& scene, co
 {
     m_sceneNode.Update();
     m_faceBuffers.DropExpired();
+    m_cellVolumes.DropExpired();
     m_pickTexels.Resize(m_pickSize * m_pickSize * 4);
     std::fill(m_pickTexels.begin(), m_pickTexels.end(), 0.0f);
     const float w = rect.Width(), h = rect.Height();
@@ -880,8 +1530,8 @@ bool QD_SceneRenderer::RenderPickPass(const std::shared_ptr<QD_Scene>& scene, co
     glDepthMask(GL_TRUE);
     glDisable(GL_MULTISAMPLE);
     glDisable(GL_BLEND);
-    R_Uniforms u(program);
-    u.Float("zbuffer", zLimit - 0.1f);
+    for (GLuint p : {CellProgramFor(program), program})
+        R_Uniforms(p).Float("zbuffer", zLimit - 0.1f);
 
     GLEntryTable::glBindFramebuffer(GL_FRAMEBUFFER, m_pickFramebuffer);
     glClearColor(0, 0, 0, 0);

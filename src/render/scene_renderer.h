@@ -12,9 +12,15 @@
 // Draw lists (model slots indexed by model id, and instance records chained
 // per model) are rebuilt by every draw and every pick; the models' faces live
 // between frames in the face buffers (a model whose faces are there and
-// current is not meshed again), drawn as indexed triangles. m_sceneNode is dirty while the scene
-// must be drawn again; the environment links the document's change nodes to
-// it.
+// current is not meshed again), drawn as indexed triangles; the directions
+// whose faces all turn away from the eye are left out, and the models are
+// drawn nearest first so that the depth test turns away what they hide. A
+// model whose faces cost far more to draw than rays through its cells (its
+// faces merge into more rectangles than m_cellsAboveRects, as scattered
+// voxels do) is drawn from its cells instead (QD_CellVolumes): its box is
+// drawn and each sample casts its ray through the cells, giving the colour,
+// light, grid, depth and picks its faces would give. m_sceneNode is dirty while the scene must be
+// drawn again; the environment links the document's change nodes to it.
 //
 // GL life cycle: construct without a context; InitGL once the context is up
 // (CompileShaders again on "reset"); the destructor gives the GL objects
@@ -29,6 +35,7 @@
 #include "platform/texture.h"
 #include "platform/vertex_batch.h"
 #include "platform/view.h"
+#include "render/cell_volumes.h"
 #include "render/face_buffers.h"
 #include "scene/model.h"
 #include "scene/transform.h"
@@ -142,7 +149,19 @@ public:
     // each leaving out the faces a model drawn before it has in the same
     // place (the depth test would let the earlier one win).
     void PrepareFaces();
+    // The slots' faces, then the slots drawn by their cells with the cell
+    // program that goes with program (CellProgramFor).
     void DrawLists(GLuint program, int flags);
+    void DrawCells(GLuint program, int flags);
+    // Bit k set for the face directions of the instance (of a model of that
+    // size) that may face the eye of the matrices in force. A direction
+    // whose every face turns away is left out, but only while the whole box
+    // lies beyond the near plane and the depth test keeps what lies nearer;
+    // otherwise all six.
+    static int FacingDirections(const Instance& in, const LRV_Vec3i& size);
+    // The cell program drawing what program draws by faces (the face
+    // program or a pick program); 0 for another.
+    GLuint CellProgramFor(GLuint program) const;
     void DrawEdgeLists();
     void DrawChildBoxes(const QD_XformNode& groupNode, const QD_Transform& transform, bool withIds);
     void DrawGround(const R_View& view);
@@ -158,6 +177,9 @@ public:
     GLuint m_infoPickProgram = 0;
     GLuint m_voxelPickProgram = 0;
     GLuint m_faceProgram = 0;
+    GLuint m_cellProgram = 0;
+    GLuint m_cellInfoPickProgram = 0;
+    GLuint m_cellVoxelPickProgram = 0;
     GLuint m_pickFramebuffer = 0;
     GLuint m_pickDepth = 0;
     R_Texture m_pickTexture;
@@ -169,8 +191,21 @@ public:
     std::vector<const QD_FaceBuffers::Entry*> m_slotFaces; // per model slot
     std::vector<std::shared_ptr<QD_ShapeModel>> m_slotOwners; // per model slot
     QD_FaceBuffers m_faceBuffers;
+    std::vector<const QD_CellVolumes::Entry*> m_slotCells; // per model slot
+    QD_CellVolumes m_cellVolumes;
+    // A model alone on its cells whose faces merge into more rectangles
+    // than this is drawn from its cells.
+    int64_t m_cellsAboveRects = int64_t(1) << 17;
     bool m_coverFaces = true; // leave out faces that models on the same cells cover or draw before
     std::vector<Instance> m_instances;
+    // The faces drawn by DrawLists, nearest first: the eye's distance (or
+    // depth) to the instance's box centre, its model slot and its instance.
+    struct DrawItem {
+        float distance;
+        size_t slot;
+        int instance;
+    };
+    std::vector<DrawItem> m_drawOrder;
     int m_nodeCounts[3] = {0, 0, 0}; // nodes, shape models, shape nodes
 };
 

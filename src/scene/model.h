@@ -199,6 +199,15 @@ public:
     // again (on the calling thread); the face list is the one the whole pass
     // gives, as every slice is merged on its own from its seeds in list order.
     void UpdateRenderCache(QD_MeshScratch& ctx, bool withEdges);
+    // The faces as UpdateRenderCache builds them (without edges), unless the
+    // whole pass finds its exposed faces in more than faceLimit runs (rows of
+    // faces of one colour along a direction's first in-plane axis, which the
+    // merge can join; about as many as the rectangles it makes, never fewer
+    // for a model of scattered voxels): then nothing is built or counted as
+    // built and false is returned, with ctx.colourGrid holding the model's
+    // cells (every cell of the size; 0 where empty). Faces brought up to
+    // date from adopted ones are made whatever their number.
+    bool UpdateFacesWithin(QD_MeshScratch& ctx, int64_t faceLimit);
     // The faces of the whole pass into out and offsets (as faceVertices and
     // faceOffsets), less those `taken` holds, the render cache untouched.
     // taken has a byte per cell of the size (x fastest) with bit k set for a
@@ -213,9 +222,12 @@ public:
     void UpdateEdges(QD_MeshScratch& ctx);
 
 private:
-    void RunFacePass(QD_MeshScratch& ctx, bool doFaces, bool doEdges, uint8_t* taken,
+    bool UpdateCache(QD_MeshScratch& ctx, bool withEdges, int64_t faceLimit);
+    // False (and no faces or edges made) when faces are asked for and they
+    // lie in more than faceLimit runs (see UpdateFacesWithin).
+    bool RunFacePass(QD_MeshScratch& ctx, bool doFaces, bool doEdges, uint8_t* taken,
                      LRV_NoInitVector<uint64_t>& faceOut, int32_t offsets[7], std::vector<int32_t>& slices,
-                     LRV_NoInitVector<uint64_t>* edgeOut) const;
+                     LRV_NoInitVector<uint64_t>* edgeOut, int64_t faceLimit) const;
     // False (nothing changed) when the source no longer holds its faces.
     bool UpdateChangedSlices(QD_MeshScratch& ctx);
 };

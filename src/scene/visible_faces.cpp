@@ -29,6 +29,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdint>
 #include <cstring>
 
 #ifdef _OPENMP
@@ -151,6 +152,7 @@ struct alignas(64) QD_MeshThreadWork {
     bool direct = false;  // the share's voxels index the grid by their low 24 bits
     int64_t edges[3] = {0, 0, 0};
     int64_t rects[6] = {0, 0, 0, 0, 0, 0};
+    int64_t runs = 0; // exposed faces that start a run of their colour along P
     int lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
     bool any = false;
     int32_t faces[6][256];     // exposed faces per direction and slice in this thread's
@@ -276,6 +278,7 @@ struct FacePass {
     int count;
     GridView grid;
     bool faces, edges;
+    bool countRuns; // the filter counts the runs (QD_MeshThreadWork::runs)
     // With a taken grid (see BuildFacesExcept): in, the faces left out per
     // cell; out, with this model's exposed faces added. `mine` gets the
     // faces made per cell. Both x fastest over the size.
@@ -491,7 +494,8 @@ void FacePass::Filter(int t, int threads) const
     // Edge bits are kept only when edges are made (the list is empty otherwise).
     uint16_t* edgeBits = withEdges ? w.edgeBits.data() + r.begin : nullptr;
     int32_t (*faceCount)[256] = me.faces;
-    int64_t n = 0, edgeCount[3] = {0, 0, 0};
+    int64_t n = 0, edgeCount[3] = {0, 0, 0}, runs = 0;
+    const bool countRuns = this->countRuns;
     for (int i = r.begin; i < r.end; ++i) {
         const uint32_t v = in[i];
         size_t bit;
@@ -511,6 +515,23 @@ void FacePass::Filter(int t, int threads) const
         kept[n] = (v & 0x00ffffffu) | mask << 24;
         for (int k = 0; k < 6; ++k)
             faceCount[k][p[k >> 1]] += int32_t((mask >> k) & 1);
+        if (countRuns) {
+            // A face continues a run when the cell before it along P has
+            // its colour and the same face exposed.
+            const uint8_t own = g.colours[g.Cell(p[0], p[1], p[2])];
+            for (uint32_t bits = mask; bits; bits &= bits - 1) {
+                const int k = std::countr_zero(bits);
+                const QD_FaceAxes ax = FaceAxesOf(k);
+                int q[3] = {p[0], p[1], p[2]};
+                q[ax.p] -= 1;
+                bool continues = q[ax.p] >= 0 && g.colours[g.Cell(q[0], q[1], q[2])] == own;
+                if (continues) {
+                    q[ax.n] += (k & 1) ? 1 : -1;
+                    continues = g.Filled(q[0], q[1], q[2]) == 0;
+                }
+                runs += continues ? 0 : 1;
+            }
+        }
         if (withEdges) {
             const uint16_t e = g.EdgeBits(p, mask);
             edgeBits[n] = e;
@@ -520,6 +541,7 @@ void FacePass::Filter(int t, int threads) const
         ++n;
     }
     me.kept = n;
+    me.runs = runs;
     for (int a = 0; a < 3; ++a)
         me.edges[a] = edgeCount[a];
 }
@@ -751,8 +773,18 @@ struct SliceRemesh {
 
 void QD_ShapeModel::UpdateRenderCache(QD_MeshScratch& ctx, bool withEdges)
 {
+    UpdateCache(ctx, withEdges, INT64_MAX);
+}
+
+bool QD_ShapeModel::UpdateFacesWithin(QD_MeshScratch& ctx, int64_t faceLimit)
+{
+    return UpdateCache(ctx, false, faceLimit);
+}
+
+bool QD_ShapeModel::UpdateCache(QD_MeshScratch& ctx, bool withEdges, int64_t faceLimit)
+{
     // Faces given up to a renderer come back the same: no new stamp.
-    facesStamp = NextFacesStamp();
+    const uint32_t stamp = NextFacesStamp();
     if (facesDirty && facesSource && voxels.count > 0 && UpdateChangedSlices(ctx))
         facesDirty = 0;
     facesSource.reset();
@@ -760,8 +792,10 @@ void QD_ShapeModel::UpdateRenderCache(QD_MeshScratch& ctx, bool withEdges)
     facesChangedBox = QD_IntBox();
     const bool doFaces = facesDirty != 0;
     const bool doEdges = withEdges && edgesDirty != 0;
-    if (!doFaces && !doEdges)
-        return;
+    if (!doFaces && !doEdges) {
+        facesStamp = stamp;
+        return true;
+    }
     const int n = voxels.count;
     if (n <= 0) {
         edgeVertices.clear();
@@ -769,14 +803,18 @@ void QD_ShapeModel::UpdateRenderCache(QD_MeshScratch& ctx, bool withEdges)
         std::fill(faceOffsets, faceOffsets + 7, 0);
         sliceRects.assign(6 * 256, 0);
         facesDirty = edgesDirty = 0;
-        return;
+        facesStamp = stamp;
+        return true;
     }
-    RunFacePass(ctx, doFaces, doEdges, nullptr, faceVertices, faceOffsets, sliceRects,
-                doEdges ? &edgeVertices : nullptr);
+    if (!RunFacePass(ctx, doFaces, doEdges, nullptr, faceVertices, faceOffsets, sliceRects,
+                     doEdges ? &edgeVertices : nullptr, doFaces ? faceLimit : INT64_MAX))
+        return false;
+    facesStamp = stamp;
     if (doEdges)
         edgesDirty = 0;
     if (doFaces)
         facesDirty = 0;
+    return true;
 }
 
 void QD_ShapeModel::UpdateEdges(QD_MeshScratch& ctx)
@@ -787,7 +825,7 @@ void QD_ShapeModel::UpdateEdges(QD_MeshScratch& ctx)
         LRV_NoInitVector<uint64_t> noFaces;
         int32_t noOffsets[7];
         std::vector<int32_t> noSlices;
-        RunFacePass(ctx, false, true, nullptr, noFaces, noOffsets, noSlices, &edgeVertices);
+        RunFacePass(ctx, false, true, nullptr, noFaces, noOffsets, noSlices, &edgeVertices, INT64_MAX);
     } else {
         edgeVertices.clear();
     }
@@ -804,12 +842,13 @@ void QD_ShapeModel::BuildFacesExcept(QD_MeshScratch& ctx, uint8_t* taken, LRV_No
         return;
     }
     ctx.work->mine.resize(size_t(size[0]) * size_t(size[1]) * size_t(size[2]));
-    RunFacePass(ctx, true, false, taken, out, offsets, slices, nullptr);
+    RunFacePass(ctx, true, false, taken, out, offsets, slices, nullptr, INT64_MAX);
 }
 
-void QD_ShapeModel::RunFacePass(QD_MeshScratch& ctx, bool doFaces, bool doEdges, uint8_t* taken,
+bool QD_ShapeModel::RunFacePass(QD_MeshScratch& ctx, bool doFaces, bool doEdges, uint8_t* taken,
                                 LRV_NoInitVector<uint64_t>& faceOut, int32_t offsets[7],
-                                std::vector<int32_t>& slices, LRV_NoInitVector<uint64_t>* edgeOut) const
+                                std::vector<int32_t>& slices, LRV_NoInitVector<uint64_t>* edgeOut,
+                                int64_t faceLimit) const
 {
     const int n = voxels.count;
     QD_MeshWork& w = *ctx.work;
@@ -828,7 +867,8 @@ void QD_ShapeModel::RunFacePass(QD_MeshScratch& ctx, bool doFaces, bool doEdges,
                         std::max(6, ctx.colourGrid.shiftY)};
     w.visibleBits.resize((size_t(1) << ctx.colourGrid.log2Size[2]) * (size_t(1) << ctx.colourGrid.log2Size[1]) *
                          size_t(std::max(1, ctx.colourGrid.size[0] >> 6)));
-    FacePass pass{ctx, w, voxels.data, n, grid, doFaces, doEdges, taken, taken ? w.mine.data() : nullptr};
+    FacePass pass{ctx,    w,       voxels.data, n, grid, doFaces, doEdges, doFaces && faceLimit < INT64_MAX,
+                  taken, taken ? w.mine.data() : nullptr};
     if (doFaces) {
         int64_t total = 0;
         for (int k = 0; k < 6; ++k) {
@@ -849,6 +889,8 @@ void QD_ShapeModel::RunFacePass(QD_MeshScratch& ctx, bool doFaces, bool doEdges,
 
     // Small models stay on the calling thread: waking the others costs more.
     const bool parallel = int64_t(size[0]) * size[1] * size[2] + n >= (1 << 15);
+    // Set once the exposed faces are counted when they are more than faceLimit.
+    bool over = false;
 
 #pragma omp parallel if (parallel)
     {
@@ -914,7 +956,11 @@ void QD_ShapeModel::RunFacePass(QD_MeshScratch& ctx, bool doFaces, bool doEdges,
                     }
                     w.seedStart[k][256] = at;
                 }
-                w.seeds.resize(size_t(at));
+                int64_t runs = 0;
+                for (int i = 0; i < threads; ++i)
+                    runs += w.threads[size_t(i)].runs;
+                over = runs > faceLimit;
+                w.seeds.resize(over ? 0 : size_t(at));
                 const int64_t totalFaces = at;
                 auto weight = [&](int k, int c) { return w.seedStart[k][c + 1] - w.seedStart[k][c]; };
                 int item = 0, owner = 0;
@@ -933,8 +979,10 @@ void QD_ShapeModel::RunFacePass(QD_MeshScratch& ctx, bool doFaces, bool doEdges,
                     w.threads[size_t(owner)].firstItem = w.threads[size_t(owner)].endItem = item;
             }
         }
-        pass.Distribute(t, threads, edgeOut);
-        if (doFaces) {
+        // Every thread sees the same answer past the single's barrier.
+        if (!over)
+            pass.Distribute(t, threads, edgeOut);
+        if (doFaces && !over) {
 #pragma omp barrier
             pass.Merge(t);
 #pragma omp barrier
@@ -962,6 +1010,7 @@ void QD_ShapeModel::RunFacePass(QD_MeshScratch& ctx, bool doFaces, bool doEdges,
             pass.Expand(t, faceOut.data());
         }
     }
+    return !over;
 }
 
 bool QD_ShapeModel::UpdateChangedSlices(QD_MeshScratch& ctx)

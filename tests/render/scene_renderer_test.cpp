@@ -465,17 +465,18 @@ struct SeveralModels {
 // The reference: every model of the renderer's last draw lists drawn from
 // its own freshly built face list as client-memory quads through the face
 // program with the positions taken as they stand (g_face < 0), then the
-// ground, as the scene pass draws it.
+// ground, as the scene pass draws it; the directions the renderer leaves out
+// (FacingDirections) left out too, unless everyFace.
 class BufferedFacesGL : public SceneRendererGL {
 protected:
-LRV_Image DrawClientQuads(const R_View& view)
+LRV_Image DrawClientQuads(const R_View& view, bool everyFace = false)
 {
     QD_SceneRenderer& r = *renderer;
     const LRV_RGBA8 bg = g_editorGlobals.m_bgColor;
     glClearColor(bg.r / 255.0f, bg.g / 255.0f, bg.b / 255.0f, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     UI_RenderCommandList list;
-    list.Add(kRect, view, [&r](const LRV_Rect&, const R_View& v) {
+    list.Add(kRect, view, [&r, everyFace](const LRV_Rect&, const R_View& v) {
         glEnable(GL_DEPTH_TEST);
         glDepthMask(GL_TRUE);
         GLEntryTable::glUseProgram(r.m_faceProgram);
@@ -502,7 +503,10 @@ LRV_Image DrawClientQuads(const R_View& view)
                 GLEntryTable::glUniformMatrix3fv(rot, 1, GL_TRUE, m);
                 GLEntryTable::glUniform3f(origin, float(in.translation[0]), float(in.translation[1]),
                                           float(in.translation[2]));
+                const int facing = everyFace ? 0x3f : QD_SceneRenderer::FacingDirections(in, model->size);
                 for (int k = 0; k < 6; ++k) {
+                    if (!(facing & (1 << k)))
+                        continue;
                     glNormal3fv(normals[k]);
                     glDrawArrays(GL_QUADS, copy.faceOffsets[k], copy.faceOffsets[k + 1] - copy.faceOffsets[k]);
                 }
@@ -603,6 +607,50 @@ TEST_F(BufferedFacesGL, DrawWhatTheFaceListsHold)
         const LRV_Image after = DrawScene(views[0], scene.builder.scene, RootPath(scene.builder.scene));
         EXPECT_GT(DifferentPixels(before, after), 0);
         EXPECT_EQ(DifferentPixels(after, DrawClientQuads(views[0])), 0);
+    }
+}
+
+// From outside a model's box the directions whose faces all turn away from
+// the eye are not drawn: about half the rectangles. The picture differs from
+// drawing every face only where a front and a back face meet at a model's
+// outline and tie in depth (drawn first, the back face won the tie there).
+// With the near plane inside a box, or a depth range that runs backwards
+// (the far faces then win), every direction is drawn.
+TEST_F(BufferedFacesGL, DirectionsTurnedAwayAreNotDrawn)
+{
+    SeveralModels scene;
+    g_editorGlobals.m_rmFlags = 0;
+    struct Case {
+        R_View view;
+        bool leavesOut;
+    };
+    R_View nearInside = LookAt(LRV_Vec3f(-5.5f, 4.5f, 8.5f), LRV_Vec3f(30, -20, 0));
+    const float box[6] = {-300, -300, -300, 300, 300, 300};
+    nearInside.FitDepthToBox(box);
+    nearInside.centre[2] = nearInside.halfExtent[2] + 0.5f;
+    const Case cases[] = {{FittedTo300(LookAt(LRV_Vec3f(30, -40, 45), LRV_Vec3f(0, 0, 6))), true},
+                          {FittedTo300(LookAt(LRV_Vec3f(-35, 25, -20), LRV_Vec3f(2, 0, 6))), true},
+                          {AxisView(LRV_Vec3f(0, 0, 6), LRV_Vec3f(1, 1, 1), 60, true, 20), true},
+                          {LookAt(LRV_Vec3f(-35, 25, -20), LRV_Vec3f(2, 0, 6)), false},
+                          {nearInside, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "view " << (&c - cases));
+        const int64_t drawnBefore = renderer->m_faceBuffers.DrawnRectangles();
+        const LRV_Image drawn = DrawScene(c.view, scene.builder.scene, RootPath(scene.builder.scene));
+        const int64_t drawnNow = renderer->m_faceBuffers.DrawnRectangles() - drawnBefore;
+        int64_t all = 0;
+        for (size_t s = 0; s < renderer->m_modelSlots.size(); ++s)
+            if (renderer->m_slotFaces[s])
+                for (int i = renderer->m_modelSlots[s]->instanceHead; i >= 0; i = renderer->m_instances[size_t(i)].next)
+                    all += renderer->m_slotFaces[s]->offsets[6] / 4;
+        ASSERT_GT(all, 0);
+        if (c.leavesOut)
+            EXPECT_LT(drawnNow, all * 6 / 10);
+        else if (&c == &cases[3])
+            EXPECT_EQ(drawnNow, all);
+        else
+            EXPECT_LT(drawnNow, all) << "the noisy model holding the eye drawn whole, the others not";
+        EXPECT_LE(DifferentPixels(drawn, DrawClientQuads(c.view, true)), c.leavesOut ? 4 : 0);
     }
 }
 
@@ -979,4 +1027,298 @@ TEST_F(SceneRendererGL, EdgesOfAGroupLeaveTheFaceListsUnbuilt)
         for (int x = 0; x < 64; ++x)
             different += At(drawn, x, y) != At(reference, x, y) ? 1 : 0;
     EXPECT_EQ(different, 0);
+}
+
+
+namespace {
+
+// Models of scattered voxels standing apart (one turned a quarter, one
+// mirrored) and a solid one: two outside a group that the path opens, two in
+// it.
+struct ScatteredModels {
+    SceneBuilder builder;
+    std::vector<std::shared_ptr<QD_ShapeModel>> models;
+    QD_NodePath path;
+
+    ScatteredModels()
+    {
+        for (uint32_t i = 0; i < 3; ++i)
+            models.push_back(SeveralModels::Noisy(12 - int(i), 7 + i, 4));
+        models.push_back(SolidModel(6, 4, 3, 40));
+        QD_Transform turned = Translation(10, -8, 6);
+        const int quarter[9] = {0, -1, 0, 1, 0, 0, 0, 0, 1};
+        std::copy(quarter, quarter + 9, turned.r);
+        QD_Transform mirrored = Translation(9, 11, 7);
+        mirrored.r[0] = -1;
+        auto group = NewGroupNode();
+        group->SetChildren({MakeXformNode(turned, std::make_shared<QD_ShapeNode>(models[1])),
+                            MakeXformNode(mirrored, std::make_shared<QD_ShapeNode>(models[2]))});
+        auto open = MakeXformNode(QD_Transform(), group);
+        AsGroupNode(builder.scene->root->child)
+            ->SetChildren({MakeXformNode(Translation(-12, 6, 8), std::make_shared<QD_ShapeNode>(models[0])),
+                           MakeXformNode(Translation(-8, -10, 3), std::make_shared<QD_ShapeNode>(models[3])), open});
+        group->boundsDirty = true;
+        builder.Get();
+        path.path = {builder.scene->root, open};
+    }
+
+    // The models as loaded: nothing built.
+    void ForgetFaces()
+    {
+        for (const auto& m : models) {
+            m->FreeRenderCache();
+            m->facesDirty = m->edgesDirty = 1;
+        }
+    }
+};
+
+// A target of that many samples (0: none), resolved into a plain one that is
+// read back, as the window's buffer is shown.
+struct SampledTarget {
+    GLuint colour = 0, depth = 0, fbo = 0, plainColour = 0, plain = 0;
+
+    explicit SampledTarget(int samples)
+    {
+        auto storage = [](GLuint& name, int n, GLenum format) {
+            GLEntryTable::glGenRenderbuffers(1, &name);
+            GLEntryTable::glBindRenderbuffer(GL_RENDERBUFFER, name);
+            GLEntryTable::glRenderbufferStorageMultisample(GL_RENDERBUFFER, n, format, 64, 64);
+        };
+        storage(colour, samples, GL_RGBA8);
+        storage(depth, samples, GL_DEPTH24_STENCIL8);
+        storage(plainColour, 0, GL_RGBA8);
+        GLEntryTable::glGenFramebuffers(1, &fbo);
+        GLEntryTable::glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        GLEntryTable::glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
+        GLEntryTable::glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth);
+        GLEntryTable::glGenFramebuffers(1, &plain);
+        GLEntryTable::glBindFramebuffer(GL_FRAMEBUFFER, plain);
+        GLEntryTable::glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, plainColour);
+        GLEntryTable::glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
+    ~SampledTarget()
+    {
+        GLEntryTable::glDeleteFramebuffers(1, &fbo);
+        GLEntryTable::glDeleteFramebuffers(1, &plain);
+        for (GLuint* r : {&colour, &depth, &plainColour})
+            GLEntryTable::glDeleteRenderbuffers(1, r);
+    }
+    SampledTarget(const SampledTarget&) = delete;
+    SampledTarget& operator=(const SampledTarget&) = delete;
+
+    LRV_Image Resolved() const
+    {
+        GLEntryTable::glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+        GLEntryTable::glBindFramebuffer(GL_DRAW_FRAMEBUFFER, plain);
+        GLEntryTable::glBlitFramebuffer(0, 0, 64, 64, 0, 0, 64, 64, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        GLEntryTable::glBindFramebuffer(GL_FRAMEBUFFER, plain);
+        LRV_Image img;
+        ReadPixelsToImage(LRV_Rect{0, 0, 64.0f, 64.0f}, img, GL_RGBA);
+        GLEntryTable::glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        return img;
+    }
+};
+
+// Pixels whose colours differ by more than 2 in a channel.
+int PixelsApart(const LRV_Image& a, const LRV_Image& b)
+{
+    int n = 0;
+    for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x) {
+            const uint8_t* p = a.pixels + (size_t(y) * size_t(a.width) + size_t(x)) * size_t(a.bytesPerPixel);
+            const uint8_t* q = b.pixels + (size_t(y) * size_t(b.width) + size_t(x)) * size_t(b.bytesPerPixel);
+            bool apart = false;
+            for (int c = 0; c < 3; ++c)
+                apart = apart || std::abs(int(p[c]) - int(q[c])) > 2;
+            n += apart ? 1 : 0;
+        }
+    return n;
+}
+
+// The views the cells are compared in: perspective from above, below and
+// among the models, orthographic along a diagonal and from above, and from
+// inside a model's box with the near plane through its cells.
+std::vector<R_View> CellViews()
+{
+    std::vector<R_View> views = {LookAt(LRV_Vec3f(30, -40, 45), LRV_Vec3f(0, 0, 6)),
+                                 LookAt(LRV_Vec3f(-35, 25, -20), LRV_Vec3f(2, 0, 6)),
+                                 LookAt(LRV_Vec3f(4, 2, 9), LRV_Vec3f(40, 30, 0)),
+                                 AxisView(LRV_Vec3f(0, 0, 6), LRV_Vec3f(1, 1, 1), 60, true, 20),
+                                 AxisView(LRV_Vec3f(0, 0, 6), LRV_Vec3f(0, 0, 1), 60, true, 20),
+                                 LookAt(LRV_Vec3f(-9.3f, 5.2f, 8.4f), LRV_Vec3f(-30, 20, 0))};
+    for (R_View& v : views) {
+        const float box[6] = {-300, -300, -300, 300, 300, 300};
+        v.FitDepthToBox(box);
+    }
+    // The near plane half a cell in front of the eye, inside the model.
+    views.back().centre[2] = views.back().halfExtent[2] + 0.5f;
+    return views;
+}
+
+} // namespace
+
+// Models drawn from their cells (every model here, the threshold set to 0)
+// show the pixels their faces show, as the window shows them (4 samples) and
+// without samples: the palette colour lit by the face's normal (back faces
+// seen from inside a model too), the voxel grid, the fade of the nodes
+// outside the open group, the faces giving way to outline edges and to what
+// is drawn after them at their polygon offset. Only a few pixels may differ,
+// where a sample lies on an edge between two faces to within rounding.
+TEST_F(SceneRendererGL, ModelsDrawnByTheirCellsShowWhatTheirFacesShow)
+{
+    ScatteredModels scene;
+    const std::vector<R_View> views = CellViews();
+    const int flagCases[] = {0, kRmOuter, kRmOuter | kRmFade | kRmGrid, kRmOuter | kRmConst, kRmOuter | kRmEdge};
+    int64_t volumes = 0;
+    for (const int samples : {0, 4}) {
+        SampledTarget target(samples);
+        auto draw = [&](int64_t cellsAbove) {
+            renderer->ReleaseCaches();
+            scene.ForgetFaces();
+            renderer->m_cellsAboveRects = cellsAbove;
+            std::vector<LRV_Image> images;
+            for (const R_View& view : views) {
+                GLEntryTable::glBindFramebuffer(GL_FRAMEBUFFER, target.fbo);
+                const LRV_RGBA8 bg = g_editorGlobals.m_bgColor;
+                glClearColor(bg.r / 255.0f, bg.g / 255.0f, bg.b / 255.0f, 1);
+                glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+                UI_RenderCommandList list;
+                QD_SceneRenderer* r = renderer.get();
+                list.Add(kRect, view, [r, &scene](const LRV_Rect& rect, const R_View& v) {
+                    r->Draw(rect, v, scene.builder.scene, scene.path);
+                });
+                list.Execute(*context);
+                images.push_back(target.Resolved());
+            }
+            return images;
+        };
+        for (const int flags : flagCases) {
+            SCOPED_TRACE(testing::Message() << samples << " samples, flags " << flags);
+            g_editorGlobals.m_rmFlags = flags;
+            const int64_t before = renderer->m_cellVolumes.Uploads();
+            const std::vector<LRV_Image> faces = draw(INT64_MAX);
+            EXPECT_EQ(renderer->m_cellVolumes.Uploads(), before);
+            const std::vector<LRV_Image> cells = draw(0);
+            volumes += renderer->m_cellVolumes.Uploads() - before;
+            EXPECT_EQ(renderer->m_faceBuffers.BufferedVertices(), 0);
+            for (size_t i = 0; i < views.size(); ++i)
+                EXPECT_LE(PixelsApart(faces[i], cells[i]), 16) << "view " << i;
+        }
+    }
+    EXPECT_GT(volumes, 0);
+}
+
+// Picks of models drawn from their cells find what picks of their faces
+// find: over a grid of cursor places in each view, the same voxel and face,
+// the same node and the same child of the open group at the same depth (to
+// rounding); only places on an edge between faces (to rounding) may differ.
+TEST_F(SceneRendererGL, ModelsDrawnByTheirCellsPickWhatTheirFacesPick)
+{
+    ScatteredModels scene;
+    g_editorGlobals.m_rmFlags = kRmOuter;
+    const std::vector<R_View> views = CellViews();
+    struct Picks {
+        bool voxel = false, node = false;
+        QD_VoxelHit hit, child;
+        std::shared_ptr<QD_XformNode> leaf;
+    };
+    auto pickAll = [&](int64_t cellsAbove, const R_View& view) {
+        renderer->ReleaseCaches();
+        scene.ForgetFaces();
+        renderer->m_cellsAboveRects = cellsAbove;
+        std::vector<Picks> out;
+        for (int y = 1; y < 64; y += 3)
+            for (int x = 1; x < 64; x += 3) {
+                const LRV_Vec2f at(float(x) + 0.5f, float(y) + 0.5f);
+                Picks p;
+                const int flags = kDrawOpenGroup | kDrawOuterNodes;
+                p.voxel = renderer->PickVoxel(scene.builder.scene, scene.path, flags, kRect, view, at, p.hit, -1);
+                std::vector<std::shared_ptr<QD_XformNode>> path;
+                p.node = renderer->PickNodePath(scene.builder.scene, scene.path, flags, kRect, view, at, path, -1);
+                p.leaf = path.empty() ? nullptr : path.back();
+                renderer->PickChildNode(scene.builder.scene, scene.path, kRect, view, at, p.child, -1);
+                out.push_back(p);
+            }
+        return out;
+    };
+    int compared = 0, hits = 0;
+    for (size_t v = 0; v < views.size(); ++v) {
+        const std::vector<Picks> faces = pickAll(INT64_MAX, views[v]);
+        const int64_t before = renderer->m_cellVolumes.Uploads();
+        const std::vector<Picks> cells = pickAll(0, views[v]);
+        EXPECT_GT(renderer->m_cellVolumes.Uploads(), before);
+        int apart = 0;
+        for (size_t i = 0; i < faces.size(); ++i) {
+            const Picks& a = faces[i];
+            const Picks& b = cells[i];
+            // The child pick takes the nearest of its window's texels: where
+            // several lie at one depth (to rounding) either one's colour may
+            // come out.
+            const bool sameChild =
+                a.child.node == b.child.node &&
+                (a.child.node < 0 || std::fabs(a.child.distance - b.child.distance) <= 1e-4f * a.child.distance);
+            const bool same = a.voxel == b.voxel && a.node == b.node && a.leaf == b.leaf && sameChild &&
+                              (!a.voxel || (a.hit.face == b.hit.face && a.hit.cell[0] == b.hit.cell[0] &&
+                                            a.hit.cell[1] == b.hit.cell[1] && a.hit.cell[2] == b.hit.cell[2]));
+            apart += same ? 0 : 1;
+            hits += a.voxel ? 1 : 0;
+        }
+        compared += int(faces.size());
+        EXPECT_LE(apart, int(faces.size()) / 50) << "view " << v << " of " << faces.size();
+    }
+    EXPECT_GT(hits, compared / 8) << "the views show the models";
+}
+
+// A model whose faces lie in more runs than the renderer's threshold is drawn
+// from its cells: its volume is made once and kept while the model stands,
+// no face buffer is made for it, and its faces count as handed over; a solid
+// model beside it keeps its faces. An edit (the model's faces marked to be
+// built again) makes the volume anew, and the picture follows it; an edit
+// that leaves few runs brings the faces back.
+TEST_F(SceneRendererGL, ModelsOfManyRunsAreDrawnFromTheirCells)
+{
+    g_editorGlobals.m_rmFlags = 0;
+    SceneBuilder b;
+    auto noisy = SeveralModels::Noisy(12, 7, 4);
+    auto solid = SolidModel(6, 4, 3, 40);
+    b.Add(noisy, Translation(-8, 0, 8));
+    b.Add(solid, Translation(10, 0, 3));
+    b.Get();
+    renderer->m_cellsAboveRects = 100;
+    const R_View view = AxisView(LRV_Vec3f(0, 0, 6), LRV_Vec3f(0.3f, -1, 0.8f), 60, false, 0.4f);
+
+    const LRV_Image first = DrawScene(view, b.scene, RootPath(b.scene));
+    EXPECT_NE(renderer->m_cellVolumes.Use(*noisy), nullptr);
+    EXPECT_EQ(renderer->m_faceBuffers.Use(*noisy, 0), nullptr);
+    EXPECT_EQ(noisy->facesDirty, QD_ShapeModel::kFacesInBuffers);
+    EXPECT_TRUE(noisy->faceVertices.empty());
+    EXPECT_EQ(renderer->m_cellVolumes.Use(*solid), nullptr);
+    EXPECT_NE(renderer->m_faceBuffers.Use(*solid, 0), nullptr);
+    const int64_t volumes = renderer->m_cellVolumes.Uploads();
+    EXPECT_EQ(volumes, 1);
+    EXPECT_EQ(PixelsApart(first, DrawScene(view, b.scene, RootPath(b.scene))), 0);
+    EXPECT_EQ(renderer->m_cellVolumes.Uploads(), volumes) << "kept between frames";
+
+    // The upper half taken away.
+    LRV_Array<uint32_t> lower;
+    for (uint32_t v : noisy->voxels)
+        if (VoxelZ(v) < 6)
+            lower.Push(v);
+    noisy->voxels.Assign(lower);
+    noisy->facesDirty = 1;
+    const LRV_Image cut = DrawScene(view, b.scene, RootPath(b.scene));
+    EXPECT_EQ(renderer->m_cellVolumes.Uploads(), volumes + 1);
+    EXPECT_GT(PixelsApart(first, cut), 50);
+    renderer->m_cellsAboveRects = INT64_MAX;
+    renderer->ReleaseCaches();
+    noisy->facesDirty = 1;
+    EXPECT_LE(PixelsApart(cut, DrawScene(view, b.scene, RootPath(b.scene))), 16) << "as its faces show it";
+
+    // A few voxels left: few runs, drawn by faces again.
+    renderer->m_cellsAboveRects = 100;
+    noisy->voxels.Resize(10);
+    noisy->facesDirty = 1;
+    DrawScene(view, b.scene, RootPath(b.scene));
+    EXPECT_EQ(renderer->m_cellVolumes.Use(*noisy), nullptr);
+    EXPECT_NE(renderer->m_faceBuffers.Use(*noisy, 0), nullptr);
 }
