@@ -131,6 +131,17 @@
 //   fsize <bytes>           from now on no file of the run may grow beyond
 //                           that size (the soft RLIMIT_FSIZE, as prlimit
 //                           --fsize sets it); prints "e2e: fsize <bytes>"
+//   latency <rounds> <step> how long input waits for the window: the
+//                           input of <step> (a click, point, key, move or
+//                           type step, written as such) is posted <rounds>
+//                           times from another thread, each time after a
+//                           pause of 0 to 60 ms (a fixed sequence) once the
+//                           one before was handled; a round ends at the
+//                           first pass after which none of its events waits
+//                           in SDL's or the window's queue; prints "e2e:
+//                           latency <rounds> handled <n> median <ms> ms
+//                           mean <ms> ms p90 <ms> ms max <ms> ms" (posting
+//                           to handling)
 //   end                     ends the run (also the end of the file)
 //   restart                 ends this run's part of the file: the driver is
 //                           started again on the same program folder for the
