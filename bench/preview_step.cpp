@@ -3,7 +3,8 @@
 // noise-coloured model on the ground under the default sun and sky, seen by
 // the environment's scene view. "step" 0: a whole trace sample, as one draw;
 // 1: one self-timed band, the step then gives way to input that waits; 2: a
-// whole sample in self-timed bands (no input waits). The time per iteration
+// whole sample in self-timed bands (no input waits); 3: the quick picture
+// after a change (fewer bounces, drawn whole). The time per iteration
 // is how long a step holds the UI thread, the driver finished; "samples/s"
 // is how fast the picture converges. Needs a display (the CI runs it under
 // Xvfb); without one the benchmark is skipped.
@@ -83,6 +84,8 @@ void BM_PreviewStep(benchmark::State& state)
             preview.m_inputWaiting = [&asked] { return ++asked > 1; };
         const auto step = [&] {
             asked = 0;
+            if (mode == 3)
+                preview.Invalidate(RenderRestartFlag::RESTART | RenderRestartFlag::CLEAR);
             preview.Step();
             glFinish();
         };
@@ -96,7 +99,7 @@ void BM_PreviewStep(benchmark::State& state)
             step();
         state.counters["samples/s"] =
             benchmark::Counter(double(accum.samples - before), benchmark::Counter::kIsRate);
-        state.counters["rows/band"] = mode == 0 ? 800 : preview.m_traceRows;
+        state.counters["rows/band"] = mode == 0 || mode == 3 ? 800 : preview.m_traceRows;
         preview.m_inputWaiting = nullptr;
         preview.Leave();
     }
@@ -105,4 +108,4 @@ void BM_PreviewStep(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_PreviewStep)->ArgNames({"step"})->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PreviewStep)->ArgNames({"step"})->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime();
