@@ -5,6 +5,13 @@
 // checks the outcome. Every word of a directive is separated by blanks; the
 // rest of a "run" line is the console line as typed.
 //
+// A run that has not ended 60 s after the driver started fails with
+// "[Error] e2e: line 0: timed out: after <s> s". The environment variable
+// QD_E2E_TIME_SCALE (a number above 0; anything else counts as 1) multiplies
+// that limit, for a slow or loaded machine: QD_E2E_TIME_SCALE=2 allows 120 s.
+// The test wrapper hands its own environment on to the runs (an "env"
+// directive sets it for one case).
+//
 // When the program has ended, the driver prints every question it was asked:
 // "e2e: asked <caption>: <text>", "e2e: asked for a file: <folder><name>", or
 // for a notice (a message with only OK) "e2e: told <caption>: <text>".
