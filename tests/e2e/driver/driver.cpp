@@ -478,6 +478,10 @@ private:
             return Fail(step.line, "a point lies behind the camera", step.rest), StepResult::Failed;
         SDL_SetModState(SDL_Keymod(mod));
         m_releaseModifiers = true;
+        // The window takes a press within 0.3 s and 20 points of the one
+        // before for a double click; the steps before have been handled, and
+        // how soon this press follows theirs depends on how long frames take.
+        window.mouse.lastPressedButton = -1;
         PushMouse(window, SDL_MOUSEMOTION, 0, x0, y0);
         if (heldKey != SDLK_UNKNOWN)
             PushKey(window, SDL_KEYDOWN, heldKey, mod);

@@ -91,7 +91,9 @@
 //                           modifiers held throughout; with "key" that key is
 //                           pressed and released halfway; with "hold" that
 //                           key goes down before the press and up after the
-//                           release (equal points: a click); prints
+//                           release (equal points: a click); the press is
+//                           never the second of a double click, however
+//                           soon it follows another; prints
 //                           "e2e: stroke <rest of the line>"
 //   hint                    prints "e2e: hint <text>": the command bar's
 //                           placeholder (its "default" attribute)
