@@ -11,22 +11,9 @@
 #include "platform/view.h"
 #include "render/path_tracer.h"
 #include "render_scenes.h"
-#include "scene/node.h"
-#include "scene/scene.h"
+#include "trace_scene.h"
 
 namespace {
-
-std::shared_ptr<QD_Scene> MakeScene()
-{
-    auto scene = std::make_shared<QD_Scene>();
-    scene->NewRoot();
-    auto group = AsGroupNode(scene->root->child);
-    QD_Transform t;
-    t.t[2] = 32;
-    group->SetChildren({MakeXformNode(t, std::make_shared<QD_ShapeNode>(NoiseColouredSolid(64)))});
-    group->UpdateBounds(false);
-    return scene;
-}
 
 void BM_TraceSamples(benchmark::State& state)
 {
@@ -45,7 +32,7 @@ void BM_TraceSamples(benchmark::State& state)
     tracer.SetSparse(sparse);
     const R_View view = LookAtView(LRV_Vec3f(90, -110, 100), LRV_Vec3f(0, 0, 32));
     tracer.SetView(view);
-    const std::shared_ptr<QD_Scene> scene = MakeScene();
+    const std::shared_ptr<QD_Scene> scene = NoiseModelOnTheGround();
     tracer.UploadScene(scene.get(), QD_VolumeBudget{256, 256});
     tracer.SetImageSize(kSize, kSize);
     tracer.PrepareMaterialsAndShader();

@@ -176,6 +176,56 @@ int OS_ModifiersFromSDL(uint16_t sdlModifiers, bool capsKeyHeld)
     return m;
 }
 
+namespace {
+
+// The events OS_Window::InputWaiting counts as the user's input.
+bool IsUserInput(const SDL_Event& e)
+{
+    switch (e.type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+    case SDL_TEXTINPUT:
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+    case SDL_MOUSEWHEEL:
+    case SDL_QUIT:
+        return true;
+    case SDL_MOUSEMOTION:
+        return e.motion.state != 0;
+    case SDL_WINDOWEVENT:
+        return e.window.event == SDL_WINDOWEVENT_CLOSE;
+    default:
+        return false;
+    }
+}
+
+// Whether SDL's queue holds input of the types first..last (the first 64
+// such events looked at).
+bool SDLQueueHasInput(Uint32 first, Uint32 last)
+{
+    SDL_Event events[64];
+    const int n = SDL_PeepEvents(events, 64, SDL_PEEKEVENT, first, last);
+    for (int i = 0; i < n; ++i)
+        if (IsUserInput(events[i]))
+            return true;
+    return false;
+}
+
+} // namespace
+
+bool OS_Window::InputWaiting()
+{
+    for (const OS_Message& m : queue)
+        if (IsUserInput(m.event))
+            return true;
+    if (SDL_WasInit(SDL_INIT_EVENTS) == 0)
+        return false;
+    SDL_PumpEvents();
+    return SDLQueueHasInput(SDL_QUIT, SDL_QUIT) || SDLQueueHasInput(SDL_WINDOWEVENT, SDL_WINDOWEVENT) ||
+           SDLQueueHasInput(SDL_KEYDOWN, SDL_TEXTINPUT) || SDLQueueHasInput(SDL_MOUSEBUTTONDOWN, SDL_MOUSEWHEEL) ||
+           SDLQueueHasInput(SDL_MOUSEMOTION, SDL_MOUSEMOTION);
+}
+
 bool OS_PumpMessages()
 {
     bool quit = false;

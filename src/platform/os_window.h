@@ -144,6 +144,13 @@ public:
     // The tick rule: when more than 0.015 s have passed since tick[0], the
     // ticks move on and OnTick is called.
     void UpdateTick();
+    // Whether the user's input waits to be handled: a key, typed text, a
+    // mouse button, the wheel, a drag (a move with a button held), a close
+    // request or the quit event, queued here or still in SDL's queue (what
+    // the system has delivered is fetched into it first, and stays there for
+    // the next pump). A move with no button held does not count. Work that
+    // holds the UI thread asks this to give way.
+    bool InputWaiting();
 
     void Show();
     // The pointer's position in points, from the pointer itself.

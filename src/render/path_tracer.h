@@ -193,6 +193,9 @@ public:
     void EndTracePass(const R_Texture& random);
     void BeginBloomPass(GLuint program, const QD_RenderTarget& source, const R_Texture& random);
     void BloomSamplePass(QD_RenderTarget& bloom);
+    // Rows [rowBegin, rowEnd) of the viewport of one bloom sample, as
+    // DrawSampleBand draws a trace sample.
+    void BloomSampleBand(QD_RenderTarget& bloom, int rowBegin, int rowEnd);
     void EndBloomPass(const QD_RenderTarget& source, const R_Texture& random);
     void DisplayPass(bool fullWeight, const QD_RenderTarget& last, const QD_RenderTarget& accum,
                      const QD_RenderTarget& bloom, const LRV_Vec2i& origin);
@@ -204,6 +207,14 @@ public:
     // the viewport to the rectangle).
     void DrawSamplePass(GLuint program, QD_RenderTarget& target, const LRV_Vec2i& imageSize,
                         const LRV_Vec2i& origin, const LRV_Vec2i& size);
+    // Rows [rowBegin, rowEnd) of the viewport of the sample the target counts
+    // next. Every band of one sample draws with the same random values (from
+    // a copy of the target's generator) and the same weight; the band that
+    // reaches the last row moves the generator on and counts the sample. A
+    // sample drawn band by band from the bottom row up leaves the target as
+    // one whole DrawSamplePass does, bit for bit.
+    void DrawSampleBand(GLuint program, QD_RenderTarget& target, const LRV_Vec2i& imageSize,
+                        const LRV_Vec2i& origin, const LRV_Vec2i& size, int rowBegin, int rowEnd);
 
 private:
     bool m_glStarted = false;

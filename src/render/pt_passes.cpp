@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "render/gl_uniform.h"
 #include "render/path_tracer.h"
@@ -63,6 +64,29 @@ void CountSample(QD_RenderTarget& t)
 void SetSampleWeight(const QD_RenderTarget& t)
 {
     GLEntryTable::glBlendColor(1, 1, 1, 1.0f / float(t.samples + 1));
+}
+
+// Runs draw for rows [first, end) of the viewport only (a scissor test
+// around it unless the band is the whole viewport): every fragment of the
+// band is the one a draw over the whole viewport makes there. True when the
+// band reaches the viewport's last row, so that the sample it belongs to is
+// complete.
+template <typename Draw>
+bool DrawBand(int first, int end, const Draw& draw)
+{
+    GLint viewport[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    first = std::max(first, 0);
+    end = std::min(end, int(viewport[3]));
+    const bool part = first > 0 || end < viewport[3];
+    if (part) {
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(viewport[0], viewport[1] + first, viewport[2], std::max(end - first, 0));
+    }
+    draw();
+    if (part)
+        glDisable(GL_SCISSOR_TEST);
+    return end >= viewport[3];
 }
 
 } // namespace
@@ -215,16 +239,24 @@ void QD_PathTracer::BeginBloomPass(GLuint program, const QD_RenderTarget& source
 
 void QD_PathTracer::BloomSamplePass(QD_RenderTarget& bloom)
 {
+    BloomSampleBand(bloom, 0, std::numeric_limits<int>::max());
+}
+
+void QD_PathTracer::BloomSampleBand(QD_RenderTarget& bloom, int rowBegin, int rowEnd)
+{
+    LRV_Random r = bloom.random;
     float pairs[48];
     for (int i = 0; i < 24; ++i) {
-        const float earlier = bloom.random.NextFloat();
-        pairs[2 * i] = bloom.random.NextFloat();
+        const float earlier = r.NextFloat();
+        pairs[2 * i] = r.NextFloat();
         pairs[2 * i + 1] = earlier;
     }
     R_Uniforms(m_bloomProgram).Vec2Array("sample_rand", pairs, 24);
     SetSampleWeight(bloom);
-    DrawFullScreen(LRV_Vec2f(0, 0), LRV_Vec2f(1, 1));
-    CountSample(bloom);
+    if (DrawBand(rowBegin, rowEnd, [&] { DrawFullScreen(LRV_Vec2f(0, 0), LRV_Vec2f(1, 1)); })) {
+        bloom.random = r;
+        CountSample(bloom);
+    }
 }
 
 void QD_PathTracer::EndBloomPass(const QD_RenderTarget& source, const R_Texture& random)
@@ -370,7 +402,13 @@ std::array<float, 4> QD_PathTracer::ProbePixel(const LRV_Vec2f& point, int mode)
 void QD_PathTracer::DrawSamplePass(GLuint program, QD_RenderTarget& target, const LRV_Vec2i& imageSize,
                                    const LRV_Vec2i& origin, const LRV_Vec2i& size)
 {
-    LRV_Random& r = target.random;
+    DrawSampleBand(program, target, imageSize, origin, size, 0, std::numeric_limits<int>::max());
+}
+
+void QD_PathTracer::DrawSampleBand(GLuint program, QD_RenderTarget& target, const LRV_Vec2i& imageSize,
+                                   const LRV_Vec2i& origin, const LRV_Vec2i& size, int rowBegin, int rowEnd)
+{
+    LRV_Random r = target.random;
     const R_Uniforms u(program);
     SetLensSample(program, r);
     u.Float("sun_cmax", std::cos(pt_sun_area * 20 * kPi / 180));
@@ -395,6 +433,11 @@ void QD_PathTracer::DrawSamplePass(GLuint program, QD_RenderTarget& target, cons
         o = o + LRV_Vec2f(second - 0.5f, first - 0.5f);
     }
     SetSampleWeight(target);
-    DrawImageRect(float(imageSize[0]), float(imageSize[1]), o[0], o[1], float(size[0]), float(size[1]));
-    CountSample(target);
+    const auto draw = [&] {
+        DrawImageRect(float(imageSize[0]), float(imageSize[1]), o[0], o[1], float(size[0]), float(size[1]));
+    };
+    if (DrawBand(rowBegin, rowEnd, draw)) {
+        target.random = r;
+        CountSample(target);
+    }
 }

@@ -5,8 +5,10 @@
 
 #include "editor/editor_globals.h"
 #include "editor/env.h"
+#include "platform/os_window.h"
 #include "render/path_tracer.h"
 #include "ui/view_3d.h"
+#include "ui/window.h"
 
 namespace {
 
@@ -41,7 +43,53 @@ void RestartTarget(QD_RenderTarget& t)
     t.random.Reset();
 }
 
+// The first band of a picture w pixels wide before any band was timed.
+constexpr int kFirstBandPixels = 65536;
+
+// Long enough for any band the driver can finish; past it the step goes on.
+constexpr GLuint64 kWaitNanoseconds = GLuint64(5) * 1000 * 1000 * 1000;
+
+// A band handed to the driver: its kind, rows, when it was handed over, and
+// the fence after it (null: none, or not waited for with fences).
+struct InFlight {
+    GLsync fence = nullptr;
+    QD_RA_Preview::Band kind = QD_RA_Preview::Band::None;
+    int rows = 0;
+    double handed = 0;
+};
+
+// A fence after the drawing handed over so far, which is sent to the driver
+// at once; null when the driver has no fences.
+GLsync FenceAndFlush()
+{
+    GLsync fence = nullptr;
+    if (GLEntryTable::glFenceSync && GLEntryTable::glClientWaitSync && GLEntryTable::glDeleteSync)
+        fence = GLEntryTable::glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    glFlush();
+    return fence;
+}
+
+// Waits until the drawing before the fence is done (without a fence: all
+// drawing), and deletes the fence.
+void WaitFor(GLsync fence)
+{
+    if (!fence) {
+        glFinish();
+        return;
+    }
+    GLEntryTable::glClientWaitSync(fence, GL_SYNC_FLUSH_COMMANDS_BIT, kWaitNanoseconds);
+    GLEntryTable::glDeleteSync(fence);
+}
+
 } // namespace
+
+int PreviewBandRows(int rows, double seconds, double budget, int height)
+{
+    double next = 2.0 * rows;
+    if (seconds > 0)
+        next = std::min(next, std::floor(rows * budget / seconds));
+    return int(std::clamp(next, 1.0, double(std::max(height, 1))));
+}
 
 bool QD_RA_Preview::SameTracerView(const QD_PathTracer& tracer, const R_View& view)
 {
@@ -99,19 +147,27 @@ void QD_RA_Preview::Step()
     FollowCamera(*view);
 
     QD_PathTracer& t = *m_tracer;
+    if (m_band != Band::None && m_bandSize != t.pt_image)
+        Invalidate(RenderRestartFlag::RESTART | RenderRestartFlag::CLEAR);
     if (m_needRestart) {
         m_needRestart = false;
         RestartTarget(t.m_accum);
+        DropBand(Band::Trace);
         RebuildShader();
     }
     if (m_needBloomRestart) {
         m_needBloomRestart = false;
         RestartTarget(t.m_bloom);
+        // The bloom follows the accumulation from its next sample on.
+        DropBand(Band::Bloom);
+        m_bloomDue = false;
     }
     if (t.pt_image[0] < 1 || t.pt_image[1] < 1)
         return;
     Sample();
-    if (m_needDisplay) {
+    // Between samples only: a picture half drawn is not shown, and a trace
+    // sample is shown with its bloom sample.
+    if (m_needDisplay && !SampleUnderWay()) {
         if (t.m_accum.samples == 1)
             t.m_display.Swap(t.m_last);
         BindTarget(&t.m_display);
@@ -142,32 +198,139 @@ void QD_RA_Preview::Sample()
         m_needDisplay = true;
         return;
     }
-    const QD_EditorGlobals& g = g_editorGlobals;
-    if (g.m_ptAuto == 0)
-        return;
-    if (t.m_accum.samples < t.m_accum.limit) {
-        glViewport(0, 0, size[0], size[1]);
-        BindTarget(&t.m_accum);
-        if (t.m_accum.samples == 0)
-            ClearBoundTarget();
+    // A trace sample and then its bloom sample, band by band, for as long
+    // as no input waits: the step ends when the bloom sample (or, without
+    // bloom, the trace sample) is complete, so that a step draws at most one
+    // of each; a sample left half drawn goes on in the next step. The first
+    // band of a step is waited for at once; after it each band is handed to
+    // the driver before the one before it is waited for, so that the driver
+    // has the next band while the step looks for input.
+    const int height = size[1];
+    InFlight waiting;
+    double lastDone = 0;
+    const auto finish = [&](InFlight& band) {
+        WaitFor(band.fence);
+        const double done = OS_GetTime();
+        if (m_bandSeconds > 0) {
+            int& rows = band.kind == Band::Trace ? m_traceRows : m_bloomRows;
+            rows = PreviewBandRows(band.rows, done - std::max(band.handed, lastDone), m_bandSeconds, height);
+        }
+        lastDone = done;
+        band.fence = nullptr;
+    };
+    bool traced = false;
+    for (bool first = true;; first = false) {
+        const Band kind = m_band != Band::None ? m_band : NextBand();
+        if (kind == Band::None || (kind == Band::Trace && traced) || InputWaiting())
+            break;
+        InFlight band;
+        band.kind = kind;
+        band.handed = OS_GetTime();
+        const bool complete = DrawBand(kind, band.rows);
+        band.fence = FenceAndFlush();
+        if (first) {
+            finish(band);
+        } else {
+            if (waiting.rows > 0)
+                finish(waiting);
+            waiting = band;
+        }
+        if (!complete)
+            continue;
+        if (kind == Band::Bloom)
+            break;
+        traced = true;
+    }
+    // The last band handed over finishes on its own.
+    if (waiting.fence)
+        GLEntryTable::glDeleteSync(waiting.fence);
+}
+
+bool QD_RA_Preview::InputWaiting()
+{
+    if (m_inputWaiting)
+        return m_inputWaiting();
+    return m_window && m_window->InputWaiting();
+}
+
+bool QD_RA_Preview::BloomWanted() const
+{
+    const QD_PathTracer& t = *m_tracer;
+    return t.pt_bloom_mix > 0 && g_editorGlobals.m_ptBloom != 0 && t.m_bloom.samples < t.m_bloom.limit &&
+           t.m_accum.samples != 0;
+}
+
+bool QD_RA_Preview::SampleUnderWay() const
+{
+    return m_band != Band::None || (m_bloomDue && BloomWanted());
+}
+
+QD_RA_Preview::Band QD_RA_Preview::NextBand() const
+{
+    // Each trace sample is followed by its bloom sample; a complete
+    // accumulation leaves the bloom alone to go on. Without progressive mode
+    // no sample is begun (a bloom sample due is ended).
+    if (m_bloomDue && BloomWanted())
+        return Band::Bloom;
+    if (g_editorGlobals.m_ptAuto == 0)
+        return Band::None;
+    if (m_tracer->m_accum.samples < m_tracer->m_accum.limit)
+        return Band::Trace;
+    return BloomWanted() ? Band::Bloom : Band::None;
+}
+
+void QD_RA_Preview::DropBand(Band kind)
+{
+    if (m_band == kind) {
+        m_band = Band::None;
+        m_bandRow = 0;
+    }
+}
+
+bool QD_RA_Preview::DrawBand(Band kind, int& drawn)
+{
+    QD_PathTracer& t = *m_tracer;
+    const LRV_Vec2i size = t.pt_image;
+    if (m_band == Band::None) {
+        m_band = kind;
+        m_bandRow = 0;
+        m_bandSize = size;
+        m_bloomDue = false;
+    }
+    const bool trace = kind == Band::Trace;
+    int& rows = trace ? m_traceRows : m_bloomRows;
+    if (rows <= 0 && m_bandSeconds > 0)
+        rows = std::clamp(kFirstBandPixels / std::max(size[0], 1), 1, size[1]);
+    const int first = m_bandRow;
+    const int end = rows > 0 ? std::min(first + rows, size[1]) : size[1];
+    QD_RenderTarget& target = trace ? t.m_accum : t.m_bloom;
+    BindTarget(&target);
+    glViewport(0, 0, size[0], size[1]);
+    if (first == 0 && target.samples == 0)
+        ClearBoundTarget();
+    if (trace) {
         t.BeginTracePass(t.m_traceProgram, t.m_texRand, false);
-        t.DrawSamplePass(t.m_traceProgram, t.m_accum, size, origin, size);
+        t.DrawSampleBand(t.m_traceProgram, target, size, LRV_Vec2i(0, 0), size, first, end);
         t.EndTracePass(t.m_texRand);
-        BindTarget(nullptr);
-        m_quickFrameShown = false;
-        m_needDisplay = true;
-    }
-    if (t.pt_bloom_mix > 0 && g.m_ptBloom != 0 && t.m_bloom.samples < t.m_bloom.limit && t.m_accum.samples != 0) {
-        BindTarget(&t.m_bloom);
-        if (t.m_bloom.samples == 0)
-            ClearBoundTarget();
-        glViewport(0, 0, size[0], size[1]);
+    } else {
         t.BeginBloomPass(t.m_bloomProgram, t.m_accum, t.m_texRand);
-        t.BloomSamplePass(t.m_bloom);
+        t.BloomSampleBand(target, first, end);
         t.EndBloomPass(t.m_accum, t.m_texRand);
-        BindTarget(nullptr);
-        m_needDisplay = true;
     }
+    BindTarget(nullptr);
+    drawn = end - first;
+
+    m_bandRow = end;
+    if (end < size[1])
+        return false;
+    m_band = Band::None;
+    m_bandRow = 0;
+    m_needDisplay = true;
+    if (trace) {
+        m_quickFrameShown = false;
+        m_bloomDue = true;
+    }
+    return true;
 }
 
 void QD_RA_Preview::Draw(const LRV_Rect& view)

@@ -6,6 +6,7 @@
 #include "scene/scene.h"
 #include "scene/vox_file.h"
 
+#include <cstdint>
 #include <vector>
 
 bool WriteOneModelScene(const std::string& path, const std::shared_ptr<QD_ShapeModel>& model)
@@ -20,12 +21,18 @@ bool WriteOneModelScene(const std::string& path, const std::shared_ptr<QD_ShapeM
 
 bool WriteModelFixture(const std::string& path, LRV_Vec3i size, const std::function<int(int, int, int)>& colour)
 {
-    auto model = std::make_shared<QD_ShapeModel>(size);
+    // Gathered where growth doubles, then moved into a list reserved at once:
+    // the model's list grows in small fixed steps, a copy each time.
+    std::vector<uint32_t> voxels;
     for (int z = 0; z < size[2]; ++z)
         for (int y = 0; y < size[1]; ++y)
             for (int x = 0; x < size[0]; ++x)
                 if (int c = colour(x, y, z))
-                    model->voxels.Push(PackVoxel(x, y, z, c));
+                    voxels.push_back(PackVoxel(x, y, z, c));
+    auto model = std::make_shared<QD_ShapeModel>(size);
+    model->voxels.Reserve(int(voxels.size()));
+    for (uint32_t v : voxels)
+        model->voxels.Push(v);
     return WriteOneModelScene(path, model);
 }
 

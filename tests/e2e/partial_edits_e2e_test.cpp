@@ -119,4 +119,29 @@ TEST(PartialEditsE2E, UndoAndRedoRunsSaveTheWholeVolumePathsFile)
     EXPECT_TRUE(partial == whole) << "sizes " << partial.size() << " and " << whole.size();
 }
 
+// Two strokes that click beside the model a few points apart, then one on
+// its floor. However soon the second press follows the first (frames at full
+// speed: about 0.25 s), the driver's strokes are no double click, which
+// beside the model would leave it: the model stays open and the last click
+// attaches a voxel to it.
+TEST(PartialEditsE2E, StrokesInQuickSuccessionAreNoDoubleClick)
+{
+    const fs::path dir = FreshTestDir("strokes_no_double_click");
+    ASSERT_TRUE(WriteModelFixture((dir / "in.vox").string(), kSize, Fixture));
+    const E2E_Outcome outcome =
+        RunE2ECaseText("strokes_no_double_click",
+                       "setup copy " + (dir / "in.vox").string() +
+                           " vox/in.vox\nargs vox/in.vox\nanswer file vox/out.vox\nwait 3\n"
+                           "camera-set scene _mode=orth; _angle=-90 0 0; _focus=0 0 0; _radius=400; _frustum=100\n"
+                           "run index 1\nrun set b_type attach\nrun set b_mode vox\nrun set b_vox_size 1\n"
+                           "stroke scene 90 -20 -5 90 -20 -5\nstroke scene 92 -20 -5 92 -20 -5\n"
+                           "dump\n" +
+                           Click(20, 40, 0) +
+                           "\ndump\nrun saveas\n"
+                           "expect line-count 2 editing: model\n"
+                           "expect next-line undo: 0\n"
+                           "expect next-line undo: 1\n");
+    EXPECT_NE(ReadFileBytes(outcome.folder + "vox/out.vox"), ReadFileBytes((dir / "in.vox").string()));
+}
+
 } // namespace

@@ -26,4 +26,24 @@ TEST(RenderPreview, SamplesRestartOnAFieldOfViewOrPaletteChangeButNotOnAnExposur
         std::cout << outcome.output;
 }
 
+// Clicks posted at random moments while the preview accumulates are each
+// handled, and the preview goes on sampling meanwhile.
+TEST(RenderPreview, ClicksAreHandledWhileThePreviewSamples)
+{
+    const E2E_Outcome outcome = RunE2ECaseText("preview_latency", "run set pt_image 96 80\n"
+                                                                  "run set pt_spp 1000\n"
+                                                                  "run set pt_mode 1\n"
+                                                                  "wait 4\n"
+                                                                  "samples\n"
+                                                                  "latency 6 click cmd\n"
+                                                                  "samples\n"
+                                                                  "action\n"
+                                                                  "expect line e2e: action preview\n"
+                                                                  "expect output e2e: latency 6 handled 6 \n"
+                                                                  "expect no-output [Error]\n");
+    const std::vector<int> s = SampleCounts(outcome.output);
+    ASSERT_EQ(s.size(), 2u) << outcome.output;
+    EXPECT_GT(s[1], s[0]) << "sampling between the clicks";
+}
+
 } // namespace

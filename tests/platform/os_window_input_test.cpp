@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <vector>
 
 #include "recording_window.h"
 
@@ -169,6 +171,38 @@ TEST_F(WindowInput, KeysAreQueuedAndDispatchedInOrder)
         EXPECT_EQ(k.character, want[i].character) << i;
         EXPECT_EQ(k.repeat, want[i].repeat) << i;
     }
+}
+
+// Input waits while it is in SDL's queue (not pumped) and while it is in
+// the window's (pumped, not dispatched); moves count only with a button held.
+TEST_F(WindowInput, InputWaitsUntilItIsDispatched)
+{
+    w.allowClose = false;
+    EXPECT_FALSE(w.InputWaiting());
+    const std::vector<std::function<void()>> inputs = {
+        [&] { Key(SDL_KEYDOWN, SDLK_F12); },
+        [&] { Text("a"); },
+        [&] { Button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT); },
+        [&] { Wheel(1); },
+        [&] { Move(20, 20, SDL_BUTTON_LMASK); },
+        [&] { WindowEvent(SDL_WINDOWEVENT_CLOSE); },
+    };
+    for (size_t i = 0; i < inputs.size(); ++i) {
+        SCOPED_TRACE(i);
+        inputs[i]();
+        EXPECT_TRUE(w.InputWaiting());
+        EXPECT_TRUE(w.InputWaiting()) << "asking leaves it waiting";
+        OS_PumpMessages();
+        EXPECT_EQ(w.InputWaiting(), !w.queue.empty());
+        Drain();
+        EXPECT_FALSE(w.InputWaiting());
+    }
+    Move(30, 30);
+    WindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+    EXPECT_FALSE(w.InputWaiting()) << "a move without a button, a focus change";
+    OS_PumpMessages();
+    EXPECT_FALSE(w.InputWaiting());
+    Drain();
 }
 
 TEST_F(WindowInput, AltPressesReportOnlyTheModifiersAndEveryReleaseArrives)

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <set>
 
@@ -214,6 +216,8 @@ protected:
         if (HasFatalFailure())
             return;
         ASSERT_TRUE(world->Enter(preview));
+        // Whole samples, one a step, whatever the steps take.
+        preview.m_bandSeconds = 0;
     }
     int Samples() const { return world->Tracer().m_accum.samples; }
 
@@ -323,6 +327,177 @@ TEST_F(PreviewGL, DoesNothingWithoutItsSceneView)
         preview.Step();
     EXPECT_EQ(Samples(), 0);
     EXPECT_FALSE(preview.m_node.dirty);
+}
+
+// The next band's rows follow the time the last band took.
+TEST(PreviewBandRows, FitTheBudgetAtTheLastPaceAtMostDoubledWithinThePicture)
+{
+    const struct {
+        int rows;
+        double seconds;
+        int height;
+        int next;
+    } rows[] = {
+        {10, 0.015, 800, 5},    // 5.3 rows fit the budget at this pace
+        {10, 0.0125, 800, 6},   // 6.4
+        {10, 0.003, 800, 20},   // 26.7, but at most twice the rows
+        {10, 0.0, 800, 20},     // not measurable: doubled
+        {10, 1.0, 800, 1},      // very slow: one row still
+        {500, 0.001, 800, 800}, // never beyond the picture
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.seconds);
+        EXPECT_EQ(PreviewBandRows(r.rows, r.seconds, 0.008, r.height), r.next);
+    }
+}
+
+// The preview's pictures and counts after its steps.
+struct PreviewPictures {
+    std::vector<float> accum, bloom, display;
+    std::vector<int> samples;      // accumulation samples after each step
+    std::vector<int> bloomSamples; // bloom samples after each step
+    std::vector<int> shown;        // steps (1-based) after which the display was tone-mapped
+};
+
+class PreviewBandsGL : public PreviewGL {
+protected:
+    void SetUp() override
+    {
+        PreviewGL::SetUp();
+        if (HasFatalFailure())
+            return;
+        g_editorGlobals.m_ptBloom = 1;
+        world->Tracer().SetImageSize(40, 30);
+    }
+
+    // Restarts with bands of the rows given (0: whole samples), draws a
+    // sample and restarts again (that sample is dropped), then steps until
+    // three trace samples and their bloom samples are drawn. Input waits at
+    // every n-th time the preview asks (0: never); at step `displayAt` the
+    // tone-mapping is asked for again.
+    PreviewPictures Run(int traceRows, int bloomRows, int inputEvery = 0, int displayAt = 0)
+    {
+        QD_PathTracer& t = world->Tracer();
+        preview.m_traceRows = traceRows;
+        preview.m_bloomRows = bloomRows;
+        int asked = 0;
+        preview.m_inputWaiting = [&] { return inputEvery > 0 && ++asked % inputEvery == 0; };
+        for (int i = 0; i < 2; ++i) {
+            preview.Invalidate(RenderRestartFlag::RESTART | RenderRestartFlag::CLEAR);
+            preview.Step(); // the quick frame
+            EXPECT_TRUE(preview.m_quickFrameShown);
+            if (i == 0)
+                preview.Step();
+        }
+        PreviewPictures out;
+        for (int step = 1; step <= 200 && t.m_bloom.samples < 3; ++step) {
+            if (step == displayAt)
+                preview.Invalidate(RenderRestartFlag::DISPLAY);
+            preview.m_node.dirty = false;
+            preview.Step();
+            out.samples.push_back(t.m_accum.samples);
+            out.bloomSamples.push_back(t.m_bloom.samples);
+            if (preview.m_node.dirty)
+                out.shown.push_back(step);
+        }
+        preview.m_inputWaiting = nullptr;
+        out.accum = ReadTarget(t.m_accum);
+        out.bloom = ReadTarget(t.m_bloom);
+        out.display = ReadTarget(t.m_display);
+        return out;
+    }
+};
+
+TEST_F(PreviewBandsGL, BandsMakeTheSamePicturesAsWholeSamplesBitForBit)
+{
+    // A trace sample and its bloom sample each step, then the display.
+    const PreviewPictures whole = Run(0, 0);
+    EXPECT_EQ(whole.samples, (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(whole.bloomSamples, (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(whole.shown, (std::vector<int>{1, 2, 3}));
+    ASSERT_EQ(whole.accum.size(), size_t(40) * 30 * 4);
+    EXPECT_GT(MeanAbsDiff(whole.accum, std::vector<float>(whole.accum.size(), 0.0f)), 0.01) << "something is drawn";
+
+    // 30 rows: trace bands of 7 rows (the last of 2), bloom bands of 4. With
+    // no input a step still draws both samples whole.
+    const PreviewPictures banded = Run(7, 4);
+    EXPECT_EQ(banded.samples, whole.samples);
+    EXPECT_EQ(banded.bloomSamples, whole.bloomSamples);
+    EXPECT_EQ(banded.shown, whole.shown);
+    EXPECT_EQ(std::memcmp(banded.accum.data(), whole.accum.data(), whole.accum.size() * sizeof(float)), 0);
+    EXPECT_EQ(std::memcmp(banded.bloom.data(), whole.bloom.data(), whole.bloom.size() * sizeof(float)), 0);
+    EXPECT_EQ(banded.display, whole.display);
+
+    // Input waiting at every third question cuts the steps short; a
+    // tone-mapping asked for in the middle of a sample waits for its end.
+    const PreviewPictures yielding = Run(7, 4, 3, 1);
+    EXPECT_GT(yielding.samples.size(), 3 * 3u);
+    for (size_t i = 0; i < yielding.samples.size(); ++i) {
+        SCOPED_TRACE(i);
+        const int was = i > 0 ? yielding.samples[i - 1] : 0, bloomWas = i > 0 ? yielding.bloomSamples[i - 1] : 0;
+        EXPECT_LE(yielding.samples[i] - was, 1);
+        EXPECT_LE(yielding.bloomSamples[i] - bloomWas, 1);
+        const bool shown =
+            std::find(yielding.shown.begin(), yielding.shown.end(), int(i + 1)) != yielding.shown.end();
+        EXPECT_EQ(shown, yielding.bloomSamples[i] > bloomWas) << "shown after each bloom sample, and only then";
+    }
+    EXPECT_EQ(std::memcmp(yielding.accum.data(), whole.accum.data(), whole.accum.size() * sizeof(float)), 0);
+    EXPECT_EQ(std::memcmp(yielding.bloom.data(), whole.bloom.data(), whole.bloom.size() * sizeof(float)), 0);
+    EXPECT_EQ(yielding.display, whole.display);
+}
+
+// A key waiting in the window's queue: the step draws no sample (the quick
+// picture after a change is drawn all the same), and once the key is handled
+// the next step draws one.
+TEST_F(PreviewGL, GivesWayToInputWaitingForTheWindow)
+{
+    preview.Step(); // the quick frame
+    SDL_Event key{};
+    key.type = SDL_KEYDOWN;
+    world->window->queue.push_back(OS_Message{key});
+    preview.m_node.dirty = false;
+    preview.Step();
+    EXPECT_EQ(Samples(), 0);
+    EXPECT_FALSE(preview.m_node.dirty);
+
+    preview.Invalidate(RenderRestartFlag::RESTART | RenderRestartFlag::CLEAR);
+    preview.m_node.dirty = false;
+    preview.Step();
+    EXPECT_TRUE(preview.m_quickFrameShown);
+    EXPECT_TRUE(preview.m_node.dirty);
+
+    world->window->queue.clear();
+    preview.Step();
+    EXPECT_EQ(Samples(), 1);
+}
+
+// At 960 x 800 the first band has at most 64 K pixels; input that comes
+// during it ends the step there, and the next step draws the rest of the
+// sample in bands that follow the time they take, then counts and shows it.
+TEST_F(PreviewGL, InputDuringABigSampleEndsTheStepAfterItsBand)
+{
+    preview.m_bandSeconds = 0.008;
+    world->Tracer().SetImageSize(960, 800);
+    preview.Invalidate(RenderRestartFlag::RESTART | RenderRestartFlag::CLEAR);
+    preview.Step(); // the quick frame
+    int asked = 0;
+    preview.m_inputWaiting = [&] { return ++asked > 1; };
+    preview.m_node.dirty = false;
+    preview.Step();
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(Samples(), 0);
+    EXPECT_GE(preview.m_bandRow, 1);
+    EXPECT_LE(preview.m_bandRow, 65536 / 960);
+    EXPECT_FALSE(preview.m_node.dirty) << "half a picture is not shown";
+
+    preview.m_inputWaiting = [&] { return false; };
+    preview.Step();
+    EXPECT_EQ(Samples(), 1);
+    EXPECT_EQ(preview.m_bandRow, 0);
+    EXPECT_TRUE(preview.m_node.dirty);
+    EXPECT_GE(preview.m_traceRows, 1);
+    EXPECT_LE(preview.m_traceRows, 800);
+    preview.m_inputWaiting = nullptr;
 }
 
 // Start-up leaves the tracer's GL state down (the environment's GL start-up

@@ -71,6 +71,17 @@ inline R_View LookAt(const LRV_Vec3f& eye, const LRV_Vec3f& target, bool ortho =
 
 // A GL window with a path tracer whose GL state is up, its volumes held to
 // the small test budgets.
+// The target's texels as RGBA floats, bottom row first.
+inline std::vector<float> ReadTarget(const QD_RenderTarget& t)
+{
+    std::vector<float> px(size_t(t.texture.size[0]) * size_t(t.texture.size[1]) * 4);
+    GLEntryTable::glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, t.texture.id);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_FLOAT, px.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return px;
+}
+
 class TracerGL : public GLWindow {
 protected:
     static constexpr QD_VolumeBudget kBudget{16, 16};
@@ -118,16 +129,7 @@ protected:
         glViewport(0, 0, kSize, kSize);
     }
 
-    // The target's texels as RGBA floats, bottom row first.
-    static std::vector<float> Read(const QD_RenderTarget& t)
-    {
-        std::vector<float> px(size_t(t.texture.size[0]) * size_t(t.texture.size[1]) * 4);
-        GLEntryTable::glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, t.texture.id);
-        glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_FLOAT, px.data());
-        glBindTexture(GL_TEXTURE_2D, 0);
-        return px;
-    }
+    static std::vector<float> Read(const QD_RenderTarget& t) { return ReadTarget(t); }
 
     std::unique_ptr<QD_PathTracer> tracer;
 };

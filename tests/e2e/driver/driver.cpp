@@ -55,6 +55,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -65,6 +66,20 @@
 namespace {
 
 constexpr double kTimeoutSeconds = 60.0;
+
+// The run's time limit: kTimeoutSeconds times QD_E2E_TIME_SCALE when that is
+// a number above 0 (see script.h), else kTimeoutSeconds.
+double TimeLimitSeconds()
+{
+    const char* text = std::getenv("QD_E2E_TIME_SCALE");
+    if (!text || !*text)
+        return kTimeoutSeconds;
+    char* end = nullptr;
+    const double scale = std::strtod(text, &end);
+    if (*end != '\0' || !std::isfinite(scale) || scale <= 0)
+        return kTimeoutSeconds;
+    return kTimeoutSeconds * scale;
+}
 
 // Seconds since the process started (the kernel's start time, in clock
 // ticks since boot, against the boot-time clock).
@@ -176,8 +191,11 @@ public:
             m_lastTick = window->tick[0];
             ++m_ticks;
         }
-        if (Elapsed() > kTimeoutSeconds)
-            return Fail(0, "timed out");
+        if (Elapsed() > m_timeLimit) {
+            char limit[64];
+            std::snprintf(limit, sizeof limit, "after %g s", m_timeLimit);
+            return Fail(0, "timed out", limit);
+        }
         if (!m_firstFrame) {
             if (window->needsRedraw)
                 return true;
@@ -256,6 +274,102 @@ private:
         return {v.frame.x0 + fx * (v.frame.x1 - v.frame.x0), v.frame.y0 + fy * (v.frame.y1 - v.frame.y0)};
     }
 
+    // Input goes to SDL's queue, or into the list a latency step gathers.
+    void Post(SDL_Event& e)
+    {
+        if (m_gathered)
+            m_gathered->push_back(e);
+        else
+            SDL_PushEvent(&e);
+    }
+
+    // Whether any event of the types of the input is still waiting: in SDL's
+    // queue (not pumped yet) or in the window's (not dispatched yet).
+    static bool InputWaiting(const UI_OrvWindow& window, const std::vector<SDL_Event>& input)
+    {
+        for (const SDL_Event& e : input) {
+            if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, e.type, e.type) > 0)
+                return true;
+            for (const OS_Message& m : window.queue)
+                if (m.event.type == e.type)
+                    return true;
+        }
+        return false;
+    }
+
+    // A round of the latency step: after its pause another thread posts the
+    // input and notes the time.
+    void StartLatencyRound()
+    {
+        LatencyProbe& p = m_latency;
+        p.seed = p.seed * 1664525u + 1013904223u;
+        const auto pause = std::chrono::microseconds((p.seed >> 8) % 60000u);
+        p.posted = false;
+        p.poster = std::thread([&p, pause] {
+            std::this_thread::sleep_for(pause);
+            p.postedAt = Now();
+            for (SDL_Event e : p.input)
+                SDL_PushEvent(&e);
+            p.posted = true;
+        });
+    }
+
+    // latency <rounds> <click, point, key, move or type step>: see script.h.
+    StepResult Latency(QD_App& app, UI_OrvWindow& window, const E2E_Directive& step)
+    {
+        LatencyProbe& p = m_latency;
+        if (p.input.empty()) {
+            p.rounds = step.args.empty() ? 0 : std::atoi(step.args[0].c_str());
+            E2E_Directive inner;
+            inner.line = step.line;
+            if (step.args.size() > 1) {
+                inner.word = step.args[1];
+                inner.args.assign(step.args.begin() + 2, step.args.end());
+                const size_t at = step.rest.find(inner.word, step.rest.find(step.args[0]) + step.args[0].size());
+                inner.rest = step.rest.substr(at + inner.word.size());
+                inner.rest.erase(0, inner.rest.find_first_not_of(' '));
+            }
+            const std::set<std::string> inputs = {"click", "point", "key", "move", "type"};
+            if (p.rounds < 1 || !inputs.count(inner.word))
+                return Fail(step.line, "latency needs rounds and an input step", step.rest), StepResult::Failed;
+            std::vector<SDL_Event> gathered;
+            const long long waitUntil = m_waitUntilTick;
+            m_gathered = &gathered;
+            const StepResult r = Run(app, window, inner);
+            m_gathered = nullptr;
+            m_waitUntilTick = waitUntil;
+            if (r != StepResult::Done || gathered.empty())
+                return Fail(step.line, "latency: the input step gave no input", step.rest), StepResult::Failed;
+            p.input = gathered;
+            p.waits.clear();
+            StartLatencyRound();
+            return StepResult::Again;
+        }
+        if (!p.posted || InputWaiting(window, p.input))
+            return StepResult::Again;
+        p.waits.push_back(Now() - p.postedAt);
+        p.poster.join();
+        if (int(p.waits.size()) < p.rounds) {
+            StartLatencyRound();
+            return StepResult::Again;
+        }
+        std::vector<double> w = p.waits;
+        std::sort(w.begin(), w.end());
+        double sum = 0;
+        for (double x : w)
+            sum += x;
+        const auto at = [&w](double q) { return 1000 * w[std::min(w.size() - 1, size_t(q * double(w.size())))]; };
+        std::printf("e2e: latency %d handled %zu median %.1f ms mean %.1f ms p90 %.1f ms max %.1f ms\n", p.rounds,
+                    w.size(), at(0.5), 1000 * sum / double(w.size()), at(0.9), 1000 * w.back());
+        p.input.clear();
+        return StepResult::Done;
+    }
+
+    static double Now()
+    {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    }
+
     // A point in points (y up) as an SDL pixel position (y down).
     // A motion event carries the held buttons' mask in heldMask.
     void PushMouse(UI_OrvWindow& window, Uint32 type, Uint8 button, float x, float y, Uint32 heldMask = 0)
@@ -279,7 +393,7 @@ private:
             e.button.x = px;
             e.button.y = py;
         }
-        SDL_PushEvent(&e);
+        Post(e);
     }
 
     // Whether a step's word reads as a number (drag tells its two forms apart by it).
@@ -320,7 +434,7 @@ private:
         e.key.keysym.sym = key;
         e.key.keysym.scancode = SDL_GetScancodeFromKey(key);
         e.key.keysym.mod = mod;
-        SDL_PushEvent(&e);
+        Post(e);
     }
 
     // "key=value; key=value" as a dictionary.
@@ -463,6 +577,10 @@ private:
             return Fail(step.line, "a point lies behind the camera", step.rest), StepResult::Failed;
         SDL_SetModState(SDL_Keymod(mod));
         m_releaseModifiers = true;
+        // The window takes a press within 0.3 s and 20 points of the one
+        // before for a double click; the steps before have been handled, and
+        // how soon this press follows theirs depends on how long frames take.
+        window.mouse.lastPressedButton = -1;
         PushMouse(window, SDL_MOUSEMOTION, 0, x0, y0);
         if (heldKey != SDLK_UNKNOWN)
             PushKey(window, SDL_KEYDOWN, heldKey, mod);
@@ -814,7 +932,7 @@ private:
                 e.type = SDL_TEXTINPUT;
                 e.text.windowID = SDL_GetWindowID(window.window);
                 e.text.text[0] = ch;
-                SDL_PushEvent(&e);
+                Post(e);
             }
             m_waitUntilTick = m_ticks + 2;
         } else if (w == "close") {
@@ -918,6 +1036,8 @@ private:
             if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
                 return Fail(step.line, "the file-size limit cannot be set", step.rest), StepResult::Failed;
             std::printf("e2e: fsize %lld\n", bytes);
+        } else if (w == "latency") {
+            return Latency(app, window, step);
         } else if (w == "end") {
             return StepResult::End;
         } else {
@@ -959,6 +1079,23 @@ private:
 
     std::thread m_watcher; // the watch of "kill-when"
     std::atomic<bool> m_stopWatching{false};
+
+    // The latency step under way (input empty when none is).
+    struct LatencyProbe {
+        std::vector<SDL_Event> input;
+        int rounds = 0;
+        uint32_t seed = 12345;
+        std::vector<double> waits; // seconds from posting to handling
+        std::thread poster;
+        std::atomic<bool> posted{false};
+        std::atomic<double> postedAt{0};
+        ~LatencyProbe()
+        {
+            if (poster.joinable())
+                poster.join();
+        }
+    };
+
     std::shared_ptr<E2E_Answers> m_answers;
     std::vector<std::string> m_args;
     std::vector<E2E_Directive> m_steps;
@@ -971,7 +1108,10 @@ private:
     bool m_firstFrame = false;
     bool m_failed = false;
     bool m_releaseModifiers = false;
+    std::vector<SDL_Event>* m_gathered = nullptr; // input gathered instead of posted
+    LatencyProbe m_latency;
     const std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();
+    const double m_timeLimit = TimeLimitSeconds();
 };
 
 } // namespace

@@ -5,6 +5,13 @@
 // checks the outcome. Every word of a directive is separated by blanks; the
 // rest of a "run" line is the console line as typed.
 //
+// A run that has not ended 60 s after the driver started fails with
+// "[Error] e2e: line 0: timed out: after <s> s". The environment variable
+// QD_E2E_TIME_SCALE (a number above 0; anything else counts as 1) multiplies
+// that limit, for a slow or loaded machine: QD_E2E_TIME_SCALE=2 allows 120 s.
+// The test wrapper hands its own environment on to the runs (an "env"
+// directive sets it for one case).
+//
 // When the program has ended, the driver prints every question it was asked:
 // "e2e: asked <caption>: <text>", "e2e: asked for a file: <folder><name>", or
 // for a notice (a message with only OK) "e2e: told <caption>: <text>".
@@ -97,7 +104,9 @@
 //                           modifiers held throughout; with "key" that key is
 //                           pressed and released halfway; with "hold" that
 //                           key goes down before the press and up after the
-//                           release (equal points: a click); prints
+//                           release (equal points: a click); the press is
+//                           never the second of a double click, however
+//                           soon it follows another; prints
 //                           "e2e: stroke <rest of the line>"
 //   hint                    prints "e2e: hint <text>": the command bar's
 //                           placeholder (its "default" attribute)
@@ -161,6 +170,17 @@
 //   fsize <bytes>           from now on no file of the run may grow beyond
 //                           that size (the soft RLIMIT_FSIZE, as prlimit
 //                           --fsize sets it); prints "e2e: fsize <bytes>"
+//   latency <rounds> <step> how long input waits for the window: the
+//                           input of <step> (a click, point, key, move or
+//                           type step, written as such) is posted <rounds>
+//                           times from another thread, each time after a
+//                           pause of 0 to 60 ms (a fixed sequence) once the
+//                           one before was handled; a round ends at the
+//                           first pass after which none of its events waits
+//                           in SDL's or the window's queue; prints "e2e:
+//                           latency <rounds> handled <n> median <ms> ms
+//                           mean <ms> ms p90 <ms> ms max <ms> ms" (posting
+//                           to handling)
 //   end                     ends the run (also the end of the file)
 //   restart                 ends this run's part of the file: the driver is
 //                           started again on the same program folder for the
