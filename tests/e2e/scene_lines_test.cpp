@@ -100,8 +100,10 @@ const SceneLinesRow kRows[] = {
      "name-0 name-1^t10,0,0 name-2^t20,0,0", "undo: 1", 1},
     {"oname_one_node", "abc", "select 1\nrun oname [[ x y ]]",
      "A x y^t10,0,0 C^t20,0,0", "undo: 1", 1},
-    {"oname_unquoted_clears", "abc", "select 0\nrun oname foo",
-     "- B^t10,0,0 C^t20,0,0", "undo: 1", 1},
+    // A bare word is no name: refused, not taken as an empty one.
+    {"oname_unquoted_refused", "abc", "select 0\nrun oname foo",
+     "A B^t10,0,0 C^t20,0,0",
+     "[Error] oname : name must be quoted text, not 'foo'\ne2e: run failed: oname foo\nundo: 0"},
     {"oname_70_characters", "abc", "select 0\nrun oname \"abcdefghijabcdefghijabcdefghijabcdefghijabcdefghijabcdefghijabcdefghij\"",
      "abcdefghijabcdefghijabcdefghijabcdefghijabcdefghijabcdefghijabcd B^t10,0,0 C^t20,0,0", "undo: 1", 1},
     // Numbered names would be too long: both get the cut name.
@@ -142,12 +144,14 @@ const SceneLinesRow kRows[] = {
     {"aadd_10_20", "keys", "select 0\nrun aadd 10 20",
      "A^k0=0,10-20=0 B S^s0=1,10=2,20=3 K^k0=0,10=10,400=40", "undo: 1", 1},
     {"aadd_minus_5_3", "keys", "select 0\nrun aadd -5 3",
-     "A^k0-3=0,10=10,20=20 B S^s0=1,10=2,20=3 K^k0=0,10=10,400=40", "undo: 1", 1},
+     "A^k0-3=0,10=10,20=20 B S^s0=1,10=2,20=3 K^k0=0,10=10,400=40",
+     "[Warn] aadd : first frame -5 clamped to 0\nundo: 1", 1},
     {"aadd_355_400", "keys", "select 0\nrun aadd 355 400",
      "A^k0=0,10=10,20=20,355-360=0 B S^s0=1,10=2,20=3 K^k0=0,10=10,400=40", "undo: 1", 1},
     {"aadd_refused", "keys", "select 0\nrun aadd 20 10\nrun aadd\nrun aadd x",
      "A^k0=0,10=10,20=20 B S^s0=1,10=2,20=3 K^k0=0,10=10,400=40",
-     "e2e: run failed: aadd 20 10\ne2e: run failed: aadd\ne2e: run failed: aadd x\nundo: 0"},
+     "[Error] aadd : first frame 20 is after last frame 10\ne2e: run failed: aadd 20 10\n"
+     "e2e: run failed: aadd\ne2e: run failed: aadd x\nundo: 0"},
     // A key beyond the timeline is carried over untouched.
     {"aadd_beside_a_key_at_400", "keys", "select 3\nrun aadd 5",
      "A^k0=0,10=10,20=20 B S^s0=1,10=2,20=3 K^k0=0,5=0,10=10,400=40", "undo: 1", 1},

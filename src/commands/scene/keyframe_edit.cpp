@@ -1,5 +1,6 @@
 #include "commands/scene/keyframe_edit.h"
 
+#include "base/text.h"
 #include "editor/command_args.h"
 #include "editor/env.h"
 #include "scene/node.h"
@@ -138,11 +139,17 @@ bool QD_CMD_IAddFrame<N>::ParseArgs(const char* args)
         m_first = m_last = this->m_env ? this->m_env->m_document.m_frame : 0;
         return true;
     }
-    if (!in.Int("first frame", &m_first, 0, INT_MAX))
+    if (!in.Int("first frame", &m_first))
         return false;
     m_last = m_first;
-    if ((!in.AtEnd() && !in.Int("last frame", &m_last, 0, INT_MAX)) || !in.End())
+    if ((!in.AtEnd() && !in.Int("last frame", &m_last)) || !in.End())
         return false;
+    if (m_first > m_last)
+        return this->Refuse(FormatString("first frame %d is after last frame %d", m_first, m_last));
+    if (m_last < 0 || m_first > kLastFrame)
+        return this->Refuse(FormatString("frames %d to %d lie outside 0 to %d", m_first, m_last, kLastFrame));
+    // A range that reaches past the animation is cut to it ("aadd -5 3"
+    // covers 0 to 3).
     m_first = in.Clamp("first frame", m_first, 0, kLastFrame);
     m_last = in.Clamp("last frame", m_last, 0, kLastFrame);
     return true;

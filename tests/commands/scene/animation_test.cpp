@@ -120,6 +120,11 @@ TEST_F(AnimationTest, TransformKeysOfTheFirstSelectedNode)
 {
     auto a = Node("a", 3), b = Node("b", 4);
     OpenNodes({a, b}, {b, a});
+    // Ranges wholly outside the animation, or backwards, are refused.
+    EXPECT_FALSE(Run("aadd 400"));
+    EXPECT_FALSE(Run("aadd -5 -3"));
+    EXPECT_FALSE(Run("aadd 3 2"));
+    EXPECT_TRUE(a->frames.empty());
     ASSERT_TRUE(Run("aadd 2 3"));
     EXPECT_EQ(Keys(a->frames), "2:3* 3:3*");
     EXPECT_TRUE(b->frames.empty());
