@@ -4,30 +4,32 @@
 
 #include <gtest/gtest.h>
 
-#include <string>
-
 namespace {
 
-// A scale that leaves a few seconds stops a run that waits longer. Values
-// that are no number above 0 (taken as they read, they would leave no time
-// at all) keep the limit at 60 s, so that a short run ends normally.
-TEST(DriverTimeLimit, QD_E2E_TIME_SCALE_ScalesTheLimitAndOtherValuesKeep60Seconds)
+// The driver reads the variable: a scale that leaves 3 s stops a run that
+// would wait 60 s, and says so.
+TEST(DriverTimeLimit, QD_E2E_TIME_SCALE_StopsARunAtTheScaledLimit)
 {
     RunE2ECaseText("time_limit_scaled", "env QD_E2E_TIME_SCALE=0.05\n"
                                         "wait 4000\n"
                                         "expect exit 3\n"
                                         "expect line [Error] e2e: line 0: timed out: after 3 s\n");
+}
+
+// Values that are no finite number above 0 keep 60 s: taken as far as they
+// read, most would leave no time at all.
+TEST(DriverTimeLimit, OnlyAWholeNumberAbove0Scales)
+{
     const struct {
         const char* scale;
-        const char* name;
-    } kept[] = {{"0", "time_limit_zero"}, {"-1", "time_limit_negative"}, {"0.001x", "time_limit_trailing"}};
-    for (const auto& k : kept) {
-        SCOPED_TRACE(k.scale);
-        RunE2ECaseText(k.name, std::string("env QD_E2E_TIME_SCALE=") + k.scale +
-                                   "\n"
-                                   "wait 20\n"
-                                   "expect exit 0\n"
-                                   "expect no-output timed out\n");
+        double seconds;
+    } rows[] = {
+        {nullptr, 60}, {"", 60},     {"3", 180},      {"0.5", 30},  {"1e1", 600}, {"0", 60},
+        {"-1", 60},    {"abc", 60},  {"0.001x", 60},  {"2 ", 60},   {"inf", 60},  {"nan", 60},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.scale ? r.scale : "(unset)");
+        EXPECT_DOUBLE_EQ(E2E_TimeLimitSeconds(r.scale), r.seconds);
     }
 }
 

@@ -65,22 +65,6 @@
 
 namespace {
 
-constexpr double kTimeoutSeconds = 60.0;
-
-// The run's time limit: kTimeoutSeconds times QD_E2E_TIME_SCALE when that is
-// a number above 0 (see script.h), else kTimeoutSeconds.
-double TimeLimitSeconds()
-{
-    const char* text = std::getenv("QD_E2E_TIME_SCALE");
-    if (!text || !*text)
-        return kTimeoutSeconds;
-    char* end = nullptr;
-    const double scale = std::strtod(text, &end);
-    if (*end != '\0' || !std::isfinite(scale) || scale <= 0)
-        return kTimeoutSeconds;
-    return kTimeoutSeconds * scale;
-}
-
 // Seconds since the process started (the kernel's start time, in clock
 // ticks since boot, against the boot-time clock).
 double SecondsSinceProcessStart()
@@ -1111,7 +1095,7 @@ private:
     std::vector<SDL_Event>* m_gathered = nullptr; // input gathered instead of posted
     LatencyProbe m_latency;
     const std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();
-    const double m_timeLimit = TimeLimitSeconds();
+    const double m_timeLimit = E2E_TimeLimitSeconds(std::getenv("QD_E2E_TIME_SCALE"));
 };
 
 } // namespace

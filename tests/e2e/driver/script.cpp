@@ -1,5 +1,7 @@
 #include "script.h"
 
+#include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -15,6 +17,18 @@ std::string Trim(const std::string& s)
 }
 
 } // namespace
+
+double E2E_TimeLimitSeconds(const char* scale)
+{
+    constexpr double kSeconds = 60.0;
+    if (!scale || !*scale)
+        return kSeconds;
+    char* end = nullptr;
+    const double s = std::strtod(scale, &end);
+    if (*end != '\0' || !std::isfinite(s) || s <= 0)
+        return kSeconds;
+    return kSeconds * s;
+}
 
 bool E2E_Script::Load(const std::string& path)
 {

@@ -287,6 +287,11 @@ struct E2E_Directive {
     std::string rest;              // the text after the first word, trimmed
 };
 
+// A run's time limit in seconds: 60 times the scale (QD_E2E_TIME_SCALE's
+// value; null when unset) when that reads wholly as a finite number above 0,
+// else 60.
+double E2E_TimeLimitSeconds(const char* scale);
+
 struct E2E_Script {
     std::vector<E2E_Directive> directives;
 
