@@ -105,8 +105,6 @@ void ForgetFaces(const QD_Scene& scene)
     for (const auto& child : AsGroupNode(scene.root->child)->children) {
         auto* shape = static_cast<QD_ShapeNode*>(child->child.get());
         shape->model->FreeRenderCache();
-        shape->model->facesDirty = 1;
-        shape->model->edgesDirty = 1;
     }
 }
 

@@ -17,9 +17,7 @@ void BroadcastPatternChange()
 void TrimModel(QD_ShapeModel& model)
 {
     model.Trim();
-    model.boundsDirty = 1;
-    model.facesDirty = 1;
-    model.edgesDirty = 1;
+    model.FreeRenderCache();
 }
 
 } // namespace

@@ -754,10 +754,22 @@ void QD_PT_Scene::RefreshFaces(const std::vector<uint32_t>& changed)
         return values.Number(LRV_Vec3i(p[0] >> 3, p[1] >> 3, p[2] >> 3));
     };
     // Each affected brick's run in each bucket is replaced by its new faces.
-    // The list is edited in place: the kept stretches between the runs move
-    // by the sum of the size changes before them, those moving down first
-    // (ascending), then those moving up (descending), so that no stretch is
-    // overwritten before it has moved.
+    // The faces of one brick lie in every bucket its values and directions
+    // reach, so even a one-brick edit touches runs spread over the whole
+    // list; the list is therefore edited in place rather than copied.
+    //
+    // The splice: first the runs are found (splices, in list order, each
+    // the old run [lo, hi) and its new faces), which also gives the buckets'
+    // new ends. Then the kept stretches between the runs move, stretch k
+    // (the one before splice k; the last one runs to the old end) by the
+    // sum of the size changes of the splices before it (moves[k]). The
+    // stretches keep their order, so where they land never overlaps where
+    // another lands. A stretch moving down can land only on the old place of
+    // stretches before it that move down too: those go first, in ascending
+    // order. A stretch moving up can land only on the old place of stretches
+    // after it that move up too: those go in descending order. Thus no
+    // stretch is overwritten before it has moved, and the new faces are
+    // written last into the gaps left between the stretches.
     struct Splice {
         size_t lo, hi;     // the old run
         size_t from, count; // its new faces in `added`

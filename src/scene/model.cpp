@@ -453,30 +453,10 @@ QD_ShapeModel::QD_ShapeModel() = default;
 QD_ShapeModel::QD_ShapeModel(LRV_Vec3i s) : QD_Model(s) {}
 
 QD_ShapeModel::QD_ShapeModel(const QD_ShapeModel& other)
-    : QD_Model(), faceVertices(other.faceVertices), edgeVertices(other.edgeVertices),
-      instanceHead(other.instanceHead), facesDirty(other.facesDirty), facesStamp(other.facesStamp),
-      edgesDirty(other.edgesDirty),
-      bounds(other.bounds), boundsDirty(other.boundsDirty), sliceRects(other.sliceRects),
-      facesSource(other.facesSource), sourceSliceRects(other.sourceSliceRects),
-      facesChangedBox(other.facesChangedBox)
+    : QD_Model(), QD_ShapeRenderCache(other), instanceHead(other.instanceHead), facesStamp(other.facesStamp)
 {
     size = other.size;
     voxels.Assign(other.voxels);
-    std::copy(other.faceOffsets, other.faceOffsets + 7, faceOffsets);
-}
-
-void QD_ShapeModel::FreeRenderCache()
-{
-    LRV_NoInitVector<uint64_t>().swap(faceVertices);
-    LRV_NoInitVector<uint64_t>().swap(edgeVertices);
-    std::vector<int32_t>().swap(sliceRects);
-}
-
-void QD_ShapeModel::DropClientFaces()
-{
-    LRV_NoInitVector<uint64_t>().swap(faceVertices);
-    std::vector<int32_t>().swap(sliceRects);
-    facesDirty = kFacesInBuffers;
 }
 
 void QD_ShapeModel::AdoptFaces(const std::shared_ptr<const QD_ShapeModel>& before, const QD_IntBox& changed)

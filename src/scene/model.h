@@ -20,6 +20,7 @@
 #include "base/vec.h"
 #include "scene/int_box.h"
 #include "scene/pow2_grid.h"
+#include "scene/shape_render_cache.h"
 
 struct QD_Volume;
 
@@ -137,39 +138,16 @@ inline uint64_t PackCacheVertex(int x, int y, int z, int w)
            uint64_t(uint16_t(w)) << 48;
 }
 
-class QD_ShapeModel : public QD_Model {
+class QD_ShapeModel : public QD_Model, public QD_ShapeRenderCache {
 public:
     int32_t id = -1;
-    // Render cache: the face vertices of direction k (-X, +X, -Y, +Y, -Z, +Z)
-    // are faceVertices[faceOffsets[k] .. faceOffsets[k + 1]), four per
-    // rectangle, each (x, y, z, colour); edge vertices come in pairs (x, y, z, 1).
-    // Both lists grow without zero-filling: the pass writes every vertex.
-    int32_t faceOffsets[7] = {0, 0, 0, 0, 0, 0, 0};
-    LRV_NoInitVector<uint64_t> faceVertices;
-    LRV_NoInitVector<uint64_t> edgeVertices;
     int32_t instanceHead = -1; // kept for the scene renderer
-    // 1 (or any value but 0 and kFacesInBuffers): the faces must be built
-    // again; kFacesInBuffers: the faces were built and handed to the scene
-    // renderer's buffers, and the face list here was given up (see
-    // DropClientFaces). Every update that builds changed faces counts
-    // facesStamp up.
-    static constexpr uint8_t kFacesInBuffers = 2;
-    uint8_t facesDirty = 1;
+    // Every update that builds changed faces counts facesStamp up; it keeps
+    // counting across resets of the render cache, so a stamp names one face
+    // list of this model for good.
     uint32_t facesStamp = 0;
     // The stamp the faces have after the next UpdateRenderCache.
     uint32_t NextFacesStamp() const { return facesStamp + (facesDirty && facesDirty != kFacesInBuffers ? 1 : 0); }
-    uint8_t edgesDirty = 1;
-    QD_IntBox bounds;
-    uint8_t boundsDirty = 1;
-    // The rectangles of each (direction k, slice c along its normal) in the
-    // face vertices, at k * 256 + c, in list order: empty when not known.
-    std::vector<int32_t> sliceRects;
-    // While facesDirty: the model whose faces the next update starts from
-    // (see AdoptFaces), its slice table when adopted, and the box (max
-    // exclusive) outside which its cells are these.
-    std::shared_ptr<const QD_ShapeModel> facesSource;
-    std::vector<int32_t> sourceSliceRects;
-    QD_IntBox facesChangedBox;
 
     QD_ShapeModel();
     explicit QD_ShapeModel(LRV_Vec3i size);
@@ -177,10 +155,11 @@ public:
     QD_ShapeModel(const QD_ShapeModel& other);
     QD_ShapeModel& operator=(const QD_ShapeModel&) = delete;
 
-    void FreeRenderCache();
+    // The render cache reset whole: freed, to be built again.
+    void FreeRenderCache() { ResetCache(); }
     // Frees the face list and its slice table once a renderer holds the
     // faces; the offsets stay. The next UpdateRenderCache builds them again.
-    void DropClientFaces();
+    void DropClientFaces() { DropFaceList(); }
     // Takes the faces of `before`, a model of the same size whose voxel list
     // differed from this one only by cells inside `changed` (max exclusive;
     // the voxels outside it listed in the same order), so that the next

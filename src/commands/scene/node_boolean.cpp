@@ -172,7 +172,6 @@ bool ChangeCoveredVoxels(QD_ShapeNode& shape, const QD_Transform& world, const Q
             voxels.RemoveSwapLast(i);
         }
     }
-    changed->facesDirty = changed->edgesDirty = changed->boundsDirty = 1;
     shape.SetModel(changed);
     return true;
 }

@@ -88,7 +88,7 @@ std::shared_ptr<QD_ShapeModel> KeptInPlace(const QD_ShapeModel& model, const int
     }
     auto copy = std::make_shared<QD_ShapeModel>(model);
     copy->CropToBox(box);
-    copy->facesDirty = copy->edgesDirty = copy->boundsDirty = 1;
+    copy->FreeRenderCache();
     return copy;
 }
 
