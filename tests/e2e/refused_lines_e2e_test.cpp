@@ -51,8 +51,7 @@ const Row kRows[] = {
     {"new_takes_no_arguments", {}, "new extra", "new : 'extra' left over"},
     {"x2_takes_no_arguments", {"path 0"}, "x2 2", "x2 : '2' left over"},
     // ---- Counts and sizes below their least value
-    {"size_negative", {"path 0"}, "size -5 -5 -5", "size : size -5 is below 1"},
-    {"size_zero", {"path 0"}, "size 0", "size : size 0 is below 1"},
+    {"size_negative", {"path 0"}, "size -5 -5 -5", "size : size -5 is below 0"},
     {"scale_negative", {"path 0"}, "scale -2", "scale : x factor -2 is below 0"},
     {"maze_zero_spacing", {"path 0"}, "maze 0", "maze : spacing 0 is below 1"},
     {"index_zero", {}, "index 0", "index : position 0 is outside 1 to 255 (or -1 back, -2 on)"},
@@ -172,9 +171,9 @@ status
 wait 500
 status
 expect exit 0
-expect line [Error] size : size -5 is below 1
-expect line e2e: status size : size -5 is below 1
-expect next-line e2e: status size : size -5 is below 1
+expect line [Error] size : size -5 is below 0
+expect line e2e: status size : size -5 is below 0
+expect next-line e2e: status size : size -5 is below 0
 )";
     const E2E_Outcome outcome = RunE2ECaseText("refusal_notice", text);
     const std::vector<std::string> shown = LinesAfter(outcome.output, "e2e: status ");

@@ -420,13 +420,13 @@ TEST_F(UITextField, ANoticeOutlastsHintsThenGivesWay)
     Load(std::string("textField : ( id : bar  default : 'console'  ") + kField + " )\n");
     UI_TextField* f = Field("bar");
     EXPECT_EQ(f->ShownPlaceholder(), "console");
-    f->SetAttributes(LRV_Dict{{"notice", "size : size -5 is below 1"}});
-    EXPECT_EQ(f->ShownPlaceholder(), "size : size -5 is below 1");
+    f->SetAttributes(LRV_Dict{{"notice", "size : size -5 is below 0"}});
+    EXPECT_EQ(f->ShownPlaceholder(), "size : size -5 is below 0");
     f->SetAttributes(LRV_Dict{{"default", "x:1 y:2 z:3"}});
     double now = 100.0;
     for (int i = 0; i < 390; ++i, now += 0.015)
         f->OnTick(now + 0.015, now);
-    EXPECT_EQ(f->ShownPlaceholder(), "size : size -5 is below 1") << "still there after 5.85 s";
+    EXPECT_EQ(f->ShownPlaceholder(), "size : size -5 is below 0") << "still there after 5.85 s";
     for (int i = 0; i < 20; ++i, now += 0.015)
         f->OnTick(now + 0.015, now);
     EXPECT_EQ(f->ShownPlaceholder(), "x:1 y:2 z:3");

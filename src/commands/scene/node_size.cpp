@@ -140,7 +140,7 @@ bool QD_CMD_Resize::ParseArgs(const char* args)
     int v[3] = {0, 0, 0};
     int count = 0;
     for (; count < 3 && (count == 0 || !in.AtEnd()); ++count)
-        if (!in.Int(count == 0 ? "size" : kNames[count], &v[count], 1, INT_MAX))
+        if (!in.Int(count == 0 ? "size" : kNames[count], &v[count], 0, INT_MAX))
             return false;
     if (!in.End())
         return false;
