@@ -15,6 +15,10 @@ void UI_Label::SetAttributes(const LRV_Dict& map)
     UI_View::SetAttributes(map);
     if (!TryGetDictValue(map, "text", &text))
         TryGetDictValue(map, "value", &text);
+    std::string word;
+    bool b = false;
+    if (TryGetDictValue(map, "fixed", &word) && ParseBool(word, &b))
+        fixed = b;
     background.Read(map);
     textStyle.Read(map);
 }
@@ -22,7 +26,7 @@ void UI_Label::SetAttributes(const LRV_Dict& map)
 LRV_Vec2f UI_Label::GetMinSize()
 {
     LRV_Vec2f s = UI_View::GetMinSize();
-    if (hidden || text.empty())
+    if (hidden || fixed || text.empty())
         return s;
     const float width = UI_TextWidth(textStyle, UI_ShownText(Utf8ToWide(text), true));
     if (width > 0)

@@ -9,7 +9,9 @@
 //
 // A label is at least as wide as its text needs to show whole (a box then
 // gives it that room); its height is its own. A hint's text follows the
-// mouse and must not move the layout: a hint is as large as it is set.
+// mouse and must not move the layout: a hint is as large as it is set, and
+// so is a label marked "fixed : '1'" (a file's name, whose length has no
+// bound, shows what of it fits rather than widening the window).
 
 #include <string>
 
@@ -26,6 +28,7 @@ public:
     void Draw(UI_Batch& batch, const LRV_Rect& clip) override;
 
     std::string text;
+    bool fixed = false; // keeps its set size whatever its text
     UI_BoxStyle background;
     UI_TextStyle textStyle;
 };

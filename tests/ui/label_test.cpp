@@ -105,6 +105,7 @@ TEST_F(UILabelFit, ABoxGivesALabelTheWidthOfItsText)
          "  textOffset : '-3 0' )\n"
          "  label : ( id : empty  size : '7' )\n"
          "  hint : ( id : tip  text : 'a long hint that does not fit'  size : '20'  textSize : '12' )\n"
+         "  label : ( id : file  text : 'a_long_file_name.vox'  size : '24'  textSize : '12'  fixed : '1' )\n"
          "  sp : ( flex : '1' )\n"
          "}\n");
     for (const char* name : {"left", "mid", "right"}) {
@@ -124,6 +125,7 @@ TEST_F(UILabelFit, ABoxGivesALabelTheWidthOfItsText)
     }
     EXPECT_FLOAT_EQ(Get("empty")->frame.Width(), 7.0f); // no text: its own size
     EXPECT_FLOAT_EQ(Get("tip")->frame.Width(), 20.0f);  // a hint does not grow
+    EXPECT_FLOAT_EQ(Get("file")->frame.Width(), 24.0f); // nor does a fixed label
     // A hidden label takes no room.
     Get("mid")->SetHidden(true);
     EXPECT_EQ(Get("mid")->GetMinSize(), LRV_Vec2f());
