@@ -10,7 +10,8 @@
 //   Orbit:     frames with the camera turned by 3 degrees about the grid's
 //              centre each time (models prepared); n = 1 is one model alone
 //              under the same camera turn, the measure the grid's frame is
-//              compared with;
+//              compared with (as_grid 1: the turn about that one model,
+//              framed as the grid is);
 //   OrbitSplitGroup: the 4^3 grid with a group opened that holds a second
 //              instance of two of the models where the first ones stand, so
 //              those two are drawn in a different group of models on the
@@ -232,10 +233,12 @@ BENCHMARK(BM_GridFirstDraw)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-// n = 1 with a fourth argument: one model under the turn of that grid.
+// n = 1 with a fourth argument: one model under the turn of that grid (of
+// as_grid^3 models).
 BENCHMARK(BM_GridOrbit)
     ->ArgNames({"noisy", "n", "side", "as_grid"})
     ->Args({0, 1, 96, 3})
+    ->Args({0, 1, 96, 1})
     ->Args({0, 3, 96, 3})
     ->Args({0, 1, 128, 4})
     ->Args({0, 4, 128, 4})

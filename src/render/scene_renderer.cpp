@@ -38,12 +38,16 @@ uniform vec3 g_plane;
 uniform vec3 g_axisP;
 uniform vec3 g_axisQ;
 attribute vec4 a_face;
+varying vec3 v_cell; // the place in the model's cells
 vec4 ModelVertex()
 {
-    if (g_face < 0)
+    if (g_face < 0) {
+        v_cell = gl_Vertex.xyz;
         return gl_Vertex;
+    }
     int corner = gl_VertexID & 3;
     vec3 p = a_face.xyz + g_plane + g_axisP * float(corner == 1 || corner == 2) + g_axisQ * float(corner >= 2);
+    v_cell = p;
     return vec4(p, a_face.w);
 }
 vec3 WorldPosition(vec4 v)
@@ -118,16 +122,71 @@ vec3 FaceColour(float colourCoord, vec2 uv, vec2 w, float diffuse)
 }
 )";
 
+// The faces' fragment stage, after the colour coordinate (FaceColourCoord)
+// of the rectangle (kRectangleColour) or of the cell (kPlainFaceColour).
 const char* const kFaceFragment = R"(
 varying vec3 v_pos;
 varying vec3 v_normal;
-varying float v_colour;
 varying float v_diffuse;
 void main()
 {
     vec2 uv = GridCoords(v_pos, v_normal);
     vec2 w = max(max(abs(dFdx(uv)), abs(dFdy(uv))), vec2(1e-6));
-    gl_FragColor = vec4(FaceColour(v_colour, uv, w, v_diffuse), 1.0);
+    gl_FragColor = vec4(FaceColour(FaceColourCoord(), uv, w, v_diffuse), 1.0);
+}
+)";
+const char* const kRectangleColour = R"(
+varying float v_colour;
+float FaceColourCoord()
+{
+    return v_colour;
+}
+)";
+
+// Faces merged whatever their colours (see m_plainFacesAboveRects): each
+// sample takes the colour of the cell its face belongs to from g_cells
+// (colour index / 255), so that it gets what the rectangle of that colour
+// covering it would give. The place is where the sample's ray through the
+// window (g_window_to_cells, as the cells' program casts it) meets the
+// face's plane: the interpolated place can stray by more than a cell from
+// the rectangle that covers the sample where a model's cells are smaller
+// than the pixels. A sample on the edge of a face (to rounding) keeps to the
+// cells of the model and, where it would read an empty cell, takes the
+// filled one across the nearer cell border.
+const char* const kPlainFaceCell = R"(
+uniform sampler3D g_cells;
+uniform mat4 g_window_to_cells;
+uniform int g_face;
+varying vec3 v_cell;
+float CellColourIndex()
+{
+    vec2 w = floor(gl_FragCoord.xy) + gl_SamplePosition;
+    vec4 a = g_window_to_cells * vec4(w, -1.0, 1.0);
+    vec4 b = g_window_to_cells * vec4(w, 1.0, 1.0);
+    vec3 o = a.xyz / a.w;
+    vec3 d = b.xyz / b.w - o;
+    int axis = g_face / 2;
+    float plane = floor(v_cell[axis] + 0.5);
+    vec3 at = o + d * ((plane - o[axis]) / (abs(d[axis]) > 1e-20 ? d[axis] : 1e-20));
+    at[axis] = plane + ((g_face & 1) == 1 ? -0.5 : 0.5);
+    ivec3 size = textureSize(g_cells, 0);
+    ivec3 c = clamp(ivec3(floor(at)), ivec3(0), size - 1);
+    float value = texelFetch(g_cells, c, 0).r;
+    if (value == 0.0) {
+        vec3 f = at - floor(at) - 0.5;
+        f[axis] = 0.0;
+        int across = abs(f.x) >= abs(f.y) && abs(f.x) >= abs(f.z) ? 0 : (abs(f.y) >= abs(f.z) ? 1 : 2);
+        c[across] += f[across] < 0.0 ? -1 : 1;
+        value = texelFetch(g_cells, clamp(c, ivec3(0), size - 1), 0).r;
+    }
+    return floor(value * 255.0 + 0.5);
+}
+)";
+
+const char* const kPlainFaceColour = R"(
+float FaceColourCoord()
+{
+    return (CellColourIndex() + 0.5) / 256.0;
 }
 )";
 
@@ -170,6 +229,17 @@ varying float v_depth;
 void main()
 {
     gl_FragColor = (zbuffer >= 0.0 && v_depth > zbuffer) ? vec4(0.0) : v_out;
+}
+)";
+
+// The node pick of plain faces: the colour index from the cells.
+const char* const kPlainInfoPickFragment = R"(
+uniform float zbuffer;
+varying vec4 v_out;
+varying float v_depth;
+void main()
+{
+    gl_FragColor = (zbuffer >= 0.0 && v_depth > zbuffer) ? vec4(0.0) : vec4(v_out.xyz, CellColourIndex());
 }
 )";
 
@@ -783,8 +853,8 @@ QD_SceneRenderer::QD_SceneRenderer()
 QD_SceneRenderer::~QD_SceneRenderer()
 {
     ReleaseMeshes();
-    for (GLuint* p : {&m_faceProgram, &m_infoPickProgram, &m_voxelPickProgram, &m_cellProgram, &m_cellInfoPickProgram,
-                      &m_cellVoxelPickProgram}) {
+    for (GLuint* p : {&m_faceProgram, &m_infoPickProgram, &m_voxelPickProgram, &m_plainFaceProgram,
+                      &m_plainInfoPickProgram, &m_cellProgram, &m_cellInfoPickProgram, &m_cellVoxelPickProgram}) {
         if (*p != 0)
             GLEntryTable::glDeleteProgram(*p);
         *p = 0;
@@ -835,9 +905,15 @@ void QD_SceneRenderer::CompileShaders()
     const Source sources[] = {
         {&m_faceProgram,
          {kVertexVersion, kInstanceVertex, kFaceLight, kFaceVertex},
-         {kFragmentVersion, kFaceShading, kFaceFragment}},
+         {kFragmentVersion, kFaceShading, kRectangleColour, kFaceFragment}},
         {&m_infoPickProgram, {kVertexVersion, kInstanceVertex, kInfoPickVertex}, {kFragmentVersion, kPickFragment}},
         {&m_voxelPickProgram, {kVertexVersion, kInstanceVertex, kVoxelPickVertex}, {kFragmentVersion, kPickFragment}},
+        {&m_plainFaceProgram,
+         {kVertexVersion, kInstanceVertex, kFaceLight, kFaceVertex},
+         {kCellVersion, kFaceShading, kPlainFaceCell, kPlainFaceColour, kFaceFragment}},
+        {&m_plainInfoPickProgram,
+         {kVertexVersion, kInstanceVertex, kInfoPickVertex},
+         {kCellVersion, kPlainFaceCell, kPlainInfoPickFragment}},
         {&m_cellProgram,
          {kVertexVersion, kInstanceVertex, kCellVertex},
          {kCellVersion, kFaceShading, kFaceLight, kCellVolume, QD_VolumeMarch, kCellHit, kCellFragment}},
@@ -873,6 +949,20 @@ GLuint QD_SceneRenderer::CellProgramFor(GLuint program) const
     return 0;
 }
 
+GLuint QD_SceneRenderer::PlainProgramFor(GLuint program) const
+{
+    if (program == 0)
+        return 0;
+    if (program == m_faceProgram)
+        return m_plainFaceProgram;
+    if (program == m_infoPickProgram)
+        return m_plainInfoPickProgram;
+    // The voxel pick reads no colour.
+    if (program == m_voxelPickProgram)
+        return m_voxelPickProgram;
+    return 0;
+}
+
 void QD_SceneRenderer::SetPaletteColors(int first, int count, const LRV_RGBA8* colours)
 {
     if (!colours || first < 0 || first >= 256 || count <= 0 || count > 256 - first)
@@ -895,10 +985,12 @@ void QD_SceneRenderer::ReleaseCaches()
     std::vector<QD_ShapeModel*>().swap(m_modelSlots);
     std::vector<const QD_FaceBuffers::Entry*>().swap(m_slotFaces);
     std::vector<const QD_CellVolumes::Entry*>().swap(m_slotCells);
+    std::vector<const QD_CellVolumes::Entry*>().swap(m_slotColours);
     std::vector<std::shared_ptr<QD_ShapeModel>>().swap(m_slotOwners);
     std::vector<Instance>().swap(m_instances);
     m_faceBuffers.Release();
     m_cellVolumes.Release();
+    m_plainColours.Release();
     ReleaseMeshes();
     m_sceneNode.MarkDirty();
 }
@@ -918,6 +1010,7 @@ void QD_SceneRenderer::BuildDrawLists(const R_View& view, const QD_NodePath& pat
     m_modelSlots.assign(size_t(std::max(m_nodeCounts[1], 0)), nullptr);
     m_slotFaces.assign(m_modelSlots.size(), nullptr);
     m_slotCells.assign(m_modelSlots.size(), nullptr);
+    m_slotColours.assign(m_modelSlots.size(), nullptr);
     m_slotOwners.assign(m_modelSlots.size(), nullptr);
     m_instances.clear();
     if (m_nodeCounts[0] <= 0 || m_nodeCounts[1] <= 0)
@@ -1033,12 +1126,20 @@ void QD_SceneRenderer::PrepareFaces()
             continue;
         if ((m_slotCells[s] = m_cellVolumes.Use(*model)) != nullptr)
             continue;
+        if (const QD_FaceBuffers::Entry* plain = m_faceBuffers.Use(*model, kPlainFaces)) {
+            if ((m_slotColours[s] = m_plainColours.Use(*model)) != nullptr) {
+                m_slotFaces[s] = plain->offsets[6] > 0 ? plain : nullptr;
+                continue;
+            }
+        }
         bool needFaces = false;
         const QD_FaceBuffers::Entry* faces = m_faceBuffers.Prepare(m_slotOwners[s], &needFaces);
         if (needFaces) {
             // The faces are to be built, or were given up to a buffer made
             // for another cover.
             if (model->UpdateFacesWithin(*m_scratch, m_cellsAboveRects)) {
+                if (PreparePlainFaces(s))
+                    continue;
                 faces = m_faceBuffers.Prepare(m_slotOwners[s]);
             } else {
                 model->facesStamp = model->NextFacesStamp();
@@ -1052,6 +1153,47 @@ void QD_SceneRenderer::PrepareFaces()
         }
         m_slotFaces[s] = faces;
     }
+}
+
+bool QD_SceneRenderer::PreparePlainFaces(size_t s)
+{
+    const std::shared_ptr<QD_ShapeModel>& model = m_slotOwners[s];
+    const int64_t rects = model->faceOffsets[6] / 4;
+    if (m_plainFaceProgram == 0 || rects <= m_plainFacesAboveRects || model->HasAdoptedFaces() ||
+        model->facesDirty != 0)
+        return false;
+    // The same cells in one colour: its faces merge whatever the colours.
+    QD_ShapeModel plain(model->size);
+    plain.voxels = model->voxels;
+    for (uint32_t& v : plain.voxels)
+        if (VoxelColour(v) != 0)
+            v = (v & 0xffffffu) | (1u << 24);
+    LRV_NoInitVector<uint64_t> built;
+    int32_t offsets[7];
+    plain.BuildFacesExcept(*m_scratch, nullptr, built, offsets);
+    if (int64_t(offsets[6] / 4) * m_plainFacesGain > rects)
+        return false;
+    // The colours of the cells (colour 0 leaves a cell empty; places
+    // outside the size are not drawn).
+    QD_Pow2Grid<uint8_t>& grid = m_scratch->colourGrid;
+    grid.Resize(model->size);
+    grid.Zero();
+    for (uint32_t v : model->voxels) {
+        const int x = VoxelX(v), y = VoxelY(v), z = VoxelZ(v);
+        if (x < model->size[0] && y < model->size[1] && z < model->size[2])
+            grid.At(x, y, z) = uint8_t(VoxelColour(v));
+    }
+    const QD_CellVolumes::Entry* colours = m_plainColours.Upload(model, grid);
+    if (!colours)
+        return false;
+    const QD_FaceBuffers::Entry* faces = m_faceBuffers.PrepareBuilt(model, 0, kPlainFaces, built.data(), offsets);
+    if (!faces)
+        return false;
+    // The faces count as built and handed over, as for a model drawn by its cells.
+    model->DropClientFaces();
+    m_slotColours[s] = colours;
+    m_slotFaces[s] = faces->offsets[6] > 0 ? faces : nullptr;
+    return true;
 }
 
 void QD_SceneRenderer::CollectGroupChildren(const LRV_Frustum& frustum, const QD_NodePath& path, int flags)
@@ -1152,13 +1294,6 @@ void QD_SceneRenderer::DrawLists(GLuint program, int flags)
 {
     if (program == 0)
         return;
-    const GLint rotLocation = GLEntryTable::glGetUniformLocation(program, "g_rot");
-    const GLint originLocation = GLEntryTable::glGetUniformLocation(program, "g_origin");
-    const GLint faceLocation = GLEntryTable::glGetUniformLocation(program, "g_face");
-    const GLint planeLocation = GLEntryTable::glGetUniformLocation(program, "g_plane");
-    const GLint axisPLocation = GLEntryTable::glGetUniformLocation(program, "g_axisP");
-    const GLint axisQLocation = GLEntryTable::glGetUniformLocation(program, "g_axisQ");
-    const GLint attribute = GLEntryTable::glGetAttribLocation(program, "a_face");
     QD_FacePlane planes[6];
     for (int k = 0; k < 6; ++k)
         planes[k] = FacePlane(k);
@@ -1175,39 +1310,77 @@ void QD_SceneRenderer::DrawLists(GLuint program, int flags)
     }
     std::stable_sort(m_drawOrder.begin(), m_drawOrder.end(),
                      [](const DrawItem& a, const DrawItem& b) { return a.distance < b.distance; });
-    const QD_FaceBuffers::Entry* bound = nullptr;
-    for (const DrawItem& item : m_drawOrder) {
-        const QD_ShapeModel* model = m_modelSlots[item.slot];
-        const QD_FaceBuffers::Entry* faces = m_slotFaces[item.slot];
-        if (faces != bound)
-            m_faceBuffers.Bind(*faces, attribute);
-        bound = faces;
-        const int32_t* range = faces->offsets;
-        const Instance& in = m_instances[size_t(item.instance)];
-        if (flags & kDrawFlatIds)
-            SetIdColour(in.flatIndex + 1);
-        else if (flags & kDrawChildIds)
-            SetIdColour(in.childIndex + 1);
-        SetInstanceTransform(rotLocation, originLocation, in.rotation, in.translation);
-        const int facing = eye.FacingDirections(in, model->size);
-        for (int k = 0; k < 6; ++k) {
-            if (range[k + 1] <= range[k] || !(facing & (1 << k)))
+    // The faces coloured by their rectangles with program, then the plain
+    // faces with theirs (coloured from their cells, on texture unit 1).
+    const GLuint plainProgram = PlainProgramFor(program);
+    const WindowToWorld windowToWorld = CurrentWindowToWorld();
+    for (const bool plain : {false, true}) {
+        const GLuint p = plain ? plainProgram : program;
+        if (p == 0)
+            continue;
+        if (plain)
+            R_Uniforms(p).Int("g_cells", 1);
+        const GLint rotLocation = GLEntryTable::glGetUniformLocation(p, "g_rot");
+        const GLint originLocation = GLEntryTable::glGetUniformLocation(p, "g_origin");
+        const GLint faceLocation = GLEntryTable::glGetUniformLocation(p, "g_face");
+        const GLint planeLocation = GLEntryTable::glGetUniformLocation(p, "g_plane");
+        const GLint axisPLocation = GLEntryTable::glGetUniformLocation(p, "g_axisP");
+        const GLint axisQLocation = GLEntryTable::glGetUniformLocation(p, "g_axisQ");
+        const GLint attribute = GLEntryTable::glGetAttribLocation(p, "a_face");
+        const GLint windowToCells = plain ? GLEntryTable::glGetUniformLocation(p, "g_window_to_cells") : -1;
+        const QD_FaceBuffers::Entry* bound = nullptr;
+        for (const DrawItem& item : m_drawOrder) {
+            const QD_CellVolumes::Entry* colours = item.slot < m_slotColours.size() ? m_slotColours[item.slot] : nullptr;
+            if ((colours != nullptr) != plain)
                 continue;
-            glNormal3fv(kFaceNormals[k]);
-            GLEntryTable::glUniform1i(faceLocation, k);
-            GLEntryTable::glUniform3fv(planeLocation, 1, planes[k].plane);
-            GLEntryTable::glUniform3fv(axisPLocation, 1, planes[k].axisP);
-            GLEntryTable::glUniform3fv(axisQLocation, 1, planes[k].axisQ);
-            m_faceBuffers.DrawDirection(*faces, k, attribute);
+            const QD_ShapeModel* model = m_modelSlots[item.slot];
+            const QD_FaceBuffers::Entry* faces = m_slotFaces[item.slot];
+            if (faces != bound) {
+                m_faceBuffers.Bind(*faces, attribute);
+                if (colours) {
+                    GLEntryTable::glActiveTexture(GL_TEXTURE1);
+                    glBindTexture(GL_TEXTURE_3D, colours->cells.id);
+                    GLEntryTable::glActiveTexture(GL_TEXTURE0);
+                }
+            }
+            bound = faces;
+            const int32_t* range = faces->offsets;
+            const Instance& in = m_instances[size_t(item.instance)];
+            if (flags & kDrawFlatIds)
+                SetIdColour(in.flatIndex + 1);
+            else if (flags & kDrawChildIds)
+                SetIdColour(in.childIndex + 1);
+            SetInstanceTransform(rotLocation, originLocation, in.rotation, in.translation);
+            if (windowToCells >= 0) {
+                const std::array<float, 16> toCells = windowToWorld.ToCells(in);
+                GLEntryTable::glUniformMatrix4fv(windowToCells, 1, GL_FALSE, toCells.data());
+            }
+            const int facing = eye.FacingDirections(in, model->size);
+            for (int k = 0; k < 6; ++k) {
+                if (range[k + 1] <= range[k] || !(facing & (1 << k)))
+                    continue;
+                glNormal3fv(kFaceNormals[k]);
+                GLEntryTable::glUniform1i(faceLocation, k);
+                GLEntryTable::glUniform3fv(planeLocation, 1, planes[k].plane);
+                GLEntryTable::glUniform3fv(axisPLocation, 1, planes[k].axisP);
+                GLEntryTable::glUniform3fv(axisQLocation, 1, planes[k].axisQ);
+                m_faceBuffers.DrawDirection(*faces, k, attribute);
+            }
+        }
+        m_faceBuffers.throttle.End();
+        if (attribute >= 0)
+            GLEntryTable::glDisableVertexAttribArray(GLuint(attribute));
+        // What the program draws next (the pick's child boxes) comes from gl_Vertex.
+        GLEntryTable::glUniform1i(faceLocation, -1);
+        if (plain) {
+            GLEntryTable::glActiveTexture(GL_TEXTURE1);
+            glBindTexture(GL_TEXTURE_3D, 0);
+            GLEntryTable::glActiveTexture(GL_TEXTURE0);
+            GLEntryTable::glUseProgram(program);
         }
     }
-    m_faceBuffers.throttle.End();
-    if (attribute >= 0)
-        GLEntryTable::glDisableVertexAttribArray(GLuint(attribute));
     GLEntryTable::glBindBuffer(GL_ARRAY_BUFFER, 0);
     GLEntryTable::glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-    // What the program draws next (the pick's child boxes) comes from gl_Vertex.
-    GLEntryTable::glUniform1i(faceLocation, -1);
     DrawCells(program, flags);
 }
 
@@ -1419,6 +1592,7 @@ void QD_SceneRenderer::Draw(const LRV_Rect&, R_View view, const std::shared_ptr<
     m_sceneNode.Update();
     m_faceBuffers.DropExpired();
     m_cellVolumes.DropExpired();
+    m_plainColours.DropExpired();
     CountSceneNodes(scene.get());
     const QD_EditorGlobals& g = g_editorGlobals;
     const int rm = g.m_rmFlags;
@@ -1432,14 +1606,14 @@ void QD_SceneRenderer::Draw(const LRV_Rect&, R_View view, const std::shared_ptr<
     }
 
     if (m_faceProgram != 0) {
-        // The faces' programs, by faces and by cells, shade alike.
+        // The faces' programs, by faces, plain faces and cells, shade alike.
         const LRV_Vec3f light = LRV_Vec3f(1.3f, -1.5f, 1.7f).Normalized();
         const float bg[3] = {g.m_bgColor.r / 255.0f, g.m_bgColor.g / 255.0f, g.m_bgColor.b / 255.0f};
         auto setFade = [&](float w) {
-            for (GLuint program : {m_cellProgram, m_faceProgram})
+            for (GLuint program : {m_cellProgram, m_plainFaceProgram, m_faceProgram})
                 R_Uniforms(program).Vec4("g_fade", bg[0], bg[1], bg[2], w);
         };
-        for (GLuint program : {m_cellProgram, m_faceProgram}) {
+        for (GLuint program : {m_cellProgram, m_plainFaceProgram, m_faceProgram}) {
             R_Uniforms u(program);
             u.Vec3("g_light", light[0], light[1], light[2]);
             u.Vec3("g_ambient", g.m_ambientColor);
@@ -1506,6 +1680,7 @@ bool QD_SceneRenderer::RenderPickPass(const std::shared_ptr<QD_Scene>& scene, co
     m_sceneNode.Update();
     m_faceBuffers.DropExpired();
     m_cellVolumes.DropExpired();
+    m_plainColours.DropExpired();
     m_pickTexels.Resize(m_pickSize * m_pickSize * 4);
     std::fill(m_pickTexels.begin(), m_pickTexels.end(), 0.0f);
     const float w = rect.Width(), h = rect.Height();
@@ -1530,7 +1705,7 @@ bool QD_SceneRenderer::RenderPickPass(const std::shared_ptr<QD_Scene>& scene, co
     glDepthMask(GL_TRUE);
     glDisable(GL_MULTISAMPLE);
     glDisable(GL_BLEND);
-    for (GLuint p : {CellProgramFor(program), program})
+    for (GLuint p : {CellProgramFor(program), PlainProgramFor(program), program})
         R_Uniforms(p).Float("zbuffer", zLimit - 0.1f);
 
     GLEntryTable::glBindFramebuffer(GL_FRAMEBUFFER, m_pickFramebuffer);

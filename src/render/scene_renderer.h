@@ -162,6 +162,14 @@ public:
     // The cell program drawing what program draws by faces (the face
     // program or a pick program); 0 for another.
     GLuint CellProgramFor(GLuint program) const;
+    // The program drawing plain faces (coloured from their cells) for what
+    // program draws by faces; 0 for another.
+    GLuint PlainProgramFor(GLuint program) const;
+    // After slot s's model has its faces built: when they merge into more
+    // rectangles than m_plainFacesAboveRects and its faces merged whatever
+    // their colours come to at most 1 / m_plainFacesGain of those, these
+    // plain faces go up with the colours of its cells, and true is returned.
+    bool PreparePlainFaces(size_t s);
     void DrawEdgeLists();
     void DrawChildBoxes(const QD_XformNode& groupNode, const QD_Transform& transform, bool withIds);
     void DrawGround(const R_View& view);
@@ -177,6 +185,8 @@ public:
     GLuint m_infoPickProgram = 0;
     GLuint m_voxelPickProgram = 0;
     GLuint m_faceProgram = 0;
+    GLuint m_plainFaceProgram = 0;
+    GLuint m_plainInfoPickProgram = 0;
     GLuint m_cellProgram = 0;
     GLuint m_cellInfoPickProgram = 0;
     GLuint m_cellVoxelPickProgram = 0;
@@ -196,6 +206,18 @@ public:
     // A model alone on its cells whose faces merge into more rectangles
     // than this is drawn from its cells.
     int64_t m_cellsAboveRects = int64_t(1) << 17;
+    // A model alone on its cells whose faces merge into more rectangles
+    // than this, and into m_plainFacesGain times as many as when merged
+    // whatever their colours, is drawn by those plain faces, each sample
+    // coloured from its cell: the software rasteriser pays far more for
+    // many small rectangles under multisampling than for shading each
+    // sample of a few large ones.
+    int64_t m_plainFacesAboveRects = int64_t(1) << 11;
+    int64_t m_plainFacesGain = 4;
+    // The face buffers' cover value of plain faces (covers of groups are odd).
+    static constexpr uint64_t kPlainFaces = 2;
+    std::vector<const QD_CellVolumes::Entry*> m_slotColours; // per slot drawn by plain faces
+    QD_CellVolumes m_plainColours;
     bool m_coverFaces = true; // leave out faces that models on the same cells cover or draw before
     std::vector<Instance> m_instances;
     // The faces drawn by DrawLists, nearest first: the eye's distance (or

@@ -1155,27 +1155,52 @@ std::vector<R_View> CellViews()
     return views;
 }
 
+// How the renderer is made to draw every model: by the faces of its
+// rectangles (each of one colour), from its cells, or by its plain faces
+// (merged whatever their colours, each sample coloured from its cell).
+enum class Drawing { kFaces, kCells, kPlainFaces };
+
+const char* DrawingName(Drawing d)
+{
+    return d == Drawing::kCells ? "cells" : (d == Drawing::kPlainFaces ? "plain faces" : "faces");
+}
+
+void DrawEveryModelBy(QD_SceneRenderer& r, Drawing d)
+{
+    r.m_cellsAboveRects = d == Drawing::kCells ? 0 : INT64_MAX;
+    r.m_plainFacesAboveRects = d == Drawing::kPlainFaces ? 0 : INT64_MAX;
+    r.m_plainFacesGain = 1;
+}
+
+// The textures made so far for the models drawn that way.
+int64_t VolumesMade(const QD_SceneRenderer& r, Drawing d)
+{
+    return d == Drawing::kCells ? r.m_cellVolumes.Uploads() : r.m_plainColours.Uploads();
+}
+
 } // namespace
 
-// Models drawn from their cells (every model here, the threshold set to 0)
-// show the pixels their faces show, as the window shows them (4 samples) and
-// without samples: the palette colour lit by the face's normal (back faces
-// seen from inside a model too), the voxel grid, the fade of the nodes
-// outside the open group, the faces giving way to outline edges and to what
-// is drawn after them at their polygon offset. Only a few pixels may differ,
-// where a sample lies on an edge between two faces to within rounding.
-TEST_F(SceneRendererGL, ModelsDrawnByTheirCellsShowWhatTheirFacesShow)
+// Models drawn from their cells, or by their plain faces (every model here,
+// the thresholds set to 0) show the pixels their faces show, as the window
+// shows them (4 samples) and without samples: the palette colour lit by the
+// face's normal (back faces seen from inside a model too), the voxel grid,
+// the fade of the nodes outside the open group, the faces giving way to
+// outline edges and to what is drawn after them at their polygon offset.
+// Only a few pixels may differ, where a sample lies on an edge between two
+// faces to within rounding.
+TEST_F(SceneRendererGL, ModelsDrawnByTheirCellsOrPlainFacesShowWhatTheirFacesShow)
 {
     ScatteredModels scene;
     const std::vector<R_View> views = CellViews();
     const int flagCases[] = {0, kRmOuter, kRmOuter | kRmFade | kRmGrid, kRmOuter | kRmConst, kRmOuter | kRmEdge};
-    int64_t volumes = 0;
+    for (const Drawing other : {Drawing::kCells, Drawing::kPlainFaces})
     for (const int samples : {0, 4}) {
+        int64_t volumes = 0;
         SampledTarget target(samples);
-        auto draw = [&](int64_t cellsAbove) {
+        auto draw = [&](Drawing d) {
             renderer->ReleaseCaches();
             scene.ForgetFaces();
-            renderer->m_cellsAboveRects = cellsAbove;
+            DrawEveryModelBy(*renderer, d);
             std::vector<LRV_Image> images;
             for (const R_View& view : views) {
                 GLEntryTable::glBindFramebuffer(GL_FRAMEBUFFER, target.fbo);
@@ -1193,26 +1218,28 @@ TEST_F(SceneRendererGL, ModelsDrawnByTheirCellsShowWhatTheirFacesShow)
             return images;
         };
         for (const int flags : flagCases) {
-            SCOPED_TRACE(testing::Message() << samples << " samples, flags " << flags);
+            SCOPED_TRACE(testing::Message() << DrawingName(other) << ", " << samples << " samples, flags " << flags);
             g_editorGlobals.m_rmFlags = flags;
-            const int64_t before = renderer->m_cellVolumes.Uploads();
-            const std::vector<LRV_Image> faces = draw(INT64_MAX);
-            EXPECT_EQ(renderer->m_cellVolumes.Uploads(), before);
-            const std::vector<LRV_Image> cells = draw(0);
-            volumes += renderer->m_cellVolumes.Uploads() - before;
-            EXPECT_EQ(renderer->m_faceBuffers.BufferedVertices(), 0);
+            const int64_t before = VolumesMade(*renderer, other);
+            const std::vector<LRV_Image> faces = draw(Drawing::kFaces);
+            EXPECT_EQ(VolumesMade(*renderer, other), before);
+            const std::vector<LRV_Image> drawn = draw(other);
+            volumes += VolumesMade(*renderer, other) - before;
+            if (other == Drawing::kCells)
+                EXPECT_EQ(renderer->m_faceBuffers.BufferedVertices(), 0);
             for (size_t i = 0; i < views.size(); ++i)
-                EXPECT_LE(PixelsApart(faces[i], cells[i]), 16) << "view " << i;
+                EXPECT_LE(PixelsApart(faces[i], drawn[i]), 16) << "view " << i;
         }
+        EXPECT_GT(volumes, 0) << DrawingName(other);
     }
-    EXPECT_GT(volumes, 0);
 }
 
-// Picks of models drawn from their cells find what picks of their faces
-// find: over a grid of cursor places in each view, the same voxel and face,
-// the same node and the same child of the open group at the same depth (to
-// rounding); only places on an edge between faces (to rounding) may differ.
-TEST_F(SceneRendererGL, ModelsDrawnByTheirCellsPickWhatTheirFacesPick)
+// Picks of models drawn from their cells or by their plain faces find what
+// picks of their faces find: over a grid of cursor places in each view, the
+// same voxel and face, the same node and the same child of the open group at
+// the same depth (to rounding), and the same colour under the cursor; only
+// places on an edge between faces (to rounding) may differ.
+TEST_F(SceneRendererGL, ModelsDrawnByTheirCellsOrPlainFacesPickWhatTheirFacesPick)
 {
     ScatteredModels scene;
     g_editorGlobals.m_rmFlags = kRmOuter;
@@ -1222,10 +1249,10 @@ TEST_F(SceneRendererGL, ModelsDrawnByTheirCellsPickWhatTheirFacesPick)
         QD_VoxelHit hit, child;
         std::shared_ptr<QD_XformNode> leaf;
     };
-    auto pickAll = [&](int64_t cellsAbove, const R_View& view) {
+    auto pickAll = [&](Drawing d, const R_View& view) {
         renderer->ReleaseCaches();
         scene.ForgetFaces();
-        renderer->m_cellsAboveRects = cellsAbove;
+        DrawEveryModelBy(*renderer, d);
         std::vector<Picks> out;
         for (int y = 1; y < 64; y += 3)
             for (int x = 1; x < 64; x += 3) {
@@ -1242,11 +1269,13 @@ TEST_F(SceneRendererGL, ModelsDrawnByTheirCellsPickWhatTheirFacesPick)
         return out;
     };
     int compared = 0, hits = 0;
+    for (const Drawing other : {Drawing::kCells, Drawing::kPlainFaces})
     for (size_t v = 0; v < views.size(); ++v) {
-        const std::vector<Picks> faces = pickAll(INT64_MAX, views[v]);
-        const int64_t before = renderer->m_cellVolumes.Uploads();
-        const std::vector<Picks> cells = pickAll(0, views[v]);
-        EXPECT_GT(renderer->m_cellVolumes.Uploads(), before);
+        SCOPED_TRACE(DrawingName(other));
+        const std::vector<Picks> faces = pickAll(Drawing::kFaces, views[v]);
+        const int64_t before = VolumesMade(*renderer, other);
+        const std::vector<Picks> cells = pickAll(other, views[v]);
+        EXPECT_GT(VolumesMade(*renderer, other), before);
         int apart = 0;
         for (size_t i = 0; i < faces.size(); ++i) {
             const Picks& a = faces[i];
@@ -1255,7 +1284,7 @@ TEST_F(SceneRendererGL, ModelsDrawnByTheirCellsPickWhatTheirFacesPick)
             // several lie at one depth (to rounding) either one's colour may
             // come out.
             const bool sameChild =
-                a.child.node == b.child.node &&
+                a.child.node == b.child.node && a.child.colour == b.child.colour &&
                 (a.child.node < 0 || std::fabs(a.child.distance - b.child.distance) <= 1e-4f * a.child.distance);
             const bool same = a.voxel == b.voxel && a.node == b.node && a.leaf == b.leaf && sameChild &&
                               (!a.voxel || (a.hit.face == b.hit.face && a.hit.cell[0] == b.hit.cell[0] &&
@@ -1321,4 +1350,81 @@ TEST_F(SceneRendererGL, ModelsOfManyRunsAreDrawnFromTheirCells)
     DrawScene(view, b.scene, RootPath(b.scene));
     EXPECT_EQ(renderer->m_cellVolumes.Use(*noisy), nullptr);
     EXPECT_NE(renderer->m_faceBuffers.Use(*noisy, 0), nullptr);
+}
+
+// A solid model of s^3 cells in diagonal bands of six colours: its faces
+// merge into many small rectangles of one colour, into six whatever the
+// colours.
+static std::shared_ptr<QD_ShapeModel> BandedModel(int s)
+{
+    auto model = std::make_shared<QD_ShapeModel>(LRV_Vec3i(s, s, s));
+    for (int z = 0; z < s; ++z)
+        for (int y = 0; y < s; ++y)
+            for (int x = 0; x < s; ++x)
+                model->voxels.Push(PackVoxel(x, y, z, 1 + (x + 2 * y + 3 * z) / 3 % 6));
+    return model;
+}
+
+// A model whose faces merge into many more rectangles than when their
+// colours are left aside is drawn by its plain faces: made once and kept
+// while the model stands, its own face list handed over, and the picture
+// the one its faces give; a model of few rectangles beside it keeps its
+// faces. A recolouring edit makes both again and the picture follows; one
+// that leaves a single colour brings the faces back.
+TEST_F(SceneRendererGL, ModelsOfManySmallRectanglesAreDrawnByTheirPlainFaces)
+{
+    g_editorGlobals.m_rmFlags = kRmGrid;
+    SceneBuilder b;
+    auto banded = BandedModel(40);
+    auto solid = SolidModel(6, 4, 3, 40);
+    b.Add(banded, Translation(-6, 0, 20));
+    b.Add(solid, Translation(24, 0, 3));
+    b.Get();
+    const R_View view = AxisView(LRV_Vec3f(4, 0, 18), LRV_Vec3f(0.5f, -1, 0.7f), 120, false, 0.4f);
+    auto byFaces = [&] {
+        renderer->ReleaseCaches();
+        renderer->m_plainFacesAboveRects = INT64_MAX;
+        banded->facesDirty = solid->facesDirty = 1;
+        const LRV_Image img = DrawScene(view, b.scene, RootPath(b.scene));
+        EXPECT_GT(banded->faceOffsets[6] / 4, renderer->m_plainFacesGain * 6) << "many rectangles";
+        renderer->ReleaseCaches();
+        renderer->m_plainFacesAboveRects = QD_SceneRenderer().m_plainFacesAboveRects;
+        banded->facesDirty = solid->facesDirty = 1;
+        return img;
+    };
+
+    const LRV_Image faces = byFaces();
+    const LRV_Image first = DrawScene(view, b.scene, RootPath(b.scene));
+    EXPECT_NE(renderer->m_plainColours.Use(*banded), nullptr);
+    const QD_FaceBuffers::Entry* plain = renderer->m_faceBuffers.Use(*banded, QD_SceneRenderer::kPlainFaces);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->offsets[6], 6 * 4) << "one rectangle a side";
+    EXPECT_EQ(renderer->m_faceBuffers.Use(*banded, 0), nullptr);
+    EXPECT_EQ(banded->facesDirty, QD_ShapeModel::kFacesInBuffers);
+    EXPECT_TRUE(banded->faceVertices.empty());
+    EXPECT_EQ(renderer->m_plainColours.Use(*solid), nullptr);
+    EXPECT_NE(renderer->m_faceBuffers.Use(*solid, 0), nullptr);
+    EXPECT_LE(PixelsApart(faces, first), 16);
+    const int64_t made = renderer->m_plainColours.Uploads();
+    EXPECT_EQ(PixelsApart(first, DrawScene(view, b.scene, RootPath(b.scene))), 0);
+    EXPECT_EQ(renderer->m_plainColours.Uploads(), made) << "kept between frames";
+
+    // A band recoloured.
+    for (uint32_t& v : banded->voxels)
+        if (VoxelColour(v) == 3)
+            v = (v & 0xffffffu) | (200u << 24);
+    banded->facesDirty = 1;
+    const LRV_Image recoloured = DrawScene(view, b.scene, RootPath(b.scene));
+    EXPECT_EQ(renderer->m_plainColours.Uploads(), made + 1);
+    EXPECT_GT(PixelsApart(first, recoloured), 100);
+    EXPECT_LE(PixelsApart(byFaces(), recoloured), 16) << "as its faces show it";
+
+    // One colour left: as few faces either way, drawn by them again.
+    DrawScene(view, b.scene, RootPath(b.scene));
+    for (uint32_t& v : banded->voxels)
+        v = (v & 0xffffffu) | (7u << 24);
+    banded->facesDirty = 1;
+    DrawScene(view, b.scene, RootPath(b.scene));
+    EXPECT_EQ(renderer->m_plainColours.Use(*banded), nullptr);
+    EXPECT_NE(renderer->m_faceBuffers.Use(*banded, 0), nullptr);
 }
