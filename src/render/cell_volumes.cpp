@@ -79,6 +79,17 @@ const QD_CellVolumes::Entry* QD_CellVolumes::Upload(const std::shared_ptr<QD_Sha
         e.cells.SetImage(GL_TEXTURE_3D, GL_R8, size, GL_RED, GL_UNSIGNED_BYTE, grid.cells.data());
     }
     SetTextureParams(e.cells, GL_CLAMP_TO_BORDER, GL_CLAMP_TO_BORDER, GL_CLAMP_TO_BORDER, GL_NEAREST);
+    if (!m_withBlocks) {
+        if (e.cells.id == 0) {
+            Free(e);
+            m_entries.erase(model.get());
+            return nullptr;
+        }
+        e.bytes = int64_t(s[0]) * s[1] * s[2];
+        m_bytes += e.bytes;
+        ++m_uploads;
+        return &e;
+    }
 
     // The pyramid: first 1 for a block without a voxel, 0 for one with.
     for (int i = 0; i < 3; ++i)

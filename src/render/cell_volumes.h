@@ -35,7 +35,8 @@ public:
         int64_t bytes = 0; // of both textures
     };
 
-    QD_CellVolumes() = default;
+    // Without blocks: the cells' texture alone (no pyramid is made).
+    explicit QD_CellVolumes(bool withBlocks = true) : m_withBlocks(withBlocks) {}
     ~QD_CellVolumes();
     QD_CellVolumes(const QD_CellVolumes&) = delete;
     QD_CellVolumes& operator=(const QD_CellVolumes&) = delete;
@@ -64,6 +65,7 @@ private:
 
     std::unordered_map<const QD_ShapeModel*, Entry> m_entries;
     QD_Pow2Grid<uint8_t> m_blocks; // the pyramid being built
+    bool m_withBlocks = true;
     int64_t m_bytes = 0;
     int64_t m_uploads = 0;
 };

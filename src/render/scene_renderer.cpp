@@ -1164,10 +1164,13 @@ bool QD_SceneRenderer::PreparePlainFaces(size_t s)
         return false;
     // The same cells in one colour: its faces merge whatever the colours.
     QD_ShapeModel plain(model->size);
-    plain.voxels = model->voxels;
-    for (uint32_t& v : plain.voxels)
-        if (VoxelColour(v) != 0)
-            v = (v & 0xffffffu) | (1u << 24);
+    const int n = model->voxels.count;
+    plain.voxels.ResizeForOverwrite(n);
+    const uint32_t* from = model->voxels.data;
+    uint32_t* to = plain.voxels.data;
+#pragma omp parallel for schedule(static) if (n >= (1 << 16))
+    for (int i = 0; i < n; ++i)
+        to[i] = VoxelColour(from[i]) != 0 ? (from[i] & 0xffffffu) | (1u << 24) : from[i];
     LRV_NoInitVector<uint64_t> built;
     int32_t offsets[7];
     plain.BuildFacesExcept(*m_scratch, nullptr, built, offsets);
@@ -1178,9 +1181,12 @@ bool QD_SceneRenderer::PreparePlainFaces(size_t s)
     QD_Pow2Grid<uint8_t>& grid = m_scratch->colourGrid;
     grid.Resize(model->size);
     grid.Zero();
-    for (uint32_t v : model->voxels) {
+    const LRV_Vec3i size = model->size;
+#pragma omp parallel for schedule(static) if (n >= (1 << 16))
+    for (int i = 0; i < n; ++i) {
+        const uint32_t v = from[i];
         const int x = VoxelX(v), y = VoxelY(v), z = VoxelZ(v);
-        if (x < model->size[0] && y < model->size[1] && z < model->size[2])
+        if (x < size[0] && y < size[1] && z < size[2])
             grid.At(x, y, z) = uint8_t(VoxelColour(v));
     }
     const QD_CellVolumes::Entry* colours = m_plainColours.Upload(model, grid);

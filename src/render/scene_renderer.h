@@ -217,7 +217,7 @@ public:
     // The face buffers' cover value of plain faces (covers of groups are odd).
     static constexpr uint64_t kPlainFaces = 2;
     std::vector<const QD_CellVolumes::Entry*> m_slotColours; // per slot drawn by plain faces
-    QD_CellVolumes m_plainColours;
+    QD_CellVolumes m_plainColours{false};
     bool m_coverFaces = true; // leave out faces that models on the same cells cover or draw before
     std::vector<Instance> m_instances;
     // The faces drawn by DrawLists, nearest first: the eye's distance (or
