@@ -19,7 +19,12 @@
 // faces merge into more rectangles than m_cellsAboveRects, as scattered
 // voxels do) is drawn from its cells instead (QD_CellVolumes): its box is
 // drawn and each sample casts its ray through the cells, giving the colour,
-// light, grid, depth and picks its faces would give. m_sceneNode is dirty while the scene must be
+// light, grid, depth and picks its faces would give. A model whose faces
+// merge into many small rectangles of one colour each (colour bands, noise)
+// is drawn by its plain faces instead, merged whatever their colours, each
+// sample taking its colour from the cell under it (m_plainColours):
+// multisampling makes the many small rectangles far dearer than shading the
+// samples of a few large ones. m_sceneNode is dirty while the scene must be
 // drawn again; the environment links the document's change nodes to it.
 //
 // GL life cycle: construct without a context; InitGL once the context is up
