@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
@@ -37,6 +38,7 @@
 #include "scene/node.h"
 #include "scene/node_path.h"
 #include "scene/scene.h"
+#include "scene/vox_file.h"
 
 namespace {
 
@@ -49,13 +51,21 @@ double ProcessCpuSeconds()
     return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
 }
 
-// The grid scenes, made once each.
+// The grid scenes, made once each. QD_GRID_VOX_DIR names a folder where each
+// scene made is also written as "grid-<noisy|solid>-<n>-<side>.vox", for
+// timing the whole program on it.
 const std::shared_ptr<QD_Scene>& Grid(bool noisy, int n, int side)
 {
     static std::map<int, std::shared_ptr<QD_Scene>> scenes;
     std::shared_ptr<QD_Scene>& scene = scenes[(noisy ? 1 : 0) | n << 1 | side << 8];
-    if (!scene)
+    if (!scene) {
         scene = GridScene(noisy, n, side);
+        const char* dir = std::getenv("QD_GRID_VOX_DIR");
+        if (dir && *dir)
+            WriteVoxFile(std::string(dir) + "/grid-" + (noisy ? "noisy-" : "solid-") + std::to_string(n) + "-" +
+                             std::to_string(side) + ".vox",
+                         *scene, QD_VoxEditorState(), kVoxScene);
+    }
     return scene;
 }
 

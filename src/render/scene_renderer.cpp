@@ -1168,7 +1168,6 @@ bool QD_SceneRenderer::PreparePlainFaces(size_t s)
     plain.voxels.ResizeForOverwrite(n);
     const uint32_t* from = model->voxels.data;
     uint32_t* to = plain.voxels.data;
-#pragma omp parallel for schedule(static) if (n >= (1 << 16))
     for (int i = 0; i < n; ++i)
         to[i] = VoxelColour(from[i]) != 0 ? (from[i] & 0xffffffu) | (1u << 24) : from[i];
     LRV_NoInitVector<uint64_t> built;
@@ -1182,7 +1181,6 @@ bool QD_SceneRenderer::PreparePlainFaces(size_t s)
     grid.Resize(model->size);
     grid.Zero();
     const LRV_Vec3i size = model->size;
-#pragma omp parallel for schedule(static) if (n >= (1 << 16))
     for (int i = 0; i < n; ++i) {
         const uint32_t v = from[i];
         const int x = VoxelX(v), y = VoxelY(v), z = VoxelZ(v);
