@@ -936,31 +936,28 @@ void QD_SceneRenderer::CompileShaders()
     m_sceneNode.MarkDirty();
 }
 
-GLuint QD_SceneRenderer::CellProgramFor(GLuint program) const
+GLuint QD_SceneRenderer::ProgramFor(GLuint program, GLuint face, GLuint infoPick, GLuint voxelPick) const
 {
     if (program == 0)
         return 0;
     if (program == m_faceProgram)
-        return m_cellProgram;
+        return face;
     if (program == m_infoPickProgram)
-        return m_cellInfoPickProgram;
+        return infoPick;
     if (program == m_voxelPickProgram)
-        return m_cellVoxelPickProgram;
+        return voxelPick;
     return 0;
+}
+
+GLuint QD_SceneRenderer::CellProgramFor(GLuint program) const
+{
+    return ProgramFor(program, m_cellProgram, m_cellInfoPickProgram, m_cellVoxelPickProgram);
 }
 
 GLuint QD_SceneRenderer::PlainProgramFor(GLuint program) const
 {
-    if (program == 0)
-        return 0;
-    if (program == m_faceProgram)
-        return m_plainFaceProgram;
-    if (program == m_infoPickProgram)
-        return m_plainInfoPickProgram;
     // The voxel pick reads no colour.
-    if (program == m_voxelPickProgram)
-        return m_voxelPickProgram;
-    return 0;
+    return ProgramFor(program, m_plainFaceProgram, m_plainInfoPickProgram, m_voxelPickProgram);
 }
 
 void QD_SceneRenderer::SetPaletteColors(int first, int count, const LRV_RGBA8* colours)

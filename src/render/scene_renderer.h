@@ -164,6 +164,9 @@ public:
     // lies beyond the near plane and the depth test keeps what lies nearer;
     // otherwise all six.
     static int FacingDirections(const Instance& in, const LRV_Vec3i& size);
+    // Of the programs given for the face program, the node pick and the
+    // voxel pick, the one standing for program; 0 for another.
+    GLuint ProgramFor(GLuint program, GLuint face, GLuint infoPick, GLuint voxelPick) const;
     // The cell program drawing what program draws by faces (the face
     // program or a pick program); 0 for another.
     GLuint CellProgramFor(GLuint program) const;
