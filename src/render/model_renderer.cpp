@@ -258,10 +258,9 @@ void QD_ModelRenderer::ReleaseCaches()
 // ---------------------------------------------------------------------------
 // Uploads
 
-void QD_ModelRenderer::UploadLayer(const QD_Volume& layer, R_Texture& texture, QD_IntBox& changed, bool& current)
+void QD_ModelRenderer::UploadLayer(const QD_Volume& layer, R_Texture& texture, QD_ChangeRecord& owed, bool& current)
 {
-    const QD_IntBox box = changed;
-    changed = QD_IntBox();
+    const QD_IntBox box = owed.Take();
     ExtendBox(m_distanceBox, box);
     if (layer.isEmpty) {
         current = false;
@@ -285,13 +284,13 @@ void QD_ModelRenderer::UploadLayer(const QD_Volume& layer, R_Texture& texture, Q
 void QD_ModelRenderer::UploadBaseLayer()
 {
     if (m_editor)
-        UploadLayer(m_editor->m_base, m_texA, m_editor->m_baseChangedBox, m_texACurrent);
+        UploadLayer(m_editor->m_base, m_texA, m_editor->m_baseRecords.upload, m_texACurrent);
 }
 
 void QD_ModelRenderer::UploadSelectionLayer()
 {
     if (m_editor)
-        UploadLayer(m_editor->m_selection, m_texS, m_editor->m_selectionChangedBox, m_texSCurrent);
+        UploadLayer(m_editor->m_selection, m_texS, m_editor->m_selectionRecords.upload, m_texSCurrent);
 }
 
 void QD_ModelRenderer::UploadPreview()
