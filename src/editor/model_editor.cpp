@@ -16,18 +16,6 @@ bool IsAllZero(const QD_Volume& v)
     return std::all_of(v.cells.begin(), v.cells.end(), [](uint8_t c) { return c == 0; });
 }
 
-// True when a cell of box (max exclusive, inside the volume) is set.
-bool AnySetIn(const QD_Volume& v, const QD_IntBox& box)
-{
-    for (int z = box.min[2]; z < box.max[2]; ++z)
-        for (int y = box.min[1]; y < box.max[1]; ++y) {
-            const uint8_t* row = v.cells.data() + v.Index(box.min[0], y, z);
-            if (std::any_of(row, row + (box.max[0] - box.min[0]), [](uint8_t c) { return c != 0; }))
-                return true;
-        }
-    return false;
-}
-
 void Transpose(const int32_t r[9], int out[9])
 {
     for (int i = 0; i < 3; ++i)
@@ -167,7 +155,7 @@ void QD_ModelEditor::RefreshLayer(QD_Volume& layer, LRV_DGNode& node, LayerRecor
     // unless the box has a set cell now.
     if (whole)
         layer.isEmpty = IsAllZero(layer);
-    else if (AnySetIn(layer, box))
+    else if (layer.AnySetIn(box))
         layer.isEmpty = false;
     else if (!layer.isEmpty && !box.IsEmpty())
         layer.isEmpty = IsAllZero(layer);
