@@ -13,16 +13,6 @@
 
 namespace {
 
-QD_IntBox EmptyBox()
-{
-    return QD_IntBox(LRV_Vec3i(INT_MAX, INT_MAX, INT_MAX), LRV_Vec3i(INT_MIN, INT_MIN, INT_MIN));
-}
-
-bool IsEmptyInclusive(const QD_IntBox& b)
-{
-    return b.min[0] > b.max[0] || b.min[1] > b.max[1] || b.min[2] > b.max[2];
-}
-
 uint8_t* MaskBytes(std::vector<uint32_t>& masks)
 {
     if (masks.size() < size_t(QD_ModelEditor::kPlaneTexels))
@@ -130,7 +120,7 @@ bool QD_FaceBrush::PickFaceRegion(const LRV_Vec2f& cursor)
 QD_IntBox QD_FaceBrush::ComputeBox(int layers, const LRV_Vec3i& axisFlags) const
 {
     if (m_region.Empty() || m_axis < 0)
-        return EmptyBox();
+        return QD_IntBox();
     QD_IntBox box(m_regionMin, m_regionMax);
     const int a = m_axis, side = m_face % 2;
     const int attach = m_mode == 1 ? 1 : 0;
@@ -147,7 +137,7 @@ QD_IntBox QD_FaceBrush::ComputeBox(int layers, const LRV_Vec3i& axisFlags) const
         box.min[i] = std::max(box.min[i], 0);
         box.max[i] = std::min(box.max[i], size[i] - 1);
     }
-    return IsEmptyInclusive(box) ? EmptyBox() : box;
+    return box.IsEmptyInclusive() ? QD_IntBox() : box;
 }
 
 void QD_FaceBrush::ProjectRegion()
@@ -157,7 +147,7 @@ void QD_FaceBrush::ProjectRegion()
     axes[m_axis] = 1;
     mirror[m_axis] = 0;
     const QD_IntBox box = ComputeBox(1, axes);
-    if (IsEmptyInclusive(box))
+    if (box.IsEmptyInclusive())
         return;
     for (int i = 0; i < 3; ++i)
         if (axes[i])
@@ -195,7 +185,7 @@ void QD_FaceBrush::ProjectRegion()
 void QD_FaceBrush::SetLayers(int layers)
 {
     const QD_IntBox box = ComputeBox(layers, AxisFlags());
-    if (m_region.Empty() || IsEmptyInclusive(box)) {
+    if (m_region.Empty() || box.IsEmptyInclusive()) {
         ClearPreview();
         ShowLayer(0);
         return;
@@ -212,7 +202,7 @@ void QD_FaceBrush::UpdatePreview()
     QD_ModelEditor& ed = Editor();
     if (ed.m_previewStale)
         return;
-    if (!m_dragging || m_region.Empty() || IsEmptyInclusive(m_applied)) {
+    if (!m_dragging || m_region.Empty() || m_applied.IsEmptyInclusive()) {
         SetPreviewCleared();
         return;
     }
@@ -237,7 +227,7 @@ bool QD_FaceBrush::OnLeftDown(const OS_MouseState& mouse)
 {
     if (m_dragging)
         return true;
-    m_applied = EmptyBox();
+    m_applied = QD_IntBox();
     m_face = -1;
     m_region.Resize(0);
     BeginStroke(mouse);

@@ -5,7 +5,6 @@
 #include "editor/env.h"
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 
 LRV_Vec3i MirrorFlags()
@@ -22,21 +21,18 @@ LRV_Vec3i AxisFlags()
 
 QD_IntBox MirroredCells(const QD_IntBox& box, const LRV_Vec3i& mirror, const LRV_Vec3i& span, const LRV_Vec3i& size)
 {
-    QD_IntBox out;
+    QD_IntBox cells = box; // inclusive, as the fills take it
     for (int i = 0; i < 3; ++i) {
-        int lo = box.min[i], hi = box.max[i];
         if (mirror[i]) {
-            lo = std::min(lo, size[i] - 1 - box.max[i]);
-            hi = std::max(hi, size[i] - 1 - box.min[i]);
+            cells.min[i] = std::min(cells.min[i], size[i] - 1 - box.max[i]);
+            cells.max[i] = std::max(cells.max[i], size[i] - 1 - box.min[i]);
         }
         if (span[i]) {
-            lo = std::min(lo, 0);
-            hi = std::max(hi, size[i] - 1);
+            cells.min[i] = std::min(cells.min[i], 0);
+            cells.max[i] = std::max(cells.max[i], size[i] - 1);
         }
-        out.min[i] = lo;
-        out.max[i] = hi >= INT_MAX ? hi : hi + 1;
     }
-    return out;
+    return QD_IntBox::FromInclusive(cells);
 }
 
 QD_IntBox QD_VoxelBrush::StampBox(const LRV_Vec3i& cell, int face, int size, int placement, int mode, bool cube)

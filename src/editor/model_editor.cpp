@@ -16,18 +16,6 @@ bool IsAllZero(const QD_Volume& v)
     return std::all_of(v.cells.begin(), v.cells.end(), [](uint8_t c) { return c == 0; });
 }
 
-// True when a cell of box (max exclusive, inside the volume) is set.
-bool AnySetIn(const QD_Volume& v, const QD_IntBox& box)
-{
-    for (int z = box.min[2]; z < box.max[2]; ++z)
-        for (int y = box.min[1]; y < box.max[1]; ++y) {
-            const uint8_t* row = v.cells.data() + v.Index(box.min[0], y, z);
-            if (std::any_of(row, row + (box.max[0] - box.min[0]), [](uint8_t c) { return c != 0; }))
-                return true;
-        }
-    return false;
-}
-
 void Transpose(const int32_t r[9], int out[9])
 {
     for (int i = 0; i < 3; ++i)
@@ -147,24 +135,27 @@ void QD_ModelEditor::ResetLayerModel(int layer)
     (layer == kBaseLayer ? m_baseModel : m_selectionModel) = std::make_shared<QD_Model>(m_size);
 }
 
-const QD_IntBox QD_ModelEditor::kEverywhere(LRV_Vec3i(INT_MIN / 2, INT_MIN / 2, INT_MIN / 2),
-                                            LRV_Vec3i(INT_MAX / 2, INT_MAX / 2, INT_MAX / 2));
+const QD_IntBox QD_ModelEditor::kEverywhere = QD_ChangeRecord::Everywhere();
 
-void QD_ModelEditor::RefreshLayer(QD_Volume& layer, LRV_DGNode& node, QD_IntBox& changedBox, QD_IntBox& packBox,
-                                  const QD_IntBox& changed)
+void QD_ModelEditor::NoteLayerChange(LayerRecords& records, const QD_IntBox& cells)
+{
+    records.upload.Widen(cells);
+    records.pack.Widen(cells);
+    m_commitChanges.Widen(cells);
+    m_layersChanges.Widen(cells);
+}
+
+void QD_ModelEditor::RefreshLayer(QD_Volume& layer, LRV_DGNode& node, LayerRecords& records, const QD_IntBox& changed)
 {
     const QD_IntBox box = ClipToVolume(changed, layer.size);
     const bool whole = m_wholeVolumeEdits || (box != changed && !changed.IsEmpty()) ||
                        layer.CellCount() < layer.size[0] * layer.size[1] * layer.size[2];
-    ExtendBox(changedBox, whole ? kEverywhere : box);
-    ExtendBox(packBox, whole ? kEverywhere : box);
-    ExtendBox(m_commitBox, whole ? kEverywhere : box);
-    ExtendBox(m_layersChangedBox, whole ? kEverywhere : box);
+    NoteLayerChange(records, whole ? kEverywhere : box);
     // Cells outside the box are as they were: an empty layer stays empty
     // unless the box has a set cell now.
     if (whole)
         layer.isEmpty = IsAllZero(layer);
-    else if (AnySetIn(layer, box))
+    else if (layer.AnySetIn(box))
         layer.isEmpty = false;
     else if (!layer.isEmpty && !box.IsEmpty())
         layer.isEmpty = IsAllZero(layer);
@@ -183,20 +174,20 @@ void QD_ModelEditor::RefreshSelectionLayer()
 
 void QD_ModelEditor::RefreshBaseLayer(const QD_IntBox& changed)
 {
-    RefreshLayer(m_base, m_baseChanged, m_baseChangedBox, m_basePackBox, changed);
+    RefreshLayer(m_base, m_baseChanged, m_baseRecords, changed);
     QD_BroadcastEvent(QD_EventKind::Model, QD_ModelChange::Voxels);
 }
 
 void QD_ModelEditor::RefreshSelectionLayer(const QD_IntBox& changed)
 {
-    RefreshLayer(m_selection, m_selectionChanged, m_selectionChangedBox, m_selectionPackBox, changed);
+    RefreshLayer(m_selection, m_selectionChanged, m_selectionRecords, changed);
     QD_BroadcastEvent(QD_EventKind::Model, QD_ModelChange::Voxels);
 }
 
 void QD_ModelEditor::RefreshLayers()
 {
-    RefreshLayer(m_base, m_baseChanged, m_baseChangedBox, m_basePackBox, kEverywhere);
-    RefreshLayer(m_selection, m_selectionChanged, m_selectionChangedBox, m_selectionPackBox, kEverywhere);
+    RefreshLayer(m_base, m_baseChanged, m_baseRecords, kEverywhere);
+    RefreshLayer(m_selection, m_selectionChanged, m_selectionRecords, kEverywhere);
     QD_BroadcastEvent(QD_EventKind::Model, QD_ModelChange::Voxels);
 }
 
@@ -204,14 +195,15 @@ void QD_ModelEditor::PackLayerModel(int layer)
 {
     const bool base = layer == kBaseLayer;
     std::shared_ptr<QD_Model>& model = base ? m_baseModel : m_selectionModel;
-    std::shared_ptr<const QD_Model>& packed = base ? m_basePacked : m_selectionPacked;
-    QD_IntBox& box = base ? m_basePackBox : m_selectionPackBox;
+    LayerRecords& records = RecordsOf(layer);
+    std::shared_ptr<const QD_Model>& packed = records.packed;
     if (!model)
         return;
     // A model loaded from a voxel list is packed once, so that snapshots
     // compare by their packed cells.
-    if (model == packed && box.IsEmpty() && model->voxels.count == 0 && !m_wholeVolumeEdits)
+    if (model == packed && records.pack.Owed().IsEmpty() && model->voxels.count == 0 && !m_wholeVolumeEdits)
         return;
+    const QD_IntBox box = records.pack.Take();
     const QD_Volume& volume = base ? m_base : m_selection;
     // A model in list form is one the layer was loaded from, which may be a
     // node's own model: the pack goes into a new model, leaving it as it is.
@@ -221,21 +213,20 @@ void QD_ModelEditor::PackLayerModel(int layer)
     volume.PackSlabsInto(*model, m_wholeVolumeEdits ? nullptr : packed.get(),
                          ClipToVolume(box, volume.size) == box ? box : kEverywhere);
     packed = model;
-    box = QD_IntBox();
 }
 
 void QD_ModelEditor::LoadLayer(int layer, const std::shared_ptr<QD_Model>& model)
 {
     const bool base = layer == kBaseLayer;
     QD_Volume& volume = base ? m_base : m_selection;
-    std::shared_ptr<const QD_Model>& packed = base ? m_basePacked : m_selectionPacked;
-    QD_IntBox& packBox = base ? m_basePackBox : m_selectionPackBox;
+    LayerRecords& records = RecordsOf(layer);
+    const QD_IntBox packBox = records.pack.Take();
     (base ? m_baseModel : m_selectionModel) = model;
     QD_IntBox changed = kEverywhere;
     // The layer holds the last packed model but for packBox: only the slabs
     // that differ from the new model, and the cells changed since, are read.
-    if (packed && volume.size == model->size && volume.size == m_size && !m_wholeVolumeEdits) {
-        changed = volume.SlabDifference(*packed, *model);
+    if (records.packed && volume.size == model->size && volume.size == m_size && !m_wholeVolumeEdits) {
+        changed = volume.SlabDifference(*records.packed, *model);
         if (!packBox.IsEmpty())
             ExtendBox(changed, ClipToVolume(packBox, volume.size) == packBox
                                    ? QD_IntBox(LRV_Vec3i(0, 0, packBox.min[2]),
@@ -248,15 +239,15 @@ void QD_ModelEditor::LoadLayer(int layer, const std::shared_ptr<QD_Model>& model
     if (changed == kEverywhere)
         UnpackModel(*model, volume);
     base ? RefreshBaseLayer(changed) : RefreshSelectionLayer(changed);
-    packed = model;
-    packBox = QD_IntBox();
+    records.packed = model;
+    records.pack.Take();
 }
 
 void QD_ModelEditor::ClearPreviewVolume()
 {
     QD_Volume& v = m_previewVolume;
     if (v.size == m_size && v.CellCount() == m_size[0] * m_size[1] * m_size[2]) {
-        const QD_IntBox box = ClipToVolume(m_previewBox, v.size);
+        const QD_IntBox box = ClipToVolume(m_previewCells.Owed(), v.size);
         for (int z = box.min[2]; z < box.max[2]; ++z)
             for (int y = box.min[1]; y < box.max[1]; ++y)
                 std::fill_n(v.cells.begin() + v.Index(box.min[0], y, z), box.max[0] - box.min[0], uint8_t(0));
@@ -264,17 +255,17 @@ void QD_ModelEditor::ClearPreviewVolume()
         v.Resize(m_size);
         v.Clear();
     }
-    m_previewBox = QD_IntBox();
+    m_previewCells.Take();
 }
 
 void QD_ModelEditor::MarkPreviewCells(const QD_IntBox& cells)
 {
-    ExtendBox(m_previewBox, m_wholeVolumeEdits ? kEverywhere : ClipToVolume(cells, m_size));
+    m_previewCells.Widen(m_wholeVolumeEdits ? kEverywhere : ClipToVolume(cells, m_size));
 }
 
 QD_IntBox QD_ModelEditor::PreviewBox() const
 {
-    return ClipToVolume(m_previewBox, m_previewVolume.size);
+    return ClipToVolume(m_previewCells.Owed(), m_previewVolume.size);
 }
 
 void QD_ModelEditor::Resize(QD_IntBox& box)
@@ -360,8 +351,9 @@ void QD_ModelEditor::OpenPath(const std::vector<std::shared_ptr<QD_XformNode>>& 
     }
     Load(base, nullptr);
     ClearPending();
+    // The layers hold the node's model now.
     m_layersModel = m_model;
-    m_layersChangedBox = QD_IntBox();
+    m_layersChanges.Take();
 }
 
 void QD_ModelEditor::SetOrientation(const QD_Transform& world)
@@ -406,7 +398,7 @@ void QD_ModelEditor::Restore(const QD_ModelEditorState& state)
     Load(state.baseModel, state.selectionModel);
     // The layers are those of the snapshot, and so is their record.
     m_layersModel = state.layersModel;
-    m_layersChangedBox = state.layersChangedBox;
+    m_layersChanges = QD_ChangeRecord(state.layersChangedBox);
     if (state.pending)
         m_pending.MarkDirty();
     else
@@ -423,7 +415,7 @@ void QD_ModelEditor::Commit()
     // The cells changed since the last commit, in edit cells: the voxels
     // outside them are those of the model that commit built, listed in the
     // same order when the rotation is the same.
-    const QD_IntBox changed = ClipToVolume(m_commitBox, m_size);
+    const QD_IntBox changed = ClipToVolume(m_commitChanges.Take(), m_size);
     const QD_IntBox all(LRV_Vec3i(0, 0, 0), m_size);
     const bool partial = m_committed && !m_wholeVolumeEdits &&
                          std::equal(m_transform.r, m_transform.r + 9, m_committedRotation) && changed != all;
@@ -436,7 +428,7 @@ void QD_ModelEditor::Commit()
     // one, where the changed planes lie in the list); else, at the same
     // size, the whole model may have changed.
     const std::shared_ptr<QD_ShapeModel> before = m_node->model;
-    const QD_IntBox layersChanged = ClipToVolume(m_layersChangedBox, m_size);
+    const QD_IntBox layersChanged = ClipToVolume(m_layersChanges.Take(), m_size);
     const bool fromLayers = m_layersModel && m_layersModel == before && !m_wholeVolumeEdits;
     int32_t first = 0, last = -1;
     if (partial) {
@@ -466,9 +458,7 @@ void QD_ModelEditor::Commit()
     m_committed = model;
     m_committedPlanes = std::move(index);
     std::copy(m_transform.r, m_transform.r + 9, m_committedRotation);
-    m_commitBox = QD_IntBox();
     m_layersModel = model;
-    m_layersChangedBox = QD_IntBox();
     if (known)
         m_node->SetModel(model, changedCells, first, last);
     else
@@ -595,10 +585,13 @@ void QD_ModelEditor::ExchangeLayers()
 {
     m_base.Swap(m_selection);
     std::swap(m_baseModel, m_selectionModel);
-    std::swap(m_basePacked, m_selectionPacked);
-    std::swap(m_basePackBox, m_selectionPackBox);
-    m_commitBox = kEverywhere;
-    m_layersChangedBox = kEverywhere;
+    std::swap(m_baseRecords, m_selectionRecords);
+    // The textures show the other layer's cells, and the layers hold no
+    // model of their own any more.
+    m_baseRecords.upload.Widen(kEverywhere);
+    m_selectionRecords.upload.Widen(kEverywhere);
+    m_commitChanges.Widen(kEverywhere);
+    m_layersChanges.Widen(kEverywhere);
 }
 
 void QD_ModelEditor::MoveInto(QD_Volume& from, QD_Volume& to, bool overwrite)
@@ -696,7 +689,7 @@ bool QD_ModelEditor::PickVoxel(const LRV_Ray& ray, QD_VoxelHit& hit) const
 void QD_ModelEditor::ReleaseCaches()
 {
     m_previewVolume = QD_Volume();
-    m_previewBox = kEverywhere;
+    m_previewCells = QD_ChangeRecord();
     m_mergeVolume = QD_Volume();
     m_base.cells.shrink_to_fit();
     m_selection.cells.shrink_to_fit();

@@ -23,6 +23,7 @@
 #include "base/array.h"
 #include "base/dg_node.h"
 #include "base/vec.h"
+#include "editor/change_record.h"
 #include "scene/int_box.h"
 #include "scene/transform.h"
 #include "scene/volume.h"
@@ -94,9 +95,10 @@ public:
     // when it already holds the layer, else packed in slab form, sharing the
     // slabs the layer's changes since the last pack left alone.
     void PackLayerModel(int layer);
-    // After a layer changed: its empty flag and node follow it. Without a box
-    // every cell may have changed; with one (edit cells, max exclusive) only
-    // the cells inside it did.
+    // After a layer changed: its empty flag, its node and the change records
+    // of the layers' consumers follow it. Without a box every cell may have
+    // changed; with one (edit cells, max exclusive) only the cells inside it
+    // did. Whoever writes a layer's cells calls one of these.
     void RefreshBaseLayer();
     void RefreshSelectionLayer();
     void RefreshLayers();
@@ -114,7 +116,8 @@ public:
 
     void SelectAll();
     void DeselectAll();
-    // Exchanges the two layers and their models (no refresh).
+    // Exchanges the two layers, their models and the records that go with
+    // their cells (no refresh).
     void ExchangeLayers();
     // mask: cells of the edit size; set cells mark the voxels to move. The mask
     // holds the moved voxels afterwards.
@@ -157,32 +160,38 @@ public:
     // layer is hidden while previewing and the preview is swapped in on commit.
     int32_t m_previewHiddenLayer = kNoLayer;
     QD_Volume m_previewVolume;
-    // Every set cell of the preview volume lies inside this box (max
-    // exclusive); kEverywhere until a writer says otherwise.
-    QD_IntBox m_previewBox = kEverywhere;
-    // The cells of each layer changed since the model renderer last took them
-    // (max exclusive): kEverywhere after a refresh without a box.
-    QD_IntBox m_baseChangedBox = kEverywhere;
-    QD_IntBox m_selectionChangedBox = kEverywhere;
+    // Every set cell of the preview volume lies inside this record's box;
+    // everywhere until a writer says otherwise.
+    QD_ChangeRecord m_previewCells;
     static const QD_IntBox kEverywhere;
     // Every change counts as one of the whole volume: stamps are blended by
     // the whole-volume pass, layers uploaded, packed and read back whole.
     // The partial paths must give what this gives.
     bool m_wholeVolumeEdits = false;
 
-    // The model each layer was last packed into or loaded from (its cells
-    // are the layer's but for the pack box, the changes made since).
-    std::shared_ptr<const QD_Model> m_basePacked;
-    std::shared_ptr<const QD_Model> m_selectionPacked;
-    QD_IntBox m_basePackBox = kEverywhere;
-    QD_IntBox m_selectionPackBox = kEverywhere;
+    // The change records of the layers' consumers. Every change of a layer
+    // widens them all (NoteLayerChange, which RefreshLayer calls); each
+    // consumer takes its own when it catches up.
+    //
+    // The records that go with a layer's cells (ExchangeLayers swaps them
+    // whole): what the model renderer's texture of the layer still owes,
+    // and the model the layer was last packed into or loaded from, whose
+    // cells are the layer's but for what the next snapshot must pack.
+    struct LayerRecords {
+        QD_ChangeRecord upload;
+        QD_ChangeRecord pack;
+        std::shared_ptr<const QD_Model> packed;
+    };
+    LayerRecords m_baseRecords;
+    LayerRecords m_selectionRecords;
+    LayerRecords& RecordsOf(int layer) { return layer == kBaseLayer ? m_baseRecords : m_selectionRecords; }
     // The model the last commit built, the rotation it was built with and
-    // the cells of either layer changed since (edit cells, max exclusive):
-    // the next commit's model, when the rotation is the same, takes that
-    // model's faces and merges again only what the change reaches.
+    // what the next commit must rebuild (the cells of either layer changed
+    // since): the next commit's model, when the rotation is the same, takes
+    // that model's faces and merges again only what the change reaches.
     std::shared_ptr<QD_ShapeModel> m_committed;
     int m_committedRotation[9] = {};
-    QD_IntBox m_commitBox = kEverywhere;
+    QD_ChangeRecord m_commitChanges;
     // The plane index of m_committed's list (empty when not known): where
     // the voxels of each edit plane z start (one entry more than planes, the
     // last the list's length) and the bounds of each plane's voxels (edit
@@ -194,12 +203,12 @@ public:
         std::vector<QD_IntBox> bounds;
     };
     PlaneIndex m_committedPlanes;
-    // The node's model whose cells the layers hold but for those in
-    // m_layersChangedBox (edit cells, max exclusive): the next commit tells
-    // the node that its new model differs from that one only there. Null
-    // when the layers are not known to hold a model of the node.
+    // The node's model whose cells the layers hold but for those
+    // m_layersChanges owes: the next commit tells the node that its new
+    // model differs from that one only there. Null when the layers are not
+    // known to hold a model of the node.
     std::shared_ptr<QD_ShapeModel> m_layersModel;
-    QD_IntBox m_layersChangedBox;
+    QD_ChangeRecord m_layersChanges{QD_IntBox()};
     std::vector<uint32_t> m_previewPlane; // 256 x 256 RGBA8 texels: the three axis-plane masks
     LRV_DGNode m_previewChanged;          // its onUpdate is the active brush's preview builder
 
@@ -207,8 +216,10 @@ public:
     QD_Volume m_composeVolume; // scratch of BuildShapeModel
 
 private:
-    void RefreshLayer(QD_Volume& layer, LRV_DGNode& node, QD_IntBox& changedBox, QD_IntBox& packBox,
-                      const QD_IntBox& changed);
+    void RefreshLayer(QD_Volume& layer, LRV_DGNode& node, LayerRecords& records, const QD_IntBox& changed);
+    // Widens every record a change of the layer's cells (clipped to the
+    // volume, or kEverywhere) reaches.
+    void NoteLayerChange(LayerRecords& records, const QD_IntBox& cells);
     // Puts a model's cells into a layer; only the slabs that differ from the
     // model the layer holds when both are in slab form. Then refreshed.
     void LoadLayer(int layer, const std::shared_ptr<QD_Model>& model);

@@ -162,7 +162,7 @@ void QD_SceneDocument::SaveState(QD_DocumentState& out)
             s.selectionModel = m_editor->m_selectionModel;
             s.pending = m_editor->IsPending();
             s.layersModel = m_editor->m_layersModel;
-            s.layersChangedBox = m_editor->m_layersChangedBox;
+            s.layersChangedBox = m_editor->m_layersChanges.Owed();
         }
     }
 

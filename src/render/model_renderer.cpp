@@ -15,7 +15,6 @@
 #include <algorithm>
 #include <climits>
 #include <string>
-#include <cstring>
 #include <cmath>
 #include <vector>
 
@@ -74,14 +73,6 @@ void UploadBox(R_Texture& texture, const uint8_t* cells, const int size[3], cons
     glPixelStorei(GL_UNPACK_IMAGE_HEIGHT, 0);
 }
 
-bool Overlaps(const QD_IntBox& a, const QD_IntBox& b)
-{
-    for (int i = 0; i < 3; ++i)
-        if (a.min[i] >= b.max[i] || b.min[i] >= a.max[i])
-            return false;
-    return true;
-}
-
 // The cell of a layer that a shader sample at c minus offset reads (the
 // textures repeat).
 uint8_t Wrapped(const QD_Volume& v, int x, int y, int z, const int offset[3])
@@ -91,27 +82,6 @@ uint8_t Wrapped(const QD_Volume& v, int x, int y, int z, const int offset[3])
     for (int i = 0; i < 3; ++i)
         w[i] = ((c[i] % v.size[i]) + v.size[i]) % v.size[i];
     return v.At(w[0], w[1], w[2]);
-}
-
-// True when a cell of the rows of box (inside the volume) is set.
-bool AnyInRows(const QD_Volume& v, const QD_IntBox& box)
-{
-    const int w = box.max[0] - box.min[0];
-    for (int z = box.min[2]; z < box.max[2]; ++z)
-        for (int y = box.min[1]; y < box.max[1]; ++y) {
-            const uint8_t* row = v.cells.data() + v.Index(box.min[0], y, z);
-            if (w == 4) {
-                uint32_t word;
-                std::memcpy(&word, row, 4);
-                if (word != 0)
-                    return true;
-            } else {
-                for (int x = 0; x < w; ++x)
-                    if (row[x] != 0)
-                        return true;
-            }
-        }
-    return false;
 }
 
 void BindUnit(int unit, GLenum target, GLuint id)
@@ -258,10 +228,9 @@ void QD_ModelRenderer::ReleaseCaches()
 // ---------------------------------------------------------------------------
 // Uploads
 
-void QD_ModelRenderer::UploadLayer(const QD_Volume& layer, R_Texture& texture, QD_IntBox& changed, bool& current)
+void QD_ModelRenderer::UploadLayer(const QD_Volume& layer, R_Texture& texture, QD_ChangeRecord& owed, bool& current)
 {
-    const QD_IntBox box = changed;
-    changed = QD_IntBox();
+    const QD_IntBox box = owed.Take();
     ExtendBox(m_distanceBox, box);
     if (layer.isEmpty) {
         current = false;
@@ -285,13 +254,13 @@ void QD_ModelRenderer::UploadLayer(const QD_Volume& layer, R_Texture& texture, Q
 void QD_ModelRenderer::UploadBaseLayer()
 {
     if (m_editor)
-        UploadLayer(m_editor->m_base, m_texA, m_editor->m_baseChangedBox, m_texACurrent);
+        UploadLayer(m_editor->m_base, m_texA, m_editor->m_baseRecords.upload, m_texACurrent);
 }
 
 void QD_ModelRenderer::UploadSelectionLayer()
 {
     if (m_editor)
-        UploadLayer(m_editor->m_selection, m_texS, m_editor->m_selectionChangedBox, m_texSCurrent);
+        UploadLayer(m_editor->m_selection, m_texS, m_editor->m_selectionRecords.upload, m_texSCurrent);
 }
 
 void QD_ModelRenderer::UploadPreview()
@@ -553,9 +522,9 @@ bool QD_ModelRenderer::CoarseCellsOnCpu(const QD_IntBox& box)
                 bool set = false;
                 if (cell.IsEmpty()) {
                     set = false;
-                } else if (!shifted && !Overlaps(cell, stamp)) {
+                } else if (!shifted && !cell.Intersects(stamp)) {
                     // Whole rows of the layers; the first set one ends the search.
-                    set = (a && AnyInRows(*a, cell)) || (s && AnyInRows(*s, cell));
+                    set = (a && a->AnySetIn(cell)) || (s && s->AnySetIn(cell));
                 } else {
                     for (int z = cell.min[2]; z < cell.max[2] && !set; ++z)
                         for (int y = cell.min[1]; y < cell.max[1] && !set; ++y)

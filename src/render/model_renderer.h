@@ -37,6 +37,7 @@
 #include <cstdint>
 #include <memory>
 
+class QD_ChangeRecord;
 class QD_Env;
 struct LRV_Frustum;
 class QD_ModelEditor;
@@ -230,7 +231,7 @@ private:
     void LayerOps(int flags, float aOp[3], float sOp[3]) const;
     // Brings the texture up to the layer: the cells of changed (which is then
     // emptied) when the texture is current, else all of them.
-    void UploadLayer(const QD_Volume& layer, R_Texture& texture, QD_IntBox& changed, bool& current);
+    void UploadLayer(const QD_Volume& layer, R_Texture& texture, QD_ChangeRecord& owed, bool& current);
     // The pyramid and its texture over the aligned 64-cell blocks that hold
     // the coarse cells of box (coarse cells, max exclusive).
     void RebuildPyramid(const QD_IntBox& box);

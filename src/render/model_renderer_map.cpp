@@ -11,25 +11,12 @@
 #include "scene/volume.h"
 
 #include <algorithm>
-#include <climits>
 
 namespace {
 
 float Inverse(int n)
 {
     return n > 0 ? 1.0f / float(n) : 0.0f;
-}
-
-// An inclusive box as a half-open one; one with min > max on an axis is the
-// empty box.
-QD_IntBox HalfOpen(QD_IntBox b)
-{
-    for (int i = 0; i < 3; ++i)
-        if (b.min[i] > b.max[i])
-            return QD_IntBox();
-    for (int i = 0; i < 3; ++i)
-        b.max[i] = int(std::min<long long>((long long)b.max[i] + 1, INT_MAX));
-    return b;
 }
 
 // Keeps a voxel of the source inside both slabs along axis[0] and axis[1],
@@ -209,7 +196,7 @@ bool QD_ModelRenderer::RunMapProgram(const GLuint* program, const QD_Volume& src
 bool QD_ModelRenderer::RunMapProgramOnBoxes(const GLuint* program, const QD_Volume& src, QD_Volume& dst,
                                             QD_IntBox srcBound, QD_IntBox dstBound)
 {
-    return RunMapProgram(program, src, dst, HalfOpen(srcBound), HalfOpen(dstBound));
+    return RunMapProgram(program, src, dst, QD_IntBox::FromInclusive(srcBound), QD_IntBox::FromInclusive(dstBound));
 }
 
 bool QD_ModelRenderer::RunAxisSlabPass(const QD_Volume& src, QD_Volume& dst, const QD_AxisSlabParams& params)

@@ -757,6 +757,9 @@ void QD_PT_Scene::RefreshFaces(const std::vector<uint32_t>& changed)
     // The faces of one brick lie in every bucket its values and directions
     // reach, so even a one-brick edit touches runs spread over the whole
     // list; the list is therefore edited in place rather than copied.
+    // (Building the list anew, every bucket copied with its runs replaced,
+    // made the region refresh after one 9-cubed stamp on a 256-cubed model
+    // of half noise about 40 times slower: some 330 ms instead of 9.)
     //
     // The splice: first the runs are found (splices, in list order, each
     // the old run [lo, hi) and its new faces), which also gives the buckets'

@@ -16,14 +16,6 @@
 
 namespace {
 
-bool BoxesIntersect(const QD_IntBox& a, const QD_IntBox& b)
-{
-    for (int i = 0; i < 3; ++i)
-        if (a.max[i] <= b.min[i] || b.max[i] <= a.min[i])
-            return false;
-    return true;
-}
-
 const char* GLErrorName(GLenum e)
 {
     switch (e) {
@@ -133,7 +125,7 @@ std::vector<QD_PathTracer::SceneModel> QD_PathTracer::ListSceneModels(const std:
         bool skip = node.hidden || (node.layer && node.layer->hidden) || !node.child ||
                     node.child->contentBox.IsEmpty();
         if (!skip)
-            skip = !BoxesIntersect(QD_IntBox::Transformed(world, node.child->contentBox), box);
+            skip = !QD_IntBox::Transformed(world, node.child->contentBox).Intersects(box);
         if (skip) {
             it.SkipChildren();
             it.Next();
@@ -203,7 +195,6 @@ bool QD_PathTracer::RefreshSceneRegion(const std::vector<SceneModel>& models, co
     }
     if (!s.BeginRegionRefresh(box, sparseBudget, maxTextureSide, region))
         return false;
-    auto meets = [](const QD_IntBox& a, const QD_IntBox& b) { return a.IsValid() && BoxesIntersect(a, b); };
     for (size_t i = 0; i < models.size(); ++i) {
         const std::shared_ptr<const QD_Model> model = models[i].model.lock();
         const Change& c = changes[i];
@@ -212,7 +203,7 @@ bool QD_PathTracer::RefreshSceneRegion(const std::vector<SceneModel>& models, co
         // whole list (the scene writes only inside the region).
         bool reached = false, others = false;
         for (size_t k = 0; k < region.size(); ++k)
-            if (meets(c.placed, region[k])) {
+            if (c.placed.Intersects(region[k])) {
                 reached = true;
                 others = others || owner[k] != i;
             }

@@ -14,11 +14,6 @@ int64_t TruncateToInt(float v)
     return int64_t(std::clamp(d, double(INT32_MIN), double(INT32_MAX)));
 }
 
-bool IsInclusiveEmpty(const QD_IntBox& box)
-{
-    return box.min[0] > box.max[0] || box.min[1] > box.max[1] || box.min[2] > box.max[2];
-}
-
 }  // namespace
 
 void ExtendBox(QD_IntBox& box, const QD_IntBox& other)
@@ -42,6 +37,29 @@ QD_IntBox ClipToVolume(const QD_IntBox& box, const LRV_Vec3i& size)
 bool QD_IntBox::IsValid() const
 {
     return min[0] < max[0] && min[1] < max[1] && min[2] < max[2];
+}
+
+bool QD_IntBox::IsEmptyInclusive() const
+{
+    return min[0] > max[0] || min[1] > max[1] || min[2] > max[2];
+}
+
+bool QD_IntBox::Intersects(const QD_IntBox& other) const
+{
+    for (int i = 0; i < 3; ++i)
+        if (std::max(min[i], other.min[i]) >= std::min(max[i], other.max[i]))
+            return false;
+    return true;
+}
+
+QD_IntBox QD_IntBox::FromInclusive(const QD_IntBox& box)
+{
+    if (box.IsEmptyInclusive())
+        return QD_IntBox();
+    QD_IntBox out = box;
+    for (int i = 0; i < 3; ++i)
+        out.max[i] = box.max[i] == INT_MAX ? INT_MAX : box.max[i] + 1;
+    return out;
 }
 
 LRV_Vec3i QD_IntBox::GetCenter() const
@@ -85,7 +103,7 @@ QD_IntBox QD_IntBox::Transformed(const QD_Transform& x, const QD_IntBox& box)
 
 QD_IntBox QD_IntBox::RotatedAboutPoint(const float m[9], const LRV_Vec3f& c, const QD_IntBox& box)
 {
-    if (IsInclusiveEmpty(box))
+    if (box.IsEmptyInclusive())
         return box;
     QD_IntBox out;
     for (int corner = 0; corner < 8; ++corner) {

@@ -28,8 +28,17 @@ struct QD_IntBox {
     bool IsValid() const;
     // Exclusive: min >= max on some axis.
     bool IsEmpty() const { return !IsValid(); }
+    // Inclusive: min > max on some axis.
+    bool IsEmptyInclusive() const;
+    // Exclusive: some cell lies in both boxes (so neither is empty).
+    bool Intersects(const QD_IntBox& other) const;
     // (max - min) / 2 + min per axis, integer division toward zero.
     LRV_Vec3i GetCenter() const;
+
+    // The cells of an inclusive box as an exclusive one (max + 1, kept at
+    // INT_MAX); the empty box when it has none. Where a brush primitive's
+    // inclusive box becomes a region of cells.
+    static QD_IntBox FromInclusive(const QD_IntBox& box);
 
     // Both corners multiplied by the matrix, then sorted per axis; no translation.
     // (Exclusive: [0, 4) under x -> -x becomes [-4, 0).) An empty box is

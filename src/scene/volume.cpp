@@ -111,6 +111,35 @@ QD_IntBox QD_Volume::GetBoundsInclusive() const
     return QD_IntBox(lo, hi);
 }
 
+bool QD_Volume::AnySetIn(const QD_IntBox& box) const
+{
+    if (box.IsEmpty())
+        return false;
+    const int width = box.max[0] - box.min[0];
+    for (int z = box.min[2]; z < box.max[2]; ++z)
+        for (int y = box.min[1]; y < box.max[1]; ++y) {
+            const uint8_t* row = cells.data() + Index(box.min[0], y, z);
+            int x = 0;
+            // Eight and four cells at a time (a coarse cell's row is four).
+            for (; x + 8 <= width; x += 8) {
+                uint64_t word;
+                std::memcpy(&word, row + x, 8);
+                if (word != 0)
+                    return true;
+            }
+            for (; x + 4 <= width; x += 4) {
+                uint32_t word;
+                std::memcpy(&word, row + x, 4);
+                if (word != 0)
+                    return true;
+            }
+            for (; x < width; ++x)
+                if (row[x] != 0)
+                    return true;
+        }
+    return false;
+}
+
 QD_IntBox QD_Volume::GetBounds() const
 {
     QD_IntBox b = GetBoundsInclusive();

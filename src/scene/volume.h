@@ -62,6 +62,10 @@ struct QD_Volume {
     // Exchanges size, strides and cells (not the isEmpty flag).
     void Swap(QD_Volume& other);
 
+    // True when a cell of box (max exclusive, inside the volume) is set; the
+    // rows are read in order and the first set cell ends the search.
+    bool AnySetIn(const QD_IntBox& box) const;
+
     // Bounds of the non-zero cells; the empty box when there are none.
     QD_IntBox GetBounds() const;          // max exclusive
     QD_IntBox GetBoundsInclusive() const; // max inclusive

@@ -267,6 +267,73 @@ TEST_F(ModelEditorTest, ANewSceneReleasesTheScratchVolumes)
     EXPECT_TRUE(Editor().m_previewVolume.cells.empty());
 }
 
+TEST(ChangeRecord, OwesEverythingUntilTakenThenWhatWasWidened)
+{
+    QD_ChangeRecord r;
+    EXPECT_EQ(r.Owed(), QD_ChangeRecord::Everywhere());
+    EXPECT_EQ(r.Take(), QD_ChangeRecord::Everywhere());
+    EXPECT_TRUE(r.Owed().IsEmpty());
+    r.Widen(QD_IntBox()); // a change of no cells owes nothing
+    EXPECT_TRUE(r.Owed().IsEmpty());
+    r.Widen(QD_IntBox(LRV_Vec3i(1, 2, 3), LRV_Vec3i(2, 3, 4)));
+    r.Widen(QD_IntBox(LRV_Vec3i(5, 0, 3), LRV_Vec3i(6, 1, 9)));
+    EXPECT_EQ(r.Take(), QD_IntBox(LRV_Vec3i(1, 0, 3), LRV_Vec3i(6, 3, 9)));
+    EXPECT_TRUE(r.Take().IsEmpty());
+}
+
+// A change of a layer is owed to every consumer of the layers (its texture,
+// its next snapshot, the next commit and the node told of it); each takes
+// only its own. The records that go with a layer's cells move with them
+// when the layers are exchanged.
+TEST_F(ModelEditorTest, ALayerChangeIsOwedToEveryConsumerUntilEachTakesIt)
+{
+    auto node = OpenShape(MakeModel(LRV_Vec3i(8, 8, 8), {LRV_Vec3i(1, 1, 1)}));
+    QD_ModelEditor& e = Editor();
+    QD_ChangeRecord* records[] = {&e.m_baseRecords.upload, &e.m_baseRecords.pack, &e.m_commitChanges,
+                                  &e.m_layersChanges};
+    for (QD_ChangeRecord* r : records)
+        r->Take();
+    e.m_selectionRecords.upload.Take();
+    e.m_selectionRecords.pack.Take();
+
+    const QD_IntBox cells(LRV_Vec3i(2, 3, 4), LRV_Vec3i(4, 4, 6));
+    e.m_base.Set(LRV_Vec3i(2, 3, 4), 5);
+    e.m_base.Set(LRV_Vec3i(3, 3, 5), 5);
+    e.RefreshBaseLayer(cells);
+    for (QD_ChangeRecord* r : records)
+        EXPECT_EQ(r->Owed(), cells);
+    EXPECT_TRUE(e.m_selectionRecords.upload.Owed().IsEmpty());
+    EXPECT_TRUE(e.m_selectionRecords.pack.Owed().IsEmpty());
+
+    // The commit takes what it rebuilt and what it told the node.
+    ASSERT_TRUE(e.IsPending());
+    e.Commit();
+    EXPECT_NE(ShapeOf(node).model, nullptr);
+    EXPECT_TRUE(e.m_commitChanges.Owed().IsEmpty());
+    EXPECT_TRUE(e.m_layersChanges.Owed().IsEmpty());
+    EXPECT_EQ(e.m_baseRecords.upload.Owed(), cells);
+    EXPECT_EQ(e.m_baseRecords.pack.Owed(), cells);
+
+    // A snapshot packs the layer: the pack record is taken, the texture's is not.
+    QD_DocumentState state;
+    Doc().SaveState(state);
+    EXPECT_TRUE(e.m_baseRecords.pack.Owed().IsEmpty());
+    EXPECT_EQ(e.m_baseRecords.upload.Owed(), cells);
+    const std::shared_ptr<const QD_Model> basePacked = e.m_baseRecords.packed;
+    ASSERT_NE(basePacked, nullptr);
+
+    // Exchanged, the base layer's packed model and what it lacks go with its
+    // cells into the selection; both textures owe everything.
+    e.m_base.Set(LRV_Vec3i(0, 0, 7), 5);
+    e.RefreshBaseLayer(QD_IntBox(LRV_Vec3i(0, 0, 7), LRV_Vec3i(1, 1, 8)));
+    e.ExchangeLayers();
+    EXPECT_EQ(e.m_selectionRecords.packed, basePacked);
+    EXPECT_EQ(e.m_selectionRecords.pack.Owed(), QD_IntBox(LRV_Vec3i(0, 0, 7), LRV_Vec3i(1, 1, 8)));
+    EXPECT_EQ(e.m_baseRecords.upload.Owed(), QD_ChangeRecord::Everywhere());
+    EXPECT_EQ(e.m_selectionRecords.upload.Owed(), QD_ChangeRecord::Everywhere());
+    EXPECT_EQ(e.m_commitChanges.Owed(), QD_ChangeRecord::Everywhere());
+}
+
 } // namespace
 
 namespace {

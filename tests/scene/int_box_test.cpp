@@ -23,6 +23,53 @@ TEST(IntBox, EmptyBoxValidityAndCentre)
     empty.GetCenter();  // no overflow on the empty box
 }
 
+struct IntersectCase {
+    QD_IntBox a, b;
+    bool meet;
+};
+
+TEST(IntBox, IntersectsWhenACellLiesInBoth)
+{
+    const IntersectCase cases[] = {
+        {Box(0, 0, 0, 4, 4, 4), Box(3, 3, 3, 8, 8, 8), true},    // one corner cell
+        {Box(0, 0, 0, 4, 4, 4), Box(4, 0, 0, 8, 4, 4), false},   // faces touch: max is exclusive
+        {Box(0, 0, 0, 4, 4, 4), Box(1, 1, -9, 2, 2, 9), true},   // passes through
+        {Box(0, 0, 0, 4, 4, 4), Box(0, 5, 0, 4, 9, 4), false},   // apart on y only
+        {Box(0, 0, 0, 4, 4, 4), Box(2, 2, 2, 2, 3, 3), false},   // no cells, though inside
+        {Box(0, 0, 0, 4, 4, 4), Box(3, 1, 1, 1, 3, 3), false},   // inverted
+        {Box(0, 0, 0, 4, 4, 4), QD_IntBox(), false},
+        {QD_IntBox(), QD_IntBox(), false},
+        {Box(INT_MIN, INT_MIN, INT_MIN, INT_MAX, INT_MAX, INT_MAX), Box(-1, -1, -1, 0, 0, 0), true},
+    };
+    for (const IntersectCase& c : cases) {
+        EXPECT_EQ(c.a.Intersects(c.b), c.meet) << c.a.min[0] << " " << c.b.min[0] << " " << c.b.max[0];
+        EXPECT_EQ(c.b.Intersects(c.a), c.meet) << c.a.min[0] << " " << c.b.min[0] << " " << c.b.max[0];
+    }
+}
+
+TEST(IntBox, FromInclusiveHoldsTheSameCells)
+{
+    EXPECT_EQ(QD_IntBox::FromInclusive(Box(2, 3, 4, 2, 3, 4)), Box(2, 3, 4, 3, 4, 5));  // one cell
+    EXPECT_EQ(QD_IntBox::FromInclusive(Box(-5, 0, 0, -1, 9, 0)), Box(-5, 0, 0, 0, 10, 1));
+    // A maximum at the limit stays there instead of wrapping around.
+    EXPECT_EQ(QD_IntBox::FromInclusive(Box(0, 0, 0, INT_MAX, 1, 1)), Box(0, 0, 0, INT_MAX, 2, 2));
+    // No cells on some axis: the empty box.
+    EXPECT_TRUE(Box(3, 0, 0, 2, 9, 9).IsEmptyInclusive());
+    EXPECT_FALSE(Box(3, 0, 0, 3, 0, 0).IsEmptyInclusive());
+    EXPECT_TRUE(QD_IntBox().IsEmptyInclusive());
+    EXPECT_EQ(QD_IntBox::FromInclusive(Box(3, 0, 0, 2, 9, 9)), QD_IntBox());
+    EXPECT_EQ(QD_IntBox::FromInclusive(QD_IntBox()), QD_IntBox());
+    // The cells of an inclusive box, clipped the inclusive way, are those of
+    // the exclusive one clipped to the volume.
+    const LRV_Vec3i size(8, 6, 4);
+    for (const QD_IntBox& b : {Box(-3, 2, 1, 5, 9, 3), Box(7, 5, 3, 9, 9, 9), Box(9, 0, 0, 12, 1, 1)}) {
+        QD_IntBox inclusive = b;
+        const bool any = ClipInclusiveBox(size, inclusive);
+        EXPECT_EQ(any ? QD_IntBox::FromInclusive(inclusive) : QD_IntBox(),
+                  ClipToVolume(QD_IntBox::FromInclusive(b), size));
+    }
+}
+
 TEST(IntBox, RotatedAndTransformed)
 {
     const int32_t flipX[9] = {-1, 0, 0, 0, 1, 0, 0, 0, 1};

@@ -570,3 +570,23 @@ TEST(Volume, NeighbourOffsets)
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(f[i], LRV_Vec3f(o[i]));
 }
+
+// Every box of a row's cells, of every width (so every mix of eight-, four-
+// and one-cell reads), against the one set cell: found exactly when the box
+// holds it.
+TEST(Volume, AnySetInFindsASetCellOnlyInsideTheBox)
+{
+    const int width = 21;
+    for (int set = 0; set < width; ++set) {
+        QD_Volume v(LRV_Vec3i(width, 3, 2));
+        Put(v, set, 1, 1, 9);
+        for (int x0 = 0; x0 < width; ++x0)
+            for (int x1 = x0 + 1; x1 <= width; ++x1) {
+                const bool holds = x0 <= set && set < x1;
+                EXPECT_EQ(v.AnySetIn(Box(x0, 0, 0, x1, 3, 2)), holds) << set << " " << x0 << " " << x1;
+                EXPECT_FALSE(v.AnySetIn(Box(x0, 0, 0, x1, 1, 2))) << set << " " << x0 << " " << x1;
+                EXPECT_FALSE(v.AnySetIn(Box(x0, 0, 0, x1, 3, 1))) << set << " " << x0 << " " << x1;
+            }
+        EXPECT_FALSE(v.AnySetIn(QD_IntBox()));
+    }
+}

@@ -59,14 +59,6 @@ private:
     int64_t m_offset[3] = {0, 0, 0};
 };
 
-bool Overlaps(const QD_IntBox& a, const QD_IntBox& b)
-{
-    for (int i = 0; i < 3; ++i)
-        if (a.min[i] >= a.max[i] || a.min[i] >= b.max[i] || a.max[i] <= b.min[i])
-            return false;
-    return true;
-}
-
 // The cells of a model of this size in its shape's own space.
 QD_IntBox ModelBox(const LRV_Vec3i& size)
 {
@@ -97,7 +89,7 @@ void ForEachGridVoxel(const std::shared_ptr<QD_XformNode>& node, const QD_Transf
         if (IsShapeNode(c) && !model)
             continue;
         const QD_IntBox own = model ? ModelBox(model->size) : c->sizeBox;
-        if (!Overlaps(QD_IntBox::Transformed(it.World(), own), box)) {
+        if (!QD_IntBox::Transformed(it.World(), own).Intersects(box)) {
             it.SkipChildren();
             continue;
         }
