@@ -256,7 +256,7 @@ expect line e2e: run ok: saveas
                 lo[i] = std::min(lo[i], double(c[i]));
                 hi[i] = std::max(hi[i], double(c[i] + 1));
             }
-        for (const std::string file : {"q" + std::string(model) + ".ply", "c" + std::string(model) + ".ply",
+        for (const std::string& file : {"q" + std::string(model) + ".ply", "c" + std::string(model) + ".ply",
                                        "o" + std::string(model) + ".obj", "s" + std::string(model) + ".ply"}) {
             const Reading mesh = ReadWithAssimp(exported + file);
             ASSERT_TRUE(mesh.ok) << file;

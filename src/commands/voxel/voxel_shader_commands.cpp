@@ -142,8 +142,8 @@ bool QD_CMD_VoxelShader::ParseArgs(const char* args)
     AppendFileExtension(m_path, "txt");
 
     m_argCount = 0;
-    while (m_argCount < kXsArgSlots && !in.AtEnd())
-        if (!in.Float(FormatString("argument %d", m_argCount + 1).c_str(), &m_args[m_argCount++]))
+    for (; m_argCount < kXsArgSlots && !in.AtEnd(); ++m_argCount)
+        if (!in.Float(FormatString("argument %d", m_argCount + 1).c_str(), &m_args[m_argCount]))
             return false;
     return in.End();
 }
