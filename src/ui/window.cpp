@@ -315,6 +315,7 @@ void UI_OrvWindow::DrawFrame()
     }
     context->Present();
     needsRedraw = false;
+    ++framesDrawn;
 }
 
 // ---------------------------------------------------------------------------

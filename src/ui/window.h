@@ -113,6 +113,8 @@ public:
     LRV_Rect rootRect;
     bool needsRedraw = true;
     bool redrawEveryTick = false;
+    // Frames presented so far.
+    long long framesDrawn = 0;
     UI_RenderCommandList commands;
 
     // Application hooks for a window it does not derive from.

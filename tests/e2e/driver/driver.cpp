@@ -282,27 +282,63 @@ private:
     }
 
     // A round of the latency step: after its pause another thread posts the
-    // input and notes the time.
+    // round's input and notes the time.
     void StartLatencyRound()
     {
         LatencyProbe& p = m_latency;
         p.seed = p.seed * 1664525u + 1013904223u;
         const auto pause = std::chrono::microseconds((p.seed >> 8) % 60000u);
         p.posted = false;
-        p.poster = std::thread([&p, pause] {
+        const std::vector<SDL_Event>& input = p.RoundInput();
+        p.poster = std::thread([&p, &input, pause] {
             std::this_thread::sleep_for(pause);
             p.postedAt = Now();
-            for (SDL_Event e : p.input)
+            for (SDL_Event e : input)
                 SDL_PushEvent(&e);
             p.posted = true;
         });
     }
 
-    // latency <rounds> <click, point, key, move or type step>: see script.h.
+    // The input of "latency <rounds> drag <view> fx0 fy0 fx1 fy1 [right]":
+    // the press at the first point before the rounds, a move with the
+    // button held to the second point and one back in turn, the release
+    // after the last round. False when the view is missing.
+    bool LatencyDrag(UI_OrvWindow& window, const E2E_Directive& inner)
+    {
+        LatencyProbe& p = m_latency;
+        UI_View* v = inner.args.empty() ? nullptr : FindView(window, inner.args[0]);
+        if (!v || inner.args.size() < 5)
+            return false;
+        float f[4];
+        for (int k = 0; k < 4; ++k)
+            f[k] = float(std::atof(inner.args[size_t(1 + k)].c_str()));
+        const bool right = inner.args.size() > 5 && inner.args[5] == "right";
+        const Uint8 button = right ? SDL_BUTTON_RIGHT : SDL_BUTTON_LEFT;
+        const auto [x0, y0] = AtFraction(*v, f[0], f[1]);
+        const auto [x1, y1] = AtFraction(*v, f[2], f[3]);
+        std::vector<SDL_Event> press, there, back;
+        m_gathered = &press;
+        PushMouse(window, SDL_MOUSEMOTION, 0, x0, y0);
+        PushMouse(window, SDL_MOUSEBUTTONDOWN, button, x0, y0);
+        m_gathered = &there;
+        PushMouse(window, SDL_MOUSEMOTION, 0, x1, y1, SDL_BUTTON(button));
+        m_gathered = &back;
+        PushMouse(window, SDL_MOUSEMOTION, 0, x0, y0, SDL_BUTTON(button));
+        m_gathered = &p.after;
+        PushMouse(window, SDL_MOUSEBUTTONUP, button, x0, y0);
+        m_gathered = nullptr;
+        for (SDL_Event e : press)
+            SDL_PushEvent(&e);
+        p.inputs = {there, back};
+        return true;
+    }
+
+    // latency <rounds> <click, point, key, move, type or drag step>: see
+    // script.h.
     StepResult Latency(QD_App& app, UI_OrvWindow& window, const E2E_Directive& step)
     {
         LatencyProbe& p = m_latency;
-        if (p.input.empty()) {
+        if (p.inputs.empty()) {
             p.rounds = step.args.empty() ? 0 : std::atoi(step.args[0].c_str());
             E2E_Directive inner;
             inner.line = step.line;
@@ -313,40 +349,87 @@ private:
                 inner.rest = step.rest.substr(at + inner.word.size());
                 inner.rest.erase(0, inner.rest.find_first_not_of(' '));
             }
-            const std::set<std::string> inputs = {"click", "point", "key", "move", "type"};
+            const std::set<std::string> inputs = {"click", "point", "key", "move", "type", "drag"};
             if (p.rounds < 1 || !inputs.count(inner.word))
                 return Fail(step.line, "latency needs rounds and an input step", step.rest), StepResult::Failed;
-            std::vector<SDL_Event> gathered;
-            const long long waitUntil = m_waitUntilTick;
-            m_gathered = &gathered;
-            const StepResult r = Run(app, window, inner);
-            m_gathered = nullptr;
-            m_waitUntilTick = waitUntil;
-            if (r != StepResult::Done || gathered.empty())
-                return Fail(step.line, "latency: the input step gave no input", step.rest), StepResult::Failed;
-            p.input = gathered;
             p.waits.clear();
+            p.shown.clear();
+            p.unseen.clear();
+            p.after.clear();
+            if (inner.word == "drag") {
+                if (!LatencyDrag(window, inner))
+                    return Fail(step.line, "latency drag needs a view and two points", step.rest),
+                           StepResult::Failed;
+            } else {
+                std::vector<SDL_Event> gathered;
+                const long long waitUntil = m_waitUntilTick;
+                m_gathered = &gathered;
+                const StepResult r = Run(app, window, inner);
+                m_gathered = nullptr;
+                m_waitUntilTick = waitUntil;
+                if (r != StepResult::Done || gathered.empty())
+                    return Fail(step.line, "latency: the input step gave no input", step.rest), StepResult::Failed;
+                p.inputs = {gathered};
+            }
             StartLatencyRound();
             return StepResult::Again;
         }
-        if (!p.posted || InputWaiting(window, p.input))
-            return StepResult::Again;
-        p.waits.push_back(Now() - p.postedAt);
-        p.poster.join();
+        // Handled rounds whose first frame after the handling has been drawn
+        // (or that drew none in the ticks since: they change nothing shown).
+        for (auto u = p.unseen.begin(); u != p.unseen.end();) {
+            if (window.framesDrawn > u->frames) {
+                p.shown.push_back(Now() - u->postedAt);
+                u = p.unseen.erase(u);
+            } else if (m_ticks > u->ticks + kUnseenTicks) {
+                u = p.unseen.erase(u);
+            } else {
+                ++u;
+            }
+        }
         if (int(p.waits.size()) < p.rounds) {
-            StartLatencyRound();
+            if (!p.posted || InputWaiting(window, p.RoundInput()))
+                return StepResult::Again;
+            p.waits.push_back(Now() - p.postedAt);
+            p.unseen.push_back({p.postedAt, window.framesDrawn, m_ticks});
+            p.poster.join();
+            if (int(p.waits.size()) < p.rounds)
+                StartLatencyRound();
             return StepResult::Again;
         }
-        std::vector<double> w = p.waits;
+        if (!p.unseen.empty())
+            return StepResult::Again;
+        for (SDL_Event e : p.after)
+            SDL_PushEvent(&e);
+        const Spread handled = SpreadOf(p.waits), shown = SpreadOf(p.shown);
+        std::printf("e2e: latency %d handled %zu median %.1f ms mean %.1f ms p90 %.1f ms max %.1f ms shown %zu "
+                    "median %.1f ms mean %.1f ms p90 %.1f ms max %.1f ms\n",
+                    p.rounds, p.waits.size(), handled.median, handled.mean, handled.p90, handled.max,
+                    p.shown.size(), shown.median, shown.mean, shown.p90, shown.max);
+        p.inputs.clear();
+        m_waitUntilTick = m_ticks + 2;
+        return StepResult::Done;
+    }
+
+    // Median, mean, 90th percentile and maximum of waits, in milliseconds
+    // (zeros for none).
+    struct Spread {
+        double median = 0, mean = 0, p90 = 0, max = 0;
+    };
+    static Spread SpreadOf(std::vector<double> w)
+    {
+        Spread s;
+        if (w.empty())
+            return s;
         std::sort(w.begin(), w.end());
         double sum = 0;
         for (double x : w)
             sum += x;
         const auto at = [&w](double q) { return 1000 * w[std::min(w.size() - 1, size_t(q * double(w.size())))]; };
-        std::printf("e2e: latency %d handled %zu median %.1f ms mean %.1f ms p90 %.1f ms max %.1f ms\n", p.rounds,
-                    w.size(), at(0.5), 1000 * sum / double(w.size()), at(0.9), 1000 * w.back());
-        p.input.clear();
-        return StepResult::Done;
+        s.median = at(0.5);
+        s.mean = 1000 * sum / double(w.size());
+        s.p90 = at(0.9);
+        s.max = 1000 * w.back();
+        return s;
     }
 
     static double Now()
@@ -1064,21 +1147,36 @@ private:
     std::thread m_watcher; // the watch of "kill-when"
     std::atomic<bool> m_stopWatching{false};
 
-    // The latency step under way (input empty when none is).
+    // The latency step under way (inputs empty when none is).
     struct LatencyProbe {
-        std::vector<SDL_Event> input;
+        // Round k posts inputs[k % n]; after is posted when the step ends.
+        std::vector<std::vector<SDL_Event>> inputs;
+        std::vector<SDL_Event> after;
         int rounds = 0;
         uint32_t seed = 12345;
         std::vector<double> waits; // seconds from posting to handling
+        std::vector<double> shown; // seconds from posting to the next frame drawn
+        // Handled rounds whose next frame has not been drawn: when they were
+        // posted, and the frames and ticks at the handling.
+        struct Unseen {
+            double postedAt = 0;
+            long long frames = 0;
+            long long ticks = 0;
+        };
+        std::vector<Unseen> unseen;
         std::thread poster;
         std::atomic<bool> posted{false};
         std::atomic<double> postedAt{0};
+        const std::vector<SDL_Event>& RoundInput() const { return inputs[waits.size() % inputs.size()]; }
         ~LatencyProbe()
         {
             if (poster.joinable())
                 poster.join();
         }
     };
+    // Ticks after its handling in which a round's input may still be drawn;
+    // past them it drew nothing.
+    static constexpr long long kUnseenTicks = 4;
 
     std::shared_ptr<E2E_Answers> m_answers;
     std::vector<std::string> m_args;

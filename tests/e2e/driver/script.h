@@ -170,17 +170,27 @@
 //   fsize <bytes>           from now on no file of the run may grow beyond
 //                           that size (the soft RLIMIT_FSIZE, as prlimit
 //                           --fsize sets it); prints "e2e: fsize <bytes>"
-//   latency <rounds> <step> how long input waits for the window: the
-//                           input of <step> (a click, point, key, move or
-//                           type step, written as such) is posted <rounds>
-//                           times from another thread, each time after a
-//                           pause of 0 to 60 ms (a fixed sequence) once the
-//                           one before was handled; a round ends at the
-//                           first pass after which none of its events waits
-//                           in SDL's or the window's queue; prints "e2e:
-//                           latency <rounds> handled <n> median <ms> ms
-//                           mean <ms> ms p90 <ms> ms max <ms> ms" (posting
-//                           to handling)
+//   latency <rounds> <step> how long input waits for the window, and for
+//                           the frame that shows it: the input of <step> (a
+//                           click, point, key, move or type step, written as
+//                           such) is posted <rounds> times from another
+//                           thread, each time after a pause of 0 to 60 ms (a
+//                           fixed sequence) once the one before was handled;
+//                           a round is handled at the first pass after which
+//                           none of its events waits in SDL's or the
+//                           window's queue, and shown when the window draws
+//                           its next frame after that (a round that draws
+//                           none in 4 ticks is not counted as shown); prints
+//                           "e2e: latency <rounds> handled <n> median <ms> ms
+//                           mean <ms> ms p90 <ms> ms max <ms> ms shown <n>
+//                           median <ms> ms mean <ms> ms p90 <ms> ms max <ms>
+//                           ms" (from posting)
+//   latency <rounds> drag <view> fx0 fy0 fx1 fy1 [right]
+//                           the same for a drag under way: a left (right)
+//                           press at (fx0, fy0) of the view's frame before
+//                           the rounds, each round one move with the button
+//                           held, to (fx1, fy1) and back in turn, the release
+//                           after the last round
 //   end                     ends the run (also the end of the file)
 //   restart                 ends this run's part of the file: the driver is
 //                           started again on the same program folder for the
