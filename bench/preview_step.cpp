@@ -4,10 +4,12 @@
 // the environment's scene view. "step" 0: a whole trace sample, as one draw;
 // 1: one self-timed band, the step then gives way to input that waits; 2: a
 // whole sample in self-timed bands (no input waits); 3: the quick picture
-// after a change (fewer bounces, drawn whole). The time per iteration
-// is how long a step holds the UI thread, the driver finished; "samples/s"
-// is how fast the picture converges. Needs a display (the CI runs it under
-// Xvfb); without one the benchmark is skipped.
+// after a change (fewer bounces, drawn whole, at the reduced size its last
+// time allows: "divisor" of each side); 4: the same at the full size (no
+// timing). The time per iteration is how long a step holds the UI thread,
+// the driver finished; "samples/s" is how fast the picture converges. Needs
+// a display (the CI runs it under Xvfb); without one the benchmark is
+// skipped.
 
 #include <benchmark/benchmark.h>
 
@@ -76,7 +78,7 @@ void BM_PreviewStep(benchmark::State& state)
         PreviewWorld world;
         preview.m_env = world.env.get();
         preview.Enter();
-        if (mode == 0)
+        if (mode == 0 || mode == 4)
             preview.m_bandSeconds = 0;
         // Input waits from the second question of each step on.
         int asked = 0;
@@ -84,7 +86,7 @@ void BM_PreviewStep(benchmark::State& state)
             preview.m_inputWaiting = [&asked] { return ++asked > 1; };
         const auto step = [&] {
             asked = 0;
-            if (mode == 3)
+            if (mode >= 3)
                 preview.Invalidate(RenderRestartFlag::RESTART | RenderRestartFlag::CLEAR);
             preview.Step();
             glFinish();
@@ -99,7 +101,9 @@ void BM_PreviewStep(benchmark::State& state)
             step();
         state.counters["samples/s"] =
             benchmark::Counter(double(accum.samples - before), benchmark::Counter::kIsRate);
-        state.counters["rows/band"] = mode == 0 || mode == 3 ? 800 : preview.m_traceRows;
+        state.counters["rows/band"] = mode == 0 || mode >= 3 ? 800 : preview.m_traceRows;
+        if (mode >= 3)
+            state.counters["divisor"] = preview.m_quickDivisor;
         preview.m_inputWaiting = nullptr;
         preview.Leave();
     }
@@ -108,4 +112,4 @@ void BM_PreviewStep(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_PreviewStep)->ArgNames({"step"})->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PreviewStep)->ArgNames({"step"})->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -79,7 +79,7 @@ QD_PathTracer::QD_PathTracer()
 QD_PathTracer::~QD_PathTracer()
 {
     m_imageBatch.vertices.SetCapacity(0);
-    for (QD_RenderTarget* t : {&m_probe, &m_filter, &m_last, &m_display, &m_bloom, &m_accum}) {
+    for (QD_RenderTarget* t : {&m_probe, &m_filter, &m_coarse, &m_last, &m_display, &m_bloom, &m_accum}) {
         t->Destroy();
         DeleteFramebuffer(*t);
     }
@@ -113,6 +113,7 @@ void QD_PathTracer::CreateImageTargets()
     m_bloom.Create(pt_image, GL_RGBA32F);
     m_display.Create(pt_image, GL_RGBA8);
     m_last.Create(pt_image, GL_RGBA8);
+    m_coarse.Create(LRV_Vec2i((pt_image[0] + 1) / 2, (pt_image[1] + 1) / 2), GL_RGBA32F);
 }
 
 void QD_PathTracer::ReleaseCaches()

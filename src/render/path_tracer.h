@@ -67,6 +67,9 @@ public:
     QD_RenderTarget m_bloom;   // GL_RGBA32F: running mean of the bloom samples
     QD_RenderTarget m_display; // GL_RGBA8: the tone-mapped picture
     QD_RenderTarget m_last;    // GL_RGBA8: the picture shown before a restart
+    // GL_RGBA32F, half the picture's size rounded up: a quick picture traced
+    // at a reduced size, before it is scaled up into the accumulation.
+    QD_RenderTarget m_coarse;
     R_Texture m_texRand;       // 2048 x 2048 GL_R32F of uniform random numbers
     QD_RenderTarget m_filter;  // the denoised or photo picture
     int m_denoiseFlags = -1;   // bits 0 and 1 set by "denoise bind"; read by nothing
@@ -218,7 +221,7 @@ public:
 
 private:
     bool m_glStarted = false;
-    // The four main targets at pt_image.
+    // The four main targets at pt_image, and the coarse target.
     void CreateImageTargets();
     // The uniforms' shared view of the settings.
     bool OptionSet(uint32_t bit) const { return (m_optionMask & bit) != 0; }

@@ -49,6 +49,13 @@ constexpr int kFirstBandPixels = 65536;
 // Long enough for any band the driver can finish; past it the step goes on.
 constexpr GLuint64 kWaitNanoseconds = GLuint64(5) * 1000 * 1000 * 1000;
 
+// A quick picture may take the time of this many bands.
+constexpr double kQuickBands = 2;
+// The divisor of the sides of a quick picture before one was timed, and the
+// largest.
+constexpr int kUntimedQuickDivisor = 4;
+constexpr int kMaxQuickDivisor = 8;
+
 // A band handed to the driver: its kind, rows, when it was handed over, and
 // the fence after it (null: none, or not waited for with fences).
 struct InFlight {
@@ -81,6 +88,17 @@ void WaitFor(GLsync fence)
     GLEntryTable::glDeleteSync(fence);
 }
 
+// The picture of `from` in its lower-left from[0] x from[1] pixels, drawn
+// over the whole of `to` (scaled with the filter). Leaves no framebuffer
+// bound.
+void CopyPicture(const QD_RenderTarget& from, const LRV_Vec2i& size, QD_RenderTarget& to, GLenum filter)
+{
+    GLEntryTable::glBindFramebuffer(GL_READ_FRAMEBUFFER, from.fbo);
+    GLEntryTable::glBindFramebuffer(GL_DRAW_FRAMEBUFFER, to.fbo);
+    GLEntryTable::glBlitFramebuffer(0, 0, size[0], size[1], 0, 0, to.width, to.height, GL_COLOR_BUFFER_BIT, filter);
+    BindTarget(nullptr);
+}
+
 } // namespace
 
 int PreviewBandRows(int rows, double seconds, double budget, int height)
@@ -89,6 +107,16 @@ int PreviewBandRows(int rows, double seconds, double budget, int height)
     if (seconds > 0)
         next = std::min(next, std::floor(rows * budget / seconds));
     return int(std::clamp(next, 1.0, double(std::max(height, 1))));
+}
+
+int PreviewQuickDivisor(int width, int height, double pixelSeconds, double budget)
+{
+    if (!(pixelSeconds > 0))
+        return kUntimedQuickDivisor;
+    const double pixels = double(std::max(width, 1)) * double(std::max(height, 1));
+    const double fit = std::max(budget, 0.0) / pixelSeconds;
+    const double d = fit > 0 ? std::ceil(std::sqrt(pixels / fit)) : double(kMaxQuickDivisor);
+    return int(std::clamp(d, 1.0, double(kMaxQuickDivisor)));
 }
 
 bool QD_RA_Preview::SameTracerView(const QD_PathTracer& tracer, const R_View& view)
@@ -167,45 +195,93 @@ void QD_RA_Preview::Step()
     Sample();
     // Between samples only: a picture half drawn is not shown, and a trace
     // sample is shown with its bloom sample.
-    if (m_needDisplay && !SampleUnderWay()) {
-        if (t.m_accum.samples == 1)
-            t.m_display.Swap(t.m_last);
-        BindTarget(&t.m_display);
-        glViewport(0, 0, t.pt_image[0], t.pt_image[1]);
-        t.DisplayPass(m_quickFrameShown, t.m_last, t.m_accum, t.m_bloom, LRV_Vec2i(0, 0));
-        BindTarget(nullptr);
-        m_needDisplay = false;
-        m_node.MarkDirty();
-    }
+    if (m_needDisplay && !SampleUnderWay())
+        Display();
 }
 
-void QD_RA_Preview::Sample()
+void QD_RA_Preview::Display()
+{
+    QD_PathTracer& t = *m_tracer;
+    // The first sample after a coarse quick picture is shown alone, and it
+    // is the picture the later samples fade in over.
+    const bool replaceCoarse = m_quickDivisor > 1 && !m_quickFrameShown && t.m_accum.samples == 1;
+    if (t.m_accum.samples == 1 && !replaceCoarse)
+        t.m_display.Swap(t.m_last);
+    BindTarget(&t.m_display);
+    glViewport(0, 0, t.pt_image[0], t.pt_image[1]);
+    t.DisplayPass(m_quickFrameShown || replaceCoarse, t.m_last, t.m_accum, t.m_bloom, LRV_Vec2i(0, 0));
+    BindTarget(nullptr);
+    if (replaceCoarse) {
+        CopyPicture(t.m_display, t.pt_image, t.m_last, GL_NEAREST);
+        m_quickDivisor = 1;
+    }
+    m_needDisplay = false;
+    m_node.MarkDirty();
+}
+
+int QD_RA_Preview::QuickDivisor() const
+{
+    const QD_PathTracer& t = *m_tracer;
+    if (m_bandSeconds <= 0 || g_editorGlobals.m_ptAuto == 0 || !GLEntryTable::glBlitFramebuffer)
+        return 1;
+    const int d = PreviewQuickDivisor(t.pt_image[0], t.pt_image[1], m_quickPixelSeconds, kQuickBands * m_bandSeconds);
+    // The coarse target holds half the picture's size.
+    const bool fits = t.m_coarse.fbo != 0 && t.m_coarse.width >= (t.pt_image[0] + 1) / 2 &&
+                      t.m_coarse.height >= (t.pt_image[1] + 1) / 2;
+    return fits ? d : 1;
+}
+
+void QD_RA_Preview::DrawQuickPicture()
 {
     QD_PathTracer& t = *m_tracer;
     const LRV_Vec2i size = t.pt_image;
     const LRV_Vec2i origin(0, 0);
+    const int d = QuickDivisor();
+    // Timed from the end of the drawing handed over before it.
+    const bool timed = m_bandSeconds > 0;
+    if (timed)
+        WaitFor(FenceAndFlush());
+    const double start = OS_GetTime();
+    // The whole picture into the viewport of the reduced size.
+    const LRV_Vec2i drawn(d > 1 ? (size[0] + d - 1) / d : size[0], d > 1 ? (size[1] + d - 1) / d : size[1]);
+    QD_RenderTarget& target = d > 1 ? t.m_coarse : t.m_accum;
+    if (d > 1)
+        RestartTarget(target);
+    glViewport(0, 0, drawn[0], drawn[1]);
+    BindTarget(&target);
+    ClearBoundTarget();
+    t.BeginTracePass(t.m_traceProgram, t.m_texRand, true);
+    t.DrawSamplePass(t.m_traceProgram, target, size, origin, size);
+    t.EndTracePass(t.m_texRand);
+    BindTarget(nullptr);
+    if (d > 1)
+        CopyPicture(t.m_coarse, drawn, t.m_accum, GL_LINEAR);
+    RestartTarget(t.m_accum);
+    if (timed) {
+        WaitFor(FenceAndFlush());
+        m_quickPixelSeconds = (OS_GetTime() - start) / (double(drawn[0]) * double(drawn[1]));
+    }
+    m_quickDivisor = d;
+    m_needQuickFrame = false;
+    m_quickFrameShown = true;
+    m_needDisplay = true;
+}
+
+void QD_RA_Preview::Sample()
+{
     if (m_needQuickFrame) {
-        glViewport(0, 0, size[0], size[1]);
-        BindTarget(&t.m_accum);
-        ClearBoundTarget();
-        t.BeginTracePass(t.m_traceProgram, t.m_texRand, true);
-        t.DrawSamplePass(t.m_traceProgram, t.m_accum, size, origin, size);
-        RestartTarget(t.m_accum);
-        t.EndTracePass(t.m_texRand);
-        BindTarget(nullptr);
-        m_needQuickFrame = false;
-        m_quickFrameShown = true;
-        m_needDisplay = true;
+        DrawQuickPicture();
         return;
     }
     // A trace sample and then its bloom sample, band by band, for as long
-    // as no input waits: the step ends when the bloom sample (or, without
-    // bloom, the trace sample) is complete, so that a step draws at most one
-    // of each; a sample left half drawn goes on in the next step. The first
-    // band of a step is waited for at once; after it each band is handed to
-    // the driver before the one before it is waited for, so that the driver
-    // has the next band while the step looks for input.
-    const int height = size[1];
+    // as no input waits and, after the first band, the window has no frame
+    // to draw: the step ends when the bloom sample (or, without bloom, the
+    // trace sample) is complete, so that a step draws at most one of each; a
+    // sample left half drawn goes on in the next step. The first band of a
+    // step is waited for at once; after it each band is handed to the driver
+    // before the one before it is waited for, so that the driver has the
+    // next band while the step looks for input.
+    const int height = m_tracer->pt_image[1];
     InFlight waiting;
     double lastDone = 0;
     const auto finish = [&](InFlight& band) {
@@ -221,7 +297,7 @@ void QD_RA_Preview::Sample()
     bool traced = false;
     for (bool first = true;; first = false) {
         const Band kind = m_band != Band::None ? m_band : NextBand();
-        if (kind == Band::None || (kind == Band::Trace && traced) || InputWaiting())
+        if (kind == Band::None || (kind == Band::Trace && traced) || InputWaiting() || (!first && FrameWaiting()))
             break;
         InFlight band;
         band.kind = kind;
@@ -251,6 +327,13 @@ bool QD_RA_Preview::InputWaiting()
     if (m_inputWaiting)
         return m_inputWaiting();
     return m_window && m_window->InputWaiting();
+}
+
+bool QD_RA_Preview::FrameWaiting() const
+{
+    if (m_frameWaiting)
+        return m_frameWaiting();
+    return m_window && m_window->window && m_window->needsRedraw;
 }
 
 bool QD_RA_Preview::BloomWanted() const

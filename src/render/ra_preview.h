@@ -8,12 +8,19 @@
 //
 // A step draws one trace sample and then its bloom sample (when bloom is
 // on) in bands of rows, bottom to top, each band about m_bandSeconds of GPU
-// work; when the user's input waits for the window, the step gives way
-// before its next band and the sample goes on in the next step. The
-// accumulation and bloom pictures are the ones whole samples make, bit for
-// bit; the display is tone-mapped only between samples, and the sample
-// counts grow when a sample's last band is drawn. The quick picture after a
-// restart is drawn whole: it is the answer to the change.
+// work; when the user's input waits for the window, or the window has a new
+// frame to draw (after the step's first band), the step gives way before its
+// next band and the sample goes on in the next step. The accumulation and
+// bloom pictures are the ones whole samples make, bit for bit; the display
+// is tone-mapped only between samples, and the sample counts grow when a
+// sample's last band is drawn.
+//
+// The quick picture after a restart is drawn whole: it is the answer to the
+// change. With progressive mode on it is traced at a reduced size when the
+// full size would not fit two bands' time (at the pace the last quick
+// picture took), and scaled up; such a coarse picture is then replaced by
+// the first sample of the accumulation, shown alone, which the later samples
+// fade in over.
 //
 // The pictures live in the tracer: the accumulation, bloom, display and last
 // targets with their sample counters and limits.
@@ -26,6 +33,11 @@
 // Rows of the next band after one of `rows` rows took `seconds`: as many as
 // fit `budget` seconds at that pace, at most twice as many, 1 to height.
 int PreviewBandRows(int rows, double seconds, double budget, int height);
+
+// The divisor of each side of a quick picture of width x height: the
+// smallest (1 to 8) at which it fits `budget` seconds at pixelSeconds a
+// pixel; 4 while pixelSeconds is not known (0).
+int PreviewQuickDivisor(int width, int height, double pixelSeconds, double budget);
 
 class QD_RA_Preview : public QD_RenderAutomata {
 public:
@@ -57,11 +69,20 @@ public:
 
     // GPU seconds a band aims at: after a band is waited for, the rows of the
     // next one of its kind follow the time the driver took for it. 0: no
-    // timing, the rows stay as set.
+    // timing, the rows stay as set and quick pictures have the full size.
     double m_bandSeconds = 0.008;
+    // Seconds a traced pixel of the last quick picture took (0: not timed).
+    double m_quickPixelSeconds = 0;
+    // The divisor of the sides of the quick picture shown, until the first
+    // sample of the accumulation replaces it (1: the full size).
+    int m_quickDivisor = 1;
     // Whether input waits, asked before each band; the main window's answer
     // when empty (never without a window).
     std::function<bool()> m_inputWaiting;
+    // Whether the window has a frame to draw, asked before each band after
+    // the first; the main window's answer when empty (never without a
+    // window on screen).
+    std::function<bool()> m_frameWaiting;
     // Rows of the next trace and bloom band; 0: not timed yet (the whole
     // picture without timing, else a first band of at most 64 K pixels).
     int m_traceRows = 0;
@@ -79,7 +100,15 @@ private:
     // and restarts the picture (and may clear the focus distance).
     void FollowCamera(const UI_3DView& view);
     void Sample();
+    // The one-sample picture after a restart, at the divisor QuickDivisor
+    // gives, into the accumulation (whose count stays 0).
+    void DrawQuickPicture();
+    int QuickDivisor() const;
+    // The display tone-mapped from the pictures.
+    void Display();
     bool InputWaiting();
+    // The main window has a frame to draw.
+    bool FrameWaiting() const;
     // Whether the bloom picture takes a sample of the accumulation now.
     bool BloomWanted() const;
     // A band of a sample is drawn, or a trace sample waits for its bloom

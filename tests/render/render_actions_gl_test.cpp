@@ -500,6 +500,154 @@ TEST_F(PreviewGL, InputDuringABigSampleEndsTheStepAfterItsBand)
     preview.m_inputWaiting = nullptr;
 }
 
+// A frame waiting for the window (a typed character, say) ends the step
+// after its first band, so that the frame is drawn at once; the next step
+// draws the rest of the sample.
+TEST_F(PreviewGL, AFrameWaitingForTheWindowEndsTheStepAfterItsFirstBand)
+{
+    preview.m_bandSeconds = 0.008;
+    world->Tracer().SetImageSize(960, 800);
+    preview.Invalidate(RenderRestartFlag::RESTART | RenderRestartFlag::CLEAR);
+    preview.Step(); // the quick frame
+    int asked = 0;
+    preview.m_frameWaiting = [&] { return ++asked > 0; };
+    preview.m_node.dirty = false;
+    preview.Step();
+    EXPECT_EQ(asked, 1) << "asked before the second band, not the first";
+    EXPECT_EQ(Samples(), 0);
+    EXPECT_GE(preview.m_bandRow, 1);
+    EXPECT_LE(preview.m_bandRow, 65536 / 960);
+    EXPECT_FALSE(preview.m_node.dirty);
+
+    preview.m_frameWaiting = [] { return false; };
+    preview.Step();
+    EXPECT_EQ(Samples(), 1);
+    EXPECT_TRUE(preview.m_node.dirty);
+    preview.m_frameWaiting = nullptr;
+}
+
+// The sides of a quick picture are divided until it fits the budget at the
+// pace of the last one.
+TEST(PreviewQuickDivisor, TheSmallestDivisorThatFitsTheBudgetAtTheLastPace)
+{
+    const struct {
+        int width, height;
+        double pixelSeconds, budget;
+        int divisor;
+    } rows[] = {
+        {960, 800, 0, 0.016, 4},        // not timed yet
+        {960, 800, 1e-8, 0.016, 1},     // 7.7 ms at the full size
+        {960, 800, 5.7e-7, 0.016, 6},   // 28 K pixels fit: 5.2
+        {100, 100, 1e-6, 0.01, 1},      // exactly the budget
+        {100, 100, 1e-6, 0.0099, 2},    // just over it
+        {960, 800, 1e-3, 0.016, 8},     // very slow: at most 8
+        {960, 800, 1e-6, 0, 8},         // no budget
+        {0, 0, 1e-6, 0.016, 1},         // an empty picture
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.width << " x " << r.height << " at " << r.pixelSeconds);
+        EXPECT_EQ(PreviewQuickDivisor(r.width, r.height, r.pixelSeconds, r.budget), r.divisor);
+    }
+}
+
+namespace {
+
+// Mean absolute difference between horizontal neighbours (RGB).
+double Roughness(const std::vector<float>& px, int w, int h)
+{
+    double sum = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 1; x < w; ++x)
+            for (int c = 0; c < 3; ++c)
+                sum += std::fabs(px[size_t((y * w + x) * 4 + c)] - px[size_t((y * w + x - 1) * 4 + c)]);
+    return sum / (double(h) * (w - 1) * 3);
+}
+
+// Mean of the RGB channels over the quadrant (qx, qy) of the picture.
+double QuadrantMean(const std::vector<float>& px, int w, int h, int qx, int qy)
+{
+    double sum = 0;
+    for (int y = qy * h / 2; y < (qy + 1) * h / 2; ++y)
+        for (int x = qx * w / 2; x < (qx + 1) * w / 2; ++x)
+            for (int c = 0; c < 3; ++c)
+                sum += px[size_t((y * w + x) * 4 + c)];
+    return sum / (double(w / 2) * (h / 2) * 3);
+}
+
+} // namespace
+
+// With the timing on and a slow pace, the quick picture after a change is
+// traced at a reduced size and scaled up over the whole accumulation (its
+// count stays 0); the first sample then replaces it, shown alone, and is the
+// picture the next samples fade in over.
+TEST_F(PreviewGL, ACoarseQuickPictureCoversThePictureAndTheFirstSampleReplacesIt)
+{
+    QD_PathTracer& t = world->Tracer();
+    const int w = 32, h = 24;
+    // The reference: 64 samples after a full-size quick picture.
+    preview.Step();
+    const std::vector<float> fullQuick = ReadTarget(t.m_accum);
+    EXPECT_EQ(preview.m_quickDivisor, 1);
+    while (Samples() < 64)
+        preview.Step();
+    const std::vector<float> reference = ReadTarget(t.m_accum);
+
+    preview.m_bandSeconds = 0.008;
+    preview.m_quickPixelSeconds = 3e-4; // 53 pixels fit two bands: a quarter of each side
+    BindTarget(&t.m_accum);
+    ClearBoundTarget();
+    BindTarget(nullptr);
+    preview.Invalidate(RenderRestartFlag::RESTART | RenderRestartFlag::CLEAR);
+    preview.Step();
+    EXPECT_EQ(preview.m_quickDivisor, 4);
+    EXPECT_EQ(Samples(), 0);
+    EXPECT_TRUE(preview.m_quickFrameShown);
+    EXPECT_GT(preview.m_quickPixelSeconds, 0) << "timed again";
+    const std::vector<float> coarse = ReadTarget(t.m_accum);
+    EXPECT_LT(Roughness(coarse, w, h), 0.5 * Roughness(fullQuick, w, h)) << "scaled up from a smaller picture";
+    for (int q = 0; q < 4; ++q) {
+        SCOPED_TRACE(q);
+        const double want = QuadrantMean(reference, w, h, q % 2, q / 2);
+        EXPECT_NEAR(QuadrantMean(coarse, w, h, q % 2, q / 2), want, 0.3 * want) << "the whole picture is covered";
+    }
+    const std::vector<float> coarseShown = ReadTarget(t.m_display);
+
+    preview.Step();
+    ASSERT_EQ(Samples(), 1);
+    EXPECT_EQ(preview.m_quickDivisor, 1);
+    const std::vector<float> first = ReadTarget(t.m_display);
+    EXPECT_GT(MeanAbsDiff(first, coarseShown), 0.005) << "the coarse picture is replaced";
+    EXPECT_EQ(ReadTarget(t.m_last), first) << "and the first sample is what the next ones fade in over";
+    preview.Step();
+    ASSERT_EQ(Samples(), 2);
+    EXPECT_EQ(ReadTarget(t.m_last), first);
+    EXPECT_LT(MeanAbsDiff(ReadTarget(t.m_display), first), MeanAbsDiff(first, coarseShown))
+        << "two samples are 2/64 of the picture shown";
+}
+
+// Coarse quick pictures leave the accumulated picture as full-size ones
+// leave it, bit for bit.
+TEST_F(PreviewGL, CoarseQuickPicturesLeaveTheAccumulationAsItWas)
+{
+    QD_PathTracer& t = world->Tracer();
+    const auto accumulate = [&](bool coarse) {
+        preview.m_bandSeconds = coarse ? 0.008 : 0;
+        preview.m_quickPixelSeconds = coarse ? 1.0 : 0; // very slow: the largest divisor
+        preview.Invalidate(RenderRestartFlag::RESTART | RenderRestartFlag::CLEAR);
+        preview.Step();
+        EXPECT_EQ(preview.m_quickDivisor, coarse ? 8 : 1);
+        for (int i = 0; i < 200 && Samples() < 5; ++i)
+            preview.Step();
+        EXPECT_EQ(Samples(), 5);
+        return ReadTarget(t.m_accum);
+    };
+    const std::vector<float> full = accumulate(false);
+    const std::vector<float> coarse = accumulate(true);
+    ASSERT_EQ(full.size(), coarse.size());
+    EXPECT_EQ(std::memcmp(full.data(), coarse.data(), full.size() * sizeof(float)), 0);
+    EXPECT_GT(MeanAbsDiff(full, std::vector<float>(full.size(), 0.0f)), 0.01) << "something is drawn";
+}
+
 // Start-up leaves the tracer's GL state down (the environment's GL start-up
 // makes none of its textures, targets or programs); the preview's first step
 // brings it up with the targets at the picture size set before, and traces.

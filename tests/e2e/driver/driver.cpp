@@ -354,7 +354,7 @@ private:
                 return Fail(step.line, "latency needs rounds and an input step", step.rest), StepResult::Failed;
             p.waits.clear();
             p.shown.clear();
-            p.unseen.clear();
+            p.handled = false;
             p.after.clear();
             if (inner.word == "drag") {
                 if (!LatencyDrag(window, inner))
@@ -374,30 +374,27 @@ private:
             StartLatencyRound();
             return StepResult::Again;
         }
-        // Handled rounds whose first frame after the handling has been drawn
-        // (or that drew none in the ticks since: they change nothing shown).
-        for (auto u = p.unseen.begin(); u != p.unseen.end();) {
-            if (window.framesDrawn > u->frames) {
-                p.shown.push_back(Now() - u->postedAt);
-                u = p.unseen.erase(u);
-            } else if (m_ticks > u->ticks + kUnseenTicks) {
-                u = p.unseen.erase(u);
-            } else {
-                ++u;
-            }
-        }
-        if (int(p.waits.size()) < p.rounds) {
+        if (!p.handled) {
             if (!p.posted || InputWaiting(window, p.RoundInput()))
                 return StepResult::Again;
             p.waits.push_back(Now() - p.postedAt);
-            p.unseen.push_back({p.postedAt, window.framesDrawn, m_ticks});
             p.poster.join();
-            if (int(p.waits.size()) < p.rounds)
-                StartLatencyRound();
+            p.handled = true;
+            p.handledFrames = window.framesDrawn;
+            p.handledTicks = m_ticks;
             return StepResult::Again;
         }
-        if (!p.unseen.empty())
+        // The round is shown by the first frame drawn after its handling; one
+        // that draws none in the ticks after it changes nothing shown.
+        if (window.framesDrawn > p.handledFrames)
+            p.shown.push_back(Now() - p.postedAt);
+        else if (m_ticks <= p.handledTicks + kUnshownTicks)
             return StepResult::Again;
+        p.handled = false;
+        if (int(p.waits.size()) < p.rounds) {
+            StartLatencyRound();
+            return StepResult::Again;
+        }
         for (SDL_Event e : p.after)
             SDL_PushEvent(&e);
         const Spread handled = SpreadOf(p.waits), shown = SpreadOf(p.shown);
@@ -1156,14 +1153,11 @@ private:
         uint32_t seed = 12345;
         std::vector<double> waits; // seconds from posting to handling
         std::vector<double> shown; // seconds from posting to the next frame drawn
-        // Handled rounds whose next frame has not been drawn: when they were
-        // posted, and the frames and ticks at the handling.
-        struct Unseen {
-            double postedAt = 0;
-            long long frames = 0;
-            long long ticks = 0;
-        };
-        std::vector<Unseen> unseen;
+        // The round under way was handled, with the frames drawn and the
+        // ticks passed by then.
+        bool handled = false;
+        long long handledFrames = 0;
+        long long handledTicks = 0;
         std::thread poster;
         std::atomic<bool> posted{false};
         std::atomic<double> postedAt{0};
@@ -1176,7 +1170,7 @@ private:
     };
     // Ticks after its handling in which a round's input may still be drawn;
     // past them it drew nothing.
-    static constexpr long long kUnseenTicks = 4;
+    static constexpr long long kUnshownTicks = 4;
 
     std::shared_ptr<E2E_Answers> m_answers;
     std::vector<std::string> m_args;

@@ -175,8 +175,8 @@
 //                           click, point, key, move or type step, written as
 //                           such) is posted <rounds> times from another
 //                           thread, each time after a pause of 0 to 60 ms (a
-//                           fixed sequence) once the one before was handled;
-//                           a round is handled at the first pass after which
+//                           fixed sequence) once the one before was shown; a
+//                           round is handled at the first pass after which
 //                           none of its events waits in SDL's or the
 //                           window's queue, and shown when the window draws
 //                           its next frame after that (a round that draws
