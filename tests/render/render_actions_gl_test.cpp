@@ -220,6 +220,14 @@ protected:
         preview.m_bandSeconds = 0;
     }
     int Samples() const { return world->Tracer().m_accum.samples; }
+    // Timed bands at 960 x 800, restarted, its quick frame drawn.
+    void BigPictureAfterItsQuickFrame()
+    {
+        preview.m_bandSeconds = 0.008;
+        world->Tracer().SetImageSize(960, 800);
+        preview.Invalidate(RenderRestartFlag::RESTART | RenderRestartFlag::CLEAR);
+        preview.Step();
+    }
 
     QD_RA_Preview preview;
 };
@@ -476,10 +484,7 @@ TEST_F(PreviewGL, GivesWayToInputWaitingForTheWindow)
 // sample in bands that follow the time they take, then counts and shows it.
 TEST_F(PreviewGL, InputDuringABigSampleEndsTheStepAfterItsBand)
 {
-    preview.m_bandSeconds = 0.008;
-    world->Tracer().SetImageSize(960, 800);
-    preview.Invalidate(RenderRestartFlag::RESTART | RenderRestartFlag::CLEAR);
-    preview.Step(); // the quick frame
+    BigPictureAfterItsQuickFrame();
     int asked = 0;
     preview.m_inputWaiting = [&] { return ++asked > 1; };
     preview.m_node.dirty = false;
@@ -505,10 +510,7 @@ TEST_F(PreviewGL, InputDuringABigSampleEndsTheStepAfterItsBand)
 // draws the rest of the sample.
 TEST_F(PreviewGL, AFrameWaitingForTheWindowEndsTheStepAfterItsFirstBand)
 {
-    preview.m_bandSeconds = 0.008;
-    world->Tracer().SetImageSize(960, 800);
-    preview.Invalidate(RenderRestartFlag::RESTART | RenderRestartFlag::CLEAR);
-    preview.Step(); // the quick frame
+    BigPictureAfterItsQuickFrame();
     int asked = 0;
     preview.m_frameWaiting = [&] { return ++asked > 0; };
     preview.m_node.dirty = false;
