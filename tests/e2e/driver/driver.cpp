@@ -231,6 +231,8 @@ private:
             m_answers->Push(OS_Answer::Button(1));
         else if (kind == "no")
             m_answers->Push(OS_Answer::Button(2));
+        else if (kind == "choose" && d.args.size() > 1)
+            m_answers->Push(OS_Answer::Button(std::atoi(d.args[1].c_str())));
         else if (kind == "picker" && d.args.size() > 1)
             m_answers->picker = d.args[1];
         else if (kind == "file" && d.args.size() > 1)
@@ -1134,6 +1136,12 @@ int main(int argc, char** argv)
             std::printf("e2e: asked %s: %s\n", q.caption.c_str(), q.text.c_str());
         else if (q.kind == OS_Question::Notice)
             std::printf("e2e: told %s: %s\n", q.caption.c_str(), q.text.c_str());
+        else if (q.kind == OS_Question::Choice) {
+            std::string rows;
+            for (const auto& f : q.filters)
+                rows += (rows.empty() ? "" : " | ") + f.first;
+            std::printf("e2e: asked %s: %s [%s]\n", q.caption.c_str(), q.text.c_str(), rows.c_str());
+        }
         else
             std::printf("e2e: asked for a file: %s%s\n", q.dir.c_str(), q.fileName.c_str());
     }
