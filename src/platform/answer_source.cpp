@@ -446,15 +446,15 @@ OS_Answer OS_SettleSaveFormat(const OS_Question& q, const std::string& path, int
     if (rows.empty()) {
         std::string known;
         for (const auto& f : q.filters) {
-            const std::string e = FilterExtension(f.second);
-            if (!e.empty() && known.find(" ." + e + " ") == std::string::npos)
-                known += " ." + e + " ";
+            const std::string e = " ." + FilterExtension(f.second);
+            if (e.size() > 2 && (known + " ").find(e + " ") == std::string::npos)
+                known += e;
         }
         OS_Question notice;
         notice.kind = OS_Question::Notice;
         notice.caption = TitleOf(q);
         notice.text = "\"" + name + "\" is refused: no format here writes \"." + ext +
-                      "\" files. End the name with one of" + known.substr(0, known.size() - 1) +
+                      "\" files. End the name with one of" + known +
                       ", or give it no extension and choose the format.";
         notice.owner = q.owner;
         OS_GetAnswerSource().Ask(notice);
