@@ -449,9 +449,10 @@ private:
     static bool WidgetText(UI_View& v, std::u16string* text, UI_TextStyle* style)
     {
         const std::string* utf8 = nullptr;
+        const UI_Label* label = nullptr;
         if (IsKindOf<UI_Label>(&v) || IsKindOf<UI_Hint>(&v)) {
-            auto& l = static_cast<UI_Label&>(v);
-            utf8 = &l.text, *style = l.textStyle;
+            label = &static_cast<UI_Label&>(v);
+            *style = label->textStyle;
         } else if (IsKindOf<UI_Option>(&v)) {
             auto& o = static_cast<UI_Option&>(v);
             utf8 = &o.text, *style = o.textStyle;
@@ -469,9 +470,10 @@ private:
                     style->halign = 1;
             }
         }
-        if (!utf8)
+        if (!utf8 && !label)
             return false;
-        *text = UI_ShownText(Utf8ToWide(*utf8), true);
+        // What a label draws: a fixed one cuts a long text with an ellipsis.
+        *text = label ? label->DrawnText() : UI_ShownText(Utf8ToWide(*utf8), true);
         if (style->font == UI_FONT_SYMBOL || style->font == UI_FONT_ICON)
             text->resize(std::min<size_t>(text->size(), 1));
         return true;
