@@ -257,18 +257,29 @@ OS_Question SaveQuestion(const TempDir& dir)
     return q;
 }
 
+// The interactive answers with a stand-in picker that prints the name
+// "scene" in a fresh folder; the questions they ask in their turn go to a
+// scripted source.
+class PickerAnswers : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        OS_SetAnswerSource(answers);
+        interactive.picker = StandInPicker(dir, dir.path + "scene");
+    }
+    void TearDown() override { OS_SetAnswerSource(nullptr); }
+
+    TempDir dir;
+    std::shared_ptr<OS_ScriptedAnswers> answers = std::make_shared<OS_ScriptedAnswers>();
+    OS_InteractiveAnswers interactive;
+};
+
 } // namespace
 
 // The picker confirms replacing the name typed; the extension added after it
 // names another file, which is not replaced unasked.
-TEST(AnswerSource, AddedExtensionThatNamesAFileAsksBeforeReplacing)
+TEST_F(PickerAnswers, AddedExtensionThatNamesAFileAsksBeforeReplacing)
 {
-    TempDir dir;
-    auto answers = std::make_shared<OS_ScriptedAnswers>();
-    OS_SetAnswerSource(answers);
-    OS_InteractiveAnswers interactive;
-    interactive.picker = StandInPicker(dir, dir.path + "scene");
-
     // No such file: nothing to ask.
     OS_Answer a = interactive.Ask(SaveQuestion(dir));
     EXPECT_TRUE(a.accepted);
@@ -291,7 +302,6 @@ TEST(AnswerSource, AddedExtensionThatNamesAFileAsksBeforeReplacing)
         EXPECT_EQ(answers->asked[0].text, "\"scene.vox\" already exists. Do you want to replace it?");
     }
     EXPECT_EQ(a.path, dir.path + "scene.vox");
-    OS_SetAnswerSource(nullptr);
 }
 
 // A picker whose exit cannot be waited for (here: children are reaped by the
@@ -435,13 +445,8 @@ TEST(SaveFormat, ScriptedAnswersSettleTheSameWay)
 // The picker tells the path only: a dialog of several formats asks for the
 // format in a list, which the picker shows as a list of radio rows (the one
 // offered first marked) and answers with the row's number.
-TEST(SaveFormat, ThePickerShowsTheListAndTheDialogAsksIt)
+TEST_F(PickerAnswers, ADialogOfSeveralFormatsAsksTheFormatInTheList)
 {
-    TempDir dir;
-    auto answers = std::make_shared<OS_ScriptedAnswers>();
-    OS_SetAnswerSource(answers);
-    OS_InteractiveAnswers interactive;
-    interactive.picker = StandInPicker(dir, dir.path + "scene");
     answers->Push(OS_Answer::Button(2));
     OS_Answer a = interactive.Ask(FormatsQuestion(dir.path));
     EXPECT_TRUE(a.accepted);
@@ -471,5 +476,4 @@ TEST(SaveFormat, ThePickerShowsTheListAndTheDialogAsksIt)
     // A row that is not in the list, or none, is a cancel.
     dir.Write("lister", "#!/bin/sh\necho 9\n");
     EXPECT_EQ(interactive.Ask(list).button, 0);
-    OS_SetAnswerSource(nullptr);
 }
