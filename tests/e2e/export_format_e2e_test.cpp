@@ -181,8 +181,9 @@ E2E_Outcome RunRows(const std::string& name, const std::vector<Row>& rows, const
     const E2E_Outcome outcome = RunE2ECaseText(name, text);
     for (const Row& r : rows) {
         SCOPED_TRACE(r.typed);
-        if (r.file)
+        if (r.file) {
             EXPECT_EQ(FormatOf(outcome.folder + "export/" + r.file), r.format) << r.file;
+        }
     }
     // A refused name leaves no file ("model.stl.vox" and the like).
     std::istringstream listing(Output("ls '" + outcome.folder + "export'"));
