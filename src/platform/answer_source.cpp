@@ -409,6 +409,8 @@ int AskFormat(const OS_Question& dialog, const std::vector<int>& rows, const std
 OS_Answer OS_SettleSaveFormat(const OS_Question& q, const std::string& path, int chosen)
 {
     const int count = int(q.filters.size());
+    if (count == 0)
+        return OS_Answer::File(path); // no format to settle
     if (chosen < 0 || chosen > count)
         chosen = 0;
     const std::string name = FileNameOf(path);
