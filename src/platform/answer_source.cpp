@@ -424,7 +424,8 @@ OS_Answer OS_SettleSaveFormat(const OS_Question& q, const std::string& path, int
             std::vector<int> rows(size_t(count), 0);
             for (int i = 0; i < count; ++i)
                 rows[size_t(i)] = i;
-            index = AskFormat(q, rows, "Which format should \"" + name + "\" be written in? Its extension is added to the name.");
+            index = AskFormat(q, rows,
+                              "Which format should \"" + name + "\" be written in? Its extension is added to the name.");
             if (index == 0)
                 return OS_Answer::Cancel();
         }
@@ -469,7 +470,8 @@ OS_Answer OS_SettleSaveFormat(const OS_Question& q, const std::string& path, int
     if (index == 0 && rows.size() == 1)
         index = rows[0] + 1;
     if (index == 0)
-        index = AskFormat(q, rows, "Several formats write \"." + ext + "\" files. Which one should \"" + name + "\" be?");
+        index = AskFormat(q, rows,
+                          "Several formats write \"." + ext + "\" files. Which one should \"" + name + "\" be?");
     if (index == 0)
         return OS_Answer::Cancel();
     return OS_Answer::File(path, index);
