@@ -425,7 +425,8 @@ OS_Answer OS_SettleSaveFormat(const OS_Question& q, const std::string& path, int
             for (int i = 0; i < count; ++i)
                 rows[size_t(i)] = i;
             index = AskFormat(q, rows,
-                              "Which format should \"" + name + "\" be written in? Its extension is added to the name.");
+                              "Which format should \"" + name +
+                                  "\" be written in? Its extension is added to the name.");
             if (index == 0)
                 return OS_Answer::Cancel();
         }
