@@ -309,14 +309,25 @@ void UI_Anim::Draw(UI_Batch& batch, const LRV_Rect& clip)
     const QD_EditorGlobals& g = g_editorGlobals;
     const float L = frame.x0, B = frame.y0, T = frame.y1, W = std::max(clip.x1, frame.x1);
     const float band = T - kBand;
-    Fill(batch, Grey(40), LRV_Rect{L, B, W, band});
-    Fill(batch, Grey(50), LRV_Rect{L, B, FrameX(g.m_aMin), band});
-    Fill(batch, Grey(50), LRV_Rect{FrameX(g.m_aMax), B, W, band});
-    for (int f = 0; f <= kLastFrame; ++f)
-        Fill(batch, Grey(55), LRV_Rect{FrameX(f) - 0.5f, B, FrameX(f) + 0.5f, band});
+    // The frames run on past the right edge W, where the views beside the
+    // timeline are: nothing is drawn there. Shapes are cut at the edge, a
+    // text is drawn only where it shows whole.
+    auto fill = [&](uint32_t colour, LRV_Rect r, float radius = 0) {
+        r.x1 = std::min(r.x1, W);
+        Fill(batch, colour, r, radius);
+    };
+    auto text = [&](const UI_TextStyle& style, const LRV_Rect& r, const std::string& s) {
+        if (r.x1 <= W)
+            batch.DrawText(style, r, s);
+    };
+    fill(Grey(40), LRV_Rect{L, B, W, band});
+    fill(Grey(50), LRV_Rect{L, B, FrameX(g.m_aMin), band});
+    fill(Grey(50), LRV_Rect{FrameX(g.m_aMax), B, W, band});
+    for (int f = 0; f <= kLastFrame && FrameX(f) - 0.5f < W; ++f)
+        fill(Grey(55), LRV_Rect{FrameX(f) - 0.5f, B, FrameX(f) + 0.5f, band});
     const UI_TextStyle ruler = Style(kText, 0, LRV_RGBA8::FromWord(0xff969696u));
     for (int f = 0; f <= kLastFrame; f += 10)
-        batch.DrawText(ruler, LRV_Rect{FrameX(f) - kMargin, band, FrameX(f) + kMargin, T}, FormatString("%d", f));
+        text(ruler, LRV_Rect{FrameX(f) - kMargin, band, FrameX(f) + kMargin, T}, FormatString("%d", f));
 
     auto drawKeys = [&](const auto& keys) {
         const bool moving = (m_mode == kOnKey || m_mode == kMoveKeys) && !m_copy;
@@ -324,8 +335,7 @@ void UI_Anim::Draw(UI_Batch& batch, const LRV_Rect& clip)
             if (moving && IsSelected(k))
                 continue;
             const LRV_RGBA8 c = IsSelected(k) ? LRV_RGBA8::FromWord(kSelectedKey) : m_keyColor;
-            batch.DrawText(Style(kText, 3, c),
-                           LRV_Rect{FrameX(k.frame) - kText, B, FrameX(k.frame) + kText, band}, "\u25C6");
+            text(Style(kText, 3, c), LRV_Rect{FrameX(k.frame) - kText, B, FrameX(k.frame) + kText, band}, "\u25C6");
         }
     };
     const EditedKeys keys = KeysOf(env->m_document, true);
@@ -337,22 +347,21 @@ void UI_Anim::Draw(UI_Batch& batch, const LRV_Rect& clip)
         const int at = f + m_delta;
         if (at < 0 || at > kLastFrame)
             continue;
-        batch.DrawText(Style(kText * 1.2f, 3, LRV_RGBA8::FromWord(kSelectedKey)),
-                       LRV_Rect{FrameX(at) - kText, B, FrameX(at) + kText, band}, "\u25C6");
+        text(Style(kText * 1.2f, 3, LRV_RGBA8::FromWord(kSelectedKey)),
+             LRV_Rect{FrameX(at) - kText, B, FrameX(at) + kText, band}, "\u25C6");
     }
 
     const int c = env->m_document.m_frame;
     const UI_TextStyle light = Style(kText, 0, LRV_RGBA8::FromWord(0xffdcdcdcu));
     const LRV_Rect marker{FrameX(c) - kMargin, band - kCurrentHeight, FrameX(c) + kMargin, band};
-    batch.DrawText(light, marker, FormatString("%d", c));
+    text(light, marker, FormatString("%d", c));
     for (int v : {g.m_aMin, g.m_aMax})
-        batch.DrawText(light, LRV_Rect{FrameX(v) - kMargin, band + 1, FrameX(v) + kMargin, T - 1},
-                       FormatString("%d", v));
-    Fill(batch, Grey(120), LRV_Rect{FrameX(c) - 0.5f, B, FrameX(c) + 0.5f, band});
-    Fill(batch, Grey(120), marker, 2);
+        text(light, LRV_Rect{FrameX(v) - kMargin, band + 1, FrameX(v) + kMargin, T - 1}, FormatString("%d", v));
+    fill(Grey(120), LRV_Rect{FrameX(c) - 0.5f, B, FrameX(c) + 0.5f, band});
+    fill(Grey(120), marker, 2);
     for (int v : {g.m_aMin, g.m_aMax}) {
         const LRV_Rect handle{FrameX(v) - kMargin, band + 1, FrameX(v) + kMargin, T - 1};
-        Fill(batch, Grey(120), handle, 2);
-        Fill(batch, Grey(55), LRV_Rect{handle.x0 + 1, handle.y0 + 1, handle.x1 - 1, handle.y1 - 1}, 1);
+        fill(Grey(120), handle, 2);
+        fill(Grey(55), LRV_Rect{handle.x0 + 1, handle.y0 + 1, handle.x1 - 1, handle.y1 - 1}, 1);
     }
 }

@@ -14,7 +14,9 @@
 // and the top, the key row below it, centred at (band + bottom) / 2; frame f
 // sits at x(f) = left + 14 + 10 f; the frame under x is
 // floor((x - left - 14) / 10 + 0.5) clamped to 0..360. A handle reaches 14
-// points either side of its frame.
+// points either side of its frame. The frames past the view's right edge are
+// not drawn (the views beside it are there): shapes stop at the edge, texts
+// that would cross it are left out.
 //
 // The environment is the window's content.
 

@@ -165,7 +165,9 @@ void QD_Observer_ModelEvent::OnEvent(UI_Event* event)
         ShowModelSize();
     if (e->arg & QD_ModelChange::FileName) {
         const std::string path = m_env->m_document.m_scene ? m_env->m_document.m_scene->name : std::string();
+        // The label shows what of the name fits; its hint, the whole name.
         Set("name", "text", GetFileTitle(path));
+        Set("name", "hint", GetFileTitle(path));
         Set("file", "selected", path);
     }
     if (e->arg & QD_ModelChange::FileLists) {

@@ -43,8 +43,9 @@ namespace {
 // The file dialogs' one filter.
 const char kSceneFilter[] = "Quadrell (.vox)\0*.vox\0";
 const char kExtension[] = "vox";
-const char kUnsavedModel[] = "Model unsaved. Save changes to file?";
-const char kUnsavedScene[] = "Scene unsaved. Save changes to file?";
+// The one question about unsaved work, whichever command asks it: the file
+// holds the whole scene, however many models it shows.
+const char kUnsavedQuestion[] = "Scene unsaved. Save changes to file?";
 const int kNewModelSize = 40;
 
 void AddExtensionWhenMissing(std::string& path)
@@ -62,18 +63,6 @@ bool ChangedSince(const std::optional<LRV_FileStamp>& seen, const std::string& p
         return false;
     const LRV_FileStamp now = StampOfFile(path);
     return now.exists && now != *seen;
-}
-
-// The question about unsaved work names what the user has made: the model
-// when the scene shows at most one, else the scene (shared instances of one
-// model count once).
-const char* UnsavedQuestion(const QD_Scene* scene)
-{
-    int models = 0;
-    if (scene && scene->root)
-        for (const auto& entry : CountReferences(scene->root->child.get()))
-            models += IsKindOf<QD_ShapeNode>(entry.first) ? 1 : 0;
-    return models > 1 ? kUnsavedScene : kUnsavedModel;
 }
 
 } // namespace
@@ -166,7 +155,7 @@ bool QD_CMD_ProjectFile::AskToSave(const char* title)
     QD_Env& env = *m_env;
     if (!env.m_window || !env.m_history.IsModified())
         return true;
-    switch (env.m_window->AskYesNoCancel(title, UnsavedQuestion(env.m_document.m_scene.get()))) {
+    switch (env.m_window->AskYesNoCancel(title, kUnsavedQuestion)) {
     case 1:
         return SaveScene(env.m_document.m_scene ? env.m_document.m_scene->name : std::string(), "untitled");
     case 2:

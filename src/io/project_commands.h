@@ -6,11 +6,10 @@
 // counted toward the automatic backup. The open file's path is the name of
 // the document's scene; an empty name means it was never saved.
 //
-// Questions ("Model unsaved. Save changes to file?", or "Scene unsaved. ..."
-// when the scene shows several models, with the caption of the command) and
-// file dialogs go through the main window and so through the
-// answer source; without a main window nothing is asked (a save that needs a
-// dialog fails, unsaved work is not asked about).
+// Questions ("Scene unsaved. Save changes to file?" from every command, under
+// the command's caption) and file dialogs go through the main window and so
+// through the answer source; without a main window nothing is asked (a save
+// that needs a dialog fails, unsaved work is not asked about).
 
 #include "base/file_stamp.h"
 #include "editor/command_bases.h"

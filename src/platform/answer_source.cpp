@@ -42,6 +42,35 @@ std::vector<std::string> SplitPatterns(const std::string& patterns)
     return out;
 }
 
+// Whether one of a filter's patterns takes files of the extension ("*.ply"
+// takes "ply" and "PLY"; "*.*" and "*" take every name).
+bool FilterTakes(const std::string& patterns, const std::string& ext)
+{
+    for (const std::string& p : SplitPatterns(patterns)) {
+        if (p == "*" || p == "*.*")
+            return true;
+        if (p.size() > 2 && p[0] == '*' && p[1] == '.' && EqualsNoCaseASCII(std::string_view(p).substr(2), ext))
+            return true;
+    }
+    return false;
+}
+
+// The extension a filter gives a name typed without one: its first pattern
+// "*.ext" (none for a filter of every name).
+std::string FilterExtension(const std::string& patterns)
+{
+    for (const std::string& p : SplitPatterns(patterns))
+        if (p.size() > 2 && p[0] == '*' && p[1] == '.' && p.find_first_of("*?", 2) == std::string::npos)
+            return p.substr(2);
+    return std::string();
+}
+
+std::string FileNameOf(const std::string& path)
+{
+    const size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 int ShowMessageBox(const OS_Question& q)
 {
     SDL_MessageBoxButtonData buttons[3];
@@ -133,18 +162,80 @@ PickerResult RunFilePicker(const std::vector<std::string>& args, std::string& ou
     return WEXITSTATUS(status) == 0 ? PickerResult::Chosen : PickerResult::Cancelled;
 }
 
+// The caption of a question and of what a dialog asks in its turn.
+std::string TitleOf(const OS_Question& q)
+{
+    if (!q.caption.empty())
+        return q.caption;
+    return q.kind == OS_Question::OpenFile ? "Open" : "Save";
+}
+
 // A save dialog confirmed the name as typed; when the default extension was
 // added to it afterwards, a file of the new name is not replaced unasked.
 bool MayReplace(const OS_Question& q, const std::string& path)
 {
-    return OS_MayReplaceFile(q.caption.empty() ? "Save" : q.caption, path, q.owner);
+    return OS_MayReplaceFile(TitleOf(q), path, q.owner);
+}
+
+// Runs the picker; when it is missing, the user is told in the window too
+// (the terminal is not where a user looks).
+PickerResult RunPickerOrTell(const OS_Question& q, const std::vector<std::string>& args, std::string& output)
+{
+    const PickerResult result = RunFilePicker(args, output);
+    if (result == PickerResult::Missing) {
+        OS_Question notice;
+        notice.kind = OS_Question::Notice;
+        notice.caption = TitleOf(q);
+        notice.text = "No file dialog can be shown: the program \"" + args[0] +
+                      "\" was not found. Install the package zenity to open and save files.";
+        notice.owner = q.owner;
+        OS_GetAnswerSource().Ask(notice);
+    }
+    return result;
+}
+
+// The picker reads a dialog's text as markup with backslash escapes: a file
+// name in it shows as it is.
+std::string PickerText(const std::string& text)
+{
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '\\': out += "\\\\"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+// A list of the question's formats with one row to pick; the row offered
+// first is marked. Answered with the 1-based row, 0 when cancelled.
+int ShowChoice(const OS_Question& q, const std::string& picker)
+{
+    std::vector<std::string> args = {picker,          "--list", "--radiolist", "--title=" + TitleOf(q),
+                                     "--text=" + PickerText(q.text),
+                                     "--column=", "--column=n", "--column=Format", "--hide-column=2",
+                                     "--print-column=2", "--hide-header"};
+    for (size_t i = 0; i < q.filters.size(); ++i) {
+        args.push_back(int(i) + 1 == q.filterIndex ? "TRUE" : "FALSE");
+        args.push_back(std::to_string(i + 1));
+        args.push_back(q.filters[i].first);
+    }
+    std::string output;
+    if (RunPickerOrTell(q, args, output) != PickerResult::Chosen)
+        return 0;
+    const int row = std::atoi(output.c_str());
+    return row >= 1 && row <= int(q.filters.size()) ? row : 0;
 }
 
 OS_Answer ShowFileDialog(const OS_Question& q, const std::string& picker)
 {
     bool save = q.kind == OS_Question::SaveFile;
     std::vector<std::string> args = {picker, "--file-selection"};
-    const std::string title = q.caption.empty() ? (save ? "Save" : "Open") : q.caption;
+    const std::string title = TitleOf(q);
     args.push_back("--title=" + title);
     if (save) {
         args.push_back("--save");
@@ -171,23 +262,15 @@ OS_Answer ShowFileDialog(const OS_Question& q, const std::string& picker)
     }
 
     std::string output;
-    const PickerResult result = RunFilePicker(args, output);
-    if (result == PickerResult::Missing) {
-        // The terminal is not where a user looks: say it in the window too.
-        OS_Question notice;
-        notice.kind = OS_Question::Notice;
-        notice.caption = title;
-        notice.text = "No file dialog can be shown: the program \"" + picker +
-                      "\" was not found. Install the package zenity to open and save files.";
-        notice.owner = q.owner;
-        OS_GetAnswerSource().Ask(notice);
-    }
-    if (result != PickerResult::Chosen)
+    if (RunPickerOrTell(q, args, output) != PickerResult::Chosen)
         return OS_Answer::Cancel();
     while (!output.empty() && (output.back() == '\n' || output.back() == '\r'))
         output.pop_back();
     if (output.empty())
         return OS_Answer::Cancel();
+    // The picker tells the path only, not the filter chosen in its list.
+    if (save && q.filters.size() > 1)
+        return OS_SettleSaveFormat(q, output, 0);
     // A name typed without an extension gets the proposed one.
     size_t slash = output.find_last_of('/');
     std::string name = slash == std::string::npos ? output : output.substr(slash + 1);
@@ -209,6 +292,7 @@ OS_Answer OS_InteractiveAnswers::Ask(const OS_Question& q)
     case OS_Question::Notice: return OS_Answer::Button(ShowMessageBox(q));
     case OS_Question::OpenFile:
     case OS_Question::SaveFile: return ShowFileDialog(q, picker);
+    case OS_Question::Choice: return OS_Answer::Button(ShowChoice(q, picker));
     }
     return OS_Answer::Cancel();
 }
@@ -219,14 +303,19 @@ OS_Answer OS_ScriptedAnswers::Ask(const OS_Question& q)
     if (q.kind == OS_Question::Notice)
         return OS_Answer::Button(1);
     if (answers.empty()) {
-        bool box = q.kind == OS_Question::YesNo || q.kind == OS_Question::YesNoCancel;
+        bool box = q.kind == OS_Question::YesNo || q.kind == OS_Question::YesNoCancel || q.kind == OS_Question::Choice;
         LogWarning("no scripted answer for the %s \"%s\": cancelled", box ? "message box" : "file dialog",
                    box ? q.caption.c_str() : EscapeLineBreaks(q.dir + q.fileName).c_str());
         return OS_Answer::Cancel();
     }
     OS_Answer a = answers.front();
     answers.pop_front();
-    return a;
+    if (q.kind != OS_Question::SaveFile || q.filters.size() < 2 || !a.accepted || a.path.empty())
+        return a;
+    const int chosen = a.filterIndex == 0 ? q.filterIndex : a.filterIndex;
+    if (chosen < 1 || chosen > int(q.filters.size()))
+        return a;
+    return OS_SettleSaveFormat(q, a.path, chosen);
 }
 
 bool OS_MayReplaceFile(const std::string& caption, const std::string& path, SDL_Window* owner)
@@ -282,8 +371,7 @@ std::vector<std::pair<std::string, std::string>> OS_ParseFileFilter(const char* 
 
 int OS_FilterIndexForPath(const std::vector<std::pair<std::string, std::string>>& filters, const std::string& path)
 {
-    size_t slash = path.find_last_of("/\\");
-    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::string name = FileNameOf(path);
     size_t dot = name.find_last_of('.');
     if (dot == std::string::npos)
         return 0;
@@ -293,4 +381,99 @@ int OS_FilterIndexForPath(const std::vector<std::pair<std::string, std::string>>
             if (p.size() > 2 && p[0] == '*' && p[1] == '.' && EqualsNoCaseASCII(std::string_view(p).substr(2), ext))
                 return int(i) + 1;
     return 0;
+}
+
+namespace {
+
+// Asks which of the rows (0-based filter indices) the file is to be; the
+// 1-based filter index, 0 when cancelled.
+int AskFormat(const OS_Question& dialog, const std::vector<int>& rows, const std::string& text)
+{
+    OS_Question ask;
+    ask.kind = OS_Question::Choice;
+    ask.caption = TitleOf(dialog);
+    ask.text = text;
+    ask.owner = dialog.owner;
+    ask.filterIndex = 1;
+    for (int row : rows) {
+        if (row + 1 == dialog.filterIndex)
+            ask.filterIndex = int(ask.filters.size()) + 1;
+        ask.filters.push_back(dialog.filters[size_t(row)]);
+    }
+    const int picked = OS_GetAnswerSource().Ask(ask).button;
+    return picked >= 1 && picked <= int(rows.size()) ? rows[size_t(picked - 1)] + 1 : 0;
+}
+
+} // namespace
+
+OS_Answer OS_SettleSaveFormat(const OS_Question& q, const std::string& path, int chosen)
+{
+    const int count = int(q.filters.size());
+    if (count == 0)
+        return OS_Answer::File(path); // no format to settle
+    if (chosen < 0 || chosen > count)
+        chosen = 0;
+    const std::string name = FileNameOf(path);
+    // A leading dot starts a name, not an extension (".obj" has none).
+    const size_t dot = name.find_last_of('.');
+    const bool hasExtension = dot != std::string::npos && dot > 0 && dot + 1 < name.size();
+
+    if (!hasExtension) {
+        int index = chosen;
+        if (index == 0) {
+            std::vector<int> rows(size_t(count), 0);
+            for (int i = 0; i < count; ++i)
+                rows[size_t(i)] = i;
+            index = AskFormat(q, rows,
+                              "Which format should \"" + name +
+                                  "\" be written in? Its extension is added to the name.");
+            if (index == 0)
+                return OS_Answer::Cancel();
+        }
+        std::string full = path;
+        const std::string ext = FilterExtension(q.filters[size_t(index - 1)].second);
+        if (!ext.empty()) {
+            if (full.back() != '.')
+                full += '.';
+            full += ext;
+            if (!MayReplace(q, full))
+                return OS_Answer::Cancel();
+        }
+        return OS_Answer::File(full, index);
+    }
+
+    const std::string ext = name.substr(dot + 1);
+    std::vector<int> rows;
+    for (int i = 0; i < count; ++i)
+        if (FilterTakes(q.filters[size_t(i)].second, ext))
+            rows.push_back(i);
+    if (rows.empty()) {
+        std::string known;
+        for (const auto& f : q.filters) {
+            const std::string e = " ." + FilterExtension(f.second);
+            if (e.size() > 2 && (known + " ").find(e + " ") == std::string::npos)
+                known += e;
+        }
+        OS_Question notice;
+        notice.kind = OS_Question::Notice;
+        notice.caption = TitleOf(q);
+        notice.text = "\"" + name + "\" is refused: no format here writes \"." + ext +
+                      "\" files. End the name with one of" + known +
+                      ", or give it no extension and choose the format.";
+        notice.owner = q.owner;
+        OS_GetAnswerSource().Ask(notice);
+        return OS_Answer::Cancel();
+    }
+    int index = 0;
+    for (int row : rows)
+        if (row + 1 == chosen)
+            index = chosen;
+    if (index == 0 && rows.size() == 1)
+        index = rows[0] + 1;
+    if (index == 0)
+        index = AskFormat(q, rows,
+                          "Several formats write \"." + ext + "\" files. Which one should \"" + name + "\" be?");
+    if (index == 0)
+        return OS_Answer::Cancel();
+    return OS_Answer::File(path, index);
 }

@@ -20,7 +20,9 @@ struct SDL_Window;
 
 struct OS_Question {
     // Notice: a message with one OK button (answered with button 1).
-    enum Kind { YesNo, YesNoCancel, OpenFile, SaveFile, Notice };
+    // Choice: one of a list of formats, the filters below (answered with the
+    // 1-based row, 0 for cancel); filterIndex is the row offered first.
+    enum Kind { YesNo, YesNoCancel, OpenFile, SaveFile, Notice, Choice };
     Kind kind = YesNo;
     std::string caption;
     std::string text;
@@ -36,10 +38,12 @@ struct OS_Question {
 };
 
 struct OS_Answer {
-    // Message boxes: 1 yes, 2 no, 0 cancel (or closed).
+    // Message boxes: 1 yes, 2 no, 0 cancel (or closed); a choice: its row.
     int button = 0;
     // File dialogs: whether a file was chosen, the chosen path, and the filter
-    // index to hand back (0 keeps the caller's).
+    // index to hand back (0 keeps the caller's). A scripted answer to a save
+    // dialog gives the name as typed and the filter chosen in the dialog's
+    // list (0: the one it offered first, left as it was).
     bool accepted = false;
     std::string path;
     int filterIndex = 0;
@@ -67,12 +71,15 @@ public:
     virtual OS_Answer Ask(const OS_Question& q) = 0;
 };
 
-// Message boxes through SDL; file dialogs through zenity when it is installed
-// (started with an argument vector, never through a shell), otherwise a
-// warning, a notice to the user through the current answer source (a message
-// box in the window) and Cancel. A picker whose exit is not seen is a Cancel. When a save
-// dialog adds the default extension to a name typed without one and a file of
-// that name exists, the current answer source is asked whether to replace it.
+// Message boxes through SDL; file dialogs and choices through zenity when it
+// is installed (started with an argument vector, never through a shell),
+// otherwise a warning, a notice to the user through the current answer source
+// (a message box in the window) and Cancel. A picker whose exit is not seen is
+// a Cancel. When a save dialog adds the default extension to a name typed
+// without one and a file of that name exists, the current answer source is
+// asked whether to replace it. The picker does not tell which filter the user
+// chose: a save dialog that offers several formats settles the format as
+// OS_SettleSaveFormat says, without a known choice.
 class OS_InteractiveAnswers : public OS_AnswerSource {
 public:
     OS_Answer Ask(const OS_Question& q) override;
@@ -82,7 +89,11 @@ public:
 
 // Answers from a queue, front first; an empty queue answers Cancel with a
 // warning. A notice takes nothing from the queue (it offers no choice) and is
-// answered with OK. Every question asked is kept in `asked`.
+// answered with OK. Every question asked is kept in `asked`. A save dialog
+// that offers several formats settles the answer's name and chosen filter
+// as OS_SettleSaveFormat says (its further questions go to the current
+// source, so a queue answers them in turn); a chosen filter outside the list
+// is handed back as it stands.
 class OS_ScriptedAnswers : public OS_AnswerSource {
 public:
     OS_Answer Ask(const OS_Question& q) override;
@@ -109,6 +120,18 @@ bool OS_MayReplaceFile(const std::string& caption, const std::string& path, SDL_
 // The (description, patterns) pairs of a filter list "desc\0pattern\0...\0\0";
 // a null list gives none.
 std::vector<std::pair<std::string, std::string>> OS_ParseFileFilter(const char* filter);
+
+// What a save dialog that offers several formats gives back for the name the
+// user typed (path) and the filter chosen in its list (chosen, 1-based; 0 when
+// the dialog does not tell): the path of the file and the format (the filter
+// index), or Cancel. Without an extension, the chosen format's extension is
+// added (unknown: the user is asked which format, a Choice of every filter);
+// a file of the longer name is not replaced unasked. An extension decides
+// the format where one filter has it, or where the chosen filter is one of
+// those that have it; several others: the user is asked among them. An
+// extension that no filter has is refused with a notice that says why.
+// Its questions go to the current answer source, under the dialog's caption.
+OS_Answer OS_SettleSaveFormat(const OS_Question& q, const std::string& path, int chosen);
 
 // The 1-based index of the first filter with a pattern "*.ext" matching the
 // path's extension (ignoring ASCII case), 0 when none does.

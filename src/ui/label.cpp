@@ -34,10 +34,36 @@ LRV_Vec2f UI_Label::GetMinSize()
     return s;
 }
 
+std::u16string UI_Label::DrawnText() const
+{
+    std::u16string shown = UI_ShownText(Utf8ToWide(text), true);
+    const float room = UI_TextRoom(textStyle, frame);
+    if (!fixed || UI_TextWidth(textStyle, shown) <= room)
+        return shown;
+    // The longest beginning that fits with the ellipsis (widths grow with
+    // the length), never ending inside a surrogate pair.
+    const std::u16string ellipsis = u"\u2026";
+    size_t lo = 0, hi = shown.size();
+    while (lo < hi) {
+        const size_t mid = (lo + hi + 1) / 2;
+        if (UI_TextWidth(textStyle, shown.substr(0, mid) + ellipsis) <= room)
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    if (lo > 0 && shown[lo - 1] >= 0xd800 && shown[lo - 1] < 0xdc00)
+        --lo;
+    return shown.substr(0, lo) + ellipsis;
+}
+
 void UI_Label::Draw(UI_Batch& batch, const LRV_Rect&)
 {
     batch.DrawBox(background, frame);
-    batch.DrawText(textStyle, frame, text, 0, -1, true);
+    if (!fixed) {
+        batch.DrawText(textStyle, frame, text, 0, -1, true);
+        return;
+    }
+    batch.DrawWideText(textStyle, frame, DrawnText());
 }
 
 void UI_Hint::OnTick(double, double)

@@ -11,7 +11,8 @@
 // gives it that room); its height is its own. A hint's text follows the
 // mouse and must not move the layout: a hint is as large as it is set, and
 // so is a label marked "fixed : '1'" (a file's name, whose length has no
-// bound, shows what of it fits rather than widening the window).
+// bound, rather than widening the window shows the beginning that fits
+// followed by an ellipsis).
 
 #include <string>
 
@@ -26,6 +27,10 @@ public:
     void SetAttributes(const LRV_Dict& attributes) override;
     LRV_Vec2f GetMinSize() override;
     void Draw(UI_Batch& batch, const LRV_Rect& clip) override;
+    // The characters drawn: the shown text (markup resolved), or for a fixed
+    // label too narrow for it the longest beginning that fits with "\u2026"
+    // after it (only the ellipsis when nothing more fits).
+    std::u16string DrawnText() const;
 
     std::string text;
     bool fixed = false; // keeps its set size whatever its text

@@ -1,6 +1,6 @@
-// The question before unsaved work is dropped names what the user made: the
-// model when the scene shows one (however many nodes show it), the scene when
-// it shows several models.
+// The question before unsaved work is dropped is the same from every command
+// that asks it (new, open, recover, duplicate, quit), whatever the scene
+// shows: one model, one model shown by several nodes, several models.
 
 #include "e2e_run.h"
 
@@ -8,34 +8,45 @@
 
 #include <iostream>
 #include <string>
+#include <vector>
 
 namespace {
 
-const char kModel[] = "Model unsaved. Save changes to file?";
-const char kScene[] = "Scene unsaved. Save changes to file?";
+const char kQuestion[] = "Scene unsaved. Save changes to file?";
 
 } // namespace
 
-TEST(QuitQuestionE2E, NamesTheModelOrTheScene)
+TEST(QuitQuestionE2E, EveryCommandAsksTheSameQuestionOfEveryScene)
 {
     const struct {
         const char* name;
-        const char* setup; // the scene and the edit
-        const char* question;
+        const char* scene; // the scene, saved under a name before the edit
+        const char* edit;
     } cases[] = {
         // The start-up scene: one 40^3 model, open in the model editor.
-        {"one_model", "run zero", kModel},
+        {"one_model", "", "run zero"},
         // Three nodes over one shared shape.
-        {"one_shared_model", "setup fixture shared vox/s.vox\nargs vox/s.vox\nselect 0\nrun ohide 1", kModel},
-        {"two_models", "setup copy two_models.vox vox/two.vox\nargs vox/two.vox\nselect 0\nrun ohide 1", kScene},
+        {"one_shared_model", "setup fixture shared vox/s.vox\nargs vox/s.vox", "select 0\nrun ohide 1"},
+        {"two_models", "setup copy two_models.vox vox/two.vox\nargs vox/two.vox", "select 0\nrun ohide 1"},
         // A new model beside the one of the start-up scene.
-        {"model_added", "run olevel -1\nrun onew", kScene},
+        {"model_added", "run olevel -1", "run onew"},
     };
+    // Each command is cancelled, so the scene stays as it is for the next.
+    const char* const captions[] = {"New Model", "Open Model", "Recover Model", "Duplicate Model", "Quit"};
+    std::vector<std::string> expected;
+    for (const char* caption : captions)
+        expected.push_back(std::string(caption) + ": " + kQuestion);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string text = std::string(c.setup) + "\nanswer no\nclose\nwait 5\n" +
-                                 "expect exit 0\nexpect line e2e: asked Quit: " + c.question + "\n";
+        const std::string text = std::string(c.scene) + "\nanswer file vox/saved.vox\nrun saveas\n" + c.edit +
+                                 "\nrun new\nrun open 'vox/saved.vox'\nrun recover 'vox/saved.vox'\nrun dup\n"
+                                 "answer cancel\nanswer cancel\nanswer cancel\nanswer cancel\nanswer no\n"
+                                 "close\nwait 5\nexpect exit 0\nexpect line e2e: run ok: saveas\n";
         const E2E_Outcome outcome = RunE2ECaseText(std::string("quit_question_") + c.name, text);
-        EXPECT_EQ(LinesAfter(outcome.output, "e2e: asked ").size(), 1u) << outcome.output;
+        std::vector<std::string> asked;
+        for (const std::string& line : LinesAfter(outcome.output, "e2e: asked "))
+            if (line.rfind("for a file: ", 0) != 0)
+                asked.push_back(line);
+        EXPECT_EQ(asked, expected) << outcome.output;
     }
 }

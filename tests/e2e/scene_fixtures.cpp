@@ -303,6 +303,13 @@ const std::map<std::string, Fixture>& Fixtures()
         // long enough in the writing to be cut short.
         {"model200",
          [](Builder& b, const std::string& path) { return b.Write({b.Shape(Cube(200, 1), At(0, 0, 100), "m")}, path); }},
+        // v: a 2-cube of colour 20 at (1, 1, 1) only, at (0, 0, 1).
+        {"voxel",
+         [](Builder& b, const std::string& path) {
+             return b.Write({b.Shape(Block(LRV_Vec3i(2, 2, 2), 20, LRV_Vec3i(1, 1, 1), LRV_Vec3i(2, 2, 2)),
+                                     At(0, 0, 1), "v")},
+                            path);
+         }},
         // m: a full 40-cube of colour 1 at (0, 0, 20).
         {"model40",
          [](Builder& b, const std::string& path) { return b.Write({b.Shape(Cube(40, 1), At(0, 0, 20), "m")}, path); }},

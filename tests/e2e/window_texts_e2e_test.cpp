@@ -237,3 +237,110 @@ TEST(WindowTexts, EscapeClosesTheColourPopup)
     if (HasFailure())
         std::cout << outcome.output;
 }
+
+namespace {
+
+// Every "e2e: text <view> ..." line of the output: width, room and text.
+struct ShownText {
+    float width = 0, room = 0;
+    std::string text;
+};
+
+std::vector<ShownText> ReadTexts(const std::string& output, const std::string& view)
+{
+    std::vector<ShownText> out;
+    for (const std::string& line : LinesAfter(output, "e2e: text " + view + " ")) {
+        std::istringstream in(line);
+        ShownText t;
+        if (!(in >> t.width >> t.room))
+            continue;
+        std::getline(in, t.text);
+        t.text.erase(0, t.text.find_first_not_of(' '));
+        out.push_back(t);
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(WindowTexts, TheFileNameShowsWholeOrCutWithAnEllipsisAndTheWholeNameAsItsHint)
+{
+    // A name of the usual length shows whole; a long one shows its beginning
+    // and an ellipsis, and the hint under the mouse shows all of it.
+    const std::string longName = "a_rather_long_scene_name_for_the_label";
+    const std::string text = "setup fixture shared vox/recovered.vox\nsetup fixture shared vox/" + longName +
+                             ".vox\nargs vox/recovered.vox\nwait 3\ntext name\nframe name\ncapture whole.png\n"
+                             "run open 'vox/" + longName + ".vox'\nwait 3\ntext name\nattribute name hint\n"
+                             "move name 0.5 0.5\nwait 3\ntext hint\ncapture cut.png\n";
+    const E2E_Outcome outcome = RunE2ECaseText("window_texts_file_name", text);
+    EXPECT_EQ(outcome.status, 0);
+    const std::vector<ShownText> shown = ReadTexts(outcome.output, "name");
+    ASSERT_EQ(shown.size(), 2u) << outcome.output;
+    EXPECT_EQ(shown[0].text, "recovered");
+    const std::string ellipsis = "\xe2\x80\xa6";
+    ASSERT_GT(shown[1].text.size(), ellipsis.size() + 4);
+    EXPECT_EQ(shown[1].text.substr(shown[1].text.size() - ellipsis.size()), ellipsis);
+    EXPECT_EQ(longName.rfind(shown[1].text.substr(0, shown[1].text.size() - ellipsis.size()), 0), 0u);
+    EXPECT_EQ(LinesAfter(outcome.output, "e2e: attribute name hint "), std::vector<std::string>{longName});
+    const std::vector<ShownText> hint = ReadTexts(outcome.output, "hint");
+    ASSERT_EQ(hint.size(), 1u);
+    EXPECT_EQ(hint[0].text, longName);
+    EXPECT_LE(hint[0].width, hint[0].room);
+
+    // Each text fits its label, and the capture holds all of it: its ink
+    // spans the measured width, the ellipsis included.
+    float frame[4];
+    ASSERT_TRUE(ReadFrame(outcome.output, "name", frame));
+    const char* captures[] = {"whole.png", "cut.png"};
+    for (size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(shown[i].text);
+        EXPECT_LE(shown[i].width, shown[i].room);
+        LRV_Image image;
+        ASSERT_TRUE(ReadPNG((outcome.folder + captures[i]).c_str(), &image));
+        int first = 0, last = 0;
+        ASSERT_TRUE(InkColumns(image, frame, &first, &last));
+        EXPECT_GE(float(last - first + 1), shown[i].width - 3.0f);
+        EXPECT_LE(float(last - first + 1), shown[i].width + 2.0f);
+    }
+    if (HasFailure())
+        std::cout << outcome.output;
+}
+
+TEST(WindowTexts, TheTimelineDrawsNothingUnderTheFrameFields)
+{
+    // The frames run on past the timeline's right edge, where the frame
+    // fields and the play buttons are: neither the ticks nor a ruler number
+    // show there, and no number shows cut at the edge.
+    const E2E_Outcome outcome =
+        RunE2ECaseText("window_texts_timeline", "wait 3\nframe anim\nframe timeline\ncapture timeline.png\n");
+    EXPECT_EQ(outcome.status, 0);
+    float anim[4], bar[4];
+    ASSERT_TRUE(ReadFrame(outcome.output, "anim", anim)) << outcome.output;
+    ASSERT_TRUE(ReadFrame(outcome.output, "timeline", bar));
+    LRV_Image image;
+    ASSERT_TRUE(ReadPNG((outcome.folder + "timeline.png").c_str(), &image));
+    ASSERT_GE(image.bytesPerPixel, 3);
+
+    // The ticks (grey 55) of the key area, below the 14-point ruler band.
+    const float band = anim[3] - 14;
+    const float keys[4] = {anim[0], anim[1], anim[2], band};
+    const float beside[4] = {anim[2], anim[1], bar[2], band};
+    const LRV_RGBA8 tick(55, 55, 55, 255);
+    EXPECT_GT(CountColour(image, keys, tick), 100);
+    EXPECT_EQ(CountColour(image, beside, tick), 0);
+
+    // The ruler band from the last number that shows whole (frame f at
+    // left + 14 + 10 f, its number 14 points either side) to the edge.
+    const int last = int((anim[2] - anim[0] - 28) / 100) * 10;
+    const float tail[4] = {anim[0] + 28 + 10 * float(last), band, anim[2], anim[3]};
+    ASSERT_LT(tail[0], tail[2]);
+    int ink = 0;
+    for (float y = tail[1]; y < tail[3]; ++y)
+        for (float x = tail[0]; x < tail[2]; ++x) {
+            const uint8_t* p = PixelAt(image, x, y);
+            ink += std::max({p[0], p[1], p[2]}) > 90;
+        }
+    EXPECT_EQ(ink, 0) << "a number cut at the edge, from x " << tail[0];
+    if (HasFailure())
+        std::cout << outcome.output;
+}

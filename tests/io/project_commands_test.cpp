@@ -150,7 +150,7 @@ TEST_F(ProjectTest, UnsavedWorkIsAskedAboutWithTheCommandsCaption)
     EXPECT_TRUE(answers->asked.empty());
 }
 
-TEST_F(ProjectTest, TheQuestionNamesTheModelOfAOneModelSceneElseTheScene)
+TEST_F(ProjectTest, TheQuestionIsTheSameWhateverTheSceneShows)
 {
     const auto model = [] { return MakeModel(LRV_Vec3i(2, 2, 2), {{0, 0, 0}}); };
     const auto shared = MakeShape(model());
@@ -158,13 +158,12 @@ TEST_F(ProjectTest, TheQuestionNamesTheModelOfAOneModelSceneElseTheScene)
     const struct {
         const char* name;
         std::vector<std::shared_ptr<QD_XformNode>> children;
-        const char* question;
     } cases[] = {
-        {"one", {MakeShape(model())}, "Model unsaved. Save changes to file?"},
-        {"one shown twice", {shared, sharedAgain}, "Model unsaved. Save changes to file?"},
-        {"one in a group", {MakeGroup({MakeShape(model())})}, "Model unsaved. Save changes to file?"},
-        {"two in a group", {MakeGroup({MakeShape(model()), MakeShape(model())})}, kQuestion},
-        {"two", {MakeShape(model()), MakeShape(model())}, kQuestion},
+        {"one", {MakeShape(model())}},
+        {"one shown twice", {shared, sharedAgain}},
+        {"one in a group", {MakeGroup({MakeShape(model())})}},
+        {"two in a group", {MakeGroup({MakeShape(model()), MakeShape(model())})}},
+        {"two", {MakeShape(model()), MakeShape(model())}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -178,7 +177,7 @@ TEST_F(ProjectTest, TheQuestionNamesTheModelOfAOneModelSceneElseTheScene)
         answers->Push(OS_Answer::Button(0));
         EXPECT_FALSE(env->ExecuteCommand(MakeQuitProjectCommand(), ""));
         ASSERT_EQ(answers->asked.size(), 1u);
-        EXPECT_EQ(answers->asked[0].text, c.question);
+        EXPECT_EQ(answers->asked[0].text, kQuestion);
     }
 }
 

@@ -257,18 +257,29 @@ OS_Question SaveQuestion(const TempDir& dir)
     return q;
 }
 
+// The interactive answers with a stand-in picker that prints the name
+// "scene" in a fresh folder; the questions they ask in their turn go to a
+// scripted source.
+class PickerAnswers : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        OS_SetAnswerSource(answers);
+        interactive.picker = StandInPicker(dir, dir.path + "scene");
+    }
+    void TearDown() override { OS_SetAnswerSource(nullptr); }
+
+    TempDir dir;
+    std::shared_ptr<OS_ScriptedAnswers> answers = std::make_shared<OS_ScriptedAnswers>();
+    OS_InteractiveAnswers interactive;
+};
+
 } // namespace
 
 // The picker confirms replacing the name typed; the extension added after it
 // names another file, which is not replaced unasked.
-TEST(AnswerSource, AddedExtensionThatNamesAFileAsksBeforeReplacing)
+TEST_F(PickerAnswers, AddedExtensionThatNamesAFileAsksBeforeReplacing)
 {
-    TempDir dir;
-    auto answers = std::make_shared<OS_ScriptedAnswers>();
-    OS_SetAnswerSource(answers);
-    OS_InteractiveAnswers interactive;
-    interactive.picker = StandInPicker(dir, dir.path + "scene");
-
     // No such file: nothing to ask.
     OS_Answer a = interactive.Ask(SaveQuestion(dir));
     EXPECT_TRUE(a.accepted);
@@ -291,7 +302,6 @@ TEST(AnswerSource, AddedExtensionThatNamesAFileAsksBeforeReplacing)
         EXPECT_EQ(answers->asked[0].text, "\"scene.vox\" already exists. Do you want to replace it?");
     }
     EXPECT_EQ(a.path, dir.path + "scene.vox");
-    OS_SetAnswerSource(nullptr);
 }
 
 // A picker whose exit cannot be waited for (here: children are reaped by the
@@ -313,4 +323,157 @@ TEST(AnswerSource, PickerWhoseEndIsNotSeenIsACancel)
     sigaction(SIGCHLD, &old, nullptr);
     EXPECT_FALSE(a.accepted);
     EXPECT_NE(out.find("[Warn] file dialog: the end of"), std::string::npos) << out;
+}
+
+namespace {
+
+// A save dialog of four formats, two of them writing ".ply".
+OS_Question FormatsQuestion(const std::string& dir)
+{
+    OS_Question q;
+    q.kind = OS_Question::SaveFile;
+    q.dir = dir;
+    q.fileName = "untitled";
+    q.filters = OS_ParseFileFilter("Scene (*.vox)\0*.vox\0Quads (*.ply)\0*.ply\0Points (*.ply)\0*.ply\0"
+                                   "Picture (*.png;*.jpg)\0*.png;*.JPG\0\0");
+    q.filterIndex = 1;
+    return q;
+}
+
+} // namespace
+
+// The name typed and the filter chosen in the list make the file and its
+// format; questions go to the current source (here scripted, answered from
+// its queue).
+TEST(SaveFormat, TheNameAndTheChosenFilterSettleTheFormat)
+{
+    TempDir dir;
+    dir.Write("taken.ply", "a file the user has");
+    auto answers = std::make_shared<OS_ScriptedAnswers>();
+    OS_SetAnswerSource(answers);
+    const std::string d = dir.path;
+    const struct {
+        const char* name;
+        std::string typed;
+        int chosen;               // in the list; 0: not known
+        std::vector<int> replies; // queued for the questions asked
+        std::string path;         // empty: cancelled
+        int format;
+        std::vector<OS_Question::Kind> asked;
+    } cases[] = {
+        {"no extension", d + "a", 2, {}, d + "a.ply", 2, {}},
+        {"a dot in the folder only", d + "x.v1/a", 3, {}, d + "x.v1/a.ply", 3, {}},
+        {"a trailing dot", d + "a.", 1, {}, d + "a.vox", 1, {}},
+        {"a leading dot starts the name", d + ".a", 4, {}, d + ".a.png", 4, {}},
+        {"the chosen filter writes it", d + "a.PLY", 3, {}, d + "a.PLY", 3, {}},
+        {"one filter writes it", d + "a.jpg", 1, {}, d + "a.jpg", 4, {}},
+        {"several others write it", d + "a.ply", 1, {2}, d + "a.ply", 3, {OS_Question::Choice}},
+        {"not known: the list of all", d + "a", 0, {4}, d + "a.png", 4, {OS_Question::Choice}},
+        {"the list cancelled", d + "a.ply", 4, {0}, "", 0, {OS_Question::Choice}},
+        {"no filter writes it", d + "a.stl", 2, {}, "", 0, {OS_Question::Notice}},
+        {"the longer name exists: yes", d + "taken", 2, {1}, d + "taken.ply", 2, {OS_Question::YesNo}},
+        {"the longer name exists: no", d + "taken", 2, {2}, "", 0, {OS_Question::YesNo}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        answers->asked.clear();
+        answers->answers.clear();
+        for (int r : c.replies)
+            answers->Push(OS_Answer::Button(r));
+        const OS_Answer a = OS_SettleSaveFormat(FormatsQuestion(d), c.typed, c.chosen);
+        EXPECT_EQ(a.accepted, !c.path.empty());
+        if (a.accepted) {
+            EXPECT_EQ(a.path, c.path);
+            EXPECT_EQ(a.filterIndex, c.format);
+        }
+        ASSERT_EQ(answers->asked.size(), c.asked.size());
+        for (size_t i = 0; i < c.asked.size(); ++i)
+            EXPECT_EQ(answers->asked[i].kind, c.asked[i]);
+        EXPECT_TRUE(answers->answers.empty()); // every reply was taken
+    }
+    // The list offers the filters that write the extension, the one the
+    // dialog offered first marked; the refusal names the extensions known.
+    answers->asked.clear();
+    answers->Push(OS_Answer::Button(1));
+    OS_Question q = FormatsQuestion(d);
+    q.filterIndex = 3;
+    EXPECT_EQ(OS_SettleSaveFormat(q, d + "b.ply", 0).filterIndex, 2);
+    ASSERT_EQ(answers->asked.size(), 1u);
+    const OS_Question& list = answers->asked[0];
+    EXPECT_EQ(list.caption, "Save");
+    EXPECT_EQ(list.text, "Several formats write \".ply\" files. Which one should \"b.ply\" be?");
+    ASSERT_EQ(list.filters.size(), 2u);
+    EXPECT_EQ(list.filters[0].first, "Quads (*.ply)");
+    EXPECT_EQ(list.filters[1].first, "Points (*.ply)");
+    EXPECT_EQ(list.filterIndex, 2);
+    answers->asked.clear();
+    EXPECT_FALSE(OS_SettleSaveFormat(q, d + "m.stl", 1).accepted);
+    ASSERT_EQ(answers->asked.size(), 1u);
+    EXPECT_EQ(answers->asked[0].text, "\"m.stl\" is refused: no format here writes \".stl\" files. End the name with "
+                                      "one of .vox .ply .png, or give it no extension and choose the format.");
+    OS_SetAnswerSource(nullptr);
+}
+
+// The scripted answers to a save dialog of several formats: the name as
+// typed and the filter chosen (0: the one offered); one outside the list is
+// handed back as it stands.
+TEST(SaveFormat, ScriptedAnswersSettleTheSameWay)
+{
+    auto answers = std::make_shared<OS_ScriptedAnswers>();
+    OS_SetAnswerSource(answers);
+    OS_Question q = FormatsQuestion("/d/");
+    q.filterIndex = 2;
+    answers->Push(OS_Answer::File("/d/a"));
+    answers->Push(OS_Answer::File("/d/b", 4));
+    answers->Push(OS_Answer::File("/d/c.ply", 40));
+    const OS_Answer a = answers->Ask(q), b = answers->Ask(q), c = answers->Ask(q);
+    EXPECT_EQ(a.path, "/d/a.ply");
+    EXPECT_EQ(a.filterIndex, 2);
+    EXPECT_EQ(b.path, "/d/b.png");
+    EXPECT_EQ(b.filterIndex, 4);
+    EXPECT_EQ(c.path, "/d/c.ply");
+    EXPECT_EQ(c.filterIndex, 40);
+    // One filter: the answer as it stands (the caller adds its extension).
+    OS_Question one = q;
+    one.filters.resize(1);
+    answers->Push(OS_Answer::File("/d/a.b"));
+    EXPECT_EQ(answers->Ask(one).path, "/d/a.b");
+    EXPECT_EQ(answers->asked.size(), 4u);
+    OS_SetAnswerSource(nullptr);
+}
+
+// The picker tells the path only: a dialog of several formats asks for the
+// format in a list, which the picker shows as a list of radio rows (the one
+// offered first marked) and answers with the row's number.
+TEST_F(PickerAnswers, ADialogOfSeveralFormatsAsksTheFormatInTheList)
+{
+    answers->Push(OS_Answer::Button(2));
+    OS_Answer a = interactive.Ask(FormatsQuestion(dir.path));
+    EXPECT_TRUE(a.accepted);
+    EXPECT_EQ(a.path, dir.path + "scene.ply");
+    EXPECT_EQ(a.filterIndex, 2);
+    ASSERT_EQ(answers->asked.size(), 1u);
+    EXPECT_EQ(answers->asked[0].kind, OS_Question::Choice);
+    EXPECT_EQ(answers->asked[0].filters.size(), 4u);
+
+    // The list itself: the arguments the picker gets, its answer read back.
+    const std::string args = dir.path + "args";
+    const std::string lister = dir.Write("lister", "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > '" + args +
+                                                       "'\necho 3\n");
+    chmod(lister.c_str(), 0755);
+    interactive.picker = lister;
+    OS_Question list = FormatsQuestion(dir.path);
+    list.kind = OS_Question::Choice;
+    list.caption = "Export";
+    list.text = "Which one should \"a&b<c>.ply\" be?";
+    list.filterIndex = 2;
+    EXPECT_EQ(interactive.Ask(list).button, 3);
+    EXPECT_EQ(dir.Read("args"), "--list\n--radiolist\n--title=Export\n"
+                                "--text=Which one should \"a&amp;b&lt;c&gt;.ply\" be?\n--column=\n--column=n\n"
+                                "--column=Format\n--hide-column=2\n--print-column=2\n--hide-header\n"
+                                "FALSE\n1\nScene (*.vox)\nTRUE\n2\nQuads (*.ply)\nFALSE\n3\nPoints (*.ply)\n"
+                                "FALSE\n4\nPicture (*.png;*.jpg)\n");
+    // A row that is not in the list, or none, is a cancel.
+    dir.Write("lister", "#!/bin/sh\necho 9\n");
+    EXPECT_EQ(interactive.Ask(list).button, 0);
 }

@@ -130,3 +130,33 @@ TEST_F(UILabelFit, ABoxGivesALabelTheWidthOfItsText)
     Get("mid")->SetHidden(true);
     EXPECT_EQ(Get("mid")->GetMinSize(), LRV_Vec2f());
 }
+
+TEST_F(UILabelFit, AFixedLabelTooNarrowForItsTextEndsWhatFitsWithAnEllipsis)
+{
+    Load("hbox : ( id : root  minSize : '400 20' ) : {\n"
+         "  label : ( id : file  textColor : '9 9 9'  text : 'a_long_file_name.vox'  size : '60'  textSize : '12'"
+         "  fixed : '1'  border : '2' )\n"
+         "  label : ( id : fits  textColor : '9 9 9'  text : 'a.vox'  size : '60'  textSize : '12'  fixed : '1' )\n"
+         "  sp : ( flex : '1' )\n"
+         "}\n");
+    UI_Label* file = Get<UI_Label>("file");
+    const std::u16string shown = file->DrawnText();
+    ASSERT_GT(shown.size(), 2u);
+    EXPECT_EQ(shown.back(), u'\u2026');
+    const std::u16string kept = shown.substr(0, shown.size() - 1);
+    EXPECT_EQ(Utf8ToWide(file->text).rfind(kept, 0), 0u);
+    const float room = UI_TextRoom(file->textStyle, file->frame);
+    EXPECT_LE(UI_TextWidth(file->textStyle, shown), room);
+    // One character more would not fit.
+    EXPECT_GT(UI_TextWidth(file->textStyle, Utf8ToWide(file->text).substr(0, kept.size() + 1) + u"\u2026"), room);
+    EXPECT_EQ(DrawnGlyphs(*file), int(shown.size()));
+    // A text that fits is drawn as it is; so is every text of a label that
+    // grows to it.
+    EXPECT_EQ(Get<UI_Label>("fits")->DrawnText(), u"a.vox");
+    file->fixed = false;
+    EXPECT_EQ(file->DrawnText(), Utf8ToWide(file->text));
+    // No room for a character: the ellipsis alone.
+    file->fixed = true;
+    file->Layout(LRV_Rect{0, 0, 6, 20});
+    EXPECT_EQ(file->DrawnText(), u"\u2026");
+}

@@ -231,6 +231,8 @@ private:
             m_answers->Push(OS_Answer::Button(1));
         else if (kind == "no")
             m_answers->Push(OS_Answer::Button(2));
+        else if (kind == "choose" && d.args.size() > 1)
+            m_answers->Push(OS_Answer::Button(std::atoi(d.args[1].c_str())));
         else if (kind == "picker" && d.args.size() > 1)
             m_answers->picker = d.args[1];
         else if (kind == "file" && d.args.size() > 1)
@@ -527,9 +529,10 @@ private:
     static bool WidgetText(UI_View& v, std::u16string* text, UI_TextStyle* style)
     {
         const std::string* utf8 = nullptr;
+        const UI_Label* label = nullptr;
         if (IsKindOf<UI_Label>(&v) || IsKindOf<UI_Hint>(&v)) {
-            auto& l = static_cast<UI_Label&>(v);
-            utf8 = &l.text, *style = l.textStyle;
+            label = &static_cast<UI_Label&>(v);
+            *style = label->textStyle;
         } else if (IsKindOf<UI_Option>(&v)) {
             auto& o = static_cast<UI_Option&>(v);
             utf8 = &o.text, *style = o.textStyle;
@@ -547,9 +550,10 @@ private:
                     style->halign = 1;
             }
         }
-        if (!utf8)
+        if (!utf8 && !label)
             return false;
-        *text = UI_ShownText(Utf8ToWide(*utf8), true);
+        // What a label draws: a fixed one cuts a long text with an ellipsis.
+        *text = label ? label->DrawnText() : UI_ShownText(Utf8ToWide(*utf8), true);
         if (style->font == UI_FONT_SYMBOL || style->font == UI_FONT_ICON)
             text->resize(std::min<size_t>(text->size(), 1));
         return true;
@@ -1226,6 +1230,12 @@ int main(int argc, char** argv)
             std::printf("e2e: asked %s: %s\n", q.caption.c_str(), q.text.c_str());
         else if (q.kind == OS_Question::Notice)
             std::printf("e2e: told %s: %s\n", q.caption.c_str(), q.text.c_str());
+        else if (q.kind == OS_Question::Choice) {
+            std::string rows;
+            for (const auto& f : q.filters)
+                rows += (rows.empty() ? "" : " | ") + f.first;
+            std::printf("e2e: asked %s: %s [%s]\n", q.caption.c_str(), q.text.c_str(), rows.c_str());
+        }
         else
             std::printf("e2e: asked for a file: %s%s\n", q.dir.c_str(), q.fileName.c_str());
     }

@@ -13,16 +13,21 @@
 // directive sets it for one case).
 //
 // When the program has ended, the driver prints every question it was asked:
-// "e2e: asked <caption>: <text>", "e2e: asked for a file: <folder><name>", or
-// for a notice (a message with only OK) "e2e: told <caption>: <text>".
+// "e2e: asked <caption>: <text>", "e2e: asked for a file: <folder><name>",
+// for a notice (a message with only OK) "e2e: told <caption>: <text>", or for
+// a choice of formats "e2e: asked <caption>: <text> [<row> | <row> ...]".
 //
 // Run by the driver, in order, between passes of the message loop (steps
 // start once the first frame is drawn):
 //   args <word>...          arguments of the program (argv[1] ...)
 //   answer yes|no|cancel    answers to questions, queued before start-up in
 //   answer file <path> [<n>] file order (an empty queue answers cancel);
-//                           n: the 1-based filter the dialog hands back;
+//                           n: the 1-based filter the dialog hands back (for
+//                           a save dialog of several formats: the one the
+//                           user chose in its list, the path being the name
+//                           typed; none: the one the dialog offered);
 //                           "\n" in the path stands for a line feed
+//   answer choose <n>       the n-th row of a choice (1-based)
 //   answer nofile
 //   answer picker <program> file dialogs start that program as the file
 //                           picker (as the interactive answers do); other
