@@ -1,7 +1,7 @@
 // The end-to-end driver: the real program, started exactly as main starts it
-// (same services, same init, the staged program folder it lies in), with the
-// scripted answer source, and a case file whose steps run between passes of
-// the message loop (the steps of one run of the case: "--run <n>", 0 by
+// (same wait policy for its threads, same services, same init, the staged
+// program folder it lies in), with the scripted answer source, and a case
+// file whose steps run between passes of the message loop (the steps of one run of the case: "--run <n>", 0 by
 // default). See script.h for the steps. Exit status: the program's
 // (0 after a normal quit or the end of the steps, 1 when start-up failed),
 // or 3 when the case itself failed (bad step, missing view, timeout).
@@ -18,6 +18,7 @@
 #include "base/keys.h"
 #include "base/png.h"
 #include "base/text.h"
+#include "base/wait_policy.h"
 #include "platform/answer_source.h"
 #include "platform/gl_entry.h"
 #include "platform/os_window.h"
@@ -1102,6 +1103,9 @@ private:
 
 int main(int argc, char** argv)
 {
+    // As the program's main: figures taken through the driver are the
+    // program's own.
+    StartWithWaitPolicy(argv);
     std::string scriptPath;
     int run = 0;
     for (int i = 1; i + 1 < argc; ++i) {
