@@ -392,14 +392,16 @@ private:
     }
 
     // A press and release of the button at (x, y) (points). With twice a
-    // second pair follows as a user's second click does: posted by another
-    // thread 0.1 s after the first, whatever the program is doing by then
-    // (a latency step gathers both pairs at once). The steps after wait until
-    // it is handled.
+    // second pair follows as a user's second click does: it happens 0.1 s
+    // after the first and is posted then by another thread, whatever the
+    // program is doing, stamped with that moment however late the thread
+    // wakes (a latency step gathers both pairs at once). The steps after
+    // wait until it is handled.
     void PushClicks(UI_OrvWindow& window, Uint8 button, float x, float y, bool twice)
     {
         PushMouse(window, SDL_MOUSEBUTTONDOWN, button, x, y);
         PushMouse(window, SDL_MOUSEBUTTONUP, button, x, y);
+        const Uint32 first = SDL_GetTicks();
         if (!twice)
             return;
         if (m_gathered) {
@@ -413,12 +415,15 @@ private:
         PushMouse(window, SDL_MOUSEBUTTONDOWN, button, x, y);
         PushMouse(window, SDL_MOUSEBUTTONUP, button, x, y);
         m_gathered = nullptr;
+        for (SDL_Event& e : second)
+            e.common.timestamp = first + kDoubleClickGapMs;
         later.input = second;
         later.posted = false;
         later.poster = std::thread([&later] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            std::this_thread::sleep_for(std::chrono::milliseconds(kDoubleClickGapMs));
+            // Added as they are: SDL_PushEvent would stamp them anew.
             for (SDL_Event e : later.input)
-                SDL_PushEvent(&e);
+                SDL_PeepEvents(&e, 1, SDL_ADDEVENT, 0, 0);
             later.posted = true;
         });
     }
@@ -740,6 +745,11 @@ private:
         } else if (w == "wait") {
             const int n = step.args.empty() ? 1 : std::atoi(step.args[0].c_str());
             m_waitUntilTick = m_ticks + (n > 0 ? n : 1);
+        } else if (w == "getenv") {
+            if (step.args.empty())
+                return Fail(step.line, "getenv needs a name"), StepResult::Failed;
+            const char* value = std::getenv(step.args[0].c_str());
+            std::printf("e2e: getenv %s %s\n", step.args[0].c_str(), value ? value : "(unset)");
         } else if (w == "slow") {
             const double seconds = step.args.empty() ? -1 : std::atof(step.args[0].c_str());
             if (!(seconds >= 0 && seconds <= 5))
@@ -1122,6 +1132,9 @@ private:
                 poster.join();
         }
     };
+
+    // How long after the first the second click of a double click happens.
+    static constexpr Uint32 kDoubleClickGapMs = 100;
 
     // Input another thread posts a moment after a step (input empty when
     // none is under way).

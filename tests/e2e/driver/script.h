@@ -30,6 +30,8 @@
 //   run <console line>      through QD_Env::RunCommandText, empty prefix;
 //                           prints "e2e: run ok|failed: <line>"
 //   wait <ticks>            lets ticks of the main window pass
+//   getenv <NAME>           prints "e2e: getenv <NAME> <value>" ("(unset)"
+//                           when it is not set): the program's environment
 //   slow <seconds>          from now on every pass of the message loop takes
 //                           that much longer (the driver waits at its end),
 //                           as when every frame takes that long (0 to 5; 0:
@@ -71,9 +73,10 @@
 //                           a press and release at the point (fx, fy) of the
 //                           view's frame (fractions, default the centre);
 //                           "double": a second press and release 0.1 s after
-//                           the first, posted by another thread whatever the
-//                           program is doing then (a double click); the next
-//                           step waits until it is handled
+//                           the first (a double click), posted then by
+//                           another thread whatever the program is doing,
+//                           stamped with that moment; the next step waits
+//                           until it is handled
 //   point <view> <dx> <dy> [right] [double] [CTRL] [SHIFT] [ALT]
 //                           a press and release (two for "double", as for
 //                           click) at dx points right of the view frame's
