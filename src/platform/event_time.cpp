@@ -10,22 +10,6 @@ namespace {
 // client with a time of its own making): the event keeps SDL's stamp.
 constexpr uint32_t kLongestWaitMs = 60000;
 
-bool IsInputEvent(const SDL_Event& e)
-{
-    switch (e.type) {
-    case SDL_KEYDOWN:
-    case SDL_KEYUP:
-    case SDL_TEXTINPUT:
-    case SDL_MOUSEMOTION:
-    case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP:
-    case SDL_MOUSEWHEEL:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // The X server's time of an X input event; false for other events and for
 // events another client sent.
 bool XInputTime(const SDL_SysWMmsg* msg, uint32_t* time)
@@ -53,6 +37,22 @@ bool XInputTime(const SDL_SysWMmsg* msg, uint32_t* time)
 
 } // namespace
 
+bool OS_IsInputEvent(const SDL_Event& e)
+{
+    switch (e.type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+    case SDL_TEXTINPUT:
+    case SDL_MOUSEMOTION:
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+    case SDL_MOUSEWHEEL:
+        return true;
+    default:
+        return false;
+    }
+}
+
 void OS_EventClock::Enable()
 {
     SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
@@ -79,7 +79,7 @@ void OS_EventClock::Stamp(SDL_Event& e)
         m_pendingStamp = e.common.timestamp - waited;
         return;
     }
-    if (!IsInputEvent(e))
+    if (!OS_IsInputEvent(e))
         return;
     // SDL stamps each event it makes as it posts it: those made from one X
     // event may be a tick apart.

@@ -39,6 +39,10 @@ private:
     uint32_t m_pendingStamp = 0; // the X event's time on SDL's clock
 };
 
+// Whether the event is the user's key, text or mouse input (what a window
+// queues for the main loop).
+bool OS_IsInputEvent(const SDL_Event& e);
+
 // Seconds on OS_GetTime's clock at which the event happened, from its
 // timestamp; an event that carries none (timestamp 0: made by hand, never
 // posted) happened now.

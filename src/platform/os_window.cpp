@@ -508,16 +508,9 @@ void OS_Window::HandleMessage(const SDL_Event& e)
         }
         break;
     }
-    case SDL_KEYDOWN:
-    case SDL_KEYUP:
-    case SDL_TEXTINPUT:
-    case SDL_MOUSEMOTION:
-    case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP:
-    case SDL_MOUSEWHEEL:
-        queue.push_back(OS_Message{e});
-        break;
     default:
+        if (OS_IsInputEvent(e))
+            queue.push_back(OS_Message{e});
         break;
     }
 }
