@@ -20,7 +20,17 @@
 #endif
 
 #ifdef QD_HEAP_WATCH_HOOKS
+#if __has_include(<sanitizer/allocator_interface.h>)
 #include <sanitizer/allocator_interface.h>
+#else
+// GCC ships the sanitizer runtime with these two allocator hooks but not
+// their header: they are declared here as the runtime exports them.
+extern "C" {
+int __sanitizer_install_malloc_and_free_hooks(void (*mallocHook)(const volatile void*, size_t),
+                                              void (*freeHook)(const volatile void*));
+size_t __sanitizer_get_allocated_size(const volatile void* p);
+}
+#endif
 #endif
 
 class HeapWatch {

@@ -15,6 +15,7 @@ libjpeg-dev
 zlib1g-dev
 libomp-dev
 libsdl2-dev
+libxtst-dev
 libgl-dev
 libgl1-mesa-dri
 libfreetype-dev

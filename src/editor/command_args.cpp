@@ -99,7 +99,17 @@ bool QD_ArgReader::End()
 {
     if (AtEnd())
         return true;
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+// GCC 12 at -O3 takes the text put before the moved string for a copy of
+// more than 2^63 bytes that may overlap: a false positive of its -Wrestrict
+// on "text" + std::string.
+#pragma GCC diagnostic ignored "-Wrestrict"
+#endif
     return Refuse("'" + Quote(m_lexer.cur, m_lexer.end) + "' left over");
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 }
 
 bool QD_ArgReader::ReadSign(bool* negative)

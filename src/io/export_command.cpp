@@ -173,9 +173,19 @@ bool QD_CMD_ExportProject::ExportNode(const std::shared_ptr<QD_XformNode>& n, co
 
         std::string name = baseName;
         if (m_numbered) {
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+// GCC 12 at -O3 takes the text put before the moved string for a copy of
+// more than 2^63 bytes that may overlap: a false positive of its -Wrestrict
+// on "text" + std::string.
+#pragma GCC diagnostic ignored "-Wrestrict"
+#endif
             name += "-" + std::to_string(counter);
             if (!node->name.empty())
                 name += "-" + SafeFileNamePart(node->name);
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
         }
         const std::string path = folder + name + "." + m_plugin->extension;
         if (m_numbered && !m_asked && FileExists(path)) {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "base/log.h"
+#include "platform/event_time.h"
 #include "platform/sdl_video.h"
 
 namespace {
@@ -228,9 +229,12 @@ bool OS_Window::InputWaiting()
 
 bool OS_PumpMessages()
 {
+    // What it has seen of the system's clock against SDL's lasts the run.
+    static OS_EventClock clock;
     bool quit = false;
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
+        clock.Stamp(e);
         if (e.type == SDL_QUIT) {
             quit = true;
             continue;
@@ -241,6 +245,7 @@ bool OS_PumpMessages()
         else
             FreeDropText(e);
     }
+    clock.EndOfPump();
     return !quit;
 }
 
@@ -265,7 +270,7 @@ void OS_MouseState::SetPosition(const LRV_Vec<2, float>& p)
 
 bool OS_MouseState::PressButton(int button)
 {
-    return PressButton(button, OS_GetTime());
+    return PressButton(button, time);
 }
 
 bool OS_MouseState::PressButton(int button, double now)
@@ -503,16 +508,9 @@ void OS_Window::HandleMessage(const SDL_Event& e)
         }
         break;
     }
-    case SDL_KEYDOWN:
-    case SDL_KEYUP:
-    case SDL_TEXTINPUT:
-    case SDL_MOUSEMOTION:
-    case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP:
-    case SDL_MOUSEWHEEL:
-        queue.push_back(OS_Message{e});
-        break;
     default:
+        if (OS_IsInputEvent(e))
+            queue.push_back(OS_Message{e});
         break;
     }
 }
@@ -701,7 +699,9 @@ bool OS_Window::HandleMouseMessage(const SDL_Event& e)
     default:
         return false;
     }
-    // Positions come with the event: the pointer may have moved on since.
+    // Positions and times come with the event: the pointer may have moved
+    // on since, and the event may have waited while a frame was drawn.
+    mouse.time = OS_EventTime(e);
     mouse.SetPosition(PointFromPixel(px, py));
     mouse.modifiers = CurrentModifiers();
 

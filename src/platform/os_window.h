@@ -53,6 +53,9 @@ struct OS_MouseState {
     double lastPressTime = 0;
     LRV_Vec<2, float> pressPosition;
     float dragDistance = 0;
+    // When the event being handled happened (seconds, OS_GetTime's clock),
+    // which may be well before it is handled.
+    double time = 0;
 
     // previousPosition = position (p itself on the first call), position = p;
     // the distance moved is added to moveSincePress and dragDistance.
@@ -60,7 +63,8 @@ struct OS_MouseState {
 
     // Marks the button down; false when it already was. Sets doubleClick when
     // this is the second press of the same button within 0.3 s and less than
-    // 20 points of movement; a third quick press starts a new pair.
+    // 20 points of movement; a third quick press starts a new pair. The
+    // press happened at `time` (the first form) or at now.
     bool PressButton(int button);
     bool PressButton(int button, double now);
 };

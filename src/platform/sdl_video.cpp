@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include "base/log.h"
+#include "platform/event_time.h"
 
 bool OS_InitVideo()
 {
@@ -21,6 +22,8 @@ bool OS_InitVideo()
     // and set it up again. Held here, it stays loaded until the subsystem
     // goes down. A failure is left to window creation, which reports it.
     SDL_GL_LoadLibrary(nullptr);
+    // Input is timed by when it happened (double clicks).
+    OS_EventClock::Enable();
     return true;
 }
 

@@ -23,7 +23,8 @@
 // (a list naming a position twice would have two threads write its cell), and
 // the output does not depend on the number of threads. With its few
 // synchronisations the pass gains nothing from spinning workers: the program
-// is meant to run with OMP_WAIT_POLICY=PASSIVE, so no core spins after an edit.
+// runs with OMP_WAIT_POLICY=PASSIVE (base/wait_policy.h), so no core spins
+// after an edit.
 
 #include "scene/model.h"
 

@@ -350,7 +350,9 @@ bool UI_TextField::OnLeftDown(const OS_MouseState& m)
     pressed = true;
     ShowCaret();
     SetNeedsDisplay();
-    const double now = OS_GetTime();
+    // When the press happened: two presses of a double click may wait
+    // through a slow frame and be handled much further apart.
+    const double now = m.time;
     const LRV_Vec2f p = m.position;
     if (clickPending && now - lastClickTime < kDoubleClickTime &&
         std::fabs(p.x() - lastClickPos.x()) <= kDoubleClickDistance &&

@@ -18,8 +18,9 @@ TEST(ParallelPieces, EveryPieceOnceOnAKnownWorker)
         const unsigned workers = PieceWorkers(count);
         EXPECT_GE(workers, 1u);
         EXPECT_LE(workers, 8u);
-        if (count > 0)
+        if (count > 0) {
             EXPECT_LE(workers, count);
+        }
         std::vector<std::atomic<int>> done(count);
         std::mutex mutex;
         std::set<std::thread::id> threadsOf[8];
@@ -35,8 +36,9 @@ TEST(ParallelPieces, EveryPieceOnceOnAKnownWorker)
         // A worker number is one thread's, and worker 0 the caller's.
         for (unsigned w = 0; w < workers; ++w)
             EXPECT_LE(threadsOf[w].size(), 1u);
-        if (!threadsOf[0].empty())
+        if (!threadsOf[0].empty()) {
             EXPECT_EQ(*threadsOf[0].begin(), std::this_thread::get_id());
+        }
     }
 }
 

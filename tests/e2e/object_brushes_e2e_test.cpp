@@ -153,7 +153,9 @@ TEST(ObjectBrushesE2E, SelectDuplicateMoveAndDrop)
 }
 
 // A double click on b opens its model; a double click on empty space then
-// leaves it (back at the root).
+// leaves it (back at the root). Also while every frame takes half a second:
+// the first click is handled in one pass and the second, 0.1 s later, waits
+// for the next; they are still a double click.
 TEST(ObjectBrushesE2E, DoubleClickOpensAndLeaves)
 {
     const fs::path dir = FreshTestDir("switch_brush_e2e");
@@ -161,14 +163,17 @@ TEST(ObjectBrushesE2E, DoubleClickOpensAndLeaves)
     if (!LookCamera(dir, "switch_brush_look", kStart, cam))
         return;
     const LRV_Vec2f b = Project(cam, LRV_Vec3f(10, 0, 1.9f)), empty = Project(cam, LRV_Vec3f(10, 25, 0));
-    std::ostringstream script;
-    script << kStart << "click scene " << b[0] << " " << b[1] << " double\ndump\n"
-           << "click scene " << empty[0] << " " << empty[1] << " double\ndump\n";
-    std::ofstream(dir / "case.txt") << script.str();
-    const E2E_Outcome outcome = RunE2ECase("switch_brush", (dir / "case.txt").string());
-    EXPECT_EQ(outcome.status, 0);
-    EXPECT_EQ(LinesAfter(outcome.output, "path: "), (std::vector<std::string>{"<root> / 1:b", "<root>"}))
-        << outcome.output;
+    for (const char* slow : {"", "slow 0.5\n"}) {
+        SCOPED_TRACE(*slow ? "slow frames" : "frames as they come");
+        std::ostringstream script;
+        script << kStart << slow << "click scene " << b[0] << " " << b[1] << " double\ndump\n"
+               << "click scene " << empty[0] << " " << empty[1] << " double\ndump\n";
+        std::ofstream(dir / "case.txt") << script.str();
+        const E2E_Outcome outcome = RunE2ECase("switch_brush", (dir / "case.txt").string());
+        EXPECT_EQ(outcome.status, 0);
+        EXPECT_EQ(LinesAfter(outcome.output, "path: "), (std::vector<std::string>{"<root> / 1:b", "<root>"}))
+            << outcome.output;
+    }
 }
 
 // A rectangle round a and b selects both; one of 2 points is a click (on c).

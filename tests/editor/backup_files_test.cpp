@@ -88,8 +88,9 @@ TEST_F(BackupTest, StartUpTakesTheNewerWork)
         else
             EXPECT_FALSE(Exists(Kept()));
         // What is opened stays marked until it is saved or declined.
-        if (k.opened)
+        if (k.opened) {
             EXPECT_TRUE(Exists(Marker()));
+        }
         if (k.asideAfter)
             EXPECT_EQ(ReadFileBytes(Aside(1)), k.asideAfter);
         else

@@ -59,8 +59,9 @@ TEST(ArgReader, WholeNumbers)
         const auto [refusal, value] =
             ReadOne<int>(c.text, [](QD_ArgReader& in, int* v) { return in.Int("size", v); });
         EXPECT_EQ(refusal, c.refusal) << (c.text ? c.text : "null");
-        if (refusal.empty() || std::string(c.refusal).find("left over") != std::string::npos)
+        if (refusal.empty() || std::string(c.refusal).find("left over") != std::string::npos) {
             EXPECT_EQ(value, c.value) << (c.text ? c.text : "null");
+        }
     }
 }
 
@@ -99,8 +100,9 @@ TEST(ArgReader, Numbers)
         const auto [refusal, value] =
             ReadOne<float>(c.text, [](QD_ArgReader& in, float* v) { return in.Float("factor", v); });
         EXPECT_EQ(refusal, c.refusal) << c.text;
-        if (refusal.empty())
+        if (refusal.empty()) {
             EXPECT_EQ(value, c.value) << c.text;
+        }
     }
 }
 
@@ -134,8 +136,9 @@ TEST(ArgReader, Colours)
             ReadOne<LRV_RGBA8>(c.text, [](QD_ArgReader& in, LRV_RGBA8* v) { return in.Colour("colour", v); });
         const std::string log = testing::internal::GetCapturedStdout();
         EXPECT_EQ(refusal, c.refusal) << c.text;
-        if (refusal.empty() || std::string(c.refusal).find("left over") != std::string::npos)
+        if (refusal.empty() || std::string(c.refusal).find("left over") != std::string::npos) {
             EXPECT_EQ(value.ToWord(), c.value.ToWord()) << c.text;
+        }
         if (std::string(c.text) == "300, -5")
             EXPECT_EQ(log, "[Warn] probe : red 300 clamped to 255\n[Warn] probe : green -5 clamped to 0\n");
         else
@@ -167,8 +170,9 @@ TEST(ArgReader, AxisPairs)
         const bool ok = in.AxisInts(v) && in.End();
         EXPECT_EQ(cmd.m_refusal, c.refusal) << c.text;
         EXPECT_EQ(ok, cmd.m_refusal.empty()) << c.text;
-        if (ok)
+        if (ok) {
             EXPECT_EQ((std::tuple(v[0], v[1], v[2])), (std::tuple(c.x, c.y, c.z))) << c.text;
+        }
     }
 }
 
@@ -196,8 +200,9 @@ TEST(ArgReader, AxisNumbers)
         const bool ok = read && in.End();
         EXPECT_EQ(cmd.m_refusal, c.refusal) << c.text;
         EXPECT_EQ(ok, cmd.m_refusal.empty()) << c.text;
-        if (read)
+        if (read) {
             EXPECT_EQ((std::tuple(v[0], v[1], v[2])), (std::tuple(c.x, c.y, c.z))) << c.text;
+        }
     }
 }
 

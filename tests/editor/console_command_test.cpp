@@ -321,8 +321,9 @@ TEST_F(ConsoleTest, ParseColorIndexReadsADisplayPositionOrRefuses)
         const bool read = fill.ParseColorIndex(c.text, &index);
         EXPECT_EQ(read, c.index >= 0) << (c.text ? c.text : "null");
         EXPECT_EQ(read, fill.m_refusal.empty()) << (c.text ? c.text : "null");
-        if (read)
+        if (read) {
             EXPECT_EQ(index, c.index) << (c.text ? c.text : "null");
+        }
     }
 }
 

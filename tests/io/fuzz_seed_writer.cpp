@@ -1,7 +1,8 @@
 // Writes, with our own scene writer, the seeds of the pattern file fuzz
 // target (fuzz/corpus/pattern_file). Not part of a normal run:
-//   QD_FUZZ_SEEDS_OUT=<folder> test_io --gtest_also_run_disabled_tests \
+//   QD_FUZZ_SEEDS_OUT=<folder> test_io --gtest_also_run_disabled_tests
 //       --gtest_filter='FuzzSeeds.*'
+// (one command line).
 
 #include "editor/editor_fixture.h"
 #include "scene/palette.h"

@@ -145,8 +145,9 @@ TEST(ImagePlugins, ActImportSizes)
         EXPECT_EQ(QD_Plugin_ACT().ImportImage(dir.Write("x.act", file).c_str(), "", &image), c.ok) << c.bytes;
         EXPECT_EQ(image.width, c.width) << c.bytes;
         EXPECT_EQ(image.pixelCount, int64_t(c.width)) << c.bytes;
-        if (c.width == 257)
+        if (c.width == 257) {
             EXPECT_EQ(PixelAt(image, 256, 0), LRV_RGBA8(uint8_t(768 * 7), uint8_t(769 * 7), uint8_t(770 * 7), 255));
+        }
     }
     LRV_Image image;
     EXPECT_FALSE(QD_Plugin_ACT().ImportImage(dir.File("missing.act").c_str(), "", &image));

@@ -194,8 +194,9 @@ struct PlyFile {
         }
         EXPECT_EQ(i, lines.size()) << "lines beyond the declared counts in " << path;
         EXPECT_EQ((long long)vertices.size(), declaredVertices) << path;
-        if (declaredFaces >= 0)
+        if (declaredFaces >= 0) {
             EXPECT_EQ((long long)faces.size(), declaredFaces) << path;
+        }
     }
 };
 

@@ -58,16 +58,18 @@ TEST_P(MeshGolden, ExportReadsAsTheKeptFile)
     ASSERT_FALSE(golden.empty()) << file;
     if (c.kind != MeshExportKind::Mc) {
         EXPECT_EQ(ReadFileBytes(path), golden);
-        if (c.kind == MeshExportKind::Obj)
+        if (c.kind == MeshExportKind::Obj) {
             EXPECT_EQ(ReadFileBytes(dir.File(std::string(c.name) + ".mtl")), Golden(std::string(c.name) + ".mtl"));
+        }
         return;
     }
     PlyFile written(path), kept(QD_TEST_DATA_DIR "/mesh_golden/" + file);
     // The header differs in the vertex count only.
     ASSERT_EQ(written.header.size(), kept.header.size());
     for (size_t i = 0; i < kept.header.size(); ++i)
-        if (kept.header[i].rfind("element vertex ", 0) != 0)
+        if (kept.header[i].rfind("element vertex ", 0) != 0) {
             EXPECT_EQ(written.header[i], kept.header[i]);
+        }
     EXPECT_EQ(written.declaredFaces, kept.declaredFaces);
     EXPECT_LT(written.vertices.size(), kept.vertices.size()) << "corners are shared";
     EXPECT_EQ(TrianglesByCorners(written), TrianglesByCorners(kept));

@@ -262,8 +262,9 @@ TEST_F(WindowInput, TextTypedWithAltGrArrives)
         Text("\xE2\x82\xAC"); // the euro sign
         Run();
         EXPECT_EQ(w.calls.size(), c.arrives ? 1u : 0u) << c.mods;
-        if (c.arrives && !w.calls.empty())
+        if (c.arrives && !w.calls.empty()) {
             EXPECT_EQ(w.calls[0].key.character, 0x20AC) << c.mods;
+        }
     }
     SDL_SetModState(KMOD_NONE);
 }

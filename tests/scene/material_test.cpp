@@ -169,8 +169,9 @@ TEST(Material, NumbersBeyondFloatReadFiniteAndWriteWhatReadsBack)
             EXPECT_TRUE(std::isfinite(m.params[i])) << name << " " << QD_MaterialParamKeys[i];
         const Pairs written = Write(m);
         for (const auto& [key, value] : written)
-            if (key != "_type" && key != "_media_type")
+            if (key != "_type" && key != "_media_type") {
                 EXPECT_TRUE(finiteText(value)) << name << " " << key << " = " << value;
+            }
         const qd_mtl_t back = Read(ToDict(written));
         for (int i = 0; i < kMtlParamCount; ++i)
             EXPECT_FLOAT_EQ(back.params[i], m.params[i]) << name << " " << QD_MaterialParamKeys[i];

@@ -81,8 +81,9 @@ void ExpectUsable(const QD_Scene& s)
     CollectNodesById(s.root, table);
     for (const auto& n : table) {
         ASSERT_TRUE(n);
-        if (auto x = AsXformNode(n))
+        if (auto x = AsXformNode(n)) {
             EXPECT_TRUE(x->child);
+        }
         if (auto sh = AsShapeNode(n)) {
             EXPECT_TRUE(sh->model);
             for (const auto& k : sh->frames)

@@ -55,7 +55,9 @@ TEST_F(UIImageView, WheelZoomStaysInRangeAndKeepsThePointUnderThePointer)
     const LRV_Vec2f pointer(300, 250);
     for (const Case& c : steps) {
         SCOPED_TRACE(c.notches);
-        view.OnMouseEnter(OS_MouseState{.position = pointer});
+        OS_MouseState entering;
+        entering.position = pointer;
+        view.OnMouseEnter(entering);
         const LRV_Vec2f before = view.cursor;
         EXPECT_FALSE(view.OnMouseWheel(Wheel(c.notches, pointer))); // left to the layer
         EXPECT_NEAR(view.zoom, c.zoom, 1e-5f);

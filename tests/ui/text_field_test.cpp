@@ -337,6 +337,40 @@ TEST_F(UITextField, ADoubleClickSelectsAllAndAFollowingDragChangesNothing)
     release();
 }
 
+// Two presses make a double click by when they happened (the times their
+// events carry), not by when they are handled: presses that waited together
+// through a slow frame but happened half a second apart are two clicks, and
+// presses 0.1 s apart handled long after each other are a double click.
+TEST_F(UITextField, ADoubleClickCountsByWhenThePressesHappened)
+{
+    Load(std::string("textField : ( id : f  text : hello  ") + kField + " )\n");
+    UI_TextField* f = Field("f");
+    const float y = 300 - 25, x = 10 + 1.2f * f->buffer.advances[0];
+    struct Case {
+        const char* what;
+        double gap;
+        bool selectsAll;
+    } cases[] = {
+        {"happened 0.5 s apart", 0.5, false},
+        {"happened 0.1 s apart", 0.1, true},
+    };
+    double at = 100;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        f->clickPending = false;
+        for (double time : {at, at + c.gap}) {
+            Mouse(x, y).buttonDown[0] = 1;
+            window.mouse.time = time;
+            window.OnLeftButtonDown(window.mouse);
+            window.mouse.buttonDown[0] = 0;
+            window.OnLeftButtonUp(window.mouse);
+        }
+        EXPECT_EQ(f->buffer.anchor == 0 && f->buffer.caret == 5, c.selectsAll)
+            << f->buffer.anchor << " " << f->buffer.caret;
+        at += 10;
+    }
+}
+
 TEST_F(UITextField, DraggingBeyondTheEdgeScrollsOneUnitPerStep)
 {
     // A field of ten units' room holding thirty units.

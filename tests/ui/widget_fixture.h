@@ -26,8 +26,19 @@ public:
         if (e->kind == UI_EventKind::Tick || e->kind == UI_EventKind::Paint)
             return;
         std::string name = e->GetClassInfo()->name;
-        if (e->kind != 0)
+        if (e->kind != 0) {
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+// GCC 12 at -O3 takes the text put before the moved string for a copy of
+// more than 2^63 bytes that may overlap: a false positive of its -Wrestrict
+// on "text" + std::string.
+#pragma GCC diagnostic ignored "-Wrestrict"
+#endif
             name += ":" + std::to_string(e->kind);
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+        }
         bubbled.push_back(name);
     }
     std::vector<std::string> bubbled;

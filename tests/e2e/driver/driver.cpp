@@ -1,10 +1,11 @@
 // The end-to-end driver: the real program, started exactly as main starts it
-// (same services, same init, the staged program folder it lies in), with the
-// scripted answer source, and a case file whose steps run between passes of
-// the message loop (the steps of one run of the case: "--run <n>", 0 by
-// default). See script.h for the steps. Exit status: the program's
-// (0 after a normal quit or the end of the steps, 1 when start-up failed),
-// or 3 when the case itself failed (bad step, missing view, timeout).
+// (same wait policy for its threads, same services, same init, the staged
+// program folder it lies in), with the scripted answer source, and a case
+// file whose steps run between passes of the message loop (the steps of one
+// run of the case: "--run <n>", 0 by default). See script.h for the steps.
+// Exit status: the program's (0 after a normal quit or the end of the steps,
+// 1 when start-up failed), or 3 when the case itself failed (bad step,
+// missing view, timeout).
 
 #include "script.h"
 
@@ -18,6 +19,7 @@
 #include "base/keys.h"
 #include "base/png.h"
 #include "base/text.h"
+#include "base/wait_policy.h"
 #include "platform/answer_source.h"
 #include "platform/gl_entry.h"
 #include "platform/os_window.h"
@@ -168,6 +170,8 @@ public:
     // Between passes: false ends the loop.
     bool BetweenPasses(QD_App& app)
     {
+        if (m_slowPass > 0)
+            std::this_thread::sleep_for(std::chrono::duration<double>(m_slowPass));
         UI_OrvWindow* window = app.m_env.m_window.get();
         if (!window || !window->window)
             return true; // closing: the quit message is on its way
@@ -186,6 +190,13 @@ public:
             m_firstFrame = true;
             std::printf("e2e: first frame after %.3f s\n", SecondsSinceProcessStart());
             std::fflush(stdout);
+        }
+        if (!m_later.input.empty()) {
+            if (!m_later.posted || InputWaiting(*window, m_later.input))
+                return true;
+            m_later.poster.join();
+            m_later.input.clear();
+            m_waitUntilTick = std::max(m_waitUntilTick, m_ticks + 2);
         }
         if (m_waitUntilTick > m_ticks)
             return true;
@@ -460,6 +471,43 @@ private:
             e.button.y = py;
         }
         Post(e);
+    }
+
+    // A press and release of the button at (x, y) (points). With twice a
+    // second pair follows as a user's second click does: it happens 0.1 s
+    // after the first and is posted then by another thread, whatever the
+    // program is doing, stamped with that moment however late the thread
+    // wakes (a latency step gathers both pairs at once). The steps after
+    // wait until it is handled.
+    void PushClicks(UI_OrvWindow& window, Uint8 button, float x, float y, bool twice)
+    {
+        PushMouse(window, SDL_MOUSEBUTTONDOWN, button, x, y);
+        PushMouse(window, SDL_MOUSEBUTTONUP, button, x, y);
+        const Uint32 first = SDL_GetTicks();
+        if (!twice)
+            return;
+        if (m_gathered) {
+            PushMouse(window, SDL_MOUSEBUTTONDOWN, button, x, y);
+            PushMouse(window, SDL_MOUSEBUTTONUP, button, x, y);
+            return;
+        }
+        LaterInput& later = m_later;
+        std::vector<SDL_Event> second;
+        m_gathered = &second;
+        PushMouse(window, SDL_MOUSEBUTTONDOWN, button, x, y);
+        PushMouse(window, SDL_MOUSEBUTTONUP, button, x, y);
+        m_gathered = nullptr;
+        for (SDL_Event& e : second)
+            e.common.timestamp = first + kDoubleClickGapMs;
+        later.input = second;
+        later.posted = false;
+        later.poster = std::thread([&later] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(kDoubleClickGapMs));
+            // Added as they are: SDL_PushEvent would stamp them anew.
+            for (SDL_Event e : later.input)
+                SDL_PeepEvents(&e, 1, SDL_ADDEVENT, 0, 0);
+            later.posted = true;
+        });
     }
 
     // Whether a step's word reads as a number (drag tells its two forms apart by it).
@@ -781,6 +829,17 @@ private:
         } else if (w == "wait") {
             const int n = step.args.empty() ? 1 : std::atoi(step.args[0].c_str());
             m_waitUntilTick = m_ticks + (n > 0 ? n : 1);
+        } else if (w == "getenv") {
+            if (step.args.empty())
+                return Fail(step.line, "getenv needs a name"), StepResult::Failed;
+            const char* value = std::getenv(step.args[0].c_str());
+            std::printf("e2e: getenv %s %s\n", step.args[0].c_str(), value ? value : "(unset)");
+        } else if (w == "slow") {
+            const double seconds = step.args.empty() ? -1 : std::atof(step.args[0].c_str());
+            if (!(seconds >= 0 && seconds <= 5))
+                return Fail(step.line, "slow needs seconds from 0 to 5", step.rest), StepResult::Failed;
+            m_slowPass = seconds;
+            std::printf("e2e: slow %g\n", seconds);
         } else if (w == "dump") {
             std::printf("e2e: dump\n%se2e: dump end\n", app.m_env.DumpState().c_str());
         } else if (w == "frame") {
@@ -873,10 +932,7 @@ private:
             const bool twice = step.args.back() == "double";
             const auto [x, y] = AtFraction(*v, fx, fy);
             PushMouse(window, SDL_MOUSEMOTION, 0, x, y);
-            for (int n = twice ? 2 : 1; n > 0; --n) {
-                PushMouse(window, SDL_MOUSEBUTTONDOWN, button, x, y);
-                PushMouse(window, SDL_MOUSEBUTTONUP, button, x, y);
-            }
+            PushClicks(window, button, x, y, twice);
             m_waitUntilTick = m_ticks + 2;
         } else if (w == "point") {
             float x = 0, y = 0;
@@ -887,10 +943,7 @@ private:
             const Uint8 button = right ? SDL_BUTTON_RIGHT : SDL_BUTTON_LEFT;
             HoldModifiers(step);
             PushMouse(window, SDL_MOUSEMOTION, 0, x, y);
-            for (int i = 0; i < (twice ? 2 : 1); ++i) {
-                PushMouse(window, SDL_MOUSEBUTTONDOWN, button, x, y);
-                PushMouse(window, SDL_MOUSEBUTTONUP, button, x, y);
-            }
+            PushClicks(window, button, x, y, twice);
             m_waitUntilTick = m_ticks + 2;
             return StepResult::Done;
         } else if (w == "drag" && step.args.size() >= 6 && !IsNumberWord(step.args[3])) {
@@ -1176,6 +1229,22 @@ private:
     // past them it drew nothing.
     static constexpr long long kUnshownTicks = 4;
 
+    // How long after the first the second click of a double click happens.
+    static constexpr Uint32 kDoubleClickGapMs = 100;
+
+    // Input another thread posts a moment after a step (input empty when
+    // none is under way).
+    struct LaterInput {
+        std::vector<SDL_Event> input;
+        std::thread poster;
+        std::atomic<bool> posted{false};
+        ~LaterInput()
+        {
+            if (poster.joinable())
+                poster.join();
+        }
+    };
+
     std::shared_ptr<E2E_Answers> m_answers;
     std::vector<std::string> m_args;
     std::vector<E2E_Directive> m_steps;
@@ -1190,6 +1259,8 @@ private:
     bool m_releaseModifiers = false;
     std::vector<SDL_Event>* m_gathered = nullptr; // input gathered instead of posted
     LatencyProbe m_latency;
+    LaterInput m_later;
+    double m_slowPass = 0; // seconds each pass is made to take ("slow")
     const std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();
     const double m_timeLimit = E2E_TimeLimitSeconds(std::getenv("QD_E2E_TIME_SCALE"));
 };
@@ -1198,6 +1269,9 @@ private:
 
 int main(int argc, char** argv)
 {
+    // As the program's main: figures taken through the driver are the
+    // program's own.
+    StartWithWaitPolicy(argv);
     std::string scriptPath;
     int run = 0;
     for (int i = 1; i + 1 < argc; ++i) {

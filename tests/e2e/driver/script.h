@@ -35,6 +35,12 @@
 //   run <console line>      through QD_Env::RunCommandText, empty prefix;
 //                           prints "e2e: run ok|failed: <line>"
 //   wait <ticks>            lets ticks of the main window pass
+//   getenv <NAME>           prints "e2e: getenv <NAME> <value>" ("(unset)"
+//                           when it is not set): the program's environment
+//   slow <seconds>          from now on every pass of the message loop takes
+//                           that much longer (the driver waits at its end),
+//                           as when every frame takes that long (0 to 5; 0:
+//                           no longer); prints "e2e: slow <seconds>"
 //   dump                    prints the state dump between "e2e: dump" lines
 //   frame <view>            prints "e2e: frame <view> x0 y0 x1 y1" (points),
 //                           " hidden" added for a hidden view
@@ -71,13 +77,16 @@
 //   click <view> [fx fy] [left|right] [double]
 //                           a press and release at the point (fx, fy) of the
 //                           view's frame (fractions, default the centre);
-//                           "double": two of them in the same pass (a double
-//                           click)
+//                           "double": a second press and release 0.1 s after
+//                           the first (a double click), posted then by
+//                           another thread whatever the program is doing,
+//                           stamped with that moment; the next step waits
+//                           until it is handled
 //   point <view> <dx> <dy> [right] [double] [CTRL] [SHIFT] [ALT]
-//                           a press and release (two for "double") at dx
-//                           points right of the view frame's left edge and
-//                           dy points below its top, with the modifier keys
-//                           held until the next step
+//                           a press and release (two for "double", as for
+//                           click) at dx points right of the view frame's
+//                           left edge and dy points below its top, with the
+//                           modifier keys held until the next step
 //   drag <view> <dx> <dy> <view2> <dx2> <dy2> [CTRL] [SHIFT] [ALT]
 //                           a left press at the first point (as for point),
 //                           eight moves with the button held to the second,
