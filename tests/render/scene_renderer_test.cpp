@@ -479,23 +479,25 @@ LRV_Image DrawClientQuads(const R_View& view, bool everyFace = false)
     list.Add(kRect, view, [&r, everyFace](const LRV_Rect&, const R_View& v) {
         glEnable(GL_DEPTH_TEST);
         glDepthMask(GL_TRUE);
-        GLEntryTable::glUseProgram(r.m_faceProgram);
+        const GLuint faceProgram = r.Program(QD_DrawStrategy::kFaces, QD_ScenePass::kDraw);
+        GLEntryTable::glUseProgram(faceProgram);
         GLEntryTable::glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_1D, r.m_paletteTexture.id);
-        GLEntryTable::glUniform1i(GLEntryTable::glGetUniformLocation(r.m_faceProgram, "g_face"), -1);
-        const GLint rot = GLEntryTable::glGetUniformLocation(r.m_faceProgram, "g_rot");
-        const GLint origin = GLEntryTable::glGetUniformLocation(r.m_faceProgram, "g_origin");
+        GLEntryTable::glUniform1i(GLEntryTable::glGetUniformLocation(faceProgram, "g_face"), -1);
+        const GLint rot = GLEntryTable::glGetUniformLocation(faceProgram, "g_rot");
+        const GLint origin = GLEntryTable::glGetUniformLocation(faceProgram, "g_origin");
         const float normals[6][3] = {{-1, 0, 0}, {1, 0, 0}, {0, -1, 0}, {0, 1, 0}, {0, 0, -1}, {0, 0, 1}};
         QD_MeshScratch ctx;
         glEnableClientState(GL_VERTEX_ARRAY);
-        for (const QD_ShapeModel* model : r.m_modelSlots) {
+        for (const QD_SceneRenderer::ModelSlot& slot : r.m_slots) {
+            const QD_ShapeModel* model = slot.model;
             if (!model)
                 continue;
             QD_ShapeModel copy(*model);
             copy.facesDirty = 1;
             copy.UpdateRenderCache(ctx, false);
             glVertexPointer(4, GL_SHORT, 0, copy.faceVertices.data());
-            for (int i = model->instanceHead; i >= 0; i = r.m_instances[size_t(i)].next) {
+            for (int i = slot.firstInstance; i >= 0; i = r.m_instances[size_t(i)].next) {
                 const QD_SceneRenderer::Instance& in = r.m_instances[size_t(i)];
                 float m[9];
                 for (int j = 0; j < 9; ++j)
@@ -639,10 +641,10 @@ TEST_F(BufferedFacesGL, DirectionsTurnedAwayAreNotDrawn)
         const LRV_Image drawn = DrawScene(c.view, scene.builder.scene, RootPath(scene.builder.scene));
         const int64_t drawnNow = renderer->m_faceBuffers.DrawnRectangles() - drawnBefore;
         int64_t all = 0;
-        for (size_t s = 0; s < renderer->m_modelSlots.size(); ++s)
-            if (renderer->m_slotFaces[s])
-                for (int i = renderer->m_modelSlots[s]->instanceHead; i >= 0; i = renderer->m_instances[size_t(i)].next)
-                    all += renderer->m_slotFaces[s]->offsets[6] / 4;
+        for (const QD_SceneRenderer::ModelSlot& slot : renderer->m_slots)
+            if (slot.plan.faces)
+                for (int i = slot.firstInstance; i >= 0; i = renderer->m_instances[size_t(i)].next)
+                    all += slot.plan.faces->offsets[6] / 4;
         ASSERT_GT(all, 0);
         if (c.leavesOut)
             EXPECT_LT(drawnNow, all * 6 / 10);
