@@ -11,6 +11,7 @@
 #include "base/text.h"
 #include "editor/editor_globals.h"
 #include "editor/model_editor.h"
+#include "platform/gl_extensions.h"
 #include "platform/gl_matrix.h"
 #include "platform/program.h"
 #include "render/gl_uniform.h"
@@ -264,7 +265,12 @@ void QD_SceneRenderer::CompileShaders()
         for (int pass = 0; pass < kScenePasses; ++pass)
             m_programs[s][pass] = failed == table[s] + kScenePasses ? m_built[int(table[s][pass])] : 0;
         if (failed != table[s] + kScenePasses && lost[s]) {
-            const std::string why = EscapeLineBreaks(FirstLogLine(logs[int(*failed)]));
+            // The per-sample stages need the extension; a driver without it
+            // is said to lack it, whatever its compiler's words.
+            const bool perSample = s == int(QD_DrawStrategy::kPlain) || s == int(QD_DrawStrategy::kCells);
+            const std::string why = perSample && !GL_HasExtension("GL_ARB_sample_shading")
+                                        ? std::string("the driver lacks GL_ARB_sample_shading")
+                                        : EscapeLineBreaks(FirstLogLine(logs[int(*failed)]));
             if (s == int(QD_DrawStrategy::kFaces))
                 LogError("%s: %s", lost[s], why.c_str());
             else
