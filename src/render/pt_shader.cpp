@@ -13,11 +13,20 @@
 
 namespace {
 
+// What did not build and the driver's reason, one line each.
+using Failures = std::vector<std::string>;
+
+std::string Failure(const char* what, const std::string& log)
+{
+    return std::string("path tracer: its ") + what + " did not build: " + EscapeLineBreaks(FirstLogLine(log));
+}
+
 // Compiles one fragment stage from its strings and links it with the vertex
 // stage into a new program, replacing the old one. A program that does not
-// build is deleted (0), and the log says so once, with the driver's reason.
-void BuildProgram(GLuint& program, const char* name, GLuint vertex, bool vertexOk,
-                  const std::vector<const char*>& strings)
+// build is deleted (0) and noted in failures (unless its vertex stage, noted
+// already, is why).
+void BuildProgram(GLuint& program, const char* what, GLuint vertex, bool vertexOk,
+                  const std::vector<const char*>& strings, Failures& failures)
 {
     std::string log;
     const GLuint fragment = GLEntryTable::glCreateShader(GL_FRAGMENT_SHADER);
@@ -36,9 +45,8 @@ void BuildProgram(GLuint& program, const char* name, GLuint vertex, bool vertexO
     if (!ok) {
         GLEntryTable::glDeleteProgram(program);
         program = 0;
-        if (!vertexOk)
-            return; // said with the vertex stage
-        LogError("path tracer: its %s program did not build: %s", name, EscapeLineBreaks(FirstLogLine(log)).c_str());
+        if (vertexOk)
+            failures.push_back(Failure(what, log));
     }
 }
 
@@ -63,17 +71,25 @@ void QD_PathTracer::BuildShader(bool force)
     GLEntryTable::glShaderSource(vertex, 2, vertexStrings, nullptr);
     GLEntryTable::glCompileShader(vertex);
     std::string log;
+    Failures failures;
     const bool vertexOk = CheckShaderCompile(vertex, &log);
     if (!vertexOk)
-        LogError("path tracer: its vertex stage did not build: %s", EscapeLineBreaks(FirstLogLine(log)).c_str());
+        failures.push_back(Failure("vertex stage", log));
 
     // The version line goes first in every stage, before any define.
     const char* V = QD_PtVersionLine;
-    BuildProgram(m_probeProgram, "probe", vertex, vertexOk, {V, B, A, P[1], P[5], P[6], P[7], P[10], P[11]});
-    BuildProgram(m_traceProgram, "trace", vertex, vertexOk,
-                 {V, C, B, A, P[1], P[2], P[3], P[4], P[5], P[6], P[7], P[8], P[9], P[10], P[12]});
-    BuildProgram(m_displayProgram, "display", vertex, vertexOk, {V, P[13]});
-    BuildProgram(m_bloomProgram, "bloom", vertex, vertexOk, {V, P[1], P[2], P[3], P[14]});
+    BuildProgram(m_probeProgram, "probe program", vertex, vertexOk, {V, B, A, P[1], P[5], P[6], P[7], P[10], P[11]},
+                 failures);
+    BuildProgram(m_traceProgram, "trace program", vertex, vertexOk,
+                 {V, C, B, A, P[1], P[2], P[3], P[4], P[5], P[6], P[7], P[8], P[9], P[10], P[12]}, failures);
+    BuildProgram(m_displayProgram, "display program", vertex, vertexOk, {V, P[13]}, failures);
+    BuildProgram(m_bloomProgram, "bloom program", vertex, vertexOk, {V, P[1], P[2], P[3], P[14]}, failures);
     GLEntryTable::glDeleteShader(vertex);
     m_canRun = m_traceProgram != 0 && m_displayProgram != 0;
+    // Said once: the builds for other options that fail alike stay quiet
+    // until one succeeds.
+    if (!m_buildFailureSaid)
+        for (const std::string& f : failures)
+            LogError("%s", f.c_str());
+    m_buildFailureSaid = !failures.empty();
 }
