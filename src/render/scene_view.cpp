@@ -48,7 +48,7 @@ bool ModelMode()
 } // namespace
 
 const char* const UI_SceneView::kRenderUnavailable =
-    "Rendering is not available: the graphics driver cannot build the path tracer's programs (see the log).";
+    "Rendering is not available on this graphics driver (see the log).";
 
 UI_SceneView::UI_SceneView() = default;
 
