@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <array>
-#include <map>
 #include <climits>
 #include <cmath>
+#include <map>
+#include <string>
 
 #include "base/frustum.h"
 #include "base/log.h"

@@ -24,8 +24,19 @@
 // is drawn by its plain faces instead, merged whatever their colours, each
 // sample taking its colour from the cell under it (m_plainColours):
 // multisampling makes the many small rectangles far dearer than shading the
-// samples of a few large ones. m_sceneNode is dirty while the scene must be
-// drawn again; the environment links the document's change nodes to it.
+// samples of a few large ones. Models drawn once each on the same cells
+// are drawn by their covered faces (less those the others cover).
+//
+// Each draw list gets one plan per model slot (QD_DrawPlan: the strategy,
+// the face buffer, the volume), made by one planner (PlanModels) from the
+// model's state, the strategies this driver can draw and the thresholds. The
+// programs are built once into a table by strategy and pass (draw, node
+// pick, voxel pick); drawing binds the program it takes from there. The
+// plain faces and the cells need GL_ARB_sample_shading: on a driver whose
+// programs for a strategy do not build, that strategy is never planned (its
+// models are drawn and picked by their faces) and the log says so once.
+// m_sceneNode is dirty while the scene must be drawn again; the environment
+// links the document's change nodes to it.
 //
 // GL life cycle: construct without a context; InitGL once the context is up
 // (CompileShaders again on "reset"); the destructor gives the GL objects

@@ -1240,8 +1240,9 @@ TEST_F(SceneRendererGL, ModelsDrawnByTheirCellsOrPlainFacesShowWhatTheirFacesSho
             EXPECT_EQ(VolumesMade(*renderer, other), before);
             const std::vector<LRV_Image> drawn = draw(other);
             volumes += VolumesMade(*renderer, other) - before;
-            if (other == Drawing::kCells && CanDrawBy(*renderer, other))
+            if (other == Drawing::kCells && CanDrawBy(*renderer, other)) {
                 EXPECT_EQ(renderer->m_faceBuffers.BufferedVertices(), 0);
+            }
             for (size_t i = 0; i < views.size(); ++i)
                 EXPECT_LE(PixelsApart(faces[i], drawn[i]), 16) << "view " << i;
         }
@@ -1469,8 +1470,9 @@ TEST_F(SceneRendererGL, TheDrawingsFollowWhatTheDriverBuilds)
 {
     const bool sampleShading = GL_HasExtension("GL_ARB_sample_shading");
     const char* removed = std::getenv("MESA_EXTENSION_OVERRIDE");
-    if (removed && std::string(removed).find("-GL_ARB_sample_shading") != std::string::npos)
+    if (removed && std::string(removed).find("-GL_ARB_sample_shading") != std::string::npos) {
         ASSERT_FALSE(sampleShading) << "the extension was to be taken away";
+    }
 
     testing::internal::CaptureStdout();
     auto fresh = std::make_unique<QD_SceneRenderer>();
@@ -1492,8 +1494,9 @@ TEST_F(SceneRendererGL, TheDrawingsFollowWhatTheDriverBuilds)
         for (const QD_ScenePass pass : {QD_ScenePass::kDraw, QD_ScenePass::kNodePick, QD_ScenePass::kVoxelPick})
             EXPECT_EQ(fresh->Program(c.strategy, pass) != 0, c.drawn) << "pass " << int(pass);
         EXPECT_EQ(LinesWith(log, c.lost), c.drawn ? 0 : 1) << log;
-        if (!c.drawn)
+        if (!c.drawn) {
             EXPECT_EQ(LinesWith(log, "did not build: the driver lacks GL_ARB_sample_shading"), 2) << log;
+        }
     }
     // The driver's logs are not printed program by program.
     EXPECT_EQ(LinesWith(log, "Program:") + LinesWith(log, "Shader:"), 0) << log;
