@@ -125,11 +125,10 @@ std::string FirstLogLine(const std::string& log)
         size_t end = log.find('\n', start);
         if (end == std::string::npos)
             end = log.size();
-        std::string line = log.substr(start, end - start);
-        while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
-            line.pop_back();
-        if (line.find_first_not_of(" \t") != std::string::npos)
-            return line;
+        const std::string line = log.substr(start, end - start);
+        const size_t first = line.find_first_not_of(" \t\r");
+        if (first != std::string::npos)
+            return line.substr(first, line.find_last_not_of(" \t\r") + 1 - first);
         start = end + 1;
     }
     return "no reason given";

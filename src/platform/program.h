@@ -31,6 +31,6 @@ bool CheckShaderCompile(const GLuint& shader, std::string* log = nullptr);
 // (or, with log, appends it there) and returns false.
 bool CheckProgramLink(const GLuint& program, std::string* log = nullptr);
 // The first line of a driver's log that says something (not blank), without
-// its line break; "no reason given" when there is none. For one-line
+// the blanks around it; "no reason given" when there is none. For one-line
 // messages about a program that failed.
 std::string FirstLogLine(const std::string& log);
