@@ -638,14 +638,16 @@ void QD_SceneRenderer::DrawLists(QD_ScenePass pass, int flags)
                      [](const DrawItem& a, const DrawItem& b) { return a.distance < b.distance; });
     // The faces coloured by their rectangles (by faces and covered), then
     // the plain faces (coloured from their cells), then the cells.
-    DrawFaces(QD_DrawStrategy::kFaces, pass, flags);
-    DrawFaces(QD_DrawStrategy::kPlain, pass, flags);
+    const QD_WindowToWorld windowToWorld = CurrentWindowToWorld();
+    DrawFaces(QD_DrawStrategy::kFaces, pass, flags, eye, windowToWorld);
+    DrawFaces(QD_DrawStrategy::kPlain, pass, flags, eye, windowToWorld);
     GLEntryTable::glBindBuffer(GL_ARRAY_BUFFER, 0);
     GLEntryTable::glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-    DrawCells(pass, flags);
+    DrawCells(pass, flags, eye, windowToWorld);
 }
 
-void QD_SceneRenderer::DrawFaces(QD_DrawStrategy strategy, QD_ScenePass pass, int flags)
+void QD_SceneRenderer::DrawFaces(QD_DrawStrategy strategy, QD_ScenePass pass, int flags, const QD_ViewEye& eye,
+                                 const QD_WindowToWorld& windowToWorld)
 {
     const GLuint p = Program(strategy, pass);
     if (p == 0)
@@ -654,8 +656,6 @@ void QD_SceneRenderer::DrawFaces(QD_DrawStrategy strategy, QD_ScenePass pass, in
     QD_FacePlane planes[6];
     for (int k = 0; k < 6; ++k)
         planes[k] = FacePlane(k);
-    const QD_ViewEye eye = CurrentViewEye();
-    const QD_WindowToWorld windowToWorld = CurrentWindowToWorld();
     GLEntryTable::glUseProgram(p);
     const GLint rotLocation = GLEntryTable::glGetUniformLocation(p, "g_rot");
     const GLint originLocation = GLEntryTable::glGetUniformLocation(p, "g_origin");
@@ -721,7 +721,8 @@ int QD_SceneRenderer::FacingDirections(const Instance& in, const LRV_Vec3i& size
     return CurrentViewEye().FacingDirections(in, size);
 }
 
-void QD_SceneRenderer::DrawCells(QD_ScenePass pass, int flags)
+void QD_SceneRenderer::DrawCells(QD_ScenePass pass, int flags, const QD_ViewEye& eye,
+                                 const QD_WindowToWorld& windowToWorld)
 {
     const GLuint program = Program(QD_DrawStrategy::kCells, pass);
     if (program == 0 || std::none_of(m_slots.begin(), m_slots.end(), [](const ModelSlot& slot) {
@@ -744,8 +745,6 @@ void QD_SceneRenderer::DrawCells(QD_ScenePass pass, int flags)
     u.Vec2("g_depth_offset", factor, float(double(units) * 2.0 / 16777215.0));
     const GLint windowToCells = u.Location("g_window_to_cells");
     const GLint facingLocation = u.Location("g_facing");
-    const QD_WindowToWorld windowToWorld = CurrentWindowToWorld();
-    const QD_ViewEye eye = CurrentViewEye();
     glEnable(GL_CULL_FACE);
     glFrontFace(GL_CCW);
     glEnableClientState(GL_VERTEX_ARRAY);

@@ -55,6 +55,7 @@
 #include "render/face_buffers.h"
 #include "render/scene_instance.h"
 #include "render/scene_renderer_glsl.h"
+#include "render/scene_view_eye.h"
 #include "scene/model.h"
 #include "scene/transform.h"
 
@@ -269,10 +270,13 @@ private:
     // most 1 / m_plainFacesGain of those: those plain faces and its cells'
     // colours go up, and true is returned.
     bool PlanPlainFaces(size_t s, QD_DrawPlan& plan);
-    // The faces of the slots of the strategies given (faces and covered, or
-    // plain), in m_drawOrder, with the strategy's program for the pass.
-    void DrawFaces(QD_DrawStrategy strategy, QD_ScenePass pass, int flags);
-    void DrawCells(QD_ScenePass pass, int flags);
+    // The faces of the slots of the strategy given (faces, which serves the
+    // covered ones too, or plain), in m_drawOrder, then the slots drawn by
+    // their cells, each with the strategy's program for the pass, for the
+    // eye and window of the matrices in force.
+    void DrawFaces(QD_DrawStrategy strategy, QD_ScenePass pass, int flags, const QD_ViewEye& eye,
+                   const QD_WindowToWorld& windowToWorld);
+    void DrawCells(QD_ScenePass pass, int flags, const QD_ViewEye& eye, const QD_WindowToWorld& windowToWorld);
     // The drawing programs' shared uniforms (light, grid, shading) and fade.
     void SetShading(int rmFlags);
     void SetFade(float r, float g, float b, float w);
