@@ -35,7 +35,7 @@ bool QD_ColorBrush::OnLeftDown(const OS_MouseState& mouse)
         QD_NodePath open;
         open.path = path;
         if (renderer->RenderPickPass(m_env->m_document.m_scene, open, 3, View()->frame, View()->camera,
-                                     mouse.position, 1, renderer->m_infoPickProgram, d))
+                                     mouse.position, 1, QD_ScenePass::kNodePick, d))
             f = int(std::floor(renderer->m_pickTexels[3] + 0.5f));
     }
     const int picked = f >= 1 ? f : c;

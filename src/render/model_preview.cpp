@@ -120,7 +120,7 @@ void UI_ModelPreview::CollectRenderCommands(UI_RenderCommandList& list, const LR
 {
     QD_Env* env = GetEnv();
     const bool overlaps = clip.x0 < frame.x1 && clip.x1 > frame.x0 && clip.y0 < frame.y1 && clip.y1 > frame.y0;
-    if (overlaps && env && env->m_sceneRenderer && env->m_sceneRenderer->m_faceProgram && env->m_patterns &&
+    if (overlaps && env && env->m_sceneRenderer && env->m_sceneRenderer->CanDraw(QD_DrawStrategy::kFaces) && env->m_patterns &&
         !env->m_patterns->m_nodes.empty() && m_columns >= 1) {
         const auto& nodes = env->m_patterns->m_nodes;
         const int rows = Rows();
@@ -182,10 +182,12 @@ void UI_ModelPreview::SetShaderUniforms(const std::shared_ptr<QD_ShapeNode>& nod
     const QD_SceneRenderer& renderer = *env->m_sceneRenderer;
     const QD_ShapeModel& model = *node->model;
     const QD_EditorGlobals& g = g_editorGlobals;
+    const GLuint program = renderer.Program(QD_DrawStrategy::kFaces, QD_ScenePass::kDraw);
+    if (program == 0)
+        return;
     glEnable(GL_MULTISAMPLE);
     glEnable(GL_DEPTH_TEST);
-    GLEntryTable::glUseProgram(renderer.m_faceProgram);
-    R_Uniforms u(renderer.m_faceProgram);
+    const R_Uniforms u(program);
     const LRV_Vec3f light = LRV_Vec3f(1.3f, -1.5f, 1.7f).Normalized();
     u.Vec3("g_light", light[0], light[1], light[2]);
     u.Vec3("g_ambient", g.m_ambientColor);
@@ -198,6 +200,8 @@ void UI_ModelPreview::SetShaderUniforms(const std::shared_ptr<QD_ShapeNode>& nod
         glBindTexture(GL_TEXTURE_1D, renderer.m_paletteTexture.id);
     }
     u.Int("g_tex_pal", 0);
+    // The face list's vertices as they stand, not from a face buffer.
+    u.Int("g_face", -1);
     const float identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
     u.Mat3("g_rot", identity);
     u.Vec3("g_origin", 0, 0, 0);

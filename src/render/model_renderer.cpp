@@ -1,5 +1,9 @@
 #include "render/model_renderer.h"
 
+#include <string>
+
+#include "base/log.h"
+#include "base/text.h"
 #include "editor/editor_globals.h"
 #include "editor/model_editor.h"
 #include "platform/gl_matrix.h"
@@ -95,8 +99,10 @@ void Colour(const R_Uniforms& u, const char* name, const LRV_RGBA8& c)
     u.Vec3(name, c.r / 255.0f, c.g / 255.0f, c.b / 255.0f);
 }
 
-// One stage list per program: each piece followed by a line break.
-GLuint BuildProgram(const char* vertexText, std::initializer_list<const char*> fragmentPieces)
+// One stage list per program: each piece followed by a line break. A
+// program that does not build is 0 (its pass is skipped), and the log says
+// once what is not drawn and why.
+GLuint BuildProgram(const char* lost, const char* vertexText, std::initializer_list<const char*> fragmentPieces)
 {
     std::vector<const char*> fragment;
     for (const char* piece : fragmentPieces) {
@@ -106,10 +112,10 @@ GLuint BuildProgram(const char* vertexText, std::initializer_list<const char*> f
     fragment.push_back(nullptr);
     const char* const vertex[] = {vertexText, "\n", nullptr};
     R_Program program;
-    if (program.BuildFromLines(vertex, fragment.data()))
+    std::string log;
+    if (program.BuildFromLines(vertex, fragment.data(), &log))
         return program.program;
-    if (program.program != 0)
-        GLEntryTable::glDeleteProgram(program.program);
+    LogError("the model view %s: its program did not build: %s", lost, EscapeLineBreaks(FirstLogLine(log)).c_str());
     return 0;
 }
 
@@ -187,10 +193,12 @@ void QD_ModelRenderer::InitGL()
 void QD_ModelRenderer::CompileShaders()
 {
     DeletePrograms();
-    m_volumeProgram = BuildProgram(QD_ModelVolumeVertex, {QD_VolumeHeader, QD_ModelLayerHeader, QD_ModelRayCells,
-                                                          QD_VolumeMarch, QD_ModelRayCaster});
-    m_distanceProgram = BuildProgram(QD_MapVertexText, {QD_VolumeHeader, QD_ModelLayerHeader, QD_ModelCoarsePass});
-    m_frameProgram = BuildProgram(QD_ModelFrameVertex, {QD_ModelFrameLines});
+    m_volumeProgram = BuildProgram("cannot draw the open model", QD_ModelVolumeVertex,
+                                   {QD_VolumeHeader, QD_ModelLayerHeader, QD_ModelRayCells, QD_VolumeMarch,
+                                    QD_ModelRayCaster});
+    m_distanceProgram = BuildProgram("cannot draw the open model (no empty-space grid)", QD_MapVertexText,
+                                     {QD_VolumeHeader, QD_ModelLayerHeader, QD_ModelCoarsePass});
+    m_frameProgram = BuildProgram("draws no frame lines", QD_ModelFrameVertex, {QD_ModelFrameLines});
     m_distanceBox = QD_ModelEditor::kEverywhere;
     m_distanceNode.MarkDirty();
 }

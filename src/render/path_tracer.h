@@ -176,7 +176,13 @@ public:
     void SetLightName(const std::string& name) override { m_iblPath = name; }
 
     // --- Programs
+    // Builds the four programs for the current option mask (unless they were
+    // built for it and not forced). A program that fails is 0 and its passes
+    // draw nothing; the log says once which and why.
     void BuildShader(bool force);
+    // False once a build left the trace or the display program unbuilt: the
+    // tracer cannot make a picture on this driver.
+    bool CanRun() const { return m_canRun; }
 
     // --- Uniforms
     void SetWorldUniforms(GLuint program);

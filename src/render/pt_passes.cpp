@@ -244,6 +244,8 @@ void QD_PathTracer::BloomSamplePass(QD_RenderTarget& bloom)
 
 void QD_PathTracer::BloomSampleBand(QD_RenderTarget& bloom, int rowBegin, int rowEnd)
 {
+    if (m_bloomProgram == 0)
+        return; // the program did not build: no sample
     LRV_Random r = bloom.random;
     float pairs[48];
     for (int i = 0; i < 24; ++i) {
@@ -284,6 +286,8 @@ void SetToneUniforms(const R_Uniforms& u, const QD_RenderSettings& s, float weig
 void QD_PathTracer::DisplayPass(bool fullWeight, const QD_RenderTarget& last, const QD_RenderTarget& accum,
                                 const QD_RenderTarget& bloom, const LRV_Vec2i& origin)
 {
+    if (m_displayProgram == 0)
+        return; // the program did not build: nothing to show
     glDisable(GL_MULTISAMPLE);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);
@@ -320,6 +324,8 @@ void QD_PathTracer::DisplayPass(bool fullWeight, const QD_RenderTarget& last, co
 
 void QD_PathTracer::ToneMapTile(const QD_RenderTarget& tile, const LRV_Vec2i& imageSize, const LRV_Vec2i& origin)
 {
+    if (m_displayProgram == 0)
+        return; // the program did not build: nothing to show
     glDisable(GL_MULTISAMPLE);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);
@@ -382,7 +388,8 @@ std::array<float, 4> QD_PathTracer::ProbePixel(const LRV_Vec2f& point, int mode)
     std::array<float, 4> out = {0, 0, 0, 0};
     const float W = float(m_probeImage[0]), H = float(m_probeImage[1]);
     const LRV_Vec2f pixel(point[0] * (H / 2) + W / 2, point[1] * (H / 2) + H / 2);
-    if (!(pixel[0] >= 0 && pixel[0] <= W && pixel[1] >= 0 && pixel[1] <= H) || m_probe.fbo == 0)
+    if (!(pixel[0] >= 0 && pixel[0] <= W && pixel[1] >= 0 && pixel[1] <= H) || m_probe.fbo == 0 ||
+        m_probeProgram == 0)
         return out;
     GLfloat clear[4];
     glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
@@ -408,6 +415,8 @@ void QD_PathTracer::DrawSamplePass(GLuint program, QD_RenderTarget& target, cons
 void QD_PathTracer::DrawSampleBand(GLuint program, QD_RenderTarget& target, const LRV_Vec2i& imageSize,
                                    const LRV_Vec2i& origin, const LRV_Vec2i& size, int rowBegin, int rowEnd)
 {
+    if (program == 0)
+        return; // the program did not build: no sample
     LRV_Random r = target.random;
     const R_Uniforms u(program);
     SetLensSample(program, r);

@@ -127,6 +127,8 @@ struct QD_RenderSettings {
 
     // The programs and what they were built for.
     uint32_t m_optionMask = 0xffffffffu;
+    bool m_canRun = true;            // see QD_PathTracer::CanRun
+    bool m_buildFailureSaid = false; // the log told of the last build's failures
     int m_builtKind = -1;
     GLuint m_traceProgram = 0, m_probeProgram = 0, m_displayProgram = 0, m_bloomProgram = 0;
 

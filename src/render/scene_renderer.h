@@ -24,8 +24,19 @@
 // is drawn by its plain faces instead, merged whatever their colours, each
 // sample taking its colour from the cell under it (m_plainColours):
 // multisampling makes the many small rectangles far dearer than shading the
-// samples of a few large ones. m_sceneNode is dirty while the scene must be
-// drawn again; the environment links the document's change nodes to it.
+// samples of a few large ones. Models drawn once each on the same cells
+// are drawn by their covered faces (less those the others cover).
+//
+// Each draw list gets one plan per model slot (QD_DrawPlan: the strategy,
+// the face buffer, the volume), made by one planner (PlanModels) from the
+// model's state, the strategies this driver can draw and the thresholds. The
+// programs are built once into a table by strategy and pass (draw, node
+// pick, voxel pick); drawing binds the program it takes from there. The
+// plain faces and the cells need GL_ARB_sample_shading: on a driver whose
+// programs for a strategy do not build, that strategy is never planned (its
+// models are drawn and picked by their faces) and the log says so once.
+// m_sceneNode is dirty while the scene must be drawn again; the environment
+// links the document's change nodes to it.
 //
 // GL life cycle: construct without a context; InitGL once the context is up
 // (CompileShaders again on "reset"); the destructor gives the GL objects
@@ -42,6 +53,9 @@
 #include "platform/view.h"
 #include "render/cell_volumes.h"
 #include "render/face_buffers.h"
+#include "render/scene_instance.h"
+#include "render/scene_renderer_glsl.h"
+#include "render/scene_view_eye.h"
 #include "scene/model.h"
 #include "scene/transform.h"
 
@@ -86,18 +100,40 @@ int DecodePickId(float red, float green);
 bool PickGroundVoxel(const LRV_Rect& rect, const R_View& view, const LRV_Vec2f& cursor, QD_VoxelHit& hit,
                      float maxDistance);
 
+// How a model slot is drawn, and picked, in this frame's draw lists.
+enum class QD_DrawStrategy : uint8_t {
+    kFaces,   // its faces, from its face buffer
+    kCovered, // its faces less those the models standing on the same cells cover
+    kPlain,   // its faces merged whatever their colours, each sample coloured from its cells
+    kCells,   // its box, each sample casting its ray through its cells
+};
+constexpr int kDrawStrategies = 4;
+
+// The passes a strategy has a program for: the picture, the node pick (node
+// numbers, depth and colour index) and the voxel pick (position and face).
+enum class QD_ScenePass : uint8_t { kDraw, kNodePick, kVoxelPick };
+constexpr int kScenePasses = 3;
+
+// What a model slot draws: the strategy, the face buffer drawn (its faces,
+// its covered faces or its plain faces; null for none) and the volume read
+// (cells: its cells; plain: the colours of its cells).
+struct QD_DrawPlan {
+    QD_DrawStrategy strategy = QD_DrawStrategy::kFaces;
+    const QD_FaceBuffers::Entry* faces = nullptr;
+    const QD_CellVolumes::Entry* volume = nullptr;
+};
+
 class QD_SceneRenderer {
 public:
-    // One shape node drawn: its world transform with the model centred, the
-    // open group's child it belongs to (-1 outside the open group), its
-    // number among all shape nodes in depth-first order, and the next
-    // instance of the same model (-1 at the end).
-    struct Instance {
-        int rotation[9];
-        int translation[3];
-        int childIndex;
-        int flatIndex;
-        int next;
+    using Instance = QD_SceneInstance;
+
+    // A model of the draw lists (slots are indexed by model id): the model,
+    // the head of its chain of instances, and its plan for this frame.
+    struct ModelSlot {
+        QD_ShapeModel* model = nullptr; // null: the model is not drawn
+        std::shared_ptr<QD_ShapeModel> owner;
+        int firstInstance = -1;
+        QD_DrawPlan plan;
     };
 
     QD_SceneRenderer();
@@ -106,11 +142,21 @@ public:
     QD_SceneRenderer& operator=(const QD_SceneRenderer&) = delete;
 
     // The pick target and its depth buffer, the palette texture (the built-in
-    // colours) and the three programs.
+    // colours) and the programs.
     void InitGL();
-    // Builds the face, info-pick and voxel-pick programs and marks the scene
-    // node dirty. A program that fails keeps its handle after the log.
+    // Builds the programs, fills the table of programs by strategy and pass
+    // and marks the scene node dirty. A strategy whose programs do not all
+    // build is not drawn (its models are drawn by their faces), and the log
+    // says so once, with the driver's reason.
     void CompileShaders();
+    // The program of a strategy for a pass; 0 when the strategy cannot be
+    // drawn on this driver.
+    GLuint Program(QD_DrawStrategy strategy, QD_ScenePass pass) const
+    {
+        return m_programs[int(strategy)][int(pass)];
+    }
+    // Whether the programs of every pass of the strategy were built.
+    bool CanDraw(QD_DrawStrategy strategy) const;
     // Uploads colours [first, first + count) into the palette texture; a null
     // pointer or a range outside 0..255 is ignored.
     void SetPaletteColors(int first, int count, const LRV_RGBA8* colours);
@@ -124,12 +170,13 @@ public:
     void Draw(const LRV_Rect& rect, R_View view, const std::shared_ptr<QD_Scene>& scene, const QD_NodePath& path);
 
     // Draws the pick window (cursor +- windowSize / 2, in the units of rect)
-    // into the pick target and reads it back into m_pickTexels; texel 0 is
-    // the window's lower-left corner. zLimit >= 0 hides fragments deeper than
-    // zLimit - 0.1. False (texels zero) when nothing could be drawn.
+    // for the pick pass into the pick target and reads it back into
+    // m_pickTexels; texel 0 is the window's lower-left corner. zLimit >= 0
+    // hides fragments deeper than zLimit - 0.1. False (texels zero) when
+    // nothing could be drawn.
     bool RenderPickPass(const std::shared_ptr<QD_Scene>& scene, const QD_NodePath& path, int flags,
-                        const LRV_Rect& rect, R_View view, const LRV_Vec2f& cursor, int windowSize, GLuint program,
-                        float zLimit);
+                        const LRV_Rect& rect, R_View view, const LRV_Vec2f& cursor, int windowSize,
+                        QD_ScenePass pass, float zLimit);
     // The nearest child of the open group in the 8 x 8 window: node, depth,
     // colour and layer -2; node -1 when none.
     void PickChildNode(const std::shared_ptr<QD_Scene>& scene, const QD_NodePath& path, const LRV_Rect& rect,
@@ -143,41 +190,24 @@ public:
     bool PickVoxel(const std::shared_ptr<QD_Scene>& scene, const QD_NodePath& path, int flags, const LRV_Rect& rect,
                    const R_View& view, const LRV_Vec2f& cursor, QD_VoxelHit& hit, float zLimit);
 
-    // Draw-list building and drawing.
+    // Draw-list building (the slots and their instances, then their plans)
+    // and drawing.
     void BuildDrawLists(const R_View& view, const QD_NodePath& path, int flags);
     void CollectGroupChildren(const LRV_Frustum& frustum, const QD_NodePath& path, int flags);
     void CollectOuterNodes(const LRV_Frustum& frustum, const QD_NodePath& path, int flags);
     void CollectSubtree(const LRV_Frustum& frustum, const std::shared_ptr<QD_XformNode>& node,
                         const QD_Transform& transform, int childIndex, int flatIndex, int flags);
-    // After collecting: every slot's faces into the face buffers, models that
-    // stand on the same cells covering each other (see QD_FaceBuffers) and
-    // each leaving out the faces a model drawn before it has in the same
-    // place (the depth test would let the earlier one win).
-    void PrepareFaces();
-    // The slots' faces, then the slots drawn by their cells with the cell
-    // program that goes with program (CellProgramFor).
-    void DrawLists(GLuint program, int flags);
-    void DrawCells(GLuint program, int flags);
+    // The planner: after collecting, every slot's plan from its model's state
+    // (what the buffers and volumes hold for it, its faces built or not, the
+    // models standing on the same cells), the strategies this driver can draw
+    // and the thresholds below, making the buffers and volumes it needs.
+    void PlanModels();
+    // The slots' faces (by faces, covered and plain), then the slots drawn by
+    // their cells, each with its strategy's program for the pass.
+    void DrawLists(QD_ScenePass pass, int flags);
     // Bit k set for the face directions of the instance (of a model of that
-    // size) that may face the eye of the matrices in force. A direction
-    // whose every face turns away is left out, but only while the whole box
-    // lies beyond the near plane and the depth test keeps what lies nearer;
-    // otherwise all six.
+    // size) that may face the eye of the matrices in force (QD_ViewEye).
     static int FacingDirections(const Instance& in, const LRV_Vec3i& size);
-    // Of the programs given for the face program, the node pick and the
-    // voxel pick, the one standing for program; 0 for another.
-    GLuint ProgramFor(GLuint program, GLuint face, GLuint infoPick, GLuint voxelPick) const;
-    // The cell program drawing what program draws by faces (the face
-    // program or a pick program); 0 for another.
-    GLuint CellProgramFor(GLuint program) const;
-    // The program drawing plain faces (coloured from their cells) for what
-    // program draws by faces; 0 for another.
-    GLuint PlainProgramFor(GLuint program) const;
-    // After slot s's model has its faces built: when they merge into more
-    // rectangles than m_plainFacesAboveRects and its faces merged whatever
-    // their colours come to at most 1 / m_plainFacesGain of those, these
-    // plain faces go up with the colours of its cells, and true is returned.
-    bool PreparePlainFaces(size_t s);
     void DrawEdgeLists();
     void DrawChildBoxes(const QD_XformNode& groupNode, const QD_Transform& transform, bool withIds);
     void DrawGround(const R_View& view);
@@ -190,14 +220,6 @@ public:
     std::unique_ptr<QD_MeshScratch> m_scratch;
     int m_pickSize = 8;
     LRV_Array<float> m_pickTexels; // RGBA per texel
-    GLuint m_infoPickProgram = 0;
-    GLuint m_voxelPickProgram = 0;
-    GLuint m_faceProgram = 0;
-    GLuint m_plainFaceProgram = 0;
-    GLuint m_plainInfoPickProgram = 0;
-    GLuint m_cellProgram = 0;
-    GLuint m_cellInfoPickProgram = 0;
-    GLuint m_cellVoxelPickProgram = 0;
     GLuint m_pickFramebuffer = 0;
     GLuint m_pickDepth = 0;
     R_Texture m_pickTexture;
@@ -205,11 +227,8 @@ public:
     R_Texture m_paletteTexture;
     R_VertexBatch m_boxBatch;
     R_VertexBatch m_groundBatch;
-    std::vector<QD_ShapeModel*> m_modelSlots;
-    std::vector<const QD_FaceBuffers::Entry*> m_slotFaces; // per model slot
-    std::vector<std::shared_ptr<QD_ShapeModel>> m_slotOwners; // per model slot
+    std::vector<ModelSlot> m_slots;
     QD_FaceBuffers m_faceBuffers;
-    std::vector<const QD_CellVolumes::Entry*> m_slotCells; // per model slot
     QD_CellVolumes m_cellVolumes;
     // A model alone on its cells whose faces merge into more rectangles
     // than this is drawn from its cells.
@@ -224,10 +243,50 @@ public:
     int64_t m_plainFacesGain = 4;
     // The face buffers' cover value of plain faces (covers of groups are odd).
     static constexpr uint64_t kPlainFaces = 2;
-    std::vector<const QD_CellVolumes::Entry*> m_slotColours; // per slot drawn by plain faces
     QD_CellVolumes m_plainColours{false};
     bool m_coverFaces = true; // leave out faces that models on the same cells cover or draw before
     std::vector<Instance> m_instances;
+    int m_nodeCounts[3] = {0, 0, 0}; // nodes, shape models, shape nodes
+
+private:
+    // Models standing on the same cells, drawn once each: their slots in
+    // draw order, the group's key (the place and its models) and its cover
+    // (the key and each model's faces, as they will be once built).
+    struct CoverGroup {
+        std::vector<size_t> slots;
+        uint64_t key = 0;
+        uint64_t cover = 0;
+    };
+    std::vector<CoverGroup> FindCoverGroups() const;
+    // The group's plans: its buffers as they stand, or the group meshed
+    // whole anew.
+    void PlanCoveredGroup(const CoverGroup& group);
+    // A model alone on its cells: its cells or plain faces as they stand;
+    // else its faces, built when needed, unless they are too many runs
+    // (then its cells) or many small rectangles (then its plain faces).
+    QD_DrawPlan PlanAlone(size_t s);
+    // When slot s's model, its faces just built, merges into more
+    // rectangles than m_plainFacesAboveRects and its plain faces come to at
+    // most 1 / m_plainFacesGain of those: those plain faces and its cells'
+    // colours go up, and true is returned.
+    bool PlanPlainFaces(size_t s, QD_DrawPlan& plan);
+    // The faces of the slots of the strategy given (faces, which serves the
+    // covered ones too, or plain), in m_drawOrder, then the slots drawn by
+    // their cells, each with the strategy's program for the pass, for the
+    // eye and window of the matrices in force.
+    void DrawFaces(QD_DrawStrategy strategy, QD_ScenePass pass, int flags, const QD_ViewEye& eye,
+                   const QD_WindowToWorld& windowToWorld);
+    void DrawCells(QD_ScenePass pass, int flags, const QD_ViewEye& eye, const QD_WindowToWorld& windowToWorld);
+    // The drawing programs' shared uniforms (light, grid, shading) and fade.
+    void SetShading(int rmFlags);
+    void SetFade(float r, float g, float b, float w);
+    void DeletePrograms();
+
+    // The programs built, in QD_SceneProgram's order (0: failed), and the
+    // table of them by strategy and pass (0 for every pass of a strategy
+    // that cannot be drawn).
+    GLuint m_built[kScenePrograms] = {};
+    GLuint m_programs[kDrawStrategies][kScenePasses] = {};
     // The faces drawn by DrawLists, nearest first: the eye's distance (or
     // depth) to the instance's box centre, its model slot and its instance.
     struct DrawItem {
@@ -236,7 +295,6 @@ public:
         int instance;
     };
     std::vector<DrawItem> m_drawOrder;
-    int m_nodeCounts[3] = {0, 0, 0}; // nodes, shape models, shape nodes
 };
 
 // Creates the environment's scene renderer (once), links the document's scene

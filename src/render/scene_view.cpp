@@ -47,6 +47,9 @@ bool ModelMode()
 
 } // namespace
 
+const char* const UI_SceneView::kRenderUnavailable =
+    "Rendering is not available on this graphics driver (see the log).";
+
 UI_SceneView::UI_SceneView() = default;
 
 UI_SceneView::~UI_SceneView() = default;
@@ -296,6 +299,14 @@ void UI_SceneView::Draw(UI_Batch& batch, const LRV_Rect& clip)
         return;
     const LRV_RGBA8 colour = RenderMode() ? LRV_RGBA8(25, 25, 25, 255) : g_editorGlobals.m_bgColor;
     batch.FillRect(colour.ToWord(), frame);
+    const QD_Env* env = GetEnv();
+    if (RenderMode() && env && env->m_pathTracer && !env->m_pathTracer->CanRun()) {
+        // Nothing would be drawn over the background: say why.
+        UI_TextStyle style;
+        style.size = LRV_Vec2f(14, 14);
+        style.color = LRV_RGBA8(220, 220, 220, 255);
+        batch.DrawText(style, frame, kRenderUnavailable);
+    }
 }
 
 void UI_SceneView::CollectRenderCommands(UI_RenderCommandList& list, const LRV_Rect& clip)
@@ -307,7 +318,7 @@ void UI_SceneView::CollectRenderCommands(UI_RenderCommandList& list, const LRV_R
     if (env && RenderMode()) {
         // The running render action's picture.
         list.Add(frame, view, [env](const LRV_Rect& rect, const R_View&) {
-            if (!env->m_task || !env->m_pathTracer)
+            if (!env->m_task || !env->m_pathTracer || !env->m_pathTracer->CanRun())
                 return;
             glDisable(GL_MULTISAMPLE);
             env->m_pathTracer->m_outputNode.Update();

@@ -32,6 +32,7 @@ class UI_Loader;
 
 class UI_SceneView : public UI_3DView {
 public:
+    static const char* const kRenderUnavailable;
     static const LRV_ClassInfo classInfo; // parent: UI_3DView
     const LRV_ClassInfo* GetClassInfo() const override { return &classInfo; }
 
@@ -68,6 +69,8 @@ public:
     void OnTick(double now, double previous) override;
     bool OnLeftDown(const OS_MouseState& mouse) override;
     bool OnRightDown(const OS_MouseState& mouse) override;
+    // The background; in render mode, when the path tracer cannot run on
+    // this driver, kRenderUnavailable in the middle.
     void Draw(UI_Batch& batch, const LRV_Rect& clip) override;
     void CollectRenderCommands(UI_RenderCommandList& list, const LRV_Rect& clip) override;
 

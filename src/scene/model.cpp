@@ -453,7 +453,7 @@ QD_ShapeModel::QD_ShapeModel() = default;
 QD_ShapeModel::QD_ShapeModel(LRV_Vec3i s) : QD_Model(s) {}
 
 QD_ShapeModel::QD_ShapeModel(const QD_ShapeModel& other)
-    : QD_Model(), QD_ShapeRenderCache(other), instanceHead(other.instanceHead), facesStamp(other.facesStamp)
+    : QD_Model(), QD_ShapeRenderCache(other), facesStamp(other.facesStamp)
 {
     size = other.size;
     voxels.Assign(other.voxels);

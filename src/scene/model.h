@@ -141,7 +141,6 @@ inline uint64_t PackCacheVertex(int x, int y, int z, int w)
 class QD_ShapeModel : public QD_Model, public QD_ShapeRenderCache {
 public:
     int32_t id = -1;
-    int32_t instanceHead = -1; // kept for the scene renderer
     // Every update that builds changed faces counts facesStamp up; it keeps
     // counting across resets of the render cache, so a stamp names one face
     // list of this model for good.

@@ -1,5 +1,7 @@
 #include "ui/batch.h"
 
+#include "base/log.h"
+#include "base/text.h"
 #include "platform/gl_entry.h"
 #include "ui/glyph_atlas.h"
 #include "ui/rect.h"
@@ -59,7 +61,12 @@ R_Program& UI_TextProgram()
 
 bool UI_BuildTextProgram()
 {
-    return g_textProgram.Build(kTextVertexSource, kTextFragmentSource);
+    std::string log;
+    if (g_textProgram.Build(kTextVertexSource, kTextFragmentSource, &log))
+        return true;
+    LogError("the window cannot draw text: its text program did not build: %s",
+             EscapeLineBreaks(FirstLogLine(log)).c_str());
+    return false;
 }
 
 void UI_ForgetTextProgram()

@@ -401,6 +401,8 @@ TEST_F(GLWindow, ProgramWithAUniform)
     GLEntryTable::glDeleteProgram(p.program);
 }
 
+// A program that does not build is deleted (never kept to be drawn with);
+// the driver's logs are printed, or handed to the caller who asks for them.
 TEST_F(GLWindow, BrokenShaderPrintsItsLogs)
 {
     R_Program p;
@@ -408,19 +410,40 @@ TEST_F(GLWindow, BrokenShaderPrintsItsLogs)
     bool ok = p.Build("void main() { gl_Position = ftransform(); }", "void main() { gl_FragColor = oops; }");
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_FALSE(ok);
-    EXPECT_NE(p.program, 0u); // the name is kept
+    EXPECT_EQ(p.program, 0u);
     EXPECT_EQ(out.rfind("Shader:\n", 0), 0u) << out;
     EXPECT_NE(out.find("oops"), std::string::npos) << out;
-    size_t link = out.find("\nProgram:\n");
-    ASSERT_NE(link, std::string::npos) << out;
-    EXPECT_GT(link, 8u); // the compile log sits in between
     EXPECT_EQ(out.back(), '\n');
     EXPECT_EQ(out.find('\0'), std::string::npos);
+
+    // Stages that compile but do not link: the link log.
+    const char* vertex = "void main() { gl_Position = ftransform(); }";
+    const char* unlinked = "varying vec4 v_never; void main() { gl_FragColor = v_never; }";
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(p.Build(vertex, unlinked));
+    out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(p.program, 0u);
+    EXPECT_EQ(out.rfind("Program:\n", 0), 0u) << out;
+
+    // With a log asked for, nothing is printed: the log holds it all.
+    std::string log;
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(p.Build(vertex, "void main() { gl_FragColor = oops; }", &log));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_NE(log.find("oops"), std::string::npos) << log;
+    EXPECT_NE(FirstLogLine(log).find("oops"), std::string::npos) << log;
+    EXPECT_EQ(FirstLogLine("\n  \n\tfirst words \r\nsecond\n"), "first words");
+    EXPECT_EQ(FirstLogLine(""), "no reason given");
 
     // A missing source compiles as an empty one: it fails, it does not crash.
     testing::internal::CaptureStdout();
     EXPECT_FALSE(p.Build(nullptr, nullptr));
     EXPECT_NE(testing::internal::GetCapturedStdout().find("Shader:\n"), std::string::npos);
+    EXPECT_EQ(p.program, 0u);
+
+    // Built again after a failure, the program is kept.
+    EXPECT_TRUE(p.Build(vertex, "void main() { gl_FragColor = vec4(1.0); }"));
+    EXPECT_NE(p.program, 0u);
     GLEntryTable::glDeleteProgram(p.program);
 }
 

@@ -67,14 +67,14 @@ TEST(EnvRenderers, ReleaseCachesFreesDrawListsAndMarksBothRenderers)
     InstallRenderers(env);
     QD_SceneRenderer& r = *env.m_sceneRenderer;
     r.m_instances.resize(10);
-    r.m_modelSlots.resize(4);
+    r.m_slots.resize(4);
     r.m_boxBatch.AddVertex(LRV_Vec3f(1, 2, 3));
     r.m_scratch = std::make_unique<QD_MeshScratch>();
     Settle(env);
 
     env.ReleaseCaches();
     EXPECT_EQ(r.m_instances.capacity(), 0u);
-    EXPECT_EQ(r.m_modelSlots.capacity(), 0u);
+    EXPECT_EQ(r.m_slots.capacity(), 0u);
     EXPECT_EQ(r.m_boxBatch.vertices.capacity, 0);
     EXPECT_EQ(r.m_scratch, nullptr);
     EXPECT_TRUE(r.m_sceneNode.dirty);

@@ -4,11 +4,15 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "editor/editor_globals.h"
 #include "editor/model_editor.h"
+#include "platform/gl_extensions.h"
 #include "render/scene_renderer.h"
 #include "render/tracer_fixture.h"
 #include "scene/node_path.h"
@@ -479,23 +483,25 @@ LRV_Image DrawClientQuads(const R_View& view, bool everyFace = false)
     list.Add(kRect, view, [&r, everyFace](const LRV_Rect&, const R_View& v) {
         glEnable(GL_DEPTH_TEST);
         glDepthMask(GL_TRUE);
-        GLEntryTable::glUseProgram(r.m_faceProgram);
+        const GLuint faceProgram = r.Program(QD_DrawStrategy::kFaces, QD_ScenePass::kDraw);
+        GLEntryTable::glUseProgram(faceProgram);
         GLEntryTable::glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_1D, r.m_paletteTexture.id);
-        GLEntryTable::glUniform1i(GLEntryTable::glGetUniformLocation(r.m_faceProgram, "g_face"), -1);
-        const GLint rot = GLEntryTable::glGetUniformLocation(r.m_faceProgram, "g_rot");
-        const GLint origin = GLEntryTable::glGetUniformLocation(r.m_faceProgram, "g_origin");
+        GLEntryTable::glUniform1i(GLEntryTable::glGetUniformLocation(faceProgram, "g_face"), -1);
+        const GLint rot = GLEntryTable::glGetUniformLocation(faceProgram, "g_rot");
+        const GLint origin = GLEntryTable::glGetUniformLocation(faceProgram, "g_origin");
         const float normals[6][3] = {{-1, 0, 0}, {1, 0, 0}, {0, -1, 0}, {0, 1, 0}, {0, 0, -1}, {0, 0, 1}};
         QD_MeshScratch ctx;
         glEnableClientState(GL_VERTEX_ARRAY);
-        for (const QD_ShapeModel* model : r.m_modelSlots) {
+        for (const QD_SceneRenderer::ModelSlot& slot : r.m_slots) {
+            const QD_ShapeModel* model = slot.model;
             if (!model)
                 continue;
             QD_ShapeModel copy(*model);
             copy.facesDirty = 1;
             copy.UpdateRenderCache(ctx, false);
             glVertexPointer(4, GL_SHORT, 0, copy.faceVertices.data());
-            for (int i = model->instanceHead; i >= 0; i = r.m_instances[size_t(i)].next) {
+            for (int i = slot.firstInstance; i >= 0; i = r.m_instances[size_t(i)].next) {
                 const QD_SceneRenderer::Instance& in = r.m_instances[size_t(i)];
                 float m[9];
                 for (int j = 0; j < 9; ++j)
@@ -639,10 +645,10 @@ TEST_F(BufferedFacesGL, DirectionsTurnedAwayAreNotDrawn)
         const LRV_Image drawn = DrawScene(c.view, scene.builder.scene, RootPath(scene.builder.scene));
         const int64_t drawnNow = renderer->m_faceBuffers.DrawnRectangles() - drawnBefore;
         int64_t all = 0;
-        for (size_t s = 0; s < renderer->m_modelSlots.size(); ++s)
-            if (renderer->m_slotFaces[s])
-                for (int i = renderer->m_modelSlots[s]->instanceHead; i >= 0; i = renderer->m_instances[size_t(i)].next)
-                    all += renderer->m_slotFaces[s]->offsets[6] / 4;
+        for (const QD_SceneRenderer::ModelSlot& slot : renderer->m_slots)
+            if (slot.plan.faces)
+                for (int i = slot.firstInstance; i >= 0; i = renderer->m_instances[size_t(i)].next)
+                    all += slot.plan.faces->offsets[6] / 4;
         ASSERT_GT(all, 0);
         if (c.leavesOut)
             EXPECT_LT(drawnNow, all * 6 / 10);
@@ -1178,6 +1184,15 @@ int64_t VolumesMade(const QD_SceneRenderer& r, Drawing d)
     return d == Drawing::kCells ? r.m_cellVolumes.Uploads() : r.m_plainColours.Uploads();
 }
 
+// Whether the renderer can draw that way on this driver (without
+// GL_ARB_sample_shading it draws every model by its faces instead).
+bool CanDrawBy(const QD_SceneRenderer& r, Drawing d)
+{
+    return r.CanDraw(d == Drawing::kCells    ? QD_DrawStrategy::kCells
+                     : d == Drawing::kPlainFaces ? QD_DrawStrategy::kPlain
+                                                 : QD_DrawStrategy::kFaces);
+}
+
 } // namespace
 
 // Models drawn from their cells, or by their plain faces (every model here,
@@ -1225,12 +1240,13 @@ TEST_F(SceneRendererGL, ModelsDrawnByTheirCellsOrPlainFacesShowWhatTheirFacesSho
             EXPECT_EQ(VolumesMade(*renderer, other), before);
             const std::vector<LRV_Image> drawn = draw(other);
             volumes += VolumesMade(*renderer, other) - before;
-            if (other == Drawing::kCells)
+            if (other == Drawing::kCells && CanDrawBy(*renderer, other)) {
                 EXPECT_EQ(renderer->m_faceBuffers.BufferedVertices(), 0);
+            }
             for (size_t i = 0; i < views.size(); ++i)
                 EXPECT_LE(PixelsApart(faces[i], drawn[i]), 16) << "view " << i;
         }
-        EXPECT_GT(volumes, 0) << DrawingName(other);
+        EXPECT_EQ(volumes > 0, CanDrawBy(*renderer, other)) << DrawingName(other);
     }
 }
 
@@ -1275,7 +1291,7 @@ TEST_F(SceneRendererGL, ModelsDrawnByTheirCellsOrPlainFacesPickWhatTheirFacesPic
         const std::vector<Picks> faces = pickAll(Drawing::kFaces, views[v]);
         const int64_t before = VolumesMade(*renderer, other);
         const std::vector<Picks> cells = pickAll(other, views[v]);
-        EXPECT_GT(VolumesMade(*renderer, other), before);
+        EXPECT_EQ(VolumesMade(*renderer, other) > before, CanDrawBy(*renderer, other));
         int apart = 0;
         for (size_t i = 0; i < faces.size(); ++i) {
             const Picks& a = faces[i];
@@ -1427,4 +1443,85 @@ TEST_F(SceneRendererGL, ModelsOfManySmallRectanglesAreDrawnByTheirPlainFaces)
     DrawScene(view, b.scene, RootPath(b.scene));
     EXPECT_EQ(renderer->m_plainColours.Use(*banded), nullptr);
     EXPECT_NE(renderer->m_faceBuffers.Use(*banded, 0), nullptr);
+}
+
+namespace {
+
+// The lines of text that hold the words.
+int LinesWith(const std::string& text, const std::string& words)
+{
+    std::istringstream lines(text);
+    int n = 0;
+    for (std::string line; std::getline(lines, line);)
+        n += line.find(words) != std::string::npos ? 1 : 0;
+    return n;
+}
+
+} // namespace
+
+// The faces are drawn on any driver; the plain faces and the cells, whose
+// fragment stages run once per sample, only with GL_ARB_sample_shading
+// (MESA_EXTENSION_OVERRIDE=-GL_ARB_sample_shading takes it away: the test
+// program runs once more that way). Without it, building says once for each
+// which drawing is lost and why, no program of theirs is in the table, and
+// the planner draws by their faces the models the thresholds would give them
+// (the comparisons above then show and pick what the faces give).
+TEST_F(SceneRendererGL, TheDrawingsFollowWhatTheDriverBuilds)
+{
+    const bool sampleShading = GL_HasExtension("GL_ARB_sample_shading");
+    const char* removed = std::getenv("MESA_EXTENSION_OVERRIDE");
+    if (removed && std::string(removed).find("-GL_ARB_sample_shading") != std::string::npos) {
+        ASSERT_FALSE(sampleShading) << "the extension was to be taken away";
+    }
+
+    testing::internal::CaptureStdout();
+    auto fresh = std::make_unique<QD_SceneRenderer>();
+    fresh->InitGL();
+    const std::string log = testing::internal::GetCapturedStdout();
+    struct Case {
+        QD_DrawStrategy strategy;
+        bool drawn;
+        const char* lost; // the log's words when it is not drawn
+    } cases[] = {
+        {QD_DrawStrategy::kFaces, true, "cannot draw models"},
+        {QD_DrawStrategy::kCovered, true, "cannot draw models"},
+        {QD_DrawStrategy::kPlain, sampleShading, "models of many small rectangles are drawn by their faces"},
+        {QD_DrawStrategy::kCells, sampleShading, "models of scattered voxels are drawn by their faces"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "strategy " << int(c.strategy));
+        EXPECT_EQ(fresh->CanDraw(c.strategy), c.drawn);
+        for (const QD_ScenePass pass : {QD_ScenePass::kDraw, QD_ScenePass::kNodePick, QD_ScenePass::kVoxelPick})
+            EXPECT_EQ(fresh->Program(c.strategy, pass) != 0, c.drawn) << "pass " << int(pass);
+        EXPECT_EQ(LinesWith(log, c.lost), c.drawn ? 0 : 1) << log;
+        if (!c.drawn) {
+            EXPECT_EQ(LinesWith(log, "did not build: the driver lacks GL_ARB_sample_shading"), 2) << log;
+        }
+    }
+    // The driver's logs are not printed program by program.
+    EXPECT_EQ(LinesWith(log, "Program:") + LinesWith(log, "Shader:"), 0) << log;
+
+    // Every model past the thresholds of the cells, then of the plain faces.
+    renderer = std::move(fresh);
+    ScatteredModels scene;
+    g_editorGlobals.m_rmFlags = kRmOuter;
+    const R_View view = CellViews().front();
+    for (const Drawing d : {Drawing::kCells, Drawing::kPlainFaces}) {
+        SCOPED_TRACE(DrawingName(d));
+        renderer->ReleaseCaches();
+        scene.ForgetFaces();
+        DrawEveryModelBy(*renderer, d);
+        renderer->CountSceneNodes(scene.builder.scene.get());
+        renderer->BuildDrawLists(view, scene.path, kDrawOpenGroup | kDrawOuterNodes);
+        const QD_DrawStrategy wanted = d == Drawing::kCells ? QD_DrawStrategy::kCells : QD_DrawStrategy::kPlain;
+        int planned = 0;
+        for (const QD_SceneRenderer::ModelSlot& slot : renderer->m_slots) {
+            if (!slot.model)
+                continue;
+            ++planned;
+            EXPECT_EQ(slot.plan.strategy, sampleShading ? wanted : QD_DrawStrategy::kFaces);
+            EXPECT_EQ(slot.plan.faces != nullptr, !sampleShading || wanted == QD_DrawStrategy::kPlain);
+        }
+        EXPECT_EQ(planned, int(scene.models.size()));
+    }
 }

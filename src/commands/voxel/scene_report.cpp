@@ -60,7 +60,7 @@ void PrintSummary(const QD_Env& env)
     PrintBox("content : ", content ? content->contentBox : none);
     const QD_SceneRenderer* renderer = env.m_sceneRenderer.get();
     std::printf("draw : %d : %d\n", renderer ? int(renderer->m_instances.size()) : 0,
-                renderer ? int(renderer->m_modelSlots.size()) : 0);
+                renderer ? int(renderer->m_slots.size()) : 0);
     std::printf("\n");
 }
 
