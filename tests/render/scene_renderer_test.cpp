@@ -687,8 +687,9 @@ TEST_F(BufferedFacesGL, CoveredFacesAreLeftOutAndNoPixelChanges)
         for (const R_View& view : views) {
             out.push_back(DrawScene(view, scene.builder.scene, RootPath(scene.builder.scene)));
             // After the first frame the buffers stand: no model is built anew.
-            if (uploads >= 0)
+            if (uploads >= 0) {
                 EXPECT_EQ(renderer->m_faceBuffers.Uploads(), uploads);
+            }
             uploads = renderer->m_faceBuffers.Uploads();
         }
         const int64_t buffered = renderer->m_faceBuffers.BufferedVertices();
@@ -807,8 +808,9 @@ TEST_F(BufferedFacesGL, AModelInAndOutOfTheOpenGroupIsNotBuiltEveryFrame)
                     }
                 }
                 // After the first round the buffers stand: no model is built anew.
-                if (round > 0)
+                if (round > 0) {
                     EXPECT_EQ(renderer->m_faceBuffers.Uploads(), uploads);
+                }
                 uploads = renderer->m_faceBuffers.Uploads();
             }
             // The buffers held are those a renderer starting afresh makes:
