@@ -155,7 +155,7 @@ TEST(TreeDoc, ElementWalkAndTexts)
         std::string texts;
         // A value walks as itself alone, though its record links to the next entry.
         for (LRV_TreeNode element : entry)
-            texts += "<" + element.GetText() + ">";
+            texts.append("<").append(element.GetText()).append(">");
         entries.push_back(texts);
     }
     EXPECT_EQ(entries, (std::vector<std::string>{"<k><it's><tab\t><raw \\n 'q'>", "<solo>"}));

@@ -21,12 +21,14 @@ void Put32(Bytes& b, int32_t v)
 {
     uint8_t raw[4];
     std::memcpy(raw, &v, 4);
-    b.insert(b.end(), raw, raw + 4);
+    for (uint8_t byte : raw)
+        b.push_back(byte);
 }
 
 void PutId(Bytes& b, const char* id)
 {
-    b.insert(b.end(), id, id + 4);
+    for (int i = 0; i < 4; ++i)
+        b.push_back(uint8_t(id[i]));
 }
 
 void PutChunk(Bytes& b, const char* id, const Bytes& content, int32_t children = 0)

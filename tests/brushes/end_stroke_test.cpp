@@ -106,8 +106,9 @@ TEST_F(EndStrokeTest, TemporaryBrushHandsBackToTheSettingsBrush)
         EXPECT_FALSE(settings->m_temporary);
         EXPECT_FALSE(settings->m_dragging);
         EXPECT_EQ(settings->activations, before + 1);
-        if (!row.sameAsLoop)
+        if (!row.sameAsLoop) {
             EXPECT_FALSE(loop->active);
+        }
     }
 }
 

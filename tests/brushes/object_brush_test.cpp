@@ -92,8 +92,9 @@ TEST_F(ObjectBrushTest, HandleDragsRecordOneStepOrNone)
         const QD_IntBox box = m_brush.SelectionBox();
         EXPECT_EQ(box.max[0] - box.min[0], 2);
         EXPECT_TRUE(box.max[0] <= 1000 && box.min[2] >= -1000);
-        if (c.moved[0] == 999)
+        if (c.moved[0] == 999) {
             EXPECT_TRUE(box.max[0] == 1000 && box.min[2] == -1000);
+        }
         EXPECT_EQ(UndoCount(), c.undoSteps);
         if (c.copyMode) {
             EXPECT_NE(dragged, m_a);

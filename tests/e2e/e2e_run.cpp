@@ -282,10 +282,10 @@ E2E_Outcome RunE2ECase(const std::string& name, const std::string& caseFile)
     // The trash and other per-user data stay inside the run's folder.
     const fs::path dataHome = folder / "home-data";
     fs::create_directories(dataHome);
-    std::string env = " " + Quote("XDG_DATA_HOME=" + dataHome.string());
+    std::string env = std::string(" ").append(Quote(std::string("XDG_DATA_HOME=").append(dataHome.string())));
     for (const E2E_Directive& d : script.directives)
         if (d.word == "env" && !d.args.empty())
-            env += " " + Quote(d.args[0]);
+            env.append(" ").append(Quote(d.args[0]));
     std::vector<std::unique_ptr<ReadOnlyFolder>> readOnly;
     std::vector<std::unique_ptr<PinnedFile>> pinned;
     for (const E2E_Directive& d : script.directives) {
@@ -484,8 +484,9 @@ void CheckE2EExpectations(const E2E_Script& script, const E2E_Outcome& outcome)
             ADD_FAILURE() << "unknown expectation";
         }
     }
-    if (!exitChecked)
+    if (!exitChecked) {
         EXPECT_EQ(outcome.status, 0);
+    }
 }
 
 E2E_Outcome RunCheckedE2ECase(const std::string& name, const std::string& caseFile)

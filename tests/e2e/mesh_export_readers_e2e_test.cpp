@@ -256,8 +256,8 @@ expect line e2e: run ok: saveas
                 lo[i] = std::min(lo[i], double(c[i]));
                 hi[i] = std::max(hi[i], double(c[i] + 1));
             }
-        for (const std::string& file : {"q" + std::string(model) + ".ply", "c" + std::string(model) + ".ply",
-                                       "o" + std::string(model) + ".obj", "s" + std::string(model) + ".ply"}) {
+        for (const char* kind : {"q.ply", "c.ply", "o.obj", "s.ply"}) {
+            const std::string file = std::string(kind, 1).append(model).append(kind + 1);
             const Reading mesh = ReadWithAssimp(exported + file);
             ASSERT_TRUE(mesh.ok) << file;
             EXPECT_EQ(mesh.lo, lo) << file;

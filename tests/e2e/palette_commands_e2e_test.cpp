@@ -300,8 +300,9 @@ run saveas
             const LRV_RGBA8 a = shown[size_t(p)], b = shown[size_t(p + 1)];
             const int va = std::max({a.r, a.g, a.b}), vb = std::max({b.r, b.g, b.b});
             ASSERT_LE(va, vb) << "position " << p;
-            if (va == vb)
+            if (va == vb) {
                 ASSERT_GE(Hue(a), Hue(b)) << "position " << p;
+            }
         }
     }
     // Refused lines change nothing.

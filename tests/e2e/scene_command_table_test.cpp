@@ -103,7 +103,7 @@ const Row kRows[] = {
     {"opack_of_400_nodes_keeps_361", "many", {"select " + [] {
                                                   std::string s;
                                                   for (int i = 0; i < 400; ++i)
-                                                      s += (i ? " " : "") + std::to_string(i);
+                                                      s.append((i ? " " : "")).append(std::to_string(i));
                                                   return s;
                                               }(),
                                               "run opack"},

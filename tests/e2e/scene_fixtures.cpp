@@ -294,7 +294,7 @@ const std::map<std::string, Fixture>& Fixtures()
              g->SetChildren({b.Shape(Cube(4, 1), At(0, 0, 0), "m")});
              std::shared_ptr<QD_XformNode> chain = b.Node(g, At(0, 0, 0), "d");
              for (int i = 13; i >= 1; --i)
-                 chain = b.Group({chain}, At(0, 0, 0), "c" + std::to_string(i));
+                 chain = b.Group({chain}, At(0, 0, 0), std::string("c").append(std::to_string(i)));
              return b.Write({b.Node(g, At(0, 0, 0), "s"), chain,
                              b.Group({b.Shape(Cube(2, 2), At(0, 0, 0), "q")}, At(20, 0, 0), "p")},
                             path);
@@ -437,8 +437,8 @@ const std::map<std::string, Fixture>& Fixtures()
         // A, B, C at the origin; layers 0 and 1 named "b" and "a".
         {"named_layers",
          [](Builder& b, const std::string& path) {
-             b.Layer(0).name = "b";
-             b.Layer(1).name = "a";
+             b.Layer(0).name = std::string("b");
+             b.Layer(1).name = std::string("a");
              NodeList nodes;
              for (const char* name : {"A", "B", "C"})
                  nodes.push_back(b.Shape(Cube(1, 7), At(0, 0, 0), name));

@@ -25,8 +25,8 @@ std::string KeysText(const std::vector<Key>& keys, Value value)
             out += ',';
         out += std::to_string(keys[i].frame);
         if (j > i)
-            out += "-" + std::to_string(keys[j].frame);
-        out += "=" + std::to_string(value(keys[i]));
+            out.append("-").append(std::to_string(keys[j].frame));
+        out.append("=").append(std::to_string(value(keys[i])));
         i = j + 1;
     }
     return out;
@@ -51,23 +51,23 @@ public:
         if (p.rotation != QD_PackedTransform::kIdentityRotation)
             s += FormatString("^r%u", p.rotation);
         if (!x.frames.empty())
-            s += "^k" + KeysText(x.frames, [](const QD_XformKey& k) { return k.transform.t[0]; });
+            s.append("^k").append(KeysText(x.frames, [](const QD_XformKey& k) { return k.transform.t[0]; }));
         if (!x.child)
             return s;
         if (x.child->GetReferencingNodes().size() > 1) {
             auto [at, added] = m_shared.emplace(x.child.get(), int(m_shared.size()));
-            s += "*" + std::to_string(at->second);
+            s.append("*").append(std::to_string(at->second));
         }
         if (const auto* shape = dynamic_cast<const QD_ShapeNode*>(x.child.get())) {
             const QD_ShapeModel* m = shape->model.get();
             if (m && (m->size != LRV_Vec3i(1, 1, 1) || m->voxels.count != 1))
                 s += FormatString("=%d,%d,%d/%d", m->size[0], m->size[1], m->size[2], m->voxels.count);
             if (!shape->frames.empty())
-                s += "^s" + KeysText(shape->frames, [](const QD_ShapeKey& k) { return k.model ? k.model->size[0] : 0; });
+                s.append("^s").append(KeysText(shape->frames, [](const QD_ShapeKey& k) { return k.model ? k.model->size[0] : 0; }));
             if (shape->loop)
                 s += "^sloop";
         } else if (const auto* group = dynamic_cast<const QD_GroupNode*>(x.child.get())) {
-            s += "(" + Children(*group) + ")";
+            s.append("(").append(Children(*group)).append(")");
         }
         return s;
     }

@@ -774,8 +774,9 @@ TEST(TransformBrushesE2E, LayoutReloadWithPendingWork)
         EXPECT_EQ(outcome.output.find("runtime error"), std::string::npos);
         EXPECT_EQ(DumpCounts(outcome.output, "undo"), (std::vector<int>{1, 0, 1}));
         row.check(ReadSavedVolume(outcome.folder + "vox/done.vox"));
-        if (!row.hints.empty())
+        if (!row.hints.empty()) {
             EXPECT_EQ(LinesAfter(outcome.output, "e2e: hint "), row.hints);
+        }
         if (HasFailure()) {
             std::cout << "---- output ----\n" << outcome.output;
             return;

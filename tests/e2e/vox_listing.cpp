@@ -113,11 +113,11 @@ bool ListModel(LRV_XiffReader& r, const int32_t size[3], int index, std::string&
         line += " none";
     } else {
         for (int v : {lo[0], lo[1], lo[2], hi[0], hi[1], hi[2]})
-            line += " " + std::to_string(v);
+            line.append(" ").append(std::to_string(v));
     }
     line += " colours";
     for (const auto& [c, count] : colours)
-        line += " " + std::to_string(c) + ":" + std::to_string(count);
+        line.append(" ").append(std::to_string(c)).append(":").append(std::to_string(count));
     return true;
 }
 

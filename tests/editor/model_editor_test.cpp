@@ -487,8 +487,9 @@ protected:
             const std::string path = dir.File("step.vox");
             EXPECT_TRUE(SaveVoxScene(*env, path, -1));
             const QD_ShapeModel& m = *ShapeOf(node).model;
-            if (!m.boundsDirty)
+            if (!m.boundsDirty) {
                 EXPECT_EQ(m.bounds, m.GetBounds());
+            }
             out.push_back({m.size, std::vector<uint32_t>(m.voxels.begin(), m.voxels.end()), ReadFileBytes(path)});
             if (!whole)
                 ExpectTheRecordHolds(ShapeOf(node), seen);

@@ -22,7 +22,7 @@ std::string Names(const QD_ViewCommands::Nodes& nodes)
 {
     std::string s;
     for (const auto& x : nodes)
-        s += (s.empty() ? "" : " ") + (x && !x->name.empty() ? x->name : std::string("<root>"));
+        s.append(s.empty() ? "" : " ").append((x && !x->name.empty() ? x->name : std::string("<root>")));
     return s;
 }
 
@@ -31,7 +31,7 @@ std::string Frames(const std::vector<Key>& keys)
 {
     std::string s;
     for (const Key& k : keys)
-        s += (s.empty() ? "" : " ") + std::to_string(k.frame);
+        s.append(s.empty() ? "" : " ").append(std::to_string(k.frame));
     return s;
 }
 
@@ -40,7 +40,7 @@ std::string SelectedFrames(const std::vector<QD_XformKey>& keys)
     std::string s;
     for (const QD_XformKey& k : keys)
         if (k.flags)
-            s += (s.empty() ? "" : " ") + std::to_string(k.frame);
+            s.append(s.empty() ? "" : " ").append(std::to_string(k.frame));
     return s;
 }
 

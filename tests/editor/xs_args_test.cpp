@@ -119,7 +119,7 @@ TEST(XsArgs, HeaderLimits)
     ParseXsArgs(Header(bodies).c_str(), slots);
     for (int i = 0; i < kXsArgSlots; ++i) {
         EXPECT_EQ(slots[i].index, i);
-        EXPECT_EQ(slots[i].name, "a" + std::to_string(i));
+        EXPECT_EQ(slots[i].name, std::string("a").append(std::to_string(i)));
     }
 
     // No xs_begin: nothing is declared, and earlier slots are reset.

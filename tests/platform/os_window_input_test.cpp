@@ -237,7 +237,7 @@ TEST_F(WindowInput, KeysHeldWhenTheFocusGoesAreReleased)
     std::vector<std::string> keys;
     for (const auto& c : w.calls)
         if (c.name == "keyup" || c.name == "deactivate")
-            keys.push_back(c.name + (c.name == "keyup" ? " " + std::to_string(c.key.keyCode) : ""));
+            keys.push_back(c.name == "keyup" ? std::string(c.name).append(" ").append(std::to_string(c.key.keyCode)) : c.name);
     EXPECT_EQ(keys, (std::vector<std::string>{"keyup " + std::to_string(OS_KEY_D), "keyup " + std::to_string(OS_KEY_W),
                                               "keyup " + std::to_string(OS_KEY_SHIFT), "deactivate", "deactivate"}));
     const auto* up = w.Last("keyup");

@@ -304,8 +304,9 @@ TEST_F(TracerGL, RefreshedSceneDrawsTheWholeUploadsPicture)
         for (int whole = 0; whole < 2; ++whole) {
             tracer->m_wholeSceneUploads = whole != 0;
             Prepare(b.Get(), 48, 24);
-            if (!whole)
+            if (!whole) {
                 EXPECT_FALSE(tracer->scene->RefreshedBricks().empty()) << sparse;
+            }
             tracer->SetView(LookAt(LRV_Vec3f(60, -120, 90), LRV_Vec3f(0, 0, 20)));
             tracer->m_accum.samples = 0;
             tracer->m_accum.random = LRV_Random();

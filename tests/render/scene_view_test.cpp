@@ -191,8 +191,9 @@ TEST_F(SceneViewTest, TheSettingsNameTheBrush)
         view->SetActiveBrush(nullptr);
         EXPECT_EQ(ActiveKey(), c.brush) << c.type << " " << c.mode << " model " << c.model;
         EXPECT_EQ(env.m_activeBrush, view->Brush());
-        if (Active())
+        if (Active()) {
             EXPECT_FALSE(Active()->m_temporary);
+        }
     }
 }
 

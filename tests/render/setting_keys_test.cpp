@@ -306,8 +306,9 @@ TEST_P(KeyRows, TypeRangeFlagAndMarks)
         else
             EXPECT_EQ(action->flags_, std::vector<int>{r.flag});
         EXPECT_EQ(env->m_history.IsModified(), (r.effects & kModified) != 0);
-        if (r.effects & kPreview)
+        if (r.effects & kPreview) {
             EXPECT_TRUE(env->m_modelEditor.m_previewChanged.dirty);
+        }
     };
     auto set = [&](const std::string& text) {
         Quiet();

@@ -48,7 +48,8 @@ Bytes Unpack(const Bytes& packed, size_t n)
 Bytes Literal(const Bytes& in, size_t from, size_t n)
 {
     Bytes r{0, uint8_t(n - 1)};
-    r.insert(r.end(), in.begin() + ptrdiff_t(from), in.begin() + ptrdiff_t(from + n));
+    for (size_t i = from; i < from + n; ++i)
+        r.push_back(in[i]);
     return r;
 }
 

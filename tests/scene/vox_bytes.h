@@ -26,7 +26,8 @@ struct Content {
     {
         uint8_t raw[4];
         std::memcpy(raw, &v, 4);
-        b.insert(b.end(), raw, raw + 4);
+        for (uint8_t byte : raw)
+            b.push_back(byte);
         return *this;
     }
     Content& S(const std::string& s)

@@ -549,7 +549,7 @@ TEST(VoxReader, ChainsBeyondTheDepthLimitAreCutOnceAndKeepTheirModel)
         const int shapeId = order == kInterleaved ? 2 * levels + 1 : levels + 1;
         auto xform = [&](int k) {
             Pairs frame = k == 0 ? Pairs{} : Pairs{{"_t", "1 0 0"}};
-            const std::string name = k == levels ? "bottom" : "x" + std::to_string(k);
+            const std::string name = k == levels ? std::string("bottom") : std::string("x").append(std::to_string(k));
             const int child = k == levels ? shapeId : groupId(k);
             return Chunk{"nTRN", Content().I(xformId(k)).D({{"_name", name}}).I(child).I(-1).I(-1).I(1).D(frame).b};
         };

@@ -213,7 +213,7 @@ TEST_F(UILoader, IncludeDepthAndCountAreCapped)
     // A chain of distinct files deeper than the cap.
     const int files = UI_Loader::kMaxIncludeDepth + 4;
     for (int i = 0; i < files; ++i)
-        Write("d" + std::to_string(i) + ".ui",
+        Write(std::string("d").append(std::to_string(i)).append(".ui"),
               "group : ( id : d" + std::to_string(i) + " ) : { ui : 'd" + std::to_string(i + 1) + ".ui' }");
     testing::internal::CaptureStdout();
     auto root = loader.LoadFile(nullptr, dir + "d0.ui");

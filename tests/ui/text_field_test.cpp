@@ -163,7 +163,7 @@ TEST_F(UITextField, HistoryKeepsTwentyTrimmedDistinctEntries)
     EXPECT_EQ(f->history.index, 1);
 
     for (int i = 0; i < 21; ++i)
-        f->EnterText("t" + std::to_string(i), false);
+        f->EnterText(std::string("t").append(std::to_string(i)), false);
     ASSERT_EQ(f->history.entries.size(), 20u);
     EXPECT_EQ(f->history.entries.front(), "t1");
     EXPECT_EQ(f->history.entries.back(), "t20");

@@ -33,8 +33,11 @@ std::string Keys(const std::vector<QD_XformKey>& keys)
 {
     std::string s;
     for (const auto& k : keys)
-        s += (s.empty() ? "" : " ") + std::to_string(k.frame) + ":" + std::to_string(k.transform.t[0]) +
-             (k.flags ? "*" : "");
+        s.append(s.empty() ? "" : " ")
+            .append(std::to_string(k.frame))
+            .append(":")
+            .append(std::to_string(k.transform.t[0]))
+            .append(k.flags ? "*" : "");
     return s;
 }
 
@@ -61,8 +64,11 @@ protected:
             int which = -1;
             for (int i = 0; i < 3; ++i)
                 which = k.model == m[i] ? i : which;
-            s += (s.empty() ? "" : " ") + std::to_string(k.frame) + ":" +
-                 (which < 0 ? std::string("new") : std::string(1, char('A' + which))) + (k.flag ? "*" : "");
+            s.append(s.empty() ? "" : " ")
+                .append(std::to_string(k.frame))
+                .append(":")
+                .append(which < 0 ? std::string("new") : std::string(1, char('A' + which)))
+                .append(k.flag ? "*" : "");
         }
         return s;
     }

@@ -80,7 +80,7 @@ TEST_F(LayerTest, NamesAreCutAndComeBack)
 TEST_F(LayerTest, SortKeepsEqualNamesInOrderAndIndicesAsTheyWere)
 {
     for (int i = 0; i < 16; ++i)
-        L(i).name = i % 2 ? "b" : "a";
+        L(i).name = std::string(i % 2 ? "b" : "a");
     const auto before = Doc().m_scene->layers;
     ASSERT_TRUE(Run("lay_sort"));
     const auto& after = Doc().m_scene->layers;

@@ -36,7 +36,7 @@ protected:
     std::shared_ptr<QD_XformNode> Node(const char* name, int x = 0, int size = 1)
     {
         auto node = MakeShape(MakeModel(LRV_Vec3i(size, size, size), {{0, 0, 0}}), Translate(x, 0, 0));
-        node->name = name;
+        node->name = std::string(name);
         return node;
     }
 

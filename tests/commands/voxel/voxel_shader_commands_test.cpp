@@ -65,7 +65,7 @@ TEST_F(VoxelShaderCommandTest, OptionsNameAndNumbers)
     // Sixteen arguments at most; a word among them is no argument.
     std::string numbers;
     for (int i = 0; i < 16; ++i)
-        numbers += " " + std::to_string(i);
+        numbers.append(" ").append(std::to_string(i));
     EXPECT_EQ(Parsed(("sphere" + numbers).c_str())->m_argCount, 16);
     EXPECT_EQ(Parsed(("sphere" + numbers + " 16").c_str(), false)->m_refusal, "'16' left over");
     EXPECT_EQ(Parsed("sphere 1 x 3", false)->m_refusal, "argument 2 must be a number, not 'x'");
