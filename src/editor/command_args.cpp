@@ -39,6 +39,12 @@ int HexDigit(char c)
     return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
 }
 
+// A hexadecimal, octal or binary integer: 32 bits at most, read as an int.
+bool IsPrefixedInteger(const LRV_Token& t)
+{
+    return (t.flags & LRV_TOKEN_INTEGER) && !(t.flags & LRV_TOKEN_DECIMAL);
+}
+
 std::string FloatText(double v)
 {
     return FormatString("%g", v);
@@ -139,8 +145,8 @@ bool QD_ArgReader::Int(const char* what, int* out)
         return false;
     int v = 0;
     if (!WholeNumberOfToken(t, negative, &v)) {
-        const double d = DecimalToDouble(t.text, t.length);
         const std::string number = Quote(start, m_lexer.cur);
+        const double d = IsPrefixedInteger(t) ? 0.0 : DecimalToDouble(t.text, t.length);
         if (d == std::floor(d))
             return Refuse(std::string(what) + " " + number + " does not fit in a 32-bit integer");
         return Refuse(std::string(what) + " must be a whole number, not " + number);
@@ -170,12 +176,17 @@ bool QD_ArgReader::Float(const char* what, float* out)
     if (!NumberToken(what, "a number", &t, &negative, &start))
         return false;
     double v;
-    if ((t.flags & LRV_TOKEN_INTEGER) && !(t.flags & LRV_TOKEN_DECIMAL))
-        v = double(uint32_t(t.GetInt()));
-    else
+    if (IsPrefixedInteger(t)) {
+        // The bits as a whole number reads them: 0xFFFFFFFF is -1 here too.
+        int bits = 0;
+        if (!WholeNumberOfToken(t, negative, &bits))
+            return Refuse(std::string(what) + " " + Quote(start, m_lexer.cur) + " does not fit in a 32-bit integer");
+        v = bits;
+    } else {
         v = DecimalToDouble(t.text, t.length);
-    if (negative)
-        v = -v;
+        if (negative)
+            v = -v;
+    }
     if (!(std::fabs(v) <= double(FLT_MAX)))
         return Refuse(std::string(what) + " " + Quote(start, m_lexer.cur) + " is out of range");
     *out = float(v);

@@ -183,3 +183,13 @@ expect next-line e2e: status size : size -5 is below 0
 }
 
 } // namespace
+// EXPLORE-TEMP
+#include <fstream>
+#include <iostream>
+TEST(ExploreTemp, Run)
+{
+    std::ifstream in("/tmp/explore.txt");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const E2E_Outcome o = RunE2ECaseText("explore_temp", text);
+    std::ofstream("/tmp/explore.out") << o.output;
+}
