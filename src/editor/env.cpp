@@ -133,17 +133,17 @@ bool QD_Env::RunCommand(const std::shared_ptr<LRV_Command>& cmd, const std::stri
 
 bool QD_Env::RunCommandText(const std::string& text, const char* prefix)
 {
+    // Every piece runs, whatever became of the ones before it; each one that
+    // fails says why, and the line fails.
     std::vector<std::pair<std::string, std::string>> pieces;
-    std::string unread;
-    const int category = ParseCommandText(&pieces, text.c_str(), prefix, &unread);
-    if (!unread.empty()) {
-        // Nothing of the line runs: its end is not what it was meant to be.
-        const size_t blank = unread.find_first_of(" \t|");
-        ReportRefusal(unread.substr(0, blank), "not a command");
-        return false;
-    }
+    const int category = ParseCommandText(&pieces, text.c_str(), prefix);
     bool ok = true;
     for (const auto& [keyword, args] : pieces) {
+        if (keyword.empty()) {
+            ReportRefusal(args.substr(0, args.find_first_of(" \t")), "not a command");
+            ok = false;
+            continue;
+        }
         const std::shared_ptr<LRV_Command> cmd = FindCommand(keyword, category);
         if (!cmd) {
             ReportRefusal(keyword, FindCommand(keyword, 0) ? "not available from here" : "unknown command");

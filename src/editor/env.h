@@ -127,11 +127,11 @@ public:
     // keyword, and a refusal (unreadable arguments, or a reason the command
     // gives) is reported by ReportRefusal.
     bool RunCommand(const std::shared_ptr<LRV_Command>& cmd, const std::string& args, const std::string& keyword);
-    // Runs one console line. A line starting with a non-empty prefix may only
-    // create commands of category 2. A line whose split ends early (a piece
-    // that is not a keyword, such as a word that is not ASCII) runs nothing.
-    // Otherwise a failing piece does not stop the following ones; true when
-    // every piece succeeded. Every refused piece is reported.
+    // Runs one console line, every "|" piece of it in order. A line starting
+    // with a non-empty prefix may only create commands of category 2. A piece
+    // that fails (no keyword, an unknown or unavailable keyword, a refusal)
+    // does not stop the following ones and is reported on its own; true when
+    // every piece succeeded.
     bool RunCommandText(const std::string& text, const char* prefix);
     // "[Error] <keyword> : <why>" on standard output (why alone when it
     // starts with the keyword, in any case, and " : "), and the same text
