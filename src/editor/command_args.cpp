@@ -247,6 +247,32 @@ bool QD_ArgReader::Word(const char* what, std::string* out)
     return TokenOf(what, LRV_TOKEN_NAME, "a word", out);
 }
 
+bool QD_ArgReader::OneOf(const char* what, std::initializer_list<const char*> words, std::string* out)
+{
+    std::string list;
+    size_t i = 0;
+    for (const char* w : words) {
+        if (i > 0)
+            list += i + 1 == words.size() ? " or " : ", ";
+        list += w;
+        ++i;
+    }
+    if (!SkipBlanks())
+        return false;
+    if (AtEnd())
+        return Refuse(std::string(what) + " is missing");
+    const LRV_Lexer before = m_lexer;
+    LRV_Token t;
+    if (m_lexer.NextToken(&t) && (t.flags & LRV_TOKEN_NAME)) {
+        t.GetText(out);
+        for (const char* w : words)
+            if (*out == w)
+                return true;
+    }
+    m_lexer = before;
+    return Refuse(std::string(what) + " must be " + list + ", not '" + WordHere() + "'");
+}
+
 bool QD_ArgReader::Quoted(const char* what, std::string* out)
 {
     return TokenOf(what, LRV_TOKEN_STRING | LRV_TOKEN_LITERAL, "quoted text", out);

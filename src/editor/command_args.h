@@ -27,6 +27,7 @@
 //   (Clamp).
 
 #include <climits>
+#include <initializer_list>
 #include <string>
 
 #include "base/lexer.h"
@@ -53,6 +54,9 @@ public:
     bool Bool(const char* what, bool* out);
     // A name token, as written.
     bool Word(const char* what, std::string* out);
+    // One of the words (compared exactly), refused as "<what> must be a, b
+    // or c, not '<text>'" for any other word or token.
+    bool OneOf(const char* what, std::initializer_list<const char*> words, std::string* out);
     // A quoted string, a literal or a long block, escapes decoded.
     bool Quoted(const char* what, std::string* out);
     bool Colour(const char* what, LRV_RGBA8* out);

@@ -32,6 +32,14 @@ public:
         m_refusal = std::move(why);
         return false;
     }
+    // The same, unless a reason was already given (a family's general
+    // reason behind a command's own); false.
+    bool RefuseUnlessSaid(const char* why)
+    {
+        if (m_refusal.empty())
+            m_refusal = why;
+        return false;
+    }
 
     QD_Env* m_env = nullptr; // not owned
     // The console keyword that made the command (empty when code built it),
@@ -41,6 +49,15 @@ public:
     // shows it as "<keyword> : <why>".
     std::string m_refusal;
 };
+
+// The reasons many commands refuse with, worded once.
+inline constexpr const char* kRefuseNothingSelected = "nothing is selected";
+inline constexpr const char* kRefuseNoModelOpen = "no model is open";
+inline constexpr const char* kRefuseNoGroupOpen = "no group is open";
+inline constexpr const char* kRefuseNoChange = "changes nothing";
+inline constexpr const char* kRefuseAxisMissing = "axis is missing";
+inline constexpr const char* kRefuseNoFile = "no file was chosen";
+inline constexpr const char* kRefuseNoWindow = "there is no main window";
 
 // A command that reads no arguments refuses any text given to it.
 class QD_CMD : public QD_ICMD {

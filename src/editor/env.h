@@ -124,8 +124,9 @@ public:
     // refusal is only the false result.
     bool ExecuteCommand(const std::shared_ptr<LRV_Command>& cmd, const std::string& args);
     // The same for the command of a console keyword: the command learns the
-    // keyword, and a refusal (unreadable arguments, or a reason the command
-    // gives) is reported by ReportRefusal.
+    // keyword, a refusal (unreadable arguments, or a reason the command
+    // gives) is reported by ReportRefusal, and the warnings logged while an
+    // accepted command runs (a value clamped) are shown in the command bar.
     bool RunCommand(const std::shared_ptr<LRV_Command>& cmd, const std::string& args, const std::string& keyword);
     // Runs one console line, every "|" piece of it in order. A line starting
     // with a non-empty prefix may only create commands of category 2. A piece
@@ -138,6 +139,9 @@ public:
     // shown in the command bar (the text field "cmd") for a while, in place
     // of its hint.
     void ReportRefusal(const std::string& keyword, const std::string& why);
+    // The text shown in the command bar for a while, in place of its hint,
+    // on one line.
+    void ShowNotice(std::string line);
     // Model map first while a shape node is open, then world, then general.
     std::shared_ptr<LRV_Command> FindCommand(const std::string& name, int category) const;
 

@@ -168,9 +168,12 @@ bool QD_CMD_ImportProject::Execute()
         files.push_back(m_path);
     } else {
         std::string chosen;
-        if (ChooseImportFile(env, chosen))
-            files.push_back(chosen);
+        if (!ChooseImportFile(env, chosen))
+            return Refuse(env.m_window ? kRefuseNoFile : kRefuseNoWindow);
+        files.push_back(chosen);
     }
+    if (files.empty())
+        return Refuse("no file was dropped");
     m_nodes.clear();
     for (const std::string& path : files)
         ImportFile(path);
@@ -270,12 +273,12 @@ bool QD_CMD_ImportModel::Apply(const QD_Volume& /*source*/, QD_Volume& destinati
     if (m_path == kDropArgument) {
         const std::vector<std::string> dropped = DroppedFiles(env);
         if (dropped.empty())
-            return false;
+            return Refuse("no file was dropped");
         path = dropped.front();
     } else if (!m_path.empty()) {
         path = m_path;
     } else if (!ChooseImportFile(env, path)) {
-        return false;
+        return Refuse(env.m_window ? kRefuseNoFile : kRefuseNoWindow);
     }
     return !path.empty() && ImportFile(path, destination);
 }
