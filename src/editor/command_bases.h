@@ -30,14 +30,18 @@ public:
     bool Refuse(std::string why)
     {
         m_refusal = std::move(why);
+        m_refusalIsGeneral = false;
         return false;
     }
-    // The same, unless a reason was already given (a family's general
-    // reason behind a command's own); false.
+    // A family's general reason, behind a command's own: kept unless a
+    // reason was already given; an error the command logged itself is shown
+    // instead of it. False.
     bool RefuseUnlessSaid(const char* why)
     {
-        if (m_refusal.empty())
+        if (m_refusal.empty()) {
             m_refusal = why;
+            m_refusalIsGeneral = true;
+        }
         return false;
     }
 
@@ -48,6 +52,7 @@ public:
     // Why ParseArgs or Execute refused (empty: no reason given); the console
     // shows it as "<keyword> : <why>".
     std::string m_refusal;
+    bool m_refusalIsGeneral = false; // m_refusal came from RefuseUnlessSaid
 };
 
 // The reasons many commands refuse with, worded once.

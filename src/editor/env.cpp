@@ -138,6 +138,7 @@ bool QD_Env::RunCommand(const std::shared_ptr<LRV_Command>& cmd, const std::stri
     if (app) {
         app->m_keyword = keyword;
         app->m_refusal.clear();
+        app->m_refusalIsGeneral = false;
     }
     // A console line that is refused says why, in the log and in the
     // command bar, as do the warnings of one that is taken (a value clamped,
@@ -146,12 +147,13 @@ bool QD_Env::RunCommand(const std::shared_ptr<LRV_Command>& cmd, const std::stri
     const auto refused = [&](const char* fallback) {
         if (keyword.empty())
             return false;
-        if (app && !app->m_refusal.empty())
+        const bool given = app && !app->m_refusal.empty();
+        if (given && !app->m_refusalIsGeneral)
             ReportRefusal(keyword, app->m_refusal);
         else if (!log.Errors().empty())
             ShowNotice(Named(keyword, JoinedLines(log.Errors()))); // it said why itself
         else
-            ReportRefusal(keyword, fallback);
+            ReportRefusal(keyword, given ? app->m_refusal : fallback);
         return false;
     };
     if (!cmd->ParseArgs(args.c_str()))
