@@ -95,10 +95,11 @@ TEST(ConsoleTable, TheRefusalSweepTypesEveryKeyword)
     for (const QD_ConsoleKeyword& k : kConsoleKeywords) {
         const std::set<char>& in = places[k.keyword];
         EXPECT_FALSE(in.empty()) << k.keyword;
-        if (k.map == kModelCommands)
+        if (k.map == kModelCommands) {
             EXPECT_TRUE(in.count('M')) << k.keyword;
-        else if (k.map == kWorldCommands)
+        } else if (k.map == kWorldCommands) {
             EXPECT_TRUE(in.count('W') || in.count('S')) << k.keyword;
+        }
     }
     // A keyword that takes nothing is typed with one word too many instead.
     size_t tooMany = 0;
