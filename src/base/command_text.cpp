@@ -33,14 +33,35 @@ bool IsBlank(char c)
     return static_cast<unsigned char>(c) <= 0x20;
 }
 
+// The end of the piece that starts at s: the first "|" outside quoted parts,
+// or the end of the line.
+const char* PieceEnd(const char* s)
+{
+    while (*s && *s != '|') {
+        if (*s == '"' || *s == '\'')
+            s = SkipQuoted(s, 0, LRV_TOKEN_STRING | LRV_TOKEN_LITERAL);
+        else if (OpensLongBlock(s))
+            s = SkipQuoted(s, LRV_LEX_LONG_BLOCKS, LRV_TOKEN_STRING);
+        else
+            ++s;
+    }
+    return s;
+}
+
+std::string Trimmed(const char* a, const char* b)
+{
+    while (a < b && IsBlank(*a))
+        ++a;
+    while (b > a && IsBlank(b[-1]))
+        --b;
+    return std::string(a, b);
+}
+
 } // namespace
 
-int ParseCommandText(std::vector<std::pair<std::string, std::string>>* out, const char* text, const char* prefix,
-                     std::string* unread)
+int ParseCommandText(std::vector<std::pair<std::string, std::string>>* out, const char* text, const char* prefix)
 {
     out->clear();
-    if (unread)
-        unread->clear();
     if (!text)
         return 0;
     int category = 0;
@@ -57,42 +78,23 @@ int ParseCommandText(std::vector<std::pair<std::string, std::string>>* out, cons
         LRV_Lexer lexer(p, 0);
         LRV_Token name;
         lexer.SkipBlanks();
+        // The lexer passes over bytes 0x80-0xFF as blanks; here they are text.
         const char* start = p;
         while (start < lexer.cur && static_cast<unsigned char>(*start) < 0x80)
             ++start;
+        if (start == lexer.cur && lexer.error == 0 && lexer.cur == lexer.end)
+            break; // only blanks and comments are left
+        if (start == lexer.cur && *lexer.cur == '|') {
+            p = lexer.cur + 1; // an empty piece
+            continue;
+        }
         const bool keyword = start == lexer.cur && lexer.NextToken(&name) && (name.flags & LRV_TOKEN_NAME) != 0;
-        if (!keyword) {
-            if (unread && lexer.error != LRV_LEX_ERR_END) {
-                std::string rest(start < lexer.cur ? start : lexer.cur);
-                size_t a = 0, b = rest.size();
-                while (a < b && IsBlank(rest[a]))
-                    ++a;
-                while (b > a && IsBlank(rest[b - 1]))
-                    --b;
-                *unread = rest.substr(a, b - a);
-            }
-            break;
-        }
-
-        const char* args = name.text + name.length;
-        const char* s = args;
-        while (*s && *s != '|') {
-            if (*s == '"' || *s == '\'')
-                s = SkipQuoted(s, 0, LRV_TOKEN_STRING | LRV_TOKEN_LITERAL);
-            else if (OpensLongBlock(s))
-                s = SkipQuoted(s, LRV_LEX_LONG_BLOCKS, LRV_TOKEN_STRING);
-            else
-                ++s;
-        }
-
-        const char* a = args;
-        const char* b = s;
-        while (a < b && IsBlank(*a))
-            ++a;
-        while (b > a && IsBlank(b[-1]))
-            --b;
-        out->emplace_back(std::string(name.text, static_cast<size_t>(name.length)), std::string(a, b));
-
+        const char* args = keyword ? name.text + name.length : p;
+        const char* s = PieceEnd(args);
+        if (keyword)
+            out->emplace_back(std::string(name.text, static_cast<size_t>(name.length)), Trimmed(args, s));
+        else if (std::string piece = Trimmed(p, s); !piece.empty())
+            out->emplace_back(std::string(), piece);
         p = s;
         if (*p == '|')
             ++p;

@@ -8,16 +8,17 @@
 #include <utility>
 #include <vector>
 
-// Fills out with the pairs and returns the category for
+// Fills out with the pairs, one per piece of the line between "|"
+// characters, in order, and returns the category for
 // LRV_CommandRegistry::Create: 2 when text starts with a non-empty prefix
-// (which is skipped), else 0. A piece that does not start with a keyword ends
-// the split; pairs already made stay. When unread is given it receives the
-// rest of the line from where the split ended early (trimmed; empty when the
-// whole line was split). A keyword must be ASCII: a piece that starts with a
-// byte 0x80-0xFF (which the lexer would pass over as a blank) ends the split
-// there too.
-int ParseCommandText(std::vector<std::pair<std::string, std::string>>* out, const char* text, const char* prefix,
-                     std::string* unread = nullptr);
+// (which is skipped), else 0. A piece that does not start with a keyword is
+// no command: its pair has an empty keyword and the piece's text (trimmed) as
+// its argument text, and the pieces after it are split as usual, so that a
+// runner can run every command of the line and refuse that piece alone.
+// Pieces of nothing but blanks and comments ("a || b", a "|" at the end) are
+// left out. A keyword must be ASCII: a piece that starts with a byte
+// 0x80-0xFF (which the lexer would pass over as a blank) is no command.
+int ParseCommandText(std::vector<std::pair<std::string, std::string>>* out, const char* text, const char* prefix);
 
 // Wraps text in a long block whose dash count makes the closing bracket occur
 // nowhere inside it, so that a path or a typed text spliced into a console

@@ -9,6 +9,9 @@
 
 namespace {
 
+// The innermost capture of this thread, if any.
+thread_local LRV_LogCapture* t_capture = nullptr;
+
 std::string FormatArgs(const char* format, va_list args)
 {
     va_list copy;
@@ -54,6 +57,22 @@ void LogWarning(const char* format, ...)
     std::string text = FormatArgs(format, args);
     va_end(args);
     PrintLine("[Warn] ", text);
+    if (t_capture)
+        t_capture->m_warnings.push_back(std::move(text));
+}
+
+LRV_LogCapture::LRV_LogCapture() : m_outer(t_capture)
+{
+    t_capture = this;
+}
+
+LRV_LogCapture::~LRV_LogCapture()
+{
+    t_capture = m_outer;
+    if (m_outer) {
+        m_outer->m_warnings.insert(m_outer->m_warnings.end(), m_warnings.begin(), m_warnings.end());
+        m_outer->m_errors.insert(m_outer->m_errors.end(), m_errors.begin(), m_errors.end());
+    }
 }
 
 void LogError(const char* format, ...)
@@ -63,6 +82,8 @@ void LogError(const char* format, ...)
     std::string text = FormatArgs(format, args);
     va_end(args);
     PrintLine("[Error] ", text);
+    if (t_capture)
+        t_capture->m_errors.push_back(std::move(text));
 }
 
 void LogInfoPath(const char* text, std::string_view path)

@@ -10,7 +10,9 @@
 // the helpers below; other shapes pass the name through EscapeLineBreaks
 // (base/text.h).
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 #if defined(__GNUC__)
 #define LRV_PRINTF_LIKE(f, a) __attribute__((format(printf, f, a)))
@@ -27,3 +29,26 @@ void LogError(const char* format, ...) LRV_PRINTF_LIKE(1, 2);
 void LogInfoPath(const char* text, std::string_view path);
 void LogWarningPath(const char* text, std::string_view path);
 void LogErrorPath(const char* text, std::string_view path);
+
+// Keeps the text of every warning and error that this thread logs while it
+// lives (each is printed as always), so that the caller can also show them
+// where the user looks. Captures nest: the inner one keeps what is logged in
+// its time and hands it on to the outer one when it ends.
+class LRV_LogCapture {
+public:
+    LRV_LogCapture();
+    ~LRV_LogCapture();
+    LRV_LogCapture(const LRV_LogCapture&) = delete;
+    LRV_LogCapture& operator=(const LRV_LogCapture&) = delete;
+
+    // The texts after "[Warn] " and "[Error] ", in order.
+    const std::vector<std::string>& Warnings() const { return m_warnings; }
+    const std::vector<std::string>& Errors() const { return m_errors; }
+
+private:
+    friend void LogWarning(const char* format, ...);
+    friend void LogError(const char* format, ...);
+    std::vector<std::string> m_warnings;
+    std::vector<std::string> m_errors;
+    LRV_LogCapture* m_outer;
+};

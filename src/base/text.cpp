@@ -280,12 +280,30 @@ bool ParseInt(const std::string& text, int* out)
     return ParseComponents(text, out, 1, ReadIntValue);
 }
 
+bool PrefixedIntegerBits(const LRV_Token& token, uint32_t* out)
+{
+    if (!(token.flags & LRV_TOKEN_INTEGER) || (token.flags & LRV_TOKEN_DECIMAL))
+        return false;
+    const uint64_t radix = (token.flags & LRV_TOKEN_HEX) ? 16 : (token.flags & LRV_TOKEN_OCTAL) ? 8 : 2;
+    uint64_t v = 0;
+    for (int i = 0; i < token.length; ++i) {
+        const char c = LowerASCII(token.text[i]);
+        v = v * radix + uint64_t(c >= 'a' ? c - 'a' + 10 : c - '0');
+        if (v > UINT32_MAX)
+            return false;
+    }
+    *out = static_cast<uint32_t>(v);
+    return true;
+}
+
 bool WholeNumberOfToken(const LRV_Token& token, bool negative, int* out)
 {
     if (!(token.flags & LRV_TOKEN_NUMBER))
         return false;
     if ((token.flags & LRV_TOKEN_INTEGER) && !(token.flags & LRV_TOKEN_DECIMAL)) {
-        const uint32_t v = static_cast<uint32_t>(token.GetInt());
+        uint32_t v = 0;
+        if (!PrefixedIntegerBits(token, &v))
+            return false;
         *out = static_cast<int>(negative ? 0u - v : v);
         return true;
     }

@@ -30,13 +30,19 @@ std::string FormatString(const char* format, ...) LRV_PRINTF_LIKE(1, 2);
 
 bool ParseInt(const std::string& text, int* out);
 // The text is one whole number and nothing more: an optional sign and either
-// an integer (a decimal one must fit in an int; hexadecimal, octal and binary
-// ones wrap in 32 bits as the lexer reads them) or a decimal number whose
-// fraction is zero ("7.000000"), within the range of an int.
+// an integer or a decimal number whose fraction is zero ("7.000000"). A
+// decimal value must lie in the range of an int. A hexadecimal, octal or
+// binary integer is a 32-bit pattern read as the lexer reads it, so eight
+// hexadecimal digits are any int ("0xFFFFFFFF" is -1), and one that needs
+// more than 32 bits ("0x100000000") is refused, not cut to its low bits.
 bool ParseWholeNumber(const std::string& text, int* out);
 // The whole number a number token stands for, as ParseWholeNumber reads it,
 // with the sign read before the token.
 bool WholeNumberOfToken(const LRV_Token& token, bool negative, int* out);
+// The bits of a hexadecimal, octal or binary integer token; false when it is
+// another token or its value needs more than 32 bits (leading zeros take
+// none).
+bool PrefixedIntegerBits(const LRV_Token& token, uint32_t* out);
 // An integer; non-zero is true. The words true and false are not accepted.
 bool ParseBool(const std::string& text, bool* out);
 bool ParseFloat(const std::string& text, float* out);

@@ -39,6 +39,12 @@ int HexDigit(char c)
     return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
 }
 
+// A hexadecimal, octal or binary integer: 32 bits at most, read as an int.
+bool IsPrefixedInteger(const LRV_Token& t)
+{
+    return (t.flags & LRV_TOKEN_INTEGER) && !(t.flags & LRV_TOKEN_DECIMAL);
+}
+
 std::string FloatText(double v)
 {
     return FormatString("%g", v);
@@ -149,8 +155,8 @@ bool QD_ArgReader::Int(const char* what, int* out)
         return false;
     int v = 0;
     if (!WholeNumberOfToken(t, negative, &v)) {
-        const double d = DecimalToDouble(t.text, t.length);
         const std::string number = Quote(start, m_lexer.cur);
+        const double d = IsPrefixedInteger(t) ? 0.0 : DecimalToDouble(t.text, t.length);
         if (d == std::floor(d))
             return Refuse(std::string(what) + " " + number + " does not fit in a 32-bit integer");
         return Refuse(std::string(what) + " must be a whole number, not " + number);
@@ -180,12 +186,17 @@ bool QD_ArgReader::Float(const char* what, float* out)
     if (!NumberToken(what, "a number", &t, &negative, &start))
         return false;
     double v;
-    if ((t.flags & LRV_TOKEN_INTEGER) && !(t.flags & LRV_TOKEN_DECIMAL))
-        v = double(uint32_t(t.GetInt()));
-    else
+    if (IsPrefixedInteger(t)) {
+        // The bits as a whole number reads them: 0xFFFFFFFF is -1 here too.
+        int bits = 0;
+        if (!WholeNumberOfToken(t, negative, &bits))
+            return Refuse(std::string(what) + " " + Quote(start, m_lexer.cur) + " does not fit in a 32-bit integer");
+        v = bits;
+    } else {
         v = DecimalToDouble(t.text, t.length);
-    if (negative)
-        v = -v;
+        if (negative)
+            v = -v;
+    }
     if (!(std::fabs(v) <= double(FLT_MAX)))
         return Refuse(std::string(what) + " " + Quote(start, m_lexer.cur) + " is out of range");
     *out = float(v);
@@ -244,6 +255,32 @@ bool QD_ArgReader::TokenOf(const char* what, int kinds, const char* kindWords, s
 bool QD_ArgReader::Word(const char* what, std::string* out)
 {
     return TokenOf(what, LRV_TOKEN_NAME, "a word", out);
+}
+
+bool QD_ArgReader::OneOf(const char* what, std::initializer_list<const char*> words, std::string* out)
+{
+    std::string list;
+    size_t i = 0;
+    for (const char* w : words) {
+        if (i > 0)
+            list += i + 1 == words.size() ? " or " : ", ";
+        list += w;
+        ++i;
+    }
+    if (!SkipBlanks())
+        return false;
+    if (AtEnd())
+        return Refuse(std::string(what) + " is missing");
+    const LRV_Lexer before = m_lexer;
+    LRV_Token t;
+    if (m_lexer.NextToken(&t) && (t.flags & LRV_TOKEN_NAME)) {
+        t.GetText(out);
+        for (const char* w : words)
+            if (*out == w)
+                return true;
+    }
+    m_lexer = before;
+    return Refuse(std::string(what) + " must be " + list + ", not '" + WordHere() + "'");
 }
 
 bool QD_ArgReader::Quoted(const char* what, std::string* out)

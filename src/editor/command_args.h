@@ -9,11 +9,14 @@
 // The rules every command shares:
 // - A whole number is an optional sign and an integer, or a decimal number
 //   whose fraction is zero ("7.000000"). A decimal value must fit in 32 bits
-//   ("4294967306" is refused, not wrapped); hexadecimal, octal and binary
-//   integers keep the lexer's 32-bit wrap, so 0xffffffff stays -1 as files
-//   write it.
+//   ("4294967306" is refused, not wrapped). Hexadecimal, octal and binary
+//   integers are 32-bit patterns read as the lexer reads them, so eight
+//   hexadecimal digits stay what files write (0xffffffff is -1); one that
+//   needs more than 32 bits ("0x100000000") is refused, not cut to its low
+//   bits.
 // - A number is an optional sign and any number; decimal integers are read
-//   at their full value. Infinite results are refused.
+//   at their full value, prefixed integers as whole numbers read them (so
+//   0xffffffff is -1 in both readers). Infinite results are refused.
 // - A colour is "#rrggbb" (exactly six hexadecimal digits) or one to three
 //   whole numbers with optional commas (one is grey, two leave blue 0); a
 //   byte outside 0..255 is clamped and the clamp is logged.
@@ -24,6 +27,7 @@
 //   (Clamp).
 
 #include <climits>
+#include <initializer_list>
 #include <string>
 
 #include "base/lexer.h"
@@ -50,6 +54,9 @@ public:
     bool Bool(const char* what, bool* out);
     // A name token, as written.
     bool Word(const char* what, std::string* out);
+    // One of the words (compared exactly), refused as "<what> must be a, b
+    // or c, not '<text>'" for any other word or token.
+    bool OneOf(const char* what, std::initializer_list<const char*> words, std::string* out);
     // A quoted string, a literal or a long block, escapes decoded.
     bool Quoted(const char* what, std::string* out);
     bool Colour(const char* what, LRV_RGBA8* out);

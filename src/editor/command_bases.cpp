@@ -1,5 +1,6 @@
 #include "editor/command_bases.h"
 
+#include "base/text.h"
 #include "editor/command_args.h"
 #include "editor/editor_globals.h"
 #include "editor/env.h"
@@ -35,7 +36,7 @@ bool QD_CMD_ModelEdit::Do()
         return false;
     QD_SceneDocument& doc = m_env->m_document;
     if (!doc.IsShapeOpen())
-        return false;
+        return Refuse(kRefuseNoModelOpen);
     if (!m_before.IsTaken()) {
         doc.SaveState(m_before);
         if (!Execute())
@@ -47,7 +48,7 @@ bool QD_CMD_ModelEdit::Do()
     if (m_before.m_editor.baseModel == m_after.m_editor.baseModel &&
         m_before.m_editor.selectionModel == m_after.m_editor.selectionModel) {
         doc.RestoreState(m_before);
-        return false;
+        return RefuseUnlessSaid(kRefuseNoChange);
     }
     return true;
 }
@@ -115,8 +116,14 @@ bool QD_CMD_BufferEdit::Execute()
         m_layer = editor.m_selection.isEmpty ? QD_ModelEditor::kBaseLayer : QD_ModelEditor::kSelectionLayer;
     QD_Volume& layer = m_layer == QD_ModelEditor::kBaseLayer ? editor.m_base : editor.m_selection;
     QD_Volume& merge = editor.m_mergeVolume;
-    if (!Apply(layer, merge))
-        return false;
+    if (!Apply(layer, merge)) {
+        // Apply gives its own reason where it has one; otherwise an edit that
+        // finds nothing to work on, or makes no difference, did nothing.
+        if (layer.isEmpty)
+            return RefuseUnlessSaid(m_layer == QD_ModelEditor::kBaseLayer ? "the model holds no voxels"
+                                                                          : "the selection holds no voxels");
+        return RefuseUnlessSaid(kRefuseNoChange);
+    }
 
     const LRV_Vec3i s = merge.size;
     const LRV_Vec3i e = editor.m_size;
@@ -124,7 +131,8 @@ bool QD_CMD_BufferEdit::Execute()
     // size than its twin; refuse it before anything changes.
     for (int i = 0; i < 3; ++i)
         if (s[i] < 1 || s[i] > 256 || merge.CellCount() < s[0] * s[1] * s[2])
-            return false;
+            return Refuse(FormatString("a result of %d x %d x %d cells is no model size (1 to 256 an axis)", s[0],
+                                       s[1], s[2]));
     if (s != e) {
         QD_IntBox box;
         for (int i = 0; i < 3; ++i) {

@@ -30,6 +30,18 @@ public:
     bool Refuse(std::string why)
     {
         m_refusal = std::move(why);
+        m_refusalIsGeneral = false;
+        return false;
+    }
+    // A family's general reason, behind a command's own: kept unless a
+    // reason was already given; an error the command logged itself is shown
+    // instead of it. False.
+    bool RefuseUnlessSaid(const char* why)
+    {
+        if (m_refusal.empty()) {
+            m_refusal = why;
+            m_refusalIsGeneral = true;
+        }
         return false;
     }
 
@@ -40,7 +52,17 @@ public:
     // Why ParseArgs or Execute refused (empty: no reason given); the console
     // shows it as "<keyword> : <why>".
     std::string m_refusal;
+    bool m_refusalIsGeneral = false; // m_refusal came from RefuseUnlessSaid
 };
+
+// The reasons many commands refuse with, worded once.
+inline constexpr const char* kRefuseNothingSelected = "nothing is selected";
+inline constexpr const char* kRefuseNoModelOpen = "no model is open";
+inline constexpr const char* kRefuseNoGroupOpen = "no group is open";
+inline constexpr const char* kRefuseNoChange = "changes nothing";
+inline constexpr const char* kRefuseAxisMissing = "axis is missing";
+inline constexpr const char* kRefuseNoFile = "no file was chosen";
+inline constexpr const char* kRefuseNoWindow = "there is no main window";
 
 // A command that reads no arguments refuses any text given to it.
 class QD_CMD : public QD_ICMD {

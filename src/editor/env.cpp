@@ -17,6 +17,28 @@
 #include "scene/model.h"
 #include "ui/window.h"
 
+namespace {
+
+// "<keyword> : <why>", or why alone when it already names the command (a
+// message of its own, such as "XS : invalid option : x").
+std::string Named(const std::string& keyword, const std::string& why)
+{
+    const bool named = why.size() > keyword.size() + 3 && EqualsNoCaseASCII(why.substr(0, keyword.size()), keyword) &&
+                       why.compare(keyword.size(), 3, " : ") == 0;
+    return named ? why : keyword + " : " + why;
+}
+
+// Log lines shown as one notice.
+std::string JoinedLines(const std::vector<std::string>& lines)
+{
+    std::string out;
+    for (const std::string& l : lines)
+        out += (out.empty() ? "" : "; ") + l;
+    return out;
+}
+
+} // namespace
+
 QD_Env::QD_Env()
     : m_onCommand([](const std::shared_ptr<LRV_Command>&) { return true; }), m_onHistoryChanged([] {}),
       m_onAutoBackup([] {}), m_renderFile(std::make_shared<QD_KeptRenderSettings>()),
@@ -116,34 +138,46 @@ bool QD_Env::RunCommand(const std::shared_ptr<LRV_Command>& cmd, const std::stri
     if (app) {
         app->m_keyword = keyword;
         app->m_refusal.clear();
+        app->m_refusalIsGeneral = false;
     }
-    // A console line that is refused says why; commands that code builds
-    // keep quiet as before.
+    // A console line that is refused says why, in the log and in the
+    // command bar, as do the warnings of one that is taken (a value clamped,
+    // say); commands that code builds keep quiet as before.
+    LRV_LogCapture log;
     const auto refused = [&](const char* fallback) {
-        if (!keyword.empty() && (fallback || (app && !app->m_refusal.empty())))
-            ReportRefusal(keyword, app && !app->m_refusal.empty() ? app->m_refusal : fallback);
+        if (keyword.empty())
+            return false;
+        const bool given = app && !app->m_refusal.empty();
+        if (given && !app->m_refusalIsGeneral)
+            ReportRefusal(keyword, app->m_refusal);
+        else if (!log.Errors().empty())
+            ShowNotice(Named(keyword, JoinedLines(log.Errors()))); // it said why itself
+        else
+            ReportRefusal(keyword, given ? app->m_refusal : fallback);
         return false;
     };
     if (!cmd->ParseArgs(args.c_str()))
         return refused("arguments not understood");
     if (!m_history.Execute(cmd))
-        return refused(nullptr);
+        return refused("was not carried out");
+    if (!keyword.empty() && !log.Warnings().empty())
+        ShowNotice(JoinedLines(log.Warnings()));
     return true;
 }
 
 bool QD_Env::RunCommandText(const std::string& text, const char* prefix)
 {
+    // Every piece runs, whatever became of the ones before it; each one that
+    // fails says why, and the line fails.
     std::vector<std::pair<std::string, std::string>> pieces;
-    std::string unread;
-    const int category = ParseCommandText(&pieces, text.c_str(), prefix, &unread);
-    if (!unread.empty()) {
-        // Nothing of the line runs: its end is not what it was meant to be.
-        const size_t blank = unread.find_first_of(" \t|");
-        ReportRefusal(unread.substr(0, blank), "not a command");
-        return false;
-    }
+    const int category = ParseCommandText(&pieces, text.c_str(), prefix);
     bool ok = true;
     for (const auto& [keyword, args] : pieces) {
+        if (keyword.empty()) {
+            ReportRefusal(args.substr(0, args.find_first_of(" \t")), "not a command");
+            ok = false;
+            continue;
+        }
         const std::shared_ptr<LRV_Command> cmd = FindCommand(keyword, category);
         if (!cmd) {
             ReportRefusal(keyword, FindCommand(keyword, 0) ? "not available from here" : "unknown command");
@@ -157,16 +191,20 @@ bool QD_Env::RunCommandText(const std::string& text, const char* prefix)
 
 void QD_Env::ReportRefusal(const std::string& keyword, const std::string& why)
 {
-    // A reason that already names the command (a message of its own, such as
-    // "XS : invalid option : x") stands as it is.
-    const bool named = why.size() > keyword.size() + 3 && EqualsNoCaseASCII(why.substr(0, keyword.size()), keyword) &&
-                       why.compare(keyword.size(), 3, " : ") == 0;
-    std::string line = named ? why : keyword + " : " + why;
+    std::string line = Named(keyword, why);
     // One refusal, one line, however the text came in.
     for (char& c : line)
         if (c == '\n' || c == '\r')
             c = ' ';
     LogError("%s", line.c_str());
+    ShowNotice(line);
+}
+
+void QD_Env::ShowNotice(std::string line)
+{
+    for (char& c : line)
+        if (c == '\n' || c == '\r')
+            c = ' ';
     if (UI_View* bar = FindWindowView(*this, "cmd", &UI_TextField::classInfo))
         bar->SetAttributes(LRV_Dict{{"notice", line}});
 }

@@ -124,20 +124,24 @@ public:
     // refusal is only the false result.
     bool ExecuteCommand(const std::shared_ptr<LRV_Command>& cmd, const std::string& args);
     // The same for the command of a console keyword: the command learns the
-    // keyword, and a refusal (unreadable arguments, or a reason the command
-    // gives) is reported by ReportRefusal.
+    // keyword, a refusal (unreadable arguments, or a reason the command
+    // gives) is reported by ReportRefusal, and the warnings logged while an
+    // accepted command runs (a value clamped) are shown in the command bar.
     bool RunCommand(const std::shared_ptr<LRV_Command>& cmd, const std::string& args, const std::string& keyword);
-    // Runs one console line. A line starting with a non-empty prefix may only
-    // create commands of category 2. A line whose split ends early (a piece
-    // that is not a keyword, such as a word that is not ASCII) runs nothing.
-    // Otherwise a failing piece does not stop the following ones; true when
-    // every piece succeeded. Every refused piece is reported.
+    // Runs one console line, every "|" piece of it in order. A line starting
+    // with a non-empty prefix may only create commands of category 2. A piece
+    // that fails (no keyword, an unknown or unavailable keyword, a refusal)
+    // does not stop the following ones and is reported on its own; true when
+    // every piece succeeded.
     bool RunCommandText(const std::string& text, const char* prefix);
     // "[Error] <keyword> : <why>" on standard output (why alone when it
     // starts with the keyword, in any case, and " : "), and the same text
     // shown in the command bar (the text field "cmd") for a while, in place
     // of its hint.
     void ReportRefusal(const std::string& keyword, const std::string& why);
+    // The text shown in the command bar for a while, in place of its hint,
+    // on one line.
+    void ShowNotice(std::string line);
     // Model map first while a shape node is open, then world, then general.
     std::shared_ptr<LRV_Command> FindCommand(const std::string& name, int category) const;
 

@@ -43,7 +43,9 @@ void RunStartupScript(QD_Env& env, int argc, char** argv, const QD_AppServices& 
     SetFileListRoots(env);
     env.RunCommandText("set pt_image 960 800", "");
     RunPathCommand(env, "xs_load", g.m_xsShaderFolder + "sphere.txt");
-    env.RunCommandText("ibl [[HDR_041_Path_Env.hdr]]", "");
+    // Quietly, as the light of a scene file is looked for: the default
+    // light need not be there.
+    RunPathCommand(env, "ibl", "HDR_041_Path_Env.hdr");
     env.RunCommandText(FormatString("ui scale %f", g.m_uiScale), "");
 
     bool loaded = false, recovered = false;

@@ -37,11 +37,11 @@ bool QD_CMD_ExportComponent::Execute()
         path = "untitled";
     path += "-" + m_component + ".txt";
     if (!env.m_window)
-        return false;
+        return Refuse(kRefuseNoWindow);
     std::string folder = g_editorGlobals.m_exportFolder;
     int filterIndex = 0;
     if (!env.m_window->SaveFileDialog(folder, path, kSettingFilter, filterIndex))
-        return false;
+        return Refuse(kRefuseNoFile);
     const std::string text = WriteSettingsText(env, m_component);
     return WriteExportFile(path, [&text](FILE* file) {
         return text.empty() || std::fwrite(text.data(), 1, text.size(), file) == text.size();
@@ -62,16 +62,16 @@ bool QD_CMD_ImportComponent::Execute()
 {
     QD_Env& env = *m_env;
     if (!env.m_window)
-        return false;
+        return Refuse(kRefuseNoWindow);
     std::string folder = g_editorGlobals.m_exportFolder;
     std::string path;
     int filterIndex = 0;
     if (!env.m_window->OpenFileDialog(folder, path, kSettingFilter, filterIndex))
-        return false;
+        return Refuse(kRefuseNoFile);
     ExpandRootPath(g_editorGlobals, path);
     std::vector<char> text;
     if (!ReadWholeFile(&text, path))
-        return false;
+        return Refuse("cannot read " + EscapeLineBreaks(path));
     ReadSettingsText(env, m_component, text.data());
     return true;
 }

@@ -4,6 +4,7 @@
 #include "base/lexer.h"
 #include "base/log.h"
 #include "base/text.h"
+#include "editor/command_args.h"
 #include "editor/env.h"
 #include "editor/plugin.h"
 #include "io/snap_command.h"
@@ -60,45 +61,41 @@ void SetFilterParams(const R_Texture& texture, bool smooth)
 
 bool QD_CMD_Denoiser::ParseArgs(const char* text)
 {
-    m_args = text ? text : "";
-    return true;
+    m_name.clear();
+    QD_ArgReader in(*this, text);
+    if (!in.OneOf("word", {"exec", "save", "close", "bind"}, &m_word))
+        return false;
+    if (m_word == "exec") {
+        LRV_Lexer probe = in.Lexer();
+        LRV_Token token;
+        const bool quoted = probe.NextToken(&token) && (token.flags & (LRV_TOKEN_STRING | LRV_TOKEN_LITERAL));
+        if (!(quoted ? in.Quoted("file name", &m_name) : in.Word("file name", &m_name)))
+            return false;
+    } else if (m_word == "bind") {
+        if (!in.Int("bit", &m_bit) || !in.Int("value", &m_value))
+            return false;
+    }
+    return in.End();
 }
 
 bool QD_CMD_Denoiser::Execute()
 {
-    LRV_Lexer lexer(m_args.c_str());
-    LRV_Token token;
-    if (!lexer.NextToken(&token) || !(token.flags & LRV_TOKEN_NAME))
-        return false;
-    std::string word;
-    token.GetText(&word);
-    if (word == "exec") {
-        if (!lexer.NextToken(&token) || !(token.flags & (LRV_TOKEN_NAME | LRV_TOKEN_STRING | LRV_TOKEN_LITERAL)))
-            return false;
-        std::string name;
-        token.GetText(&name);
-        return Exec(name);
-    }
-    if (word == "save")
+    if (m_word == "exec")
+        return Exec(m_name);
+    if (m_word == "save")
         return Save();
-    if (word == "close") {
+    if (m_word == "close") {
         Close();
         return true;
     }
-    if (word == "bind") {
-        int bit = 0, value = 0;
-        if (!lexer.ReadInt(&bit) || !lexer.ReadInt(&value))
-            return false;
-        QD_PathTracer* tracer = m_env->m_pathTracer.get();
-        if (tracer && (bit == 0 || bit == 1)) {
-            if (value != 0)
-                tracer->m_denoiseFlags |= 1 << bit;
-            else
-                tracer->m_denoiseFlags &= ~(1 << bit);
-        }
-        return true;
+    QD_PathTracer* tracer = m_env->m_pathTracer.get();
+    if (tracer && (m_bit == 0 || m_bit == 1)) {
+        if (m_value != 0)
+            tracer->m_denoiseFlags |= 1 << m_bit;
+        else
+            tracer->m_denoiseFlags &= ~(1 << m_bit);
     }
-    return false;
+    return true;
 }
 
 bool QD_CMD_Denoiser::Exec(const std::string& name)
@@ -176,10 +173,10 @@ bool QD_CMD_Denoiser::Save()
     QD_Env& env = *m_env;
     QD_PathTracer* tracer = env.m_pathTracer.get();
     if (!tracer || !tracer->m_filter.texture.id)
-        return false;
+        return Refuse("there is no denoised picture (denoise exec)");
     std::string path;
     std::shared_ptr<QD_Plugin> plugin;
-    if (!ChooseSnapshotFile(env, path, plugin))
+    if (!ChooseSnapshotFile(*this, path, plugin))
         return false;
     const QD_RenderTarget& filter = tracer->m_filter;
     LRV_Image image;

@@ -26,7 +26,9 @@ public:
     static const LRV_ClassInfo classInfo; // parent: QD_CMD
     const LRV_ClassInfo* GetClassInfo() const override { return &classInfo; }
 
-    // Keeps the whole argument text; the words are read by Execute.
+    // The word and what it takes (the name: a word or quoted text); a
+    // missing or unknown word, a missing value or text left over refuses
+    // the line.
     bool ParseArgs(const char* text) override;
     bool Execute() override;
 
@@ -34,5 +36,8 @@ public:
     bool Save();
     void Close();
 
-    std::string m_args;
+    std::string m_word; // exec, save, close or bind
+    std::string m_name; // exec
+    int m_bit = 0;      // bind
+    int m_value = 0;    // bind
 };

@@ -82,8 +82,10 @@ bool QD_CMD_ExportProject::Run()
     QD_SceneDocument& doc = env.m_document;
     QD_EditorGlobals& g = g_editorGlobals;
     const std::shared_ptr<QD_Scene> scene = doc.m_scene;
-    if (!scene || !scene->root || !env.m_window)
-        return false;
+    if (!scene || !scene->root)
+        return Refuse("no scene is open");
+    if (!env.m_window)
+        return Refuse(kRefuseNoWindow);
 
     std::string chosen = GetFileTitle(scene->name);
     if (chosen.empty())
@@ -96,17 +98,17 @@ bool QD_CMD_ExportProject::Run()
     registry.BuildDialogFilter(filter);
     int filterIndex = row + 1;
     if (!env.m_window->SaveFileDialog(g.m_exportFolder, chosen, filter.data(), filterIndex))
-        return false;
+        return Refuse(kRefuseNoFile);
     m_plugin = registry.CreateAt(filterIndex - 1);
     if (!m_plugin)
-        return false;
+        return Refuse("no format was chosen");
 
     doc.CommitEditor();
 
     int nodeCount = 0, modelCount = 0, leafTotal = 0;
     CountNodes(scene->root, nodeCount, modelCount, leafTotal);
     if (leafTotal <= 0)
-        return false;
+        return Refuse("the scene holds no models");
     m_numbered = leafTotal > 1;
     m_asked = false;
     m_failed = false;
@@ -191,7 +193,7 @@ bool QD_CMD_ExportProject::ExportNode(const std::shared_ptr<QD_XformNode>& n, co
         if (m_numbered && !m_asked && FileExists(path)) {
             m_asked = true;
             if (m_env->m_window->AskYesNo(kOverwriteCaption, kOverwriteQuestion) != 1)
-                return false;
+                return Refuse("the files there were kept");
         }
 
         QD_PaletteModel record;

@@ -103,13 +103,13 @@ bool QD_CMD_ImportIBL::Execute()
         return true;
     if (m_askForFile) {
         if (!env.m_window)
-            return false;
+            return Refuse(kRefuseNoWindow);
         std::string folder = g_editorGlobals.m_iblFolder;
         int filterIndex = 0;
         if (!env.m_window->OpenFileDialog(folder, path, kLightFilter, filterIndex))
-            return false;
+            return Refuse(kRefuseNoFile);
     } else if (!FindLightFile(env, path)) {
-        return false;
+        return Refuse("no file " + EscapeLineBreaks(path) + ", there or in the light folder");
     }
 
     std::shared_ptr<QD_Plugin> plugin = env.m_plugins.Create(GetFileExtension(path));
@@ -124,7 +124,7 @@ bool QD_CMD_ImportIBL::Execute()
     }
     QD_PathTracer* tracer = env.m_pathTracer.get();
     if (!tracer)
-        return false;
+        return Refuse("there is no path tracer");
     // Picture files light the scene too: their colours become linear floats.
     ToLinearFloatRGB(image);
     tracer->SetEnvironmentImage(image);

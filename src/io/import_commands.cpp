@@ -37,6 +37,8 @@ const char kImportFilter[] = "All Files (*.*)\0*.*\0"
                              "Qubicle Binary (*.qb)\0*.qb\0"
                              "PNG (*.png)\0*.png\0";
 const char kDropArgument[] = "<drop>";
+// An import that read nothing, where the reader logged no reason of its own.
+const char kRefuseNothingRead[] = "nothing could be read from the file";
 
 bool SameColours(const QD_Palette& a, const QD_Palette& b)
 {
@@ -168,14 +170,17 @@ bool QD_CMD_ImportProject::Execute()
         files.push_back(m_path);
     } else {
         std::string chosen;
-        if (ChooseImportFile(env, chosen))
-            files.push_back(chosen);
+        if (!ChooseImportFile(env, chosen))
+            return Refuse(env.m_window ? kRefuseNoFile : kRefuseNoWindow);
+        files.push_back(chosen);
     }
+    if (files.empty())
+        return Refuse("no file was dropped");
     m_nodes.clear();
     for (const std::string& path : files)
         ImportFile(path);
     if (m_nodes.empty())
-        return false;
+        return RefuseUnlessSaid(kRefuseNothingRead);
     if (env.m_document.IsShapeOpen())
         env.m_document.GoUp();
     return QD_CMD_AddNodes::Execute();
@@ -270,12 +275,12 @@ bool QD_CMD_ImportModel::Apply(const QD_Volume& /*source*/, QD_Volume& destinati
     if (m_path == kDropArgument) {
         const std::vector<std::string> dropped = DroppedFiles(env);
         if (dropped.empty())
-            return false;
+            return Refuse("no file was dropped");
         path = dropped.front();
     } else if (!m_path.empty()) {
         path = m_path;
     } else if (!ChooseImportFile(env, path)) {
-        return false;
+        return Refuse(env.m_window ? kRefuseNoFile : kRefuseNoWindow);
     }
     return !path.empty() && ImportFile(path, destination);
 }
@@ -285,7 +290,7 @@ bool QD_CMD_ImportModel::ImportFile(const std::string& path, QD_Volume& scratch)
     LogInfo("import : %s", EscapeLineBreaks(path).c_str());
     QD_PaletteModel pm;
     if (!ImportThroughPlugin(*m_env, path, m_env->m_modelEditor.m_size, pm))
-        return false;
+        return RefuseUnlessSaid(kRefuseNothingRead);
     ScatterVoxels(pm.model.size, pm.model.voxels, scratch);
     return true;
 }

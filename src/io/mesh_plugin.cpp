@@ -68,9 +68,12 @@ QD_Transform TurnedAboutCellCentres(const QD_Transform& t)
     return out;
 }
 
-void QD_Plugin_Mesh::ComputeExportMatrix(const QD_Transform* transform, const float pivot[3])
+void QD_Plugin_Mesh::ComputeExportMatrix(const QD_Transform* transform, const float pivot[3],
+                                         QD_MeshVertices vertices)
 {
     m_exportTransform = QD_Transform::Multiply(AxisTransform(), transform ? *transform : QD_Transform());
+    if (vertices == QD_MeshVertices::CellSurfaces)
+        m_exportTransform = TurnedAboutCellCentres(m_exportTransform);
     const int32_t* r = m_exportTransform.r;
     const long long det = (long long)r[0] * (r[4] * r[8] - r[5] * r[7]) -
                           (long long)r[1] * (r[3] * r[8] - r[5] * r[6]) +
@@ -108,12 +111,7 @@ void QD_Plugin_Mesh::PrepareExport(const char* options, const QD_PaletteModel& m
     PivotPoint(options, model.model.size, pivot);
     for (int i = 0; i < 3; ++i)
         pivot[i] += offset[i];
-    if (transform && vertices == QD_MeshVertices::CellSurfaces) {
-        const QD_Transform turned = TurnedAboutCellCentres(*transform);
-        ComputeExportMatrix(&turned, pivot);
-    } else {
-        ComputeExportMatrix(transform, pivot);
-    }
+    ComputeExportMatrix(transform, pivot, vertices);
 }
 
 LRV_Vec3f QD_Plugin_Mesh::Apply(const LRV_Vec3f& v) const

@@ -48,20 +48,22 @@ struct QD_MeshOptions {
     void ParseAxis(const std::string& text);
 };
 
-// What a writer's vertices stand for, which decides how the caller's
-// transform moves them. The transform places cells: cell c of the model lands
-// on the scene's cell R c + t, where the scene file puts it. Points of cells
-// (the point cloud: a point at each cell's coordinates) go through it as they
-// are. The surfaces of cells (quads, cubes, OBJ faces, marching cubes) turn
-// with their cells, about the cells' centres, so that each surface stays
-// around the cell it belongs to: a point p goes to R (p - h) + h + t, with
-// h = (1/2, 1/2, 1/2).
+// What a writer's vertices stand for, which decides how the export transform
+// (the axis mapping after the caller's transform) moves them. The transform
+// places cells: cell c of the model lands on cell R c + t of the output,
+// where the scene file puts it and the axis mapping carries it. Points of
+// cells (the point cloud: a point at each cell's coordinates) go through it
+// as they are. The surfaces of cells (quads, cubes, OBJ faces, marching
+// cubes) turn with their cells, about the cells' centres, so that each
+// surface stays around the cell it belongs to: a point p goes to
+// R (p - h) + h + t, with h = (1/2, 1/2, 1/2). The rule is taken once, on the
+// whole export transform, so a mirroring axis mapping keeps surfaces and
+// points on the same cells.
 enum class QD_MeshVertices { CellSurfaces, CellPoints };
 
 // The transform whose turn is taken about the cells' centres instead of the
-// origin: its translation gains h - R h, which for a signed permutation (every
-// transform of a scene) is 1 on each axis whose row of R is negative and 0 on
-// the others.
+// origin: its translation gains h - R h, which for a signed permutation is 1
+// on each axis whose row of R is negative and 0 on the others.
 QD_Transform TurnedAboutCellCentres(const QD_Transform& t);
 
 class QD_Plugin_Mesh : public QD_Plugin, public QD_MeshOptions {
@@ -75,10 +77,12 @@ public:
     QD_Transform AxisTransform() const;
 
     // Sets m_exportTransform (the axis mapping applied after the caller's
-    // transform; null counts as the identity), m_flipWinding (a mirroring
-    // result exclusive-or m_cw) and m_matrix, so that a vertex v is written as
+    // transform, null counting as the identity; for cell surfaces turned
+    // about the cells' centres), m_flipWinding (a mirroring result
+    // exclusive-or m_cw) and m_matrix, so that a vertex v is written as
     // m_scale x (R (v - pivot) + t).
-    void ComputeExportMatrix(const QD_Transform* transform, const float pivot[3]);
+    void ComputeExportMatrix(const QD_Transform* transform, const float pivot[3],
+                             QD_MeshVertices vertices = QD_MeshVertices::CellSurfaces);
 
     // The pivot point in model coordinates: the model size times m_pivot when
     // the options text starts with a nonzero integer, else the origin corner.

@@ -2,6 +2,8 @@
 
 #include "base/command_text.h"
 #include "base/path.h"
+#include "base/text.h"
+#include "commands/scene/scene_targets.h"
 #include "editor/command_args.h"
 #include "editor/editor_globals.h"
 #include "editor/env.h"
@@ -41,13 +43,14 @@ bool QD_CMD_ImportPattern::Execute()
         g_editorGlobals.m_patternFolder = GetDirectoryPart(path);
     } else {
         int filterIndex = 1;
-        if (!env.m_window ||
-            !env.m_window->OpenFileDialog(g_editorGlobals.m_patternFolder, path, kPatternFilter, filterIndex))
-            return false;
+        if (!env.m_window)
+            return Refuse(kRefuseNoWindow);
+        if (!env.m_window->OpenFileDialog(g_editorGlobals.m_patternFolder, path, kPatternFilter, filterIndex))
+            return Refuse(kRefuseNoFile);
     }
     std::vector<std::shared_ptr<QD_ShapeModel>> models;
     if (!LoadPatternModels(path, OpenScenePalette(env), g_editorGlobals.m_importPattMatch != 0, models))
-        return false;
+        return Refuse("no patterns could be read from " + EscapeLineBreaks(path));
     env.m_patterns->SetModels(models);
     return true;
 }
@@ -77,7 +80,7 @@ bool QD_CMD_CreatePatternFromSelection::Execute()
     const std::vector<std::shared_ptr<QD_ShapeNode>> nodes =
         CollectPatternNodes(doc.m_selection.selection, m_option != 0);
     if (nodes.empty())
-        return false;
+        return Refuse(doc.m_selection.selection.empty() ? WhyNoSelection(doc) : "the selected nodes hold no models");
     AssignNonNullRefs(nodes.begin(), nodes.end(), patterns.m_nodes);
     patterns.m_nodes.shrink_to_fit();
     patterns.Select(0);

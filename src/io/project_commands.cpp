@@ -73,7 +73,7 @@ bool QD_CMD_ProjectFile::ReadPathArgument(const char* text, std::string* path)
     return QD_ReadOptionalText(*this, text, "path", path);
 }
 
-bool QD_CMD_ProjectFile::ArgumentPath(const std::string& argument, std::string& path) const
+bool QD_CMD_ProjectFile::ArgumentPath(const std::string& argument, std::string& path)
 {
     if (argument != "<drop>") {
         path = argument;
@@ -81,7 +81,7 @@ bool QD_CMD_ProjectFile::ArgumentPath(const std::string& argument, std::string& 
     }
     std::vector<FilePath> dropped;
     if (!m_env->m_clipboard.Get(&dropped) || dropped.empty() || dropped.front().IsEmpty())
-        return false;
+        return Refuse("no file was dropped");
     path = dropped.front().Str();
     return true;
 }
@@ -92,7 +92,7 @@ bool QD_CMD_ProjectFile::SaveScene(std::string path, const char* defaultName)
     QD_EditorGlobals& g = g_editorGlobals;
     const std::shared_ptr<QD_Scene> scene = env.m_document.m_scene;
     if (!scene)
-        return false;
+        return Refuse("no scene is open");
     if (!path.empty() && path == scene->name && ChangedSince(env.m_document.m_fileStamp, path)) {
         // Newer content of another program (or run) is not replaced unseen.
         if (!env.m_window) {
@@ -107,7 +107,7 @@ bool QD_CMD_ProjectFile::SaveScene(std::string path, const char* defaultName)
         switch (env.m_window->AskYesNoCancel("Save", text.c_str())) {
         case 1: break;
         case 2: path.clear(); break;
-        default: return false;
+        default: return Refuse("cancelled");
         }
     }
     if (path.empty()) {
@@ -121,17 +121,17 @@ bool QD_CMD_ProjectFile::SaveScene(std::string path, const char* defaultName)
             AppendFileExtension(proposed, kExtension);
         }
         if (!env.m_window)
-            return false;
+            return Refuse(kRefuseNoWindow);
         int filterIndex = 0;
         if (!env.m_window->SaveFileDialog(g.m_modelFolder, proposed, kSceneFilter, filterIndex))
-            return false;
+            return Refuse(kRefuseNoFile);
         path = proposed;
         if (!HasFileExtension(path, kExtension)) {
             AppendFileExtension(path, kExtension);
             // The dialog confirmed the name without the extension: a file of
             // the longer name is not replaced unasked.
             if (!env.m_window->MayReplaceFile(path))
-                return false;
+                return Refuse("the file there was kept");
         }
     }
     if (IsInCacheFolder(path)) {
@@ -162,7 +162,7 @@ bool QD_CMD_ProjectFile::AskToSave(const char* title)
         SettleRecoveredWork(env.m_backupRun);
         return true;
     default:
-        return false;
+        return Refuse("cancelled");
     }
 }
 
@@ -189,7 +189,7 @@ bool QD_CMD_ProjectFile::OpenScene(std::string path)
 {
     QD_Env& env = *m_env;
     if (path.empty() && !ChooseFileToOpen(env, path))
-        return false;
+        return Refuse(env.m_window ? kRefuseNoFile : kRefuseNoWindow);
     if (!AskToSave("Open Model"))
         return false;
     QD_IRenderFileSettings* render = env.m_renderFile.get();
@@ -220,7 +220,7 @@ bool QD_CMD_ProjectFile::RecoverScene(std::string path)
 {
     QD_Env& env = *m_env;
     if (path.empty() && !ChooseFileToOpen(env, path))
-        return false;
+        return Refuse(env.m_window ? kRefuseNoFile : kRefuseNoWindow);
     if (!AskToSave("Recover Model"))
         return false;
     const LRV_FileStamp read = StampOfFile(path);
@@ -254,8 +254,10 @@ bool QD_CMD_ProjectFile::RenameScene(const std::string& newName)
     QD_Env& env = *m_env;
     std::string title = newName;
     ToFileTitle(title);
-    if (title.empty() || !env.m_document.m_scene)
-        return false;
+    if (!env.m_document.m_scene)
+        return Refuse("no scene is open");
+    if (title.empty())
+        return Refuse("the name is missing");
     QD_Scene& scene = *env.m_document.m_scene;
     const std::string current = scene.name;
     if (current.empty() || !FileExists(current))
@@ -267,7 +269,7 @@ bool QD_CMD_ProjectFile::RenameScene(const std::string& newName)
     }
     const std::string target = folder + title + "." + kExtension;
     if (target == current)
-        return false;
+        return Refuse("the scene has that name already");
     if (!RenameFile(current, target)) {
         LogInfo("rename : failed from : %s to : %s", EscapeLineBreaks(current).c_str(),
                 EscapeLineBreaks(target).c_str());

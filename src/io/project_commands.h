@@ -56,7 +56,7 @@ protected:
     bool ReadPathArgument(const char* text, std::string* path);
     // The path an argument names: itself, or for "<drop>" the first dropped
     // file (false when there is none).
-    bool ArgumentPath(const std::string& argument, std::string& path) const;
+    bool ArgumentPath(const std::string& argument, std::string& path);
 };
 
 class QD_CMD_NewProject : public QD_CMD_ProjectFile {

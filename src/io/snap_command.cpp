@@ -25,18 +25,19 @@ LRV_Rect ToPixels(const LRV_Rect& r, float scale)
 
 } // namespace
 
-bool ChooseSnapshotFile(QD_Env& env, std::string& path, std::shared_ptr<QD_Plugin>& plugin)
+bool ChooseSnapshotFile(QD_ICMD& command, std::string& path, std::shared_ptr<QD_Plugin>& plugin)
 {
+    QD_Env& env = *command.m_env;
     if (!env.m_window)
-        return false;
+        return command.Refuse(kRefuseNoWindow);
     std::string folder = g_editorGlobals.m_snapshotFolder;
     std::string chosen = SnapshotFileNameNow();
     int filterIndex = 0;
     if (!env.m_window->SaveFileDialog(folder, chosen, kSnapshotFilter, filterIndex))
-        return false;
+        return command.Refuse(kRefuseNoFile);
     plugin = env.m_plugins.Create(GetFileExtension(chosen));
     if (!plugin)
-        return false;
+        return command.Refuse("no image format writes '" + EscapeLineBreaks(GetFileExtension(chosen)) + "' files");
     path = chosen;
     return true;
 }
@@ -60,10 +61,10 @@ bool QD_CMD_Snap::Execute()
     QD_Env& env = *m_env;
     UI_OrvWindow* window = env.m_window.get();
     if (!window)
-        return false;
+        return Refuse(kRefuseNoWindow);
     std::string path;
     std::shared_ptr<QD_Plugin> plugin;
-    if (!ChooseSnapshotFile(env, path, plugin))
+    if (!ChooseSnapshotFile(*this, path, plugin))
         return false;
     const GLenum format = HasFileExtension(path, "jpg") ? GL_RGB : GL_RGBA;
     const float scale = window->GetScale();
@@ -73,7 +74,7 @@ bool QD_CMD_Snap::Execute()
     } else if (g_editorGlobals.m_ptMode != 0) {
         QD_PathTracer* tracer = env.m_pathTracer.get();
         if (!tracer)
-            return false;
+            return Refuse("there is no path tracer");
         ReadTextureToImage(tracer->pt_image, tracer->m_display.texture, image, format,
                            (tracer->pt_flags & kPtBgAlpha) != 0);
     } else {

@@ -35,8 +35,9 @@ public:
 
 // Asks for the file of a snapshot (save dialog in the snapshot folder, filter
 // "PNG (*.png)", the time-stamped name proposed) and finds the plug-in of its
-// extension. False without a main window, on cancel or without a plug-in.
-bool ChooseSnapshotFile(QD_Env& env, std::string& path, std::shared_ptr<QD_Plugin>& plugin);
+// extension. False, the command refusing with the reason, without a main
+// window, on cancel or without a plug-in.
+bool ChooseSnapshotFile(QD_ICMD& command, std::string& path, std::shared_ptr<QD_Plugin>& plugin);
 
 // A picture read back from GL (bottom row first) written upright through the
 // plug-in; false for an empty picture or a failed write.

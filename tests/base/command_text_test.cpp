@@ -23,10 +23,7 @@ TEST(ParseCommandText, Cases)
         {"note 'a|b' | new", "", 0, {{"note", "'a|b'"}, {"new", ""}}},
         {"note \"a|b\"|new", "", 0, {{"note", "\"a|b\""}, {"new", ""}}},
         {"note \"say \\\"|\\\"\" | new", "", 0, {{"note", "\"say \\\"|\\\"\""}, {"new", ""}}},
-        {"set x 1 || new", "", 0, {{"set", "x 1"}}},
-        {"5 new", "", 0, {}},
         {"/new", "/", 2, {{"new", ""}}},
-        {"/new", "", 0, {}},
         {"new", "/", 0, {{"new", ""}}},
         {"note 'abc | new", "", 0, {{"note", "'abc | new"}}},
         {"", "", 0, {}},
@@ -34,7 +31,6 @@ TEST(ParseCommandText, Cases)
         {"Fill_2   \t", "", 0, {{"Fill_2", ""}}},
         {"a|b|c", "", 0, {{"a", ""}, {"b", ""}, {"c", ""}}},
         {"a x|", "", 0, {{"a", "x"}}},
-        {"a x | 7", "", 0, {{"a", "x"}}},
         {"note caf\xc3\xa9\xc2\xa0 | new", "", 0, {{"note", "caf\xc3\xa9\xc2\xa0"}, {"new", ""}}},
         // Long blocks protect "|" like quotes do.
         {"ibl [[a|quit.hdr]] | new", "", 0, {{"ibl", "[[a|quit.hdr]]"}, {"new", ""}}},
@@ -42,6 +38,11 @@ TEST(ParseCommandText, Cases)
         {"ibl [[x|y", "", 0, {{"ibl", "[[x|y"}}},
         {"sel [1 2] | new", "", 0, {{"sel", "[1 2]"}, {"new", ""}}},
         {"sel [-x | new", "", 0, {{"sel", "[-x"}, {"new", ""}}},
+        // Empty pieces ask for nothing; the pieces around them stay.
+        {"set x 1 || new", "", 0, {{"set", "x 1"}, {"new", ""}}},
+        {"| new |", "", 0, {{"new", ""}}},
+        {"new // a comment", "", 0, {{"new", "// a comment"}}},
+        {"/* only a comment */", "", 0, {}},
     };
     for (const SplitCase& c : cases) {
         Pairs out = {{"stale", "entry"}};
@@ -50,9 +51,10 @@ TEST(ParseCommandText, Cases)
     }
 }
 
-// Where the split ends early, the rest of the line is handed back, so that
-// the console can refuse a line that is not (all) commands. A keyword is
-// ASCII: a line starting with other bytes (which the lexer skips as blanks)
+// A piece that does not start with a keyword is handed back with an empty
+// keyword and its own text, and the split goes on after it, so that the
+// console runs the other pieces and refuses that one alone. A keyword is
+// ASCII: a piece starting with other bytes (which the lexer skips as blanks)
 // is no command, though a keyword follows them.
 TEST(ParseCommandText, HandsBackWhatIsNotACommand)
 {
@@ -60,30 +62,22 @@ TEST(ParseCommandText, HandsBackWhatIsNotACommand)
         const char* line;
         const char* prefix;
         Pairs pairs;
-        const char* unread;
     } cases[] = {
-        {"pal mac | full", "", {{"pal", "mac"}, {"full", ""}}, ""},
-        {"", "", {}, ""},
-        {"  \t ", "", {}, ""},
-        {"new // a comment", "", {{"new", "// a comment"}}, ""},
-        {"/* only a comment */", "", {}, ""},
-        {"\xc3\xb6", "", {}, "\xc3\xb6"},
-        {"\xc3\xb6new", "", {}, "\xc3\xb6new"},
-        {"new | \xc3\xb6 ", "", {{"new", ""}}, "\xc3\xb6"},
-        {"set x 1 || new", "", {{"set", "x 1"}}, "| new"},
-        {"5 new", "", {}, "5 new"},
-        {"/new", "", {}, "/new"},
-        {"/new", "/", {{"new", ""}}, ""},
-        {"a x | 7", "", {{"a", "x"}}, "7"},
-        {"a | `b", "", {{"a", ""}}, "`b"},
-        {"new \xc3\xb6", "", {{"new", "\xc3\xb6"}}, ""},
+        {"\xc3\xb6", "", {{"", "\xc3\xb6"}}},
+        {"\xc3\xb6new", "", {{"", "\xc3\xb6new"}}},
+        {"new | \xc3\xb6 ", "", {{"new", ""}, {"", "\xc3\xb6"}}},
+        {"5 new", "", {{"", "5 new"}}},
+        {"/new", "", {{"", "/new"}}},
+        {"a x | 7", "", {{"a", "x"}, {"", "7"}}},
+        {"new | 5", "", {{"new", ""}, {"", "5"}}},
+        {"a | `b | c", "", {{"a", ""}, {"", "`b"}, {"c", ""}}},
+        {"7 'x|y' | zero", "", {{"", "7 'x|y'"}, {"zero", ""}}},
+        {"new \xc3\xb6", "", {{"new", "\xc3\xb6"}}},
     };
     for (const auto& c : cases) {
         Pairs out;
-        std::string unread = "stale";
-        ParseCommandText(&out, c.line, c.prefix, &unread);
+        ParseCommandText(&out, c.line, c.prefix);
         EXPECT_EQ(out, c.pairs) << c.line;
-        EXPECT_EQ(unread, c.unread) << c.line;
     }
 }
 

@@ -64,7 +64,7 @@ TEST_F(PendingRedoTest, RedoWaitsForThePendingChange)
         testing::internal::CaptureStdout();
         EXPECT_FALSE(Run("cmd redo"));
         const std::string said = testing::internal::GetCapturedStdout();
-        EXPECT_NE(said.find("[Warn] cmd redo : commit (ENTER) or cancel (ESC) the pending edit first\n"),
+        EXPECT_NE(said.find("[Error] cmd : commit (ENTER) or cancel (ESC) the pending edit before redo\n"),
                   std::string::npos)
             << said;
         EXPECT_EQ(env->m_history.redo.size(), 1u);

@@ -222,7 +222,7 @@ TEST(BoxBrushE2E, RedoRefusesWhileABoxIsPending)
     EXPECT_EQ(DumpCounts(outcome.output, "redo"), (std::vector<int>{1, 1, 0}));
     const size_t refused = outcome.output.find("e2e: run failed: cmd redo\n");
     EXPECT_NE(refused, std::string::npos);
-    EXPECT_NE(outcome.output.find("[Warn] cmd redo : commit (ENTER) or cancel (ESC) the pending edit first\n"),
+    EXPECT_NE(outcome.output.find("[Error] cmd : commit (ENTER) or cancel (ESC) the pending edit before redo\n"),
               std::string::npos);
     EXPECT_NE(outcome.output.find("e2e: run ok: cmd redo\n", refused), std::string::npos);
 

@@ -62,7 +62,7 @@ const Row kRows[] = {
     {"ui_reset_without_its_number", {}, "ui reset", "ui : reset is missing"},
     {"cam_zoom_without_its_number", {}, "cam zoom", "cam : zoom is missing"},
     {"cmd_unknown_word", {}, "cmd Undo",
-     "cmd : word must be undo, redo, undo_brush, redo_brush, flush, console or gl, not Undo"},
+     "cmd : word must be undo, redo, undo_brush, redo_brush, flush, console or gl, not 'Undo'"},
     {"pal_unknown_word", {}, "pal nosuch",
      "pal : word must be bw, mac, fill, mask, set, rgb, paste, paste_region, grad, reset, swap or sort, not nosuch"},
     {"xs_unknown_option", {"path 0"}, "xs -q sphere", "XS : invalid option : q"},
@@ -70,7 +70,38 @@ const Row kRows[] = {
     {"unknown_command", {}, "nosuch 1", "nosuch : unknown command"},
     {"not_ascii", {}, "\xc3\xb6", "\xc3\xb6 : not a command"},
     {"not_ascii_before_a_keyword", {}, "\xc3\xb6new", "\xc3\xb6new : not a command"},
-    {"a_command_then_no_command", {}, "new | 5", "5 : not a command"},
+    // ---- Hexadecimal numbers wider than 32 bits (no longer cut to their low bits)
+    {"omove_hex_beyond_32_bits", {"select 0"}, "omove x 0xFFFFFFFFF",
+     "omove : x 0xFFFFFFFFF does not fit in a 32-bit integer"},
+    {"size_hex_beyond_32_bits", {"path 0"}, "size 0x100000020 0x100000020 0x100000020",
+     "size : size 0x100000020 does not fit in a 32-bit integer"},
+    {"rot_hex_beyond_32_bits", {"path 0"}, "rot z 0x10000005A",
+     "rot : degrees 0x10000005A does not fit in a 32-bit integer"},
+    {"orot_hex_beyond_32_bits", {"select 0"}, "orot z 0x100000001",
+     "orot : z 0x100000001 does not fit in a 32-bit integer"},
+    {"lay_sel_hex_beyond_32_bits", {"select 0"}, "lay_sel 0x100000001",
+     "lay_sel : layer 0x100000001 does not fit in a 32-bit integer"},
+    {"opos_hex_beyond_32_bits", {"select 0"}, "opos x 0x100000007",
+     "opos : x 0x100000007 does not fit in a 32-bit integer"},
+    {"loop_hex_beyond_32_bits", {"path 0"}, "loop x 0x100000003",
+     "loop : x 0x100000003 does not fit in a 32-bit integer"},
+    {"pal_set_hex_beyond_32_bits", {}, "pal_set r 0x100000000",
+     "pal_set : value 0x100000000 does not fit in a 32-bit integer"},
+    {"rgb_hex_beyond_32_bits", {}, "rgb 0x1000000FF 0 0", "rgb : colour 0x1000000FF does not fit in a 32-bit integer"},
+    // ---- Lines without the words their command needs
+    {"omove_without_an_axis", {"select 0"}, "omove", "omove : axis is missing"},
+    {"oalign_without_an_axis", {"select 0"}, "oalign", "oalign : axis is missing"},
+    {"loop_without_an_axis", {"path 0"}, "loop", "loop : axis is missing"},
+    {"flip_without_an_axis", {"path 0"}, "flip", "flip : axis is missing"},
+    {"repeat_without_a_factor", {"path 0"}, "repeat", "repeat : factor is missing"},
+    {"shear_without_an_amount", {"path 0"}, "shear x", "shear : amount is missing"},
+    {"scale_without_a_factor", {"path 0"}, "scale", "scale : factor is missing"},
+    {"del_col_of_a_colour_no_voxel_has", {"path 0"}, "del_col", "del_col : no voxel has that colour"},
+    // ---- Argument numbers and values of the wrong kind
+    {"xs_word_for_its_first_argument", {"path 0"}, "xs sphere abc", "xs : argument 1 must be a number, not 'abc'"},
+    {"cam_zoom_beyond_finite_numbers", {}, "cam zoom 3e38",
+     "cam : zoom 3e+38 would take the camera beyond finite numbers"},
+    {"set_empty_text_for_a_size", {}, "set pt_image \"\" 100", "set : pt_image must be one or two whole numbers, not an empty text"},
 };
 
 void PrintTo(const Row& row, std::ostream* os)
@@ -109,16 +140,74 @@ TEST_P(RefusedLine, SaysWhyAndChangesNothing)
 INSTANTIATE_TEST_SUITE_P(Rows, RefusedLine, testing::ValuesIn(kRows),
                          [](const testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
 
-// Values a Part clamps are still taken, and the log says so; the command bar
-// typed into by the user refuses with the same message as the console.
+// Lines of several commands: every piece runs, whatever became of the
+// others; each refused piece says why on its own line, and the line fails.
+// The scene saved afterwards is the one that the pieces taken make alone (run
+// again on the same opened scene).
+struct PiecesRow {
+    const char* name;
+    std::vector<std::string> steps;
+    const char* line;
+    const char* taken; // the pieces that are taken, as a line of their own
+    std::vector<std::string> errors;
+};
+
+const PiecesRow kPiecesRows[] = {
+    {"zero_then_unreadable_size", {"path 0"}, "zero | size abc", "zero",
+     {"size : size must be a whole number, not 'abc'"}},
+    {"zero_then_unknown_command", {"path 0"}, "zero | nosuchcmd", "zero", {"nosuchcmd : unknown command"}},
+    {"new_then_no_command", {}, "new | 5", "new", {"5 : not a command"}},
+    {"a_command_between_two_refusals", {"path 0"}, "size abc | zero | 7", "zero",
+     {"size : size must be a whole number, not 'abc'", "7 : not a command"}},
+};
+
+void PrintTo(const PiecesRow& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
+class LineOfPieces : public testing::TestWithParam<PiecesRow> {};
+
+TEST_P(LineOfPieces, EveryPieceRunsAndEachRefusalSaysWhy)
+{
+    const PiecesRow& row = GetParam();
+    std::string s;
+    for (const char* run : {row.line, row.taken}) {
+        const bool first = run == row.line;
+        s += std::string(first ? "" : "restart\n") + "args vox/scene.vox\n";
+        s += std::string("answer file vox/") + (first ? "line" : "taken") + ".vox\n";
+        for (const std::string& step : row.steps)
+            s += step + "\n";
+        s += std::string("run ") + run + "\nrun saveas\n";
+    }
+    s = "setup copy scene.vox vox/scene.vox\n" + s;
+    s += "expect exit 0\n";
+    s += std::string("expect line e2e: run failed: ") + row.line + "\n";
+    s += std::string("expect line e2e: run ok: ") + row.taken + "\n";
+    s += "expect same-file vox/line.vox vox/taken.vox\n";
+    const E2E_Outcome outcome = RunE2ECaseText(std::string("pieces_") + row.name, s);
+    EXPECT_EQ(LinesAfter(outcome.output, "[Error] "), row.errors);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, LineOfPieces, testing::ValuesIn(kPiecesRows),
+                         [](const testing::TestParamInfo<PiecesRow>& info) { return std::string(info.param.name); });
+
+// Values a Part clamps are still taken, and the log says so, and so does the
+// command bar, as it does for a refusal; the command bar typed into by the
+// user refuses with the same message as the console.
 TEST(ClampedValues, AreTakenAndLogged)
 {
     const std::string text = R"(setup copy scene.vox vox/scene.vox
 args vox/scene.vox
 path 0
 run size 300 40 40
+status
+run size 0 0 0
+status
 run rgb 300, -5
+status
 run set pt_spp 16
+status
 setting pt_spp
 click right_mtab 0.875 0.5
 wait 2
@@ -138,11 +227,16 @@ dump
 expect exit 0
 expect line e2e: run ok: size 300 40 40
 expect line [Warn] size : x 300 clamped to 256
+expect line e2e: status size : x 300 clamped to 256
+expect line [Warn] size : x 0 clamped to 1
+expect line e2e: status size : x 0 clamped to 1; size : y 0 clamped to 1; size : z 0 clamped to 1
 expect line e2e: run ok: rgb 300, -5
 expect line [Warn] rgb : red 300 clamped to 255
 expect line [Warn] rgb : green -5 clamped to 0
+expect line e2e: status rgb : red 300 clamped to 255; rgb : green -5 clamped to 0
 expect line e2e: run ok: set pt_spp 16
 expect line [Warn] pt_spp : 16 clamped to 64
+expect line e2e: status pt_spp : 16 clamped to 64
 expect next-line e2e: setting pt_spp 64
 expect line [Warn] pt_spp : 100001 clamped to 100000
 expect next-line e2e: setting pt_spp 100000

@@ -72,7 +72,7 @@ wait 5
                                            "e2e: run ok: rgb 255 0 0",
                                            "undo: 1",
                                            "[Error] cmd : word must be undo, redo, undo_brush, redo_brush, flush, "
-                                           "console or gl, not Undo",
+                                           "console or gl, not 'Undo'",
                                            "e2e: run failed: cmd Undo",
                                            "undo: 1",
                                            "redo: 0",

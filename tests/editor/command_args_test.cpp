@@ -39,7 +39,20 @@ TEST(ArgReader, WholeNumbers)
         {"+7", 7, ""},
         {"7.000000", 7, ""},
         {"0x10", 16, ""},
-        {"0xffffffff", -1, ""}, // the lexer's wrap stays for hexadecimal
+        // Prefixed integers are 32-bit patterns: eight hexadecimal digits
+        // read as the lexer reads them, more bits refused, not cut.
+        {"0xffffffff", -1, ""},
+        {"0x80000000", INT_MIN, ""},
+        {"-0x1", -1, ""},
+        {"0x0000000000000010", 16, ""},
+        {"0c37777777777", -1, ""},
+        {"0b11111111111111111111111111111111", -1, ""},
+        {"0xFFFFFFFFF", 0, "size 0xFFFFFFFFF does not fit in a 32-bit integer"},
+        {"0x100000020", 0, "size 0x100000020 does not fit in a 32-bit integer"},
+        {"-0x100000000", 0, "size -0x100000000 does not fit in a 32-bit integer"},
+        {"0c40000000000", 0, "size 0c40000000000 does not fit in a 32-bit integer"},
+        {"0b100000000000000000000000000000000", 0,
+         "size 0b100000000000000000000000000000000 does not fit in a 32-bit integer"},
         {"2147483647", INT_MAX, ""},
         {"-2147483648", INT_MIN, ""},
         {"4294967306", 0, "size 4294967306 does not fit in a 32-bit integer"},
@@ -91,6 +104,9 @@ TEST(ArgReader, Numbers)
         {"1e3", 1000.0f, ""},
         {"4294967306", 4294967306.0f, ""}, // read whole, not wrapped
         {"0x10", 16.0f, ""},
+        {"0xffffffff", -1.0f, ""}, // as the whole-number reader reads it
+        {"-0x80000000", -2147483648.0f, ""},
+        {"0x10000005A", 0, "factor 0x10000005A does not fit in a 32-bit integer"},
         {"1e400", 0, "factor 1e400 is out of range"},
         {"abc", 0, "factor must be a number, not 'abc'"},
         {"", 0, "factor is missing"},
@@ -129,6 +145,7 @@ TEST(ArgReader, Colours)
         {"1 2 3 4", LRV_RGBA8(1, 2, 3, 255), "'4' left over"},
         {"#102030 x", LRV_RGBA8(16, 32, 48, 255), "'x' left over"},
         {"10 4294967296 3", {}, "green 4294967296 does not fit in a 32-bit integer"},
+        {"0x1000000FF 0 0", {}, "colour 0x1000000FF does not fit in a 32-bit integer"},
     };
     for (const auto& c : cases) {
         testing::internal::CaptureStdout();

@@ -100,8 +100,9 @@ TEST_F(ConsoleTest, AFailingPieceDoesNotStopTheLine)
 
 // Every refused piece of a console line says why in one error line: an
 // unknown keyword, a keyword the view prefix may not run, unreadable
-// arguments, a reason the command gives. A line that is not (all) commands
-// runs nothing at all. Commands that code runs directly stay quiet.
+// arguments, a reason the command gives, a piece that is no command. The
+// other pieces of the line run all the same. Commands that code runs
+// directly stay quiet.
 TEST_F(ConsoleTest, RefusedLinesSayWhy)
 {
     OpenTwoShapes();
@@ -117,15 +118,17 @@ TEST_F(ConsoleTest, RefusedLinesSayWhy)
         {"\xc3\xb6", "", "[Error] \xc3\xb6 : not a command\n"},
         {"tmove 1 | 7 | tmove 1", "", "[Error] 7 : not a command\n"},
         {"nosuch | tmove 2", "", "[Error] nosuch : unknown command\n"},
+        {"tmove x | nosuch | 5", "",
+         "[Error] tmove : arguments not understood\n[Error] nosuch : unknown command\n[Error] 5 : not a command\n"},
     };
     for (const auto& c : cases) {
         testing::internal::CaptureStdout();
         EXPECT_FALSE(Run(c.line, c.prefix)) << c.line;
         EXPECT_EQ(testing::internal::GetCapturedStdout(), c.output) << c.line;
     }
-    // The line with a piece that is no command ran nothing; the one with an
-    // unknown keyword ran its other piece.
-    EXPECT_EQ(first->transform.t[0], 2);
+    // The line with a piece that is no command ran both of its commands, the
+    // one with an unknown keyword its other piece.
+    EXPECT_EQ(first->transform.t[0], 4);
 
     testing::internal::CaptureStdout();
     EXPECT_FALSE(env->ExecuteCommand(env->FindCommand("tfill", 0), "300"));

@@ -1,11 +1,14 @@
 #include "editor/console_table.h"
 
+#include "e2e/refusal_sweep_rows.h"
 #include "editor_fixture.h"
 #include "fake_commands.h"
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -75,6 +78,34 @@ TEST(ConsoleTable, OnlyImplementedKeywordsAreRegistered)
     EXPECT_EQ(env.m_worldCommands.entries.size(), 1u);
     EXPECT_TRUE(env.m_modelCommands.entries.empty());
     EXPECT_FALSE(env.FindCommand("open", 0)); // its family has not arrived
+}
+
+// The refusal sweep (tests/e2e) goes through the whole vocabulary: every
+// keyword of every map is typed, in a place its map answers (a model open
+// for the model map, the world editor for the world map).
+TEST(ConsoleTable, TheRefusalSweepTypesEveryKeyword)
+{
+    std::map<std::string, std::set<char>> places; // keyword -> places it is typed
+    for (const QD_SweepRow& row : kSweepRows) {
+        std::istringstream words(row.line);
+        std::string keyword;
+        words >> keyword;
+        places[keyword].insert(row.state);
+    }
+    for (const QD_ConsoleKeyword& k : kConsoleKeywords) {
+        const std::set<char>& in = places[k.keyword];
+        EXPECT_FALSE(in.empty()) << k.keyword;
+        if (k.map == kModelCommands) {
+            EXPECT_TRUE(in.count('M')) << k.keyword;
+        } else if (k.map == kWorldCommands) {
+            EXPECT_TRUE(in.count('W') || in.count('S')) << k.keyword;
+        }
+    }
+    // A keyword that takes nothing is typed with one word too many instead.
+    size_t tooMany = 0;
+    for (const QD_SweepRow& row : kSweepRows)
+        tooMany += row.error && std::string(row.error).find("left over") != std::string::npos ? 1 : 0;
+    EXPECT_GE(tooMany, 100u);
 }
 
 } // namespace

@@ -68,13 +68,13 @@ TEST_F(DenoiseCommandTest, AFailedExecLeavesTheActionRunningAndCloseRestartsIt)
         const char* said; // a line of the output, or "" for none
     };
     const Row rows[] = {
-        {"denoise exec", ""},
+        {"denoise exec", "[Error] denoise : file name is missing\n"},
         {"denoise exec 'a/intel_oidn'", "[Error] denoise : not a file name of the plug-in folder : a/intel_oidn\n"},
         {"denoise exec '..'", "[Error] denoise : not a file name of the plug-in folder : ..\n"},
         {"denoise exec 'a\\\\b'", "[Error] denoise : not a file name of the plug-in folder : a\\b\n"},
         // The library loads, but there is no traced picture to give it.
         {"denoise exec intel_oidn", "[Error] denoise : there is no traced picture\n"},
-        {"denoise save", ""},
+        {"denoise save", "[Error] denoise : there is no denoised picture (denoise exec)\n"},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.line);

@@ -113,17 +113,19 @@ TEST_F(ImportTest, ResultsAndPrintedLines)
         std::vector<std::string> lines;
     } cases[] = {
         {"i '" + xraw + "'", false, true, {"import : " + xraw}},
-        {"i '" + missing + "'", false, false, {"import : " + missing}},
+        {"i '" + missing + "'", false, false, {"import : " + missing, "[Error] i : nothing could be read from the file"}},
         {"i '" + upperQb + "'", false, false, {"import : " + upperQb, "[Error] failed to load plugin : QB"}},
         {"i '" + text + "'", false, false, {"import : " + text, "[Error] failed to load plugin : txt"}},
         {"i \"" + brokenInLine + "\"", false, true, {"import : " + brokenInLine}},
-        {"i '<drop>'", false, false, {}},   // nothing dropped
+        {"i '<drop>'", false, false, {"[Error] i : no file was dropped"}},
         // A bare word is no path: the line is refused, nothing is asked.
         {"i bare.xraw", false, false, {"[Error] i : path must be quoted text, not 'bare.xraw'"}},
-        {"i_model '" + xraw + "'", false, false, {}}, // no model open
+        {"i_model '" + xraw + "'", false, false, {"[Error] i_model : no model is open"}},
         {"i_model '" + xraw + "'", true, true, {"import : " + xraw}},
         {"i_model '" + upperQb + "'", true, false, {"import : " + upperQb, "[Error] failed to load plugin : QB"}},
-        {"i_model '<drop>'", true, false, {}},
+        {"i_model '" + missing + "'", true, false,
+         {"import : " + missing, "[Error] i_model : nothing could be read from the file"}},
+        {"i_model '<drop>'", true, false, {"[Error] i_model : no file was dropped"}},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.line);

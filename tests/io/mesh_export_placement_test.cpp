@@ -2,12 +2,14 @@
 // every one of the 24 turns in two sizes whose axes are odd and even, and in
 // each of the 24 mirror images in one of them, inside two nested groups
 // that are turned and moved; every shape is exported as a point cloud, PLY quads,
-// cubes, OBJ with merged and with unmerged faces, and marching cubes. The
-// files are read back and each model's mesh must cover exactly the cells its
-// voxels occupy in the scene: cell c of a model of size s under the world
-// transform (R, t) lies on cell R (c - s / 2) + t (the point cloud's rule,
-// and where the scene file puts it for other programs), its faces facing
-// out, each exposed face once, in the voxel's colour.
+// cubes, OBJ with merged and with unmerged faces, and marching cubes, each
+// without an axis option and with axis options that turn, mirror one axis
+// and mirror all three. The files are read back and each model's mesh must
+// cover exactly the cells its voxels occupy in the scene, carried by the
+// axis mapping: cell c of a model of size s under the world transform (R, t)
+// lies on cell A (R (c - s / 2) + t) (the point cloud's rule, and where the
+// scene file puts it for other programs), its faces facing out, each exposed
+// face once, in the voxel's colour.
 
 #include "io_command_fixture.h"
 
@@ -79,17 +81,18 @@ struct Shape {
     QD_Transform world;
 };
 
-// The cells a shape's voxels occupy in the scene, with their colours.
-std::vector<ColouredCell> SceneCells(const Shape& s)
+// The cells a shape's voxels occupy in the scene, carried by the axis
+// mapping, with their colours.
+std::vector<ColouredCell> SceneCells(const Shape& s, const QD_Transform& axes)
 {
+    const QD_Transform place = QD_Transform::Multiply(axes, s.world);
     std::vector<ColouredCell> cells;
     for (uint32_t v : s.model->voxels) {
         const int c[3] = {VoxelX(v) - s.model->size[0] / 2, VoxelY(v) - s.model->size[1] / 2,
                           VoxelZ(v) - s.model->size[2] / 2};
         Cell w;
         for (int i = 0; i < 3; ++i)
-            w[size_t(i)] = s.world.r[3 * i] * c[0] + s.world.r[3 * i + 1] * c[1] + s.world.r[3 * i + 2] * c[2] +
-                           s.world.t[i];
+            w[size_t(i)] = place.r[3 * i] * c[0] + place.r[3 * i + 1] * c[1] + place.r[3 * i + 2] * c[2] + place.t[i];
         cells.emplace_back(w, VoxelColour(v));
     }
     std::sort(cells.begin(), cells.end());
@@ -360,13 +363,40 @@ double EnclosedVolume(const Mesh& mesh)
 // merged and with unmerged faces).
 enum class Export { Points, Quads, Cubes, MergedObj, UnmergedObj, MarchingCubes };
 
-std::string ExportName(const testing::TestParamInfo<Export>& info)
+// The axis options: none; output y from model -z (a mirror of one axis
+// turned, which put the quads a cell off the points); all three mirrored.
+struct AxisOption {
+    const char* name;
+    const char* text;              // the "axis" option, empty for none
+    std::array<int, 9> rotation;   // output axis i = the sum of rotation[3i + j] x model axis j
+};
+
+const AxisOption kAxisOptions[] = {
+    {"NoAxis", "", {1, 0, 0, 0, 1, 0, 0, 0, 1}},
+    {"AxisXMinusZY", "x-zy", {1, 0, 0, 0, 0, -1, 0, 1, 0}},
+    {"AxisAllMirrored", "-x-y-z", {-1, 0, 0, 0, -1, 0, 0, 0, -1}},
+};
+
+void PrintTo(const AxisOption& axis, std::ostream* os)
 {
-    static const char* const names[] = {"Points", "Quads", "Cubes", "MergedObj", "UnmergedObj", "MarchingCubes"};
-    return names[int(info.param)];
+    *os << axis.name;
 }
 
-class MeshPlacementTest : public IoCommandTest, public testing::WithParamInterface<Export> {
+using PlacementCase = std::tuple<Export, AxisOption>;
+
+const char* const kExportNames[] = {"Points", "Quads", "Cubes", "MergedObj", "UnmergedObj", "MarchingCubes"};
+
+void PrintTo(Export kind, std::ostream* os)
+{
+    *os << kExportNames[int(kind)];
+}
+
+std::string CaseName(const testing::TestParamInfo<PlacementCase>& info)
+{
+    return std::string(kExportNames[int(std::get<0>(info.param))]) + std::get<1>(info.param).name;
+}
+
+class MeshPlacementTest : public IoCommandTest, public testing::WithParamInterface<PlacementCase> {
 protected:
     MeshPlacementTest()
     {
@@ -456,23 +486,28 @@ void ExpectBox(const Mesh& mesh, const std::vector<ColouredCell>& cells)
 
 TEST_P(MeshPlacementTest, EveryShapeCoversTheCellsOfItsVoxelsInEveryOrientation)
 {
-    const Export kind = GetParam();
-    switch (kind) {
-    case Export::Points: ExportAll("pcl"); break;
-    case Export::Quads: ExportAll("ply"); break;
-    case Export::Cubes: ExportAll("cube"); break;
-    case Export::MergedObj: ExportAll("obj"); break;
-    case Export::UnmergedObj:
+    const auto& [kind, axis] = GetParam();
+    // The plug-in key and its section of "config.txt".
+    static const char* const kKeys[][2] = {{"pcl", "io_point"}, {"ply", "io_ply"}, {"cube", "io_cube"},
+                                           {"obj", "io_obj"},   {"obj", "io_obj"},  {"mc", "io_mc"}};
+    const char* const* key = kKeys[int(kind)];
+    std::string options;
+    if (*axis.text)
+        options += std::string("axis : '") + axis.text + "' ";
+    if (kind == Export::UnmergedObj)
+        options += "merge : '0' ";
+    if (!options.empty()) {
         std::filesystem::create_directories(g_editorGlobals.m_configFolder);
-        WriteFileBytes(g_editorGlobals.m_configFolder + "config.txt", std::string("io_obj : { merge : '0' }\n"));
-        ExportAll("obj");
-        break;
-    case Export::MarchingCubes: ExportAll("mc"); break;
+        WriteFileBytes(g_editorGlobals.m_configFolder + "config.txt",
+                       std::string(key[1]) + " : { " + options + "}\n");
     }
+    ExportAll(key[0]);
 
+    QD_Transform axes;
+    std::copy(axis.rotation.begin(), axis.rotation.end(), axes.r);
     for (const Shape& s : shapes) {
         SCOPED_TRACE(s.name);
-        const std::vector<ColouredCell> cells = SceneCells(s);
+        const std::vector<ColouredCell> cells = SceneCells(s, axes);
         switch (kind) {
         case Export::Points: {
             // One point at each cell.
@@ -513,8 +548,10 @@ TEST_P(MeshPlacementTest, EveryShapeCoversTheCellsOfItsVoxelsInEveryOrientation)
 }
 
 INSTANTIATE_TEST_SUITE_P(Exports, MeshPlacementTest,
-                         testing::Values(Export::Points, Export::Quads, Export::Cubes, Export::MergedObj,
-                                         Export::UnmergedObj, Export::MarchingCubes),
-                         ExportName);
+                         testing::Combine(testing::Values(Export::Points, Export::Quads, Export::Cubes,
+                                                          Export::MergedObj, Export::UnmergedObj,
+                                                          Export::MarchingCubes),
+                                          testing::ValuesIn(kAxisOptions)),
+                         CaseName);
 
 } // namespace

@@ -67,9 +67,10 @@ TEST(PlyExport, OptionsOneCentresOnThePivot)
 }
 
 // Whether every face line of the one-voxel export is reversed, and where
-// the corner (0, 0, 1) of the first face lands. The caller's mirror keeps
-// the voxel on its cell (cell 0 onto cell 0), so its -x face, at x = 0,
-// lands at x = 1.
+// the corner (0, 0, 1) of the first face lands. A mirror, the caller's or
+// the axis option's, keeps the voxel on its cell (cell 0 onto cell 0), so
+// its -x face, at x = 0, lands at x = 1 under "-x", and its corner z = 1
+// lands at y = 0 under "x-zy" (output y from model -z).
 struct WindingCase {
     const char* config;
     bool mirror;  // caller's transform mirrors x
@@ -86,9 +87,9 @@ TEST(PlyExport, WindingTable)
         {"", true, true, {1, 0, 1}},
         {"cw : '1'", true, false, {1, 0, 1}},
         {"cw : '2'", true, true, {1, 0, 1}},
-        {"axis : '-x'", false, true, {0, 0, 1}},
-        {"axis : 'x-zy'", false, false, {0, -1, 0}},
-        {"axis : 'X-ZY'", false, false, {0, -1, 0}},
+        {"axis : '-x'", false, true, {1, 0, 1}},
+        {"axis : 'x-zy'", false, false, {0, 0, 0}},
+        {"axis : 'X-ZY'", false, false, {0, 0, 0}},
         {"scale : '-1'", false, false, {0, 0, -1}},
         {"scale : '2'", false, false, {0, 0, 2}},
     };

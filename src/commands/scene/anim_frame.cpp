@@ -163,8 +163,12 @@ bool QD_CMD_StepFrame::Execute()
     const QD_SceneDocument& doc = m_env->m_document;
     const int first = g_editorGlobals.m_aMin, last = g_editorGlobals.m_aMax;
     const int cur = doc.m_frame;
+    // The only refusal: the user kept the frame's unrecorded edits.
+    const auto change = [this](int frame) {
+        return m_env->ChangeFrame(frame) || Refuse("the frame stays, with its unrecorded edits");
+    };
     if (m_name == "set")
-        return m_env->ChangeFrame(m_value);
+        return change(m_value);
     if (m_name == "key") {
         const int m = KeyTarget(StepKeyFrames(doc), cur, m_value);
         int target;
@@ -178,7 +182,7 @@ bool QD_CMD_StepFrame::Execute()
         } else {
             target = m_value > 0 ? last : first;
         }
-        return m_env->ChangeFrame(target);
+        return change(target);
     }
     if (m_name == "time") {
         // In 64 bits: a step of any size neither overflows nor wraps wrongly.
@@ -186,7 +190,7 @@ bool QD_CMD_StepFrame::Execute()
         const int64_t n = int64_t(last) - first + 1;
         if (n >= 1 && cur >= first && cur <= last)
             target = first + ((target - first) % n + n) % n;
-        return m_env->ChangeFrame(int(std::clamp<int64_t>(target, INT_MIN, INT_MAX)));
+        return change(int(std::clamp<int64_t>(target, INT_MIN, INT_MAX)));
     }
-    return false;
+    return Refuse("word must be set, key or time, not " + m_name);
 }

@@ -25,19 +25,25 @@ bool QD_CMD_Order::Execute()
 {
     QD_SceneDocument& doc = m_env->m_document;
     m_path = doc.m_path;
-    if (std::shared_ptr<QD_XformNode> open = OpenModelNodeOf(doc)) {
+    const std::shared_ptr<QD_XformNode> open = OpenModelNodeOf(doc);
+    if (open) {
         m_nodes = {open};
         m_path.pop_back();
     } else {
         m_nodes = doc.m_selection.selection;
     }
     QD_GroupNode* group = m_path.empty() || !m_path.back() ? nullptr : AsGroupNode(m_path.back()->child).get();
-    if (!group || m_nodes.empty() || m_nodes.size() >= group->children.size())
-        return false;
+    if (!group)
+        return Refuse(kRefuseNoGroupOpen);
+    if (m_nodes.empty())
+        return Refuse(kRefuseNothingSelected);
     const int count = group->SortByChildOrder(m_nodes, m_oldIndices);
     const int n = int(m_nodes.size());
-    if (n == 0 || n >= count)
-        return false;
+    if (n == 0)
+        return Refuse(kRefuseNothingSelected);
+    if (n >= count)
+        return Refuse(open ? "the open model is alone in its group"
+                           : "every node of the group is selected: there is nothing to move past");
     const int first = m_oldIndices.front(), last = m_oldIndices.back();
     int s = 0;
     switch (m_step) {
@@ -54,13 +60,13 @@ bool QD_CMD_Order::Execute()
         s = count - n;
         break;
     default:
-        return false;
+        return Refuse(FormatString("step must be 2, 1, -1 or -2, not %d", m_step));
     }
     m_newIndices.resize(size_t(n));
     for (int i = 0; i < n; ++i)
         m_newIndices[size_t(i)] = s + i;
     if (m_newIndices == m_oldIndices)
-        return false;
+        return Refuse(m_step > 0 ? "already at the front" : "already at the back");
     doc.OrderNodes(m_path, m_nodes, m_oldIndices, m_newIndices);
     return true;
 }
@@ -92,14 +98,14 @@ bool QD_CMD_Sort::Execute()
     m_path = doc.m_path;
     QD_GroupNode* group = OpenGroupOf(doc);
     if (!group)
-        return false;
+        return Refuse(kRefuseNoGroupOpen);
     QD_SceneDocument::NodeList list = doc.m_selection.selection;
     if (list.size() < 2)
         list = group->children;
     std::vector<int> slots;
     group->SortByChildOrder(list, slots);
     if (list.size() < 2)
-        return false;
+        return Refuse("fewer than two nodes to sort");
     // Equal names keep their order, so the outcome does not depend on the
     // sort's internals.
     std::stable_sort(list.begin(), list.end(),

@@ -35,12 +35,14 @@ bool QD_CMD_LevelMove::Execute()
         m_level = doc.IsShapeOpen() ? -1 : 1;
     if (m_level == -1) {
         if (path.size() < 2)
-            return false;
+            return Refuse("the scene's root has no level above it");
         path.pop_back();
     } else if (m_level == 1) {
         const QD_GroupNode* group = OpenGroupOf(doc);
-        if (!group || group->GetChildCount() < 1)
-            return false;
+        if (!group)
+            return Refuse(kRefuseNoGroupOpen);
+        if (group->GetChildCount() < 1)
+            return Refuse("the open group is empty");
         const QD_SceneDocument::NodeList selection = doc.m_selection.selection;
         const std::shared_ptr<QD_XformNode> target = selection.empty() ? group->children.front() : selection.front();
         path.push_back(target);

@@ -2,6 +2,7 @@
 
 #include "commands/scene/name_tokens.h"
 #include "commands/scene/node_space.h"
+#include "commands/scene/scene_targets.h"
 #include "editor/env.h"
 #include "scene/keyframe.h"
 #include "scene/node.h"
@@ -56,11 +57,11 @@ bool QD_CMD_GroupSelection::Execute()
     const QD_SceneDocument& doc = m_env->m_document;
     m_removed = doc.m_selection.selection;
     if (m_removed.empty())
-        return false;
+        return Refuse(WhyNoSelection(doc));
     const int levels = QD_SceneDocument::DepthRoom(doc.m_path);
     for (const auto& node : m_removed)
         if (GetSubtreeDepth(*node) + 1 > levels)
-            return false;
+            return Refuse("a group here would nest deeper than the scene allows");
 
     const QD_IntBox box = doc.m_selection.GetSelectionBounds();
     const LRV_Vec3i c = box.IsValid() ? box.GetCenter() : LRV_Vec3i(0, 0, 0);
@@ -91,8 +92,12 @@ bool QD_CMD_UngroupSelection::Execute()
             children += node->child->GetChildCount();
         }
     }
-    if (m_removed.empty() || children > int64_t(m_removed.size()) + doc.m_selection.GetRoomInOpenGroup())
-        return false;
+    if (doc.m_selection.selection.empty())
+        return Refuse(WhyNoSelection(doc));
+    if (m_removed.empty())
+        return Refuse("no selected node holds a group");
+    if (children > int64_t(m_removed.size()) + doc.m_selection.GetRoomInOpenGroup())
+        return Refuse("the open group has no room for all their children");
     const QD_Transform world = doc.m_selection.GetWorldTransform();
     for (const auto& node : m_removed) {
         const QD_PackedTransform place =
@@ -116,8 +121,10 @@ bool QD_CMD_PackSelection::Execute()
     for (const auto& node : doc.m_selection.selection)
         if (IsShapeNode(node->child.get()))
             m_removed.push_back(node);
+    if (doc.m_selection.selection.empty())
+        return Refuse(WhyNoSelection(doc));
     if (m_removed.empty())
-        return false;
+        return Refuse("no selected node holds a model");
     const QD_XformNode& lead = *m_removed.front();
     const QD_Transform world = doc.m_selection.GetWorldTransform();
     const QD_Transform leadPlace = QD_Transform::Multiply(world, LocalTransform(lead));
@@ -153,8 +160,10 @@ bool QD_CMD_UnpackSelection::Execute()
     for (const auto& node : doc.m_selection.selection)
         if (HasShapeKeyframes(*node))
             m_removed.push_back(node);
+    if (doc.m_selection.selection.empty())
+        return Refuse(WhyNoSelection(doc));
     if (m_removed.empty())
-        return false;
+        return Refuse("no selected node is packed (a model with shape keyframes)");
     const QD_Transform world = doc.m_selection.GetWorldTransform();
     for (const auto& packed : m_removed) {
         for (const QD_ShapeKey& key : static_cast<const QD_ShapeNode&>(*packed->child).frames) {

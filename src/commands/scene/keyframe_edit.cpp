@@ -1,6 +1,7 @@
 #include "commands/scene/keyframe_edit.h"
 
 #include "base/text.h"
+#include "commands/scene/scene_targets.h"
 #include "editor/command_args.h"
 #include "editor/env.h"
 #include "scene/node.h"
@@ -63,7 +64,7 @@ bool QD_CMD_IRemoveAndAddFrames<N>::Execute()
     QD_SceneDocument& doc = m_env->m_document;
     const std::shared_ptr<QD_Node> node = doc.GetShapeNode();
     if (!node || !node->template IsKindOf<N>())
-        return false;
+        return this->Refuse(WhyNoSelection(doc));
     m_node = std::static_pointer_cast<N>(node);
     const bool unrecorded = doc.HasUnrecordedFrames();
     if (!CollectFrameChanges(m_framesToRemove, m_framesToAdd))
@@ -91,7 +92,7 @@ bool QD_CMD_IRemoveAndAddFrames<N>::Execute()
                       std::equal(m_framesToRemove.begin(), m_framesToRemove.end(), m_framesToAdd.begin(),
                                  [](const Key& a, const Key& b) { return a.frame == b.frame && SamePayload(a, b); });
     if (same)
-        return false;
+        return this->Refuse(kRefuseNoChange);
 
     for (Key& k : table)
         SetSelected(k, false);
@@ -161,7 +162,7 @@ bool QD_CMD_IAddFrame<N>::CollectFrameChanges(std::vector<Key>& remove, std::vec
     m_first = std::max(m_first, 0);
     m_last = std::min(m_last, kLastFrame);
     if (m_first > m_last)
-        return false;
+        return this->Refuse(FormatString("frame %d lies outside 0 to %d", m_first, kLastFrame));
     const size_t n = size_t(m_last - m_first + 1);
     remove.assign(n, Key());
     add.assign(n, Key());
@@ -181,7 +182,7 @@ bool QD_CMD_IDeleteFrames<N>::CollectFrameChanges(std::vector<Key>& remove, std:
     if (m_frame < 0)
         m_frame = this->m_env->m_document.m_frame;
     if (!OnTimeline(m_frame))
-        return false;
+        return this->Refuse(FormatString("frame %d lies outside 0 to %d", m_frame, kLastFrame));
     const std::vector<Key>& list = this->m_node->frames;
     CopySelected(list, remove);
     if (remove.empty()) {
@@ -190,7 +191,9 @@ bool QD_CMD_IDeleteFrames<N>::CollectFrameChanges(std::vector<Key>& remove, std:
         if (at != list.end() && at->frame == m_frame)
             remove = {*at};
     }
-    return !remove.empty();
+    if (remove.empty())
+        return this->Refuse(FormatString("no key is selected, and frame %d has none", m_frame));
+    return true;
 }
 
 // ---------------------------------------------------------------- arev
@@ -205,7 +208,7 @@ bool QD_CMD_IReverseFrames<N>::CollectFrameChanges(std::vector<Key>& remove, std
         remove = list;
     std::erase_if(remove, [](const Key& k) { return !OnTimeline(k.frame); });
     if (remove.empty())
-        return false;
+        return this->Refuse("there are no keys to reverse");
     add = remove;
     const size_t c = add.size();
     for (size_t i = 0; i < c / 2; ++i)

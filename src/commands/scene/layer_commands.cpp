@@ -71,8 +71,10 @@ bool QD_CMD_SetLayer::ParseArgs(const char* args)
 bool QD_CMD_SetLayer::Execute()
 {
     QD_SceneDocument& doc = m_env->m_document;
-    if (!m_layer || doc.m_selection.selection.empty())
-        return false;
+    if (!m_layer)
+        return Refuse("no such layer");
+    if (doc.m_selection.selection.empty())
+        return Refuse(WhyNoSelection(doc));
     m_changes.clear();
     for (const auto& x : doc.m_selection.selection) {
         if (!x || x->layer == m_layer)
@@ -82,7 +84,7 @@ bool QD_CMD_SetLayer::Execute()
         x->MarkParentDirty();
     }
     if (m_changes.empty())
-        return false;
+        return Refuse("the selected nodes lie on that layer already");
     doc.NotifyChanged(QD_DocChange::Visibility | QD_DocChange::Attribute);
     return true;
 }
@@ -158,8 +160,13 @@ bool QD_CMD_ToggleLayer::Execute()
     default:
         break;
     }
-    if (!changed)
-        return false;
+    if (!changed) {
+        if (!layer && m_mode >= 0)
+            return Refuse("no layer is current");
+        return Refuse(m_mode == 0 ? "the layer is hidden already"
+                      : m_mode == 1 ? "the layer is shown already"
+                                    : "every layer is as asked already");
+    }
     ForEachSceneNode(doc, [](const std::shared_ptr<QD_XformNode>& x) {
         if (x->child && !x->child->boundsDirty)
             x->child->MarkBoundsDirty();
@@ -183,16 +190,16 @@ bool QD_CMD_LayerName::Execute()
 {
     QD_SceneDocument& doc = m_env->m_document;
     if (!doc.m_scene)
-        return false;
+        return Refuse("no scene is open");
     m_layer = LayerOrCurrent(m_layer, *m_env);
     if (!m_layer) {
         doc.NotifyChanged(QD_DocChange::Attribute);
-        return false;
+        return Refuse("no layer is current");
     }
     TrimString(&m_name);
     CutToUtf8Characters(&m_name, kMaxNameCharacters);
     if (m_name == m_layer->name)
-        return false;
+        return Refuse("the layer has that name already");
     Exchange();
     return true;
 }
@@ -209,14 +216,14 @@ bool QD_CMD_SortLayersByName::Execute()
 {
     const std::shared_ptr<QD_Scene>& scene = m_env->m_document.m_scene;
     if (!scene)
-        return false;
+        return Refuse("no scene is open");
     m_layers = scene->layers;
     std::stable_sort(m_layers.begin(), m_layers.end(),
                      [](const std::shared_ptr<QD_Layer>& a, const std::shared_ptr<QD_Layer>& b) {
                          return a && b && a->name < b->name;
                      });
     if (m_layers == scene->layers)
-        return false;
+        return Refuse("the layers are in the order of their names already");
     Exchange();
     return true;
 }
@@ -239,11 +246,11 @@ bool QD_CMD_LayerColor::Execute()
 {
     m_layer = LayerOrCurrent(m_layer, *m_env);
     if (!m_layer)
-        return false;
+        return Refuse("no layer is current");
     m_newColour.a = 255;
     m_oldColour = m_layer->colour;
     if (m_oldColour == m_newColour)
-        return false;
+        return Refuse("the layer has that colour already");
     RedoImpl();
     return true;
 }

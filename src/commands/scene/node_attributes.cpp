@@ -65,7 +65,7 @@ bool QD_CMD_NameNode::Execute()
     m_targets = TargetsOf(doc);
     if (m_targets.empty()) {
         doc.NotifyChanged(QD_DocChange::Attribute);
-        return false;
+        return Refuse(WhyNoSelection(doc));
     }
     TrimString(&m_name);
     CutToUtf8Characters(&m_name, kMaxNameCharacters);
@@ -76,7 +76,7 @@ bool QD_CMD_NameNode::Execute()
         changes = changes || NewName(i) != m_oldNames[i];
     }
     if (!changes)
-        return false;
+        return Refuse(m_targets.size() == 1 ? "the name stays as it is" : "the names stay as they are");
     RedoImpl();
     return true;
 }
@@ -143,7 +143,7 @@ bool QD_CMD_HideNode::Execute()
         break;
     case -3: {
         if (selection.empty())
-            return false;
+            return Refuse(WhyNoSelection(doc));
         // The path and the selection end visible, every other child of the
         // groups along the path hidden.
         NodeList kept = doc.m_path;
@@ -178,8 +178,13 @@ bool QD_CMD_HideNode::Execute()
         }
         break;
     }
-    if (!changed)
-        return false;
+    if (!changed) {
+        // Every mode but "show all" works on the open model or the selection.
+        if (m_mode != -1 && !open && selection.empty())
+            return Refuse(WhyNoSelection(doc));
+        return Refuse(m_mode == 1 || m_mode == -4 ? "already hidden" : m_mode == 0 || m_mode < 0 ? "already shown"
+                                                                                                    : kRefuseNoChange);
+    }
     doc.NotifyChanged(QD_DocChange::Visibility | QD_DocChange::Attribute);
     // Files keep the flag, and nothing in the history can give it back.
     m_env->m_history.MarkModified();

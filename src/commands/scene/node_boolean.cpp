@@ -1,6 +1,7 @@
 #include "commands/scene/node_boolean.h"
 
 #include "commands/scene/node_space.h"
+#include "commands/scene/scene_targets.h"
 #include "editor/env.h"
 #include "scene/model.h"
 #include "scene/node.h"
@@ -175,11 +176,11 @@ bool ApplyOperand(QD_CMD_RemoveAndAddNodes& cmd, QD_Env& env, bool recolour)
 {
     QD_NodeBooleanOperator operand;
     if (!env.m_clipboard.Get(&operand) || operand.selection.empty())
-        return false;
+        return cmd.Refuse("no operand: set one aside with ooper");
     const QD_SceneDocument& doc = env.m_document;
     cmd.m_removed = doc.m_selection.selection;
     if (cmd.m_removed.empty())
-        return false;
+        return cmd.Refuse(WhyNoSelection(doc));
     const QD_PackedTransform toWorld = QD_PackedTransform::FromTransform(doc.m_selection.GetWorldTransform());
     for (const auto& node : cmd.m_removed) {
         auto copy = NewXformNode();
@@ -204,7 +205,10 @@ bool ApplyOperand(QD_CMD_RemoveAndAddNodes& cmd, QD_Env& env, bool recolour)
         }
     }
     env.m_clipboard.Erase<QD_NodeBooleanOperator>();
-    return changed;
+    if (!changed)
+        return cmd.Refuse(recolour ? "the operand recolours no voxel (and is used up)"
+                                   : "the operand covers no voxel (and is used up)");
+    return true;
 }
 
 } // namespace
@@ -245,7 +249,7 @@ bool QD_CMD_OperandNodes::Execute()
 {
     const QD_SceneDocument& doc = m_env->m_document;
     if (doc.m_selection.selection.empty())
-        return false;
+        return Refuse(WhyNoSelection(doc));
     QD_NodeBooleanOperator operand;
     operand.Set(doc.m_path, doc.m_selection.selection, 0);
     m_env->m_clipboard.Put(operand);
@@ -257,8 +261,10 @@ bool QD_CMD_UnionSelection::Execute()
 {
     const QD_SceneDocument& doc = m_env->m_document;
     m_removed = doc.m_selection.selection;
-    if (m_removed.empty() || (m_removed.size() == 1 && IsShapeNode(m_removed.front()->child.get())))
-        return false;
+    if (m_removed.empty())
+        return Refuse(WhyNoSelection(doc));
+    if (m_removed.size() == 1 && IsShapeNode(m_removed.front()->child.get()))
+        return Refuse("one model has nothing to merge with: select two nodes or more, or a group");
     const QD_Transform world = doc.m_selection.GetWorldTransform();
     QD_IntBox box;
     for (const auto& node : m_removed)
@@ -282,8 +288,10 @@ bool QD_CMD_IntersectSelection::Execute()
 {
     const QD_SceneDocument& doc = m_env->m_document;
     m_removed = doc.m_selection.selection;
+    if (m_removed.empty())
+        return Refuse(WhyNoSelection(doc));
     if (m_removed.size() < 2)
-        return false;
+        return Refuse("select two nodes or more");
     const QD_Transform world = doc.m_selection.GetWorldTransform();
     QD_IntBox box = QD_WorldBox;
     std::vector<std::shared_ptr<QD_XformNode>> counted;

@@ -1,6 +1,7 @@
 #include "commands/scene/node_clipboard.h"
 
 #include "commands/scene/name_tokens.h"
+#include "commands/scene/scene_targets.h"
 #include "editor/env.h"
 #include "scene/keyframe.h"
 #include "scene/node.h"
@@ -41,7 +42,7 @@ bool QD_CMD_CopyNodes::Execute()
     QD_NodeCopy copy;
     copy.SetFromOpenGroup(m_env->m_document.m_path, m_ref ? 1 : 0);
     if (copy.selection.empty())
-        return false;
+        return Refuse(WhyNoSelection(m_env->m_document));
     if (m_frame)
         DropKeyframes(copy.selection);
     m_env->m_clipboard.Put(copy);
@@ -54,7 +55,7 @@ bool QD_CMD_CutNodes::Execute()
     QD_NodeCopy copy;
     copy.SetFromOpenGroup(doc.m_path, 1);
     if (copy.selection.empty())
-        return false;
+        return Refuse(WhyNoSelection(doc));
     m_env->m_clipboard.Put(copy);
     m_nodes = doc.m_selection.selection;
     return QD_CMD_RemoveNodes::Execute();
@@ -66,7 +67,7 @@ bool QD_CMD_PasteNodes::Execute()
     // of a node path copies), so every paste inserts new nodes.
     QD_NodeCopy copy;
     if (!m_env->m_clipboard.Get(&copy) || copy.selection.empty())
-        return false;
+        return Refuse("no nodes were copied (ocopy, ocut)");
     m_nodes = std::move(copy.selection);
     return QD_CMD_AddNodes::Execute();
 }

@@ -63,7 +63,7 @@ bool QD_CMD_AddPattern::Execute()
 {
     const std::shared_ptr<QD_ShapeNode> pattern = m_env->m_patterns ? m_env->m_patterns->m_current : nullptr;
     if (!pattern || !pattern->model)
-        return false;
+        return Refuse("no pattern is chosen");
     std::shared_ptr<QD_ShapeNode> content = pattern;
     if (g_editorGlobals.m_bDragRef != 1) {
         content = std::make_shared<QD_ShapeNode>();
@@ -123,7 +123,7 @@ bool QD_CMD_DeleteSelection::Execute()
     doc.GoUp();
     const QD_GroupNode* group = OpenGroupOf(doc);
     if (!group)
-        return false;
+        return Refuse("the open model stands in no group");
     const auto at = std::find(group->children.begin(), group->children.end(), open);
     const int index = int(at - group->children.begin());
     if (!QD_CMD_RemoveNodes::Execute())
@@ -144,7 +144,7 @@ bool QD_CMD_RefsToObjects::Execute()
 {
     QD_SceneDocument& doc = m_env->m_document;
     if (doc.m_selection.selection.empty())
-        return false;
+        return Refuse(WhyNoSelection(doc));
     const QD_XformNode* root = doc.m_path.empty() ? nullptr : doc.m_path.front().get();
     m_swaps.clear();
     for (const std::shared_ptr<QD_XformNode>& x : doc.m_selection.selection) {
@@ -159,7 +159,7 @@ bool QD_CMD_RefsToObjects::Execute()
         m_swaps.push_back({x, std::move(content)});
     }
     if (m_swaps.empty())
-        return false;
+        return Refuse("no selected node shares its content with another");
     Apply();
     return true;
 }

@@ -16,6 +16,11 @@ void DefaultPath(QD_SceneDocument::NodeList& path, const QD_SceneDocument& doc)
         path = doc.m_path;
 }
 
+bool EndsInGroup(const QD_SceneDocument::NodeList& path)
+{
+    return !path.empty() && path.back() && IsGroupNode(path.back()->child.get());
+}
+
 } // namespace
 
 bool QD_CMD_AddNodes::Execute()
@@ -24,9 +29,15 @@ bool QD_CMD_AddNodes::Execute()
     DefaultPath(m_path, doc);
     // Filtering first: an add that can insert nothing fails without having
     // cleared the selection (nothing would be recorded to give it back).
+    const bool any = !m_nodes.empty();
     QD_SceneDocument::FilterNewNodes(m_path, m_nodes);
-    if (m_nodes.empty())
-        return false;
+    if (m_nodes.empty()) {
+        if (!any)
+            return RefuseUnlessSaid("nothing to add");
+        return RefuseUnlessSaid(EndsInGroup(m_path)
+                                    ? "no node fits into the open group (it is full, or they nest too deep)"
+                                    : kRefuseNoGroupOpen);
+    }
     m_prevSelection = doc.m_selection.selection;
     SetSelectedFlags(doc, m_prevSelection, false);
     doc.InsertNodes(m_path, m_nodes);
@@ -47,7 +58,7 @@ void QD_CMD_AddNodes::RedoImpl()
 bool QD_CMD_RemoveNodes::Execute()
 {
     if (m_nodes.empty())
-        return false;
+        return RefuseUnlessSaid(WhyNoSelection(m_env->m_document));
     QD_SceneDocument& doc = m_env->m_document;
     DefaultPath(m_path, doc);
     doc.RemoveNodes(m_path, m_nodes, m_indices);
@@ -72,7 +83,9 @@ bool QD_CMD_RemoveAndAddNodes::Execute()
     QD_SceneDocument::FilterNewNodes(m_path, m_added);
     doc.InsertNodes(m_path, m_added);
     SetSelectedFlags(doc, m_added, true);
-    return !m_removed.empty() || !m_added.empty();
+    if (m_removed.empty() && m_added.empty())
+        return RefuseUnlessSaid(kRefuseNoChange);
+    return true;
 }
 
 void QD_CMD_RemoveAndAddNodes::UndoImpl()

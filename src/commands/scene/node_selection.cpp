@@ -43,9 +43,11 @@ bool QD_CMD_Nodes_Selection::Do()
     doc.SaveState(m_before);
     Execute();
     doc.SaveState(m_after);
-    return std::any_of(m_before.m_xforms.begin(), m_before.m_xforms.end(), [](const QD_XformSnapshot& s) {
-        return s.node && (s.selected != 0) != s.node->selected;
-    });
+    if (std::none_of(m_before.m_xforms.begin(), m_before.m_xforms.end(), [](const QD_XformSnapshot& s) {
+            return s.node && (s.selected != 0) != s.node->selected;
+        }))
+        return RefuseUnlessSaid("the selection stays as it is");
+    return true;
 }
 
 bool QD_CMD_SelectNodes::Execute()
@@ -67,7 +69,11 @@ bool QD_CMD_ReselectNodes::Execute()
     QD_SceneDocument& doc = m_env->m_document;
     const QD_GroupNode* group = OpenGroupOf(doc);
     bool done = false;
-    if (group && group->GetChildCount() >= 1 && BuildList()) {
+    if (!group)
+        Refuse(kRefuseNoGroupOpen);
+    else if (group->GetChildCount() < 1)
+        Refuse("the open group is empty");
+    else if (BuildList()) {
         std::erase_if(m_nodes, [group](const std::shared_ptr<QD_XformNode>& x) { return !x || x->parent != group; });
         m_prevSelection = doc.m_selection.selection;
         SetSelectedFlags(doc, m_prevSelection, false);
@@ -105,7 +111,7 @@ bool QD_CMD_SelectNodesByLayer::BuildList()
 {
     const QD_Layer* layer = m_env->m_document.m_layer.get();
     if (!layer)
-        return false;
+        return Refuse("no layer is current");
     const bool all = m_includeHidden;
     ChildrenWhere(m_env->m_document, m_nodes, [all, layer](const QD_XformNode& x) {
         return x.layer.get() == layer && (all || IsNodeVisible(x));

@@ -1,5 +1,6 @@
 #include "commands/scene/node_size.h"
 
+#include "commands/scene/scene_targets.h"
 #include "editor/command_args.h"
 #include "editor/app_event.h"
 #include "editor/env.h"
@@ -167,7 +168,7 @@ bool QD_CMD_Resize::Execute()
 {
     QD_SceneDocument& doc = m_env->m_document;
     if (!doc.IsShapeOpen())
-        return false;
+        return Refuse(kRefuseNoModelOpen);
     m_shape = std::static_pointer_cast<QD_ShapeNode>(doc.m_path.back()->child);
     QD_ModelEditor& editor = m_env->m_modelEditor;
     for (int i = 0; i < 3; ++i) {
@@ -176,7 +177,7 @@ bool QD_CMD_Resize::Execute()
     }
     const QD_IntBox old = EditBox(editor);
     if (m_box.IsEmpty() || m_box == old)
-        return false;
+        return RefuseUnlessSaid("the model has that size already");
     const QD_Transform toModel = EditToModelTurn(editor);
     const std::shared_ptr<QD_ShapeModel> was = m_shape->model;
     editor.Resize(m_box);
@@ -214,14 +215,12 @@ bool QD_CMD_FitShapeSize::Execute()
 {
     QD_SceneDocument& doc = m_env->m_document;
     if (!doc.IsShapeOpen())
-        return false;
+        return Refuse(kRefuseNoModelOpen);
     CommitPendingModelEdit();
     const auto& shape = static_cast<const QD_ShapeNode&>(*doc.m_path.back()->child);
-    if (!shape.model)
-        return false;
-    const QD_IntBox bounds = CropBox(*shape.model);
+    const QD_IntBox bounds = shape.model ? CropBox(*shape.model) : QD_IntBox();
     if (bounds.IsEmpty())
-        return false;
+        return Refuse("the model holds no voxels");
     // Edit-volume cells onto model cells, and the bounds back through it.
     const QD_ModelEditor& editor = m_env->m_modelEditor;
     QD_Transform toModel = EditToModelTurn(editor);
@@ -229,6 +228,8 @@ bool QD_CMD_FitShapeSize::Execute()
     for (int i = 0; i < 3; ++i)
         toModel.t[i] = SaturateToInt32(-int64_t(turned.min[i]));
     m_box = QD_IntBox::Transformed(QD_Transform::Inverse(toModel), bounds);
+    if (m_box == EditBox(editor))
+        return Refuse("the model fits its voxels already");
     return QD_CMD_Resize::Execute();
 }
 
@@ -236,7 +237,7 @@ bool QD_CMD_FitNodesSize::Execute()
 {
     QD_SceneDocument& doc = m_env->m_document;
     if (doc.m_selection.selection.empty())
-        return false;
+        return Refuse(WhyNoSelection(doc));
     CommitPendingModelEdit();
 
     // Each shape and each model once, in the order of the walks.
@@ -269,7 +270,7 @@ bool QD_CMD_FitNodesSize::Execute()
         }
     }
     if (shapes.empty())
-        return false;
+        return Refuse("the selected nodes hold no voxels");
 
     m_shifts.clear();
     m_keySwaps.clear();

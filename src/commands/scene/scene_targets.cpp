@@ -1,5 +1,6 @@
 #include "commands/scene/scene_targets.h"
 
+#include "editor/command_bases.h"
 #include "scene/layer.h"
 #include "scene/node.h"
 
@@ -21,6 +22,11 @@ QD_SceneDocument::NodeList TargetsOf(const QD_SceneDocument& doc)
     if (std::shared_ptr<QD_XformNode> open = OpenModelNodeOf(doc))
         return {open};
     return doc.m_selection.selection;
+}
+
+const char* WhyNoSelection(const QD_SceneDocument& doc)
+{
+    return OpenGroupOf(doc) ? kRefuseNothingSelected : kRefuseNoGroupOpen;
 }
 
 void SetSelectedFlags(QD_SceneDocument& doc, const QD_SceneDocument::NodeList& nodes, bool selected)

@@ -18,6 +18,9 @@ QD_GroupNode* OpenGroupOf(const QD_SceneDocument& doc);
 // Null unless a model is open.
 std::shared_ptr<QD_XformNode> OpenModelNodeOf(const QD_SceneDocument& doc);
 QD_SceneDocument::NodeList TargetsOf(const QD_SceneDocument& doc);
+// Why a command of the selected nodes finds none: no group is open (a model
+// is), or nothing is selected in it.
+const char* WhyNoSelection(const QD_SceneDocument& doc);
 
 // Sets the selected flag of every listed node; one Path notice when any
 // changed.

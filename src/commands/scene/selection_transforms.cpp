@@ -42,8 +42,10 @@ bool QD_CMD_GlobalTransformSelection::Execute()
     const QD_SceneDocument& doc = m_env->m_document;
     m_nodePath.Set(QD_SceneDocument::NodeList(doc.m_selection.path), doc.m_selection.selection, 2);
     const QD_IntBox box = m_nodePath.GetWorldSelectionBounds();
-    if (m_nodePath.selection.empty() || box.IsEmpty())
-        return false;
+    if (m_nodePath.selection.empty())
+        return Refuse(kRefuseNothingSelected);
+    if (box.IsEmpty())
+        return Refuse("the selected nodes hold no voxels");
     // Where T puts the box; T's translation then keeps it in the world box
     // (a box wider than the world ends with its minimum side at the limit).
     const QD_IntBox moved = QD_IntBox::Transformed(m_transform, box);
@@ -55,7 +57,7 @@ bool QD_CMD_GlobalTransformSelection::Execute()
     const QD_Transform world = m_nodePath.GetWorldTransform();
     const QD_PackedTransform delta = GroupDelta(m_transform, world);
     if (IsIdentity(delta))
-        return false;
+        return Refuse(kRefuseNoChange);
     std::vector<QD_NodeDelta> deltas;
     for (const auto& node : m_nodePath.selection)
         if (node)
@@ -87,11 +89,13 @@ bool QD_CMD_MoveObjects::ParseArgs(const char* args)
     QD_ArgReader in(*this, args);
     const bool ground = EqualsNoCaseASCII(args ? args : "", "g");
     int offset[3] = {0, 0, 0};
+    if (!ground && in.AtEnd())
+        return Refuse(kRefuseAxisMissing);
     if (!ground && (!in.AxisInts(offset) || !in.End()))
         return false;
     QD_IntBox box;
     if (!SelectionBox(box))
-        return Refuse("nothing is selected");
+        return Refuse(kRefuseNothingSelected);
     if (ground) {
         m_transform = MakeTranslation(0, 0, -int64_t(box.min[2]));
         return true;
@@ -113,7 +117,7 @@ bool QD_CMD_PosObjects::ParseArgs(const char* args)
         return false;
     QD_IntBox box;
     if (!SelectionBox(box))
-        return Refuse("nothing is selected");
+        return Refuse(kRefuseNothingSelected);
     value = in.Clamp(kNames[axis], value, -kMaxPosition, kMaxPosition);
     int64_t t[3] = {0, 0, 0};
     t[axis] = int64_t(value) - box.GetCenter()[axis];
@@ -125,6 +129,8 @@ bool QD_CMD_RotObjects::ParseArgs(const char* args)
 {
     int turn[3] = {0, 0, 0};
     QD_ArgReader in(*this, args);
+    if (in.AtEnd())
+        return Refuse(kRefuseAxisMissing);
     if (!in.AxisInts(turn) || !in.End())
         return false;
     const int* first = std::find_if(turn, turn + 3, [](int v) { return v != 0; });
@@ -132,7 +138,7 @@ bool QD_CMD_RotObjects::ParseArgs(const char* args)
         return Refuse("no axis with a turn (1 or -1)");
     QD_IntBox box;
     if (!SelectionBox(box))
-        return Refuse("nothing is selected");
+        return Refuse(kRefuseNothingSelected);
     m_transform = QD_Transform::QuarterTurnAboutBox(int(first - turn), *first < 0 ? -1 : 1, box);
     return true;
 }
@@ -144,10 +150,10 @@ bool QD_CMD_FlipObjects::ParseArgs(const char* args)
     if (!in.AxisNames(mirrored))
         return false;
     if (std::none_of(mirrored, mirrored + 3, [](int m) { return m != 0; }))
-        return Refuse("axis is missing");
+        return Refuse(kRefuseAxisMissing);
     QD_IntBox box;
     if (!SelectionBox(box))
-        return Refuse("nothing is selected");
+        return Refuse(kRefuseNothingSelected);
     QD_Transform mirror;
     for (int a = 0; a < 3; ++a)
         mirror.r[4 * a] = mirrored[a] ? -1 : 1;

@@ -57,7 +57,7 @@ bool QD_CMD_TransformNodes::ApplyTransforms(std::vector<QD_NodeDelta>& deltas)
 {
     std::erase_if(deltas, [](const QD_NodeDelta& d) { return !d.node || IsIdentity(d.delta); });
     if (deltas.empty())
-        return false;
+        return RefuseUnlessSaid(kRefuseNoChange);
     for (const QD_NodeDelta& d : deltas) {
         d.node->transform = QD_PackedTransform::Multiply(d.delta, d.node->transform);
         d.node->MarkParentDirty();
@@ -72,12 +72,12 @@ bool QD_CMD_CopyTransform::Execute()
         return false;
     const QD_NodePath& selection = m_env->m_document.m_selection;
     if (selection.selection.empty() || !selection.selection.front())
-        return false;
+        return Refuse(kRefuseNothingSelected);
     const QD_XformNode& node = *selection.selection.front();
     const QD_Transform world = selection.GetWorldTransform();
     const QD_IntBox box = NodeWorldBox(node, world);
     if (box.IsEmpty())
-        return false;
+        return Refuse("the selected node holds no voxels");
     QD_Transform placement = QD_Transform::Multiply(world, LocalTransform(node));
     const LRV_Vec3i centre = box.GetCenter();
     for (int i = 0; i < 3; ++i)
@@ -109,10 +109,10 @@ bool QD_CMD_PasteTransform::Execute()
 {
     const QD_NodePath& selection = m_env->m_document.m_selection;
     if (selection.selection.empty())
-        return false;
+        return Refuse(kRefuseNothingSelected);
     QD_Transform copied;
     if (m_mode != kIdentity && !m_env->m_clipboard.Get(&copied))
-        return false;
+        return Refuse("no placement was copied (m_copy)");
     const QD_Transform world = selection.GetWorldTransform();
     std::vector<QD_NodeDelta> deltas;
     for (const auto& node : selection.selection) {
@@ -154,6 +154,8 @@ bool QD_CMD_AlignObjects::ParseArgs(const char* args)
 {
     std::fill(m_align, m_align + 3, -2);
     QD_ArgReader in(*this, args);
+    if (in.AtEnd())
+        return Refuse(kRefuseAxisMissing);
     if (!in.AxisInts(m_align) || !in.End())
         return false;
     for (int v : m_align)
@@ -166,8 +168,10 @@ bool QD_CMD_AlignObjects::Execute()
 {
     const QD_NodePath& selection = m_env->m_document.m_selection;
     const QD_IntBox all = selection.GetWorldSelectionBounds();
-    if (selection.selection.empty() || all.IsEmpty())
-        return false;
+    if (selection.selection.empty())
+        return Refuse(kRefuseNothingSelected);
+    if (all.IsEmpty())
+        return Refuse("the selected nodes hold no voxels");
     const LRV_Vec3i c = all.GetCenter();
     const QD_Transform world = selection.GetWorldTransform();
     std::vector<QD_NodeDelta> deltas;

@@ -1,5 +1,6 @@
 #include "commands/voxel/camera_command.h"
 
+#include "base/text.h"
 #include "editor/command_args.h"
 #include "editor/app_event.h"
 #include "editor/editor_globals.h"
@@ -34,6 +35,32 @@ void SetHalfHeight(R_OrbitCamera& c, float halfHeight)
     const float aspect = c.halfExtent[1] > 0.0f ? c.halfExtent[0] / c.halfExtent[1] : 1.0f;
     c.halfExtent[1] = std::clamp(halfHeight, 0.5f, kMaxHalfHeight);
     c.halfExtent[0] = c.halfExtent[1] * aspect;
+}
+
+// Every number of the camera is finite as it stands.
+bool IsFiniteAsItStands(const R_OrbitCamera& c)
+{
+    const LRV_Vec3f* vectors[] = {&c.position, &c.axisX, &c.axisY, &c.axisZ, &c.centre,
+                                  &c.halfExtent, &c.angles, &c.focus, &c.eye};
+    for (const LRV_Vec3f* v : vectors)
+        for (int i = 0; i < 3; ++i)
+            if (!std::isfinite((*v)[i]))
+                return false;
+    return std::isfinite(c.radius) && std::isfinite(c.fov);
+}
+
+// Every number of the camera is finite, and stays so when the scene view
+// fits its depth range to the world box, as it does on every frame: a huge
+// zoom or place would leave infinities there, and the view would show
+// nothing.
+bool IsFinite(const R_OrbitCamera& c)
+{
+    R_OrbitCamera fitted = c;
+    const float box[6] = {float(QD_WorldBox.min[0]) - 1.0f, float(QD_WorldBox.min[1]) - 1.0f,
+                          float(QD_WorldBox.min[2]) - 1.0f, float(QD_WorldBox.max[0]) + 1.0f,
+                          float(QD_WorldBox.max[1]) + 1.0f, float(QD_WorldBox.max[2]) + 1.0f};
+    fitted.FitDepthToBox(box);
+    return IsFiniteAsItStands(c) && IsFiniteAsItStands(fitted);
 }
 
 bool IsOrthographic(int mode)
@@ -80,14 +107,12 @@ bool QD_CMD_Camera::ParseArgs(const char* args)
 {
     QD_BroadcastEvent(QD_EventKind::Camera, 0);
     QD_ArgReader in(*this, args);
-    if (!in.Word("word", &m_word))
+    if (!in.OneOf("word", {"zoom", "fov", "x", "y", "z", "tx", "ty", "tz", "rx", "ry", "rz", "save", "load", "reset",
+                           "focus", "face"},
+                  &m_word))
         return false;
-    const std::string& w = m_word;
-    if (TakesNumber(w))
-        return in.Float(w.c_str(), &m_number) && in.End();
-    if (w != "save" && w != "load" && w != "reset" && w != "focus" && w != "face")
-        return Refuse("word must be zoom, fov, x, y, z, tx, ty, tz, rx, ry, rz, save, load, reset, focus or face, "
-                      "not " + w);
+    if (TakesNumber(m_word))
+        return in.Float(m_word.c_str(), &m_number) && in.End();
     return in.End();
 }
 
@@ -111,7 +136,7 @@ bool QD_CMD_Camera::Execute()
         else if (IsOrthographic(c.mode))
             SetHalfHeight(c, zoom ? z * 0.5f : c.halfExtent[1] + z * 0.5f);
         else
-            return false;
+            return Refuse(FormatString("the camera's mode %d takes no %s", c.mode, w.c_str()));
         if (!IsOrthographic(c.mode))
             PlaceOnOrbit(c);
     } else if (w == "fov") {
@@ -180,6 +205,10 @@ bool QD_CMD_Camera::Execute()
     } else {
         return true;
     }
+    // A value that would leave the camera with a number that is not finite
+    // is refused, and the camera stays as it was.
+    if (!IsFinite(c))
+        return Refuse(FormatString("%s %g would take the camera beyond finite numbers", w.c_str(), double(v)));
     view->SetCameraState(c, false);
     return true;
 }

@@ -9,7 +9,6 @@
 #include "ui/text_field.h"
 #include "ui/window.h"
 
-#include <algorithm>
 #include <iterator>
 
 const LRV_ClassInfo QD_CMD_Cmd::classInfo{"QD_CMD_Cmd", &QD_CMD::classInfo};
@@ -17,13 +16,9 @@ const LRV_ClassInfo QD_CMD_Cmd::classInfo{"QD_CMD_Cmd", &QD_CMD::classInfo};
 bool QD_CMD_Cmd::ParseArgs(const char* args)
 {
     // Case-sensitive: "Undo" is no control word.
-    static const char* const kWords[] = {"undo", "redo", "undo_brush", "redo_brush", "flush", "console", "gl"};
     QD_ArgReader in(*this, args);
-    if (!in.Word("word", &m_word))
-        return false;
-    if (std::find(std::begin(kWords), std::end(kWords), m_word) == std::end(kWords))
-        return Refuse("word must be undo, redo, undo_brush, redo_brush, flush, console or gl, not " + m_word);
-    return in.End();
+    return in.OneOf("word", {"undo", "redo", "undo_brush", "redo_brush", "flush", "console", "gl"}, &m_word) &&
+           in.End();
 }
 
 bool QD_CMD_Cmd::Execute()
@@ -37,10 +32,8 @@ bool QD_CMD_Cmd::Execute()
             return true;
         // Committing a kept box, rotation or size would record a new step
         // and so clear the steps to redo: refuse, and leave both as they are.
-        if (!undo && env.m_activeBrush && env.m_activeBrush->HasPendingEdit()) {
-            LogWarning("cmd redo : commit (ENTER) or cancel (ESC) the pending edit first");
-            return false;
-        }
+        if (!undo && env.m_activeBrush && env.m_activeBrush->HasPendingEdit())
+            return Refuse("commit (ENTER) or cancel (ESC) the pending edit before redo");
         // The command stays alive while the editor's pending links flush.
         const std::shared_ptr<LRV_Command> top = stack.back();
         env.m_document.FlushEditorLinks();

@@ -104,7 +104,7 @@ bool QD_CMD_RGB::ParseArgs(const char* args)
 
 bool QD_CMD_RGB::Execute()
 {
-    return m_env->m_document.m_scene && SwapPalette(m_palette, false);
+    return SwapPalette(m_palette, false);
 }
 
 bool QD_CMD_RGB::TryMerge(const std::shared_ptr<LRV_Command>& newer)
@@ -128,7 +128,7 @@ bool QD_CMD_PaletteSetColor::ParseArgs(const char* args)
 bool QD_CMD_PaletteSetColor::Execute()
 {
     if (!m_env->m_document.m_scene)
-        return false;
+        return Refuse("no scene is open");
     QD_Palette& scene = EditedPalette(*m_env);
     m_palette = CopyScenePalette(*m_env);
     const int b = m_value < 0 ? 0 : std::min(m_value, 255);
@@ -151,7 +151,7 @@ bool QD_CMD_PaletteSetColor::Execute()
     });
     TellColours(scene);
     // A setting that changed no colour is not recorded.
-    return Changed(*m_env, *m_palette);
+    return Changed(*m_env, *m_palette) || Refuse(kRefuseNoChange);
 }
 
 bool QD_CMD_PaletteSetColor::TryMerge(const std::shared_ptr<LRV_Command>& newer)
@@ -214,12 +214,14 @@ int QD_CMD_PaletteAddColor::ApplyAdd(const QD_Palette& source, QD_Palette& targe
 
 bool QD_CMD_PaletteAddColor::Execute()
 {
-    if (m_value == 0 || !m_env->m_document.m_scene)
-        return false;
+    if (!m_env->m_document.m_scene)
+        return Refuse("no scene is open");
+    if (m_value == 0)
+        return Refuse("amount 0 changes nothing");
     QD_Palette& scene = EditedPalette(*m_env);
     m_palette = CopyScenePalette(*m_env);
     m_value = ApplyAdd(*m_palette, scene, m_value);
-    return Changed(*m_env, *m_palette);
+    return Changed(*m_env, *m_palette) || Refuse(kRefuseNoChange);
 }
 
 bool QD_CMD_PaletteAddColor::TryMerge(const std::shared_ptr<LRV_Command>& newer)
@@ -275,12 +277,14 @@ void QD_CMD_PaletteMulColor::ApplyMul(const QD_Palette& source, QD_Palette& targ
 
 bool QD_CMD_PaletteMulColor::Execute()
 {
-    if (m_value == 1.0f || !m_env->m_document.m_scene)
-        return false;
+    if (!m_env->m_document.m_scene)
+        return Refuse("no scene is open");
+    if (m_value == 1.0f)
+        return Refuse("factor 1 changes nothing");
     QD_Palette& scene = EditedPalette(*m_env);
     m_palette = CopyScenePalette(*m_env);
     ApplyMul(*m_palette, scene, m_value);
-    return Changed(*m_env, *m_palette);
+    return Changed(*m_env, *m_palette) || Refuse(kRefuseNoChange);
 }
 
 bool QD_CMD_PaletteMulColor::TryMerge(const std::shared_ptr<LRV_Command>& newer)

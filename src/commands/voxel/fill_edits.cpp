@@ -271,12 +271,15 @@ bool QD_CMD_RemoveByColor::Apply(const QD_Volume& source, QD_Volume& destination
 {
     if (source.isEmpty)
         return false;
+    const uint8_t c = uint8_t(m_color);
+    const auto end = source.cells.begin() + ptrdiff_t(source.CellCount());
+    if (std::find(source.cells.begin(), end, c) == end)
+        return Refuse("no voxel has that colour");
     static QD_EditProgram program{kRemoveByColorSnippet};
     const auto uniforms = [&](const R_Uniforms& u) {
         SetColour(u, "src_color", m_color);
         SetColour(u, "dst_color", 0);
     };
-    const uint8_t c = uint8_t(m_color);
     return MapWholeVolume(m_env, program, uniforms, source, destination,
                           [c](uint8_t s) { return s == c ? uint8_t(0) : s; });
 }

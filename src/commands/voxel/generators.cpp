@@ -165,10 +165,10 @@ bool QD_CMD_Base::LoadPattern(QD_Volume& pattern)
         return false;
     const std::shared_ptr<QD_ShapeNode>& current = m_env->m_patterns->m_current;
     if (!current || !current->model)
-        return false;
+        return Refuse("no pattern is chosen");
     const QD_ShapeModel& model = *current->model;
     if (model.voxels.Count() == 0 || model.size[0] == 0 || model.size[1] == 0 || model.size[2] == 0)
-        return false;
+        return Refuse("the pattern holds no voxels");
     m_patternOffset = QD_Model::ToTrimmedVolume(model.voxels, pattern, 0);
     return true;
 }

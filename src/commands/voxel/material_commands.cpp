@@ -32,7 +32,7 @@ bool QD_CMD_Material_Copy::Execute()
 bool QD_CMD_Material_Paste::Execute()
 {
     if (!m_env->m_clipboard.Get(&g_editorGlobals.m_material))
-        return false;
+        return Refuse("no material was copied (mtl_copy)");
     ApplyPanelMaterial(*m_env);
     return true;
 }

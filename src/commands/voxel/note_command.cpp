@@ -13,10 +13,8 @@ const LRV_ClassInfo QD_CMD_Note::classInfo{"QD_CMD_Note", &QD_CMD::classInfo};
 bool QD_CMD_Note::ParseArgs(const char* args)
 {
     QD_ArgReader in(*this, args, LRV_LEX_LONG_BLOCKS | LRV_LEX_SLASH_NAMES | LRV_LEX_DOT_NAMES | LRV_LEX_DIGIT_NAMES);
-    if (!in.Word("word", &m_word))
+    if (!in.OneOf("word", {"input", "clear"}, &m_word))
         return false;
-    if (m_word != "input" && m_word != "clear")
-        return Refuse("word must be input or clear, not " + m_word);
     // A note field passes its text along, quoted; the notes are read from
     // the fields themselves.
     std::string typed;

@@ -153,7 +153,7 @@ bool QD_CMD_PAL::ParseArgs(const char* args)
 
 bool QD_CMD_PAL::Execute()
 {
-    return m_env->m_document.m_scene && SwapPalette(m_palette, true);
+    return m_selectionOnly || SwapPalette(m_palette, true);
 }
 
 void QD_CMD_PAL::Recolour(const LRV_RGBA8& colour)
@@ -193,6 +193,7 @@ bool QD_CMD_PAL::Mask(QD_ArgReader& in)
         if (counts[size_t(c)] == 0)
             selection.push_back(c);
     QD_BroadcastEvent(QD_EventKind::Palette, QD_PaletteChange::Selection);
+    m_selectionOnly = true;
     return true;
 }
 

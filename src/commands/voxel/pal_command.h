@@ -43,10 +43,14 @@ public:
 
     // Reads the word and runs the operation on a copy of the scene palette.
     bool ParseArgs(const char* args) override;
-    // Swaps the copy in; false when it equals the scene palette.
+    // Swaps the copy in; false when it equals the scene palette. "pal mask"
+    // without a colour has done its work (the palette selection) already:
+    // true, and nothing is recorded.
     bool Execute() override;
+    bool IsUndoable() const override { return !m_selectionOnly; }
 
     std::string m_word; // lower-cased
+    bool m_selectionOnly = false;
 
 private:
     bool Mask(QD_ArgReader& in);

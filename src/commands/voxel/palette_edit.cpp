@@ -89,10 +89,10 @@ bool QD_CMD_PaletteEdit::SwapPalette(std::shared_ptr<QD_Palette>& stored, bool n
 {
     QD_Scene* scene = m_env ? m_env->m_document.m_scene.get() : nullptr;
     if (!scene || !stored)
-        return false;
+        return Refuse("no scene is open");
     NormalisePalette(*stored);
     if (scene->palette && stored->Equals(*scene->palette))
-        return false;
+        return RefuseUnlessSaid(kRefuseNoChange);
     std::swap(scene->palette, stored);
     QD_BroadcastEvent(QD_EventKind::Palette, QD_PaletteChange::All);
     if (notifySelection)

@@ -103,7 +103,7 @@ bool QD_CMD_ImportPalette::ParseArgs(const char* args)
 bool QD_CMD_ImportPalette::Execute()
 {
     if (!m_env->m_document.m_scene)
-        return false;
+        return Refuse("no scene is open");
     m_palette = CopyScenePalette(*m_env);
     return LoadInto(*m_palette) && SwapPalette(m_palette, true);
 }

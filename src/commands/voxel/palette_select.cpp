@@ -60,7 +60,7 @@ bool QD_CMD_ColorIndex::Execute()
 {
     const std::shared_ptr<QD_Palette> palette = GetScenePalette(*m_env);
     if (m_index < 1 || m_index >= ColourCount(palette.get()))
-        return false;
+        return Refuse(FormatString("the position holds colour index %d, which is no colour", m_index));
     QD_EditorGlobals& g = g_editorGlobals;
     g.m_colorIndex = m_index;
     g.m_paletteSelection = {m_index};

@@ -54,7 +54,7 @@ bool QD_CMD_SelectInvVoxels::Execute()
     const bool baseEmpty = editor.m_base.isEmpty;
     const bool selectionEmpty = editor.m_selection.isEmpty;
     if (baseEmpty && selectionEmpty)
-        return false;
+        return Refuse("the model holds no voxels");
     if (selectionEmpty) {
         editor.SelectAll();
     } else if (baseEmpty) {
@@ -126,9 +126,9 @@ bool QD_CMD_CopyVoxels::Execute()
     QD_SceneDocument& doc = m_env->m_document;
     QD_ModelEditor& editor = m_env->m_modelEditor;
     if (doc.m_path.empty() || !doc.IsShapeOpen())
-        return false;
+        return Refuse(kRefuseNoModelOpen);
     if (editor.m_base.isEmpty && editor.m_selection.isEmpty)
-        return false;
+        return Refuse("the model holds no voxels");
     doc.FlushEditorLinks();
     StoreLayerCopy(*m_env, LayerVolume(editor, ClipboardLayer(editor)));
     return true;
@@ -140,7 +140,7 @@ bool QD_CMD_CutVoxels::Execute()
         return false;
     QD_ModelEditor& editor = m_env->m_modelEditor;
     if (editor.m_base.isEmpty && editor.m_selection.isEmpty)
-        return false;
+        return Refuse("the model holds no voxels");
     const int layer = ClipboardLayer(editor);
     QD_Volume& volume = LayerVolume(editor, layer);
     editor.ResetLayerModel(layer);
@@ -159,15 +159,15 @@ bool QD_CMD_PasteVoxels::Execute()
         return false;
     QD_NodeCopy copy;
     if (!m_env->m_clipboard.Get(&copy))
-        return false;
+        return Refuse("nothing was copied (copy, cut)");
     if (copy.selection.size() != 1 || !copy.selection[0])
-        return false;
+        return Refuse("the clipboard holds several nodes, not one model");
     const QD_XformNode& node = *copy.selection[0];
     if (!node.child || !node.child->IsKindOf<QD_ShapeNode>())
-        return false;
+        return Refuse("the clipboard holds a group, not a model");
     const auto& shape = static_cast<const QD_ShapeNode&>(*node.child);
     if (!shape.model || shape.model->voxels.Count() == 0)
-        return false;
+        return Refuse("the copied model holds no voxels");
 
     // The model in the edit volume's orientation; the node's translation is
     // not used.
@@ -175,7 +175,7 @@ bool QD_CMD_PasteVoxels::Execute()
     model.Rotate(QD_PackedTransform::ToTransform(node.transform).r);
     const QD_IntBox bounds = model.GetBounds();
     if (!bounds.IsValid())
-        return false;
+        return Refuse("the copied model holds no voxels");
 
     // Moved into the edit volume where it passes it, from index 0 when it is
     // larger; what still lies outside is cut off.
@@ -201,7 +201,7 @@ bool QD_CMD_PasteVoxels::Execute()
         ++i;
     }
     if (voxels.Count() == 0)
-        return false;
+        return Refuse("no copied voxel fits into the model");
 
     editor.DeselectAll();
     editor.ResetLayerModel(QD_ModelEditor::kSelectionLayer);

@@ -35,17 +35,14 @@ bool QD_CMD_Set::ParseArgs(const char* args)
     const char* rest = lex.cur;
     LRV_Lexer probe = lex;
     LRV_Token token;
-    if (probe.NextToken(&token) && (token.flags & (LRV_TOKEN_STRING | LRV_TOKEN_LITERAL))) {
-        if (!in.Quoted("value", &m_value) || !in.End())
-            return false;
-    } else {
-        m_value.assign(rest, lex.end);
-        TrimString(&m_value);
-    }
-    return ReadSettingValue();
+    if (probe.NextToken(&token) && (token.flags & (LRV_TOKEN_STRING | LRV_TOKEN_LITERAL)))
+        return in.Quoted("value", &m_value) && ReadSettingValue(true) && in.End();
+    m_value.assign(rest, lex.end);
+    TrimString(&m_value);
+    return ReadSettingValue(false);
 }
 
-bool QD_CMD_Set::ReadSettingValue()
+bool QD_CMD_Set::ReadSettingValue(bool quoted)
 {
     if (!m_env || (m_key.size() >= 3 && m_key.compare(0, 3, "ui/") == 0))
         return true;
@@ -58,6 +55,14 @@ bool QD_CMD_Set::ReadSettingValue()
     const bool wholeNumber = type == &DataType<int>::DataTypeInfo || IsBitFlagKey(type);
     if (wholeNumber && m_value == "^")
         return true;
+    // A quoted value of only blanks is there, but is none of these kinds.
+    const char* kind = wholeNumber                                          ? "a whole number"
+                       : type == &DataType<float>::DataTypeInfo             ? "a number"
+                       : type == &DataType<LRV_RGBA8>::DataTypeInfo         ? "a colour"
+                       : type == &DataType<LRV_Vec<2, int>>::DataTypeInfo   ? "one or two whole numbers"
+                                                                            : nullptr;
+    if (kind && quoted && in.AtEnd())
+        return Refuse(std::string(key) + " must be " + kind + ", not an empty text");
     if (wholeNumber) {
         int v = 0;
         if (!in.Int(key, &v) || !in.End())

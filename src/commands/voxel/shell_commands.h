@@ -26,7 +26,8 @@ public:
     // text, trimmed. The value of a registered setting must read as the
     // setting's type (a whole number, a number, a colour, one or two whole
     // numbers; "^" for whole numbers), else the line is refused; it is kept
-    // in the setting's own text form.
+    // in the setting's own text form. A quoted value is judged before what
+    // follows it, so that a value of the wrong kind is named as such.
     bool ParseArgs(const char* args) override;
     // A setting: true, also for a key no setting uses (that is logged). A view
     // attribute: refused without "." or when no such view exists.
@@ -36,7 +37,8 @@ public:
     std::string m_value;
 
 private:
-    bool ReadSettingValue();
+    // quoted: the value came as quoted text.
+    bool ReadSettingValue(bool quoted);
 };
 
 extern const QD_CommandFamily kShellCommands;

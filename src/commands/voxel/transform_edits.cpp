@@ -87,6 +87,8 @@ bool ReadFactors(QD_ICMD& command, const char* args, float factors[3], bool mirr
 {
     std::fill(factors, factors + 3, 1.0f);
     QD_ArgReader in(command, args);
+    if (in.AtEnd())
+        return command.Refuse("factor is missing");
     if (!in.AxisFloats(factors) || !in.End())
         return false;
     static const char* const kNames[] = {"x factor", "y factor", "z factor"};
@@ -267,6 +269,8 @@ bool QD_CMD_Flip::ParseArgs(const char* args)
 {
     std::fill(m_flipAxes, m_flipAxes + 3, 0);
     QD_ArgReader in(*this, args);
+    if (in.AtEnd())
+        return Refuse(kRefuseAxisMissing);
     return in.AxisNames(m_flipAxes);
 }
 
@@ -300,6 +304,8 @@ bool QD_CMD_Loop::ParseArgs(const char* args)
 {
     std::fill(m_offset, m_offset + 3, 0);
     QD_ArgReader in(*this, args);
+    if (in.AtEnd())
+        return Refuse(kRefuseAxisMissing);
     return in.AxisInts(m_offset) && in.End();
 }
 
@@ -448,9 +454,9 @@ bool QD_CMD_Shear::ParseArgs(const char* args)
     LRV_Token first;
     if (probe.NextToken(&first) && (first.flags & LRV_TOKEN_NAME) && !in.Axis("axis", &m_axis))
         return false;
-    for (float& amount : m_shear)
-        if (!in.AtEnd() && !in.Float("amount", &amount))
-            return false;
+    // The first amount is wanted, the second may follow.
+    if (!in.Float("amount", &m_shear[0]) || (!in.AtEnd() && !in.Float("second amount", &m_shear[1])))
+        return false;
     return in.End();
 }
 
@@ -485,6 +491,8 @@ bool QD_CMD_Rotate::ParseArgs(const char* args)
 {
     LRV_Mat3 m;
     QD_ArgReader in(*this, args);
+    if (in.AtEnd())
+        return Refuse(kRefuseAxisMissing);
     while (!in.AtEnd()) {
         std::string name;
         float degrees = 0.0f;

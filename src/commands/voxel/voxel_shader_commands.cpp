@@ -159,7 +159,9 @@ bool QD_CMD_VoxelShader::RunShader(const QD_Volume& source, QD_Volume& destinati
 {
     QD_ModelRenderer* renderer = GpuRenderer(m_env);
     const std::shared_ptr<QD_Scene>& scene = m_env->m_document.m_scene;
-    if (!renderer || !program || *program == 0 || !scene || !scene->palette)
+    if (!renderer)
+        return Refuse("voxel shaders run on the GPU, whose renderer has not started");
+    if (!program || *program == 0 || !scene || !scene->palette)
         return false;
     float rand[4];
     m_random.NextFloat4(rand);
@@ -175,7 +177,7 @@ bool QD_CMD_VoxelShader::Apply(const QD_Volume& source, QD_Volume& destination)
     if (m_useLoaded) {
         // Without a loaded program there is nothing to run.
         if (g.m_xsProgram == 0)
-            return false;
+            return Refuse("no shader is loaded (xs_load)");
         for (int i = 0; i < kXsArgSlots; ++i)
             m_args[i] = g.m_xsArgs[i].value;
         const GLuint program = g.m_xsProgram;

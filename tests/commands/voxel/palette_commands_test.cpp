@@ -357,7 +357,10 @@ TEST_F(ConsoleTest, PalMaskFindsTheUnusedColours)
     for (int c = 1; c < 256; ++c)
         if (c != 3 && c != 200)
             unused.push_back(c);
-    EXPECT_FALSE(Run("pal mask")); // the selection changes, the palette does not
+    // The selection changes, the palette does not: the line is done, and
+    // nothing is recorded.
+    EXPECT_TRUE(Run("pal mask"));
+    EXPECT_EQ(UndoCount(), 0u);
     EXPECT_EQ(G().m_paletteSelection, unused);
     const QD_Palette before = Palette();
     EXPECT_TRUE(Run("pal mask 0 0 0"));
