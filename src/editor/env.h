@@ -24,7 +24,7 @@
 #include "base/command_registry.h"
 #include "base/hotkey_table.h"
 #include "base/meta_data.h"
-#include "editor/backup_run.h"
+#include "editor/backup_store.h"
 #include "editor/model_editor.h"
 #include "editor/plugin.h"
 #include "editor/scene_document.h"
@@ -193,7 +193,7 @@ public:
     std::vector<QD_RendererHooks> m_rendererHooks;
 
     QD_SceneDocument m_document;
-    QD_BackupRun m_backupRun;
+    QD_BackupStore m_backups; // the automatic backups and whose each is
     QD_ModelEditor m_modelEditor;
     std::shared_ptr<QD_ModelRenderer> m_modelRenderer;
     std::shared_ptr<QD_SceneRenderer> m_sceneRenderer;
