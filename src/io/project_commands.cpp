@@ -76,15 +76,20 @@ std::string NameOf(const std::string& path)
     return name;
 }
 
-// A message in the window's command bar, where refusals are shown: the one
-// line, shown for a while in place of the bar's hint.
-void ShowNotice(QD_Env& env, std::string line)
+// What the user must learn of a file: in the command bar, where refusals
+// are shown (one line, for a while in place of the bar's hint), while the
+// window is on the screen; before that (start-up) or when it is hidden, in a
+// message box, since a notice would be gone before it could be seen.
+void TellUser(QD_Env& env, const char* caption, std::string line)
 {
     for (char& c : line)
         if (c == '\n' || c == '\r')
             c = ' ';
-    if (UI_View* bar = FindWindowView(env, "cmd", &UI_TextField::classInfo))
+    UI_View* bar = FindWindowView(env, "cmd", &UI_TextField::classInfo);
+    if (bar && env.m_window && env.m_window->IsShown())
         bar->SetAttributes(LRV_Dict{{"notice", line}});
+    else if (env.m_window)
+        env.m_window->Tell(caption, line.c_str());
 }
 
 // What a notice says of the faults of a file: the first, and how many more.
@@ -289,7 +294,8 @@ bool QD_CMD_ProjectFile::OpenScene(std::string path)
     std::shared_ptr<QD_Scene> scene = LoadVoxScene(env, kept.empty() ? path : kept, -1, &source, &faults);
     if (!scene) {
         LogErrorPath("failed to open scene", path);
-        ShowNotice(env, NameOf(path) + " could not be opened: " + WhyNotOpened(kept.empty() ? path : kept, faults));
+        TellUser(env, "Open Model",
+                 NameOf(path) + " could not be opened: " + WhyNotOpened(kept.empty() ? path : kept, faults));
         return false;
     }
     if (kept.empty() && IsInCacheFolder(path) && !source.file.empty() && !IsInCacheFolder(source.file)) {
@@ -328,8 +334,9 @@ bool QD_CMD_ProjectFile::OpenScene(std::string path)
         doc.m_readWithFaults = true;
         env.m_history.MarkModified();
         LogWarningPath("the scene was read with errors; \"recover\" may read more of it", path);
-        ShowNotice(env, NameOf(path) + " was read with errors: " + FaultsText(faults) +
-                            ". A save asks first; \"recover\" may read more of it.");
+        TellUser(env, "Open Model",
+                 NameOf(path) + " was read with errors: " + FaultsText(faults) +
+                     ". A save asks first; \"recover\" may read more of it.");
     }
     // The name comes from the file: it is the light command's data and never
     // becomes part of a console line.
@@ -349,7 +356,7 @@ bool QD_CMD_ProjectFile::RecoverScene(std::string path)
     std::shared_ptr<QD_Scene> scene = RecoverVoxModels(path, &faults);
     if (!scene) {
         LogErrorPath("failed to recover scene", path);
-        ShowNotice(env, NameOf(path) + " could not be recovered: " + WhyNotOpened(path, faults));
+        TellUser(env, "Recover Model", NameOf(path) + " could not be recovered: " + WhyNotOpened(path, faults));
         return false;
     }
     env.m_document.SetScene(scene);
@@ -357,7 +364,8 @@ bool QD_CMD_ProjectFile::RecoverScene(std::string path)
     if (!faults.empty()) {
         // The models that could be read: not what the file holds.
         env.m_history.MarkModified();
-        ShowNotice(env, "the models of " + NameOf(path) + " that could be read are shown: " + FaultsText(faults));
+        TellUser(env, "Recover Model",
+                 "the models of " + NameOf(path) + " that could be read are shown: " + FaultsText(faults));
     }
     return true;
 }

@@ -51,11 +51,12 @@ protected:
     // unsaved work of the file). The same for the file a backup recorded,
     // when the scene is a backup given back: a yes sets the backup aside.
     // A file read with errors shows what could be read, as unsaved work, and
-    // the command bar says so, naming the file and "recover"; a file that
-    // does not open is named there with the reason.
+    // the window says so, naming the file and "recover"; a file that does not
+    // open is named with the reason: in the command bar, or in a message box
+    // while the window is not on the screen (start-up).
     bool OpenScene(std::string path);
     // RecoverVoxModels; models read with errors are unsaved work, and the
-    // command bar says so.
+    // window says so.
     bool RecoverScene(std::string path);
     // The name of a scene read from path: the path itself (the file as it
     // was read: read), except for a file of the cache folder (a backup),

@@ -153,6 +153,9 @@ public:
     bool InputWaiting();
 
     void Show();
+    // Whether the window is on the screen (shown, not minimised); false
+    // before Show and without a native window.
+    bool IsShown() const;
     // The pointer's position in points, from the pointer itself.
     LRV_Vec<2, float> GetCursorPosition();
     // Pixel position inside the client area (y down) to points (y up).
