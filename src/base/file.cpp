@@ -325,16 +325,22 @@ std::vector<std::tuple<std::string, std::string, pid_t>> WriterNamesWhere(const 
     return found;
 }
 
-// The temporary files of one target (its links followed).
-void RemoveLeftTemporariesOf(const std::string& target)
+// The writer's names with the mark that belong to one target (its links
+// followed), as WriterNamesWhere lists them.
+std::vector<std::tuple<std::string, std::string, pid_t>> WriterNamesOf(const std::string& target, const char* mark)
 {
     const auto [folder, whole] = SplitFolder(target);
     const std::string& name = whole;
     const size_t nameMax = size_t(NameMax(folder));
-    for (const auto& [path, entry, pid] : WriterNamesWhere(folder, kTemporaryMark, [&](const std::string& stem,
-                                                                                        const std::string& p) {
-             return StemOf(stem, p, name, nameMax);
-         }))
+    return WriterNamesWhere(folder, mark, [&](const std::string& stem, const std::string& pid) {
+        return StemOf(stem, pid, name, nameMax);
+    });
+}
+
+// The temporary files of one target (its links followed).
+void RemoveLeftTemporariesOf(const std::string& target)
+{
+    for (const auto& [path, entry, pid] : WriterNamesOf(target, kTemporaryMark))
         RemoveIfLeft(path, entry, pid);
 }
 
@@ -403,13 +409,7 @@ std::vector<std::string> LeftKeptCopies(const std::string& path)
     std::string target;
     if (!ResolveLinks(path, target, true))
         return {};
-    const auto [folder, whole] = SplitFolder(target);
-    const std::string& name = whole;
-    const size_t nameMax = size_t(NameMax(folder));
-    for (const auto& [kept, entry, pid] : WriterNamesWhere(folder, kKeptMark, [&](const std::string& stem,
-                                                                                   const std::string& p) {
-             return StemOf(stem, p, name, nameMax);
-         })) {
+    for (const auto& [kept, entry, pid] : WriterNamesOf(target, kKeptMark)) {
         const int fd = open(kept.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0)
             continue;

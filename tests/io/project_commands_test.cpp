@@ -47,6 +47,34 @@ protected:
     const std::string& FileName() const { return env->m_document.m_scene->name; }
     bool Modified() const { return env->m_history.IsModified(); }
 
+    // "save" that asks first, answered with the button (No: the dialog then
+    // gives other); the question must be the Yes/No/Cancel one with the
+    // text. Whether the save succeeded.
+    bool SaveAnswering(int button, const std::string& other, const std::string& text)
+    {
+        answers->asked.clear();
+        answers->Push(OS_Answer::Button(button));
+        if (button == 2)
+            answers->Push(OS_Answer::File(other));
+        const bool saved = Run("save");
+        EXPECT_FALSE(answers->asked.empty());
+        if (!answers->asked.empty()) {
+            EXPECT_EQ(answers->asked[0].kind, OS_Question::YesNoCancel);
+            EXPECT_EQ(answers->asked[0].caption, "Save");
+            EXPECT_EQ(answers->asked[0].text, text);
+        }
+        return saved;
+    }
+    // Saved once, the file is the work's again: the next edit saves without
+    // a question.
+    void SavesWithoutAQuestion()
+    {
+        answers->asked.clear();
+        Edit();
+        EXPECT_TRUE(Run("save"));
+        EXPECT_TRUE(answers->asked.empty());
+    }
+
     // A saved copy of the open scene.
     std::string SavedCopy(const std::string& name)
     {
@@ -422,28 +450,15 @@ TEST_F(ProjectTest, SavingOverAChangedFileAsks)
         SCOPED_TRACE(c.what);
         env->m_history.MarkClean();
         ASSERT_TRUE(Run("open [[" + path + "]]"));
-        answers->asked.clear();
         WriteFileBytes(path, std::string("another program's newer content"));
         Edit();
-        answers->Push(OS_Answer::Button(c.button));
-        if (c.button == 2)
-            answers->Push(OS_Answer::File(other));
-        EXPECT_EQ(Run("save"), c.saved);
-        ASSERT_FALSE(answers->asked.empty());
-        EXPECT_EQ(answers->asked[0].kind, OS_Question::YesNoCancel);
-        EXPECT_EQ(answers->asked[0].caption, "Save");
-        EXPECT_EQ(answers->asked[0].text, text);
+        EXPECT_EQ(SaveAnswering(c.button, other, text), c.saved);
         EXPECT_EQ(Modified(), !c.saved);
         EXPECT_EQ(FileName(), std::string(c.fileName) == "path" ? path : other);
         const bool replaced = c.button == 1;
         EXPECT_EQ(ReadFileBytes(path) == "another program's newer content", !replaced);
-        // Saved once, the file is the work's again: no further question.
-        if (c.saved) {
-            answers->asked.clear();
-            Edit();
-            EXPECT_TRUE(Run("save"));
-            EXPECT_TRUE(answers->asked.empty());
-        }
+        if (c.saved)
+            SavesWithoutAQuestion();
         ASSERT_TRUE(SaveVoxScene(*env, path, -1));
     }
 
@@ -520,22 +535,11 @@ TEST_F(ProjectTest, AFileReadWithErrorsIsUnsavedWorkAndItsSaveAsks)
             << out;
         EXPECT_EQ(FileName(), path);
         EXPECT_TRUE(Modified());
-        answers->asked.clear();
-        answers->Push(OS_Answer::Button(c.button));
-        if (c.button == 2)
-            answers->Push(OS_Answer::File(other));
-        EXPECT_EQ(Run("save"), c.saved);
-        ASSERT_FALSE(answers->asked.empty());
-        EXPECT_EQ(answers->asked[0].kind, OS_Question::YesNoCancel);
-        EXPECT_EQ(answers->asked[0].text, text);
+        EXPECT_EQ(SaveAnswering(c.button, other, text), c.saved);
         EXPECT_EQ(Modified(), !c.saved);
         EXPECT_EQ(ReadFileBytes(path) == damaged, c.button != 1);
-        if (c.saved) {
-            answers->asked.clear();
-            Edit();
-            EXPECT_TRUE(Run("save"));
-            EXPECT_TRUE(answers->asked.empty());
-        }
+        if (c.saved)
+            SavesWithoutAQuestion();
     }
 }
 
