@@ -483,8 +483,9 @@ TEST(ReplaceFile, OwnerGroupAndHardLinksAreKept)
     ASSERT_EQ(link(linked.c_str(), other.c_str()), 0);
     ASSERT_EQ(chmod(linked.c_str(), 0640), 0);
     const bool root = geteuid() == 0;
-    if (root)
+    if (root) {
         ASSERT_EQ(chown(owned.c_str(), 1234, 1234), 0);
+    }
     struct stat before;
     ASSERT_EQ(stat(linked.c_str(), &before), 0);
 

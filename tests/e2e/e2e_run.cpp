@@ -553,8 +553,9 @@ void CheckE2EExpectations(const E2E_Script& script, const E2E_Outcome& outcome)
             ADD_FAILURE() << "unknown expectation";
         }
     }
-    if (!exitChecked)
+    if (!exitChecked) {
         EXPECT_EQ(outcome.status, 0);
+    }
 }
 
 E2E_Outcome RunCheckedE2ECase(const std::string& name, const std::string& caseFile)

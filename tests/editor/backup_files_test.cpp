@@ -123,8 +123,9 @@ TEST_F(BackupTest, StartUpTakesTheNewerWork)
         else
             EXPECT_FALSE(Exists(Kept()));
         // What is opened stays marked until it is saved or declined.
-        if (k.opened)
+        if (k.opened) {
             EXPECT_TRUE(Exists(Marker()));
+        }
         if (k.asideAfter)
             EXPECT_EQ(ReadFileBytes(Aside(1)), k.asideAfter);
         else
@@ -464,9 +465,11 @@ TEST_F(BackupTest, SetAsideOwnHandsTheWorkOn)
     EXPECT_TRUE(Exists(Marker()));
     QD_BackupStore next;
     EXPECT_EQ(next.Scan().size(), 3u);
-    for (const QD_BackupStore::Entry& e : next.Scan())
-        if (e.path == Kept())
+    for (const QD_BackupStore::Entry& e : next.Scan()) {
+        if (e.path == Kept()) {
             EXPECT_EQ(e.state, QD_BackupStore::State::CrashedKept);
+        }
+    }
 }
 
 TEST_F(BackupTest, OnlyTheCacheFolderIsTheCacheFolder)

@@ -94,10 +94,10 @@ TEST(Trash, ALongNameIsShortenedInTheTrash)
     for (const std::string& name : trashed) {
         EXPECT_LE(name.size() + 10, 255u) << name;
         EXPECT_EQ(name.compare(name.size() - 4, 4, ".vox"), 0) << name;
-        if (name[0] != 'w') // whole two-byte characters only
+        if (name[0] != 'w') { // whole two-byte characters only
             EXPECT_EQ(name.compare(0, name.size() - 4, accented, 0, name.size() - 4), 0) << name;
-        if (name[0] != 'w')
             EXPECT_EQ((name.size() - 4) % 2, 0u) << "cut inside a character: " << name;
+        }
         EXPECT_EQ(ReadFileBytes(trash + "/files/" + name), "long");
         // The record names the whole original (percent-encoded).
         const std::string whole = name[0] == 'w' ? std::string(251, 'w') + ".vox\n" : "%C3%A9x.vox\n";
