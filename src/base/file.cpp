@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <tuple>
 #include <utility>
 
 namespace {
@@ -201,33 +203,51 @@ long NameMax(const std::string& folder)
     return n > 0 ? n : NAME_MAX;
 }
 
+// What a writer's names add to the file's name for its process id: the
+// longer of the two, the kept copy's ".kept-<pid>-XXXXXX", so that the
+// temporary file's name can become the kept one within the same limit.
+size_t NameBudget(const std::string& pid)
+{
+    return sizeof kKeptMark - 1 + pid.size() + 1 + sizeof kRandomPart - 1;
+}
+
 // The mkstemp template of the one temporary file beside target: its name
 // followed by ".tmp-<pid>-XXXXXX", the name shortened (at a character
-// boundary) so that the whole fits the folder's limit on names.
+// boundary) so that the kept name fits the folder's limit on names too.
 std::string TemporaryTemplate(const std::string& target)
 {
     const auto [folder, whole] = SplitFolder(target);
     std::string name = whole;
-    const std::string suffix = kTemporaryMark + std::to_string(getpid()) + "-" + kRandomPart;
+    const std::string pid = std::to_string(getpid());
     const size_t nameMax = size_t(NameMax(folder));
-    size_t keep = nameMax > suffix.size() ? nameMax - suffix.size() : 0;
+    const size_t budget = NameBudget(pid);
+    size_t keep = nameMax > budget ? nameMax - budget : 0;
     if (name.size() > keep) {
         // Never cut inside a UTF-8 sequence: back up to the start of one.
         while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80)
             --keep;
         name.resize(keep);
     }
-    return folder + name + suffix;
+    return folder + name + kTemporaryMark + pid + "-" + kRandomPart;
 }
 
-// Whether a file name is a temporary name of this helper,
-// "<stem>.tmp-<pid>-<six letters or digits>"; its stem and pid when it is.
-bool ParseTemporaryName(const std::string& name, std::string& stem, pid_t& pid)
+// The kept name of a temporary file: ".tmp-" becomes ".kept-".
+std::string KeptNameOf(const std::string& temporary)
 {
-    const size_t mark = name.rfind(kTemporaryMark);
-    if (mark == std::string::npos || mark == 0)
+    const size_t mark = temporary.rfind(kTemporaryMark);
+    return temporary.substr(0, mark) + kKeptMark + temporary.substr(mark + sizeof kTemporaryMark - 1);
+}
+
+// Whether a file name is one of this helper's names with the mark (".tmp-"
+// or ".kept-"): "<stem><mark><pid>-<six letters or digits>"; its stem and
+// pid (as written) when it is.
+bool ParseWriterName(const std::string& name, const char* mark, std::string& stem, std::string& pid)
+{
+    const size_t markSize = std::strlen(mark);
+    const size_t at = name.rfind(mark);
+    if (at == std::string::npos || at == 0)
         return false;
-    const size_t digits = mark + sizeof kTemporaryMark - 1;
+    const size_t digits = at + markSize;
     size_t dash = digits;
     while (dash < name.size() && name[dash] >= '0' && name[dash] <= '9')
         ++dash;
@@ -238,14 +258,32 @@ bool ParseTemporaryName(const std::string& name, std::string& stem, pid_t& pid)
     for (size_t i = dash + 1; i < name.size(); ++i)
         if (!std::isalnum(static_cast<unsigned char>(name[i])))
             return false;
-    stem = name.substr(0, mark);
-    pid = pid_t(std::strtol(name.c_str() + digits, nullptr, 10));
-    return pid > 0;
+    stem = name.substr(0, at);
+    pid = name.substr(digits, dash - digits);
+    return std::strtol(pid.c_str(), nullptr, 10) > 0;
 }
 
-// Whether the temporary file open as fd may still be written: by this
-// process, by another that is running (the pid in its name), or by any
-// writer holding its lock (one in another process namespace).
+// Whether a writer's name with this stem and pid belongs to the file name:
+// the stem is the name, or the name cut so that the writer's names fit the
+// folder's limit (a character may have been backed up over; earlier
+// writers cut one byte less).
+bool StemOf(const std::string& stem, const std::string& pid, const std::string& name, size_t nameMax)
+{
+    return stem == name || (stem.size() < name.size() && name.compare(0, stem.size(), stem) == 0 &&
+                            stem.size() + NameBudget(pid) + 4 > nameMax);
+}
+
+// Whether the open file carries the writer's mark that names it.
+bool CarriesUnfinishedMark(int fd, const std::string& name)
+{
+    std::vector<char> value(name.size() + 1);
+    const ssize_t n = fgetxattr(fd, kUnfinishedMark, value.data(), value.size());
+    return n == ssize_t(name.size()) && name.compare(0, name.size(), value.data(), size_t(n)) == 0;
+}
+
+// Whether the file open as fd may still be written: by this process, by
+// another that is running (the pid in its name), or by any writer holding
+// its lock (one in another process namespace).
 bool WriterMayBeRunning(pid_t pid, int fd)
 {
     if (pid == getpid() || kill(pid, 0) == 0 || errno == EPERM)
@@ -253,50 +291,57 @@ bool WriterMayBeRunning(pid_t pid, int fd)
     return flock(fd, LOCK_EX | LOCK_NB) != 0;
 }
 
-// Removes the temporary file at path when no writer may be writing it.
-void RemoveIfLeft(const std::string& path, pid_t pid)
+// Removes the temporary file at path when it carries its writer's mark and
+// no writer may be writing it.
+void RemoveIfLeft(const std::string& path, const std::string& name, pid_t pid)
 {
     const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return;
     struct stat st;
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && !WriterMayBeRunning(pid, fd) && unlink(path.c_str()) == 0)
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && CarriesUnfinishedMark(fd, name) &&
+        !WriterMayBeRunning(pid, fd) && unlink(path.c_str()) == 0)
         LogInfoPath("a temporary file of an unfinished save is removed", path);
     close(fd);
 }
 
-// Every temporary name in the folder of prefix ("" for the working folder)
-// whose stem the test accepts (the stem and the whole entry name given).
+// The entries of a folder ("" for the working folder) that are writer names
+// with the mark and whose stem and pid the test accepts: (path, name, pid).
 template <typename Accept>
-void RemoveLeftTemporariesWhere(const std::string& folder, Accept accept)
+std::vector<std::tuple<std::string, std::string, pid_t>> WriterNamesWhere(const std::string& folder, const char* mark,
+                                                                          Accept accept)
 {
+    std::vector<std::tuple<std::string, std::string, pid_t>> found;
     DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
     if (!dir)
-        return;
-    std::vector<std::pair<std::string, pid_t>> found;
+        return found;
     while (const dirent* e = readdir(dir)) {
-        std::string stem;
-        pid_t pid = 0;
-        if (ParseTemporaryName(e->d_name, stem, pid) && accept(stem, std::string(e->d_name)))
-            found.emplace_back(folder + e->d_name, pid);
+        std::string stem, pid;
+        const std::string name = e->d_name;
+        if (ParseWriterName(name, mark, stem, pid) && accept(stem, pid))
+            found.emplace_back(folder + name, name, pid_t(std::strtol(pid.c_str(), nullptr, 10)));
     }
     closedir(dir);
-    for (const auto& [path, pid] : found)
-        RemoveIfLeft(path, pid);
+    return found;
+}
+
+// The writer's names with the mark that belong to one target (its links
+// followed), as WriterNamesWhere lists them.
+std::vector<std::tuple<std::string, std::string, pid_t>> WriterNamesOf(const std::string& target, const char* mark)
+{
+    const auto [folder, whole] = SplitFolder(target);
+    const std::string& name = whole;
+    const size_t nameMax = size_t(NameMax(folder));
+    return WriterNamesWhere(folder, mark, [&](const std::string& stem, const std::string& pid) {
+        return StemOf(stem, pid, name, nameMax);
+    });
 }
 
 // The temporary files of one target (its links followed).
 void RemoveLeftTemporariesOf(const std::string& target)
 {
-    const std::pair<std::string, std::string> parts = SplitFolder(target);
-    const std::string& name = parts.second;
-    const size_t nameMax = size_t(NameMax(parts.first));
-    RemoveLeftTemporariesWhere(parts.first, [&](const std::string& stem, const std::string& entry) {
-        // A stem shorter than the name was cut so that the entry fits the
-        // folder's limit; a character may have been backed up over.
-        return stem == name || (stem.size() < name.size() && name.compare(0, stem.size(), stem) == 0 &&
-                                entry.size() + 4 > nameMax);
-    });
+    for (const auto& [path, entry, pid] : WriterNamesOf(target, kTemporaryMark))
+        RemoveIfLeft(path, entry, pid);
 }
 
 // A new file takes the owner and group of the file it replaces, as far as
@@ -324,6 +369,21 @@ void SyncFolderOf(const std::string& path)
     }
 }
 
+// rename(2) that never replaces an existing target (as the platform's
+// RenameFile: a link and an unlink where the file system has no such
+// rename); false with errno set.
+bool RenameWithoutReplacing(const std::string& from, const std::string& to)
+{
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    if (link(from.c_str(), to.c_str()) != 0)
+        return false;
+    unlink(from.c_str());
+    return true;
+}
+
 } // namespace
 
 void RemoveLeftTemporaries(const std::string& path)
@@ -338,18 +398,52 @@ void RemoveLeftTemporariesIn(const std::string& folder)
     std::string prefix = folder;
     if (!prefix.empty() && prefix.back() != '/')
         prefix += '/';
-    RemoveLeftTemporariesWhere(prefix, [](const std::string&, const std::string&) { return true; });
+    for (const auto& [path, entry, pid] :
+         WriterNamesWhere(prefix, kTemporaryMark, [](const std::string&, const std::string&) { return true; }))
+        RemoveIfLeft(path, entry, pid);
 }
 
-bool LRV_ReplaceFile::Begin(const std::string& path)
+std::vector<std::string> LeftKeptCopies(const std::string& path)
+{
+    std::vector<std::pair<struct timespec, std::string>> copies;
+    std::string target;
+    if (!ResolveLinks(path, target, true))
+        return {};
+    for (const auto& [kept, entry, pid] : WriterNamesOf(target, kKeptMark)) {
+        const int fd = open(kept.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat st;
+        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && !WriterMayBeRunning(pid, fd))
+            copies.emplace_back(st.st_mtim, kept);
+        close(fd);
+    }
+    std::sort(copies.begin(), copies.end(), [](const auto& a, const auto& b) {
+        return a.first.tv_sec != b.first.tv_sec ? a.first.tv_sec > b.first.tv_sec : a.first.tv_nsec > b.first.tv_nsec;
+    });
+    std::vector<std::string> out;
+    for (auto& c : copies)
+        out.push_back(std::move(c.second));
+    return out;
+}
+
+bool LRV_ReplaceFile::Begin(const std::string& path, const LRV_ReplaceHow& how)
 {
     if (file)
         Commit(false);
     temporary.clear();
+    m_how = how;
+    m_nameTaken = false;
+    if (m_how.lock)
+        *m_how.lock = -1;
     if (!ResolveLinks(path, target))
         return false;
     struct stat st;
     const bool exists = stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    if (m_how.noReplace && lstat(target.c_str(), &st) == 0) {
+        m_nameTaken = true;
+        return false; // the name is another's
+    }
     if (exists && !MayChangeFile(target, st)) {
         LogError("cannot replace the read-only file %s", EscapeLineBreaks(target).c_str());
         return false;
@@ -358,17 +452,20 @@ bool LRV_ReplaceFile::Begin(const std::string& path)
     const std::string pattern = TemporaryTemplate(target);
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
-    const int fd = mkstemp(name.data());
+    const int fd = mkostemp(name.data(), O_CLOEXEC); // no program started meanwhile inherits the lock
     if (fd < 0) {
         LogError("cannot create a temporary file beside %s: %s", EscapeLineBreaks(target).c_str(), std::strerror(errno));
         return false;
     }
     temporary = name.data();
-    // The lock tells a later clean-up that this file is still being written.
+    // The lock tells a later clean-up that this file is still being written,
+    // the mark that the file is a temporary file of this helper at all.
     flock(fd, LOCK_EX);
+    const std::string own = SplitFolder(temporary).second;
+    (void)fsetxattr(fd, kUnfinishedMark, own.data(), own.size(), 0);
     m_sameOwner = !exists || TakeOwner(fd, st);
     fchmod(fd, NewFileMode(target)); // after the owner: a change of owner clears set-id bits
-    m_held = dup(fd);
+    m_held = fcntl(fd, F_DUPFD_CLOEXEC, 0);
     file = m_held >= 0 ? fdopen(fd, "wb") : nullptr;
     if (!file) {
         close(fd);
@@ -385,12 +482,19 @@ bool LRV_ReplaceFile::Begin(const std::string& path)
 bool LRV_ReplaceFile::WriteThrough()
 {
     // From here the temporary file is the only complete copy of the new
-    // bytes: under a kept name a later clean-up leaves it alone.
-    const size_t mark = temporary.rfind(kTemporaryMark);
-    const std::string kept =
-        temporary.substr(0, mark) + kKeptMark + temporary.substr(mark + sizeof kTemporaryMark - 1);
-    if (rename(temporary.c_str(), kept.c_str()) == 0)
-        temporary = kept;
+    // bytes: under its kept name no clean-up removes it. Without that name
+    // nothing is written through, and the target stays as it was.
+    const std::string kept = KeptNameOf(temporary);
+    if (rename(temporary.c_str(), kept.c_str()) != 0) {
+        LogError("cannot replace %s: its complete copy cannot be kept as %s: %s", EscapeLineBreaks(target).c_str(),
+                 EscapeLineBreaks(kept).c_str(), std::strerror(errno));
+        return false; // the temporary file goes
+    }
+    temporary = kept;
+    (void)fremovexattr(m_held, kUnfinishedMark); // a kept copy is no temporary file
+    // The kept name reaches the disk before the old bytes are touched.
+    fsync(m_held);
+    SyncFolderOf(kept);
     const off_t size = lseek(m_held, 0, SEEK_END);
     const int out = open(target.c_str(), O_WRONLY | O_CLOEXEC);
     int error = size < 0 ? errno : out < 0 ? errno : 0;
@@ -438,6 +542,12 @@ bool LRV_ReplaceFile::WriteThrough()
     return true;
 }
 
+bool LRV_ReplaceFile::RenameOver()
+{
+    return m_how.noReplace ? RenameWithoutReplacing(temporary, target)
+                           : std::rename(temporary.c_str(), target.c_str()) == 0;
+}
+
 bool LRV_ReplaceFile::Commit(bool ok)
 {
     if (!file)
@@ -449,25 +559,35 @@ bool LRV_ReplaceFile::Commit(bool ok)
     if (std::fclose(file) != 0)
         ok = false;
     file = nullptr;
+    bool renamed = false;
+    m_nameTaken = false;
     if (ok) {
         // A rename gives the target's names a new file: where it has other
         // names (hard links) or the new file lacks its owner, the new bytes
         // go into the target file itself.
         struct stat st;
         const bool exists = stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-        if (exists && (st.st_nlink > 1 || !m_sameOwner)) {
+        if (exists && !m_how.noReplace && (st.st_nlink > 1 || !m_sameOwner)) {
             ok = WriteThrough();
-        } else if (std::rename(temporary.c_str(), target.c_str()) != 0) {
-            LogError("cannot replace %s: %s", EscapeLineBreaks(target).c_str(), std::strerror(errno));
+        } else if (!RenameOver()) {
+            m_nameTaken = errno == EEXIST && m_how.noReplace;
+            if (!m_nameTaken)
+                LogError("cannot replace %s: %s", EscapeLineBreaks(target).c_str(), std::strerror(errno));
             ok = false;
         } else {
+            renamed = true;
             temporary.clear();
+            (void)fremovexattr(m_held, kUnfinishedMark); // no longer a temporary file
             SyncFolderOf(target);
         }
     }
     if (!temporary.empty())
         unlink(temporary.c_str());
     temporary.clear();
+    if (renamed && m_how.lock) {
+        *m_how.lock = m_held; // the new file, still locked
+        m_held = -1;
+    }
     if (m_held >= 0)
         close(m_held); // releases the lock
     m_held = -1;

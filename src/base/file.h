@@ -53,27 +53,60 @@ bool ReadFileWith(const std::string& path, Read read)
 // into the target file itself once the temporary file is complete and
 // synced: for a file of several names (hard links), which all see the new
 // bytes that way, and for a file whose owner or group the new one could not
-// take. The complete temporary file is then kept under a name of its own
-// ("<name>.kept-<pid>-XXXXXX") until that write has succeeded, and an error
-// line names both files when it did not.
+// take. The complete temporary file is first moved to a name of its own,
+// "<name>.kept-<pid>-XXXXXX" (the move is checked: without it nothing is
+// written through), and stays there until that write has succeeded; when
+// it did not, an error line names both files. A kept copy is never removed
+// by a clean-up: a write through that a crash cut short leaves the old bytes
+// partly overwritten, and the kept copy is then the only complete content
+// (LeftKeptCopies finds it).
 //
 // A path that is a symbolic link stands for the file the link finally names:
 // that file is replaced and the link stays. An existing file without write
 // permission (no write bit at all, even for root) is not replaced. There is
 // one temporary file per replacement, "<name>.tmp-<pid>-XXXXXX" (the writer's
-// process id, six random characters), the name shortened to fit the folder's
-// limit on names, so every valid name can be replaced. The writer holds a
-// lock on it while it lives. Temporary files of the target that a writer no
-// longer running left behind (a crash, a kill) are removed first.
+// process id, six random characters), the name shortened so that the kept
+// name, one byte longer, fits the folder's limit on names too: every valid
+// name can be replaced. The writer holds a lock on it while it lives and
+// marks it as its own with an extended attribute that names it
+// (kUnfinishedMark); the clean-up removes only files that carry that mark,
+// so a user's file whose name merely looks like a temporary one stays. On a
+// file system without extended attributes a temporary file a crash left is
+// never removed. Temporary files of the target that a writer no longer
+// running left behind (a crash, a kill) are removed first.
+//
+// The automatic backups of a running program are files it keeps as its
+// own: LRV_ReplaceHow lets a replacement take a name only when it is free
+// and hands over the lock of the new file, so that it never goes unlocked.
+struct LRV_ReplaceHow {
+    // The new file takes the target's name only when no file has it; when
+    // one does, the replacement fails without an error line (NameWasTaken)
+    // and the temporary file goes.
+    bool noReplace = false;
+    // Receives, once the new file has taken its place by a rename, its open
+    // descriptor with the lock still held; the caller closes it to end the
+    // lock. -1 when the replacement failed or wrote through the existing
+    // file (the inode stays the same, so a lock the caller holds on it
+    // holds on).
+    int* lock = nullptr;
+};
+
+// The extended attribute with which a writer marks its temporary file: its
+// value is the temporary file's own name.
+inline constexpr const char* kUnfinishedMark = "user.quadrell.unfinished";
+
 struct LRV_ReplaceFile {
     // Creates the temporary file beside the file path stands for; false (with
     // an error line) when the links cannot be followed, the file is
     // read-only or the temporary file cannot be created.
-    bool Begin(const std::string& path);
+    bool Begin(const std::string& path, const LRV_ReplaceHow& how = LRV_ReplaceHow());
     // Finishes: when ok and every write succeeded, the new bytes take the
     // target's place; otherwise the temporary file is removed. True only when
     // the target now holds the new bytes.
     bool Commit(bool ok);
+    // After a Commit that failed: whether only because the name was taken
+    // (LRV_ReplaceHow::noReplace).
+    bool NameWasTaken() const { return m_nameTaken; }
     ~LRV_ReplaceFile();
 
     FILE* file = nullptr;
@@ -82,27 +115,37 @@ struct LRV_ReplaceFile {
 
 private:
     bool WriteThrough();
+    // The temporary file takes the target's name (replacing it unless the
+    // replacement must not); false with errno set when it did not.
+    bool RenameOver();
     int m_held = -1;         // the temporary file, open and locked until the end
     bool m_sameOwner = true; // the temporary file has the target's owner and group
+    bool m_nameTaken = false;
+    LRV_ReplaceHow m_how;
 };
 
 // Removes the temporary files of LRV_ReplaceFile that replacements of the
 // file path stands for left behind: only names of that pattern for that
-// file, and never one whose writer may still be writing it (its process is
-// running, or it holds the file's lock). Each removal is logged.
+// file that carry the writer's mark, and never one whose writer may still
+// be writing it (its process is running, or it holds the file's lock). Each
+// removal is logged.
 void RemoveLeftTemporaries(const std::string& path);
 // The same for the temporary files of every file of a folder (for the
 // program's own folders, such as its cache).
 void RemoveLeftTemporariesIn(const std::string& folder);
+// The complete copies "<name>.kept-<pid>-XXXXXX" that writes through the
+// file path stands for left beside it when they did not finish, newest
+// first; copies whose writer may still be writing are left out.
+std::vector<std::string> LeftKeptCopies(const std::string& path);
 
 // Hands the temporary file of an LRV_ReplaceFile to write (a callable taking
 // the FILE* and returning bool) and commits it: true only when write returned
 // true, no write failed and the file replaced the target.
 template <typename Write>
-bool ReplaceFileWith(const std::string& path, Write write)
+bool ReplaceFileWith(const std::string& path, Write write, const LRV_ReplaceHow& how = LRV_ReplaceHow())
 {
     LRV_ReplaceFile replace;
-    if (!replace.Begin(path))
+    if (!replace.Begin(path, how))
         return false;
     const bool ok = write(replace.file);
     return replace.Commit(ok);

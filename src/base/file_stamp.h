@@ -1,10 +1,14 @@
 #pragma once
 
 // What a file was at one moment, to tell later whether it has changed since:
-// whether it existed, its size and its modification time (nanoseconds). A
-// save over a user's file compares the stamp taken when the work was read or
-// last saved with the file as it is now, so that another program's newer
-// content is not replaced unseen.
+// whether it existed, its size, its modification time (nanoseconds), the
+// device and inode that hold it and its change time. A save over a user's
+// file compares the stamp taken when the work was read or last saved with
+// the file as it is now, so that another program's newer content is not
+// replaced unseen. The change time moves with every write, every change of
+// the modification time and every rename, so a rewrite that keeps the size
+// and the modification time (cp -p, rsync -t) is seen as well, and so is a
+// new file under the old name (another inode).
 
 #include <cstdint>
 #include <string>
@@ -14,6 +18,8 @@ struct LRV_FileStamp {
     bool exists = false;
     int64_t size = 0;
     int64_t seconds = 0, nanoseconds = 0; // modification time
+    uint64_t device = 0, inode = 0;
+    int64_t changeSeconds = 0, changeNanoseconds = 0; // change time
 
     bool operator==(const LRV_FileStamp&) const = default;
 };
@@ -22,7 +28,10 @@ struct LRV_FileStamp {
 // gives a stamp that does not exist.
 LRV_FileStamp StampOfFile(const std::string& path);
 
-// "<size> <seconds> <nanoseconds>", or "none" for a file that did not exist.
+// "<size> <seconds> <nanoseconds> <device> <inode> <change seconds> <change
+// nanoseconds>", or "none" for a file that did not exist.
 std::string FileStampText(const LRV_FileStamp& stamp);
-// The text of FileStampText back; false for any other text.
+// The text of FileStampText back; false for any other text. The three-number
+// form of earlier files ("<size> <seconds> <nanoseconds>") reads with device,
+// inode and change time zero, so it never matches a file as it is now.
 bool ParseFileStamp(std::string_view text, LRV_FileStamp* out);

@@ -1,8 +1,10 @@
 #include "base/xiff.h"
 
 #include "base/log.h"
+#include "base/text.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 
@@ -45,9 +47,24 @@ void LRV_XiffReader::Close()
     m_contentPos = m_contentEnd = 0;
 }
 
+void LRV_XiffReader::Fault(const std::string& text, bool error)
+{
+    if (error)
+        LogError("%s", text.c_str());
+    else
+        std::fputs(text.c_str(), stdout);
+    std::fflush(stdout);
+    std::string kept = text;
+    while (!kept.empty() && kept.back() == '\n')
+        kept.pop_back();
+    if (std::find(faults.begin(), faults.end(), kept) == faults.end())
+        faults.push_back(std::move(kept));
+}
+
 bool LRV_XiffReader::Open(const std::string& utf8Path)
 {
     chunks.clear();
+    faults.clear();
     m_contentPos = m_contentEnd = 0;
     m_filePos = -1;
     if (file) {
@@ -70,6 +87,18 @@ bool LRV_XiffReader::Open(const std::string& utf8Path)
     if (fileSize < 8 || !SeekFile(file, 8, SEEK_SET))
         return false;
     m_filePos = 8;
+    return true;
+}
+
+bool LRV_XiffReader::ReadChildrenSize(const LRV_XiffChunkEntry& chunk, int64_t& out)
+{
+    int32_t children = 0;
+    if (!SeekTo(chunk.offset + 8) || std::fread(&children, 4, 1, file) != 1) {
+        m_filePos = -1;
+        return false;
+    }
+    m_filePos = chunk.offset + 12;
+    out = children;
     return true;
 }
 
@@ -102,27 +131,29 @@ bool LRV_XiffReader::ScanChunks(size_t* count, bool countOnly)
         uint8_t header[12];
         if (std::fread(header, 12, 1, file) != 1) {
             m_filePos = -1;
-            LogError("XIFF: failed to read chunk info");
+            Fault("XIFF: failed to read chunk info", true);
             break;
         }
         int32_t own;
         std::memcpy(&own, header + 4, 4);
         if (own < 0) {
             m_filePos = -1;
-            LogError("XIFF: chunk header size is invalid");
+            Fault("XIFF: chunk header size is invalid", true);
             break;
         }
         if (!SeekFile(file, own, SEEK_CUR)) {
             m_filePos = -1;
-            LogError("XIFF: incorrect header size");
+            Fault("XIFF: incorrect header size", true);
             break;
         }
         int64_t end = pos + own + 12;
         m_filePos = end;
         if (end > fileSize) {
-            LogError("XIFF: incorrect file size : %c%c%c%c: %lld %d : %lld > %lld\n", header[0], header[1],
-                     header[2], header[3], static_cast<long long>(pos), own, static_cast<long long>(end),
-                     static_cast<long long>(fileSize));
+            // (The line has always ended in an empty one.)
+            Fault(FormatString("XIFF: incorrect file size : %c%c%c%c: %lld %d : %lld > %lld\n", header[0], header[1],
+                               header[2], header[3], static_cast<long long>(pos), own, static_cast<long long>(end),
+                               static_cast<long long>(fileSize)),
+                  true);
             break;
         }
         if (countOnly) {
@@ -273,7 +304,7 @@ void LRV_XiffWriter::PutHeader(uint8_t* dst, uint32_t id, int32_t ownSize, int32
     std::memcpy(dst + 8, &childrenSize, 4);
 }
 
-bool LRV_XiffWriter::Open(const std::string& utf8Path, uint32_t fileId, int32_t version)
+bool LRV_XiffWriter::Open(const std::string& utf8Path, uint32_t fileId, int32_t version, const LRV_ReplaceHow& how)
 {
     if (!Close())
         return false;
@@ -283,7 +314,7 @@ bool LRV_XiffWriter::Open(const std::string& utf8Path, uint32_t fileId, int32_t 
     m_failed = false;
     // The bytes go to a temporary file beside the target, which takes the
     // target's place only when the whole file was written.
-    if (!m_replace.Begin(utf8Path))
+    if (!m_replace.Begin(utf8Path, how))
         return false;
     file = m_replace.file;
     buffer.reserve(4096);
@@ -295,9 +326,9 @@ bool LRV_XiffWriter::Open(const std::string& utf8Path, uint32_t fileId, int32_t 
     return WriteMainHeader(0);
 }
 
-bool LRV_XiffWriter::OpenVox(const std::string& utf8Path)
+bool LRV_XiffWriter::OpenVox(const std::string& utf8Path, const LRV_ReplaceHow& how)
 {
-    return Open(utf8Path, XiffId("VOX "), 200);
+    return Open(utf8Path, XiffId("VOX "), 200, how);
 }
 
 void LRV_XiffWriter::BeginChunk(uint32_t id)
@@ -495,7 +526,8 @@ bool LRV_XiffWriter::Close()
         file = nullptr;
         const bool whole = !m_failed;
         if (!m_replace.Commit(whole) && whole) {
-            LogError("XIFF: failed to finish the file");
+            if (!m_replace.NameWasTaken())
+                LogError("XIFF: failed to finish the file");
             m_failed = true;
         }
         ok = ok && !m_failed;

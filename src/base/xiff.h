@@ -68,6 +68,8 @@ public:
     size_t Scan();
     void Close();
 
+    // The children size in a chunk's header; false when it cannot be read.
+    bool ReadChildrenSize(const LRV_XiffChunkEntry& chunk, int64_t& out);
     // Positions the content cursor on a chunk's own content. False when the
     // chunk header cannot be read. The content is bounded by the own size and
     // by the end of the file.
@@ -86,11 +88,20 @@ public:
     // does not read whole (the pairs read so far stay).
     bool ReadDict(LRV_Dict& out);
 
+    // A fault of the file met while reading it: printed as it is met (the
+    // text as it is, or as an "[Error] " line when error) and kept in faults
+    // without its line ends, unless it repeats one kept (both passes of a
+    // scan meet the same faults).
+    void Fault(const std::string& text, bool error);
+
     FILE* file = nullptr;
     std::vector<LRV_XiffChunkEntry> chunks;
     int32_t fileId = 0;
     int32_t version = 0;
     int64_t fileSize = 0;
+    // The faults met since the file was opened, in order (Fault): what of it
+    // could not be read whole. The readers built on this one add theirs.
+    std::vector<std::string> faults;
 
 private:
     bool SeekTo(int64_t pos);
@@ -112,10 +123,12 @@ public:
     // target, which takes the target's place at Close only when every write
     // succeeded; until then, and after any failure, the target is untouched.
     // False when a previous file fails to close, the temporary file cannot be
-    // made or the header write fails.
-    bool Open(const std::string& utf8Path, uint32_t fileId, int32_t version);
+    // made or the header write fails. how: the replacement's way of taking
+    // the target's place (LRV_ReplaceHow).
+    bool Open(const std::string& utf8Path, uint32_t fileId, int32_t version,
+              const LRV_ReplaceHow& how = LRV_ReplaceHow());
     // Open with the scene file's id "VOX " and version 200.
-    bool OpenVox(const std::string& utf8Path);
+    bool OpenVox(const std::string& utf8Path, const LRV_ReplaceHow& how = LRV_ReplaceHow());
 
     void BeginChunk(uint32_t id);
     void Write(const void* data, size_t n);
@@ -140,7 +153,8 @@ public:
     // Ends chunks left open (with an error line), releases the buffer and
     // finishes the file: it replaces the target when nothing failed. False
     // when any write, seek, the sync or the replacement failed since the file
-    // was opened (the target then keeps its old bytes).
+    // was opened (the target then keeps its old bytes); a name that must not
+    // be replaced and was taken meanwhile fails without an error line.
     bool Close();
     // Drops the file being written; the target keeps its old bytes. A writer
     // destroyed without Close does the same.

@@ -209,6 +209,14 @@ void QD_Env::ShowNotice(std::string line)
         bar->SetAttributes(LRV_Dict{{"notice", line}});
 }
 
+void QD_Env::TellUser(const char* caption, const std::string& line)
+{
+    if (m_window && m_window->IsShown() && FindWindowView(*this, "cmd", &UI_TextField::classInfo))
+        ShowNotice(line);
+    else if (m_window)
+        m_window->Tell(caption, line.c_str());
+}
+
 std::shared_ptr<LRV_Command> QD_Env::FindCommand(const std::string& name, int category) const
 {
     std::shared_ptr<LRV_Command> cmd;

@@ -24,7 +24,7 @@
 #include "base/command_registry.h"
 #include "base/hotkey_table.h"
 #include "base/meta_data.h"
-#include "editor/backup_run.h"
+#include "editor/backup_store.h"
 #include "editor/model_editor.h"
 #include "editor/plugin.h"
 #include "editor/scene_document.h"
@@ -142,6 +142,10 @@ public:
     // The text shown in the command bar for a while, in place of its hint,
     // on one line.
     void ShowNotice(std::string line);
+    // What the user must learn: a notice while the window is on the screen;
+    // before that (start-up) or while it is hidden, a message box under the
+    // caption, since a notice would be gone before it could be seen.
+    void TellUser(const char* caption, const std::string& line);
     // Model map first while a shape node is open, then world, then general.
     std::shared_ptr<LRV_Command> FindCommand(const std::string& name, int category) const;
 
@@ -197,7 +201,7 @@ public:
     std::vector<QD_RendererHooks> m_rendererHooks;
 
     QD_SceneDocument m_document;
-    QD_BackupRun m_backupRun;
+    QD_BackupStore m_backups; // the automatic backups and whose each is
     QD_ModelEditor m_modelEditor;
     std::shared_ptr<QD_ModelRenderer> m_modelRenderer;
     std::shared_ptr<QD_SceneRenderer> m_sceneRenderer;

@@ -34,7 +34,8 @@ QD_VoxEditorState EditorFileState(QD_Env& env)
 
 } // namespace
 
-bool SaveVoxScene(QD_Env& env, const std::string& utf8Path, int flags, const QD_BackupSource& source)
+bool SaveVoxScene(QD_Env& env, const std::string& utf8Path, int flags, const QD_BackupSource& source,
+                  const LRV_ReplaceHow& how)
 {
     QD_SceneDocument& doc = env.m_document;
     if (!doc.m_scene || utf8Path.empty())
@@ -45,14 +46,15 @@ bool SaveVoxScene(QD_Env& env, const std::string& utf8Path, int flags, const QD_
     state.sourceStamp = source.stamp;
     const QD_Scene& scene = *doc.m_scene;
     // The chunk writer replaces the file through its own temporary file.
-    return WriteVoxFile(utf8Path, scene, state, flags);
+    return WriteVoxFile(utf8Path, scene, state, flags, how);
 }
 
-std::shared_ptr<QD_Scene> LoadVoxScene(QD_Env& env, const std::string& utf8Path, int flags, QD_BackupSource* source)
+std::shared_ptr<QD_Scene> LoadVoxScene(QD_Env& env, const std::string& utf8Path, int flags, QD_BackupSource* source,
+                                       std::vector<std::string>* faults)
 {
     QD_VoxEditorState state = EditorFileState(env);
     state.materials.reset(); // set again only when the file's table was read
-    std::shared_ptr<QD_Scene> scene = ReadVoxFile(utf8Path, flags, state);
+    std::shared_ptr<QD_Scene> scene = ReadVoxFile(utf8Path, flags, state, faults);
     if (!scene)
         return scene;
     if (source) {
@@ -72,8 +74,10 @@ std::shared_ptr<QD_Scene> LoadVoxScene(QD_Env& env, const std::string& utf8Path,
     return scene;
 }
 
-std::shared_ptr<QD_Scene> RecoverVoxModels(const std::string& utf8Path)
+std::shared_ptr<QD_Scene> RecoverVoxModels(const std::string& utf8Path, std::vector<std::string>* faults)
 {
+    if (faults)
+        faults->clear();
     LRV_XiffReader reader;
     if (!reader.Open(utf8Path) || static_cast<uint32_t>(reader.fileId) != XiffId("VOX "))
         return nullptr;
@@ -84,5 +88,7 @@ std::shared_ptr<QD_Scene> RecoverVoxModels(const std::string& utf8Path)
     scene->BuildFromModels(models);
     ReadVoxPalette(*scene, reader);
     scene->name = utf8Path;
+    if (faults)
+        *faults = reader.faults;
     return scene;
 }

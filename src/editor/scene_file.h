@@ -11,11 +11,13 @@
 // temporary file that takes the target's place only when every write, the
 // flush and the sync succeeded, so a failed save leaves the old file whole.
 
+#include "base/file.h"
 #include "base/file_stamp.h"
 
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class QD_Env;
 class QD_Scene;
@@ -30,16 +32,19 @@ struct QD_BackupSource {
 // Commits a pending model edit first, so the file holds the edited model.
 // False, leaving the target as it was, when there is no scene, the path is
 // empty or anything failed to reach the disk. source (backups only): the
-// user's file whose work this is, recorded in the file when not empty.
+// user's file whose work this is, recorded in the file when not empty. how
+// (backups only): the way the new file takes its place (LRV_ReplaceHow).
 bool SaveVoxScene(QD_Env& env, const std::string& utf8Path, int flags,
-                  const QD_BackupSource& source = QD_BackupSource());
+                  const QD_BackupSource& source = QD_BackupSource(), const LRV_ReplaceHow& how = LRV_ReplaceHow());
 // A new scene named by the path, read with the chunk groups of flags; when the
 // file is not a ".vox" file and flags hold the scene or palette group, a raw
 // volume as a one-model scene. Empty when neither could be read. source,
-// when given, receives what a backup recorded (an empty file when none).
+// when given, receives what a backup recorded (an empty file when none);
+// faults the faults met in the file (none: it was read whole).
 std::shared_ptr<QD_Scene> LoadVoxScene(QD_Env& env, const std::string& utf8Path, int flags,
-                                       QD_BackupSource* source = nullptr);
+                                       QD_BackupSource* source = nullptr, std::vector<std::string>* faults = nullptr);
 // The models of a ".vox" file whose node graph is damaged: one node per model
 // under a new root, with the file's palette; nodes, layers and settings are
-// ignored. Empty when the file is not a ".vox" file.
-std::shared_ptr<QD_Scene> RecoverVoxModels(const std::string& utf8Path);
+// ignored. Empty when the file is not a ".vox" file. faults as for
+// LoadVoxScene.
+std::shared_ptr<QD_Scene> RecoverVoxModels(const std::string& utf8Path, std::vector<std::string>* faults = nullptr);

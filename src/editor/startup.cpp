@@ -8,6 +8,11 @@
 #include "editor/editor_globals.h"
 #include "editor/env.h"
 #include "editor/view_attribute.h"
+#include "scene/scene.h"
+#include "ui/window.h"
+
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -18,6 +23,22 @@ bool OpenFirstScene(QD_Env& env, const std::string& path, const QD_AppServices& 
         return false;
     }
     return ExecuteBuiltCommand(env, services.makeLoadProject(path));
+}
+
+// Paths in double quotes, joined by ", " and a last " and ".
+std::string QuotedList(const std::vector<std::string>& paths)
+{
+    std::string out;
+    for (size_t i = 0; i < paths.size(); ++i)
+        out += (i == 0 ? "" : i + 1 == paths.size() ? " and " : ", ") + ("\"" + paths[i] + "\"");
+    return out;
+}
+
+// What became of an earlier run's unsaved work, in a message in the window.
+void TellUnsavedWork(QD_Env& env, const std::string& text)
+{
+    if (env.m_window)
+        env.m_window->Tell("Unsaved work", text.c_str());
 }
 
 } // namespace
@@ -48,18 +69,38 @@ void RunStartupScript(QD_Env& env, int argc, char** argv, const QD_AppServices& 
     RunPathCommand(env, "ibl", "HDR_041_Path_Env.hdr");
     env.RunCommandText(FormatString("ui scale %f", g.m_uiScale), "");
 
-    bool loaded = false, recovered = false;
+    bool loaded = false, modified = false;
+    QD_BackupStore& backups = env.m_backups;
     if (argc > 1 && argv[1]) {
         // The file asked for is opened; unsaved work of an earlier run is
-        // kept aside, never overwritten by this run's automatic backup.
-        SetAsideUnsavedBackup(argv[1], env.m_backupRun);
+        // set aside, never overwritten by this run's automatic backup.
+        const std::vector<std::string> asides = backups.SetAsideCrashedWork(argv[1]);
+        env.m_history.Clear();
         loaded = OpenFirstScene(env, argv[1], services);
+        modified = env.m_history.IsModified();
+        if (!asides.empty())
+            TellUnsavedWork(env, "A file was named at start, so the unsaved work of an earlier run that ended without "
+                                 "quitting is not opened. It is kept in " +
+                                     QuotedList(asides) + ".");
     } else {
-        const std::string backup = TakeStartupBackup(env.m_backupRun);
+        const std::string backup = backups.TakeCrashedWork();
         if (!backup.empty()) {
-            recovered = loaded = OpenFirstScene(env, backup, services);
-            if (!loaded)
-                SetAsideUnopenedBackup(backup, env.m_backupRun);
+            env.m_history.Clear();
+            loaded = OpenFirstScene(env, backup, services);
+            // Work given back is in no user's file yet: it stays modified.
+            modified = loaded && env.m_history.IsModified();
+            if (!loaded) {
+                const std::string aside = backups.SetAsideOwn();
+                TellUnsavedWork(env, "The unsaved work of an earlier run that ended without quitting could not be "
+                                     "opened. It is kept in " +
+                                         QuotedList({aside.empty() ? backup : aside}) + ".");
+            } else if (backups.OwnPath() == backup) {
+                const std::string name = env.m_document.m_scene ? env.m_document.m_scene->name : std::string();
+                LogInfoPath("the unsaved work of an earlier run is given back, kept in", backup);
+                TellUnsavedWork(env, "The unsaved work of an earlier run that ended without quitting is given back" +
+                                         (name.empty() ? std::string() : " as unsaved work of " + QuotedList({name})) +
+                                         ". Until it is saved it is kept in " + QuotedList({backup}) + ".");
+            }
         }
     }
     if (!loaded) {
@@ -69,7 +110,8 @@ void RunStartupScript(QD_Env& env, int argc, char** argv, const QD_AppServices& 
         env.RunCommandText("full", "");
     }
     env.m_history.Clear();
-    // Recovered work is in no user's file yet.
-    if (recovered)
+    // Work given back, a file read with errors or content a kept copy held:
+    // none is the unmodified scene of a user's file.
+    if (modified)
         env.m_history.MarkModified();
 }

@@ -4,12 +4,12 @@
 // choice of the first scene: the file named on the command line, else the
 // unsaved work a previous run left in the cache folder, else a new scene.
 //
-// Backup files in the cache folder: "backup-unsaved.vox" is the automatic
-// backup of a run; a run that ends through the quit command moves it to
-// "backup.vox". So an unsaved backup found at start-up is work of a run that
-// did not end normally, and it is what the user is given back: opened as
-// modified work under the name of the file it belongs to (none when the
-// backup does not know it). With a file to open it is kept aside instead.
+// The backup store (editor/backup_store.h) tells the work of a run that did
+// not end normally from that of a running copy, and that work is what the
+// user is given back: opened as modified work under the name of the file it
+// belongs to (none when the backup does not know it). With a file to open it
+// is set aside instead. Either way a message in the window ("Unsaved work")
+// says so and names the file that holds the work.
 
 #include <string>
 
@@ -24,7 +24,9 @@ void SetFileListRoots(QD_Env& env);
 // "index 79", the roots of the file lists (SetFileListRoots), "set pt_image 960
 // 800", the voxel shader "sphere.txt" of the shader folder, the light
 // "HDR_041_Path_Env.hdr", "ui scale <scale>"; then the first scene; when none
-// was opened "size 40", "new", "pal mac" and "full"; the history cleared.
+// was opened "size 40", "new", "pal mac" and "full"; the history cleared,
+// and marked modified when the first scene is not the unmodified scene of
+// a user's file (work given back, a file read with errors).
 void RunStartupScript(QD_Env& env, int argc, char** argv, const QD_AppServices& services);
 
 // Runs the command of a keyword with one path as its argument, quoted as a

@@ -15,6 +15,7 @@
 #include "editor/render_file_settings.h"
 #include "editor/scene_file.h"
 #include "editor/setting_callbacks.h"
+#include "editor/view_attribute.h"
 #include "io/ibl_command.h"
 #include "io/volume_io.h"
 #include "platform/file_system.h"
@@ -23,7 +24,11 @@
 #include "scene/node.h"
 #include "scene/scene.h"
 #include "scene/traversal.h"
+#include "ui/text_field.h"
 #include "ui/window.h"
+
+#include <cerrno>
+#include <cstring>
 
 #include <vector>
 
@@ -55,14 +60,59 @@ void AddExtensionWhenMissing(std::string& path)
 }
 
 // Whether the scene's own file has changed since the work last saw it (the
-// stamp): it exists now and is not what it was. A file that is gone holds
-// nothing a save would destroy.
+// stamp): it exists now and is not what it was, or the work does not know
+// what it was (work given back by a backup that recorded no stamp). A file
+// that is gone holds nothing a save would destroy.
 bool ChangedSince(const std::optional<LRV_FileStamp>& seen, const std::string& path)
 {
-    if (!seen)
-        return false;
     const LRV_FileStamp now = StampOfFile(path);
-    return now.exists && now != *seen;
+    return now.exists && (!seen || now != *seen);
+}
+
+// The file name of a path, for questions and notices.
+std::string NameOf(const std::string& path)
+{
+    std::string name = path;
+    ToFileName(name);
+    return name;
+}
+
+// What a notice says of the faults of a file: the first, and how many more.
+std::string FaultsText(const std::vector<std::string>& faults)
+{
+    std::string text = faults.front();
+    if (faults.size() > 1)
+        text += FormatString(" (and %zu more)", faults.size() - 1);
+    return text;
+}
+
+// Why a file did not open as a scene, for the notice.
+std::string WhyNotOpened(const std::string& path, const std::vector<std::string>& faults)
+{
+    if (!faults.empty())
+        return FaultsText(faults);
+    FILE* f = nullptr;
+    if (!OpenFileForReading(&f, path))
+        return std::strerror(errno);
+    CloseFile(&f);
+    return "it is neither a scene file nor a raw volume";
+}
+
+// The complete copy an unfinished save of file left beside it, when there
+// is one: the log says so and the user is asked whether to open it (more:
+// what a yes does besides). The copy when the answer is yes, else empty.
+std::string OfferKeptCopy(QD_Env& env, const std::string& file, const char* more)
+{
+    const std::vector<std::string> copies = LeftKeptCopies(file);
+    if (copies.empty())
+        return std::string();
+    const std::string& kept = copies.front();
+    LogWarningPath("an unfinished save left its content in", kept);
+    if (!env.m_window)
+        return std::string();
+    const std::string text = "An unfinished save of \"" + NameOf(file) + "\" left its content in \"" + kept +
+                             "\". Open that content?" + more;
+    return env.m_window->AskYesNo("Open Model", text.c_str()) == 1 ? kept : std::string();
 }
 
 } // namespace
@@ -93,17 +143,23 @@ bool QD_CMD_ProjectFile::SaveScene(std::string path, const char* defaultName)
     const std::shared_ptr<QD_Scene> scene = env.m_document.m_scene;
     if (!scene)
         return Refuse("no scene is open");
-    if (!path.empty() && path == scene->name && ChangedSince(env.m_document.m_fileStamp, path)) {
-        // Newer content of another program (or run) is not replaced unseen.
+    QD_SceneDocument& doc = env.m_document;
+    const bool faulty = doc.m_readWithFaults && StampOfFile(path).exists;
+    if (!path.empty() && path == scene->name && (faulty || ChangedSince(doc.m_fileStamp, path))) {
+        // Newer content of another program (or run), or what a damaged file
+        // holds beyond what could be read, is not replaced unseen.
+        const char* why = faulty ? "the file was read with errors; a save replaces it with what could be read"
+                                 : "the file has changed since this work was last read or saved";
         if (!env.m_window) {
-            LogErrorPath("the file has changed since this work was last read or saved", path);
+            LogErrorPath(why, path);
             return false;
         }
-        std::string name = path;
-        ToFileName(name);
-        const std::string text = "\"" + name +
-                                 "\" has changed since this work was last read or saved. Replace it? Choose No to "
-                                 "save under another name.";
+        const std::string text =
+            "\"" + NameOf(path) + "\"" +
+            (faulty ? " was read with errors: a save replaces it with what could be read (\"recover\" may read more "
+                      "of it)."
+                    : " has changed since this work was last read or saved.") +
+            " Replace it? Choose No to save under another name.";
         switch (env.m_window->AskYesNoCancel("Save", text.c_str())) {
         case 1: break;
         case 2: path.clear(); break;
@@ -143,10 +199,17 @@ bool QD_CMD_ProjectFile::SaveScene(std::string path, const char* defaultName)
         LogErrorPath("failed to save scene", path);
         return false;
     }
-    env.m_document.SetFileName(path);
-    env.m_document.m_fileStamp = StampOfFile(path);
+    if (!doc.m_keptCopy.empty() && path == scene->name) {
+        // The content an unfinished save left aside is in its file again.
+        if (MoveToTrash(doc.m_keptCopy))
+            LogInfoPath("the complete copy of an unfinished save is moved to the trash", doc.m_keptCopy);
+        doc.m_keptCopy.clear();
+    }
+    doc.SetFileName(path);
+    doc.m_fileStamp = StampOfFile(path);
+    doc.m_readWithFaults = false;
     env.m_history.MarkClean();
-    SettleRecoveredWork(env.m_backupRun);
+    env.m_backups.SettleRecoveredWork();
     return true;
 }
 
@@ -159,7 +222,7 @@ bool QD_CMD_ProjectFile::AskToSave(const char* title)
     case 1:
         return SaveScene(env.m_document.m_scene ? env.m_document.m_scene->name : std::string(), "untitled");
     case 2:
-        SettleRecoveredWork(env.m_backupRun);
+        env.m_backups.SettleRecoveredWork();
         return true;
     default:
         return Refuse("cancelled");
@@ -194,22 +257,60 @@ bool QD_CMD_ProjectFile::OpenScene(std::string path)
         return false;
     QD_IRenderFileSettings* render = env.m_renderFile.get();
     const std::string keptLight = render ? render->GetLightName() : std::string();
-    // What a killed save of this file left beside it goes first.
+    // What a killed save of this file left beside it: its temporary files
+    // go, a complete copy of its new content is offered.
     RemoveLeftTemporaries(path);
-    const LRV_FileStamp read = StampOfFile(path);
+    std::string kept = OfferKeptCopy(env, path, "");
+    LRV_FileStamp read = StampOfFile(path);
     QD_BackupSource source;
-    std::shared_ptr<QD_Scene> scene = LoadVoxScene(env, path, -1, &source);
+    std::vector<std::string> faults;
+    std::shared_ptr<QD_Scene> scene = LoadVoxScene(env, kept.empty() ? path : kept, -1, &source, &faults);
     if (!scene) {
         LogErrorPath("failed to open scene", path);
+        env.TellUser("Open Model",
+                 NameOf(path) + " could not be opened: " + WhyNotOpened(kept.empty() ? path : kept, faults));
         return false;
+    }
+    if (kept.empty() && IsInCacheFolder(path) && !source.file.empty() && !IsInCacheFolder(source.file)) {
+        // Work given back for a file that an unfinished save left in a
+        // complete copy beside it: the user chooses between the two.
+        kept = OfferKeptCopy(env, source.file,
+                             " The work given back from the backup is then set aside in the cache folder.");
+        std::vector<std::string> keptFaults;
+        std::shared_ptr<QD_Scene> content =
+            kept.empty() ? nullptr : LoadVoxScene(env, kept, -1, nullptr, &keptFaults);
+        if (content) {
+            env.m_backups.SetAsideOwn();
+            scene = content;
+            faults = keptFaults;
+            path = source.file;
+            read = StampOfFile(path);
+        } else {
+            kept.clear();
+        }
     }
     std::string light;
     if (render) {
         light = render->GetLightName();
         render->SetLightName(keptLight);
     }
-    env.m_document.SetScene(scene);
+    QD_SceneDocument& doc = env.m_document;
+    doc.SetScene(scene);
     AdoptFileName(path, source, read);
+    if (!kept.empty()) {
+        // The file's name, the copy's content: not what the file holds.
+        doc.m_keptCopy = kept;
+        env.m_history.MarkModified();
+    }
+    if (!faults.empty()) {
+        // What could be read is shown, never as the file's unmodified scene.
+        doc.m_readWithFaults = true;
+        env.m_history.MarkModified();
+        LogWarningPath("the scene was read with errors; \"recover\" may read more of it", path);
+        env.TellUser("Open Model",
+                 NameOf(path) + " was read with errors: " + FaultsText(faults) +
+                     ". A save asks first; \"recover\" may read more of it.");
+    }
     // The name comes from the file: it is the light command's data and never
     // becomes part of a console line.
     RunImportIBL(env, light);
@@ -224,13 +325,21 @@ bool QD_CMD_ProjectFile::RecoverScene(std::string path)
     if (!AskToSave("Recover Model"))
         return false;
     const LRV_FileStamp read = StampOfFile(path);
-    std::shared_ptr<QD_Scene> scene = RecoverVoxModels(path);
+    std::vector<std::string> faults;
+    std::shared_ptr<QD_Scene> scene = RecoverVoxModels(path, &faults);
     if (!scene) {
         LogErrorPath("failed to recover scene", path);
+        env.TellUser("Recover Model", NameOf(path) + " could not be recovered: " + WhyNotOpened(path, faults));
         return false;
     }
     env.m_document.SetScene(scene);
     AdoptFileName(path, QD_BackupSource(), read);
+    if (!faults.empty()) {
+        // The models that could be read: not what the file holds.
+        env.m_history.MarkModified();
+        env.TellUser("Recover Model",
+                 "the models of " + NameOf(path) + " that could be read are shown: " + FaultsText(faults));
+    }
     return true;
 }
 
@@ -270,12 +379,17 @@ bool QD_CMD_ProjectFile::RenameScene(const std::string& newName)
     const std::string target = folder + title + "." + kExtension;
     if (target == current)
         return Refuse("the scene has that name already");
+    // A rename changes the file's change time: work in step with the file
+    // stays in step with it under its new name.
+    const bool inStep = env.m_document.m_fileStamp && *env.m_document.m_fileStamp == StampOfFile(current);
     if (!RenameFile(current, target)) {
         LogInfo("rename : failed from : %s to : %s", EscapeLineBreaks(current).c_str(),
                 EscapeLineBreaks(target).c_str());
         return false;
     }
     scene.name = target;
+    if (inStep)
+        env.m_document.m_fileStamp = StampOfFile(target);
     QD_BroadcastEvent(QD_EventKind::Model, QD_ModelChange::FileName | QD_ModelChange::FileLists);
     return true;
 }
@@ -388,7 +502,7 @@ bool QD_CMD_QuitProject::Execute()
     if (!AskToSave("Quit"))
         return false;
     m_env->m_history.MarkClean();
-    KeepBackupAtQuit(m_env->m_backupRun);
+    m_env->m_backups.RotateBackupFiles();
     return true;
 }
 

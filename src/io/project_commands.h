@@ -31,8 +31,12 @@ protected:
     // prints "[Error] failed to save scene : <path>". A name chosen without
     // the extension, which is then added, is confirmed when that file exists;
     // nothing is saved into the cache folder, which keeps the backups. A save
-    // over the scene's own file that has changed since the work last saw it
-    // asks first: replace it, choose another name with the dialog, or cancel.
+    // over the scene's own file asks first (replace it, choose another name
+    // with the dialog, or cancel) when that file was read with errors (what
+    // it holds beyond what could be read would be lost) or has changed since
+    // the work last saw it (or the work does not know what it was). Once the
+    // content of a kept copy (OpenScene) is saved to its file, the copy goes
+    // to the trash.
     bool SaveScene(std::string path, const char* defaultName);
     // Asks about unsaved work; false when the user cancelled or the save that
     // "yes" asked for failed. A saved or declined crashed run's work is no
@@ -40,8 +44,18 @@ protected:
     bool AskToSave(const char* title);
     // An empty path is chosen with the open dialog first. The file's light
     // name is handed to the "ibl" command as one argument, never as console
-    // text.
+    // text. Left temporary files of the file go first; when an unfinished
+    // save left a complete copy of its new content beside it, the log says
+    // so and the user is asked whether to open that content instead (as
+    // unsaved work of the file). The same for the file a backup recorded,
+    // when the scene is a backup given back: a yes sets the backup aside.
+    // A file read with errors shows what could be read, as unsaved work, and
+    // the window says so, naming the file and "recover"; a file that does not
+    // open is named with the reason: in the command bar, or in a message box
+    // while the window is not on the screen (start-up).
     bool OpenScene(std::string path);
+    // RecoverVoxModels; models read with errors are unsaved work, and the
+    // window says so.
     bool RecoverScene(std::string path);
     // The name of a scene read from path: the path itself (the file as it
     // was read: read), except for a file of the cache folder (a backup),
@@ -129,8 +143,9 @@ class QD_CMD_QuitProject : public QD_CMD_ProjectFile {
 public:
     static const LRV_ClassInfo classInfo;
     const LRV_ClassInfo* GetClassInfo() const override { return &classInfo; }
-    // Asks about unsaved work, marks the history clean and turns the unsaved
-    // backup into the kept one; false when the user cancelled.
+    // Asks about unsaved work, marks the history clean and makes this run's
+    // backup the kept one (QD_BackupStore::RotateBackupFiles); false when the
+    // user cancelled.
     bool Execute() override;
 };
 

@@ -385,6 +385,11 @@ void OS_Window::Show()
         SDL_ShowWindow(window);
 }
 
+bool OS_Window::IsShown() const
+{
+    return window && (SDL_GetWindowFlags(window) & (SDL_WINDOW_SHOWN | SDL_WINDOW_MINIMIZED)) == SDL_WINDOW_SHOWN;
+}
+
 void OS_Window::SetMinClientSize(const LRV_Vec<2, float>& size)
 {
     minClientSize = size;

@@ -157,6 +157,9 @@ public:
     bool InputWaiting();
 
     void Show();
+    // Whether the window is on the screen (shown, not minimised); false
+    // before Show and without a native window.
+    bool IsShown() const;
     // The pointer's position in points, from the pointer itself.
     LRV_Vec<2, float> GetCursorPosition();
     // Pixel position inside the client area (y down) to points (y up).
@@ -188,6 +191,8 @@ public:
     bool OpenFileDialog(std::string& dir, std::string& path, const char* filter, int& filterIndex);
     int AskYesNoCancel(const char* caption, const char* text); // 1 yes, 2 no, 0 cancel
     int AskYesNo(const char* caption, const char* text);       // 1 yes, 2 otherwise
+    // A message with one OK button (OS_Question::Notice).
+    void Tell(const char* caption, const char* text);
     // A path a save dialog did not confirm as it stands (an extension added
     // afterwards): true when nothing is there or the user agrees to replace it.
     bool MayReplaceFile(const std::string& path);

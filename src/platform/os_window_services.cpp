@@ -178,25 +178,35 @@ bool OS_Window::OpenFileDialog(std::string& dir, std::string& path, const char* 
     return FileDialog(false, dir, path, filter, filterIndex);
 }
 
-int OS_Window::AskYesNoCancel(const char* caption, const char* text)
+namespace {
+
+// A message box question through the current answer source.
+OS_Answer AskMessage(OS_Question::Kind kind, const char* caption, const char* text, SDL_Window* owner)
 {
     OS_Question q;
-    q.kind = OS_Question::YesNoCancel;
+    q.kind = kind;
     q.caption = caption ? caption : "";
     q.text = text ? text : "";
-    q.owner = window;
-    int b = OS_GetAnswerSource().Ask(q).button;
+    q.owner = owner;
+    return OS_GetAnswerSource().Ask(q);
+}
+
+} // namespace
+
+int OS_Window::AskYesNoCancel(const char* caption, const char* text)
+{
+    const int b = AskMessage(OS_Question::YesNoCancel, caption, text, window).button;
     return (b == 1 || b == 2) ? b : 0;
 }
 
 int OS_Window::AskYesNo(const char* caption, const char* text)
 {
-    OS_Question q;
-    q.kind = OS_Question::YesNo;
-    q.caption = caption ? caption : "";
-    q.text = text ? text : "";
-    q.owner = window;
-    return OS_GetAnswerSource().Ask(q).button == 1 ? 1 : 2;
+    return AskMessage(OS_Question::YesNo, caption, text, window).button == 1 ? 1 : 2;
+}
+
+void OS_Window::Tell(const char* caption, const char* text)
+{
+    AskMessage(OS_Question::Notice, caption, text, window);
 }
 
 bool OS_Window::MayReplaceFile(const std::string& path)

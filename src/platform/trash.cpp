@@ -5,6 +5,7 @@
 #include "platform/file_system.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -70,15 +71,26 @@ std::string EscapePath(const std::string& path)
     return out;
 }
 
-// The n-th candidate name in the trash for a file name.
-std::string CandidateName(const std::string& name, int n)
+const char kInfoExtension[] = ".trashinfo";
+
+// The n-th candidate name in the trash for a file name, cut (before its
+// extension, never inside a UTF-8 character) so that its info record's name,
+// ".trashinfo" longer, fits the limit on names: the record keeps the whole
+// original path.
+std::string CandidateName(const std::string& name, int n, size_t nameMax)
 {
-    if (n == 1)
-        return name;
     const size_t dot = name.find_last_of('.');
-    if (dot == std::string::npos || dot == 0)
-        return name + "." + std::to_string(n);
-    return name.substr(0, dot) + "." + std::to_string(n) + name.substr(dot);
+    const bool extension = dot != std::string::npos && dot != 0;
+    std::string stem = extension ? name.substr(0, dot) : name;
+    const std::string tail = (n == 1 ? std::string() : "." + std::to_string(n)) + (extension ? name.substr(dot) : "");
+    const size_t room = sizeof kInfoExtension - 1 + tail.size();
+    size_t keep = nameMax > room ? nameMax - room : 0;
+    if (stem.size() > keep) {
+        while (keep > 0 && (static_cast<unsigned char>(stem[keep]) & 0xC0) == 0x80)
+            --keep;
+        stem.resize(keep);
+    }
+    return stem + tail;
 }
 
 bool WriteAll(int fd, const char* data, size_t n)
@@ -106,9 +118,11 @@ std::string ReserveName(const std::string& trash, const std::string& fileName, c
     localtime_r(&now, &local);
     std::strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%S", &local);
     const std::string info = "[Trash Info]\nPath=" + EscapePath(original) + "\nDeletionDate=" + date + "\n";
+    const long limit = pathconf((trash + "/info").c_str(), _PC_NAME_MAX);
+    const size_t nameMax = limit > 0 ? size_t(limit) : size_t(NAME_MAX);
     for (int n = 1; n <= kMaxNameTries; ++n) {
-        const std::string name = CandidateName(fileName, n);
-        const std::string infoPath = trash + "/info/" + name + ".trashinfo";
+        const std::string name = CandidateName(fileName, n, nameMax);
+        const std::string infoPath = trash + "/info/" + name + kInfoExtension;
         const int fd = open(infoPath.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
         if (fd < 0) {
             if (errno == EEXIST)

@@ -102,13 +102,44 @@ void ReadVoxNotes(LRV_XiffReader& r, QD_VoxEditorState& state)
     }
 }
 
-std::shared_ptr<QD_Scene> ReadVoxFile(const std::string& utf8Path, int flags, QD_VoxEditorState& state)
+namespace {
+
+// A file its writer finished is its MAIN chunk and nothing more, and every
+// chunk has an id: bytes beyond what MAIN holds, MAIN holding more than
+// there is, or chunks of zero bytes where ids belong tell of a write that
+// did not end (a crash while a save wrote through the file, whose new size
+// was reserved as zeros) or of a cut. The chunks are read all the same; the
+// faults are reported.
+void CheckFinished(LRV_XiffReader& r)
+{
+    int64_t children = 0;
+    if (!r.chunks.empty() && r.chunks[0].Is("MAIN") && r.chunks[0].offset == 8 &&
+        r.ReadChildrenSize(r.chunks[0], children) && 20 + children != r.fileSize)
+        r.Fault(FormatString("vox error: the main chunk holds %lld bytes, the file %lld after it\n",
+                             static_cast<long long>(children), static_cast<long long>(r.fileSize - 20)),
+                false);
+    for (const LRV_XiffChunkEntry& c : r.chunks) {
+        if (c.Id() == 0) {
+            r.Fault(FormatString("vox error: zero bytes where a chunk begins: %lld\n", static_cast<long long>(c.offset)),
+                    false);
+            break;
+        }
+    }
+}
+
+} // namespace
+
+std::shared_ptr<QD_Scene> ReadVoxFile(const std::string& utf8Path, int flags, QD_VoxEditorState& state,
+                                      std::vector<std::string>* faults)
 {
     std::shared_ptr<QD_Scene> scene;
+    if (faults)
+        faults->clear();
     {
         LRV_XiffReader r;
         if (r.Open(utf8Path) && static_cast<uint32_t>(r.fileId) == XiffId("VOX ")) {
             r.Scan();
+            CheckFinished(r);
             scene = std::make_shared<QD_Scene>();
             if (flags & kVoxAnimRange)
                 ReadVoxMeta(r, state);
@@ -124,6 +155,8 @@ std::shared_ptr<QD_Scene> ReadVoxFile(const std::string& utf8Path, int flags, QD
                 ReadVoxCameras(r, state);
             if (flags & kVoxNotes)
                 ReadVoxNotes(r, state);
+            if (faults)
+                *faults = r.faults;
         }
     }
     if (!scene && (flags & (kVoxScene | kVoxPalette))) {

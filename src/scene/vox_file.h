@@ -91,12 +91,15 @@ bool WriteVoxNotes(const QD_VoxEditorState& state, LRV_XiffWriter& writer);
 // A whole file at utf8Path: META, then the groups chosen by flags in the order
 // scene, palette, MATL, rOBJ, rCAM, NOTE. False when the file could not be
 // made or anything failed to reach it; the target is then left as it was (the
-// file is written beside it and replaces it only when complete).
-bool WriteVoxFile(const std::string& utf8Path, const QD_Scene& scene, const QD_VoxEditorState& state, int flags);
+// file is written beside it and replaces it only when complete). how: the
+// way the new file takes the target's place (LRV_ReplaceHow).
+bool WriteVoxFile(const std::string& utf8Path, const QD_Scene& scene, const QD_VoxEditorState& state, int flags,
+                  const LRV_ReplaceHow& how = LRV_ReplaceHow());
 // Single-model file: SIZE, XYZI, RGBA.
 bool WriteVoxModel(const QD_PaletteModel& record, const char* utf8Path);
 
-// ---- Reading (on a reader that is open and scanned) ----
+// ---- Reading (on a reader that is open and scanned; each fault of the file
+// is printed as it is met and kept in the reader's faults) ----
 
 // One integer fills all three; otherwise three integers are read.
 bool GetDictVec3i(const LRV_Dict& dict, const std::string& key, int out[3]);
@@ -112,8 +115,12 @@ void ReadVoxNotes(LRV_XiffReader& reader, QD_VoxEditorState& state);
 // A whole file: a ".vox" file read with the chunk groups of flags (the state's
 // fields are changed only for the groups read), or, when it is not one and
 // flags include the scene or palette group, a raw volume built into a
-// one-model scene. Empty when neither could be read. The scene's name is the path.
-std::shared_ptr<QD_Scene> ReadVoxFile(const std::string& utf8Path, int flags, QD_VoxEditorState& state);
+// one-model scene. Empty when neither could be read. The scene's name is the
+// path. faults, when given, receives the faults met in the file (each also
+// printed as it was met; LRV_XiffReader::faults): a scene read with faults
+// holds what could be read, not all that the file held.
+std::shared_ptr<QD_Scene> ReadVoxFile(const std::string& utf8Path, int flags, QD_VoxEditorState& state,
+                                      std::vector<std::string>* faults = nullptr);
 // Single-model file: the first SIZE, XYZI, RGBA and IMAP chunks.
 bool ReadVoxModel(QD_PaletteModel& record, const char* utf8Path);
 // The older raw volume format; the file length must be exactly X*Y*Z + 780.

@@ -25,16 +25,20 @@ namespace {
 // scene can hold (groups stay inside +-1000), so box arithmetic cannot overflow.
 constexpr int kMaxTranslation = 1 << 24;
 
-void VoxError(const char* format, int a)
+// A "vox error: " line of a fault of the file, kept among the reader's.
+void VoxError(LRV_XiffReader& r, const char* text)
 {
-    std::printf(format, a);
-    std::fflush(stdout);
+    r.Fault(text, false);
 }
 
-void VoxError(const char* format, int a, int b)
+void VoxError(LRV_XiffReader& r, const char* format, int a)
 {
-    std::printf(format, a, b);
-    std::fflush(stdout);
+    r.Fault(FormatString(format, a), false);
+}
+
+void VoxError(LRV_XiffReader& r, const char* format, int a, int b)
+{
+    r.Fault(FormatString(format, a, b), false);
 }
 
 bool DictInt(const LRV_Dict& d, const char* key, int& out)
@@ -62,7 +66,7 @@ void ReadVoxels(LRV_XiffReader& r, QD_Model& m, int32_t n, int modelIndex)
         return;
     int64_t fit = r.Remaining() / 4;
     if (n > fit) {
-        VoxError("vox error: model: invalid voxel count: %d: %d\n", modelIndex, n);
+        VoxError(r, "vox error: model: invalid voxel count: %d: %d\n", modelIndex, n);
         n = static_cast<int32_t>(fit);
         if (n <= 0)
             return;
@@ -228,13 +232,13 @@ void SceneReader::ReadXform()
     r.ReadInt32(id);
     QD_XformNode* x = Xform(id);
     if (!x) {
-        VoxError("vox error: xform node: invalid xform node: %d\n", id);
+        VoxError(r, "vox error: xform node: invalid xform node: %d\n", id);
         return;
     }
     LRV_Dict attrs;
     if (!r.ReadDict(attrs)) {
         // The fields after the dictionary cannot be found: the node goes.
-        VoxError("vox error: xform node: invalid xform node: %d\n", id);
+        VoxError(r, "vox error: xform node: invalid xform node: %d\n", id);
         DropNode(id);
         return;
     }
@@ -263,7 +267,7 @@ void SceneReader::ReadXform()
     r.ReadInt32(childId);
     auto child = Content(childId);
     if (!child) {
-        VoxError("vox error: xform node: invalid content: %d: %d\n", id, childId);
+        VoxError(r, "vox error: xform node: invalid content: %d: %d\n", id, childId);
     } else {
         x->SetChild(child);
         childRead[static_cast<size_t>(id)] = chunkCount;
@@ -278,14 +282,14 @@ void SceneReader::ReadXform()
         x->MarkParentDirty();
     } else if (layerId != -1 && id > 0) {
         // -1 is how a node without a layer is stored.
-        VoxError("vox error: xform node: invalid layer: %d: %d\n", id, layerId);
+        VoxError(r, "vox error: xform node: invalid layer: %d: %d\n", id, layerId);
     }
 
     int32_t frameCount = 0;
     r.ReadInt32(frameCount);
     std::vector<QD_XformKey> keys;
     if (frameCount <= 0 || int64_t(frameCount) * 4 > r.Remaining())
-        VoxError("vox error: xform node: invalid frame count: %d: %d\n", id, frameCount);
+        VoxError(r, "vox error: xform node: invalid frame count: %d: %d\n", id, frameCount);
     if (frameCount > 0) {
         keys.reserve(static_cast<size_t>(std::min<int64_t>(frameCount, r.Remaining() / 4)));
         for (int32_t i = 0; i < frameCount; ++i) {
@@ -320,19 +324,19 @@ void SceneReader::ReadGroup()
     r.ReadInt32(id);
     auto group = std::dynamic_pointer_cast<QD_GroupNode>(Content(id));
     if (!group) {
-        VoxError("vox error: group node: invalid group node: %d\n", id);
+        VoxError(r, "vox error: group node: invalid group node: %d\n", id);
         return;
     }
     LRV_Dict attrs;
     if (!r.ReadDict(attrs)) {
-        VoxError("vox error: group node: invalid group node: %d\n", id);
+        VoxError(r, "vox error: group node: invalid group node: %d\n", id);
         DropNode(id);
         return;
     }
     int32_t count = 0;
     r.ReadInt32(count);
     if (count < 0 || int64_t(count) * 4 > r.Remaining()) {
-        VoxError("vox error: group node: invalid child count: %d: %d\n", id, count);
+        VoxError(r, "vox error: group node: invalid child count: %d: %d\n", id, count);
         count = static_cast<int32_t>(std::clamp<int64_t>(r.Remaining() / 4, 0, std::max(count, 0)));
     }
     std::vector<std::shared_ptr<QD_XformNode>> list;
@@ -343,9 +347,9 @@ void SceneReader::ReadGroup()
             break;
         QD_XformNode* x = Xform(childId);
         if (!x) {
-            VoxError("vox error: group node: invalid xform node: %d: %d\n", id, childId);
+            VoxError(r, "vox error: group node: invalid xform node: %d: %d\n", id, childId);
         } else if (x->mark) {
-            VoxError("vox error: group node: duplicated xform node: %d: %d\n", id, childId);
+            VoxError(r, "vox error: group node: duplicated xform node: %d: %d\n", id, childId);
         } else {
             x->mark = 1;
             memberRead[static_cast<size_t>(childId)] = chunkCount;
@@ -388,13 +392,13 @@ void SceneReader::ReadShape()
     r.ReadInt32(id);
     auto shape = std::dynamic_pointer_cast<QD_ShapeNode>(Content(id));
     if (!shape) {
-        VoxError("vox error: shape node: invalid shape node: %d\n", id);
+        VoxError(r, "vox error: shape node: invalid shape node: %d\n", id);
         return;
     }
     int modelCount = static_cast<int>(models.size());
     LRV_Dict attrs;
     if (!r.ReadDict(attrs)) {
-        VoxError("vox error: shape node: invalid shape node: %d\n", id);
+        VoxError(r, "vox error: shape node: invalid shape node: %d\n", id);
         DropNode(id);
         return;
     }
@@ -408,7 +412,7 @@ void SceneReader::ReadShape()
     int32_t count = 0;
     r.ReadInt32(count);
     if (count <= 0 || int64_t(count) * 8 > r.Remaining())
-        VoxError("vox error: shape node: invalid frame count: %d: %d\n", id, count);
+        VoxError(r, "vox error: shape node: invalid frame count: %d: %d\n", id, count);
     if (count <= 0)
         return;
     std::vector<QD_ShapeKey> keys;
@@ -419,7 +423,7 @@ void SceneReader::ReadShape()
             break;
         QD_ShapeKey k;
         if (modelId < 0 || modelId >= modelCount)
-            VoxError("vox error: shape node: invalid model: %d: %d\n", id, modelId);
+            VoxError(r, "vox error: shape node: invalid model: %d: %d\n", id, modelId);
         else
             k.model = models[static_cast<size_t>(modelId)];
         LRV_Dict d;
@@ -444,7 +448,7 @@ void SceneReader::ReadLayer()
     int32_t id = -1;
     r.ReadInt32(id);
     if (id < 0 || id >= Layers()) {
-        VoxError("vox error: invalid layer: %d\n", id);
+        VoxError(r, "vox error: invalid layer: %d\n", id);
         return;
     }
     QD_Layer& layer = *scene.layers[static_cast<size_t>(id)];
@@ -508,10 +512,10 @@ void SceneReader::BreakCycles()
             }
             const auto xid = static_cast<size_t>(x->id);
             if (memberRead[xid] > childRead[xid]) {
-                VoxError("vox error: group node: cyclic xform node: %d: %d\n", group->id, x->id);
+                VoxError(r, "vox error: group node: cyclic xform node: %d: %d\n", group->id, x->id);
                 cutPlaces.emplace_back(group, x);
             } else {
-                VoxError("vox error: xform node: cyclic content: %d: %d\n", x->id, child->id);
+                VoxError(r, "vox error: xform node: cyclic content: %d: %d\n", x->id, child->id);
                 x->SetChild(nullptr);
             }
         }
@@ -601,7 +605,7 @@ void SceneReader::LimitDepth()
                 continue;
             }
             if (l + 1 > kMaxVoxGraphDepth) {
-                VoxError("vox error: group node: graph too deep: %d: %d\n", group->id, x->id);
+                VoxError(r, "vox error: group node: graph too deep: %d: %d\n", group->id, x->id);
                 RescueShapes(*group, *x, via, walked, attached, rescued);
                 if (--indeg[cc] == 0 && level.count(cc))
                     ready.push_back(cc);
@@ -755,8 +759,7 @@ bool ReadVoxScene(QD_Scene& scene, LRV_XiffReader& r)
         }
         scene.root = first;
         if (!IsIdentity(first->transform)) {
-            std::printf("vox error: root transform is not identity\n");
-            std::fflush(stdout);
+            VoxError(r, "vox error: root transform is not identity\n");
             auto* group = static_cast<QD_GroupNode*>(first->child.get());
             for (auto& c : group->children)
                 c->PreTransform(first->transform);

@@ -285,10 +285,11 @@ bool WriteVoxNotes(const QD_VoxEditorState& state, LRV_XiffWriter& w)
     return w.EndChunk(id);
 }
 
-bool WriteVoxFile(const std::string& utf8Path, const QD_Scene& scene, const QD_VoxEditorState& state, int flags)
+bool WriteVoxFile(const std::string& utf8Path, const QD_Scene& scene, const QD_VoxEditorState& state, int flags,
+                  const LRV_ReplaceHow& how)
 {
     LRV_XiffWriter w;
-    if (!w.OpenVox(utf8Path))
+    if (!w.OpenVox(utf8Path, how))
         return false;
     bool ok = WriteVoxMeta(state, w);
     if (flags & kVoxScene)

@@ -6,6 +6,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include "scratch_dir.h"
@@ -295,7 +296,8 @@ TEST(ReplaceFile, TheLongestNamesAreWritten)
             EXPECT_EQ(ReadFileBytes(path), bytes);
             ASSERT_EQ(temporaries.size(), 1u);
             const std::string& t = temporaries[0];
-            EXPECT_LE(t.size(), 255u);
+            // Room for the kept name, one byte longer.
+            EXPECT_LE(t.size(), 254u);
             const size_t kept = t.rfind(".tmp-");
             EXPECT_EQ(t.compare(0, kept, name, 0, kept), 0) << t;
             EXPECT_NE(static_cast<unsigned char>(name[kept]) & 0xC0, 0x80) << "cut inside a character: " << t;
@@ -323,6 +325,14 @@ std::vector<std::string> NamesIn(const std::filesystem::path& folder)
         out.push_back(e.path().filename().string());
     std::sort(out.begin(), out.end());
     return out;
+}
+
+// Marks a file as the replace helper marks its temporary file: the mark names
+// the file. False where the file system keeps no extended attributes.
+bool MarkAsUnfinished(const std::string& path)
+{
+    const std::string name = std::filesystem::path(path).filename().string();
+    return setxattr(path.c_str(), kUnfinishedMark, name.data(), name.size(), 0) == 0;
 }
 
 // A process id that no process has: a child that has ended and been reaped.
@@ -359,7 +369,9 @@ TEST(ReplaceFile, TheTemporaryNameCarriesTheWritersProcessId)
 // removed when that file is replaced or RemoveLeftTemporaries is called for
 // it; everything else stays: a running writer's (another process, this one,
 // or one holding the lock), other files' temporaries, names of another form,
-// the kept copy of an unfinished write through, and folders.
+// the kept copy of an unfinished write through, folders, and every file that
+// does not carry the writer's mark naming it (a user's file whose name only
+// looks like a temporary one, a marked file copied to another name).
 TEST(ReplaceFile, OnlyTemporariesOfEndedWritersAreRemoved)
 {
     ScratchDir dir;
@@ -376,10 +388,22 @@ TEST(ReplaceFile, OnlyTemporariesOfEndedWritersAreRemoved)
         "scene.vox.kept-" + ended + "-abcdef",      // a complete copy kept for the user
         "scene.vox.tmp-" + ended + "-locked",       // its writer holds the lock
         "scene.vox"};
+    const std::vector<std::string> unmarked = {
+        "scene.vox.tmp-999999999-backup", // a user's file of that form
+        "scene.vox.tmp-" + ended + "-copied"}; // a mark naming another file
     for (const auto& name : left)
         WriteFileBytes(dir.File(name), std::string("partial"));
     for (const auto& name : kept)
         WriteFileBytes(dir.File(name), std::string("stays"));
+    for (const auto& name : unmarked)
+        WriteFileBytes(dir.File(name), std::string("a user's"));
+    for (const auto& name : left)
+        if (!MarkAsUnfinished(dir.File(name)))
+            GTEST_SKIP() << "no extended attributes here";
+    for (const auto& name : kept)
+        ASSERT_TRUE(MarkAsUnfinished(dir.File(name)));
+    const std::string other = "scene.vox.tmp-" + ended + "-abc123";
+    ASSERT_EQ(setxattr(dir.File(unmarked[1]).c_str(), kUnfinishedMark, other.data(), other.size(), 0), 0);
     std::filesystem::create_directory(dir.Path() / ("scene.vox.tmp-" + ended + "-folder"));
     const int locked = open(dir.File("scene.vox.tmp-" + ended + "-locked").c_str(), O_RDONLY);
     ASSERT_GE(locked, 0);
@@ -389,6 +413,7 @@ TEST(ReplaceFile, OnlyTemporariesOfEndedWritersAreRemoved)
     RemoveLeftTemporaries(dir.File("scene.vox"));
     const std::string out = testing::internal::GetCapturedStdout();
     std::vector<std::string> want = kept;
+    want.insert(want.end(), unmarked.begin(), unmarked.end());
     want.push_back("scene.vox.tmp-" + ended + "-folder");
     std::sort(want.begin(), want.end());
     EXPECT_EQ(NamesIn(dir.Path()), want);
@@ -403,19 +428,25 @@ TEST(ReplaceFile, OnlyTemporariesOfEndedWritersAreRemoved)
     testing::internal::GetCapturedStdout();
     EXPECT_FALSE(std::filesystem::exists(dir.Path() / ("scene.vox.tmp-" + ended + "-locked")));
     EXPECT_EQ(ReadFileBytes(dir.File("scene.vox")), "new");
+    for (const auto& name : unmarked)
+        EXPECT_EQ(ReadFileBytes(dir.File(name)), "a user's") << name;
 
     // A folder's clean-up takes the temporary files of every file in it.
     WriteFileBytes(dir.File("a.vox.tmp-" + ended + "-abcdef"), std::string("partial"));
+    ASSERT_TRUE(MarkAsUnfinished(dir.File("a.vox.tmp-" + ended + "-abcdef")));
     testing::internal::CaptureStdout();
     RemoveLeftTemporariesIn(dir.Path().string());
     testing::internal::GetCapturedStdout();
     EXPECT_FALSE(std::filesystem::exists(dir.Path() / ("a.vox.tmp-" + ended + "-abcdef")));
     EXPECT_FALSE(std::filesystem::exists(dir.Path() / ("other.vox.tmp-" + ended + "-abcdef")));
     EXPECT_TRUE(std::filesystem::exists(dir.Path() / "scene.vox.tmp-1-abcdef"));
+    for (const auto& name : unmarked)
+        EXPECT_EQ(ReadFileBytes(dir.File(name)), "a user's") << name;
 }
 
 // A name cut to fit the folder's limit: its left temporary files are found
-// through the shortened stem, and those of another long name are not.
+// through the shortened stem (cut for the kept name's length, or a byte less
+// by an earlier writer), and those of another long name are not.
 TEST(ReplaceFile, LeftTemporariesOfTheLongestNamesAreRemoved)
 {
     ScratchDir dir;
@@ -423,10 +454,16 @@ TEST(ReplaceFile, LeftTemporariesOfTheLongestNamesAreRemoved)
     const std::string path = dir.File(name + ".vox");
     const std::string ended = std::to_string(EndedProcess());
     const std::string suffix = ".tmp-" + ended + "-abcdef";
-    const std::string left = name.substr(0, 255 - suffix.size()) + suffix;
+    const std::string earlier = name.substr(0, 255 - suffix.size()) + suffix;
+    const std::string now = name.substr(0, 254 - suffix.size()) + ".tmp-" + ended + "-ghijkl";
     const std::string otherStem = std::string(100, 'n') + suffix; // a short name's
-    WriteFileBytes(dir.File(left), std::string("partial"));
+    for (const std::string& left : {earlier, now}) {
+        WriteFileBytes(dir.File(left), std::string("partial"));
+        if (!MarkAsUnfinished(dir.File(left)))
+            GTEST_SKIP() << "no extended attributes here";
+    }
     WriteFileBytes(dir.File(otherStem), std::string("stays"));
+    ASSERT_TRUE(MarkAsUnfinished(dir.File(otherStem)));
     testing::internal::CaptureStdout();
     EXPECT_TRUE(ReplaceFileWith(path, [](FILE* f) { return std::fputs("new", f) >= 0; }));
     testing::internal::GetCapturedStdout();
@@ -474,4 +511,62 @@ TEST(ReplaceFile, OwnerGroupAndHardLinksAreKept)
     EXPECT_FALSE(ReplaceFileWith(linked, [](FILE*) { return false; }));
     EXPECT_EQ(ReadFileBytes(other), "new");
     EXPECT_EQ(NamesIn(dir.Path()), (std::vector<std::string>{"linked.vox", "owned.vox", "sub"}));
+}
+
+// The complete copies that writes through a file left beside it when they did
+// not finish: those of ended writers, for the file's name or its cut stem,
+// newest first; a running writer's copy, another file's and other names are
+// left out, and no clean-up removes any of them.
+TEST(ReplaceFile, LeftKeptCopiesAreFoundNewestFirstAndNeverRemoved)
+{
+    ScratchDir dir;
+    const std::string ended = std::to_string(EndedProcess());
+    const std::string own = std::to_string(getpid());
+    const std::string older = "scene.vox.kept-" + ended + "-abc123", newer = "scene.vox.kept-" + ended + "-def456";
+    const std::vector<std::string> others = {"scene.vox.kept-" + own + "-abcdef", "other.vox.kept-" + ended + "-abcdef",
+                                             "scene.vox.kept-" + ended + "-abcd", "scene.vox.kept"};
+    for (const std::string& name : others)
+        WriteFileBytes(dir.File(name), std::string("other"));
+    WriteFileBytes(dir.File(older), std::string("older"));
+    WriteFileBytes(dir.File(newer), std::string("newer"));
+    const timespec early[2] = {{0, UTIME_OMIT}, {1000, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, dir.File(older).c_str(), early, 0), 0);
+    EXPECT_EQ(LeftKeptCopies(dir.File("scene.vox")), (std::vector<std::string>{dir.File(newer), dir.File(older)}));
+    // Through a link, the file it stands for.
+    ASSERT_EQ(symlink("scene.vox", dir.File("link.vox").c_str()), 0);
+    EXPECT_EQ(LeftKeptCopies(dir.File("link.vox")).size(), 2u);
+
+    // A name of 250 bytes: its copy's name is cut to leave room, and found.
+    const std::string name = std::string(246, 'w') + ".vox";
+    const std::string cut = name.substr(0, 255 - (6 + ended.size() + 7)) + ".kept-" + ended + "-ghi789";
+    ASSERT_LE(cut.size(), 255u);
+    WriteFileBytes(dir.File(cut), std::string("long"));
+    EXPECT_EQ(LeftKeptCopies(dir.File(name)), std::vector<std::string>{dir.File(cut)});
+
+    testing::internal::CaptureStdout();
+    RemoveLeftTemporariesIn(dir.Path().string());
+    RemoveLeftTemporaries(dir.File("scene.vox"));
+    EXPECT_TRUE(ReplaceFileWith(dir.File("scene.vox"), [](FILE* f) { return std::fputs("new", f) >= 0; }));
+    testing::internal::GetCapturedStdout();
+    for (const std::string& kept : {older, newer, cut})
+        EXPECT_TRUE(std::filesystem::exists(dir.File(kept))) << kept;
+}
+
+// A write through a file of a name so long that the temporary file's name
+// is cut: the complete copy takes its kept name (which fits), and once the
+// write through has succeeded nothing is left beside the file.
+TEST(ReplaceFile, WritesThroughAFileOfTheLongestNameKeepNothingBehind)
+{
+    ScratchDir dir;
+    const std::string name = std::string(250, 'w') + ".vox";
+    ASSERT_EQ(name.size(), 254u);
+    const std::string path = dir.File(name), second = dir.File("second.vox");
+    WriteFileBytes(path, std::string("old"));
+    ASSERT_EQ(link(path.c_str(), second.c_str()), 0);
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(ReplaceFileWith(path, [](FILE* f) { return std::fputs("new bytes", f) >= 0; }));
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(ReadFileBytes(second), "new bytes");
+    EXPECT_EQ(NamesIn(dir.Path()), (std::vector<std::string>{"second.vox", name}));
 }

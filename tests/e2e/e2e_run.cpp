@@ -15,11 +15,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -28,6 +31,7 @@
 #include <filesystem>
 #include <memory>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -129,6 +133,29 @@ void ApplySetup(const std::vector<E2E_Directive>& directives, const fs::path& fo
                 path.replace(path.find('#'), 1, std::to_string(n));
                 WriteFileBytes((folder / path).string(), d.args[4]);
             }
+        } else if (what == "truncate" && d.args.size() > 2) {
+            // setup truncate <path> <bytes>: the file cut to its first bytes
+            std::error_code ec;
+            fs::resize_file(folder / d.args[1], std::uintmax_t(std::atoll(d.args[2].c_str())), ec);
+            if (ec)
+                ADD_FAILURE() << "line " << d.line << ": " << ec.message() << ": " << d.rest;
+        } else if (what == "rewrite" && d.args.size() > 2) {
+            // setup rewrite <path> <data file>: the data file's bytes written
+            // into the file itself, then its modification time given back
+            // (as "cp -p" of a file of that time over it)
+            const std::string path = (folder / d.args[1]).string();
+            struct stat before;
+            const std::string bytes = ReadFileBytes((fs::path(QD_E2E_DATA_DIR) / d.args[2]).string());
+            if (stat(path.c_str(), &before) != 0 || bytes.empty()) {
+                ADD_FAILURE() << "line " << d.line << ": nothing to rewrite: " << d.rest;
+                continue;
+            }
+            WriteFileBytes(path, bytes);
+            const timespec times[2] = {before.st_atim, before.st_mtim};
+            struct stat after;
+            if (utimensat(AT_FDCWD, path.c_str(), times, 0) != 0 || stat(path.c_str(), &after) != 0 ||
+                after.st_ino != before.st_ino)
+                ADD_FAILURE() << "line " << d.line << ": not rewritten in place: " << d.rest;
         } else if (what == "write" && d.args.size() > 1) {
             // setup write <path> <text...>: the text after the path.
             const size_t at = d.rest.find(d.args[1]) + d.args[1].size();
@@ -299,17 +326,59 @@ E2E_Outcome RunE2ECase(const std::string& name, const std::string& caseFile)
                 ADD_FAILURE() << "line " << d.line << ": cannot pin " << d.args[1];
         }
     }
-    const std::string outputFile = (folder / "e2e-output.txt").string();
-    for (int run = 0; run < script.RunCount(); ++run) {
+    // Runs start one after another, or beside the one before ("beside").
+    const int runs = script.RunCount();
+    std::vector<pid_t> pids(size_t(runs), -1);
+    std::vector<int> statuses(size_t(runs), -1);
+    const auto waitFor = [&](int run, bool block) {
+        pid_t& pid = pids[size_t(run)];
+        int raw = 0;
+        if (pid <= 0 || waitpid(pid, &raw, block ? 0 : WNOHANG) != pid)
+            return pid <= 0;
+        statuses[size_t(run)] = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        pid = -1;
+        return true;
+    };
+    const double limit = E2E_TimeLimitSeconds(std::getenv("QD_E2E_TIME_SCALE"));
+    for (int run = 0; run < runs; ++run) {
+        std::string line;
+        if (run > 0 && script.StartsBeside(run, &line)) {
+            // Once the run before has printed the line (or ended).
+            const auto start = std::chrono::steady_clock::now();
+            const std::string before = (folder / E2E_OutputFileName(run - 1)).string();
+            while (!line.empty() && !waitFor(run - 1, false) &&
+                   std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < limit) {
+                const std::vector<std::string> printed = Lines(ReadFileBytes(before));
+                if (std::find(printed.begin(), printed.end(), line) != printed.end())
+                    break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        } else {
+            for (int r = 0; r < run; ++r)
+                waitFor(r, true);
+        }
         if (run > 0)
             ApplySetup(script.RunPart(run), folder);
-        const std::string command = "cd " + Quote(folder.string()) + " && env" + env + " ./qd_e2e --script " +
+        const std::string output = (folder / E2E_OutputFileName(run)).string();
+        const std::string command = "cd " + Quote(folder.string()) + " && exec env" + env + " ./qd_e2e --script " +
                                     Quote(fs::absolute(caseFile).string()) + " --run " + std::to_string(run) +
-                                    " > " + Quote(outputFile) + " 2>&1";
-        const int raw = std::system(command.c_str());
-        outcome.status = (raw != -1 && WIFEXITED(raw)) ? WEXITSTATUS(raw) : -1;
-        outcome.output += ReadFileBytes(outputFile);
+                                    " > " + Quote(output) + " 2>&1";
+        const char* argv[] = {"/bin/sh", "-c", command.c_str(), nullptr};
+        pid_t pid = -1;
+        if (posix_spawn(&pid, "/bin/sh", nullptr, nullptr, const_cast<char* const*>(argv), environ) == 0)
+            pids[size_t(run)] = pid;
+        else
+            ADD_FAILURE() << "run " << run << " did not start";
     }
+    for (int run = 0; run < runs; ++run) {
+        waitFor(run, true);
+        outcome.output += ReadFileBytes((folder / E2E_OutputFileName(run)).string());
+        // A run before the last that failed as a case (a step it could not
+        // take) fails the case; the last one's status is the outcome's.
+        if (run + 1 < runs && statuses[size_t(run)] == 3)
+            ADD_FAILURE() << "run " << run << " of the case failed (exit status 3)";
+    }
+    outcome.status = statuses.back();
     return outcome;
 }
 

@@ -1,10 +1,14 @@
-// The two backup files: the rotation that quit and start-up run, and the
-// automatic backup that the history calls every 30 counted commands.
+// The backups of the cache folder: the store that start-up, the automatic
+// backup (every 30 counted commands), the quit and the recovered work's save
+// ask, with several copies of the program at once (a store each; the locks
+// of two stores in one process exclude each other as those of two processes
+// do).
 
 #include "editor/editor_fixture.h"
 
 #include "base/scratch_dir.h"
 #include "editor/backup_files.h"
+#include "editor/backup_store.h"
 #include "editor/console_table.h"
 #include "editor/scene_file.h"
 #include "fake_commands.h"
@@ -14,8 +18,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <memory>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -34,6 +43,34 @@ protected:
     std::string Kept() const { return dir.File("cache/backup.vox"); }
     std::string Marker() const { return dir.File("cache/backup.vox.unsaved"); }
     std::string Aside(int n) const { return dir.File("cache/backup-unsaved-" + std::to_string(n) + ".vox"); }
+    std::string Copy(int k) const { return dir.File("cache/backup-unsaved-copy-" + std::to_string(k) + ".vox"); }
+    // A backup of the open scene through a store, as the automatic backup
+    // writes it; the file written (or tried).
+    std::string BackUp(QD_BackupStore& store, bool* ok = nullptr)
+    {
+        std::string path;
+        testing::internal::CaptureStdout();
+        const bool written = store.WriteBackup(
+            [this](const std::string& to, const LRV_ReplaceHow& how) {
+                return SaveVoxScene(*env, to, -1, QD_BackupSource(), how);
+            },
+            &path);
+        testing::internal::GetCapturedStdout();
+        if (ok)
+            *ok = written;
+        else
+            EXPECT_TRUE(written) << path;
+        return path;
+    }
+    // What f gives, its log lines dropped.
+    template <typename F>
+    static auto Quiet(F f)
+    {
+        testing::internal::CaptureStdout();
+        auto r = f();
+        testing::internal::GetCapturedStdout();
+        return r;
+    }
     void Remove(const std::string& path) { std::filesystem::remove(path); }
     bool Exists(const std::string& path) const { return std::filesystem::exists(path); }
 
@@ -52,7 +89,7 @@ TEST_F(BackupTest, StartUpTakesTheNewerWork)
         const char* asideAfter; // the first set-aside backup, null: none
     } cases[] = {
         {"nothing", nullptr, nullptr, false, false, nullptr, nullptr},
-        // A clean quit's backup alone is not offered.
+        // A quit's backup alone is not offered.
         {"only the kept backup", nullptr, "old", false, false, "old", nullptr},
         {"only unsaved work", "new", nullptr, false, true, "new", nullptr},
         // The unsaved work is the newer: it replaces the kept backup rather
@@ -76,12 +113,10 @@ TEST_F(BackupTest, StartUpTakesTheNewerWork)
             WriteFileBytes(Kept(), std::string(k.kept));
         if (k.marked)
             WriteFileBytes(Marker(), std::string("mark"));
-        QD_BackupRun run;
-        testing::internal::CaptureStdout();
-        EXPECT_EQ(TakeStartupBackup(run), k.opened ? Kept() : std::string());
-        testing::internal::GetCapturedStdout();
-        EXPECT_EQ(run.recovered, k.opened);
-        EXPECT_TRUE(run.path.empty());
+        QD_BackupStore store;
+        EXPECT_EQ(Quiet([&] { return store.TakeCrashedWork(); }), k.opened ? Kept() : std::string());
+        EXPECT_EQ(store.Recovered(), k.opened);
+        EXPECT_EQ(store.OwnPath(), k.opened ? Kept() : std::string());
         EXPECT_FALSE(Exists(Unsaved()));
         if (k.keptAfter)
             EXPECT_EQ(ReadFileBytes(Kept()), k.keptAfter);
@@ -97,24 +132,91 @@ TEST_F(BackupTest, StartUpTakesTheNewerWork)
             EXPECT_FALSE(Exists(Aside(1)));
     }
 
-    // A folder under the unsaved name is no backup.
+    // The newest of several crashed backups is given back; the others wait
+    // for later starts, one each.
     for (const std::string& f : {Kept(), Marker()})
         Remove(f);
+    WriteFileBytes(Copy(1), std::string("older"));
+    WriteFileBytes(Unsaved(), std::string("newer"));
+    const timespec older[2] = {{0, UTIME_OMIT}, {1000, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, Copy(1).c_str(), older, 0), 0);
+    {
+        QD_BackupStore store;
+        EXPECT_EQ(Quiet([&] { return store.TakeCrashedWork(); }), Kept());
+        EXPECT_EQ(ReadFileBytes(Kept()), "newer");
+        EXPECT_EQ(ReadFileBytes(Copy(1)), "older");
+        // A second copy started meanwhile: the given-back work is the first
+        // one's, the older work is the second one's.
+        QD_BackupStore second;
+        EXPECT_EQ(Quiet([&] { return second.TakeCrashedWork(); }), Copy(1));
+        EXPECT_FALSE(second.Recovered());
+        EXPECT_EQ(ReadFileBytes(Kept()), "newer");
+    }
+    for (const std::string& f : {Kept(), Marker(), Copy(1)})
+        Remove(f);
+
+    // A folder under the unsaved name is no backup.
     std::filesystem::create_directory(Unsaved());
-    EXPECT_FALSE(RotateBackupFiles());
-    QD_BackupRun run;
-    EXPECT_EQ(TakeStartupBackup(run), "");
+    QD_BackupStore store;
+    EXPECT_EQ(Quiet([&] { return store.TakeCrashedWork(); }), "");
+    EXPECT_FALSE(store.RotateBackupFiles());
     EXPECT_FALSE(Exists(Kept()));
 
-    // Work that cannot be moved is opened where it is.
+    // Work that cannot be moved is opened where it is, as this run's own.
     Remove(Unsaved());
     WriteFileBytes(Unsaved(), std::string("stuck"));
     ReadOnlyFolder readOnly(dir.File("cache"));
     if (!readOnly.Ok())
         GTEST_SKIP() << "cannot make a read-only folder here";
+    EXPECT_EQ(Quiet([&] { return store.TakeCrashedWork(); }), Unsaved());
+    EXPECT_EQ(store.OwnPath(), Unsaved());
+}
+
+// A backup another running copy holds is never taken, written, moved or set
+// aside: not by a start without a file, nor by one with a file, nor by an
+// automatic backup, nor by a quit. Once that copy ends without quitting, its
+// work is the next start's to give back.
+TEST_F(BackupTest, ALiveBackupIsLeftToItsRun)
+{
+    Open(MakeScene({MakeShape(MakeModel(LRV_Vec3i(2, 2, 2), {{0, 0, 0}}))}));
+    auto first = std::make_unique<QD_BackupStore>();
+    EXPECT_EQ(BackUp(*first), Unsaved());
+    const std::string work = ReadFileBytes(Unsaved());
+    ASSERT_FALSE(work.empty());
+
+    QD_BackupStore second;
+    EXPECT_EQ(Quiet([&] { return second.TakeCrashedWork(); }), "");
+    EXPECT_TRUE(Quiet([&] { return second.SetAsideCrashedWork(dir.File("vox/other.vox")); }).empty());
+    std::vector<QD_BackupStore::Entry> seen = second.Scan();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].path, Unsaved());
+    EXPECT_EQ(seen[0].state, QD_BackupStore::State::Live);
+    EXPECT_EQ(first->Scan()[0].state, QD_BackupStore::State::Own);
+
+    // The second copy's backups go to a name of their own, its quit makes
+    // that one the kept backup.
     testing::internal::CaptureStdout();
-    EXPECT_EQ(TakeStartupBackup(run), Unsaved());
-    testing::internal::GetCapturedStdout();
+    std::string path;
+    EXPECT_TRUE(second.WriteBackup([this](const std::string& to, const LRV_ReplaceHow& how) {
+        return SaveVoxScene(*env, to, -1, QD_BackupSource(), how);
+    }, &path));
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(path, Copy(1));
+    EXPECT_NE(out.find("[Warn] the automatic backups of this run go to : " + Copy(1)), std::string::npos) << out;
+    EXPECT_EQ(BackUp(second), Copy(1));
+    EXPECT_TRUE(second.RotateBackupFiles());
+    EXPECT_FALSE(Exists(Copy(1)));
+    EXPECT_TRUE(Exists(Kept()));
+    EXPECT_FALSE(Exists(Marker()));
+    EXPECT_EQ(ReadFileBytes(Unsaved()), work);
+
+    // The first copy ends without quitting: its work is given back next,
+    // replacing the quit's backup.
+    first.reset();
+    QD_BackupStore next;
+    EXPECT_EQ(Quiet([&] { return next.TakeCrashedWork(); }), Kept());
+    EXPECT_EQ(ReadFileBytes(Kept()), work);
+    EXPECT_TRUE(Exists(Marker()));
 }
 
 // The kept backup that holds a crashed run's work is never written over
@@ -125,64 +227,89 @@ TEST_F(BackupTest, AMarkedKeptBackupIsOnlyTakenOverByItsRun)
 {
     Open(MakeScene({MakeShape(MakeModel(LRV_Vec3i(2, 2, 2), {{0, 0, 0}}))}));
     WriteFileBytes(Unsaved(), std::string("crashed"));
-    QD_BackupRun recovering;
-    ASSERT_EQ(TakeStartupBackup(recovering), Kept());
+    QD_BackupStore recovering;
+    ASSERT_EQ(Quiet([&] { return recovering.TakeCrashedWork(); }), Kept());
 
     // Another run (a start that opened a fresh model): its backup goes to the
     // unsaved name and the crashed work stays, marked.
-    testing::internal::CaptureStdout();
-    WriteAutoBackup(*env);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "cache\n");
+    QD_BackupStore other;
+    EXPECT_EQ(BackUp(other), Unsaved());
     EXPECT_EQ(ReadFileBytes(Kept()), "crashed");
     EXPECT_TRUE(Exists(Marker()));
     QD_VoxEditorState state;
     EXPECT_TRUE(ReadVoxFile(Unsaved(), -1, state));
 
-    // The run that gave it back: its backup carries that work on.
-    Remove(Unsaved());
-    env->m_backupRun = recovering;
-    testing::internal::CaptureStdout();
-    WriteAutoBackup(*env);
-    testing::internal::GetCapturedStdout();
+    // The run that gave it back: its backup carries that work on, under the
+    // first free name.
+    EXPECT_EQ(BackUp(recovering), Copy(1));
     EXPECT_FALSE(Exists(Kept()));
     EXPECT_FALSE(Exists(Marker()));
-    EXPECT_FALSE(env->m_backupRun.recovered);
-    EXPECT_TRUE(Exists(Unsaved()));
+    EXPECT_FALSE(recovering.Recovered());
+    EXPECT_TRUE(ReadVoxFile(Copy(1), -1, state));
 
     // Saved or declined: the mark goes, the backup stays.
-    WriteFileBytes(Unsaved(), std::string("crashed again"));
-    QD_BackupRun again;
-    ASSERT_EQ(TakeStartupBackup(again), Kept());
-    SettleRecoveredWork(again);
-    EXPECT_FALSE(again.recovered);
-    EXPECT_FALSE(Exists(Marker()));
-    EXPECT_EQ(ReadFileBytes(Kept()), "crashed again");
-    QD_BackupRun next;
-    EXPECT_EQ(TakeStartupBackup(next), "");
+    Remove(Unsaved());
+    {
+        QD_BackupStore again;
+        WriteFileBytes(Unsaved(), std::string("crashed again"));
+        ASSERT_EQ(Quiet([&] { return again.TakeCrashedWork(); }), Kept());
+        again.SettleRecoveredWork();
+        EXPECT_FALSE(again.Recovered());
+        EXPECT_FALSE(Exists(Marker()));
+        EXPECT_EQ(ReadFileBytes(Kept()), "crashed again");
+    }
+    QD_BackupStore next;
+    EXPECT_EQ(Quiet([&] { return next.TakeCrashedWork(); }), "");
 }
 
-// Quit: the recovered work is settled and this run's backup is kept; when the
-// unsaved name holds another run's crashed work (this run's backups went to a
-// name of their own), that work stays where it is.
+// Quit: the recovered work is settled and this run's backup becomes the kept
+// backup; another run's crashed work stays where it is (in the kept backup:
+// set aside first), and where another run holds the kept backup, this one's
+// is set aside instead.
 TEST_F(BackupTest, QuitKeepsThisRunsBackupOnly)
 {
+    Open(MakeScene({MakeShape(MakeModel(LRV_Vec3i(2, 2, 2), {{0, 0, 0}}))}));
     WriteFileBytes(Unsaved(), std::string("crashed"));
-    QD_BackupRun run;
-    ASSERT_EQ(TakeStartupBackup(run), Kept());
-    WriteFileBytes(Unsaved(), std::string("this run"));
-    KeepBackupAtQuit(run);
-    EXPECT_EQ(ReadFileBytes(Kept()), "this run");
-    EXPECT_FALSE(Exists(Unsaved()));
-    EXPECT_FALSE(Exists(Marker()));
+    {
+        QD_BackupStore run;
+        ASSERT_EQ(Quiet([&] { return run.TakeCrashedWork(); }), Kept());
+        EXPECT_EQ(BackUp(run), Unsaved());
+        const std::string mine = ReadFileBytes(Unsaved());
+        EXPECT_TRUE(Quiet([&] { return run.RotateBackupFiles(); }));
+        EXPECT_EQ(ReadFileBytes(Kept()), mine);
+        EXPECT_FALSE(Exists(Unsaved()));
+        EXPECT_FALSE(Exists(Marker()));
+    }
 
-    Remove(Kept());
+    // Another run's crashed work in the unsaved name and in the marked kept
+    // backup: the first stays, the second is set aside.
     WriteFileBytes(Unsaved(), std::string("another run's"));
-    QD_BackupRun own;
-    own.path = Aside(1);
-    WriteFileBytes(own.path, std::string("own"));
-    KeepBackupAtQuit(own);
-    EXPECT_EQ(ReadFileBytes(Unsaved()), "another run's");
-    EXPECT_EQ(ReadFileBytes(Kept()), "own");
+    WriteFileBytes(Kept(), std::string("crashed kept"));
+    WriteFileBytes(Marker(), std::string("mark"));
+    {
+        QD_BackupStore own;
+        EXPECT_EQ(BackUp(own), Copy(1));
+        const std::string mine = ReadFileBytes(Copy(1));
+        EXPECT_TRUE(Quiet([&] { return own.RotateBackupFiles(); }));
+        EXPECT_EQ(ReadFileBytes(Unsaved()), "another run's");
+        EXPECT_EQ(ReadFileBytes(Kept()), mine);
+        EXPECT_EQ(ReadFileBytes(Aside(1)), "crashed kept");
+        EXPECT_FALSE(Exists(Marker()));
+    }
+
+    // The kept backup held by a running copy (it gave it back): a quitting
+    // copy's backup is set aside, the held one stays.
+    Remove(Unsaved());
+    WriteFileBytes(Unsaved(), std::string("crashed"));
+    QD_BackupStore holder;
+    ASSERT_EQ(Quiet([&] { return holder.TakeCrashedWork(); }), Kept());
+    QD_BackupStore quitting;
+    EXPECT_EQ(BackUp(quitting), Unsaved());
+    const std::string quit = ReadFileBytes(Unsaved());
+    EXPECT_TRUE(Quiet([&] { return quitting.RotateBackupFiles(); }));
+    EXPECT_EQ(ReadFileBytes(Kept()), "crashed");
+    EXPECT_TRUE(Exists(Marker()));
+    EXPECT_EQ(ReadFileBytes(Aside(2)), quit);
 }
 
 TEST_F(BackupTest, EveryThirtiethCountedCommandOfAModifiedDocumentWritesTheBackup)
@@ -206,6 +333,7 @@ TEST_F(BackupTest, EveryThirtiethCountedCommandOfAModifiedDocumentWritesTheBacku
     auto saved = ReadVoxFile(Unsaved(), -1, state);
     ASSERT_TRUE(saved);
     EXPECT_EQ(GroupOf(saved->root).children[0]->transform.t[0], 30);
+    EXPECT_EQ(env->m_backups.OwnPath(), Unsaved());
 
     // A backup that cannot be written says so and does not claim "cache".
     std::filesystem::remove_all(dir.Path() / "cache");
@@ -214,13 +342,12 @@ TEST_F(BackupTest, EveryThirtiethCountedCommandOfAModifiedDocumentWritesTheBacku
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("[Error] failed to write the backup : " + Unsaved() + "\n"), std::string::npos) << out;
     EXPECT_EQ(out.find("cache\n"), std::string::npos) << out;
-
 }
 
 // The backup records the file whose work it holds, as an absolute path, and
-// what that file was when the work last saw it (the document's stamp, else
-// the file as it is); a scene without a file (or one named in the cache
-// folder) records neither.
+// what that file was when the work last saw it (the document's stamp; none
+// when the work does not know it, never the file as it is now); a scene
+// without a file (or one named in the cache folder) records neither.
 TEST_F(BackupTest, TheBackupRecordsTheScenesFile)
 {
     Open(MakeScene({MakeShape(MakeModel(LRV_Vec3i(2, 2, 2), {{0, 0, 0}}))}));
@@ -231,10 +358,11 @@ TEST_F(BackupTest, TheBackupRecordsTheScenesFile)
     seen.exists = true;
     seen.size = 3;
     seen.seconds = 1000;
+    seen.inode = 7;
     const struct {
         std::string name, recorded;
         std::optional<LRV_FileStamp> known, stamp;
-    } cases[] = {{user, user, std::nullopt, StampOfFile(user)},
+    } cases[] = {{user, user, std::nullopt, std::nullopt},
                  {user, user, seen, seen},
                  {"", "", seen, std::nullopt},
                  {Kept(), "", seen, std::nullopt}};
@@ -252,30 +380,36 @@ TEST_F(BackupTest, TheBackupRecordsTheScenesFile)
     }
 }
 
-// A start with a file to open moves the unsaved work of an earlier run to the
-// name after the newest set-aside one and says so; of the set-aside backups
+// A start with a file to open moves the crashed work of earlier runs to the
+// names after the newest set-aside one and says so; of the set-aside backups
 // the two newest stay, older ones go to the trash, each named on the log.
 TEST_F(BackupTest, UnsavedWorkIsSetAsideUnderTheNextNumber)
 {
     const std::string opening = dir.File("vox/scene.vox");
-    QD_BackupRun run;
-    EXPECT_EQ(SetAsideUnsavedBackup(opening, run), "");
-    // The backup itself being opened stays where it is.
+    using Names = std::vector<std::string>;
+    QD_BackupStore run;
+    EXPECT_EQ(run.SetAsideCrashedWork(opening), Names());
+    // The backup itself being opened stays where it is, this run's now.
     WriteFileBytes(Unsaved(), std::string("opened"));
-    EXPECT_EQ(SetAsideUnsavedBackup(Unsaved(), run), "");
-    EXPECT_EQ(ReadFileBytes(Unsaved()), "opened");
+    {
+        QD_BackupStore opener;
+        EXPECT_EQ(opener.SetAsideCrashedWork(Unsaved()), Names());
+        EXPECT_EQ(ReadFileBytes(Unsaved()), "opened");
+        EXPECT_EQ(opener.OwnPath(), Unsaved());
+    }
     WriteFileBytes(Aside(5), std::string("work 5"));
     for (int n = 6; n <= 8; ++n) {
         WriteFileBytes(Unsaved(), "work " + std::to_string(n));
+        QD_BackupStore store;
         testing::internal::CaptureStdout();
-        EXPECT_EQ(SetAsideUnsavedBackup(opening, run), Aside(n));
+        EXPECT_EQ(store.SetAsideCrashedWork(opening), Names{Aside(n)});
         const std::string out = testing::internal::GetCapturedStdout();
         EXPECT_NE(out.find("the unsaved work of an earlier run is kept as : " + Aside(n)), std::string::npos) << out;
         EXPECT_EQ(out.find("an older set-aside backup is moved to the trash : " + Aside(n - 2)) != std::string::npos,
                   n >= 7)
             << out;
         EXPECT_FALSE(Exists(Unsaved()));
-        EXPECT_TRUE(run.path.empty());
+        EXPECT_TRUE(store.OwnPath().empty());
     }
     for (int n = 5; n <= 8; ++n) {
         EXPECT_EQ(Exists(Aside(n)), n >= 7) << n;
@@ -283,17 +417,59 @@ TEST_F(BackupTest, UnsavedWorkIsSetAsideUnderTheNextNumber)
         EXPECT_EQ(ReadFileBytes(n >= 7 ? Aside(n) : trashed), "work " + std::to_string(n)) << n;
     }
 
-    // A marked kept backup is crashed work too: it is set aside as well, and
-    // the mark goes with it.
+    // A marked kept backup is crashed work too: it is set aside as well (the
+    // older work first, under the lower number), and the mark goes with it.
     WriteFileBytes(Unsaved(), std::string("crashed twice"));
-    QD_BackupRun first;
-    ASSERT_EQ(TakeStartupBackup(first), Kept());
+    {
+        QD_BackupStore first;
+        ASSERT_EQ(Quiet([&] { return first.TakeCrashedWork(); }), Kept());
+    }
+    WriteFileBytes(Copy(3), std::string("crashed copy"));
+    QD_BackupStore store;
     testing::internal::CaptureStdout();
-    EXPECT_EQ(SetAsideUnsavedBackup(opening, run), "");
+    EXPECT_EQ(store.SetAsideCrashedWork(opening), (Names{Aside(9), Aside(10)}));
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(ReadFileBytes(Aside(9)), "crashed twice");
+    EXPECT_EQ(ReadFileBytes(Aside(10)), "crashed copy");
     EXPECT_FALSE(Exists(Kept()));
     EXPECT_FALSE(Exists(Marker()));
+    EXPECT_FALSE(Exists(Copy(3)));
+}
+
+// Work this run owns that it could not open (or that its user set aside for
+// other content) goes back to being crashed work: set aside when it can be
+// moved, else left where it is, unlocked, for the next start; this run's
+// next backup takes a name of its own.
+TEST_F(BackupTest, SetAsideOwnHandsTheWorkOn)
+{
+    Open(MakeScene({MakeShape(MakeModel(LRV_Vec3i(2, 2, 2), {{0, 0, 0}}))}));
+    WriteFileBytes(Unsaved(), std::string("not a scene"));
+    QD_BackupStore run;
+    ASSERT_EQ(Quiet([&] { return run.TakeCrashedWork(); }), Kept());
+    EXPECT_EQ(Quiet([&] { return run.SetAsideOwn(); }), Aside(1));
+    EXPECT_EQ(ReadFileBytes(Aside(1)), "not a scene");
+    EXPECT_FALSE(Exists(Marker()));
+    EXPECT_TRUE(run.OwnPath().empty());
+    EXPECT_EQ(BackUp(run), Unsaved());
+
+    WriteFileBytes(Copy(1), std::string("stuck"));
+    QD_BackupStore stuck;
+    ASSERT_EQ(Quiet([&] { return stuck.TakeCrashedWork(); }), Kept());
+    ReadOnlyFolder readOnly(dir.File("cache"));
+    if (!readOnly.Ok())
+        GTEST_SKIP() << "cannot make a read-only folder here";
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(stuck.SetAsideOwn(), "");
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("could not be set aside, it stays in : " + Kept()), std::string::npos) << out;
+    EXPECT_TRUE(Exists(Marker()));
+    QD_BackupStore next;
+    EXPECT_EQ(next.Scan().size(), 3u);
+    for (const QD_BackupStore::Entry& e : next.Scan()) {
+        if (e.path == Kept()) {
+            EXPECT_EQ(e.state, QD_BackupStore::State::CrashedKept);
+        }
+    }
 }
 
 TEST_F(BackupTest, OnlyTheCacheFolderIsTheCacheFolder)

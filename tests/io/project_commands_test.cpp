@@ -24,6 +24,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 
 namespace {
 
@@ -45,6 +46,34 @@ protected:
     void Edit() { ASSERT_TRUE(Run("tmove 1")); }
     const std::string& FileName() const { return env->m_document.m_scene->name; }
     bool Modified() const { return env->m_history.IsModified(); }
+
+    // "save" that asks first, answered with the button (No: the dialog then
+    // gives other); the question must be the Yes/No/Cancel one with the
+    // text. Whether the save succeeded.
+    bool SaveAnswering(int button, const std::string& other, const std::string& text)
+    {
+        answers->asked.clear();
+        answers->Push(OS_Answer::Button(button));
+        if (button == 2)
+            answers->Push(OS_Answer::File(other));
+        const bool saved = Run("save");
+        EXPECT_FALSE(answers->asked.empty());
+        if (!answers->asked.empty()) {
+            EXPECT_EQ(answers->asked[0].kind, OS_Question::YesNoCancel);
+            EXPECT_EQ(answers->asked[0].caption, "Save");
+            EXPECT_EQ(answers->asked[0].text, text);
+        }
+        return saved;
+    }
+    // Saved once, the file is the work's again: the next edit saves without
+    // a question.
+    void SavesWithoutAQuestion()
+    {
+        answers->asked.clear();
+        Edit();
+        EXPECT_TRUE(Run("save"));
+        EXPECT_TRUE(answers->asked.empty());
+    }
 
     // A saved copy of the open scene.
     std::string SavedCopy(const std::string& name)
@@ -420,28 +449,15 @@ TEST_F(ProjectTest, SavingOverAChangedFileAsks)
         SCOPED_TRACE(c.what);
         env->m_history.MarkClean();
         ASSERT_TRUE(Run("open [[" + path + "]]"));
-        answers->asked.clear();
         WriteFileBytes(path, std::string("another program's newer content"));
         Edit();
-        answers->Push(OS_Answer::Button(c.button));
-        if (c.button == 2)
-            answers->Push(OS_Answer::File(other));
-        EXPECT_EQ(Run("save"), c.saved);
-        ASSERT_FALSE(answers->asked.empty());
-        EXPECT_EQ(answers->asked[0].kind, OS_Question::YesNoCancel);
-        EXPECT_EQ(answers->asked[0].caption, "Save");
-        EXPECT_EQ(answers->asked[0].text, text);
+        EXPECT_EQ(SaveAnswering(c.button, other, text), c.saved);
         EXPECT_EQ(Modified(), !c.saved);
         EXPECT_EQ(FileName(), std::string(c.fileName) == "path" ? path : other);
         const bool replaced = c.button == 1;
         EXPECT_EQ(ReadFileBytes(path) == "another program's newer content", !replaced);
-        // Saved once, the file is the work's again: no further question.
-        if (c.saved) {
-            answers->asked.clear();
-            Edit();
-            EXPECT_TRUE(Run("save"));
-            EXPECT_TRUE(answers->asked.empty());
-        }
+        if (c.saved)
+            SavesWithoutAQuestion();
         ASSERT_TRUE(SaveVoxScene(*env, path, -1));
     }
 
@@ -457,26 +473,133 @@ TEST_F(ProjectTest, SavingOverAChangedFileAsks)
 }
 
 // Recovered work asks before replacing its file when the file is not what
-// the backup recorded, and saves without a question when it is.
+// the backup recorded, or when the backup recorded nothing of it (the work
+// cannot know the file is as it left it), and saves without a question when
+// it is what was recorded.
 TEST_F(ProjectTest, RecoveredWorkAsksWhenItsFileChanged)
 {
     const std::string user = SavedCopy("vox/user.vox");
     const std::string backup = dir.File("cache/backup.vox");
-    for (const bool changed : {false, true}) {
-        SCOPED_TRACE(changed ? "changed" : "unchanged");
-        ASSERT_TRUE(SaveVoxScene(*env, backup, -1, QD_BackupSource{user, StampOfFile(user)}));
-        if (changed)
+    const struct {
+        const char* what;
+        bool recorded, changed;
+    } cases[] = {{"unchanged", true, false}, {"changed", true, true}, {"nothing recorded", false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFileBytes(user, std::string("the user's"));
+        const std::optional<LRV_FileStamp> stamp =
+            c.recorded ? std::optional<LRV_FileStamp>(StampOfFile(user)) : std::nullopt;
+        ASSERT_TRUE(SaveVoxScene(*env, backup, -1, QD_BackupSource{user, stamp}));
+        if (c.changed)
             WriteFileBytes(user, std::string("newer"));
         env->m_history.MarkClean();
         ASSERT_TRUE(Run("open [[" + backup + "]]"));
         EXPECT_EQ(FileName(), user);
         answers->asked.clear();
         answers->Push(OS_Answer::Button(0));
-        EXPECT_EQ(Run("save"), !changed);
-        EXPECT_EQ(answers->asked.size(), changed ? 1u : 0u);
-        EXPECT_EQ(ReadFileBytes(user) == "newer", changed);
+        const bool asks = c.changed || !c.recorded;
+        EXPECT_EQ(Run("save"), !asks);
+        EXPECT_EQ(answers->asked.size(), asks ? 1u : 0u);
+        EXPECT_EQ(ReadFileBytes(user) == "newer", c.changed);
         answers->answers.clear();
     }
+}
+
+// A file read with errors opens with what could be read, as unsaved work
+// (never as the file's own scene), and a save over it asks first: Yes
+// replaces it, No saves through the dialog, Cancel saves nothing. Saved once,
+// the file holds the work and a further save asks nothing.
+TEST_F(ProjectTest, AFileReadWithErrorsIsUnsavedWorkAndItsSaveAsks)
+{
+    const std::string path = SavedCopy("vox/scene.vox");
+    const std::string other = dir.File("vox/other.vox");
+    const std::string whole = ReadFileBytes(path);
+    const std::string damaged = whole.substr(0, whole.size() - 7); // the last chunk cut short
+    const char text[] = "\"scene.vox\" was read with errors: a save replaces it with what could be read (\"recover\" "
+                        "may read more of it). Replace it? Choose No to save under another name.";
+    const struct {
+        const char* what;
+        int button;
+        bool saved;
+    } cases[] = {{"cancel", 0, false}, {"no: the dialog", 2, true}, {"yes", 1, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFileBytes(path, damaged);
+        env->m_history.MarkClean();
+        testing::internal::CaptureStdout();
+        ASSERT_TRUE(Run("open [[" + path + "]]"));
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_NE(out.find("[Warn] the scene was read with errors; \"recover\" may read more of it : " + path),
+                  std::string::npos)
+            << out;
+        EXPECT_EQ(FileName(), path);
+        EXPECT_TRUE(Modified());
+        EXPECT_EQ(SaveAnswering(c.button, other, text), c.saved);
+        EXPECT_EQ(Modified(), !c.saved);
+        EXPECT_EQ(ReadFileBytes(path) == damaged, c.button != 1);
+        if (c.saved)
+            SavesWithoutAQuestion();
+    }
+}
+
+// The complete copy that an unfinished save left beside a file (a write
+// through cut short) is offered at the file's next open: the log names it,
+// and yes opens its content as unsaved work of the file; a save puts it into
+// the file and the copy goes to the trash. Work given back from a backup
+// that recorded the file is offered the copy too; yes sets the backup aside.
+TEST_F(ProjectTest, AKeptCopyOfAnUnfinishedSaveIsOffered)
+{
+    const std::string path = SavedCopy("vox/scene.vox");
+    const std::string kept = dir.File("vox/scene.vox.kept-999999999-abcdef");
+    Edit(); // the copy's content: the first node one cell on
+    ASSERT_TRUE(SaveVoxScene(*env, kept, -1));
+    const auto firstX = [this] { return GroupOf(env->m_document.m_scene->root).children[0]->transform.t[0]; };
+    const std::string question = "An unfinished save of \"scene.vox\" left its content in \"" + kept +
+                                 "\". Open that content?";
+    for (const int button : {2, 1}) {
+        SCOPED_TRACE(button == 1 ? "yes" : "no");
+        env->m_history.MarkClean();
+        answers->asked.clear();
+        answers->Push(OS_Answer::Button(button));
+        testing::internal::CaptureStdout();
+        ASSERT_TRUE(Run("open [[" + path + "]]"));
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_NE(out.find("[Warn] an unfinished save left its content in : " + kept), std::string::npos) << out;
+        ASSERT_EQ(answers->asked.size(), 1u);
+        EXPECT_EQ(answers->asked[0].caption, "Open Model");
+        EXPECT_EQ(answers->asked[0].text, question);
+        EXPECT_EQ(FileName(), path);
+        EXPECT_EQ(firstX(), button == 1 ? 1 : 0);
+        EXPECT_EQ(Modified(), button == 1);
+        EXPECT_TRUE(std::filesystem::exists(kept));
+    }
+    answers->asked.clear();
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(Run("save"));
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(answers->asked.empty());
+    EXPECT_FALSE(std::filesystem::exists(kept));
+    EXPECT_TRUE(std::filesystem::exists(dir.File("data/Trash/files/scene.vox.kept-999999999-abcdef")));
+
+    // Work given back for the file: the copy's content instead, the backup
+    // set aside.
+    ASSERT_TRUE(SaveVoxScene(*env, kept, -1));
+    ASSERT_TRUE(SaveVoxScene(*env, dir.File("cache/backup-unsaved.vox"), -1,
+                             QD_BackupSource{path, StampOfFile(path)}));
+    testing::internal::CaptureStdout();
+    const std::string backup = env->m_backups.TakeCrashedWork();
+    ASSERT_EQ(backup, dir.File("cache/backup.vox"));
+    answers->Push(OS_Answer::Button(1));
+    env->m_history.MarkClean();
+    ASSERT_TRUE(Run("open [[" + backup + "]]"));
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("the unsaved work of an earlier run is kept as : " + dir.File("cache/backup-unsaved-1.vox")),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(FileName(), path);
+    EXPECT_TRUE(Modified());
+    EXPECT_TRUE(env->m_backups.OwnPath().empty());
+    EXPECT_FALSE(std::filesystem::exists(backup));
 }
 
 TEST_F(ProjectTest, RecoveringOpensTheModelsOfAFile)
@@ -491,15 +614,23 @@ TEST_F(ProjectTest, RecoveringOpensTheModelsOfAFile)
               std::string::npos);
 }
 
-TEST_F(ProjectTest, QuitKeepsTheUnsavedBackup)
+// Quit: this run's own automatic backup becomes the kept backup; the unsaved
+// backup of another run (crashed work) stays where it is.
+TEST_F(ProjectTest, QuitKeepsThisRunsBackup)
 {
-    WriteFileBytes(dir.File("cache/backup-unsaved.vox"), std::string("work"));
     Edit();
+    testing::internal::CaptureStdout();
+    WriteAutoBackup(*env);
+    testing::internal::GetCapturedStdout();
+    const std::string mine = ReadFileBytes(dir.File("cache/backup-unsaved.vox"));
+    ASSERT_FALSE(mine.empty());
+    WriteFileBytes(dir.File("cache/backup-unsaved-copy-1.vox"), std::string("another run's work"));
     answers->Push(OS_Answer::Button(2));
     ASSERT_TRUE(env->ExecuteCommand(MakeQuitProjectCommand(), ""));
     EXPECT_FALSE(Modified());
-    EXPECT_EQ(ReadFileBytes(dir.File("cache/backup.vox")), "work");
+    EXPECT_EQ(ReadFileBytes(dir.File("cache/backup.vox")), mine);
     EXPECT_FALSE(std::filesystem::exists(dir.File("cache/backup-unsaved.vox")));
+    EXPECT_EQ(ReadFileBytes(dir.File("cache/backup-unsaved-copy-1.vox")), "another run's work");
 }
 
 } // namespace

@@ -13,6 +13,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -68,6 +70,39 @@ TEST(Trash, FilesGoToTheTrashWithARecordOfTheirPlace)
     EXPECT_EQ(ReadFileBytes(trash + "/files/scene.vox"), "first");
     EXPECT_EQ(ReadFileBytes(trash + "/files/scene.2.vox"), "second");
     EXPECT_NE(InfoOf(trash, "scene.2.vox").find("/scene.vox\n"), std::string::npos);
+}
+
+// A name so long that its info record's name would not fit (".trashinfo"
+// longer) goes to the trash under a shortened name, before its extension and
+// never inside a character; the record keeps the whole original path.
+TEST(Trash, ALongNameIsShortenedInTheTrash)
+{
+    ScratchDir home, work;
+    DataHome data(home.Path().string());
+    const std::string trash = GetTrashDirectory();
+    std::string accented;
+    for (int i = 0; i < 125; ++i)
+        accented += "\xc3\xa9";
+    for (const std::string& name : {std::string(251, 'w') + ".vox", accented + "x.vox"}) {
+        ASSERT_EQ(name.size(), 255u);
+        const std::string file = work.Write(name, std::string("long"));
+        ASSERT_TRUE(MoveToTrash(file)) << name;
+        EXPECT_FALSE(std::filesystem::exists(file));
+    }
+    std::vector<std::string> trashed = FolderEntries(trash + "/files");
+    ASSERT_EQ(trashed.size(), 2u);
+    for (const std::string& name : trashed) {
+        EXPECT_LE(name.size() + 10, 255u) << name;
+        EXPECT_EQ(name.compare(name.size() - 4, 4, ".vox"), 0) << name;
+        if (name[0] != 'w') { // whole two-byte characters only
+            EXPECT_EQ(name.compare(0, name.size() - 4, accented, 0, name.size() - 4), 0) << name;
+            EXPECT_EQ((name.size() - 4) % 2, 0u) << "cut inside a character: " << name;
+        }
+        EXPECT_EQ(ReadFileBytes(trash + "/files/" + name), "long");
+        // The record names the whole original (percent-encoded).
+        const std::string whole = name[0] == 'w' ? std::string(251, 'w') + ".vox\n" : "%C3%A9x.vox\n";
+        EXPECT_NE(InfoOf(trash, name).find(whole), std::string::npos) << name;
+    }
 }
 
 TEST(Trash, WhatCannotBeTrashedStaysAndLeavesNoRecord)

@@ -1159,6 +1159,8 @@ private:
             std::printf("e2e: fsize %lld\n", bytes);
         } else if (w == "latency") {
             return Latency(app, window, step);
+        } else if (w == "hold-until") {
+            return HoldUntil(step);
         } else if (w == "end") {
             return StepResult::End;
         } else {
@@ -1169,6 +1171,27 @@ private:
             m_releaseModifiers = false;
         }
         return StepResult::Done;
+    }
+
+    // hold-until <run> <text>: again until the output of that run of the case
+    // (a file in the program folder, the working folder) holds the line; the
+    // file is read again every 20 ms.
+    StepResult HoldUntil(const E2E_Directive& step)
+    {
+        if (step.args.size() < 2)
+            return Fail(step.line, "hold-until needs a run and a line", step.rest), StepResult::Failed;
+        const std::string line = step.rest.substr(step.rest.find(step.args[1], step.args[0].size()));
+        if (Elapsed() < m_nextLook)
+            return StepResult::Again;
+        m_nextLook = Elapsed() + 0.02;
+        std::ifstream output(E2E_OutputFileName(std::atoi(step.args[0].c_str())));
+        for (std::string printed; std::getline(output, printed);) {
+            if (printed == line) {
+                std::printf("e2e: hold-until %s\n", step.rest.c_str());
+                return StepResult::Done;
+            }
+        }
+        return StepResult::Again;
     }
 
     // Polls the folder of the path until an entry whose name matches the
@@ -1254,6 +1277,7 @@ private:
     long long m_waitUntilTick = 0;
     long long m_faceUploads = 0; // the scene renderer's at the last face-uploads
     int m_captureWaits = 0;
+    double m_nextLook = 0; // when hold-until reads the other run's output again
     bool m_firstFrame = false;
     bool m_failed = false;
     bool m_releaseModifiers = false;

@@ -63,11 +63,20 @@ void E2E_Script::Parse(const std::string& text)
     }
 }
 
+namespace {
+
+bool IsRunSeparator(const E2E_Directive& d)
+{
+    return d.word == "restart" || d.word == "beside";
+}
+
+} // namespace
+
 int E2E_Script::RunCount() const
 {
     int n = 1;
     for (const E2E_Directive& d : directives)
-        n += d.word == "restart";
+        n += IsRunSeparator(d);
     return n;
 }
 
@@ -76,10 +85,28 @@ std::vector<E2E_Directive> E2E_Script::RunPart(int run) const
     std::vector<E2E_Directive> out;
     int part = 0;
     for (const E2E_Directive& d : directives) {
-        if (d.word == "restart")
+        if (IsRunSeparator(d))
             ++part;
         else if (part == run)
             out.push_back(d);
     }
     return out;
+}
+
+bool E2E_Script::StartsBeside(int run, std::string* line) const
+{
+    int part = 0;
+    for (const E2E_Directive& d : directives) {
+        if (!IsRunSeparator(d) || ++part != run)
+            continue;
+        if (line)
+            *line = d.word == "beside" ? d.rest : std::string();
+        return d.word == "beside";
+    }
+    return false;
+}
+
+std::string E2E_OutputFileName(int run)
+{
+    return "e2e-output-" + std::to_string(run) + ".txt";
 }

@@ -205,10 +205,23 @@
 //                           the rounds, each round one move with the button
 //                           held, to (fx1, fy1) and back in turn, the release
 //                           after the last round
+//   hold-until <run> <text> waits, tick by tick, until the standard output
+//                           of the case's run <run> (0-based; one started
+//                           beside this one, or one that has ended) holds a
+//                           line equal to the text; prints "e2e: hold-until
+//                           <rest of the line>"
 //   end                     ends the run (also the end of the file)
 //   restart                 ends this run's part of the file: the driver is
 //                           started again on the same program folder for the
-//                           directives that follow (args and answers too)
+//                           directives that follow (args and answers too),
+//                           once every run before has ended
+//   beside [<text>]         the same, except that the next run starts while
+//                           this one goes on: a second copy of the program on
+//                           the same folder, started once this run's output
+//                           holds a line equal to the text (at once without
+//                           one; also when this run ends first). The
+//                           outputs of the runs are kept apart and read back
+//                           in run order
 //
 // Read by the test wrapper only. The setup directives of the first run are
 // applied to the staged copy before it, those after a "restart" just before
@@ -218,6 +231,13 @@
 //   setup copy <data file> <path>
 //                           a file of tests/e2e/data into the staged copy
 //   setup write <path> <text...>
+//   setup truncate <path> <bytes>
+//                           the file cut to its first bytes
+//   setup rewrite <path> <data file>
+//                           the data file's bytes written into the file
+//                           itself (the same inode), then its modification
+//                           time given back, as "cp -p" of a file of that
+//                           time over it
 //   setup plugin <name>     the test library "<name>.so" (tests/e2e/plugins)
 //                           into the copy's plug-in folder
 //   setup series <path> <first> <last> <word>
@@ -322,8 +342,15 @@ struct E2E_Script {
     // False when the file cannot be read.
     bool Load(const std::string& path);
     void Parse(const std::string& text);
-    // The number of runs: one more than the "restart" directives.
+    // The number of runs: one more than the "restart" and "beside"
+    // directives.
     int RunCount() const;
-    // The directives of one run (0-based): those between its restarts.
+    // The directives of one run (0-based): those between its separators.
     std::vector<E2E_Directive> RunPart(int run) const;
+    // Whether a run (from 1) starts beside the one before it ("beside"),
+    // and the line of that run's output it waits for (empty: none).
+    bool StartsBeside(int run, std::string* line) const;
 };
+
+// The file, in the program folder, that holds the standard output of a run.
+std::string E2E_OutputFileName(int run);
