@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -15,7 +16,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (category != 0 && category != 2)
         __builtin_trap();
     for (const auto& [keyword, args] : pairs) {
-        if (keyword.empty() || std::isdigit(static_cast<unsigned char>(keyword[0])))
+        // A piece that is no command: its text, trimmed, for the refusal.
+        if (keyword.empty() && args.empty())
+            __builtin_trap();
+        if (!keyword.empty() && std::isdigit(static_cast<unsigned char>(keyword[0])))
             __builtin_trap();
         for (char c : keyword)
             if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_')

@@ -142,25 +142,31 @@ bool QD_Env::RunCommand(const std::shared_ptr<LRV_Command>& cmd, const std::stri
     }
     // A console line that is refused says why, in the log and in the
     // command bar, as do the warnings of one that is taken (a value clamped,
-    // say); commands that code builds keep quiet as before.
+    // say); commands that code builds keep quiet as before. A command that
+    // told the user itself (a notice naming the file, say) keeps its words
+    // in the bar.
     LRV_LogCapture log;
+    const int noticesBefore = m_noticesShown;
+    const auto toldUser = [&] { return m_noticesShown != noticesBefore; };
     const auto refused = [&](const char* fallback) {
         if (keyword.empty())
             return false;
         const bool given = app && !app->m_refusal.empty();
         if (given && !app->m_refusalIsGeneral)
             ReportRefusal(keyword, app->m_refusal);
-        else if (!log.Errors().empty())
-            ShowNotice(Named(keyword, JoinedLines(log.Errors()))); // it said why itself
-        else
+        else if (!log.Errors().empty()) {
+            if (!toldUser())
+                ShowNotice(Named(keyword, JoinedLines(log.Errors()))); // it said why itself
+        } else {
             ReportRefusal(keyword, given ? app->m_refusal : fallback);
+        }
         return false;
     };
     if (!cmd->ParseArgs(args.c_str()))
         return refused("arguments not understood");
     if (!m_history.Execute(cmd))
         return refused("was not carried out");
-    if (!keyword.empty() && !log.Warnings().empty())
+    if (!keyword.empty() && !log.Warnings().empty() && !toldUser())
         ShowNotice(JoinedLines(log.Warnings()));
     return true;
 }
@@ -202,6 +208,7 @@ void QD_Env::ReportRefusal(const std::string& keyword, const std::string& why)
 
 void QD_Env::ShowNotice(std::string line)
 {
+    ++m_noticesShown;
     for (char& c : line)
         if (c == '\n' || c == '\r')
             c = ' ';

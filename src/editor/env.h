@@ -230,4 +230,7 @@ public:
     QD_PluginRegistry m_plugins;
     QD_PluginRegistry m_exportPlugins;
     std::vector<std::shared_ptr<UI_Control>> m_observers;
+    // How many notices the command bar has been given: a command that told
+    // the user itself is not spoken over by its logged lines.
+    int m_noticesShown = 0;
 };

@@ -41,6 +41,18 @@ void TellUnsavedWork(QD_Env& env, const std::string& text)
         env.m_window->Tell("Unsaved work", text.c_str());
 }
 
+// A line of the start-up's own, its result ignored: a refusal (the size of
+// a model not made yet, the palette it has already) is no news to the user,
+// so it is neither logged nor shown in the command bar.
+void RunStartupLine(QD_Env& env, const std::string& line)
+{
+    std::vector<std::pair<std::string, std::string>> pieces;
+    const int category = ParseCommandText(&pieces, line.c_str(), "");
+    for (const auto& [keyword, args] : pieces)
+        if (!keyword.empty())
+            env.ExecuteCommand(env.FindCommand(keyword, category), args);
+}
+
 } // namespace
 
 bool RunPathCommand(QD_Env& env, const char* keyword, const std::string& path)
@@ -60,14 +72,14 @@ void RunStartupScript(QD_Env& env, int argc, char** argv, const QD_AppServices& 
 {
     const QD_EditorGlobals& g = g_editorGlobals;
     env.m_history.Clear();
-    env.RunCommandText("index 79", "");
+    RunStartupLine(env, "index 79");
     SetFileListRoots(env);
-    env.RunCommandText("set pt_image 960 800", "");
+    RunStartupLine(env, "set pt_image 960 800");
     RunPathCommand(env, "xs_load", g.m_xsShaderFolder + "sphere.txt");
     // Quietly, as the light of a scene file is looked for: the default
     // light need not be there.
     RunPathCommand(env, "ibl", "HDR_041_Path_Env.hdr");
-    env.RunCommandText(FormatString("ui scale %f", g.m_uiScale), "");
+    RunStartupLine(env, FormatString("ui scale %f", g.m_uiScale));
 
     bool loaded = false, modified = false;
     QD_BackupStore& backups = env.m_backups;
@@ -104,10 +116,10 @@ void RunStartupScript(QD_Env& env, int argc, char** argv, const QD_AppServices& 
         }
     }
     if (!loaded) {
-        env.RunCommandText("size 40", "");
-        env.RunCommandText("new", "");
-        env.RunCommandText("pal mac", "");
-        env.RunCommandText("full", "");
+        RunStartupLine(env, "size 40");
+        RunStartupLine(env, "new");
+        RunStartupLine(env, "pal mac");
+        RunStartupLine(env, "full");
     }
     env.m_history.Clear();
     // Work given back, a file read with errors or content a kept copy held:

@@ -155,11 +155,13 @@ bool QD_CMD_ProjectFile::SaveScene(std::string path, const char* defaultName)
             return false;
         }
         const std::string text =
-            "\"" + NameOf(path) + "\"" +
-            (faulty ? " was read with errors: a save replaces it with what could be read (\"recover\" may read more "
-                      "of it)."
-                    : " has changed since this work was last read or saved.") +
-            " Replace it? Choose No to save under another name.";
+            std::string("\"")
+                .append(NameOf(path))
+                .append("\"")
+                .append(faulty ? " was read with errors: a save replaces it with what could be read (\"recover\" may "
+                                 "read more of it)."
+                               : " has changed since this work was last read or saved.")
+                .append(" Replace it? Choose No to save under another name.");
         switch (env.m_window->AskYesNoCancel("Save", text.c_str())) {
         case 1: break;
         case 2: path.clear(); break;

@@ -82,7 +82,8 @@ std::string CandidateName(const std::string& name, int n, size_t nameMax)
     const size_t dot = name.find_last_of('.');
     const bool extension = dot != std::string::npos && dot != 0;
     std::string stem = extension ? name.substr(0, dot) : name;
-    const std::string tail = (n == 1 ? std::string() : "." + std::to_string(n)) + (extension ? name.substr(dot) : "");
+    std::string tail = n == 1 ? std::string() : std::string(".").append(std::to_string(n));
+    tail.append(extension ? name.substr(dot) : std::string());
     const size_t room = sizeof kInfoExtension - 1 + tail.size();
     size_t keep = nameMax > room ? nameMax - room : 0;
     if (stem.size() > keep) {
