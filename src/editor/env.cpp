@@ -28,6 +28,15 @@ std::string Named(const std::string& keyword, const std::string& why)
     return named ? why : keyword + " : " + why;
 }
 
+// The text on one line: line breaks become blanks.
+std::string OneLine(std::string text)
+{
+    for (char& c : text)
+        if (c == '\n' || c == '\r')
+            c = ' ';
+    return text;
+}
+
 // Log lines shown as one notice.
 std::string JoinedLines(const std::vector<std::string>& lines)
 {
@@ -197,11 +206,8 @@ bool QD_Env::RunCommandText(const std::string& text, const char* prefix)
 
 void QD_Env::ReportRefusal(const std::string& keyword, const std::string& why)
 {
-    std::string line = Named(keyword, why);
     // One refusal, one line, however the text came in.
-    for (char& c : line)
-        if (c == '\n' || c == '\r')
-            c = ' ';
+    const std::string line = OneLine(Named(keyword, why));
     LogError("%s", line.c_str());
     ShowNotice(line);
 }
@@ -209,11 +215,8 @@ void QD_Env::ReportRefusal(const std::string& keyword, const std::string& why)
 void QD_Env::ShowNotice(std::string line)
 {
     ++m_noticesShown;
-    for (char& c : line)
-        if (c == '\n' || c == '\r')
-            c = ' ';
     if (UI_View* bar = FindWindowView(*this, "cmd", &UI_TextField::classInfo))
-        bar->SetAttributes(LRV_Dict{{"notice", line}});
+        bar->SetAttributes(LRV_Dict{{"notice", OneLine(std::move(line))}});
 }
 
 void QD_Env::TellUser(const char* caption, const std::string& line)

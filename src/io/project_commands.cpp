@@ -15,7 +15,6 @@
 #include "editor/render_file_settings.h"
 #include "editor/scene_file.h"
 #include "editor/setting_callbacks.h"
-#include "editor/view_attribute.h"
 #include "io/ibl_command.h"
 #include "io/volume_io.h"
 #include "platform/file_system.h"
@@ -24,7 +23,6 @@
 #include "scene/node.h"
 #include "scene/scene.h"
 #include "scene/traversal.h"
-#include "ui/text_field.h"
 #include "ui/window.h"
 
 #include <cerrno>
