@@ -22,6 +22,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <chrono>
 #include <cerrno>
 #include <cstdint>
@@ -579,6 +580,24 @@ E2E_Outcome RunE2ECaseText(const std::string& name, const std::string& text)
     if (testing::Test::HasFailure())
         std::cout << "---- case " << name << " ----\n" << text << "---- output ----\n" << outcome.output;
     return outcome;
+}
+
+std::string ShellOutput(const std::string& command, int* status)
+{
+    std::string out;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) {
+        if (status)
+            *status = -1;
+        return out;
+    }
+    char buffer[4096];
+    while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
+        out.append(buffer, n);
+    const int ended = pclose(pipe);
+    if (status)
+        *status = ended;
+    return out;
 }
 
 std::vector<std::string> LinesAfter(const std::string& output, const std::string& prefix)

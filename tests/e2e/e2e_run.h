@@ -38,6 +38,10 @@ E2E_Outcome RunCheckedE2ECase(const std::string& name, const std::string& caseFi
 // Returns the outcome for further checks.
 E2E_Outcome RunE2ECaseText(const std::string& name, const std::string& text);
 
+// Standard output of a shell command line (the tests' own paths only), and
+// its wait status in status when given (-1 when it could not be started).
+std::string ShellOutput(const std::string& command, int* status = nullptr);
+
 // The rest of every output line that starts with the prefix, in order.
 std::vector<std::string> LinesAfter(const std::string& output, const std::string& prefix);
 

@@ -28,19 +28,6 @@
 
 namespace {
 
-std::string Output(const std::string& command)
-{
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return out;
-    char buffer[4096];
-    while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
-        out.append(buffer, n);
-    pclose(pipe);
-    return out;
-}
-
 std::string Bytes(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -59,7 +46,7 @@ int32_t Int32At(const std::string& bytes, size_t at)
 int GoxelVoxels(const std::string& path)
 {
     const std::string text = path + ".goxel.txt";
-    Output("goxel -e '" + text + "' '" + path + "' 2>&1");
+    ShellOutput("goxel -e '" + text + "' '" + path + "' 2>&1");
     std::ifstream in(text);
     int voxels = 0;
     for (std::string line; std::getline(in, line);)
@@ -71,7 +58,7 @@ int GoxelVoxels(const std::string& path)
 // some).
 bool AssimpReads(const std::string& path, long long vertices, long long faces)
 {
-    std::istringstream lines(Output("assimp info '" + path + "' -r 2>&1"));
+    std::istringstream lines(ShellOutput("assimp info '" + path + "' -r 2>&1"));
     bool ok = false;
     long long v = -1, f = -1;
     for (std::string line; std::getline(lines, line);) {
@@ -186,7 +173,7 @@ E2E_Outcome RunRows(const std::string& name, const std::vector<Row>& rows, const
         }
     }
     // A refused name leaves no file ("model.stl.vox" and the like).
-    std::istringstream listing(Output("ls '" + outcome.folder + "export'"));
+    std::istringstream listing(ShellOutput("ls '" + outcome.folder + "export'"));
     for (std::string entry; std::getline(listing, entry);)
         EXPECT_EQ(entry.find(".stl"), std::string::npos) << entry;
     EXPECT_EQ(LinesAfter(outcome.output, "e2e: asked for a file: ").size(), rows.size());

@@ -34,14 +34,8 @@ Reading ReadWithAssimp(const std::string& path)
 {
     Reading r;
     const std::string command = "assimp info '" + path + "' -r 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return r;
-    std::string output;
-    char buffer[4096];
-    while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
-        output.append(buffer, n);
-    const int status = pclose(pipe);
+    int status = -1;
+    const std::string output = ShellOutput(command, &status);
     std::istringstream lines(output);
     for (std::string line; std::getline(lines, line);) {
         if (line.rfind("Importing file ...", 0) == 0 && line.find("OK") != std::string::npos)

@@ -28,20 +28,6 @@ void WriteScript(const fs::path& path, const std::string& text)
     chmod(path.c_str(), 0755);
 }
 
-// Standard output of a shell command line (our own paths only).
-std::string Output(const std::string& command)
-{
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return out;
-    char buf[512];
-    while (size_t n = fread(buf, 1, sizeof buf, pipe))
-        out.append(buf, n);
-    pclose(pipe);
-    return out;
-}
-
 // Shell words in single quotes (our own paths only).
 std::string Quoted(const std::string& s)
 {
@@ -74,7 +60,7 @@ void MakeRepositoryCopy(const fs::path& repo, const fs::path& bin)
     const fs::path source(QD_SOURCE_DIR);
     CopyScripts(repo);
     fs::copy(source / "app", repo / "app", fs::copy_options::recursive);
-    std::string cmake = Output("command -v cmake");
+    std::string cmake = ShellOutput("command -v cmake");
     cmake.erase(cmake.find_last_not_of("\n") + 1);
     WriteScript(bin / "cmake", "#!/bin/sh\n"
                                "[ \"$1\" = --build ] || exit 0\n"
@@ -97,7 +83,7 @@ void MakeRepositoryCopy(const fs::path& repo, const fs::path& bin)
 // (no case file: the program does nothing); standard output and error.
 std::string RunCopy(const fs::path& repo, const fs::path& bin, const std::string& env, const fs::path& caseFile, int run)
 {
-    return Output("cd " + Quoted(repo.string()) + " && env " + env + " PATH=" + Quoted(bin.string()) +
+    return ShellOutput("cd " + Quoted(repo.string()) + " && env " + env + " PATH=" + Quoted(bin.string()) +
                   ":\"$PATH\" QD_TEST_CASE=" + Quoted(caseFile.string()) + " QD_TEST_RUN=" + std::to_string(run) +
                   " ./run 2>&1");
 }
@@ -207,6 +193,6 @@ TEST(RunScript, ASceneNamedFromTheStartFolderIsOpened)
         const std::string line = "cd '" + start.string() + "' && PATH='" + bin.string() +
                                  "':\"$PATH\" DISPLAY=:99 XDG_DATA_HOME='" + (dir / "data").string() +
                                  "' ../repo/run '" + c.argument + "'";
-        EXPECT_EQ(Output(line), c.printed + "\n") << c.argument;
+        EXPECT_EQ(ShellOutput(line), c.printed + "\n") << c.argument;
     }
 }
