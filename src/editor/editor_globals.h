@@ -112,6 +112,7 @@ struct QD_EditorGlobals {
 
     int m_saveFlags = -1; // save_* (every bit set)
     int m_exportSel = 0, m_exportLocal = 0;  // export_sel, export_local
+    std::string m_exportFormat; // the key of the export format chosen last, offered first by the next export
     int m_importMatch = 1, m_importPattMatch = 1, m_importPalSel = 0; // import_match, import_patt_match, import_pal_sel
 
     int m_camSlot = 0;                       // cam_slot

@@ -91,17 +91,22 @@ bool QD_CMD_ExportProject::Run()
     if (chosen.empty())
         chosen = "untitled";
     const QD_PluginRegistry& registry = env.m_exportPlugins;
-    int row = registry.IndexOfKey(m_key.empty() ? std::string("vox") : m_key);
+    int row = registry.IndexOfKey(m_key);
+    if (row < 0 && m_key.empty())
+        row = registry.IndexOfKey(g.m_exportFormat);
+    if (row < 0)
+        row = registry.IndexOfKey("vox");
     if (row < 0)
         row = 0;
     std::vector<char> filter;
     registry.BuildDialogFilter(filter);
     int filterIndex = row + 1;
     if (!env.m_window->SaveFileDialog(g.m_exportFolder, chosen, filter.data(), filterIndex))
-        return Refuse(kRefuseNoFile);
+        return Refuse(env.m_window->dialogRefusal.empty() ? std::string(kRefuseNoFile) : env.m_window->dialogRefusal);
     m_plugin = registry.CreateAt(filterIndex - 1);
     if (!m_plugin)
         return Refuse("no format was chosen");
+    g.m_exportFormat = registry.rows[size_t(filterIndex - 1)].key;
 
     doc.CommitEditor();
 
@@ -112,38 +117,82 @@ bool QD_CMD_ExportProject::Run()
     m_numbered = leafTotal > 1;
     m_asked = false;
     m_failed = false;
+    m_written.clear();
+    m_unwritten.clear();
 
+    // One file is the one the dialog confirmed: its extension keeps its
+    // spelling. Numbered files take the format's own.
     std::string baseName = chosen;
     ToFileName(baseName);
-    const std::string suffix = "." + m_plugin->extension;
-    if (baseName.size() >= suffix.size() && HasFileExtension(baseName, m_plugin->extension))
-        baseName.resize(baseName.size() - suffix.size());
+    m_suffix = "." + m_plugin->extension;
+    if (baseName.size() >= m_suffix.size() && HasFileExtension(baseName, m_plugin->extension)) {
+        if (!m_numbered)
+            m_suffix = baseName.substr(baseName.size() - m_suffix.size());
+        baseName.resize(baseName.size() - m_suffix.size());
+    }
     const int cut = FindLastPathSeparator(chosen);
     const std::string folder = cut < 0 ? std::string() : chosen.substr(0, size_t(cut) + 1);
     int counter = 0;
 
-    if (!g.m_exportSel) {
-        const bool go = ExportNode(scene->root, QD_Transform(), folder, baseName, counter);
-        return go && !m_failed;
-    }
-    QD_NodePath open;
-    open.path = doc.m_path;
-    const QD_Transform w = open.GetWorldTransform();
     bool go = true;
-    if (doc.IsShapeOpen()) {
-        go = ExportNode(doc.m_path.back(), w, folder, baseName, counter);
-    } else if (!doc.m_selection.selection.empty()) {
-        for (const auto& s : doc.m_selection.selection) {
-            if (!s)
-                continue;
-            const QD_Transform t = QD_Transform::Multiply(w, QD_PackedTransform::ToTransform(s->transform));
-            if (!(go = ExportNode(s, t, folder, baseName, counter)))
-                break;
+    if (!g.m_exportSel) {
+        go = ExportNode(scene->root, QD_Transform(), folder, baseName, counter);
+    } else {
+        QD_NodePath open;
+        open.path = doc.m_path;
+        const QD_Transform w = open.GetWorldTransform();
+        if (doc.IsShapeOpen()) {
+            go = ExportNode(doc.m_path.back(), w, folder, baseName, counter);
+        } else if (!doc.m_selection.selection.empty()) {
+            for (const auto& s : doc.m_selection.selection) {
+                if (!s)
+                    continue;
+                const QD_Transform t = QD_Transform::Multiply(w, QD_PackedTransform::ToTransform(s->transform));
+                if (!(go = ExportNode(s, t, folder, baseName, counter)))
+                    break;
+            }
+        } else if (!doc.m_path.empty()) {
+            go = ExportNode(doc.m_path.back(), w, folder, baseName, counter);
         }
-    } else if (!doc.m_path.empty()) {
-        go = ExportNode(doc.m_path.back(), w, folder, baseName, counter);
     }
+    if (go)
+        TellOutcome(folder);
     return go && !m_failed;
+}
+
+namespace {
+
+// File names for one line: all of up to four, else the first two and the
+// last.
+std::string NameList(const std::vector<std::string>& names)
+{
+    if (names.size() > 4)
+        return names[0] + ", " + names[1] + ", ..., " + names.back();
+    std::string out;
+    for (const std::string& n : names)
+        out += (out.empty() ? "" : ", ") + n;
+    return out;
+}
+
+} // namespace
+
+void QD_CMD_ExportProject::TellOutcome(const std::string& folder) const
+{
+    std::string line;
+    if (!m_unwritten.empty()) {
+        const auto& [name, why] = m_unwritten.front();
+        line = name + " could not be exported: " + why;
+        if (m_unwritten.size() > 1)
+            line = std::to_string(m_unwritten.size()) + " files could not be exported; " + line;
+        if (!m_written.empty())
+            line += "; exported " + NameList(m_written);
+    } else if (!m_written.empty()) {
+        // Numbered names stand in for the name chosen: say so.
+        line = "Exported " + NameList(m_written) + " in " + folder + (m_numbered ? ": one file for each model" : "");
+    } else {
+        return; // nothing below the nodes exported
+    }
+    m_env->TellUser("Export", EscapeLineBreaks(line));
 }
 
 bool QD_CMD_ExportProject::ExportNode(const std::shared_ptr<QD_XformNode>& n, const QD_Transform& t,
@@ -189,7 +238,8 @@ bool QD_CMD_ExportProject::ExportNode(const std::shared_ptr<QD_XformNode>& n, co
 #pragma GCC diagnostic pop
 #endif
         }
-        const std::string path = folder + name + "." + m_plugin->extension;
+        name += m_suffix;
+        const std::string path = folder + name;
         if (m_numbered && !m_asked && FileExists(path)) {
             m_asked = true;
             if (m_env->m_window->AskYesNo(kOverwriteCaption, kOverwriteQuestion) != 1)
@@ -198,6 +248,7 @@ bool QD_CMD_ExportProject::ExportNode(const std::shared_ptr<QD_XformNode>& n, co
 
         QD_PaletteModel record;
         BuildExportRecord(*node, *shape.model, palette, record);
+        LRV_LogCapture said; // the writer's reasons
         bool written;
         if (g.m_exportLocal) {
             const QD_Transform identity;
@@ -209,8 +260,14 @@ bool QD_CMD_ExportProject::ExportNode(const std::shared_ptr<QD_XformNode>& n, co
             const QD_Transform placed = QD_Transform::Multiply(world, centre);
             written = m_plugin->ExportModel(path.c_str(), "0", &record, &placed);
         }
-        if (!written) {
+        if (written) {
+            m_written.push_back(name);
+        } else {
+            std::string why = !said.Errors().empty()     ? said.Errors().front()
+                              : record.model.voxels.Empty() ? "the model holds no voxels"
+                                                           : "the format could not write it";
             LogError("failed to export : %s", EscapeLineBreaks(path).c_str());
+            m_unwritten.emplace_back(name, std::move(why));
             m_failed = true;
         }
         ++counter;

@@ -11,17 +11,27 @@
 // node's world transform (options "0"), or in model space (options "1",
 // export_local).
 //
+// The format is the one chosen in the dialog (offered first: the key
+// argument, else the format chosen last, else "vox"). One shape is written
+// under exactly the name chosen when that ends in the format's extension in
+// any case ("MODEL.PLY"); numbered files end in the format's own extension.
+//
 // Node names become part of file names only with path separators, "..",
 // control and reserved characters replaced, so no file lands outside the
 // chosen folder. A file that cannot be written prints
 // "[Error] failed to export : <path>"; the others are still written and the
-// command reports failure. Not undoable.
+// command reports failure. The user is told in one line which files were
+// written (several: one a model, in place of the name chosen), or which could
+// not be and why; a dialog that gave no file says why when the user went on
+// past it. Not undoable.
 
 #include "editor/command_bases.h"
 #include "scene/transform.h"
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 class QD_Plugin;
 class QD_XformNode;
@@ -47,6 +57,13 @@ public:
     bool m_asked = false;    // "Overwrite Files?" already asked
     bool m_numbered = false; // several files
     bool m_failed = false;   // some file could not be written
+    std::string m_suffix;    // what every file name ends in: "." and the extension, spelled as chosen
+    std::vector<std::string> m_written;                          // file names, in order
+    std::vector<std::pair<std::string, std::string>> m_unwritten; // file name, why
+
+private:
+    // Tells the user what became of the export (the folder the files went to).
+    void TellOutcome(const std::string& folder) const;
 };
 
 // A node name made safe as part of a file name: '/', '\\', control bytes and

@@ -177,6 +177,12 @@ bool MayReplace(const OS_Question& q, const std::string& path)
     return OS_MayReplaceFile(TitleOf(q), path, q.owner);
 }
 
+// Why no file came of a name whose replacement the user declined.
+std::string KeptText(const std::string& path)
+{
+    return "\"" + FileNameOf(path) + "\" already exists and was kept";
+}
+
 // Runs the picker; when it is missing, the user is told in the window too
 // (the terminal is not where a user looks).
 PickerResult RunPickerOrTell(const OS_Question& q, const std::vector<std::string>& args, std::string& output)
@@ -211,14 +217,24 @@ std::string PickerText(const std::string& text)
     return out;
 }
 
+// The size of the picker's list window: the room of its title, text and
+// buttons, and of one row (the picker's own theme at scale 1). Twelve rows
+// take 580 pixels, well inside a screen 1,000 pixels high.
+constexpr int kChoiceWidth = 420;
+constexpr int kChoiceFrame = 184;
+constexpr int kChoiceRow = 33;
+
 // A list of the question's formats with one row to pick; the row offered
 // first is marked. Answered with the 1-based row, 0 when cancelled.
 int ShowChoice(const OS_Question& q, const std::string& picker)
 {
+    // Tall enough for every row, so that none hides below the fold.
+    const int height = kChoiceFrame + kChoiceRow * int(q.filters.size());
     std::vector<std::string> args = {picker,          "--list", "--radiolist", "--title=" + TitleOf(q),
                                      "--text=" + PickerText(q.text),
                                      "--column=", "--column=n", "--column=Format", "--hide-column=2",
-                                     "--print-column=2", "--hide-header"};
+                                     "--print-column=2", "--hide-header",
+                                     "--width=" + std::to_string(kChoiceWidth), "--height=" + std::to_string(height)};
     for (size_t i = 0; i < q.filters.size(); ++i) {
         args.push_back(int(i) + 1 == q.filterIndex ? "TRUE" : "FALSE");
         args.push_back(std::to_string(i + 1));
@@ -231,9 +247,38 @@ int ShowChoice(const OS_Question& q, const std::string& picker)
     return row >= 1 && row <= int(q.filters.size()) ? row : 0;
 }
 
+// Asks which of the question's formats the file is to be, the dialog's own
+// filter offered first; the 1-based filter index, 0 when cancelled.
+int AskFormat(const OS_Question& dialog)
+{
+    OS_Question ask;
+    ask.kind = OS_Question::Choice;
+    ask.caption = TitleOf(dialog);
+    ask.text = "Which format should the file be written in?";
+    ask.owner = dialog.owner;
+    ask.filters = dialog.filters;
+    ask.filterIndex = dialog.filterIndex >= 1 && dialog.filterIndex <= int(dialog.filters.size()) ? dialog.filterIndex : 1;
+    const int picked = OS_GetAnswerSource().Ask(ask).button;
+    return picked >= 1 && picked <= int(dialog.filters.size()) ? picked : 0;
+}
+
 OS_Answer ShowFileDialog(const OS_Question& q, const std::string& picker)
 {
     bool save = q.kind == OS_Question::SaveFile;
+    // The picker does not tell which filter of its list was chosen: a save
+    // of several formats asks the format first and shows that one alone.
+    OS_Question shown = q;
+    int format = 0;
+    if (save && q.filters.size() > 1) {
+        format = AskFormat(q);
+        if (format == 0)
+            return OS_Answer::Refused("no format was chosen");
+        shown.filters = {q.filters[size_t(format - 1)]};
+        shown.filterIndex = 1;
+        const std::string ext = FilterExtension(shown.filters[0].second);
+        if (!ext.empty() && !shown.fileName.empty() && shown.fileName.find('.') == std::string::npos)
+            shown.fileName += "." + ext;
+    }
     std::vector<std::string> args = {picker, "--file-selection"};
     const std::string title = TitleOf(q);
     args.push_back("--title=" + title);
@@ -241,24 +286,24 @@ OS_Answer ShowFileDialog(const OS_Question& q, const std::string& picker)
         args.push_back("--save");
         args.push_back("--confirm-overwrite");
     }
-    std::string start = q.dir;
+    std::string start = shown.dir;
     if (!start.empty() && start.back() != '/')
         start += '/';
-    start += q.fileName;
+    start += shown.fileName;
     if (!start.empty())
         args.push_back("--filename=" + start);
     // The chosen filter first, then the others in order.
     std::vector<int> order;
-    if (q.filterIndex >= 1 && q.filterIndex <= int(q.filters.size()))
-        order.push_back(q.filterIndex - 1);
-    for (int i = 0; i < int(q.filters.size()); ++i)
-        if (i != q.filterIndex - 1)
+    if (shown.filterIndex >= 1 && shown.filterIndex <= int(shown.filters.size()))
+        order.push_back(shown.filterIndex - 1);
+    for (int i = 0; i < int(shown.filters.size()); ++i)
+        if (i != shown.filterIndex - 1)
             order.push_back(i);
     for (int i : order) {
         std::string patterns;
-        for (const std::string& p : SplitPatterns(q.filters[size_t(i)].second))
+        for (const std::string& p : SplitPatterns(shown.filters[size_t(i)].second))
             patterns += (patterns.empty() ? "" : " ") + p;
-        args.push_back("--file-filter=" + q.filters[size_t(i)].first + " | " + patterns);
+        args.push_back("--file-filter=" + shown.filters[size_t(i)].first + " | " + patterns);
     }
 
     std::string output;
@@ -268,16 +313,15 @@ OS_Answer ShowFileDialog(const OS_Question& q, const std::string& picker)
         output.pop_back();
     if (output.empty())
         return OS_Answer::Cancel();
-    // The picker tells the path only, not the filter chosen in its list.
-    if (save && q.filters.size() > 1)
-        return OS_SettleSaveFormat(q, output, 0);
+    if (format > 0)
+        return OS_SettleSaveFormat(q, output, format);
     // A name typed without an extension gets the proposed one.
     size_t slash = output.find_last_of('/');
     std::string name = slash == std::string::npos ? output : output.substr(slash + 1);
     if (save && !q.defaultExt.empty() && name.find('.') == std::string::npos) {
         output += "." + q.defaultExt;
         if (!MayReplace(q, output))
-            return OS_Answer::Cancel();
+            return OS_Answer::Refused(KeptText(output));
     }
     return OS_Answer::File(output, OS_FilterIndexForPath(q.filters, output));
 }
@@ -383,97 +427,24 @@ int OS_FilterIndexForPath(const std::vector<std::pair<std::string, std::string>>
     return 0;
 }
 
-namespace {
-
-// Asks which of the rows (0-based filter indices) the file is to be; the
-// 1-based filter index, 0 when cancelled.
-int AskFormat(const OS_Question& dialog, const std::vector<int>& rows, const std::string& text)
-{
-    OS_Question ask;
-    ask.kind = OS_Question::Choice;
-    ask.caption = TitleOf(dialog);
-    ask.text = text;
-    ask.owner = dialog.owner;
-    ask.filterIndex = 1;
-    for (int row : rows) {
-        if (row + 1 == dialog.filterIndex)
-            ask.filterIndex = int(ask.filters.size()) + 1;
-        ask.filters.push_back(dialog.filters[size_t(row)]);
-    }
-    const int picked = OS_GetAnswerSource().Ask(ask).button;
-    return picked >= 1 && picked <= int(rows.size()) ? rows[size_t(picked - 1)] + 1 : 0;
-}
-
-} // namespace
-
 OS_Answer OS_SettleSaveFormat(const OS_Question& q, const std::string& path, int chosen)
 {
-    const int count = int(q.filters.size());
-    if (count == 0)
-        return OS_Answer::File(path); // no format to settle
-    if (chosen < 0 || chosen > count)
-        chosen = 0;
+    if (chosen < 1 || chosen > int(q.filters.size()))
+        return OS_Answer::File(path, chosen); // no format to settle
+    const std::string& patterns = q.filters[size_t(chosen - 1)].second;
     const std::string name = FileNameOf(path);
     // A leading dot starts a name, not an extension (".obj" has none).
     const size_t dot = name.find_last_of('.');
-    const bool hasExtension = dot != std::string::npos && dot > 0 && dot + 1 < name.size();
-
-    if (!hasExtension) {
-        int index = chosen;
-        if (index == 0) {
-            std::vector<int> rows(size_t(count), 0);
-            for (int i = 0; i < count; ++i)
-                rows[size_t(i)] = i;
-            index = AskFormat(q, rows,
-                              "Which format should \"" + name +
-                                  "\" be written in? Its extension is added to the name.");
-            if (index == 0)
-                return OS_Answer::Cancel();
-        }
-        std::string full = path;
-        const std::string ext = FilterExtension(q.filters[size_t(index - 1)].second);
-        if (!ext.empty()) {
-            if (full.back() != '.')
-                full += '.';
-            full += ext;
-            if (!MayReplace(q, full))
-                return OS_Answer::Cancel();
-        }
-        return OS_Answer::File(full, index);
-    }
-
-    const std::string ext = name.substr(dot + 1);
-    std::vector<int> rows;
-    for (int i = 0; i < count; ++i)
-        if (FilterTakes(q.filters[size_t(i)].second, ext))
-            rows.push_back(i);
-    if (rows.empty()) {
-        std::string known;
-        for (const auto& f : q.filters) {
-            const std::string e = " ." + FilterExtension(f.second);
-            if (e.size() > 2 && (known + " ").find(e + " ") == std::string::npos)
-                known += e;
-        }
-        OS_Question notice;
-        notice.kind = OS_Question::Notice;
-        notice.caption = TitleOf(q);
-        notice.text = "\"" + name + "\" is refused: no format here writes \"." + ext +
-                      "\" files. End the name with one of" + known +
-                      ", or give it no extension and choose the format.";
-        notice.owner = q.owner;
-        OS_GetAnswerSource().Ask(notice);
-        return OS_Answer::Cancel();
-    }
-    int index = 0;
-    for (int row : rows)
-        if (row + 1 == chosen)
-            index = chosen;
-    if (index == 0 && rows.size() == 1)
-        index = rows[0] + 1;
-    if (index == 0)
-        index = AskFormat(q, rows,
-                          "Several formats write \"." + ext + "\" files. Which one should \"" + name + "\" be?");
-    if (index == 0)
-        return OS_Answer::Cancel();
-    return OS_Answer::File(path, index);
+    if (dot != std::string::npos && dot > 0 && dot + 1 < name.size() && FilterTakes(patterns, name.substr(dot + 1)))
+        return OS_Answer::File(path, chosen);
+    const std::string ext = FilterExtension(patterns);
+    if (ext.empty())
+        return OS_Answer::File(path, chosen); // a filter of every name
+    std::string full = path;
+    if (full.back() != '.')
+        full += '.';
+    full += ext;
+    if (!MayReplace(q, full))
+        return OS_Answer::Refused(KeptText(full));
+    return OS_Answer::File(full, chosen);
 }

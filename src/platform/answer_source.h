@@ -47,6 +47,10 @@ struct OS_Answer {
     bool accepted = false;
     std::string path;
     int filterIndex = 0;
+    // A file dialog that gives no file although the user went on past the
+    // picker (a format left unchosen, a replacement declined): why, in words
+    // for the user. Empty for a plain cancel.
+    std::string why;
 
     static OS_Answer Button(int b)
     {
@@ -63,6 +67,12 @@ struct OS_Answer {
         return a;
     }
     static OS_Answer Cancel() { return OS_Answer(); }
+    static OS_Answer Refused(std::string reason)
+    {
+        OS_Answer a;
+        a.why = std::move(reason);
+        return a;
+    }
 };
 
 class OS_AnswerSource {
@@ -78,8 +88,11 @@ public:
 // a Cancel. When a save dialog adds the default extension to a name typed
 // without one and a file of that name exists, the current answer source is
 // asked whether to replace it. The picker does not tell which filter the user
-// chose: a save dialog that offers several formats settles the format as
-// OS_SettleSaveFormat says, without a known choice.
+// chose in its list, so a save dialog that offers several formats asks the
+// format first (a Choice through the current answer source, the dialog's
+// filter index the row offered) and then shows the picker with that format's
+// filter alone; the name is settled for that format as OS_SettleSaveFormat
+// says.
 class OS_InteractiveAnswers : public OS_AnswerSource {
 public:
     OS_Answer Ask(const OS_Question& q) override;
@@ -90,10 +103,11 @@ public:
 // Answers from a queue, front first; an empty queue answers Cancel with a
 // warning. A notice takes nothing from the queue (it offers no choice) and is
 // answered with OK. Every question asked is kept in `asked`. A save dialog
-// that offers several formats settles the answer's name and chosen filter
-// as OS_SettleSaveFormat says (its further questions go to the current
-// source, so a queue answers them in turn); a chosen filter outside the list
-// is handed back as it stands.
+// that offers several formats settles the answer's name for the filter
+// chosen (the answer's, else the one the dialog offered) as
+// OS_SettleSaveFormat says (its question goes to the current source, so a
+// queue answers it in turn); a chosen filter outside the list is handed back
+// as it stands.
 class OS_ScriptedAnswers : public OS_AnswerSource {
 public:
     OS_Answer Ask(const OS_Question& q) override;
@@ -122,15 +136,13 @@ bool OS_MayReplaceFile(const std::string& caption, const std::string& path, SDL_
 std::vector<std::pair<std::string, std::string>> OS_ParseFileFilter(const char* filter);
 
 // What a save dialog that offers several formats gives back for the name the
-// user typed (path) and the filter chosen in its list (chosen, 1-based; 0 when
-// the dialog does not tell): the path of the file and the format (the filter
-// index), or Cancel. Without an extension, the chosen format's extension is
-// added (unknown: the user is asked which format, a Choice of every filter);
-// a file of the longer name is not replaced unasked. An extension decides
-// the format where one filter has it, or where the chosen filter is one of
-// those that have it; several others: the user is asked among them. An
-// extension that no filter has is refused with a notice that says why.
-// Its questions go to the current answer source, under the dialog's caption.
+// user typed (path) and the format chosen (chosen, the 1-based filter): the
+// name as it stands when its last dot starts an extension of that format (in
+// any case: "MODEL.PLY" stays so), else the name with the format's extension
+// added ("my.house" becomes "my.house.qb"; a file of the longer name is not
+// replaced unasked, and a declined replacement is a Cancel that says why).
+// A chosen filter outside the list hands the name back as it stands. Its
+// question goes to the current answer source, under the dialog's caption.
 OS_Answer OS_SettleSaveFormat(const OS_Question& q, const std::string& path, int chosen);
 
 // The 1-based index of the first filter with a pattern "*.ext" matching the

@@ -208,6 +208,9 @@ public:
     bool swallowNextMouseMessage = false;
     std::deque<OS_Message> queue;
     std::shared_ptr<IRenderContext> context;
+    // Why the last file dialog gave no file although the user went on past
+    // the picker (OS_Answer::why); empty after a plain cancel or a file.
+    std::string dialogRefusal;
 
 private:
     bool FileDialog(bool save, std::string& dir, std::string& path, const char* filter, int& filterIndex);

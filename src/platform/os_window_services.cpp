@@ -154,6 +154,7 @@ bool OS_Window::FileDialog(bool save, std::string& dir, std::string& path, const
     q.filterIndex = filterIndex;
 
     OS_Answer a = OS_GetAnswerSource().Ask(q);
+    dialogRefusal = a.accepted ? std::string() : a.why;
     if (a.filterIndex > 0)
         filterIndex = a.filterIndex;
     // A cancelled dialog leaves the caller's folder and name as they were.

@@ -1,12 +1,13 @@
-// The export dialog writes the format the user chose. The file picker tells
-// the path only: a name without an extension is followed by a list of the
-// formats, a name whose extension several formats write by a list of those,
-// and a name whose extension no format writes is refused with a notice.
-// The scripted answers (a name as typed and the filter chosen in the
-// dialog's list) come to the same. Each file written is identified by its
-// content: the Quadrell and Qubicle files through goxel, the meshes through
-// assimp and their own headers, the pictures by their size (our PNG reader),
-// the volumes by their headers and lengths.
+// The export writes the format the user chose. The file picker tells the
+// path only, so the export asks the format first (offering the one chosen
+// last) and the picker shows that format's files alone; the scripted answers
+// give the name as typed and the filter chosen in the dialog's list. Either
+// way the name gets the format's extension unless it already ends in it (in
+// any case), and the window says which files were written, or why not.
+// Each file written is identified by its content: the Quadrell and Qubicle
+// files through goxel, the meshes through assimp and their own headers, the
+// pictures by their size (our PNG reader), the volumes by their headers and
+// lengths.
 
 #include "e2e_run.h"
 
@@ -17,8 +18,10 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -120,7 +123,8 @@ std::string FormatOf(const std::string& path)
 }
 
 // The picker stand-in: prints the next line of its list of names, as the
-// picker prints the file the user chose.
+// picker prints the file the user chose, and adds the filters and the name
+// it was started with to its log, one line a start.
 std::string StandInPicker(const std::string& dir, const std::vector<std::string>& names)
 {
     std::ofstream(dir + "/names") << [&] {
@@ -130,7 +134,10 @@ std::string StandInPicker(const std::string& dir, const std::vector<std::string>
         return all;
     }();
     const std::string path = dir + "/picker";
-    std::ofstream(path) << "#!/bin/sh\nhead -n 1 '" << dir << "/names'\nsed -i 1d '" << dir << "/names'\n";
+    std::ofstream(path) << "#!/bin/sh\nfor a in \"$@\"; do case \"$a\" in --file-filter=*|--filename=*) printf '%s;' "
+                           "\"$a\" >> '"
+                        << dir << "/log';; esac; done\necho >> '" << dir << "/log'\nhead -n 1 '" << dir
+                        << "/names'\nsed -i 1d '" << dir << "/names'\n";
     chmod(path.c_str(), 0755);
     return path;
 }
@@ -138,55 +145,82 @@ std::string StandInPicker(const std::string& dir, const std::vector<std::string>
 struct Row {
     const char* typed;  // the name the user typed
     const char* run;    // the export line (its key: the format offered first)
-    int choose;         // the row chosen in the list asked next; 0: none asked
-    const char* file;   // the file written; null: none
+    int choose;         // the format chosen in the list asked first (picker only)
+    const char* file;   // the file written
     const char* format; // its format
 };
 
-const char kAllFormats[] = "[Quadrell (*.vox) | Alias Wavefront (*.obj) | Stanford Polygon (*.ply) | "
-                           "Marching Cubes (*.ply) | Slab6 (*.vox) | Raw Volume (*.xraw) | Qubicle Binary (*.qb) | "
-                           "Isometric Sprite (*.png) | 2D Sprite (*.png) | Image Slices (*.png) | Cubes (*.ply) | "
-                           "Point Clouds (*.ply)]";
+// The export formats in the order of the list, with their extensions.
+const struct {
+    const char* description;
+    const char* extension;
+} kFormats[] = {{"Quadrell", "vox"},       {"Alias Wavefront", "obj"},  {"Stanford Polygon", "ply"},
+                {"Marching Cubes", "ply"}, {"Slab6", "vox"},            {"Raw Volume", "xraw"},
+                {"Qubicle Binary", "qb"},  {"Isometric Sprite", "png"}, {"2D Sprite", "png"},
+                {"Image Slices", "png"},   {"Cubes", "ply"},            {"Point Clouds", "ply"}};
 
-// Runs the rows in one program run and checks each file's format. Without
-// a picker the scripted answers give each dialog the row's typed words
-// ("<name> [<filter>]"); the rows' choices are queued in order.
-E2E_Outcome RunRows(const std::string& name, const std::vector<Row>& rows, const std::string& picker)
+std::string FormatRow(int index)
+{
+    const auto& f = kFormats[index - 1];
+    return std::string(f.description) + " (*." + f.extension + ")";
+}
+
+// The list of formats as the driver prints it, the row offered first marked.
+std::string FormatList(int offered)
+{
+    std::string rows;
+    for (int i = 1; i <= int(std::size(kFormats)); ++i)
+        rows += (i == 1 ? "" : " | ") + std::string(i == offered ? "> " : "") + FormatRow(i);
+    return "[" + rows + "]";
+}
+
+// Runs the rows in one program run on the fixture "voxel" and checks each
+// file's format, and that the export folder holds those files and the ones
+// there before (kept) alone. Without a picker the scripted answers give each
+// dialog the row's typed words ("<name> [<filter>]"); with one, the rows'
+// formats are queued for the list asked first.
+E2E_Outcome RunRows(const std::string& name, const std::vector<Row>& rows, const std::string& picker,
+                    const std::vector<std::string>& kept = {})
 {
     std::string text = "setup fixture voxel vox/v.vox\nargs vox/v.vox\n";
+    for (const std::string& k : kept)
+        text += "setup write export/" + k + " old\n";
     if (!picker.empty())
         text += "answer picker " + picker + "\n";
-    for (const Row& r : rows) {
-        if (picker.empty())
-            text += std::string("answer file ") + r.typed + "\n";
-        if (r.choose > 0)
-            text += "answer choose " + std::to_string(r.choose) + "\n";
-    }
+    for (const Row& r : rows)
+        text += picker.empty() ? std::string("answer file ") + r.typed + "\n"
+                               : "answer choose " + std::to_string(r.choose) + "\n";
     for (const Row& r : rows)
         text += std::string("run ") + r.run + "\n";
     text += "expect exit 0\n";
     const E2E_Outcome outcome = RunE2ECaseText(name, text);
+    std::vector<std::string> expected = {"README.txt"};
     for (const Row& r : rows) {
         SCOPED_TRACE(r.typed);
-        if (r.file) {
-            EXPECT_EQ(FormatOf(outcome.folder + "export/" + r.file), r.format) << r.file;
+        EXPECT_EQ(FormatOf(outcome.folder + "export/" + r.file), r.format) << r.file;
+        expected.push_back(r.file);
+        if (std::string(r.format) == "obj") { // its material and texture beside it
+            const std::string base = std::string(r.file).substr(0, std::strlen(r.file) - 4);
+            expected.insert(expected.end(), {base + ".mtl", base + ".png"});
         }
     }
-    // A refused name leaves no file ("model.stl.vox" and the like).
-    std::istringstream listing(ShellOutput("ls '" + outcome.folder + "export'"));
+    std::sort(expected.begin(), expected.end());
+    std::istringstream listing(ShellOutput("cd '" + outcome.folder + "export' && ls | grep -v goxel.txt | LC_ALL=C sort"));
+    std::vector<std::string> found;
     for (std::string entry; std::getline(listing, entry);)
-        EXPECT_EQ(entry.find(".stl"), std::string::npos) << entry;
+        found.push_back(entry);
+    EXPECT_EQ(found, expected);
     EXPECT_EQ(LinesAfter(outcome.output, "e2e: asked for a file: ").size(), rows.size());
+    EXPECT_EQ(LinesAfter(outcome.output, "e2e: run ok: o").size(), rows.size());
     return outcome;
 }
 
 } // namespace
 
-TEST(ExportFormat, ThePickersNameAndTheFormatChosenInTheListMakeTheFile)
+TEST(ExportFormat, TheFormatChosenFirstIsThePickersOnlyFilterAndIsWritten)
 {
     const std::vector<Row> rows = {
-        // No extension: every format in the list, its extension added (the
-        // first one offered another, so the list decides).
+        // No extension: every format, its extension added.
         {"export/a", "o obj", 1, "a.vox", "vox"},
         {"export/b", "o", 2, "b.obj", "obj"},
         {"export/c", "o", 3, "c.ply", "ply"},
@@ -199,40 +233,46 @@ TEST(ExportFormat, ThePickersNameAndTheFormatChosenInTheListMakeTheFile)
         {"export/j", "o", 10, "j.png", "slice"},
         {"export/k", "o", 11, "k.ply", "cube"},
         {"export/l", "o", 12, "l.ply", "pcl"},
-        // An extension of several formats: a list of those.
-        {"export/m.ply", "o", 2, "m.ply", "mc"},
-        {"export/n.png", "o", 3, "n.png", "slice"},
-        {"export/p.vox", "o", 2, "p.vox", "slab"},
-        {"export/r.PLY", "o", 4, "r.ply", "pcl"},
-        // One format's extension: no question.
-        {"export/q.qb", "o", 0, "q.qb", "qb"},
-        // No format's: refused, nothing written.
-        {"export/model.stl", "o", 0, nullptr, ""},
+        {"export/cube_obj", "o", 2, "cube_obj.obj", "obj"},
+        // The format's extension, in any case: the name as it stands (the
+        // picker confirmed replacing MODEL.PLY).
+        {"export/m.ply", "o", 4, "m.ply", "mc"},
+        {"export/p.vox", "o", 5, "p.vox", "slab"},
+        {"export/MODEL.PLY", "o", 12, "MODEL.PLY", "pcl"},
+        // A dot that starts no extension of the format: its extension added.
+        {"export/my.house", "o", 7, "my.house.qb", "qb"},
+        {"export/v1.2", "o", 3, "v1.2.ply", "ply"},
+        {"export/model.stl", "o", 2, "model.stl.obj", "obj"},
     };
     const std::filesystem::path dir = FreshTestDir("export_format_picker");
     std::vector<std::string> names;
     for (const Row& r : rows)
         names.push_back(r.typed);
-    const E2E_Outcome outcome = RunRows("export_format_picker", rows, StandInPicker(dir.string(), names));
+    const E2E_Outcome outcome =
+        RunRows("export_format_picker", rows, StandInPicker(dir.string(), names), {"MODEL.PLY"});
+
+    // The list comes first, offering the key's format, else the one chosen
+    // last; the picker then shows the chosen format's files alone, and
+    // proposes the scene's name with its extension.
     const std::vector<std::string> asked = LinesAfter(outcome.output, "e2e: asked Save: ");
-    const std::vector<std::string> expected = {
-        "Which format should \"a\" be written in? Its extension is added to the name. " + std::string(kAllFormats),
-        "Several formats write \".ply\" files. Which one should \"m.ply\" be? [Stanford Polygon (*.ply) | "
-        "Marching Cubes (*.ply) | Cubes (*.ply) | Point Clouds (*.ply)]",
-        "Several formats write \".png\" files. Which one should \"n.png\" be? [Isometric Sprite (*.png) | 2D Sprite "
-        "(*.png) | Image Slices (*.png)]",
-        "Several formats write \".vox\" files. Which one should \"p.vox\" be? [Quadrell (*.vox) | Slab6 (*.vox)]",
-    };
-    ASSERT_EQ(asked.size(), 16u) << outcome.output;
-    EXPECT_EQ(asked[0], expected[0]);
-    EXPECT_EQ(asked[12], expected[1]);
-    EXPECT_EQ(asked[13], expected[2]);
-    EXPECT_EQ(asked[14], expected[3]);
-    EXPECT_EQ(LinesAfter(outcome.output, "e2e: told Save: "),
-              std::vector<std::string>{"\"model.stl\" is refused: no format here writes \".stl\" files. End the "
-                                       "name with one of .vox .obj .ply .xraw .qb .png, or give it no extension "
-                                       "and choose the format."});
-    EXPECT_EQ(LinesAfter(outcome.output, "e2e: run ok: o").size(), 17u);
+    std::ifstream log(dir / "log");
+    ASSERT_EQ(asked.size(), rows.size()) << outcome.output;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(rows[i].typed);
+        const int offered = i == 0 ? 2 : rows[i - 1].choose;
+        EXPECT_EQ(asked[i], "Which format should the file be written in? " + FormatList(offered));
+        std::string started;
+        std::getline(log, started);
+        const std::string ext = kFormats[rows[i].choose - 1].extension;
+        // The first start names the export folder in full, the later ones
+        // as the picker answered it.
+        const std::string tail = "export/v." + ext + ";--file-filter=" + FormatRow(rows[i].choose) + " | *." + ext + ";";
+        EXPECT_EQ(started.rfind("--filename=", 0), 0u) << started;
+        EXPECT_TRUE(started.size() > tail.size() && started.compare(started.size() - tail.size(), tail.size(), tail) == 0)
+            << started;
+        EXPECT_EQ(std::count(started.begin(), started.end(), ';'), 2) << started;
+    }
+    EXPECT_EQ(LinesAfter(outcome.output, "e2e: told ").size(), 0u);
     if (HasFailure())
         std::cout << outcome.output;
 }
@@ -242,21 +282,61 @@ TEST(ExportFormat, TheScriptedAnswersNameTheFilterChosenInTheList)
     // "answer file <name> [<n>]": the name as typed and the filter chosen
     // in the dialog's list (none: the one it offered, left as it was).
     const std::vector<Row> rows = {
-        {"export/s1 2", "o", 0, "s1.obj", "obj"},       // the chosen filter's extension added
-        {"export/s2.ply", "o", 2, "s2.ply", "mc"},      // offered Quadrell: asked among the PLY formats
-        {"export/s3.ply 12", "o", 0, "s3.ply", "pcl"},  // the chosen filter writes .ply
-        {"export/s4.ply", "o cube", 0, "s4.ply", "cube"}, // so does the one offered
+        {"export/s1 2", "o", 0, "s1.obj", "obj"},           // the chosen filter's extension added
+        {"export/s2.ply", "o vox", 0, "s2.ply.vox", "vox"}, // the filter offered decides, not the name
+        {"export/s3.ply 12", "o", 0, "s3.ply", "pcl"},
+        {"export/s4.ply", "o cube", 0, "s4.ply", "cube"},
         {"export/s5.vox 5", "o", 0, "s5.vox", "slab"},
-        {"export/s6.qb 2", "o", 0, "s6.qb", "qb"},       // the extension of one format wins
-        {"export/s7.stl", "o", 0, nullptr, ""},          // refused
+        {"export/s6.qb 2", "o", 0, "s6.qb.obj", "obj"},
+        {"export/s7.stl", "o vox", 0, "s7.stl.vox", "vox"},
+        {"export/my.house 7", "o", 0, "my.house.qb", "qb"},
+        {"export/v1.2 3", "o", 0, "v1.2.ply", "ply"},
+        {"export/MODEL.PLY 12", "o", 0, "MODEL.PLY", "pcl"}, // replaces the file there
+        {"export/s8", "o", 0, "s8.ply", "pcl"},             // offered: the format chosen last
     };
-    const E2E_Outcome outcome = RunRows("export_format_scripted", rows, "");
-    EXPECT_EQ(LinesAfter(outcome.output, "e2e: asked Save: "),
-              std::vector<std::string>{"Several formats write \".ply\" files. Which one should \"s2.ply\" be? "
-                                       "[Stanford Polygon (*.ply) | Marching Cubes (*.ply) | Cubes (*.ply) | "
-                                       "Point Clouds (*.ply)]"});
-    EXPECT_EQ(LinesAfter(outcome.output, "e2e: told Save: ").size(), 1u);
-    EXPECT_EQ(LinesAfter(outcome.output, "e2e: run failed: o").size(), 1u);
+    const E2E_Outcome outcome = RunRows("export_format_scripted", rows, "", {"MODEL.PLY"});
+    EXPECT_EQ(LinesAfter(outcome.output, "e2e: asked ").size(), rows.size()) << "file dialogs alone";
     if (HasFailure())
         std::cout << outcome.output;
+}
+
+// The command bar says which files an export wrote, or why it wrote none,
+// however it was started; the files numbered for a scene of several models
+// are named.
+TEST(ExportFormat, TheWindowSaysWhatWasWrittenOrWhyNot)
+{
+    const std::string text = R"(setup fixture voxel vox/v.vox
+setup write export/keep.qb old
+args vox/v.vox
+answer file export/one 2
+answer file export/keep 7
+answer no
+answer file /proc/single.ply 3
+answer file export/house.obj 2
+run o
+status
+run o
+status
+key E CTRL
+wait 2
+status
+run i "vox/v.vox"
+run o
+status
+expect exit 0
+expect next-line e2e: run ok: o
+expect next-line e2e: status Exported one.obj in export/
+expect next-line e2e: run failed: o
+expect next-line e2e: status o : "keep.qb" already exists and was kept
+expect next-line e2e: status single.ply could not be exported: cannot create a temporary file beside /proc/single.ply: No such file or directory
+expect next-line e2e: run ok: i "vox/v.vox"
+expect next-line e2e: run ok: o
+expect next-line e2e: status Exported house-0-v.obj, house-1-v.obj in export/: one file for each model
+expect line e2e: asked Save: "keep.qb" already exists. Do you want to replace it?
+expect content export/keep.qb old
+expect folder export README.txt keep.qb one.obj one.mtl one.png house-0-v.obj house-0-v.mtl house-0-v.png house-1-v.obj house-1-v.mtl house-1-v.png
+)";
+    const E2E_Outcome outcome = RunE2ECaseText("export_told", text);
+    for (const char* file : {"one.obj", "house-0-v.obj", "house-1-v.obj"})
+        EXPECT_EQ(FormatOf(outcome.folder + "export/" + file), "obj") << file;
 }

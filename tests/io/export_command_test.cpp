@@ -102,6 +102,25 @@ TEST_F(ExportTest, TheDialogOffersTheExportRowsWithTheKeysRowChosen)
     EXPECT_EQ(answers->asked[0].fileName, "castle");
 }
 
+// Without a key the format chosen last is offered; a key still chooses.
+TEST_F(ExportTest, TheFormatChosenLastIsOfferedNext)
+{
+    const struct {
+        const char* line;
+        int answered; // the filter chosen in the dialog; 0: cancelled
+        int offered;
+    } steps[] = {{"o", 7, 1}, {"o", 0, 7}, {"o obj", 12, 2}, {"o", 0, 12}, {"o nothing", 0, 1}, {"o", 0, 12}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.line);
+        answers->asked.clear();
+        if (step.answered > 0)
+            answers->Push(OS_Answer::File(Export("r"), step.answered));
+        EXPECT_EQ(Run(step.line), step.answered > 0);
+        ASSERT_FALSE(answers->asked.empty());
+        EXPECT_EQ(answers->asked[0].filterIndex, step.offered);
+    }
+}
+
 TEST_F(ExportTest, OneShapeWritesExactlyTheChosenFile)
 {
     auto only = MakeShape(MakeModel(LRV_Vec3i(2, 3, 4), {{1, 2, 3}}, 7));
@@ -115,6 +134,9 @@ TEST_F(ExportTest, OneShapeWritesExactlyTheChosenFile)
     EXPECT_EQ(back.model.voxels[0] & 0xffffffu, PackVoxel(1, 2, 3, 0));
     // The chosen folder is remembered.
     EXPECT_EQ(g_editorGlobals.m_exportFolder, dir.File("export/"));
+    // The extension keeps its spelling: the file is the one chosen.
+    ASSERT_TRUE(RunAnswered("o qb", "B.QB"));
+    EXPECT_EQ(Exported(), (std::vector<std::string>{"B.QB", "a.qb"}));
 }
 
 TEST_F(ExportTest, SeveralShapesGetNumberedNames)
@@ -229,7 +251,10 @@ TEST_F(ExportTest, RefusingToOverwriteWritesNothingMore)
     answers->Push(OS_Answer::File(Export("a.qb")));
     answers->Push(OS_Answer::Button(1));
     EXPECT_TRUE(Run("o qb"));
-    EXPECT_EQ(answers->asked.size(), 2u);
+    ASSERT_EQ(answers->asked.size(), 3u); // the dialog, the question, what was written
+    EXPECT_EQ(answers->asked[2].kind, OS_Question::Notice);
+    EXPECT_EQ(answers->asked[2].text,
+              "Exported a-0-x.qb, a-1.qb, a-2.qb in " + Export("") + ": one file for each model");
     EXPECT_EQ(Exported(), (std::vector<std::string>{"a-0-x.qb", "a-1.qb", "a-2.qb"}));
     EXPECT_NE(ReadFileBytes(Export("a-1.qb")), "old");
 }
@@ -251,6 +276,9 @@ TEST_F(ExportTest, AFailedFileIsReportedAndTheRestAreWritten)
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("[Error] failed to export : " + Export("f-0-bad.rec") + "\n"), std::string::npos) << out;
     EXPECT_EQ(Exported(), (std::vector<std::string>{"f-1.rec", "f-2.rec"}));
+    ASSERT_FALSE(answers->asked.empty());
+    EXPECT_EQ(answers->asked.back().text,
+              "f-0-bad.rec could not be exported: the format could not write it; exported f-1.rec, f-2.rec");
 
     // A folder that does not exist: every file fails, each says so.
     RecordingPlugin::calls.clear();

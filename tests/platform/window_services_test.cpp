@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <set>
 
@@ -342,10 +344,11 @@ OS_Question FormatsQuestion(const std::string& dir)
 
 } // namespace
 
-// The name typed and the filter chosen in the list make the file and its
-// format; questions go to the current source (here scripted, answered from
-// its queue).
-TEST(SaveFormat, TheNameAndTheChosenFilterSettleTheFormat)
+// The format chosen makes the file: the name typed stands when its last dot
+// starts an extension of that format (in any case), else the format's
+// extension is added; a longer name that names a file is not replaced
+// unasked (the question goes to the current source, here scripted).
+TEST(SaveFormat, TheChosenFormatSettlesTheName)
 {
     TempDir dir;
     dir.Write("taken.ply", "a file the user has");
@@ -355,24 +358,24 @@ TEST(SaveFormat, TheNameAndTheChosenFilterSettleTheFormat)
     const struct {
         const char* name;
         std::string typed;
-        int chosen;               // in the list; 0: not known
+        int chosen;
         std::vector<int> replies; // queued for the questions asked
-        std::string path;         // empty: cancelled
-        int format;
-        std::vector<OS_Question::Kind> asked;
+        std::string path;         // empty: no file
+        std::string why;          // no file: why
     } cases[] = {
-        {"no extension", d + "a", 2, {}, d + "a.ply", 2, {}},
-        {"a dot in the folder only", d + "x.v1/a", 3, {}, d + "x.v1/a.ply", 3, {}},
-        {"a trailing dot", d + "a.", 1, {}, d + "a.vox", 1, {}},
-        {"a leading dot starts the name", d + ".a", 4, {}, d + ".a.png", 4, {}},
-        {"the chosen filter writes it", d + "a.PLY", 3, {}, d + "a.PLY", 3, {}},
-        {"one filter writes it", d + "a.jpg", 1, {}, d + "a.jpg", 4, {}},
-        {"several others write it", d + "a.ply", 1, {2}, d + "a.ply", 3, {OS_Question::Choice}},
-        {"not known: the list of all", d + "a", 0, {4}, d + "a.png", 4, {OS_Question::Choice}},
-        {"the list cancelled", d + "a.ply", 4, {0}, "", 0, {OS_Question::Choice}},
-        {"no filter writes it", d + "a.stl", 2, {}, "", 0, {OS_Question::Notice}},
-        {"the longer name exists: yes", d + "taken", 2, {1}, d + "taken.ply", 2, {OS_Question::YesNo}},
-        {"the longer name exists: no", d + "taken", 2, {2}, "", 0, {OS_Question::YesNo}},
+        {"no extension", d + "a", 2, {}, d + "a.ply", ""},
+        {"a dot in the folder only", d + "x.v1/a", 3, {}, d + "x.v1/a.ply", ""},
+        {"a trailing dot", d + "a.", 1, {}, d + "a.vox", ""},
+        {"a leading dot starts the name", d + ".a", 4, {}, d + ".a.png", ""},
+        {"the format's extension in another case", d + "a.PLY", 3, {}, d + "a.PLY", ""},
+        {"the format's second pattern", d + "a.jpg", 4, {}, d + "a.jpg", ""},
+        {"a dot that starts no extension", d + "my.house", 2, {}, d + "my.house.ply", ""},
+        {"a number with a dot", d + "v1.2", 3, {}, d + "v1.2.ply", ""},
+        {"another format's extension", d + "a.jpg", 1, {}, d + "a.jpg.vox", ""},
+        {"no format's extension", d + "a.stl", 2, {}, d + "a.stl.ply", ""},
+        {"outside the list: as it stands", d + "a.stl", 9, {}, d + "a.stl", ""},
+        {"the longer name exists: yes", d + "taken", 2, {1}, d + "taken.ply", ""},
+        {"the longer name exists: no", d + "taken", 2, {2}, "", "\"taken.ply\" already exists and was kept"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -382,35 +385,17 @@ TEST(SaveFormat, TheNameAndTheChosenFilterSettleTheFormat)
             answers->Push(OS_Answer::Button(r));
         const OS_Answer a = OS_SettleSaveFormat(FormatsQuestion(d), c.typed, c.chosen);
         EXPECT_EQ(a.accepted, !c.path.empty());
-        if (a.accepted) {
-            EXPECT_EQ(a.path, c.path);
-            EXPECT_EQ(a.filterIndex, c.format);
+        EXPECT_EQ(a.path, c.path);
+        EXPECT_EQ(a.why, c.why);
+        if (a.accepted)
+            EXPECT_EQ(a.filterIndex, c.chosen);
+        ASSERT_EQ(answers->asked.size(), c.replies.size());
+        for (const OS_Question& q : answers->asked) {
+            EXPECT_EQ(q.kind, OS_Question::YesNo);
+            EXPECT_EQ(q.text, "\"taken.ply\" already exists. Do you want to replace it?");
         }
-        ASSERT_EQ(answers->asked.size(), c.asked.size());
-        for (size_t i = 0; i < c.asked.size(); ++i)
-            EXPECT_EQ(answers->asked[i].kind, c.asked[i]);
         EXPECT_TRUE(answers->answers.empty()); // every reply was taken
     }
-    // The list offers the filters that write the extension, the one the
-    // dialog offered first marked; the refusal names the extensions known.
-    answers->asked.clear();
-    answers->Push(OS_Answer::Button(1));
-    OS_Question q = FormatsQuestion(d);
-    q.filterIndex = 3;
-    EXPECT_EQ(OS_SettleSaveFormat(q, d + "b.ply", 0).filterIndex, 2);
-    ASSERT_EQ(answers->asked.size(), 1u);
-    const OS_Question& list = answers->asked[0];
-    EXPECT_EQ(list.caption, "Save");
-    EXPECT_EQ(list.text, "Several formats write \".ply\" files. Which one should \"b.ply\" be?");
-    ASSERT_EQ(list.filters.size(), 2u);
-    EXPECT_EQ(list.filters[0].first, "Quads (*.ply)");
-    EXPECT_EQ(list.filters[1].first, "Points (*.ply)");
-    EXPECT_EQ(list.filterIndex, 2);
-    answers->asked.clear();
-    EXPECT_FALSE(OS_SettleSaveFormat(q, d + "m.stl", 1).accepted);
-    ASSERT_EQ(answers->asked.size(), 1u);
-    EXPECT_EQ(answers->asked[0].text, "\"m.stl\" is refused: no format here writes \".stl\" files. End the name with "
-                                      "one of .vox .ply .png, or give it no extension and choose the format.");
     OS_SetAnswerSource(nullptr);
 }
 
@@ -442,22 +427,45 @@ TEST(SaveFormat, ScriptedAnswersSettleTheSameWay)
     OS_SetAnswerSource(nullptr);
 }
 
-// The picker tells the path only: a dialog of several formats asks for the
-// format in a list, which the picker shows as a list of radio rows (the one
-// offered first marked) and answers with the row's number.
-TEST_F(PickerAnswers, ADialogOfSeveralFormatsAsksTheFormatInTheList)
+// The picker tells the path only: a save of several formats asks the format
+// first, in a list that offers the dialog's own filter, and then starts the
+// picker with that format's filter alone, proposing the name with its
+// extension. The list itself is the picker's list of radio rows (the one
+// offered first marked), tall enough for every row, answered with the row's
+// number.
+TEST_F(PickerAnswers, ASaveOfSeveralFormatsAsksTheFormatFirstAndShowsItAlone)
 {
-    answers->Push(OS_Answer::Button(2));
-    OS_Answer a = interactive.Ask(FormatsQuestion(dir.path));
+    const std::string args = dir.path + "args";
+    const std::string recorder = dir.Write("recorder", "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > '" + args +
+                                                           "'\necho '" + dir.path + "scene'\n");
+    chmod(recorder.c_str(), 0755);
+    interactive.picker = recorder;
+    OS_Question q = FormatsQuestion(dir.path);
+    q.filterIndex = 2;
+    answers->Push(OS_Answer::Button(3));
+    OS_Answer a = interactive.Ask(q);
     EXPECT_TRUE(a.accepted);
     EXPECT_EQ(a.path, dir.path + "scene.ply");
-    EXPECT_EQ(a.filterIndex, 2);
+    EXPECT_EQ(a.filterIndex, 3);
     ASSERT_EQ(answers->asked.size(), 1u);
     EXPECT_EQ(answers->asked[0].kind, OS_Question::Choice);
-    EXPECT_EQ(answers->asked[0].filters.size(), 4u);
+    EXPECT_EQ(answers->asked[0].caption, "Save");
+    EXPECT_EQ(answers->asked[0].text, "Which format should the file be written in?");
+    EXPECT_EQ(answers->asked[0].filters, q.filters);
+    EXPECT_EQ(answers->asked[0].filterIndex, 2);
+    EXPECT_EQ(dir.Read("args"), "--file-selection\n--title=Save\n--save\n--confirm-overwrite\n--filename=" + dir.path +
+                                    "untitled.ply\n--file-filter=Points (*.ply) | *.ply\n");
+
+    // The list cancelled: no picker, and the answer says why.
+    std::remove(args.c_str());
+    answers->asked.clear();
+    answers->Push(OS_Answer::Button(0));
+    a = interactive.Ask(q);
+    EXPECT_FALSE(a.accepted);
+    EXPECT_EQ(a.why, "no format was chosen");
+    EXPECT_FALSE(std::filesystem::exists(args));
 
     // The list itself: the arguments the picker gets, its answer read back.
-    const std::string args = dir.path + "args";
     const std::string lister = dir.Write("lister", "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > '" + args +
                                                        "'\necho 3\n");
     chmod(lister.c_str(), 0755);
@@ -471,6 +479,7 @@ TEST_F(PickerAnswers, ADialogOfSeveralFormatsAsksTheFormatInTheList)
     EXPECT_EQ(dir.Read("args"), "--list\n--radiolist\n--title=Export\n"
                                 "--text=Which one should \"a&amp;b&lt;c&gt;.ply\" be?\n--column=\n--column=n\n"
                                 "--column=Format\n--hide-column=2\n--print-column=2\n--hide-header\n"
+                                "--width=420\n--height=316\n"
                                 "FALSE\n1\nScene (*.vox)\nTRUE\n2\nQuads (*.ply)\nFALSE\n3\nPoints (*.ply)\n"
                                 "FALSE\n4\nPicture (*.png;*.jpg)\n");
     // A row that is not in the list, or none, is a cancel.

@@ -1330,8 +1330,9 @@ int main(int argc, char** argv)
             std::printf("e2e: told %s: %s\n", q.caption.c_str(), q.text.c_str());
         else if (q.kind == OS_Question::Choice) {
             std::string rows;
-            for (const auto& f : q.filters)
-                rows += (rows.empty() ? "" : " | ") + f.first;
+            for (size_t i = 0; i < q.filters.size(); ++i)
+                rows += (i == 0 ? "" : " | ") + std::string(int(i) + 1 == q.filterIndex ? "> " : "") +
+                        q.filters[i].first;
             std::printf("e2e: asked %s: %s [%s]\n", q.caption.c_str(), q.text.c_str(), rows.c_str());
         }
         else

@@ -15,7 +15,8 @@
 // When the program has ended, the driver prints every question it was asked:
 // "e2e: asked <caption>: <text>", "e2e: asked for a file: <folder><name>",
 // for a notice (a message with only OK) "e2e: told <caption>: <text>", or for
-// a choice of formats "e2e: asked <caption>: <text> [<row> | <row> ...]".
+// a choice of formats "e2e: asked <caption>: <text> [<row> | <row> ...]", the
+// row offered first marked "> ".
 //
 // Run by the driver, in order, between passes of the message loop (steps
 // start once the first frame is drawn):
@@ -31,7 +32,8 @@
 //   answer nofile
 //   answer picker <program> file dialogs start that program as the file
 //                           picker (as the interactive answers do); other
-//                           questions keep the queue
+//                           questions keep the queue (so does the format
+//                           list that a save of several formats asks first)
 //   run <console line>      through QD_Env::RunCommandText, empty prefix;
 //                           prints "e2e: run ok|failed: <line>"
 //   wait <ticks>            lets ticks of the main window pass
