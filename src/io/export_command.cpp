@@ -181,9 +181,10 @@ void QD_CMD_ExportProject::TellOutcome(const std::string& folder) const
     std::string line;
     if (!m_unwritten.empty()) {
         const auto& [name, why] = m_unwritten.front();
-        line = name + " could not be exported: " + why;
+        line = name;
         if (m_unwritten.size() > 1)
-            line = std::to_string(m_unwritten.size()) + " files could not be exported; " + line;
+            line += " and " + std::to_string(m_unwritten.size() - 1) + " more";
+        line += " not exported: " + why;
         if (!m_written.empty())
             line += "; exported " + NameList(m_written);
     } else if (!m_written.empty()) {
@@ -266,6 +267,9 @@ bool QD_CMD_ExportProject::ExportNode(const std::shared_ptr<QD_XformNode>& n, co
             std::string why = !said.Errors().empty()     ? said.Errors().front()
                               : record.model.voxels.Empty() ? "the model holds no voxels"
                                                            : "the format could not write it";
+            // The folder is the user's own choice: the name says enough.
+            if (const size_t at = why.find(path); at != std::string::npos)
+                why.replace(at, path.size(), name);
             LogError("failed to export : %s", EscapeLineBreaks(path).c_str());
             m_unwritten.emplace_back(name, std::move(why));
             m_failed = true;

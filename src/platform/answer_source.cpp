@@ -217,12 +217,13 @@ std::string PickerText(const std::string& text)
     return out;
 }
 
-// The size of the picker's list window: the room of its title, text and
-// buttons, and of one row (the picker's own theme at scale 1). Twelve rows
-// take 580 pixels, well inside a screen 1,000 pixels high.
+// The size of the picker's list window: the room of its text and buttons,
+// and of one row, each with some to spare (the picker's own theme at scale 1
+// takes about 90 and 23 pixels). Twelve rows take 434 pixels, well inside a
+// screen 1,000 pixels high.
 constexpr int kChoiceWidth = 420;
-constexpr int kChoiceFrame = 184;
-constexpr int kChoiceRow = 33;
+constexpr int kChoiceFrame = 110;
+constexpr int kChoiceRow = 27;
 
 // A list of the question's formats with one row to pick; the row offered
 // first is marked. Answered with the 1-based row, 0 when cancelled.

@@ -328,7 +328,7 @@ expect next-line e2e: run ok: o
 expect next-line e2e: status Exported one.obj in export/
 expect next-line e2e: run failed: o
 expect next-line e2e: status o : "keep.qb" already exists and was kept
-expect next-line e2e: status single.ply could not be exported: cannot create a temporary file beside /proc/single.ply: No such file or directory
+expect next-line e2e: status single.ply not exported: cannot create a temporary file beside single.ply: No such file or directory
 expect next-line e2e: run ok: i "vox/v.vox"
 expect next-line e2e: run ok: o
 expect next-line e2e: status Exported house-0-v.obj, house-1-v.obj in export/: one file for each model

@@ -278,7 +278,7 @@ TEST_F(ExportTest, AFailedFileIsReportedAndTheRestAreWritten)
     EXPECT_EQ(Exported(), (std::vector<std::string>{"f-1.rec", "f-2.rec"}));
     ASSERT_FALSE(answers->asked.empty());
     EXPECT_EQ(answers->asked.back().text,
-              "f-0-bad.rec could not be exported: the format could not write it; exported f-1.rec, f-2.rec");
+              "f-0-bad.rec not exported: the format could not write it; exported f-1.rec, f-2.rec");
 
     // A folder that does not exist: every file fails, each says so.
     RecordingPlugin::calls.clear();

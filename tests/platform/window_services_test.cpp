@@ -479,7 +479,7 @@ TEST_F(PickerAnswers, ASaveOfSeveralFormatsAsksTheFormatFirstAndShowsItAlone)
     EXPECT_EQ(dir.Read("args"), "--list\n--radiolist\n--title=Export\n"
                                 "--text=Which one should \"a&amp;b&lt;c&gt;.ply\" be?\n--column=\n--column=n\n"
                                 "--column=Format\n--hide-column=2\n--print-column=2\n--hide-header\n"
-                                "--width=420\n--height=316\n"
+                                "--width=420\n--height=218\n"
                                 "FALSE\n1\nScene (*.vox)\nTRUE\n2\nQuads (*.ply)\nFALSE\n3\nPoints (*.ply)\n"
                                 "FALSE\n4\nPicture (*.png;*.jpg)\n");
     // A row that is not in the list, or none, is a cancel.
