@@ -180,7 +180,10 @@ bool MayReplace(const OS_Question& q, const std::string& path)
 // Why no file came of a name whose replacement the user declined.
 std::string KeptText(const std::string& path)
 {
-    return "\"" + FileNameOf(path) + "\" already exists and was kept";
+    std::string text = "\"";
+    text += FileNameOf(path);
+    text += "\" already exists and was kept";
+    return text;
 }
 
 // Runs the picker; when it is missing, the user is told in the window too

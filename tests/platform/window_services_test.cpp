@@ -387,8 +387,9 @@ TEST(SaveFormat, TheChosenFormatSettlesTheName)
         EXPECT_EQ(a.accepted, !c.path.empty());
         EXPECT_EQ(a.path, c.path);
         EXPECT_EQ(a.why, c.why);
-        if (a.accepted)
+        if (a.accepted) {
             EXPECT_EQ(a.filterIndex, c.chosen);
+        }
         ASSERT_EQ(answers->asked.size(), c.replies.size());
         for (const OS_Question& q : answers->asked) {
             EXPECT_EQ(q.kind, OS_Question::YesNo);
