@@ -189,7 +189,11 @@ void QD_CMD_ExportProject::TellOutcome(const std::string& folder) const
             line += "; exported " + NameList(m_written);
     } else if (!m_written.empty()) {
         // Numbered names stand in for the name chosen: say so.
-        line = "Exported " + NameList(m_written) + " in " + folder + (m_numbered ? ": one file for each model" : "");
+        line = "Exported " + NameList(m_written);
+        if (!folder.empty())
+            line += " in " + folder;
+        if (m_numbered)
+            line += ": one file for each model";
     } else {
         return; // nothing below the nodes exported
     }
