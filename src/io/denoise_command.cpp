@@ -108,6 +108,17 @@ bool QD_CMD_Denoiser::Exec(const std::string& name)
         LogError("denoise : not a file name of the plug-in folder : %s", EscapeLineBreaks(name).c_str());
         return false;
     }
+    // Nothing to give the library: no picture, or the empty one of a tracer
+    // that cannot run.
+    const R_Texture& traced = tracer->m_display.texture;
+    const int w = traced.size[0], h = traced.size[1];
+    if (!traced.id || w < 1 || h < 1) {
+        LogError("%s", "denoise : there is no traced picture");
+        return false;
+    }
+    std::string why;
+    if (!tracer->CheckCanRun(why))
+        return Refuse(why);
     LibraryHold library;
     const QD_DenoiseFunction denoise = LoadDenoiserLibrary(name, library.handle);
     if (!denoise)
@@ -120,12 +131,6 @@ bool QD_CMD_Denoiser::Exec(const std::string& name)
         restore.action->m_active = false;
     }
 
-    const R_Texture& traced = tracer->m_display.texture;
-    const int w = traced.size[0], h = traced.size[1];
-    if (!traced.id || w < 1 || h < 1) {
-        LogError("%s", "denoise : there is no traced picture");
-        return false;
-    }
     LRV_Image input, output;
     input.Reset(w, h, LRV_IMAGE_RGB32F);
     output.Reset(w, h, LRV_IMAGE_RGB32F);

@@ -7,8 +7,9 @@
 //                tracer's picture into the tracer's filter target and shows
 //                both in "img_filter" (layer "v_filter" shown, "v_main"
 //                hidden). The name is a bare file name (no separator, no
-//                ".."). Any failure leaves the filter view as it was and the
-//                action running as before.
+//                ".."). Refused, before the library is loaded, when the path
+//                tracer cannot run on this driver. Any failure leaves the
+//                filter view as it was and the action running as before.
 //   save         the filter picture into a file chosen as "snap" chooses it;
 //                false (asking nothing) while there is none.
 //   close        the action runs again, the filter picture is dropped and

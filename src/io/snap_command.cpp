@@ -62,6 +62,17 @@ bool QD_CMD_Snap::Execute()
     UI_OrvWindow* window = env.m_window.get();
     if (!window)
         return Refuse(kRefuseNoWindow);
+    // In render mode a named view stands for the traced picture, which a
+    // tracer that cannot run never makes: refused before anything is asked.
+    const bool traced = !m_viewName.empty() && g_editorGlobals.m_ptMode != 0;
+    QD_PathTracer* tracer = env.m_pathTracer.get();
+    if (traced) {
+        std::string why;
+        if (!tracer)
+            return Refuse("there is no path tracer");
+        if (!tracer->CheckCanRun(why))
+            return Refuse(why);
+    }
     std::string path;
     std::shared_ptr<QD_Plugin> plugin;
     if (!ChooseSnapshotFile(*this, path, plugin))
@@ -71,10 +82,7 @@ bool QD_CMD_Snap::Execute()
     LRV_Image image;
     if (m_viewName.empty()) {
         ReadPixelsToImage(ToPixels(window->rootRect, scale), image, format);
-    } else if (g_editorGlobals.m_ptMode != 0) {
-        QD_PathTracer* tracer = env.m_pathTracer.get();
-        if (!tracer)
-            return Refuse("there is no path tracer");
+    } else if (traced) {
         ReadTextureToImage(tracer->pt_image, tracer->m_display.texture, image, format,
                            (tracer->pt_flags & kPtBgAlpha) != 0);
     } else {

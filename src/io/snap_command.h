@@ -4,7 +4,8 @@
 // the save dialog in the snapshot folder (proposed "snap<date>-<time>.png"):
 // the whole window without an argument; with a view name, that view's
 // rectangle, or in render mode the traced picture at its own size whatever
-// the name. JPEG files get three channels, every other format four. Not
+// the name (refused, before the dialog, when the path tracer cannot run on
+// this driver). JPEG files get three channels, every other format four. Not
 // undoable.
 //
 // The snapshot helpers serve "denoise save" too.

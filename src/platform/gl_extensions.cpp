@@ -2,6 +2,40 @@
 
 #include <cstring>
 
+#include "base/text.h"
+
+namespace {
+
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+std::string VersionText(int version)
+{
+    return FormatString("%d.%02d", version / 100, version % 100);
+}
+
+// The version of a GL_SHADING_LANGUAGE_VERSION text ("4.50", "1.30 Mesa"
+// and the like: major, dot, two digits); 0 for anything else.
+int ParseShadingLanguageVersion(const char* text)
+{
+    if (!text)
+        return 0;
+    int major = 0;
+    const char* p = text;
+    for (int digits = 0; IsDigit(*p); ++digits) {
+        if (digits == 2)
+            return 0;
+        major = major * 10 + (*p++ - '0');
+    }
+    if (p == text || p[0] != '.' || !IsDigit(p[1]) || !IsDigit(p[2]) || IsDigit(p[3]))
+        return 0;
+    return major * 100 + (p[1] - '0') * 10 + (p[2] - '0');
+}
+
+} // namespace
+
 bool GL_HasExtension(const char* name)
 {
     const char* list = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
@@ -16,4 +50,28 @@ bool GL_HasExtension(const char* name)
             return true;
     }
     return false;
+}
+
+int GL_ShaderTextVersion(const char* text)
+{
+    constexpr int kFirst = 110;
+    static const char kLine[] = "#version";
+    if (!text || std::strncmp(text, kLine, sizeof kLine - 1) != 0)
+        return kFirst;
+    const char* p = text + sizeof kLine - 1;
+    while (*p == ' ' || *p == '\t')
+        ++p;
+    int version = 0;
+    for (int digits = 0; IsDigit(*p) && digits < 4; ++digits)
+        version = version * 10 + (*p++ - '0');
+    return version > 0 ? version : kFirst;
+}
+
+std::string GL_LacksShadingLanguage(int version)
+{
+    const int offered =
+        ParseShadingLanguageVersion(reinterpret_cast<const char*>(glGetString(GL_SHADING_LANGUAGE_VERSION)));
+    if (offered == 0 || offered >= version)
+        return {};
+    return "GLSL " + VersionText(version) + " (it offers " + VersionText(offered) + ")";
 }

@@ -55,6 +55,9 @@ void InstallSceneRenderer(QD_Env& env)
     QD_SceneRenderer* r = env.m_sceneRenderer.get();
     env.m_document.m_sceneChanged.AddLink(&r->m_sceneNode);
     env.m_document.m_selectionChanged.AddLink(&r->m_sceneNode);
+    // A message box at start-up (the window is not shown yet), a notice in
+    // the command bar after "reset".
+    r->m_onCannotDrawModels = [&env](const std::string& line) { env.TellUser("Graphics driver", line); };
     AppendRendererHooks(env, r, true);
 }
 

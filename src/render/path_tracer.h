@@ -183,6 +183,14 @@ public:
     // False once a build left the trace or the display program unbuilt: the
     // tracer cannot make a picture on this driver.
     bool CanRun() const { return m_canRun; }
+    // The one check every output of the tracer (the render actions that
+    // write files, the snapshot and the denoiser of the traced picture) asks
+    // before it starts: when the programs were never built, brings the GL
+    // state up and builds them for the current settings. False when the
+    // tracer cannot make a picture; why then says so for the user, on one
+    // line, naming what the driver lacks ("Rendering is not available on
+    // this graphics driver: it lacks GLSL 3.30 (it offers 1.30)").
+    bool CheckCanRun(std::string& why);
 
     // --- Uniforms
     void SetWorldUniforms(GLuint program);

@@ -1,11 +1,13 @@
 // The path tracer's program builder: the option mask picks the switches, the
 // four programs are compiled from the define texts and the GLSL pieces.
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "base/log.h"
 #include "base/text.h"
+#include "platform/gl_extensions.h"
 #include "platform/program.h"
 #include "render/path_tracer.h"
 #include "render/pt_glsl.h"
@@ -13,20 +15,29 @@
 
 namespace {
 
-// What did not build and the driver's reason, one line each.
-using Failures = std::vector<std::string>;
+// What did not build and why, one line each; essential: without it the
+// tracer makes no picture.
+struct Failure {
+    const char* what;
+    std::string why;
+    bool essential;
+};
+using Failures = std::vector<Failure>;
 
-std::string Failure(const char* what, const std::string& log)
+// The driver's reason, on one line; a driver short of the GLSL version the
+// programs are written for (lacks: what it lacks, else empty) is said to lack
+// it, whatever its compiler's words.
+std::string Reason(const std::string& log, const std::string& lacks)
 {
-    return std::string("path tracer: its ") + what + " did not build: " + EscapeLineBreaks(FirstLogLine(log));
+    return lacks.empty() ? EscapeLineBreaks(FirstLogLine(log)) : "the driver lacks " + lacks;
 }
 
 // Compiles one fragment stage from its strings and links it with the vertex
 // stage into a new program, replacing the old one. A program that does not
 // build is deleted (0) and noted in failures (unless its vertex stage, noted
 // already, is why).
-void BuildProgram(GLuint& program, const char* what, GLuint vertex, bool vertexOk,
-                  const std::vector<const char*>& strings, Failures& failures)
+void BuildProgram(GLuint& program, const char* what, bool essential, GLuint vertex, bool vertexOk,
+                  const std::vector<const char*>& strings, const std::string& lacks, Failures& failures)
 {
     std::string log;
     const GLuint fragment = GLEntryTable::glCreateShader(GL_FRAGMENT_SHADER);
@@ -46,7 +57,7 @@ void BuildProgram(GLuint& program, const char* what, GLuint vertex, bool vertexO
         GLEntryTable::glDeleteProgram(program);
         program = 0;
         if (vertexOk)
-            failures.push_back(Failure(what, log));
+            failures.push_back({what, Reason(log, lacks), essential});
     }
 }
 
@@ -72,24 +83,44 @@ void QD_PathTracer::BuildShader(bool force)
     GLEntryTable::glCompileShader(vertex);
     std::string log;
     Failures failures;
+    const std::string lacks = GL_LacksShadingLanguage(GL_ShaderTextVersion(QD_PtVersionLine));
     const bool vertexOk = CheckShaderCompile(vertex, &log);
     if (!vertexOk)
-        failures.push_back(Failure("vertex stage", log));
+        failures.push_back({"vertex stage", Reason(log, lacks), true});
 
     // The version line goes first in every stage, before any define.
     const char* V = QD_PtVersionLine;
-    BuildProgram(m_probeProgram, "probe program", vertex, vertexOk, {V, B, A, P[1], P[5], P[6], P[7], P[10], P[11]},
+    BuildProgram(m_probeProgram, "probe program", false, vertex, vertexOk,
+                 {V, B, A, P[1], P[5], P[6], P[7], P[10], P[11]}, lacks, failures);
+    BuildProgram(m_traceProgram, "trace program", true, vertex, vertexOk,
+                 {V, C, B, A, P[1], P[2], P[3], P[4], P[5], P[6], P[7], P[8], P[9], P[10], P[12]}, lacks, failures);
+    BuildProgram(m_displayProgram, "display program", true, vertex, vertexOk, {V, P[13]}, lacks, failures);
+    BuildProgram(m_bloomProgram, "bloom program", false, vertex, vertexOk, {V, P[1], P[2], P[3], P[14]}, lacks,
                  failures);
-    BuildProgram(m_traceProgram, "trace program", vertex, vertexOk,
-                 {V, C, B, A, P[1], P[2], P[3], P[4], P[5], P[6], P[7], P[8], P[9], P[10], P[12]}, failures);
-    BuildProgram(m_displayProgram, "display program", vertex, vertexOk, {V, P[13]}, failures);
-    BuildProgram(m_bloomProgram, "bloom program", vertex, vertexOk, {V, P[1], P[2], P[3], P[14]}, failures);
     GLEntryTable::glDeleteShader(vertex);
     m_canRun = m_traceProgram != 0 && m_displayProgram != 0;
+    // For the user: what the driver lacks, else the first of the vertex
+    // stage, trace and display program that did not build, and why.
+    m_whyCannotRun.clear();
+    const auto essential = std::find_if(failures.begin(), failures.end(), [](const Failure& f) { return f.essential; });
+    if (!m_canRun && !lacks.empty())
+        m_whyCannotRun = "it lacks " + lacks;
+    else if (!m_canRun && essential != failures.end())
+        m_whyCannotRun = std::string("the path tracer's ") + essential->what + " did not build: " + essential->why;
     // Said once: the builds for other options that fail alike stay quiet
     // until one succeeds.
     if (!m_buildFailureSaid)
-        for (const std::string& f : failures)
-            LogError("%s", f.c_str());
+        for (const Failure& f : failures)
+            LogError("path tracer: its %s did not build: %s", f.what, f.why.c_str());
     m_buildFailureSaid = !failures.empty();
+}
+
+bool QD_PathTracer::CheckCanRun(std::string& why)
+{
+    if (m_builtKind < 0)
+        PrepareMaterialsAndShader();
+    if (m_canRun)
+        return true;
+    why = "Rendering is not available on this graphics driver: " + m_whyCannotRun;
+    return false;
 }

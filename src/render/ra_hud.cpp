@@ -53,6 +53,10 @@ bool QD_RA_HUD::EnterTask()
         LogError("%s", "no view \"scene\" to render from");
         return false;
     }
+    // Before anything is asked: a tracer that cannot make a picture would
+    // never finish one.
+    if (!m_tracer->CheckCanRun(m_refusal))
+        return false;
     if (!ChooseOutputPath(m_outputPath, m_plugin))
         return false;
     FocusView(m_window, SetViewHidden(m_window, "v_task", false));

@@ -19,10 +19,12 @@ class QD_Plugin;
 
 class QD_RA_HUD : public QD_RenderAutomata {
 public:
-    // The base bindings; with the scene view found, the output file chosen
-    // (false when the dialog is cancelled, no plug-in writes the extension
-    // or overwriting is refused); the task bar shown and focused. False
-    // without a path tracer or a scene view.
+    // The base bindings; with the scene view found and the tracer's check
+    // passed (it can make a picture on this driver; else false, with its
+    // reason in m_refusal), the output file chosen (false when the dialog is
+    // cancelled, no plug-in writes the extension or overwriting is refused);
+    // the task bar shown and focused. False without a path tracer or a scene
+    // view.
     bool EnterTask();
     // Empties the progress label, drops the plug-in, hides the task bar
     // (focus back on the scene view) and the bindings.

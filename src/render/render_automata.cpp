@@ -85,6 +85,7 @@ QD_RenderAutomata::~QD_RenderAutomata()
 
 bool QD_RenderAutomata::Enter()
 {
+    m_refusal.clear();
     if (!m_env)
         return false;
     m_document = &m_env->m_document;

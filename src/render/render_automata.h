@@ -74,7 +74,7 @@ public:
 
     // Binds the document, the path tracer (and its settings) and the main
     // window of m_env, links the change node to the tracer's output node and
-    // marks it. False without an environment.
+    // marks it; no refusal yet. False without an environment.
     bool Enter() override;
     // Drops the link and the bindings; safe after a partial Enter.
     void Leave() override;
@@ -96,6 +96,9 @@ public:
     void RebuildShader();
 
     std::string m_name;
+    // Why the last Enter refused to start, for the user (the task command
+    // shows it); empty when it started, or when the user cancelled it.
+    std::string m_refusal;
     bool m_active = true;
     QD_SceneDocument* m_document = nullptr;
     QD_PathTracer* m_tracer = nullptr;

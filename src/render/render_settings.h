@@ -128,8 +128,9 @@ struct QD_RenderSettings {
     // The programs and what they were built for.
     uint32_t m_optionMask = 0xffffffffu;
     bool m_canRun = true;            // see QD_PathTracer::CanRun
+    std::string m_whyCannotRun;      // why, for the user, when the last build left m_canRun false
     bool m_buildFailureSaid = false; // the log told of the last build's failures
-    int m_builtKind = -1;
+    int m_builtKind = -1;            // -1 until the programs are first built
     GLuint m_traceProgram = 0, m_probeProgram = 0, m_displayProgram = 0, m_bloomProgram = 0;
 
     R_Texture m_texPalette;  // 1D, 512 x GL_RGBA32F: linear colours

@@ -266,16 +266,26 @@ void QD_SceneRenderer::CompileShaders()
         for (int pass = 0; pass < kScenePasses; ++pass)
             m_programs[s][pass] = failed == table[s] + kScenePasses ? m_built[int(table[s][pass])] : 0;
         if (failed != table[s] + kScenePasses && lost[s]) {
-            // The per-sample stages need the extension; a driver without it
-            // is said to lack it, whatever its compiler's words.
+            // The per-sample stages need the extension, and every stage the
+            // GLSL version its text names; a driver without them is said to
+            // lack them, whatever its compiler's words.
             const bool perSample = s == int(QD_DrawStrategy::kPlain) || s == int(QD_DrawStrategy::kCells);
+            const QD_SceneProgramText text = QD_SceneProgramTextOf(*failed);
+            const std::string lacks = GL_LacksShadingLanguage(
+                std::max(GL_ShaderTextVersion(text.vertex[0]), GL_ShaderTextVersion(text.fragment[0])));
             const std::string why = perSample && !GL_HasExtension("GL_ARB_sample_shading")
                                         ? std::string("the driver lacks GL_ARB_sample_shading")
-                                        : EscapeLineBreaks(FirstLogLine(logs[int(*failed)]));
-            if (s == int(QD_DrawStrategy::kFaces))
+                                    : !lacks.empty() ? "the driver lacks " + lacks
+                                                     : EscapeLineBreaks(FirstLogLine(logs[int(*failed)]));
+            if (s == int(QD_DrawStrategy::kFaces)) {
                 LogError("%s: %s", lost[s], why.c_str());
-            else
+                // Only the boxes would show: the user must learn why.
+                if (m_onCannotDrawModels)
+                    m_onCannotDrawModels("The scene view cannot draw models on this graphics driver: " +
+                                         (lacks.empty() ? "their programs did not build: " + why : "it lacks " + lacks));
+            } else {
                 LogWarning("%s: %s", lost[s], why.c_str());
+            }
         }
     }
     m_sceneNode.MarkDirty();

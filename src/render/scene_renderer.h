@@ -42,7 +42,9 @@
 // (CompileShaders again on "reset"); the destructor gives the GL objects
 // back, so it runs while the context is current.
 
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "base/array.h"
@@ -157,6 +159,12 @@ public:
     }
     // Whether the programs of every pass of the strategy were built.
     bool CanDraw(QD_DrawStrategy strategy) const;
+    // Called by a build that leaves the faces undrawable (the models would
+    // show as boxes only) with what the user is to read, naming what the
+    // driver lacks: "The scene view cannot draw models on this graphics
+    // driver: it lacks GLSL 1.30 (it offers 1.20)". Nobody when empty; the
+    // environment tells the user.
+    std::function<void(const std::string&)> m_onCannotDrawModels;
     // Uploads colours [first, first + count) into the palette texture; a null
     // pointer or a range outside 0..255 is ignored.
     void SetPaletteColors(int first, int count, const LRV_RGBA8* colours);

@@ -391,6 +391,20 @@ fs::path FreshTestDir(const std::string& name)
     return dir;
 }
 
+testing::AssertionResult SamePixels(const std::string& a, const std::string& b)
+{
+    LRV_Image x, y;
+    if (!ReadImageFile(a, &x) || !ReadImageFile(b, &y))
+        return testing::AssertionFailure() << "cannot read " << a << " or " << b;
+    if (x.width != y.width || x.height != y.height || x.format != y.format || x.width < 1)
+        return testing::AssertionFailure() << a << " is " << x.width << "x" << x.height << ", " << b << " is "
+                                           << y.width << "x" << y.height << " (or another layout)";
+    const int64_t bytes = x.pixelCount * ChannelsOf(x);
+    if (!std::equal(x.pixels, x.pixels + bytes, y.pixels))
+        return testing::AssertionFailure() << a << " and " << b << " differ";
+    return testing::AssertionSuccess();
+}
+
 void CheckE2EExpectations(const E2E_Script& script, const E2E_Outcome& outcome)
 {
     const std::vector<std::string> lines = Lines(outcome.output);
@@ -469,13 +483,7 @@ void CheckE2EExpectations(const E2E_Script& script, const E2E_Outcome& outcome)
             EXPECT_EQ(ChannelsOf(image), std::atoi(d.args[2].c_str()));
         } else if (kind == "same-pixels" && d.args.size() > 2) {
             // expect same-pixels <path> <path>
-            LRV_Image a, b;
-            ASSERT_TRUE(ReadImageFile(outcome.folder + d.args[1], &a));
-            ASSERT_TRUE(ReadImageFile(outcome.folder + d.args[2], &b));
-            ASSERT_TRUE(a.width == b.width && a.height == b.height && a.format == b.format && a.width > 0)
-                << a.width << "x" << a.height << " and " << b.width << "x" << b.height;
-            const int64_t bytes = a.pixelCount * ChannelsOf(a);
-            EXPECT_TRUE(std::equal(a.pixels, a.pixels + bytes, b.pixels)) << d.args[1] << " and " << d.args[2] << " differ";
+            EXPECT_TRUE(SamePixels(outcome.folder + d.args[1], outcome.folder + d.args[2]));
         } else if (kind == "same-chunks" && d.args.size() > 3) {
             // expect same-chunks <path> <path> <ID>...
             size_t total = 0;

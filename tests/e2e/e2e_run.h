@@ -8,6 +8,8 @@
 
 #include "script.h"
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -28,6 +30,10 @@ std::filesystem::path FreshTestDir(const std::string& name);
 // Checks every "expect" directive of the script against the outcome (as
 // GoogleTest failures naming the case file's line).
 void CheckE2EExpectations(const E2E_Script& script, const E2E_Outcome& outcome);
+
+// Whether two picture files (PNG, or JPEG for ".jpg") have the same size,
+// layout and pixels; the failure says how they differ.
+testing::AssertionResult SamePixels(const std::string& a, const std::string& b);
 
 // The case file loaded (a failure if it cannot be), run under the name, and
 // its expectations checked; the outcome for further checks.

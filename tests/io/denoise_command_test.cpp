@@ -72,7 +72,7 @@ TEST_F(DenoiseCommandTest, AFailedExecLeavesTheActionRunningAndCloseRestartsIt)
         {"denoise exec 'a/intel_oidn'", "[Error] denoise : not a file name of the plug-in folder : a/intel_oidn\n"},
         {"denoise exec '..'", "[Error] denoise : not a file name of the plug-in folder : ..\n"},
         {"denoise exec 'a\\\\b'", "[Error] denoise : not a file name of the plug-in folder : a\\b\n"},
-        // The library loads, but there is no traced picture to give it.
+        // There is no traced picture to give a library.
         {"denoise exec intel_oidn", "[Error] denoise : there is no traced picture\n"},
         {"denoise save", "[Error] denoise : there is no denoised picture (denoise exec)\n"},
     };

@@ -61,6 +61,10 @@ struct ActionWorld {
         OS_SetAnswerSource(answers);
         env = std::make_unique<QD_Env>();
         InstallPathTracer(*env);
+        // No GL unless the GL fixture brings it: the tracer's programs count
+        // as built (the actions build them for their options as they start),
+        // so that its check before an output asks nothing of GL.
+        env->m_pathTracer->m_builtKind = kPrimCube;
         for (const char* ext : {"png", "jpg"}) {
             env->m_plugins.Add(ext, ext, "Picture", [log = written] { return new RecordingImagePlugin(log); });
         }

@@ -48,8 +48,14 @@ bool QD_CMD_Task::Execute()
     default:
         if (m_action == env.m_defaultAutomaton)
             return Refuse("the default task runs whenever no other task does");
-        if (!env.StartTask(m_action))
+        if (!env.StartTask(m_action)) {
             env.StartTask(env.m_defaultAutomaton);
+            // A cancelled dialog is no failure; an action that cannot run
+            // here says why.
+            const auto* action = dynamic_cast<const QD_RenderAutomata*>(m_action.get());
+            if (action && !action->m_refusal.empty())
+                return Refuse(action->m_refusal);
+        }
         return true;
     }
 }

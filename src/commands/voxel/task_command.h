@@ -4,7 +4,9 @@
 // "spin", "anim", "play"; names compared exactly), or returns to the default
 // action: "stop" asks first while a file-writing render is shown (render
 // mode), "end" does not. A named action that refuses to start leaves the
-// default action running; naming the default action itself fails.
+// default action running, and fails the line when the action said why (the
+// path tracer cannot run on this driver, say); naming the default action
+// itself fails.
 
 #include <memory>
 
@@ -21,7 +23,8 @@ public:
 
     // "stop", "end" or the exact name of a registered action.
     bool ParseArgs(const char* args) override;
-    // False without a main window, and for the default action by name.
+    // False without a main window, for the default action by name, and for
+    // an action whose start was refused with a reason.
     bool Execute() override;
 
     int m_mode = kNamed;
