@@ -453,25 +453,11 @@ std::string QD_BackupStore::TakeCrashedWork()
     }
     const std::string chosen = newest->entry.path;
     const int fd = newest->lock.Fd();
-    const State inTheWay = kept ? kept->entry.state : State::SetAside;
     std::vector<std::string> asides;
     // The work becomes the marked kept backup, unless another run holds that
     // name or older crashed work there cannot make way: then it is opened
     // where it lies.
-    bool moved = false;
-    if (inTheWay == State::CrashedKept) {
-        const std::string aside =
-            SetAsideLocked(keptPath, kept->lock.Fd(), kEarlierWorkKept, kEarlierWorkStays, kEarlierWorkTold);
-        if (!aside.empty())
-            asides.push_back(aside);
-        moved = !aside.empty() && SetMark(fd) && m_calls.moveToFreeName(chosen, keptPath);
-    } else if (inTheWay == State::CleanKept) {
-        // A quit's backup in the way is the older work: it is replaced while
-        // its lock is held.
-        moved = SetMark(fd) && m_calls.moveOver(chosen, keptPath);
-    } else if (!kept) {
-        moved = SetMark(fd) && m_calls.moveToFreeName(chosen, keptPath);
-    }
+    const bool moved = MoveToKeptName(found, chosen, fd, true, asides);
     TrashOlderSetAside(asides);
     if (!moved) {
         ClearMark(fd);
@@ -480,6 +466,30 @@ std::string QD_BackupStore::TakeCrashedWork()
     }
     Own(keptPath, newest->lock.Release(), true);
     return keptPath;
+}
+
+bool QD_BackupStore::MoveToKeptName(std::vector<Found>& found, const std::string& from, int fd, bool mark,
+                                    std::vector<std::string>& asides)
+{
+    const std::string keptPath = KeptPath();
+    const auto kept =
+        std::find_if(found.begin(), found.end(), [](const Found& f) { return f.entry.kind == NameKind::Kept; });
+    const State there = kept != found.end() ? kept->entry.state : State::SetAside;
+    if (there == State::CrashedKept) {
+        // Older crashed work makes way, set aside, never replaced.
+        const std::string aside =
+            SetAsideLocked(keptPath, kept->lock.Fd(), kEarlierWorkKept, kEarlierWorkStays, kEarlierWorkTold);
+        if (aside.empty())
+            return false;
+        asides.push_back(aside);
+    } else if (kept != found.end() && there != State::CleanKept) {
+        return false; // another run's, or whose it is cannot be told
+    }
+    if (mark && !SetMark(fd))
+        return false;
+    // A quit's backup there is the older work: it is replaced while its lock
+    // is held.
+    return there == State::CleanKept ? m_calls.moveOver(from, keptPath) : m_calls.moveToFreeName(from, keptPath);
 }
 
 std::vector<std::string> QD_BackupStore::SetAsideCrashedWork(const std::string& opening)
@@ -628,25 +638,8 @@ bool QD_BackupStore::RotateBackupFiles()
     const std::string keptPath = KeptPath();
     std::vector<std::string> asides;
     if (m_own != keptPath) {
-        const auto old =
-            std::find_if(found.begin(), found.end(), [](const Found& f) { return f.entry.kind == NameKind::Kept; });
-        const State there = old != found.end() ? old->entry.state : State::SetAside;
         ClearMark(m_lock); // a quit's backup holds no crashed work
-        bool moved = false;
-        if (there == State::CrashedKept) {
-            // Another run's crashed work: set aside, never replaced.
-            const std::string aside =
-                SetAsideLocked(keptPath, old->lock.Fd(), kEarlierWorkKept, kEarlierWorkStays, kEarlierWorkTold);
-            if (!aside.empty())
-                asides.push_back(aside);
-            moved = !aside.empty() && m_calls.moveToFreeName(m_own, keptPath);
-        } else if (there == State::CleanKept) {
-            // A quit's backup there is the older: it is replaced while its
-            // lock is held.
-            moved = m_calls.moveOver(m_own, keptPath);
-        } else if (old == found.end()) {
-            moved = m_calls.moveToFreeName(m_own, keptPath);
-        }
+        const bool moved = MoveToKeptName(found, m_own, m_lock, false, asides);
         // Where the kept name is another run's, this backup stays apart.
         if (!moved) {
             const std::string aside =

@@ -7,8 +7,8 @@
 // start without a file to open, whichever copies ran or quit in between.
 // The store is the one place that reads the cache folder and decides: the
 // start-up, the automatic backup, the quit and the recovered work's save or
-// "no" ask it, and each of them decides from one scan of the folder (Scan:
-// every backup with the kind of its name and its state).
+// "no" ask it; those that choose among the backups decide from one scan of
+// the folder (Scan: every backup, the kind of its name and its state).
 //
 // Names in the cache folder (NameKind):
 //   Unsaved   backup-unsaved.vox           the unsaved backup of a run: the
@@ -194,6 +194,13 @@ private:
     // stays, and, when told is given, a trouble beginning with it.
     std::string SetAsideLocked(const std::string& path, int fd, const char* kept, const char* stays,
                                const char* told);
+    // Moves a file this run holds locked (fd) to the kept name, as the kept
+    // backup the scan found allows: a quit's is replaced while its lock is
+    // held, crashed work there is set aside first (its new name added to
+    // asides), a name another run holds is left. With mark, the file is
+    // marked just before it moves. False when it did not move.
+    bool MoveToKeptName(std::vector<Found>& found, const std::string& from, int fd, bool mark,
+                        std::vector<std::string>& asides);
     void Release();
     // Takes over a file whose lock was taken (fd): it becomes this run's.
     void Own(const std::string& path, int fd, bool recovered);
