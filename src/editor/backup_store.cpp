@@ -70,7 +70,10 @@ std::string UnsavedStem()
 // "backup-unsaved.vox" for 0, "backup-unsaved-copy-<k>.vox" after it.
 std::string UnsavedName(int k)
 {
-    return UnsavedStem() + (k == 0 ? std::string() : "-" + std::string(kCopyWord) + std::to_string(k)) + ".vox";
+    std::string name = UnsavedStem();
+    if (k > 0)
+        name.append("-").append(kCopyWord).append(std::to_string(k));
+    return name.append(".vox");
 }
 
 std::string SetAsideName(long long n)
