@@ -1,5 +1,7 @@
 #include "base/file.h"
 
+#include "base/file_stamp.h"
+#include "base/move_file.h"
 #include "base/text.h"
 
 #include <dirent.h>
@@ -221,13 +223,7 @@ std::string TemporaryTemplate(const std::string& target)
     const std::string pid = std::to_string(getpid());
     const size_t nameMax = size_t(NameMax(folder));
     const size_t budget = NameBudget(pid);
-    size_t keep = nameMax > budget ? nameMax - budget : 0;
-    if (name.size() > keep) {
-        // Never cut inside a UTF-8 sequence: back up to the start of one.
-        while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80)
-            --keep;
-        name.resize(keep);
-    }
+    CutToUtf8Bytes(&name, nameMax > budget ? nameMax - budget : 0);
     return folder + name + kTemporaryMark + pid + "-" + kRandomPart;
 }
 
@@ -369,21 +365,6 @@ void SyncFolderOf(const std::string& path)
     }
 }
 
-// rename(2) that never replaces an existing target (as the platform's
-// RenameFile: a link and an unlink where the file system has no such
-// rename); false with errno set.
-bool RenameWithoutReplacing(const std::string& from, const std::string& to)
-{
-    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno != EINVAL && errno != ENOSYS)
-        return false;
-    if (link(from.c_str(), to.c_str()) != 0)
-        return false;
-    unlink(from.c_str());
-    return true;
-}
-
 } // namespace
 
 void RemoveLeftTemporaries(const std::string& path)
@@ -418,9 +399,7 @@ std::vector<std::string> LeftKeptCopies(const std::string& path)
             copies.emplace_back(st.st_mtim, kept);
         close(fd);
     }
-    std::sort(copies.begin(), copies.end(), [](const auto& a, const auto& b) {
-        return a.first.tv_sec != b.first.tv_sec ? a.first.tv_sec > b.first.tv_sec : a.first.tv_nsec > b.first.tv_nsec;
-    });
+    std::sort(copies.begin(), copies.end(), [](const auto& a, const auto& b) { return LaterTime(a.first, b.first); });
     std::vector<std::string> out;
     for (auto& c : copies)
         out.push_back(std::move(c.second));

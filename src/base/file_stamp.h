@@ -11,6 +11,7 @@
 // new file under the old name (another inode).
 
 #include <cstdint>
+#include <ctime>
 #include <string>
 #include <string_view>
 
@@ -35,3 +36,10 @@ std::string FileStampText(const LRV_FileStamp& stamp);
 // form of earlier files ("<size> <seconds> <nanoseconds>") reads with device,
 // inode and change time zero, so it never matches a file as it is now.
 bool ParseFileStamp(std::string_view text, LRV_FileStamp* out);
+
+// Whether time a is later than time b (file times: the newer file first when
+// files are sorted by it).
+inline bool LaterTime(const timespec& a, const timespec& b)
+{
+    return a.tv_sec != b.tv_sec ? a.tv_sec > b.tv_sec : a.tv_nsec > b.tv_nsec;
+}

@@ -133,6 +133,15 @@ void CutToUtf8Characters(std::string* s, size_t count)
     }
 }
 
+void CutToUtf8Bytes(std::string* s, size_t bytes)
+{
+    if (s->size() <= bytes)
+        return;
+    while (bytes > 0 && (static_cast<unsigned char>((*s)[bytes]) & 0xC0) == 0x80)
+        --bytes;
+    s->resize(bytes);
+}
+
 bool EqualsNoCaseASCII(std::string_view a, std::string_view b)
 {
     if (a.size() != b.size())

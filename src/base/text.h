@@ -62,6 +62,9 @@ void TrimString(std::string* s);
 // Keeps the first `count` UTF-8 characters: cuts before the byte that starts
 // the next one (bytes 0x80-0xBF continue a character).
 void CutToUtf8Characters(std::string* s, size_t count);
+// Keeps at most `bytes` bytes, never cutting inside a UTF-8 character: a
+// character that would not fit whole goes (a name cut to a limit on bytes).
+void CutToUtf8Bytes(std::string* s, size_t bytes);
 // For a name written into a line of a text file: every control byte (0x00-0x1F
 // and 0x7F, line breaks and tabs among them) becomes '_', so the name stays on
 // its line.

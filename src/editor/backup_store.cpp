@@ -1,26 +1,35 @@
 #include "editor/backup_store.h"
 
+#include "base/file_stamp.h"
 #include "base/log.h"
+#include "base/move_file.h"
 #include "editor/backup_files.h"
 #include "editor/editor_globals.h"
-#include "platform/file_system.h"
 #include "platform/trash.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <map>
+#include <utility>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// Set-aside backups that stay in the cache; older ones go to the trash.
+using NameKind = QD_BackupStore::NameKind;
+using State = QD_BackupStore::State;
+
+// Set-aside backups that stay in the cache besides those just set aside;
+// older ones go to the trash.
 constexpr size_t kSetAsideKept = 2;
 // Attempts at a set-aside name that another copy of the program may take
 // at the same moment.
@@ -28,10 +37,10 @@ constexpr int kSetAsideAttempts = 8;
 // Unsaved names tried for a run's backup: far more than copies ever run.
 constexpr int kUnsavedNames = 10000;
 
-const char kMarkerText[] =
-    "backup.vox beside this file holds the work of a run that ended without quitting.\n"
-    "It is offered again at start-up until that work is saved or the user says no to it.\n";
+const char kCrashedWorkText[] = "the work of a run that ended without quitting";
 const char kCopyWord[] = "copy-"; // "backup-unsaved-copy-<k>.vox"
+// The mark file of earlier versions, beside the kept backup it marked.
+const char kOldMarkSuffix[] = ".unsaved";
 
 std::string Expanded(const char* path)
 {
@@ -50,35 +59,113 @@ std::string CacheFolder()
     return fs::path(Expanded(kUnsavedBackupPath)).parent_path().string();
 }
 
+// The unsaved backup's path without ".vox": the stem of every unsaved and
+// set-aside name.
+std::string UnsavedStem()
+{
+    const std::string unsaved = Expanded(kUnsavedBackupPath);
+    return unsaved.substr(0, unsaved.size() - 4);
+}
+
 // "backup-unsaved.vox" for 0, "backup-unsaved-copy-<k>.vox" after it.
 std::string UnsavedName(int k)
 {
-    const std::string unsaved = Expanded(kUnsavedBackupPath);
-    if (k == 0)
-        return unsaved;
-    return unsaved.substr(0, unsaved.size() - 4) + "-" + kCopyWord + std::to_string(k) + ".vox";
+    std::string name = UnsavedStem();
+    if (k > 0)
+        name.append("-").append(kCopyWord).append(std::to_string(k));
+    return name.append(".vox");
 }
 
-// The mark of a kept backup that holds crashed work.
-std::string MarkerPath()
+std::string SetAsideName(long long n)
 {
-    return KeptPath() + ".unsaved";
+    return UnsavedStem() + "-" + std::to_string(n) + ".vox";
 }
 
-bool Marked()
+bool IsDigits(const std::string& s)
 {
-    return FileExists(MarkerPath());
+    return !s.empty() && s.size() <= 15 && s.find_first_not_of("0123456789") == std::string::npos;
 }
 
-bool Mark()
+// What a name of the cache folder is; false for a name of no backup. A
+// set-aside name's number goes to n.
+bool KindOfName(const std::string& name, NameKind& kind, long long& n)
 {
-    return ReplaceFileWith(MarkerPath(), [](FILE* f) { return std::fputs(kMarkerText, f) >= 0; });
+    const std::string stem = fs::path(UnsavedStem()).filename().string();
+    if (name == fs::path(KeptPath()).filename().string()) {
+        kind = NameKind::Kept;
+        return true;
+    }
+    if (name == stem + ".vox") {
+        kind = NameKind::Unsaved;
+        return true;
+    }
+    const std::string prefix = stem + "-";
+    if (name.size() <= prefix.size() + 4 || name.compare(0, prefix.size(), prefix) != 0 ||
+        name.compare(name.size() - 4, 4, ".vox") != 0)
+        return false;
+    const std::string middle = name.substr(prefix.size(), name.size() - prefix.size() - 4);
+    const std::string copy = kCopyWord;
+    if (middle.compare(0, copy.size(), copy) == 0 && IsDigits(middle.substr(copy.size()))) {
+        kind = NameKind::Unsaved;
+        return true;
+    }
+    if (!IsDigits(middle))
+        return false;
+    kind = NameKind::SetAside;
+    n = std::stoll(middle);
+    return true;
 }
 
-void Unmark()
+// The backups of the cache folder that are files, as their names say (their
+// states not yet read).
+std::vector<QD_BackupStore::Entry> ListBackups()
 {
+    std::vector<QD_BackupStore::Entry> out;
+    const std::string folder = CacheFolder();
     std::error_code ec;
-    fs::remove(MarkerPath(), ec);
+    for (const fs::directory_entry& e : fs::directory_iterator(folder, ec)) {
+        QD_BackupStore::Entry l{(fs::path(folder) / e.path().filename()).string(), NameKind::Kept, State::SetAside};
+        struct stat st;
+        if (KindOfName(e.path().filename().string(), l.kind, l.number) && lstat(l.path.c_str(), &st) == 0 &&
+            S_ISREG(st.st_mode)) {
+            l.modified = st.st_mtim;
+            out.push_back(std::move(l));
+        }
+    }
+    return out;
+}
+
+// The set-aside backups by number.
+std::map<long long, std::string> SetAsideBackups()
+{
+    std::map<long long, std::string> out;
+    for (const QD_BackupStore::Entry& l : ListBackups())
+        if (l.kind == NameKind::SetAside)
+            out[l.number] = l.path;
+    return out;
+}
+
+// The set-aside backups beyond the kSetAsideKept newest go to the trash, each
+// named on the log; those just set aside (now) stay, however many.
+void TrashOlderSetAside(const std::vector<std::string>& now)
+{
+    size_t newer = 0;
+    const std::map<long long, std::string> all = SetAsideBackups();
+    for (auto it = all.rbegin(); it != all.rend(); ++it) {
+        const bool justSetAside = std::find(now.begin(), now.end(), it->second) != now.end();
+        if (newer++ < kSetAsideKept || justSetAside)
+            continue;
+        if (MoveToTrash(it->second))
+            LogInfoPath("an older set-aside backup is moved to the trash", it->second);
+    }
+}
+
+// Whether the path names the file open as fd.
+bool NamesFile(const std::string& path, int fd)
+{
+    struct stat open, named;
+    return fd >= 0 && fstat(fd, &open) == 0 && stat(path.c_str(), &named) == 0 && open.st_dev == named.st_dev &&
+           open.st_ino == named.st_ino;
 }
 
 bool SameFile(const std::string& a, const std::string& b)
@@ -87,14 +174,34 @@ bool SameFile(const std::string& a, const std::string& b)
     return fs::equivalent(fs::path(a), fs::path(b), ec);
 }
 
+// The crash mark of the file open as fd; only ever through the descriptor
+// whose lock this run holds.
+bool IsMarked(int fd)
+{
+    return fgetxattr(fd, kCrashedWorkMark, nullptr, 0) >= 0;
+}
+
+bool SetMark(int fd)
+{
+    return fsetxattr(fd, kCrashedWorkMark, kCrashedWorkText, sizeof kCrashedWorkText - 1, 0) == 0;
+}
+
+void ClearMark(int fd)
+{
+    if (fd >= 0)
+        (void)fremovexattr(fd, kCrashedWorkMark);
+}
+
 // A file's lock, tried without waiting: fd is the open file with the lock
-// taken (-1 when not); held is true when another process holds it.
+// taken (-1 when not); held is true when another process holds it, error
+// the reason when the lock could not be tried at all.
 struct TriedLock {
     int fd = -1;
     bool held = false;
+    int error = 0;
 };
 
-TriedLock TryLock(const std::string& path)
+TriedLock TryLock(const QD_BackupCalls& calls, const std::string& path)
 {
     TriedLock out;
     // A file renamed while its lock was taken is looked up again.
@@ -102,17 +209,23 @@ TriedLock TryLock(const std::string& path)
         const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0)
             return out;
-        struct stat locked, named;
+        struct stat locked;
         if (fstat(fd, &locked) != 0 || !S_ISREG(locked.st_mode)) {
             close(fd);
             return out;
         }
-        if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (calls.tryLock(fd) != 0) {
+            const int error = errno;
             close(fd);
-            out.held = true;
+            if (error == EINTR)
+                continue;
+            if (error == EWOULDBLOCK)
+                out.held = true;
+            else
+                out.error = error;
             return out;
         }
-        if (stat(path.c_str(), &named) == 0 && named.st_dev == locked.st_dev && named.st_ino == locked.st_ino) {
+        if (NamesFile(path, fd)) {
             out.fd = fd;
             return out;
         }
@@ -121,119 +234,72 @@ TriedLock TryLock(const std::string& path)
     return out;
 }
 
-bool IsDigits(const std::string& s)
-{
-    return !s.empty() && s.size() <= 15 && s.find_first_not_of("0123456789") == std::string::npos;
-}
+// An open file whose lock this process holds; closing it ends the lock.
+class HeldLock {
+public:
+    HeldLock() = default;
+    explicit HeldLock(int fd)
+        : m_fd(fd)
+    {
+    }
+    HeldLock(HeldLock&& other) noexcept
+        : m_fd(std::exchange(other.m_fd, -1))
+    {
+    }
+    HeldLock& operator=(HeldLock&& other) noexcept
+    {
+        if (this != &other) {
+            if (m_fd >= 0)
+                close(m_fd);
+            m_fd = std::exchange(other.m_fd, -1);
+        }
+        return *this;
+    }
+    ~HeldLock()
+    {
+        if (m_fd >= 0)
+            close(m_fd);
+    }
+    int Fd() const { return m_fd; }
+    // Hands the descriptor on: the caller closes it.
+    int Release() { return std::exchange(m_fd, -1); }
 
-// What a name of the cache folder is: 'k' the kept backup, 'u' an unsaved
-// backup, 's' a set-aside one (its number in n), 0 anything else.
-char KindOfName(const std::string& name, long long& n)
-{
-    const std::string unsaved = fs::path(Expanded(kUnsavedBackupPath)).filename().string();
-    const std::string stem = unsaved.substr(0, unsaved.size() - 4) + "-";
-    if (name == fs::path(KeptPath()).filename().string())
-        return 'k';
-    if (name == unsaved)
-        return 'u';
-    if (name.size() <= stem.size() + 4 || name.compare(0, stem.size(), stem) != 0 ||
-        name.compare(name.size() - 4, 4, ".vox") != 0)
-        return 0;
-    const std::string middle = name.substr(stem.size(), name.size() - stem.size() - 4);
-    const std::string copy = kCopyWord;
-    if (middle.compare(0, copy.size(), copy) == 0 && IsDigits(middle.substr(copy.size())))
-        return 'u';
-    if (!IsDigits(middle))
-        return 0;
-    n = std::stoll(middle);
-    return 's';
-}
-
-struct Listed {
-    std::string path;
-    char kind; // as KindOfName
-    long long number = 0;
-    timespec modified{};
+private:
+    int m_fd = -1;
 };
 
-// The backups of the cache folder that are files, as their names say.
-std::vector<Listed> ListBackups()
+// What the user is told of a file the store had to leave where it is.
+std::string StaysIn(const char* what, const std::string& path)
 {
-    std::vector<Listed> out;
-    const std::string folder = CacheFolder();
-    std::error_code ec;
-    for (const fs::directory_entry& e : fs::directory_iterator(folder, ec)) {
-        Listed l;
-        l.path = (fs::path(folder) / e.path().filename()).string();
-        l.kind = KindOfName(e.path().filename().string(), l.number);
-        struct stat st;
-        if (l.kind && lstat(l.path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-            l.modified = st.st_mtim;
-            out.push_back(std::move(l));
-        }
-    }
-    return out;
-}
-
-bool Newer(const Listed& a, const Listed& b)
-{
-    return a.modified.tv_sec != b.modified.tv_sec ? a.modified.tv_sec > b.modified.tv_sec
-                                                   : a.modified.tv_nsec > b.modified.tv_nsec;
-}
-
-// The set-aside backups by number.
-std::map<long long, std::string> SetAsideBackups()
-{
-    std::map<long long, std::string> out;
-    for (const Listed& l : ListBackups())
-        if (l.kind == 's')
-            out[l.number] = l.path;
-    return out;
-}
-
-// The name after the newest set-aside backup.
-std::string NextSetAsideName()
-{
-    const std::map<long long, std::string> taken = SetAsideBackups();
-    const long long n = taken.empty() ? 1 : taken.rbegin()->first + 1;
-    const std::string unsaved = Expanded(kUnsavedBackupPath);
-    return unsaved.substr(0, unsaved.size() - 4) + "-" + std::to_string(n) + ".vox";
-}
-
-// All but the newest set-aside backups go to the trash, each named on the log.
-void TrashOlderSetAside()
-{
-    const std::map<long long, std::string> all = SetAsideBackups();
-    size_t older = all.size() > kSetAsideKept ? all.size() - kSetAsideKept : 0;
-    for (auto it = all.begin(); older > 0; ++it, --older)
-        if (MoveToTrash(it->second))
-            LogInfoPath("an older set-aside backup is moved to the trash", it->second);
-}
-
-// A backup moved to the next set-aside name (never over another file); the
-// log says where, with the text. The new path; empty when it could not be
-// moved.
-std::string SetAside(const std::string& file, const char* text)
-{
-    for (int attempt = 0; attempt < kSetAsideAttempts; ++attempt) {
-        const std::string aside = NextSetAsideName();
-        if (RenameFile(file, aside)) {
-            LogInfoPath(text, aside);
-            TrashOlderSetAside();
-            return aside;
-        }
-        // Only a name taken in the meantime is worth another attempt.
-        std::error_code ec;
-        if (!fs::exists(fs::symlink_status(aside, ec)))
-            break;
-    }
-    return std::string();
+    return std::string(what) + " It stays in \"" + path + "\".";
 }
 
 const char kEarlierWorkKept[] = "the unsaved work of an earlier run is kept as";
 const char kEarlierWorkStays[] = "the unsaved work of an earlier run could not be set aside, it stays in";
+const char kEarlierWorkTold[] = "The unsaved work of an earlier run could not be set aside.";
 
 } // namespace
+
+struct QD_BackupStore::Found {
+    Entry entry;
+    HeldLock lock; // taken for Crashed, CrashedKept and CleanKept
+};
+
+QD_BackupCalls SystemBackupCalls()
+{
+    QD_BackupCalls calls;
+    calls.moveToFreeName = RenameWithoutReplacing;
+    calls.moveOver = [](const std::string& from, const std::string& to) {
+        return std::rename(from.c_str(), to.c_str()) == 0;
+    };
+    calls.tryLock = [](int fd) { return flock(fd, LOCK_EX | LOCK_NB); };
+    return calls;
+}
+
+QD_BackupStore::QD_BackupStore(QD_BackupCalls calls)
+    : m_calls(std::move(calls))
+{
+}
 
 QD_BackupStore::~QD_BackupStore()
 {
@@ -249,13 +315,6 @@ void QD_BackupStore::Release()
     m_recovered = false;
 }
 
-bool QD_BackupStore::IsOwn(const std::string& path) const
-{
-    struct stat mine, named;
-    return m_lock >= 0 && fstat(m_lock, &mine) == 0 && stat(path.c_str(), &named) == 0 &&
-           mine.st_dev == named.st_dev && mine.st_ino == named.st_ino;
-}
-
 void QD_BackupStore::Own(const std::string& path, int fd, bool recovered)
 {
     Release();
@@ -264,130 +323,205 @@ void QD_BackupStore::Own(const std::string& path, int fd, bool recovered)
     m_recovered = recovered;
 }
 
+std::vector<QD_BackupStore::Found> QD_BackupStore::ScanHeld(std::vector<std::string>* troubles) const
+{
+    std::vector<Found> out;
+    for (Entry& e : ListBackups()) {
+        Found f{std::move(e), HeldLock()};
+        Entry& l = f.entry;
+        if (l.kind == NameKind::SetAside) {
+            l.state = State::SetAside;
+        } else if (NamesFile(l.path, m_lock)) {
+            l.state = State::Own;
+        } else {
+            // Looking takes the lock: a run taking this backup at the same
+            // moment leaves it for a later start.
+            const TriedLock lock = TryLock(m_calls, l.path);
+            if (lock.held) {
+                l.state = State::Live;
+            } else if (lock.error) {
+                l.state = State::Unknown;
+                if (troubles) {
+                    LogErrorPath(("whose backup this is cannot be told, its lock cannot be tried (" +
+                                  std::string(std::strerror(lock.error)) + "); it is left where it is")
+                                     .c_str(),
+                                 l.path);
+                    troubles->push_back("Whose the backup \"" + l.path +
+                                        "\" is cannot be told: the file system refuses its lock (" +
+                                        std::strerror(lock.error) + "). It is left where it is.");
+                }
+            } else if (lock.fd < 0) {
+                continue; // gone meanwhile
+            } else {
+                f.lock = HeldLock(lock.fd);
+                l.state = l.kind == NameKind::Unsaved ? State::Crashed
+                          : IsMarked(lock.fd)         ? State::CrashedKept
+                                                      : State::CleanKept;
+            }
+        }
+        out.push_back(std::move(f));
+    }
+
+    // The mark file of earlier versions: the kept backup it marks takes the
+    // mark of its own (or, where none can be set, becomes crashed work by
+    // its name), and the file goes. A mark without its backup marks nothing.
+    const std::string oldMark = KeptPath() + kOldMarkSuffix;
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(oldMark, ec)))
+        return out;
+    auto kept = std::find_if(out.begin(), out.end(), [](const Found& f) { return f.entry.kind == NameKind::Kept; });
+    bool taken = kept == out.end();
+    if (!taken && kept->entry.state == State::CleanKept) {
+        if (SetMark(kept->lock.Fd())) {
+            kept->entry.state = State::CrashedKept;
+            taken = true;
+        }
+        for (int k = 0; !taken && k < kUnsavedNames; ++k) {
+            const std::string name = UnsavedName(k);
+            if (m_calls.moveToFreeName(kept->entry.path, name)) {
+                kept->entry = Entry{name, NameKind::Unsaved, State::Crashed, 0, kept->entry.modified};
+                taken = true;
+            } else if (errno != EEXIST) {
+                break;
+            }
+        }
+    }
+    if (taken)
+        fs::remove(oldMark, ec);
+    return out;
+}
+
+bool QD_BackupStore::HoldsOwnName(const std::vector<Found>& found) const
+{
+    return std::any_of(found.begin(), found.end(),
+                       [&](const Found& f) { return f.entry.state == State::Own && f.entry.path == m_own; });
+}
+
 std::vector<QD_BackupStore::Entry> QD_BackupStore::Scan() const
 {
     std::vector<Entry> out;
-    for (const Listed& l : ListBackups()) {
-        Entry e{l.path, State::SetAside};
-        if (l.kind != 's') {
-            if (IsOwn(l.path)) {
-                e.state = State::Own;
-            } else {
-                // Looking takes the lock for a moment: a run taking this
-                // backup at the same moment leaves it for a later start.
-                const TriedLock lock = TryLock(l.path);
-                if (lock.fd >= 0)
-                    close(lock.fd);
-                e.state = lock.held       ? State::Live
-                          : l.kind == 'u' ? State::Crashed
-                          : Marked()      ? State::CrashedKept
-                                          : State::CleanKept;
-            }
-        }
-        out.push_back(std::move(e));
-    }
+    for (Found& f : ScanHeld(nullptr))
+        out.push_back(std::move(f.entry));
     return out;
+}
+
+std::vector<std::string> QD_BackupStore::TakeTroubles()
+{
+    return std::exchange(m_troubles, {});
+}
+
+std::string QD_BackupStore::SetAsideLocked(const std::string& path, int fd, const char* kept, const char* stays,
+                                           const char* told)
+{
+    for (int attempt = 0; attempt < kSetAsideAttempts; ++attempt) {
+        long long n = 1;
+        const std::map<long long, std::string> taken = SetAsideBackups();
+        if (!taken.empty())
+            n = taken.rbegin()->first + 1;
+        const std::string aside = SetAsideName(n);
+        if (m_calls.moveToFreeName(path, aside)) {
+            ClearMark(fd);
+            LogInfoPath(kept, aside);
+            return aside;
+        }
+        // Only a name taken in the meantime is worth another attempt.
+        if (errno != EEXIST)
+            break;
+    }
+    LogErrorPath(stays, path);
+    if (told)
+        m_troubles.push_back(StaysIn(told, path));
+    return std::string();
 }
 
 std::string QD_BackupStore::TakeCrashedWork()
 {
     RemoveLeftTemporariesIn(CacheFolder());
-    std::vector<Listed> unsaved;
-    for (Listed& l : ListBackups())
-        if (l.kind == 'u' && !IsOwn(l.path))
-            unsaved.push_back(std::move(l));
-    std::sort(unsaved.begin(), unsaved.end(), Newer);
-    std::string chosen;
-    int fd = -1;
-    for (const Listed& l : unsaved) {
-        const TriedLock lock = TryLock(l.path);
-        if (lock.fd >= 0) {
-            chosen = l.path;
-            fd = lock.fd;
-            break;
-        }
+    std::vector<Found> found = ScanHeld(&m_troubles);
+    Found* newest = nullptr;
+    Found* kept = nullptr;
+    for (Found& f : found) {
+        if (f.entry.state == State::Crashed && (!newest || LaterTime(f.entry.modified, newest->entry.modified)))
+            newest = &f;
+        if (f.entry.kind == NameKind::Kept)
+            kept = &f;
     }
-    const std::string kept = KeptPath();
-    if (chosen.empty()) {
+    const std::string keptPath = KeptPath();
+    if (!newest) {
         // Crashed work given back once and lost to a second crash.
-        if (!Marked())
+        if (!kept || kept->entry.state != State::CrashedKept)
             return std::string();
-        const TriedLock lock = TryLock(kept);
-        if (lock.fd < 0)
-            return std::string();
-        Own(kept, lock.fd, true);
-        return kept;
+        Own(keptPath, kept->lock.Release(), true);
+        return keptPath;
     }
+    const std::string chosen = newest->entry.path;
+    const int fd = newest->lock.Fd();
+    std::vector<std::string> asides;
     // The work becomes the marked kept backup, unless another run holds that
-    // name: then it is opened where it lies.
-    TriedLock old = TryLock(kept);
-    if (old.held) {
-        Own(chosen, fd, false);
-        return chosen;
-    }
-    if (old.fd >= 0 && Marked()) {
-        // Older crashed work makes way for the newer.
-        if (SetAside(kept, kEarlierWorkKept).empty()) {
-            LogErrorPath(kEarlierWorkStays, kept);
-            close(old.fd);
-            Own(chosen, fd, false);
-            return chosen;
-        }
-        close(old.fd);
-        old.fd = -1;
-    }
-    // Marked first: a crash between the two steps leaves the work marked. A
-    // quit's backup in the way is the older work: it is replaced.
-    const bool moved =
-        Mark() && (old.fd >= 0 ? std::rename(chosen.c_str(), kept.c_str()) == 0 : RenameFile(chosen, kept));
-    if (old.fd >= 0)
-        close(old.fd);
+    // name or older crashed work there cannot make way: then it is opened
+    // where it lies.
+    const bool moved = MoveToKeptName(found, chosen, fd, true, asides);
+    TrashOlderSetAside(asides);
     if (!moved) {
-        Unmark();
-        Own(chosen, fd, false);
+        ClearMark(fd);
+        Own(chosen, newest->lock.Release(), false);
         return chosen;
     }
-    Own(kept, fd, true);
-    return kept;
+    Own(keptPath, newest->lock.Release(), true);
+    return keptPath;
+}
+
+bool QD_BackupStore::MoveToKeptName(std::vector<Found>& found, const std::string& from, int fd, bool mark,
+                                    std::vector<std::string>& asides)
+{
+    const std::string keptPath = KeptPath();
+    const auto kept =
+        std::find_if(found.begin(), found.end(), [](const Found& f) { return f.entry.kind == NameKind::Kept; });
+    const State there = kept != found.end() ? kept->entry.state : State::SetAside;
+    if (there == State::CrashedKept) {
+        // Older crashed work makes way, set aside, never replaced.
+        const std::string aside =
+            SetAsideLocked(keptPath, kept->lock.Fd(), kEarlierWorkKept, kEarlierWorkStays, kEarlierWorkTold);
+        if (aside.empty())
+            return false;
+        asides.push_back(aside);
+    } else if (kept != found.end() && there != State::CleanKept) {
+        return false; // another run's, or whose it is cannot be told
+    }
+    if (mark && !SetMark(fd))
+        return false;
+    // A quit's backup there is the older work: it is replaced while its lock
+    // is held.
+    return there == State::CleanKept ? m_calls.moveOver(from, keptPath) : m_calls.moveToFreeName(from, keptPath);
 }
 
 std::vector<std::string> QD_BackupStore::SetAsideCrashedWork(const std::string& opening)
 {
     RemoveLeftTemporariesIn(CacheFolder());
-    std::vector<Listed> crashed;
-    for (Listed& l : ListBackups())
-        if (l.kind != 's' && !IsOwn(l.path))
-            crashed.push_back(std::move(l));
+    std::vector<Found> found = ScanHeld(&m_troubles);
+    std::vector<Found*> crashed;
+    for (Found& f : found)
+        if (f.entry.state == State::Crashed || f.entry.state == State::CrashedKept)
+            crashed.push_back(&f);
     // The older work first, under the lower numbers: the kept backup, then
     // the unsaved ones from the oldest.
-    std::sort(crashed.begin(), crashed.end(), [](const Listed& a, const Listed& b) {
-        return a.kind != b.kind ? a.kind == 'k' : Newer(b, a);
+    std::sort(crashed.begin(), crashed.end(), [](const Found* a, const Found* b) {
+        return a->entry.kind != b->entry.kind ? a->entry.kind == NameKind::Kept
+                                              : LaterTime(b->entry.modified, a->entry.modified);
     });
     std::vector<std::string> asides;
-    for (const Listed& l : crashed) {
-        const bool kept = l.kind == 'k';
-        const TriedLock lock = TryLock(l.path);
-        if (lock.fd < 0)
-            continue; // another run's, or gone
-        if (kept && !Marked()) {
-            close(lock.fd); // a quit's backup: no crashed work
-            continue;
-        }
-        if (SameFile(opening, l.path)) {
+    for (Found* f : crashed) {
+        if (SameFile(opening, f->entry.path)) {
             // Opened as it is, and carried on by this run's backups.
-            Own(l.path, lock.fd, kept);
+            Own(f->entry.path, f->lock.Release(), f->entry.state == State::CrashedKept);
             continue;
         }
-        const std::string aside = SetAside(l.path, kEarlierWorkKept);
-        close(lock.fd);
-        if (aside.empty()) {
-            LogErrorPath(kEarlierWorkStays, l.path);
-            continue;
-        }
-        if (kept)
-            Unmark();
-        asides.push_back(aside);
+        const std::string aside =
+            SetAsideLocked(f->entry.path, f->lock.Fd(), kEarlierWorkKept, kEarlierWorkStays, kEarlierWorkTold);
+        if (!aside.empty())
+            asides.push_back(aside);
     }
+    TrashOlderSetAside(asides);
     return asides;
 }
 
@@ -395,13 +529,11 @@ std::string QD_BackupStore::SetAsideOwn()
 {
     if (m_own.empty())
         return std::string();
-    const bool kept = m_own == KeptPath();
-    const std::string aside = SetAside(m_own, kEarlierWorkKept);
-    if (aside.empty())
-        LogErrorPath(kEarlierWorkStays, m_own); // still crashed work, marked as before
-    else if (kept)
-        Unmark();
+    // Where it cannot move it stays crashed work (marked as before in the
+    // kept backup): the caller names where.
+    const std::string aside = SetAsideLocked(m_own, m_lock, kEarlierWorkKept, kEarlierWorkStays, nullptr);
     Release();
+    TrashOlderSetAside({aside});
     return aside;
 }
 
@@ -409,12 +541,11 @@ bool QD_BackupStore::MoveOwnToUnsavedName()
 {
     for (int k = 0; k < kUnsavedNames; ++k) {
         const std::string name = UnsavedName(k);
-        if (RenameFile(m_own, name)) {
+        if (m_calls.moveToFreeName(m_own, name)) {
             m_own = name;
             return true;
         }
-        std::error_code ec;
-        if (!fs::exists(fs::symlink_status(name, ec)))
+        if (errno != EEXIST)
             return false;
     }
     return false;
@@ -423,24 +554,36 @@ bool QD_BackupStore::MoveOwnToUnsavedName()
 bool QD_BackupStore::WriteBackup(const std::function<bool(const std::string&, const LRV_ReplaceHow&)>& write,
                                  std::string* path)
 {
-    const std::string kept = KeptPath();
+    std::vector<Found> found = ScanHeld(nullptr);
+    if (!m_own.empty() && !HoldsOwnName(found)) {
+        // Removed or replaced by someone else: the name may be another
+        // run's by now.
+        LogWarningPath("the backup of this run is no longer in its place, a new one is written", m_own);
+        Release();
+    }
     if (m_own.empty()) {
         // A quit's backup is the older work: it makes way, moved onto this
         // run's name, and is written over.
-        const TriedLock lock = TryLock(kept);
-        if (lock.fd >= 0 && !Marked()) {
-            Own(kept, lock.fd, false);
-            if (!MoveOwnToUnsavedName())
-                Release();
-        } else if (lock.fd >= 0) {
-            close(lock.fd);
+        for (Found& f : found) {
+            if (f.entry.state == State::CleanKept) {
+                Own(f.entry.path, f.lock.Release(), false);
+                if (!MoveOwnToUnsavedName())
+                    Release();
+                break;
+            }
         }
-    } else if (m_own == kept && MoveOwnToUnsavedName()) {
-        // The crashed work given back goes on under this run's name; when it
-        // cannot move, its backups go where it is, still marked.
-        Unmark();
+    } else if (m_own == KeptPath()) {
+        // The crashed work given back goes on under this run's name, and only
+        // then loses its mark. Where it cannot move it stays, marked and
+        // whole: a new file under the kept name would carry no mark.
+        if (!MoveOwnToUnsavedName()) {
+            *path = m_own;
+            return false;
+        }
+        ClearMark(m_lock);
         m_recovered = false;
     }
+    found.clear(); // the other backups' locks end
 
     int lock = -1;
     LRV_ReplaceHow how;
@@ -480,8 +623,7 @@ void QD_BackupStore::SettleRecoveredWork()
     if (!m_recovered)
         return;
     m_recovered = false;
-    if (m_own == KeptPath())
-        Unmark();
+    ClearMark(m_lock);
 }
 
 bool QD_BackupStore::RotateBackupFiles()
@@ -489,31 +631,30 @@ bool QD_BackupStore::RotateBackupFiles()
     SettleRecoveredWork();
     if (m_own.empty())
         return false;
-    const std::string kept = KeptPath();
-    if (m_own != kept) {
-        TriedLock old = TryLock(kept);
-        bool keep = !old.held;
-        if (old.fd >= 0 && Marked()) {
-            // Another run's crashed work: set aside, never replaced.
-            keep = !SetAside(kept, kEarlierWorkKept).empty();
-            if (keep) {
-                Unmark();
-                close(old.fd);
-                old.fd = -1;
-            } else {
-                LogErrorPath(kEarlierWorkStays, kept);
-            }
-        }
-        if (keep) {
-            // A quit's backup there is the older: it is replaced.
-            keep = old.fd >= 0 ? std::rename(m_own.c_str(), kept.c_str()) == 0 : RenameFile(m_own, kept);
-        }
-        // Where the kept name is another run's, this backup stays apart.
-        if (!keep)
-            SetAside(m_own, "the backup of this run is kept as");
-        if (old.fd >= 0)
-            close(old.fd);
+    std::vector<Found> found = ScanHeld(&m_troubles);
+    if (!HoldsOwnName(found)) {
+        LogWarningPath("the backup of this run is no longer in its place, none is kept", m_own);
+        Release();
+        return false;
     }
+    bool kept = true;
+    const std::string keptPath = KeptPath();
+    std::vector<std::string> asides;
+    if (m_own != keptPath) {
+        ClearMark(m_lock); // a quit's backup holds no crashed work
+        const bool moved = MoveToKeptName(found, m_own, m_lock, false, asides);
+        // Where the kept name is another run's, this backup stays apart.
+        if (!moved) {
+            const std::string aside =
+                SetAsideLocked(m_own, m_lock, "the backup of this run is kept as",
+                               "the backup of this run could not be kept, it stays in",
+                               "The backup of this run could not be kept: the next start offers it as unsaved work.");
+            kept = !aside.empty();
+            if (kept)
+                asides.push_back(aside);
+        }
+    }
+    TrashOlderSetAside(asides);
     Release();
-    return true;
+    return kept;
 }

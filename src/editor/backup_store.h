@@ -7,18 +7,22 @@
 // start without a file to open, whichever copies ran or quit in between.
 // The store is the one place that reads the cache folder and decides: the
 // start-up, the automatic backup, the quit and the recovered work's save or
-// "no" ask it.
+// "no" ask it; those that choose among the backups decide from one scan of
+// the folder (Scan: every backup, the kind of its name and its state).
 //
-// Names in the cache folder:
-//   backup-unsaved.vox           the unsaved backup of a run: the first name
-//                                free when the run writes its first backup
-//   backup-unsaved-copy-<k>.vox  the same, for a run that found the names
-//                                before it taken (k = 1, 2, ...)
-//   backup.vox                   the kept backup: the backup of a run that
-//                                quit, or crashed work given back at start-up
-//   backup.vox.unsaved           the mark: backup.vox holds crashed work
-//   backup-unsaved-<n>.vox       crashed work set aside by a start that
-//                                opened a file (n one above the highest)
+// Names in the cache folder (NameKind):
+//   Unsaved   backup-unsaved.vox           the unsaved backup of a run: the
+//                                          first name free when the run
+//                                          writes its first backup
+//             backup-unsaved-copy-<k>.vox  the same, for a run that found the
+//                                          names before it taken (k = 1, 2, ...)
+//   Kept      backup.vox                   the kept backup: the backup of a run
+//                                          that quit, or crashed work given
+//                                          back at start-up (then marked)
+//   SetAside  backup-unsaved-<n>.vox       crashed work set aside by a start
+//                                          that opened a file, or a quit's
+//                                          backup that could not be kept (n
+//                                          one above the highest)
 //
 // Whose a backup is: a running copy holds a lock (flock, exclusive) on each
 // backup it owns, from the moment the file has its name until the copy ends
@@ -29,8 +33,23 @@
 // is what tells a crash from a running copy; no process id is trusted. A
 // name is reserved the moment it is handed out: a new backup takes a free
 // name by a move that refuses an existing target, as does every move to a
-// set-aside name; only the kept backup of a quit is replaced, and only when
-// its lock shows that no run holds it and no mark that it holds crashed work.
+// set-aside name; only the kept backup of a quit is replaced, and only while
+// this run holds its lock. A run writes a backup only under a name that
+// still names the file it holds locked: when its own backup was removed or
+// replaced meanwhile, it takes a new name.
+//
+// The crash mark: the kept backup that holds crashed work carries the
+// extended attribute kCrashedWorkMark. It is a property of the file, not of
+// the name: it moves with the file, and a run sets or clears it only through
+// the descriptor whose lock it holds, so no copy can clear the mark of a file
+// another copy put under the kept name meanwhile. Crashed work is marked
+// before it moves to the kept name (a crash between the two leaves marked
+// work under an unsaved name, which is crashed work all the same) and
+// unmarked after it moved away. Where the file system keeps no extended
+// attributes, crashed work is given back where it lies, under its unsaved
+// name. The mark file "backup.vox.unsaved" of earlier versions is taken over
+// at the first scan: the kept backup it marked gets the mark (or, where no
+// mark can be set, moves to a free unsaved name) and the file goes.
 //
 // The states of a backup, as the store reads them (Scan):
 //   Own          locked by this run: its unsaved backup, or the kept backup
@@ -38,6 +57,9 @@
 //                again, saved or declined (then Recovered())
 //   Live         locked by another running copy: never written, moved, set
 //                aside or taken
+//   Unknown      its lock cannot be tried (the file system refuses locks):
+//                whose it is cannot be told. Left as a Live one is; start-up
+//                and the quit log it and tell the user where it is
 //   Crashed      an unsaved backup no run holds: the work of a copy that ended
 //                without quitting. Offered at the next start without a file
 //                (the newest first; others wait for later starts), set aside
@@ -48,26 +70,52 @@
 //   CleanKept    the kept backup, unmarked, no run holds it: a quit's. The
 //                first backup of a run moves it onto its own unsaved name (it
 //                is the older work), a quit replaces it
-//   SetAside     backup-unsaved-<n>.vox: never written or offered again; the
-//                two newest stay, older ones go to the trash (each logged)
+//   SetAside     backup-unsaved-<n>.vox: never written or offered again. After
+//                each step that sets backups aside, the two newest stay and
+//                so do all it set aside (the log, and at start-up the window,
+//                has just named them); older ones go to the trash (each
+//                logged)
 // Temporary files in the cache that a killed write left are removed at
 // start-up (RemoveLeftTemporariesIn: only the writer's marked ones).
 
 #include "base/file.h"
 
+#include <ctime>
 #include <functional>
 #include <string>
 #include <vector>
 
+// The extended attribute of the kept backup that holds crashed work.
+inline constexpr const char* kCrashedWorkMark = "user.quadrell.crashed";
+
+// The calls with which the store moves and locks the backups: the system's,
+// unless a test gives others (a step of its own between two of the store's,
+// a lock that fails).
+struct QD_BackupCalls {
+    // Moves a file to a name nothing has (RenameWithoutReplacing); false
+    // with errno set when it did not move.
+    std::function<bool(const std::string& from, const std::string& to)> moveToFreeName;
+    // Moves a file over the one that has the name (rename(2)).
+    std::function<bool(const std::string& from, const std::string& to)> moveOver;
+    // Tries the exclusive lock of an open file without waiting (flock): 0,
+    // or -1 with errno set (EWOULDBLOCK when another holds it).
+    std::function<int(int fd)> tryLock;
+};
+QD_BackupCalls SystemBackupCalls();
+
 class QD_BackupStore {
 public:
-    enum class State { Own, Live, Crashed, CrashedKept, CleanKept, SetAside };
+    enum class NameKind { Kept, Unsaved, SetAside };
+    enum class State { Own, Live, Unknown, Crashed, CrashedKept, CleanKept, SetAside };
     struct Entry {
         std::string path; // expanded
+        NameKind kind;
         State state;
+        long long number = 0; // of a set-aside name
+        timespec modified{};
     };
 
-    QD_BackupStore() = default;
+    explicit QD_BackupStore(QD_BackupCalls calls = SystemBackupCalls());
     // The run ends: every lock is released.
     ~QD_BackupStore();
     QD_BackupStore(const QD_BackupStore&) = delete;
@@ -80,8 +128,8 @@ public:
     // the states), or empty when there is none. Temporary files a killed
     // write left go first. Crashed work in an unsaved backup becomes the
     // marked kept backup (a crashed kept backup in its way is set aside), or,
-    // when the kept backup's name is another run's or the move fails, stays
-    // where it lies; either way this run owns it.
+    // when the kept backup's name is another run's, the mark cannot be set or
+    // the move fails, stays where it lies; either way this run owns it.
     std::string TakeCrashedWork();
     // Start-up with a file to open: the crashed work is not offered then; it
     // is set aside and the log says where (an error line names a file that
@@ -99,10 +147,13 @@ public:
     // replacement's way, LRV_ReplaceHow; true when it reached the disk) is
     // called with this run's own backup, after the kept backup it gave back
     // (or a quit's, CleanKept) moved onto the first free unsaved name; for a
-    // run owning nothing yet with the first free unsaved name, which the new
-    // file takes only while it is free (the next when it was taken
+    // run owning nothing yet, or whose own backup is no longer under its
+    // name (a warning names it), with the first free unsaved name, which the
+    // new file takes only while it is free (the next when it was taken
     // meanwhile). A name other than "backup-unsaved.vox" is logged as a
-    // warning when first taken. path receives the file written or tried.
+    // warning when first taken. Crashed work given back that cannot move
+    // is not written over: false then. path receives the file written or
+    // tried.
     bool WriteBackup(const std::function<bool(const std::string&, const LRV_ReplaceHow&)>& write, std::string* path);
 
     // The user saved the crashed work this run gave back, or said no to it:
@@ -111,10 +162,18 @@ public:
     // The quit, after the user has been asked: the recovered work is
     // settled and this run's own backup becomes the kept backup, replacing a
     // quit's (CleanKept); crashed work there is set aside first, and where
-    // another run holds the kept backup this one is set aside instead. The
-    // backups of other runs are never touched. False when this run owned
-    // none. Every lock is released.
+    // another run holds the kept backup (or the move fails) this one is set
+    // aside instead. The backups of other runs are never touched. False when
+    // this run owned none or its backup could be neither kept nor set aside
+    // (an error line, and a trouble to tell, name where it stays). Every lock
+    // is released.
     bool RotateBackupFiles();
+
+    // What went wrong since the last call that the user must be told, one
+    // sentence each naming the file (the log has an error line for each): a
+    // backup whose lock cannot be tried, crashed work that could not be set
+    // aside, this run's backup that the quit could not keep.
+    std::vector<std::string> TakeTroubles();
 
     // The file this run owns ("" for none) and whether it is crashed work
     // given back and not yet saved, declined or backed up again.
@@ -122,16 +181,36 @@ public:
     bool Recovered() const { return m_recovered; }
 
 private:
+    struct Found;
+    // One scan of the cache folder; the locks of the backups no run holds
+    // stay taken in what it gives back until the caller is done. A lock that
+    // cannot be tried is logged and added to troubles when given.
+    std::vector<Found> ScanHeld(std::vector<std::string>* troubles) const;
+    // Whether the scan found this run's file under the name it owns.
+    bool HoldsOwnName(const std::vector<Found>& found) const;
+    // Moves a backup whose lock fd holds to the next set-aside name, then
+    // clears its crash mark (that file's only). The new path, logged with
+    // kept; empty when it could not be moved: then an error line with
+    // stays, and, when told is given, a trouble beginning with it.
+    std::string SetAsideLocked(const std::string& path, int fd, const char* kept, const char* stays,
+                               const char* told);
+    // Moves a file this run holds locked (fd) to the kept name, as the kept
+    // backup the scan found allows: a quit's is replaced while its lock is
+    // held, crashed work there is set aside first (its new name added to
+    // asides), a name another run holds is left. With mark, the file is
+    // marked just before it moves. False when it did not move.
+    bool MoveToKeptName(std::vector<Found>& found, const std::string& from, int fd, bool mark,
+                        std::vector<std::string>& asides);
     void Release();
-    // Whether the path names the file this run holds locked.
-    bool IsOwn(const std::string& path) const;
     // Takes over a file whose lock was taken (fd): it becomes this run's.
     void Own(const std::string& path, int fd, bool recovered);
     // Moves this run's file onto the first free unsaved name; false when
     // none took it.
     bool MoveOwnToUnsavedName();
 
+    QD_BackupCalls m_calls;
     std::string m_own;
     int m_lock = -1; // the own file's descriptor, its lock held
     bool m_recovered = false;
+    std::vector<std::string> m_troubles;
 };

@@ -41,6 +41,17 @@ void TellUnsavedWork(QD_Env& env, const std::string& text)
         env.m_window->Tell("Unsaved work", text.c_str());
 }
 
+// What the backup store could not do with an earlier run's work (a file it
+// could not set aside, one whose lock cannot be tried), in one message.
+void TellTroubles(QD_Env& env)
+{
+    std::string text;
+    for (const std::string& trouble : env.m_backups.TakeTroubles())
+        text += (text.empty() ? "" : " ") + trouble;
+    if (!text.empty())
+        TellUnsavedWork(env, text);
+}
+
 // A line of the start-up's own, its result ignored: a refusal (the size of
 // a model not made yet, the palette it has already) is no news to the user,
 // so it is neither logged nor shown in the command bar.
@@ -94,6 +105,7 @@ void RunStartupScript(QD_Env& env, int argc, char** argv, const QD_AppServices& 
             TellUnsavedWork(env, "A file was named at start, so the unsaved work of an earlier run that ended without "
                                  "quitting is not opened. It is kept in " +
                                      QuotedList(asides) + ".");
+        TellTroubles(env);
     } else {
         const std::string backup = backups.TakeCrashedWork();
         if (!backup.empty()) {
@@ -114,6 +126,7 @@ void RunStartupScript(QD_Env& env, int argc, char** argv, const QD_AppServices& 
                                          ". Until it is saved it is kept in " + QuotedList({backup}) + ".");
             }
         }
+        TellTroubles(env);
     }
     if (!loaded) {
         RunStartupLine(env, "size 40");

@@ -418,12 +418,7 @@ bool QD_Plugin_QB::ExportModel(const char* path, const char*, const QD_PaletteMo
         cells[qx + size_t(sx) * (qy + size_t(sy) * qz)] = PaletteColour(record->palette, colour).ToWord();
     });
     std::string name = GetFileTitle(record->name);
-    if (name.size() > kMaxNameBytes) {
-        size_t cut = kMaxNameBytes;
-        while (cut > 0 && (uint8_t(name[cut]) & 0xC0) == 0x80) // not inside a UTF-8 sequence
-            --cut;
-        name.resize(cut);
-    }
+    CutToUtf8Bytes(&name, kMaxNameBytes);
     const uint8_t version[4] = {1, 1, 0, 0};
     const int32_t header[5] = {0, kLeftHanded, 0, 0, 1};
     const int32_t geometry[6] = {sx, sy, sz, 0, 0, 0};

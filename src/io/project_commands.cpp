@@ -503,6 +503,10 @@ bool QD_CMD_QuitProject::Execute()
         return false;
     m_env->m_history.MarkClean();
     m_env->m_backups.RotateBackupFiles();
+    // The window closes next: what the user must learn is a message.
+    for (const std::string& trouble : m_env->m_backups.TakeTroubles())
+        if (m_env->m_window)
+            m_env->m_window->Tell("Quit", trouble.c_str());
     return true;
 }
 

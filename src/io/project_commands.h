@@ -144,8 +144,9 @@ public:
     static const LRV_ClassInfo classInfo;
     const LRV_ClassInfo* GetClassInfo() const override { return &classInfo; }
     // Asks about unsaved work, marks the history clean and makes this run's
-    // backup the kept one (QD_BackupStore::RotateBackupFiles); false when the
-    // user cancelled.
+    // backup the kept one (QD_BackupStore::RotateBackupFiles; a message
+    // says where a backup it could not keep stays); false when the user
+    // cancelled.
     bool Execute() override;
 };
 

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "base/log.h"
+#include "base/move_file.h"
 #include "base/text.h"
 
 namespace {
@@ -97,43 +98,7 @@ bool RenameFile(const std::string& from, const std::string& to)
 {
     if (from.empty() || to.empty())
         return false;
-    std::string src = NativePath(from), dst = NativePath(to);
-    if (renameat2(AT_FDCWD, src.c_str(), AT_FDCWD, dst.c_str(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno != EINVAL && errno != ENOSYS)
-        return false;
-    return MoveWithoutReplacing(from, to);
-}
-
-bool MoveWithoutReplacing(const std::string& from, const std::string& to)
-{
-    if (from.empty() || to.empty())
-        return false;
-    std::string src = NativePath(from), dst = NativePath(to);
-    struct stat st;
-    if (lstat(src.c_str(), &st) != 0)
-        return false;
-    if (S_ISDIR(st.st_mode)) {
-        // A folder cannot be linked. Making the new name as an empty folder
-        // refuses an existing one just the same, and a rename may replace
-        // the empty folder this call made.
-        if (mkdir(dst.c_str(), 0700) != 0)
-            return false;
-        if (rename(src.c_str(), dst.c_str()) == 0)
-            return true;
-        const int error = errno;
-        rmdir(dst.c_str());
-        LogWarning("cannot move the folder %s to %s: %s", EscapeLineBreaks(from).c_str(), EscapeLineBreaks(to).c_str(),
-                   std::strerror(error));
-        return false;
-    }
-    // A hard link refuses an existing target.
-    if (link(src.c_str(), dst.c_str()) != 0)
-        return false;
-    if (unlink(src.c_str()) == 0)
-        return true;
-    unlink(dst.c_str());
-    return false;
+    return RenameWithoutReplacing(NativePath(from), NativePath(to));
 }
 
 std::string GetExecutableDirectory()

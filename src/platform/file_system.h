@@ -11,13 +11,8 @@ bool FileExists(const std::string& utf8Path);
 // True for an existing folder; false for "".
 bool DirectoryExists(const std::string& utf8Path);
 // Moves a file or folder. Fails, changing nothing, when `to` already exists or
-// `from` does not.
+// `from` does not (RenameWithoutReplacing, base/move_file.h).
 bool RenameFile(const std::string& from, const std::string& to);
-// How RenameFile moves where the file system has no no-replace rename: a file
-// through a hard link (which refuses an existing target) and an unlink, a
-// folder by making `to` as an empty folder (refused when it exists) and
-// renaming over it. The same result as RenameFile.
-bool MoveWithoutReplacing(const std::string& from, const std::string& to);
 // The folder of the running program with a trailing '/': the program root.
 std::string GetExecutableDirectory();
 // The names (without folder) of the files in dir whose extension is ext

@@ -85,12 +85,7 @@ std::string CandidateName(const std::string& name, int n, size_t nameMax)
     std::string tail = n == 1 ? std::string() : std::string(".").append(std::to_string(n));
     tail.append(extension ? name.substr(dot) : std::string());
     const size_t room = sizeof kInfoExtension - 1 + tail.size();
-    size_t keep = nameMax > room ? nameMax - room : 0;
-    if (stem.size() > keep) {
-        while (keep > 0 && (static_cast<unsigned char>(stem[keep]) & 0xC0) == 0x80)
-            --keep;
-        stem.resize(keep);
-    }
+    CutToUtf8Bytes(&stem, nameMax > room ? nameMax - room : 0);
     return stem + tail;
 }
 

@@ -175,6 +175,34 @@ TEST(TextUtf, CutToCharacters)
     }
 }
 
+// Cutting to a number of bytes never keeps part of a character.
+TEST(TextUtf, CutToBytes)
+{
+    struct Case {
+        const char* in;
+        size_t bytes;
+        const char* out;
+    };
+    // a, e-acute (2 bytes), euro sign (3 bytes), G clef (4 bytes).
+    const char* mixed = "a\xC3\xA9\xE2\x82\xAC\xF0\x9D\x84\x9E";
+    const Case cases[] = {
+        {"abcdef", 4, "abcd"},
+        {"abc", 4, "abc"},
+        {"abc", 0, ""},
+        {mixed, 10, mixed},
+        {mixed, 9, "a\xC3\xA9\xE2\x82\xAC"},
+        {mixed, 6, "a\xC3\xA9\xE2\x82\xAC"},
+        {mixed, 5, "a\xC3\xA9"},
+        {mixed, 2, "a"},
+        {"\xC3\xA9", 1, ""},
+    };
+    for (const Case& c : cases) {
+        std::string s = c.in;
+        CutToUtf8Bytes(&s, c.bytes);
+        EXPECT_EQ(s, c.out) << c.in << " " << c.bytes;
+    }
+}
+
 TEST(TextUtf, Utf16RoundTripAndMalformedInput)
 {
     // a, e-acute, euro sign, G clef (a surrogate pair).

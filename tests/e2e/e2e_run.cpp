@@ -17,6 +17,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -456,6 +457,10 @@ void CheckE2EExpectations(const E2E_Script& script, const E2E_Outcome& outcome)
                 EXPECT_EQ(st.st_nlink, nlink_t(std::atoll(d.args[2].c_str()))) << d.args[1];
             else
                 EXPECT_EQ(std::to_string(st.st_uid) + ":" + std::to_string(st.st_gid), d.args[2]) << d.args[1];
+        } else if ((kind == "xattr" || kind == "no-xattr") && d.args.size() > 2) {
+            // expect xattr <path> <name>; expect no-xattr <path> <name>
+            const std::string path = outcome.folder + d.args[1];
+            EXPECT_EQ(getxattr(path.c_str(), d.args[2].c_str(), nullptr, 0) >= 0, kind == "xattr") << d.args[1];
         } else if (kind == "folder" && d.args.size() > 1) {
             // expect folder <path> <name>...
             std::vector<std::string> want(d.args.begin() + 2, d.args.end()), have;

@@ -6,6 +6,7 @@
 
 #include "editor/editor_fixture.h"
 
+#include "base/move_file.h"
 #include "base/scratch_dir.h"
 #include "editor/backup_files.h"
 #include "editor/backup_store.h"
@@ -20,8 +21,12 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -41,7 +46,8 @@ protected:
 
     std::string Unsaved() const { return dir.File("cache/backup-unsaved.vox"); }
     std::string Kept() const { return dir.File("cache/backup.vox"); }
-    std::string Marker() const { return dir.File("cache/backup.vox.unsaved"); }
+    // The mark file of earlier versions.
+    std::string OldMarker() const { return dir.File("cache/backup.vox.unsaved"); }
     std::string Aside(int n) const { return dir.File("cache/backup-unsaved-" + std::to_string(n) + ".vox"); }
     std::string Copy(int k) const { return dir.File("cache/backup-unsaved-copy-" + std::to_string(k) + ".vox"); }
     // A backup of the open scene through a store, as the automatic backup
@@ -72,6 +78,25 @@ protected:
         return r;
     }
     void Remove(const std::string& path) { std::filesystem::remove(path); }
+    // The crash mark on a file (the kept backup that holds crashed work).
+    static bool Marked(const std::string& path) { return getxattr(path.c_str(), kCrashedWorkMark, nullptr, 0) >= 0; }
+    static void Mark(const std::string& path)
+    {
+        ASSERT_EQ(setxattr(path.c_str(), kCrashedWorkMark, "x", 1, 0), 0) << path;
+    }
+    // A backup through a store whose content is the text; the file written.
+    static std::string Write(QD_BackupStore& store, const std::string& text)
+    {
+        std::string path;
+        testing::internal::CaptureStdout();
+        EXPECT_TRUE(store.WriteBackup(
+            [&](const std::string& to, const LRV_ReplaceHow& how) {
+                return ReplaceFileWith(to, [&](FILE* f) { return std::fputs(text.c_str(), f) >= 0; }, how);
+            },
+            &path));
+        testing::internal::GetCapturedStdout();
+        return path;
+    }
     bool Exists(const std::string& path) const { return std::filesystem::exists(path); }
 
     ScratchDir dir;
@@ -83,36 +108,42 @@ TEST_F(BackupTest, StartUpTakesTheNewerWork)
         const char* what;
         const char* unsaved; // bytes, null: no file
         const char* kept;
-        bool marked;         // the kept backup is marked as a crashed run's work
+        int marked;          // the kept backup is marked as a crashed run's work:
+                             // 1 on the file, 2 by the mark file of earlier versions
         bool opened;         // start-up opens the kept backup
         const char* keptAfter;
         const char* asideAfter; // the first set-aside backup, null: none
     } cases[] = {
-        {"nothing", nullptr, nullptr, false, false, nullptr, nullptr},
+        {"nothing", nullptr, nullptr, 0, false, nullptr, nullptr},
         // A quit's backup alone is not offered.
-        {"only the kept backup", nullptr, "old", false, false, "old", nullptr},
-        {"only unsaved work", "new", nullptr, false, true, "new", nullptr},
+        {"only the kept backup", nullptr, "old", 0, false, "old", nullptr},
+        {"only unsaved work", "new", nullptr, 0, true, "new", nullptr},
         // The unsaved work is the newer: it replaces the kept backup rather
         // than staying behind to be overwritten by the next automatic backup.
-        {"both", "new", "old", false, true, "new", nullptr},
+        {"both", "new", "old", 0, true, "new", nullptr},
         // A crashed run's work given back once and lost to a second crash is
         // offered again.
-        {"only a marked kept backup", nullptr, "crashed", true, true, "crashed", nullptr},
+        {"only a marked kept backup", nullptr, "crashed", 1, true, "crashed", nullptr},
         // Crashed work in the kept backup is not replaced: it is set aside.
-        {"both, the kept one marked", "new", "crashed", true, true, "new", "crashed"},
+        {"both, the kept one marked", "new", "crashed", 1, true, "new", "crashed"},
+        // The mark file of earlier versions marks the kept backup as well.
+        {"only a kept backup with an old mark", nullptr, "crashed", 2, true, "crashed", nullptr},
+        {"both, the kept one with an old mark", "new", "crashed", 2, true, "new", "crashed"},
         // A mark without its backup marks nothing.
-        {"a mark alone", nullptr, nullptr, true, false, nullptr, nullptr},
+        {"an old mark alone", nullptr, nullptr, 2, false, nullptr, nullptr},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
-        for (const std::string& f : {Unsaved(), Kept(), Marker(), Aside(1)})
+        for (const std::string& f : {Unsaved(), Kept(), OldMarker(), Aside(1)})
             Remove(f);
         if (k.unsaved)
             WriteFileBytes(Unsaved(), std::string(k.unsaved));
         if (k.kept)
             WriteFileBytes(Kept(), std::string(k.kept));
-        if (k.marked)
-            WriteFileBytes(Marker(), std::string("mark"));
+        if (k.marked == 1)
+            Mark(Kept());
+        if (k.marked == 2)
+            WriteFileBytes(OldMarker(), std::string("mark"));
         QD_BackupStore store;
         EXPECT_EQ(Quiet([&] { return store.TakeCrashedWork(); }), k.opened ? Kept() : std::string());
         EXPECT_EQ(store.Recovered(), k.opened);
@@ -122,20 +153,21 @@ TEST_F(BackupTest, StartUpTakesTheNewerWork)
             EXPECT_EQ(ReadFileBytes(Kept()), k.keptAfter);
         else
             EXPECT_FALSE(Exists(Kept()));
-        // What is opened stays marked until it is saved or declined.
-        if (k.opened) {
-            EXPECT_TRUE(Exists(Marker()));
-        }
-        if (k.asideAfter)
+        // What is opened stays marked until it is saved or declined; crashed
+        // work set aside is no longer marked, and no mark file stays.
+        EXPECT_EQ(Marked(Kept()), k.opened);
+        EXPECT_FALSE(Exists(OldMarker()));
+        if (k.asideAfter) {
             EXPECT_EQ(ReadFileBytes(Aside(1)), k.asideAfter);
-        else
+            EXPECT_FALSE(Marked(Aside(1)));
+        } else {
             EXPECT_FALSE(Exists(Aside(1)));
+        }
     }
 
     // The newest of several crashed backups is given back; the others wait
     // for later starts, one each.
-    for (const std::string& f : {Kept(), Marker()})
-        Remove(f);
+    Remove(Kept());
     WriteFileBytes(Copy(1), std::string("older"));
     WriteFileBytes(Unsaved(), std::string("newer"));
     const timespec older[2] = {{0, UTIME_OMIT}, {1000, 0}};
@@ -152,7 +184,7 @@ TEST_F(BackupTest, StartUpTakesTheNewerWork)
         EXPECT_FALSE(second.Recovered());
         EXPECT_EQ(ReadFileBytes(Kept()), "newer");
     }
-    for (const std::string& f : {Kept(), Marker(), Copy(1)})
+    for (const std::string& f : {Kept(), Copy(1)})
         Remove(f);
 
     // A folder under the unsaved name is no backup.
@@ -207,7 +239,7 @@ TEST_F(BackupTest, ALiveBackupIsLeftToItsRun)
     EXPECT_TRUE(second.RotateBackupFiles());
     EXPECT_FALSE(Exists(Copy(1)));
     EXPECT_TRUE(Exists(Kept()));
-    EXPECT_FALSE(Exists(Marker()));
+    EXPECT_FALSE(Marked(Kept()));
     EXPECT_EQ(ReadFileBytes(Unsaved()), work);
 
     // The first copy ends without quitting: its work is given back next,
@@ -216,7 +248,7 @@ TEST_F(BackupTest, ALiveBackupIsLeftToItsRun)
     QD_BackupStore next;
     EXPECT_EQ(Quiet([&] { return next.TakeCrashedWork(); }), Kept());
     EXPECT_EQ(ReadFileBytes(Kept()), work);
-    EXPECT_TRUE(Exists(Marker()));
+    EXPECT_TRUE(Marked(Kept()));
 }
 
 // The kept backup that holds a crashed run's work is never written over
@@ -235,7 +267,7 @@ TEST_F(BackupTest, AMarkedKeptBackupIsOnlyTakenOverByItsRun)
     QD_BackupStore other;
     EXPECT_EQ(BackUp(other), Unsaved());
     EXPECT_EQ(ReadFileBytes(Kept()), "crashed");
-    EXPECT_TRUE(Exists(Marker()));
+    EXPECT_TRUE(Marked(Kept()));
     QD_VoxEditorState state;
     EXPECT_TRUE(ReadVoxFile(Unsaved(), -1, state));
 
@@ -243,7 +275,7 @@ TEST_F(BackupTest, AMarkedKeptBackupIsOnlyTakenOverByItsRun)
     // first free name.
     EXPECT_EQ(BackUp(recovering), Copy(1));
     EXPECT_FALSE(Exists(Kept()));
-    EXPECT_FALSE(Exists(Marker()));
+    EXPECT_FALSE(Marked(Copy(1)));
     EXPECT_FALSE(recovering.Recovered());
     EXPECT_TRUE(ReadVoxFile(Copy(1), -1, state));
 
@@ -255,7 +287,7 @@ TEST_F(BackupTest, AMarkedKeptBackupIsOnlyTakenOverByItsRun)
         ASSERT_EQ(Quiet([&] { return again.TakeCrashedWork(); }), Kept());
         again.SettleRecoveredWork();
         EXPECT_FALSE(again.Recovered());
-        EXPECT_FALSE(Exists(Marker()));
+        EXPECT_FALSE(Marked(Kept()));
         EXPECT_EQ(ReadFileBytes(Kept()), "crashed again");
     }
     QD_BackupStore next;
@@ -278,14 +310,14 @@ TEST_F(BackupTest, QuitKeepsThisRunsBackupOnly)
         EXPECT_TRUE(Quiet([&] { return run.RotateBackupFiles(); }));
         EXPECT_EQ(ReadFileBytes(Kept()), mine);
         EXPECT_FALSE(Exists(Unsaved()));
-        EXPECT_FALSE(Exists(Marker()));
+        EXPECT_FALSE(Marked(Kept()));
     }
 
     // Another run's crashed work in the unsaved name and in the marked kept
     // backup: the first stays, the second is set aside.
     WriteFileBytes(Unsaved(), std::string("another run's"));
     WriteFileBytes(Kept(), std::string("crashed kept"));
-    WriteFileBytes(Marker(), std::string("mark"));
+    Mark(Kept());
     {
         QD_BackupStore own;
         EXPECT_EQ(BackUp(own), Copy(1));
@@ -294,7 +326,8 @@ TEST_F(BackupTest, QuitKeepsThisRunsBackupOnly)
         EXPECT_EQ(ReadFileBytes(Unsaved()), "another run's");
         EXPECT_EQ(ReadFileBytes(Kept()), mine);
         EXPECT_EQ(ReadFileBytes(Aside(1)), "crashed kept");
-        EXPECT_FALSE(Exists(Marker()));
+        EXPECT_FALSE(Marked(Kept()));
+        EXPECT_FALSE(Marked(Aside(1)));
     }
 
     // The kept backup held by a running copy (it gave it back): a quitting
@@ -308,7 +341,7 @@ TEST_F(BackupTest, QuitKeepsThisRunsBackupOnly)
     const std::string quit = ReadFileBytes(Unsaved());
     EXPECT_TRUE(Quiet([&] { return quitting.RotateBackupFiles(); }));
     EXPECT_EQ(ReadFileBytes(Kept()), "crashed");
-    EXPECT_TRUE(Exists(Marker()));
+    EXPECT_TRUE(Marked(Kept()));
     EXPECT_EQ(ReadFileBytes(Aside(2)), quit);
 }
 
@@ -432,7 +465,7 @@ TEST_F(BackupTest, UnsavedWorkIsSetAsideUnderTheNextNumber)
     EXPECT_EQ(ReadFileBytes(Aside(9)), "crashed twice");
     EXPECT_EQ(ReadFileBytes(Aside(10)), "crashed copy");
     EXPECT_FALSE(Exists(Kept()));
-    EXPECT_FALSE(Exists(Marker()));
+    EXPECT_FALSE(Marked(Aside(9)));
     EXPECT_FALSE(Exists(Copy(3)));
 }
 
@@ -448,7 +481,7 @@ TEST_F(BackupTest, SetAsideOwnHandsTheWorkOn)
     ASSERT_EQ(Quiet([&] { return run.TakeCrashedWork(); }), Kept());
     EXPECT_EQ(Quiet([&] { return run.SetAsideOwn(); }), Aside(1));
     EXPECT_EQ(ReadFileBytes(Aside(1)), "not a scene");
-    EXPECT_FALSE(Exists(Marker()));
+    EXPECT_FALSE(Marked(Aside(1)));
     EXPECT_TRUE(run.OwnPath().empty());
     EXPECT_EQ(BackUp(run), Unsaved());
 
@@ -462,7 +495,7 @@ TEST_F(BackupTest, SetAsideOwnHandsTheWorkOn)
     EXPECT_EQ(stuck.SetAsideOwn(), "");
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("could not be set aside, it stays in : " + Kept()), std::string::npos) << out;
-    EXPECT_TRUE(Exists(Marker()));
+    EXPECT_TRUE(Marked(Kept()));
     QD_BackupStore next;
     EXPECT_EQ(next.Scan().size(), 3u);
     for (const QD_BackupStore::Entry& e : next.Scan()) {
@@ -470,6 +503,152 @@ TEST_F(BackupTest, SetAsideOwnHandsTheWorkOn)
             EXPECT_EQ(e.state, QD_BackupStore::State::CrashedKept);
         }
     }
+}
+
+// Another copy steps in between two steps of this one and puts crashed work
+// under the kept name (as two processes' would, the locks of two stores
+// exclude each other). Whatever this run does (a backup carrying the work it
+// gave back on, setting that work aside, a start setting crashed work aside,
+// a quit), it never clears the other's mark: once that copy ends without
+// quitting, the next start gives its work back.
+TEST_F(BackupTest, AnotherCopysCrashMarkSurvivesThisCopysSteps)
+{
+    const std::string opening = dir.File("vox/scene.vox");
+    // Crashed work in the marked kept backup, its run gone.
+    auto keptCrash = [this](QD_BackupStore&) {
+        WriteFileBytes(Unsaved(), std::string("an earlier crash"));
+        QD_BackupStore gone;
+        ASSERT_EQ(Quiet([&] { return gone.TakeCrashedWork(); }), Kept());
+    };
+    auto givenBack = [this](QD_BackupStore& a) {
+        WriteFileBytes(Unsaved(), std::string("a's crash"));
+        ASSERT_EQ(Quiet([&] { return a.TakeCrashedWork(); }), Kept());
+    };
+    using Step = std::function<void(QD_BackupStore&)>;
+    const struct {
+        const char* what;
+        Step before, step;
+    } cases[] = {
+        {"a backup of the work given back", givenBack, [](QD_BackupStore& a) { Write(a, "a's backup"); }},
+        {"the work given back set aside", givenBack,
+         [](QD_BackupStore& a) { Quiet([&] { return a.SetAsideOwn(); }); }},
+        {"a start with a file", keptCrash,
+         [&](QD_BackupStore& a) { Quiet([&] { return a.SetAsideCrashedWork(opening); }); }},
+        {"a start without a file, newer work", keptCrash,
+         [this](QD_BackupStore& a) {
+             WriteFileBytes(Unsaved(), std::string("a's crash"));
+             Quiet([&] { return a.TakeCrashedWork(); });
+         }},
+        {"a quit",
+         [&](QD_BackupStore& a) {
+             keptCrash(a);
+             Write(a, "a's backup");
+         },
+         [](QD_BackupStore& a) { Quiet([&] { return a.RotateBackupFiles(); }); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(dir.Path() / "cache");
+        std::filesystem::create_directory(dir.Path() / "cache");
+        // In the gap after this run's first move, a third copy has just
+        // crashed and the other copy starts: it gives that work back.
+        std::unique_ptr<QD_BackupStore> other = std::make_unique<QD_BackupStore>();
+        std::string otherTook;
+        bool armed = false;
+        QD_BackupCalls calls = SystemBackupCalls();
+        calls.moveToFreeName = [&](const std::string& from, const std::string& to) {
+            const bool moved = RenameWithoutReplacing(from, to);
+            if (moved && armed) {
+                armed = false;
+                WriteFileBytes(Copy(7), std::string("b's crash"));
+                otherTook = other->TakeCrashedWork();
+            }
+            return moved;
+        };
+        QD_BackupStore a(calls);
+        c.before(a);
+        armed = true;
+        c.step(a);
+        ASSERT_EQ(otherTook, Kept());
+
+        other.reset(); // it ends without quitting
+        QD_BackupStore next;
+        EXPECT_EQ(Quiet([&] { return next.TakeCrashedWork(); }), Kept());
+        EXPECT_EQ(ReadFileBytes(Kept()), "b's crash");
+    }
+}
+
+// A run whose own backup was removed (by its user) takes a new name for the
+// next one: the old name may be another copy's by then, and that copy's
+// backup is never written over; its quit keeps nothing.
+TEST_F(BackupTest, ARunWritesOnlyABackupItHolds)
+{
+    QD_BackupStore a, b;
+    EXPECT_EQ(Write(a, "a's first"), Unsaved());
+    Remove(Unsaved());
+    EXPECT_EQ(Write(b, "b's"), Unsaved());
+    EXPECT_EQ(Write(a, "a's second"), Copy(1));
+    EXPECT_EQ(ReadFileBytes(Unsaved()), "b's");
+    EXPECT_EQ(ReadFileBytes(Copy(1)), "a's second");
+    EXPECT_EQ(a.OwnPath(), Copy(1));
+
+    Remove(Copy(1));
+    EXPECT_FALSE(Quiet([&] { return a.RotateBackupFiles(); }));
+    EXPECT_FALSE(Exists(Kept()));
+    EXPECT_EQ(ReadFileBytes(Unsaved()), "b's");
+}
+
+// What the store cannot do is logged and told (TakeTroubles), never taken
+// for success or for another copy's: a lock the file system refuses to try,
+// and a quit's backup that can be neither kept nor set aside.
+TEST_F(BackupTest, TroublesAreLoggedAndTold)
+{
+    WriteFileBytes(Unsaved(), std::string("crashed"));
+    QD_BackupCalls refused = SystemBackupCalls();
+    refused.tryLock = [](int) {
+        errno = ENOLCK;
+        return -1;
+    };
+    {
+        QD_BackupStore store(refused);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(store.TakeCrashedWork(), "");
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_NE(out.find("[Error] whose backup this is cannot be told, its lock cannot be tried (" +
+                           std::string(std::strerror(ENOLCK)) + "); it is left where it is : " + Unsaved()),
+                  std::string::npos)
+            << out;
+        const std::vector<std::string> told = store.TakeTroubles();
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_NE(told[0].find("\"" + Unsaved() + "\""), std::string::npos) << told[0];
+        EXPECT_TRUE(store.TakeTroubles().empty());
+        const std::vector<QD_BackupStore::Entry> seen = store.Scan();
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(seen[0].state, QD_BackupStore::State::Unknown);
+    }
+    EXPECT_EQ(ReadFileBytes(Unsaved()), "crashed");
+    Remove(Unsaved());
+
+    bool refuse = false;
+    QD_BackupCalls stuck = SystemBackupCalls();
+    stuck.moveToFreeName = [&](const std::string& from, const std::string& to) {
+        errno = EACCES;
+        return !refuse && RenameWithoutReplacing(from, to);
+    };
+    QD_BackupStore run(stuck);
+    EXPECT_EQ(Write(run, "mine"), Unsaved());
+    refuse = true;
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(run.RotateBackupFiles());
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("[Error] the backup of this run could not be kept, it stays in : " + Unsaved()),
+              std::string::npos)
+        << out;
+    const std::vector<std::string> told = run.TakeTroubles();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find("\"" + Unsaved() + "\""), std::string::npos) << told[0];
+    EXPECT_EQ(ReadFileBytes(Unsaved()), "mine");
+    EXPECT_FALSE(Exists(Kept()));
 }
 
 TEST_F(BackupTest, OnlyTheCacheFolderIsTheCacheFolder)

@@ -3,6 +3,7 @@
 #include <climits>
 #include <unistd.h>
 
+#include "base/move_file.h"
 #include "platform/dynamic_library.h"
 #include "platform/file_system.h"
 #include "temp_dir.h"

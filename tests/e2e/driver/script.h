@@ -283,6 +283,10 @@
 //   expect owner <path> <uid>:<gid>
 //                           the owner and group of the file (numbers)
 //   expect links <path> <n> the file has n names (hard links)
+//   expect xattr <path> <name>
+//   expect no-xattr <path> <name>
+//                           the file carries the extended attribute / does
+//                           not
 //   expect folder <path> <name>...
 //                           the folder holds exactly these entries (in any
 //                           order; none: it is empty)
