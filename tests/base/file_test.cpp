@@ -571,8 +571,9 @@ TEST(ReplaceFile, LeftKeptCopiesAreFoundNewestFirstAndNeverRemoved)
     for (const auto& [random, recorded] : {std::pair<const char*, std::string>{"ghi789", record(file)},
                                            {"jkl012", record(other)}, {"mno345", ""}}) {
         WriteFileBytes(dir.File(cut(random)), std::string("long"));
-        if (!recorded.empty())
+        if (!recorded.empty()) {
             ASSERT_EQ(setxattr(dir.File(cut(random)).c_str(), kKeptFor, recorded.data(), recorded.size(), 0), 0);
+        }
     }
     EXPECT_EQ(LeftKeptCopies(dir.File(name)), std::vector<std::string>{dir.File(cut("ghi789"))});
     EXPECT_EQ(LeftKeptCopies(dir.File("scene.vox")), (std::vector<std::string>{dir.File(newer), dir.File(older)}));
@@ -656,8 +657,9 @@ TEST(ReplaceFile, WritesThroughWhereSpaceCannotBeReserved)
         EXPECT_EQ(replaced, !full) << out;
         EXPECT_EQ(ReadFileBytes(other), full ? before : after);
         EXPECT_EQ(NamesIn(dir.Path()), (std::vector<std::string>{"scene.vox", "second.vox"}));
-        if (full)
+        if (full) {
             EXPECT_NE(out.find("cannot replace " + path + ": File too large"), std::string::npos) << out;
+        }
     }
 }
 
