@@ -346,31 +346,6 @@ void RemoveLeftTemporariesOf(const std::string& target)
         RemoveIfLeft(path, entry, pid);
 }
 
-// A new file takes the owner and group of the file it replaces, as far as
-// the process may set them; true when it has both.
-bool TakeOwner(int fd, const struct stat& old)
-{
-    struct stat now;
-    if (fstat(fd, &now) != 0)
-        return false;
-    if (now.st_uid == old.st_uid && now.st_gid == old.st_gid)
-        return true;
-    if (fchown(fd, old.st_uid, old.st_gid) == 0)
-        return true;
-    if (now.st_gid != old.st_gid)
-        (void)fchown(fd, uid_t(-1), old.st_gid); // a member of the group keeps the group
-    return false;
-}
-
-void SyncFolderOf(const std::string& path)
-{
-    const int dir = open(FolderOfFile(path).c_str(), O_RDONLY | O_DIRECTORY);
-    if (dir >= 0) {
-        fsync(dir);
-        close(dir);
-    }
-}
-
 // What reading an extended attribute gave.
 enum class AttributeRead { Value, None, Unreadable };
 
@@ -540,6 +515,31 @@ int ReserveRoom(int fd, off_t oldSize, off_t size)
     if (error)
         (void)ftruncate(fd, oldSize);
     return error;
+}
+
+// A new file takes the owner and group of the file it replaces, as far as
+// the process may set them; true when it has both.
+bool TakeOwner(int fd, const struct stat& old)
+{
+    struct stat now;
+    if (fstat(fd, &now) != 0)
+        return false;
+    if (now.st_uid == old.st_uid && now.st_gid == old.st_gid)
+        return true;
+    if (fchown(fd, old.st_uid, old.st_gid) == 0)
+        return true;
+    if (now.st_gid != old.st_gid)
+        (void)fchown(fd, uid_t(-1), old.st_gid); // a member of the group keeps the group
+    return false;
+}
+
+void SyncFolderOf(const std::string& path)
+{
+    const int dir = open(FolderOfFile(path).c_str(), O_RDONLY | O_DIRECTORY);
+    if (dir >= 0) {
+        fsync(dir);
+        close(dir);
+    }
 }
 
 // rename(2) that never replaces an existing target (as the platform's
