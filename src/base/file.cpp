@@ -9,12 +9,14 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <cstdarg>
 #include <cstdlib>
@@ -340,6 +342,175 @@ void RemoveLeftTemporariesOf(const std::string& target)
         RemoveIfLeft(path, entry, pid);
 }
 
+// What reading an extended attribute gave.
+enum class AttributeRead { Value, None, Unreadable };
+
+// An extended attribute of the open file: Value with its text; None when
+// the file has none or its file system keeps none; Unreadable otherwise
+// (longer than a path and a record's numbers can be, or any other error).
+AttributeRead ReadAttribute(int fd, const char* name, std::string& value)
+{
+    std::vector<char> text(size_t(PATH_MAX) + 64);
+    const ssize_t n = fgetxattr(fd, name, text.data(), text.size());
+    if (n >= 0) {
+        value.assign(text.data(), size_t(n));
+        return AttributeRead::Value;
+    }
+    return errno == ENODATA || errno == ENOTSUP ? AttributeRead::None : AttributeRead::Unreadable;
+}
+
+// The path with its folder made absolute (links in the folder followed);
+// as it is when the folder cannot be resolved.
+std::string AbsolutePath(const std::string& path)
+{
+    const auto [folder, name] = SplitFolder(path);
+    char* real = realpath(folder.empty() ? "." : folder.c_str(), nullptr);
+    if (!real)
+        return path;
+    std::string out = real;
+    std::free(real);
+    if (out.back() != '/')
+        out += '/';
+    return out + name;
+}
+
+// The record of kKeptFor for the file of st at target.
+std::string KeptRecord(const struct stat& st, const std::string& target)
+{
+    return std::to_string(uint64_t(st.st_dev)) + " " + std::to_string(uint64_t(st.st_ino)) + " " +
+           AbsolutePath(target);
+}
+
+// Whether a record of kKeptFor names the file of st: its device and inode.
+bool RecordNames(const std::string& record, const struct stat& st)
+{
+    const char* end = record.data() + record.size();
+    uint64_t device = 0, inode = 0;
+    const auto d = std::from_chars(record.data(), end, device);
+    if (d.ec != std::errc() || d.ptr == end || *d.ptr != ' ')
+        return false;
+    const auto i = std::from_chars(d.ptr + 1, end, inode);
+    if (i.ec != std::errc() || i.ptr == end || *i.ptr != ' ' || i.ptr + 1 == end)
+        return false;
+    return device == uint64_t(st.st_dev) && inode == uint64_t(st.st_ino);
+}
+
+// A kept copy as a search sees it.
+struct KeptCopy {
+    std::string path;
+    struct stat st {};
+    bool recorded = false; // it carries a record (record) of its file
+    std::string record;
+};
+
+// Whether the kept copy open as fd may still be written through by pid. A
+// copy of this process is in use only while its writer holds its lock: one
+// that an earlier save of this run could not write through is left to the
+// user as any other.
+bool KeptCopyInUse(pid_t pid, int fd)
+{
+    return pid == getpid() ? flock(fd, LOCK_EX | LOCK_NB) != 0 : WriterMayBeRunning(pid, fd);
+}
+
+// Looks at the kept copy at path, written by pid: false when it is no
+// regular file, its writer may still be writing it or its record does not
+// read.
+bool LookAtKeptCopy(const std::string& path, pid_t pid, KeptCopy& out)
+{
+    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool ok = fstat(fd, &out.st) == 0 && S_ISREG(out.st.st_mode) && !KeptCopyInUse(pid, fd);
+    if (ok) {
+        const AttributeRead read = ReadAttribute(fd, kKeptFor, out.record);
+        out.recorded = read == AttributeRead::Value;
+        ok = read != AttributeRead::Unreadable;
+    }
+    close(fd);
+    out.path = path;
+    return ok;
+}
+
+// The kept copies beside target (its links followed) that the test accepts
+// (a KeptCopy, its stem and its writer's pid as written).
+template <typename Accept>
+std::vector<KeptCopy> KeptCopiesBeside(const std::string& target, Accept accept)
+{
+    std::vector<KeptCopy> out;
+    const std::string folder = SplitFolder(target).first;
+    for (const auto& [path, entry, pid] :
+         WriterNamesWhere(folder, kKeptMark, [](const std::string&, const std::string&) { return true; })) {
+        std::string stem, pidText;
+        KeptCopy copy;
+        if (ParseWriterName(entry, kKeptMark, stem, pidText) && LookAtKeptCopy(path, pid, copy) &&
+            accept(copy, stem, pidText))
+            out.push_back(std::move(copy));
+    }
+    return out;
+}
+
+// Whether a kept copy without a record belongs to the file name of the
+// folder target lies in: its name carries that whole name, which is too
+// short to have been cut (a cut stem of a longer name could equal it).
+bool CarriesWholeName(const std::string& target, const std::string& stem, const std::string& pid)
+{
+    const auto [folder, name] = SplitFolder(target);
+    return stem == name && stem.size() + NameBudget(pid) + 4 <= size_t(NameMax(folder));
+}
+
+// The kept copy the file open as fd (of st, at target) names as its own
+// when that copy records the file; false otherwise.
+bool NamedKeptCopy(int fd, const struct stat& st, const std::string& target, KeptCopy& out)
+{
+    std::string named, stem, pid;
+    if (ReadAttribute(fd, kKeptCopy, named) != AttributeRead::Value ||
+        !ParseWriterName(SplitFolder(named).second, kKeptMark, stem, pid) ||
+        !LookAtKeptCopy(named, pid_t(std::strtol(pid.c_str(), nullptr, 10)), out) || !out.recorded ||
+        !RecordNames(out.record, st))
+        return false;
+    // Beside the file: as the file's own path names its folder.
+    const auto [folder, name] = SplitFolder(named);
+    if (SplitFolder(AbsolutePath(target)).first == folder)
+        out.path = SplitFolder(target).first + name;
+    return true;
+}
+
+// The newest first.
+void SortNewestFirst(std::vector<KeptCopy>& copies)
+{
+    std::sort(copies.begin(), copies.end(),
+              [](const KeptCopy& a, const KeptCopy& b) { return LaterTime(a.st.st_mtim, b.st.st_mtim); });
+}
+
+// Room on the disk for the file open as fd, of oldSize bytes, to hold size
+// bytes, taken before any of its bytes change; 0, else the error number,
+// the file then cut back to its old size. Where the file system reserves
+// no space (NFS of version 3, many FUSE file systems, older ZFS), a zero
+// byte goes into every new block past the old end and is synced, so that a
+// full disk shows there as well.
+int ReserveRoom(int fd, off_t oldSize, off_t size)
+{
+    if (size <= 0 || fallocate(fd, 0, 0, size) == 0)
+        return 0;
+    int error = errno;
+    if (error == EOPNOTSUPP || error == ENOSYS || error == EINVAL) {
+        error = 0;
+        struct statfs fs;
+        const off_t block = fstatfs(fd, &fs) == 0 && fs.f_bsize >= 512 && fs.f_bsize < 4096 ? off_t(fs.f_bsize) : 4096;
+        for (off_t at = oldSize; at < size && !error; at += block) {
+            const off_t last = std::min(at + block, size) - 1; // the last byte of this stretch
+            const ssize_t w = pwrite(fd, "", 1, last);
+            if (w != 1)
+                error = w < 0 ? errno : EIO;
+        }
+        if (!error && size > oldSize && fsync(fd) != 0)
+            error = errno;
+    }
+    if (error)
+        (void)ftruncate(fd, oldSize);
+    return error;
+}
+
 // A new file takes the owner and group of the file it replaces, as far as
 // the process may set them; true when it has both.
 bool TakeOwner(int fd, const struct stat& old)
@@ -386,24 +557,51 @@ void RemoveLeftTemporariesIn(const std::string& folder)
 
 std::vector<std::string> LeftKeptCopies(const std::string& path)
 {
-    std::vector<std::pair<struct timespec, std::string>> copies;
     std::string target;
     if (!ResolveLinks(path, target, true))
         return {};
-    for (const auto& [kept, entry, pid] : WriterNamesOf(target, kKeptMark)) {
-        const int fd = open(kept.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0)
-            continue;
-        struct stat st;
-        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && !WriterMayBeRunning(pid, fd))
-            copies.emplace_back(st.st_mtim, kept);
+    struct stat st;
+    const bool exists = stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    std::vector<KeptCopy> copies =
+        KeptCopiesBeside(target, [&](const KeptCopy& copy, const std::string& stem, const std::string& pid) {
+            return copy.recorded ? exists && RecordNames(copy.record, st) : CarriesWholeName(target, stem, pid);
+        });
+    const int fd = exists ? open(target.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
+    KeptCopy named;
+    if (fd >= 0 && NamedKeptCopy(fd, st, target, named) &&
+        std::none_of(copies.begin(), copies.end(), [&](const KeptCopy& c) {
+            return c.st.st_dev == named.st.st_dev && c.st.st_ino == named.st.st_ino;
+        }))
+        copies.push_back(named);
+    if (fd >= 0)
         close(fd);
-    }
-    std::sort(copies.begin(), copies.end(), [](const auto& a, const auto& b) { return LaterTime(a.first, b.first); });
+    SortNewestFirst(copies);
     std::vector<std::string> out;
-    for (auto& c : copies)
-        out.push_back(std::move(c.second));
+    for (KeptCopy& c : copies)
+        out.push_back(std::move(c.path));
     return out;
+}
+
+std::string PendingKeptCopy(const std::string& path)
+{
+    std::string target;
+    if (!ResolveLinks(path, target, true))
+        return {};
+    const int fd = open(target.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    struct stat st;
+    KeptCopy named;
+    const bool found = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && NamedKeptCopy(fd, st, target, named);
+    close(fd);
+    if (found)
+        return named.path;
+    std::vector<KeptCopy> unrecorded =
+        KeptCopiesBeside(target, [&](const KeptCopy& copy, const std::string& stem, const std::string& pid) {
+            return !copy.recorded && CarriesWholeName(target, stem, pid);
+        });
+    SortNewestFirst(unrecorded);
+    return unrecorded.empty() ? std::string() : unrecorded.front().path;
 }
 
 bool LRV_ReplaceFile::Begin(const std::string& path, const LRV_ReplaceHow& how)
@@ -471,20 +669,35 @@ bool LRV_ReplaceFile::WriteThrough()
     }
     temporary = kept;
     (void)fremovexattr(m_held, kUnfinishedMark); // a kept copy is no temporary file
-    // The kept name reaches the disk before the old bytes are touched.
-    fsync(m_held);
-    SyncFolderOf(kept);
     const off_t size = lseek(m_held, 0, SEEK_END);
     const int out = open(target.c_str(), O_WRONLY | O_CLOEXEC);
-    int error = size < 0 ? errno : out < 0 ? errno : 0;
+    struct stat file {};
+    int error = size < 0 || out < 0 || fstat(out, &file) != 0 ? errno : 0;
+    // The copy records whose content it keeps, and the file names the copy
+    // until it holds that content whole: from any name of the file the copy
+    // is found, and never once the file is whole. Where the file system
+    // keeps no such records, the copy still serves, found by its name.
+    bool named = false;
+    const std::string record = error ? std::string() : KeptRecord(file, target);
+    if (!error && fsetxattr(m_held, kKeptFor, record.data(), record.size(), 0) == 0) {
+        const std::string copy = AbsolutePath(kept);
+        named = fsetxattr(out, kKeptCopy, copy.data(), copy.size(), 0) == 0;
+        if (!named)
+            (void)fremovexattr(m_held, kKeptFor);
+    }
+    // The kept name, the record and the file's note of the copy reach the
+    // disk before the old bytes are touched.
+    fsync(m_held);
+    SyncFolderOf(kept);
+    if (named)
+        fsync(out);
     // Room for the whole new content first, so that a full disk fails
     // before the old bytes are touched.
-    if (!error && size > 0) {
-        const int r = posix_fallocate(out, 0, size);
-        if (r != 0 && r != EOPNOTSUPP && r != EINVAL)
-            error = r;
-    }
+    if (!error)
+        error = ReserveRoom(out, file.st_size, size);
     if (error) {
+        if (named)
+            (void)fremovexattr(out, kKeptCopy);
         if (out >= 0)
             close(out);
         LogError("cannot replace %s: %s", EscapeLineBreaks(target).c_str(), std::strerror(error));
@@ -506,7 +719,11 @@ bool LRV_ReplaceFile::WriteThrough()
         }
         at += n;
     }
-    if (!error && (ftruncate(out, size) != 0 || fsync(out) != 0))
+    if (!error && ftruncate(out, size) != 0)
+        error = errno;
+    if (!error && named)
+        (void)fremovexattr(out, kKeptCopy); // whole: the copy has served
+    if (!error && fsync(out) != 0)
         error = errno;
     if (close(out) != 0 && !error)
         error = errno;

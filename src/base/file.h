@@ -58,8 +58,16 @@ bool ReadFileWith(const std::string& path, Read read)
 // written through), and stays there until that write has succeeded; when
 // it did not, an error line names both files. A kept copy is never removed
 // by a clean-up: a write through that a crash cut short leaves the old bytes
-// partly overwritten, and the kept copy is then the only complete content
-// (LeftKeptCopies finds it).
+// partly overwritten, and the kept copy is then the only complete content.
+// The copy records the file it belongs to (kKeptFor), and the file names
+// the copy while it is written (kKeptCopy), before its first byte changes;
+// a write that succeeds takes that name off the file again. So the copy is
+// found from every name of the file and from no other file
+// (PendingKeptCopy), and once the file has been written whole it is no
+// longer offered. Room for the new bytes is taken before the old ones
+// change, so that a full disk leaves the file as it was, also where the
+// file system cannot reserve space (there the new blocks past the old end
+// are written first).
 //
 // A path that is a symbolic link stands for the file the link finally names:
 // that file is replaced and the link stays. An existing file without write
@@ -94,6 +102,15 @@ struct LRV_ReplaceHow {
 // The extended attribute with which a writer marks its temporary file: its
 // value is the temporary file's own name.
 inline constexpr const char* kUnfinishedMark = "user.quadrell.unfinished";
+// The extended attribute of a kept copy that records the file whose content
+// it keeps: "<device> <inode> <path>", the two numbers in decimal and the
+// file's whole absolute path (links followed), which the copy's own name
+// may hold only in part.
+inline constexpr const char* kKeptFor = "user.quadrell.kept-for";
+// The extended attribute of a file being written through, left on it when
+// that write did not finish: the absolute path of the kept copy that holds
+// the content the file was being given.
+inline constexpr const char* kKeptCopy = "user.quadrell.kept-copy";
 
 struct LRV_ReplaceFile {
     // Creates the temporary file beside the file path stands for; false (with
@@ -134,9 +151,21 @@ void RemoveLeftTemporaries(const std::string& path);
 // program's own folders, such as its cache).
 void RemoveLeftTemporariesIn(const std::string& folder);
 // The complete copies "<name>.kept-<pid>-XXXXXX" that writes through the
-// file path stands for left beside it when they did not finish, newest
-// first; copies whose writer may still be writing are left out.
+// file path stands for left when they did not finish, newest first: those
+// beside it that record that file (its device and inode), the one the file
+// names, and those beside it without a record (a file system without
+// extended attributes, or an earlier writer) that carry its whole name, too
+// short to have been cut.
+// Copies whose writer may still be writing are left out. A save that puts
+// the file's whole content in place has taken the place of all of them.
 std::vector<std::string> LeftKeptCopies(const std::string& path);
+// The kept copy whose content the file path stands for was being given when
+// a write through it did not finish, as the file names it: found from any
+// of its names; empty when there is none or the file has been written whole
+// since. Where the file names none, the newest copy without a record that
+// LeftKeptCopies takes by its whole name. A copy beside the file is named
+// by the folder part of the file's own path.
+std::string PendingKeptCopy(const std::string& path);
 
 // Hands the temporary file of an LRV_ReplaceFile to write (a callable taking
 // the FILE* and returning bool) and commits it: true only when write returned

@@ -160,10 +160,6 @@ public:
     // The scene was read from its file with faults: it shows what could be
     // read, not all the file holds, so a save over that file asks first.
     bool m_readWithFaults = false;
-    // The complete copy an unfinished save of the scene's file left beside it
-    // ("<file>.kept-..."), when the scene was read from there: once the
-    // scene is saved to its file, the copy has served and goes to the trash.
-    std::string m_keptCopy;
     NodeList m_path;
     QD_NodePath m_selection; // mode 2
     std::shared_ptr<QD_Layer> m_layer;

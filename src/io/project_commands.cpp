@@ -101,10 +101,9 @@ std::string WhyNotOpened(const std::string& path, const std::vector<std::string>
 // what a yes does besides). The copy when the answer is yes, else empty.
 std::string OfferKeptCopy(QD_Env& env, const std::string& file, const char* more)
 {
-    const std::vector<std::string> copies = LeftKeptCopies(file);
-    if (copies.empty())
+    const std::string kept = PendingKeptCopy(file);
+    if (kept.empty())
         return std::string();
-    const std::string& kept = copies.front();
     LogWarningPath("an unfinished save left its content in", kept);
     if (!env.m_window)
         return std::string();
@@ -195,16 +194,16 @@ bool QD_CMD_ProjectFile::SaveScene(std::string path, const char* defaultName)
         LogErrorPath("failed to save scene", path);
         return false;
     }
+    // What unfinished saves of this file left beside it: the whole save
+    // that follows takes the place of every one of them.
+    const std::vector<std::string> settled = LeftKeptCopies(path);
     if (!SaveVoxScene(env, path, g.m_saveFlags)) {
         LogErrorPath("failed to save scene", path);
         return false;
     }
-    if (!doc.m_keptCopy.empty() && path == scene->name) {
-        // The content an unfinished save left aside is in its file again.
-        if (MoveToTrash(doc.m_keptCopy))
-            LogInfoPath("the complete copy of an unfinished save is moved to the trash", doc.m_keptCopy);
-        doc.m_keptCopy.clear();
-    }
+    for (const std::string& kept : settled)
+        if (MoveToTrash(kept))
+            LogInfoPath("the complete copy of an unfinished save is moved to the trash", kept);
     doc.SetFileName(path);
     doc.m_fileStamp = StampOfFile(path);
     doc.m_readWithFaults = false;
@@ -297,11 +296,8 @@ bool QD_CMD_ProjectFile::OpenScene(std::string path)
     QD_SceneDocument& doc = env.m_document;
     doc.SetScene(scene);
     AdoptFileName(path, source, read);
-    if (!kept.empty()) {
-        // The file's name, the copy's content: not what the file holds.
-        doc.m_keptCopy = kept;
-        env.m_history.MarkModified();
-    }
+    if (!kept.empty())
+        env.m_history.MarkModified(); // the file's name, the copy's content: not what the file holds
     if (!faults.empty()) {
         // What could be read is shown, never as the file's unmodified scene.
         doc.m_readWithFaults = true;

@@ -3,8 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -12,9 +17,14 @@
 #include "scratch_dir.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
+#include <optional>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -514,19 +524,25 @@ TEST(ReplaceFile, OwnerGroupAndHardLinksAreKept)
 }
 
 // The complete copies that writes through a file left beside it when they did
-// not finish: those of ended writers, for the file's name or its cut stem,
-// newest first; a running writer's copy, another file's and other names are
-// left out, and no clean-up removes any of them.
+// not finish: those of ended writers, newest first, that record the file or,
+// without a record, carry its whole name; a running writer's copy (another
+// process's, or one this process holds locked while it writes it through),
+// another file's and other names are left out, and no clean-up removes any
+// of them.
 TEST(ReplaceFile, LeftKeptCopiesAreFoundNewestFirstAndNeverRemoved)
 {
     ScratchDir dir;
     const std::string ended = std::to_string(EndedProcess());
     const std::string own = std::to_string(getpid());
     const std::string older = "scene.vox.kept-" + ended + "-abc123", newer = "scene.vox.kept-" + ended + "-def456";
-    const std::vector<std::string> others = {"scene.vox.kept-" + own + "-abcdef", "other.vox.kept-" + ended + "-abcdef",
-                                             "scene.vox.kept-" + ended + "-abcd", "scene.vox.kept"};
+    const std::vector<std::string> others = {"scene.vox.kept-" + own + "-abcdef", "scene.vox.kept-1-abcdef",
+                                             "other.vox.kept-" + ended + "-abcdef", "scene.vox.kept-" + ended + "-abcd",
+                                             "scene.vox.kept"};
     for (const std::string& name : others)
         WriteFileBytes(dir.File(name), std::string("other"));
+    const int writing = open(dir.File(others[0]).c_str(), O_RDONLY);
+    ASSERT_GE(writing, 0);
+    ASSERT_EQ(flock(writing, LOCK_EX), 0);
     WriteFileBytes(dir.File(older), std::string("older"));
     WriteFileBytes(dir.File(newer), std::string("newer"));
     const timespec early[2] = {{0, UTIME_OMIT}, {1000, 0}};
@@ -536,20 +552,173 @@ TEST(ReplaceFile, LeftKeptCopiesAreFoundNewestFirstAndNeverRemoved)
     ASSERT_EQ(symlink("scene.vox", dir.File("link.vox").c_str()), 0);
     EXPECT_EQ(LeftKeptCopies(dir.File("link.vox")).size(), 2u);
 
-    // A name of 250 bytes: its copy's name is cut to leave room, and found.
+    // A name of 250 bytes: its copies' names are cut to leave room, so the
+    // name tells nothing (a cut name may be any file's that begins so); the
+    // copy that records the file (device and inode) is found, the one
+    // recording another file and the one without a record are not.
     const std::string name = std::string(246, 'w') + ".vox";
-    const std::string cut = name.substr(0, 255 - (6 + ended.size() + 7)) + ".kept-" + ended + "-ghi789";
-    ASSERT_LE(cut.size(), 255u);
-    WriteFileBytes(dir.File(cut), std::string("long"));
-    EXPECT_EQ(LeftKeptCopies(dir.File(name)), std::vector<std::string>{dir.File(cut)});
+    WriteFileBytes(dir.File(name), std::string("long"));
+    const auto cut = [&](const char* random) {
+        return name.substr(0, 255 - (6 + ended.size() + 7)) + ".kept-" + ended + "-" + random;
+    };
+    WriteFileBytes(dir.File("another.vox"), std::string("another file"));
+    struct stat file, other;
+    ASSERT_EQ(stat(dir.File(name).c_str(), &file), 0);
+    ASSERT_EQ(stat(dir.File("another.vox").c_str(), &other), 0);
+    const auto record = [](const struct stat& st) {
+        return std::to_string(st.st_dev) + " " + std::to_string(st.st_ino) + " /any/path";
+    };
+    for (const auto& [random, recorded] : {std::pair<const char*, std::string>{"ghi789", record(file)},
+                                           {"jkl012", record(other)}, {"mno345", ""}}) {
+        WriteFileBytes(dir.File(cut(random)), std::string("long"));
+        if (!recorded.empty()) {
+            ASSERT_EQ(setxattr(dir.File(cut(random)).c_str(), kKeptFor, recorded.data(), recorded.size(), 0), 0);
+        }
+    }
+    EXPECT_EQ(LeftKeptCopies(dir.File(name)), std::vector<std::string>{dir.File(cut("ghi789"))});
+    EXPECT_EQ(LeftKeptCopies(dir.File("scene.vox")), (std::vector<std::string>{dir.File(newer), dir.File(older)}));
 
     testing::internal::CaptureStdout();
     RemoveLeftTemporariesIn(dir.Path().string());
     RemoveLeftTemporaries(dir.File("scene.vox"));
     EXPECT_TRUE(ReplaceFileWith(dir.File("scene.vox"), [](FILE* f) { return std::fputs("new", f) >= 0; }));
     testing::internal::GetCapturedStdout();
-    for (const std::string& kept : {older, newer, cut})
+    for (const std::string& kept : {older, newer, cut("ghi789"), cut("jkl012"), cut("mno345")})
         EXPECT_TRUE(std::filesystem::exists(dir.File(kept))) << kept;
+    close(writing);
+}
+
+namespace {
+
+#if defined(__x86_64__)
+constexpr uint32_t kAuditArch = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+constexpr uint32_t kAuditArch = AUDIT_ARCH_AARCH64;
+#else
+constexpr uint32_t kAuditArch = 0; // no filter: the tests that need one skip
+#endif
+
+// Runs work on a thread of its own on which the system call nr fails with
+// error, as on a file system or kernel that refuses it (a seccomp filter,
+// which ends with the thread). False, without running work, where no filter
+// can be set.
+template <typename Work>
+bool WithSystemCallFailing(long nr, int error, Work work)
+{
+    bool set = false;
+    std::thread thread([&] {
+        sock_filter filter[] = {
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kAuditArch, 1, 0),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, uint32_t(nr), 0, 1),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (uint32_t(error) & SECCOMP_RET_DATA)),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW)};
+        sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+        set = kAuditArch != 0 && prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+              prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+        if (set)
+            work();
+    });
+    thread.join();
+    return set;
+}
+
+} // namespace
+
+// Where the file system reserves no space (fallocate unsupported: NFS of
+// version 3, many FUSE file systems), a file of two names is still written
+// through, and a disk too full for the new blocks past its old end still
+// fails before the old bytes are touched: the file keeps its bytes and size,
+// and no copy stays.
+TEST(ReplaceFile, WritesThroughWhereSpaceCannotBeReserved)
+{
+    const std::string before(100000, 'o'), after(300000, 'n');
+    for (const bool full : {false, true}) {
+        SCOPED_TRACE(full ? "too little room for the new bytes" : "room enough");
+        ScratchDir dir;
+        const std::string path = dir.Write("scene.vox", before), other = dir.File("second.vox");
+        ASSERT_EQ(link(path.c_str(), other.c_str()), 0);
+        bool replaced = false;
+        testing::internal::CaptureStdout();
+        const bool filtered = WithSystemCallFailing(SYS_fallocate, EOPNOTSUPP, [&] {
+            std::optional<FileSizeLimit> limit;
+            replaced = ReplaceFileWith(path, [&](FILE* f) {
+                const bool ok = std::fwrite(after.data(), 1, after.size(), f) == after.size() && std::fflush(f) == 0;
+                if (full)
+                    limit.emplace(200000); // the new content is written; the file may not grow so far
+                return ok;
+            });
+        });
+        const std::string out = testing::internal::GetCapturedStdout();
+        if (!filtered)
+            GTEST_SKIP() << "no seccomp filter here";
+        EXPECT_EQ(replaced, !full) << out;
+        EXPECT_EQ(ReadFileBytes(other), full ? before : after);
+        EXPECT_EQ(NamesIn(dir.Path()), (std::vector<std::string>{"scene.vox", "second.vox"}));
+        if (full) {
+            EXPECT_NE(out.find("cannot replace " + path + ": File too large"), std::string::npos) << out;
+        }
+    }
+}
+
+// A write through that did not finish (here its writes fail; a crash would
+// leave the same): the kept copy records its file, the file names the copy,
+// and the copy is found from each of the file's names, in its folder or
+// another, and from no other file, not even one whose long name the copy's
+// cut name begins. Once the file is written whole it is no longer offered,
+// though it stays until a save of the file settles it.
+TEST(ReplaceFile, AnUnfinishedWriteThroughIsFoundFromEveryNameOfItsFileOnly)
+{
+    ScratchDir dir;
+    std::filesystem::create_directory(dir.Path() / "sub");
+    const std::string path = dir.Write(std::string(240, 'w') + "-two.vox", std::string("old bytes"));
+    const std::string neighbour = dir.Write(std::string(240, 'w') + "-one.vox", std::string("another file"));
+    const std::string second = dir.File("second.vox"), third = dir.File("sub/third.vox");
+    ASSERT_EQ(link(path.c_str(), second.c_str()), 0);
+    ASSERT_EQ(link(path.c_str(), third.c_str()), 0);
+    bool replaced = true;
+    testing::internal::CaptureStdout();
+    const bool filtered = WithSystemCallFailing(SYS_pwrite64, EIO, [&] {
+        replaced = ReplaceFileWith(path, [](FILE* f) { return std::fputs("new bytes, all of them", f) >= 0; });
+    });
+    const std::string out = testing::internal::GetCapturedStdout();
+    if (!filtered)
+        GTEST_SKIP() << "no seccomp filter here";
+    EXPECT_FALSE(replaced);
+    std::vector<std::string> kept;
+    for (const std::string& name : NamesIn(dir.Path()))
+        if (name.find(".kept-") != std::string::npos)
+            kept.push_back(dir.File(name));
+    ASSERT_EQ(kept.size(), 1u) << out;
+    EXPECT_NE(out.find("the new content is kept in " + kept[0]), std::string::npos) << out;
+    EXPECT_EQ(ReadFileBytes(kept[0]), "new bytes, all of them");
+    struct stat file;
+    ASSERT_EQ(stat(path.c_str(), &file), 0);
+    const std::string probe = dir.Write("probe", std::string());
+    if (setxattr(probe.c_str(), "user.probe", "1", 1, 0) != 0)
+        GTEST_SKIP() << "no extended attributes here";
+    std::vector<char> record(8192);
+    const ssize_t n = getxattr(kept[0].c_str(), kKeptFor, record.data(), record.size());
+    EXPECT_EQ(std::string(record.data(), size_t(std::max<ssize_t>(n, 0))), std::to_string(file.st_dev) + " " +
+                                                         std::to_string(file.st_ino) + " " +
+                                                         std::filesystem::canonical(path).string());
+
+    EXPECT_EQ(PendingKeptCopy(path), kept[0]);
+    EXPECT_EQ(PendingKeptCopy(second), kept[0]);
+    EXPECT_TRUE(std::filesystem::equivalent(PendingKeptCopy(third), kept[0])) << PendingKeptCopy(third);
+    EXPECT_EQ(LeftKeptCopies(third).size(), 1u);
+    EXPECT_EQ(PendingKeptCopy(neighbour), "");
+    EXPECT_TRUE(LeftKeptCopies(neighbour).empty());
+
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(ReplaceFileWith(third, [](FILE* f) { return std::fputs("whole", f) >= 0; }));
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(ReadFileBytes(path), "whole");
+    for (const std::string& name : {path, second, third})
+        EXPECT_EQ(PendingKeptCopy(name), "") << name;
+    EXPECT_EQ(LeftKeptCopies(path), kept);
 }
 
 // A write through a file of a name so long that the temporary file's name
