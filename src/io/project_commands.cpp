@@ -207,11 +207,13 @@ bool QD_CMD_ProjectFile::SaveScene(std::string path, const char* defaultName)
 
 bool QD_CMD_ProjectFile::SaveFailed(const std::string& path, const std::vector<std::string>& why)
 {
-    LogErrorPath("failed to save scene", path);
     // However the save was started (a typed line, a key, a button, the
-    // question before a quit), the window says it and why.
-    m_env->TellUser("Save", NameOf(path) + " was not saved: " +
-                                (why.empty() ? std::string("the file could not be written") : FaultsText(why)));
+    // question before a quit), the window says it and why. (The reasons may
+    // be a capture of the log: the line below would join them.)
+    const std::string notice = NameOf(path) + " was not saved: " +
+                               (why.empty() ? std::string("the file could not be written") : FaultsText(why));
+    LogErrorPath("failed to save scene", path);
+    m_env->TellUser("Save", notice);
     return false;
 }
 

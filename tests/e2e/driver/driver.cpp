@@ -1027,6 +1027,17 @@ private:
             if (!field)
                 return Fail(step.line, "no command bar", step.rest), StepResult::Failed;
             std::printf("e2e: status %s\n", field->ShownPlaceholder().c_str());
+        } else if (w == "notice") {
+            UI_View* v = FindView(window, "cmd");
+            auto* field = v && IsKindOf<UI_TextField>(v) ? static_cast<UI_TextField*>(v) : nullptr;
+            if (!field)
+                return Fail(step.line, "no command bar", step.rest), StepResult::Failed;
+            static const char* const kKinds[] = {"refusal", "warning", "result"};
+            if (field->Notice().empty())
+                std::printf("e2e: notice none\n");
+            else
+                std::printf("e2e: notice %s %s %s\n", kKinds[int(field->NoticeKind())],
+                            field->NoticeLasts() ? "lasting" : "passing", field->Notice().c_str());
         } else if (w == "setting") {
             const auto it = step.args.size() == 1 ? app.m_env.values.find(step.args[0]) : app.m_env.values.end();
             std::string text;
