@@ -223,11 +223,11 @@ void QD_Env::ReportRefusal(const std::string& keyword, const std::string& why)
     ShowNotice(line, UI_NoticeKind::Refusal);
 }
 
-void QD_Env::ShowNotice(std::string line, UI_NoticeKind kind, bool lasting)
+void QD_Env::ShowNotice(std::string line, UI_NoticeKind kind)
 {
     ++m_noticesShown;
     if (auto* bar = FindWindowViewOf<UI_TextField>(*this, "cmd"))
-        bar->ShowNotice(OneLine(std::move(line)), kind, lasting);
+        bar->ShowNotice(OneLine(std::move(line)), kind);
 }
 
 void QD_Env::ClearNotice()
@@ -239,7 +239,7 @@ void QD_Env::ClearNotice()
 void QD_Env::TellUser(const char* caption, const std::string& line, UI_NoticeKind kind)
 {
     if (m_window && m_window->IsShown() && FindWindowView(*this, "cmd", &UI_TextField::classInfo))
-        ShowNotice(line, kind, true);
+        ShowNotice(line, kind);
     else if (m_window)
         m_window->Tell(caption, line.c_str());
 }

@@ -140,16 +140,16 @@ public:
     // shown in the command bar as a refusal.
     void ReportRefusal(const std::string& keyword, const std::string& why);
     // The notice of the command bar (the text field "cmd"), on one line, in
-    // place of its hint and of the notice before it: passing (until the
-    // user's next action in the window, at most a few seconds) or lasting
-    // (until that action, however long it takes). Every typed line's outcome
-    // goes there: a line that runs first clears the notice of the one before.
-    void ShowNotice(std::string line, UI_NoticeKind kind, bool lasting = false);
+    // place of its hint and of the notice before it, until the user's next
+    // action in the window (a key, a click), however long that takes. Every
+    // typed line's outcome goes there: a line that runs first clears the
+    // notice of the one before.
+    void ShowNotice(std::string line, UI_NoticeKind kind);
     void ClearNotice();
     // What the user must learn about a file or about work lost or kept: a
-    // lasting notice while the window is on the screen; before that
-    // (start-up) or while it is hidden, a message box under the caption,
-    // since a notice would not be seen.
+    // notice while the window is on the screen; before that (start-up) or
+    // while it is hidden, a message box under the caption, since a notice
+    // would not be seen.
     void TellUser(const char* caption, const std::string& line, UI_NoticeKind kind = UI_NoticeKind::Refusal);
     // Model map first while a shape node is open, then world, then general.
     std::shared_ptr<LRV_Command> FindCommand(const std::string& name, int category) const;

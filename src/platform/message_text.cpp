@@ -5,8 +5,8 @@
 
 namespace {
 
-// The widest a message box's glyph is, on the average, in pixels.
-constexpr int kCharPixels = 8;
+// A message box's glyphs are at most this wide on the average, in pixels.
+constexpr int kCharPixels = 9;
 
 // The byte offsets where the characters of a line start, and its end.
 std::vector<size_t> CharStarts(const std::string& line)

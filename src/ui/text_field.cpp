@@ -95,7 +95,7 @@ void UI_TextField::SetAttributes(const LRV_Dict& attrs)
         SetText(inFormat ? inFormat(s) : s);
     TryGetDictValue(attrs, "default", &placeholder);
     if (TryGetDictValue(attrs, "notice", &s))
-        ShowNotice(s, UI_NoticeKind::Refusal, false);
+        ShowNotice(s, UI_NoticeKind::Refusal);
 
     int i;
     if (GetDictInt(attrs, "textFont", &i) && i != buffer.font) {
@@ -156,12 +156,10 @@ void UI_TextField::SetAttributes(const LRV_Dict& attrs)
     SetNeedsDisplay();
 }
 
-void UI_TextField::ShowNotice(const std::string& text, UI_NoticeKind kind, bool lasting)
+void UI_TextField::ShowNotice(const std::string& text, UI_NoticeKind kind)
 {
     notice = text;
     noticeKind = kind;
-    noticeLasts = lasting;
-    noticeLeft = kNoticeTime;
     noticeActionsAt = window ? window->userActions : 0;
     SetNeedsDisplay();
 }
@@ -421,11 +419,8 @@ bool UI_TextField::OnLeftUp(const OS_MouseState&)
 void UI_TextField::OnTick(double now, double previous)
 {
     const double dt = now - previous;
-    if (!notice.empty()) {
-        noticeLeft -= dt;
-        if (Notice().empty() || (!noticeLasts && noticeLeft <= 0))
-            ClearNotice();
-    }
+    if (!notice.empty() && Notice().empty())
+        ClearNotice(); // seen: redrawn without it
     if (!HasKeyFocus())
         return;
     if (pressed) {

@@ -17,8 +17,8 @@
 // the focus commits a changed text), "history" (up to 20 committed texts on
 // Up and Down), "bgColor", "textColor", "textColor-s" (while focused),
 // "corner", "radius", "maxLength", "notice" (a refusal shown in place of the
-// placeholder, as ShowNotice shows it: passing, of the kind Refusal; a
-// "default" set meanwhile waits behind it). Read at commit: "onEnter".
+// placeholder as ShowNotice shows it; a "default" set meanwhile waits behind
+// it). Read at commit: "onEnter".
 
 #include <string>
 #include <vector>
@@ -47,9 +47,6 @@ enum class UI_NoticeKind { Refusal, Warning, Result };
 
 class UI_TextField : public UI_View {
 public:
-    // How long a passing notice stays: long enough to read a line.
-    static constexpr double kNoticeTime = 6.0;
-
     static const LRV_ClassInfo classInfo; // parent: UI_View
     const LRV_ClassInfo* GetClassInfo() const override { return &classInfo; }
 
@@ -70,14 +67,13 @@ public:
 
     // Shows a message in place of the placeholder until the user's next
     // action in the window (a key, a button pressed, files dropped: the
-    // window's userActions moves on) and, unless it lasts, for at most
-    // kNoticeTime seconds of ticks. It replaces any notice before it.
-    void ShowNotice(const std::string& text, UI_NoticeKind kind, bool lasting);
+    // window's userActions moves on), however long that takes: a notice is
+    // not gone before it could be seen. It replaces any notice before it.
+    void ShowNotice(const std::string& text, UI_NoticeKind kind);
     void ClearNotice();
     // The notice as it shows now (empty: none).
     const std::string& Notice() const;
     UI_NoticeKind NoticeKind() const { return noticeKind; }
-    bool NoticeLasts() const { return noticeLasts; }
 
     // Shows a text without committing it; committed follows it.
     void SetText(const std::string& utf8);
@@ -127,8 +123,6 @@ public:
 private:
     std::string notice;
     UI_NoticeKind noticeKind = UI_NoticeKind::Refusal;
-    bool noticeLasts = false;
-    double noticeLeft = 0;         // seconds a passing notice still shows
     long long noticeActionsAt = 0; // the window's userActions when it came
 
     void ShowCaret();

@@ -1036,8 +1036,7 @@ private:
             if (field->Notice().empty())
                 std::printf("e2e: notice none\n");
             else
-                std::printf("e2e: notice %s %s %s\n", kKinds[int(field->NoticeKind())],
-                            field->NoticeLasts() ? "lasting" : "passing", field->Notice().c_str());
+                std::printf("e2e: notice %s %s\n", kKinds[int(field->NoticeKind())], field->Notice().c_str());
         } else if (w == "setting") {
             const auto it = step.args.size() == 1 ? app.m_env.values.find(step.args[0]) : app.m_env.values.end();
             std::string text;
