@@ -101,7 +101,9 @@ int ShowMessageBox(const OS_Question& q)
         q.text, OS_MessageColumns(SDL_GetDisplayUsableBounds(display, &usable) == 0 ? usable.w : 0));
     SDL_MessageBoxData data{};
     data.flags = SDL_MESSAGEBOX_INFORMATION | SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT;
-    data.window = q.owner;
+    // A box is placed over its owner: over a window not shown yet (start-up)
+    // it would be placed where that window will be, partly off the screen.
+    data.window = q.owner && (SDL_GetWindowFlags(q.owner) & SDL_WINDOW_SHOWN) ? q.owner : nullptr;
     data.title = q.caption.c_str();
     data.message = text.c_str();
     data.numbuttons = count;
