@@ -161,8 +161,9 @@ TEST_F(SetCommand, UnknownKeysAndTextsOutsideTheChoicesAreRefused)
         testing::internal::CaptureStdout();
         EXPECT_EQ(env->RunCommandText(k.line, ""), k.error[0] == 0) << k.line;
         EXPECT_EQ(testing::internal::GetCapturedStdout(), k.error) << k.line;
-        if (k.error[0] != 0)
+        if (k.error[0] != 0) {
             EXPECT_EQ(word, before) << k.line;
+        }
     }
     EXPECT_EQ(word, "");
     EXPECT_EQ(prim, "SPHR");
