@@ -1,5 +1,7 @@
 #include "editor/env.h"
 
+#include <algorithm>
+
 #include "base/command_text.h"
 #include "base/dict.h"
 #include "base/log.h"
@@ -37,12 +39,13 @@ std::string OneLine(std::string text)
     return text;
 }
 
-// Log lines shown as one notice.
+// Log lines shown as one notice, each text once.
 std::string JoinedLines(const std::vector<std::string>& lines)
 {
     std::string out;
-    for (const std::string& l : lines)
-        out += (out.empty() ? "" : "; ") + l;
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (std::find(lines.begin(), lines.begin() + std::ptrdiff_t(i), lines[i]) == lines.begin() + std::ptrdiff_t(i))
+            out += (out.empty() ? "" : "; ") + lines[i];
     return out;
 }
 
@@ -165,7 +168,7 @@ bool QD_Env::RunCommand(const std::shared_ptr<LRV_Command>& cmd, const std::stri
             ReportRefusal(keyword, app->m_refusal);
         else if (!log.Errors().empty()) {
             if (!toldUser())
-                ShowNotice(Named(keyword, JoinedLines(log.Errors()))); // it said why itself
+                ShowNotice(Named(keyword, JoinedLines(log.Errors())), UI_NoticeKind::Refusal); // it said why itself
         } else {
             ReportRefusal(keyword, given ? app->m_refusal : fallback);
         }
@@ -176,7 +179,7 @@ bool QD_Env::RunCommand(const std::shared_ptr<LRV_Command>& cmd, const std::stri
     if (!m_history.Execute(cmd))
         return refused("was not carried out");
     if (!keyword.empty() && !log.Warnings().empty() && !toldUser())
-        ShowNotice(JoinedLines(log.Warnings()));
+        ShowNotice(JoinedLines(log.Warnings()), UI_NoticeKind::Warning);
     return true;
 }
 
@@ -186,6 +189,14 @@ bool QD_Env::RunCommandText(const std::string& text, const char* prefix)
     // fails says why, and the line fails.
     std::vector<std::pair<std::string, std::string>> pieces;
     const int category = ParseCommandText(&pieces, text.c_str(), prefix);
+    // This line's outcome replaces what the bar said of the one before.
+    if (m_linesRunning == 0)
+        ClearNotice();
+    ++m_linesRunning;
+    struct Done {
+        int& running;
+        ~Done() { --running; }
+    } done{m_linesRunning};
     bool ok = true;
     for (const auto& [keyword, args] : pieces) {
         if (keyword.empty()) {
@@ -209,20 +220,26 @@ void QD_Env::ReportRefusal(const std::string& keyword, const std::string& why)
     // One refusal, one line, however the text came in.
     const std::string line = OneLine(Named(keyword, why));
     LogError("%s", line.c_str());
-    ShowNotice(line);
+    ShowNotice(line, UI_NoticeKind::Refusal);
 }
 
-void QD_Env::ShowNotice(std::string line)
+void QD_Env::ShowNotice(std::string line, UI_NoticeKind kind)
 {
     ++m_noticesShown;
-    if (UI_View* bar = FindWindowView(*this, "cmd", &UI_TextField::classInfo))
-        bar->SetAttributes(LRV_Dict{{"notice", OneLine(std::move(line))}});
+    if (auto* bar = FindWindowViewOf<UI_TextField>(*this, "cmd"))
+        bar->ShowNotice(OneLine(std::move(line)), kind);
 }
 
-void QD_Env::TellUser(const char* caption, const std::string& line)
+void QD_Env::ClearNotice()
+{
+    if (auto* bar = FindWindowViewOf<UI_TextField>(*this, "cmd"))
+        bar->ClearNotice();
+}
+
+void QD_Env::TellUser(const char* caption, const std::string& line, UI_NoticeKind kind)
 {
     if (m_window && m_window->IsShown() && FindWindowView(*this, "cmd", &UI_TextField::classInfo))
-        ShowNotice(line);
+        ShowNotice(line, kind);
     else if (m_window)
         m_window->Tell(caption, line.c_str());
 }

@@ -30,6 +30,7 @@
 #include "editor/scene_document.h"
 #include "ui/content.h"
 #include "ui/loader.h"
+#include "ui/text_field.h"
 
 #include <functional>
 #include <memory>
@@ -136,16 +137,20 @@ public:
     bool RunCommandText(const std::string& text, const char* prefix);
     // "[Error] <keyword> : <why>" on standard output (why alone when it
     // starts with the keyword, in any case, and " : "), and the same text
-    // shown in the command bar (the text field "cmd") for a while, in place
-    // of its hint.
+    // shown in the command bar as a refusal.
     void ReportRefusal(const std::string& keyword, const std::string& why);
-    // The text shown in the command bar for a while, in place of its hint,
-    // on one line.
-    void ShowNotice(std::string line);
-    // What the user must learn: a notice while the window is on the screen;
-    // before that (start-up) or while it is hidden, a message box under the
-    // caption, since a notice would be gone before it could be seen.
-    void TellUser(const char* caption, const std::string& line);
+    // The notice of the command bar (the text field "cmd"), on one line, in
+    // place of its hint and of the notice before it, until the user's next
+    // action in the window (a key, a click), however long that takes. Every
+    // typed line's outcome goes there: a line that runs first clears the
+    // notice of the one before.
+    void ShowNotice(std::string line, UI_NoticeKind kind);
+    void ClearNotice();
+    // What the user must learn about a file or about work lost or kept: a
+    // notice while the window is on the screen; before that (start-up) or
+    // while it is hidden, a message box under the caption, since a notice
+    // would not be seen.
+    void TellUser(const char* caption, const std::string& line, UI_NoticeKind kind = UI_NoticeKind::Refusal);
     // Model map first while a shape node is open, then world, then general.
     std::shared_ptr<LRV_Command> FindCommand(const std::string& name, int category) const;
 
@@ -233,4 +238,7 @@ public:
     // How many notices the command bar has been given: a command that told
     // the user itself is not spoken over by its logged lines.
     int m_noticesShown = 0;
+    // Console lines running now, one inside another: only the outermost
+    // line's start clears the notice.
+    int m_linesRunning = 0;
 };

@@ -20,6 +20,15 @@ void QD_SettingsRegistrar::Add(const std::string& key, const DataTypeInfo* type,
         m_keys.push_back(key);
 }
 
+void QD_SettingsRegistrar::Choices(const std::string& key, std::vector<std::string> words, bool ignoreCase)
+{
+    const auto it = m_env.values.find(key);
+    if (it == m_env.values.end())
+        return;
+    it->second.choices = std::move(words);
+    it->second.choicesIgnoreCase = ignoreCase;
+}
+
 void QD_SettingsRegistrar::Finish()
 {
     if (m_env.m_window)

@@ -33,6 +33,8 @@ public:
         Add(key, &DataType<BitSet32<Mask>>::DataTypeInfo, flags, std::move(onChange));
     }
     void Add(const std::string& key, const DataTypeInfo* type, void* variable, QD_SettingCallback onChange);
+    // The only texts a registered key takes (UI_MetaRef::choices).
+    void Choices(const std::string& key, std::vector<std::string> words, bool ignoreCase = false);
 
     // Views, address index and value push, as described above.
     void Finish();

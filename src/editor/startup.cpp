@@ -34,11 +34,11 @@ std::string QuotedList(const std::vector<std::string>& paths)
     return out;
 }
 
-// What became of an earlier run's unsaved work, in a message in the window.
+// What became of an earlier run's unsaved work, told as every notice about
+// work lost or kept is (a message box while the window is not yet shown).
 void TellUnsavedWork(QD_Env& env, const std::string& text)
 {
-    if (env.m_window)
-        env.m_window->Tell("Unsaved work", text.c_str());
+    env.TellUser("Unsaved work", text, UI_NoticeKind::Warning);
 }
 
 // What the backup store could not do with an earlier run's work (a file it

@@ -51,12 +51,6 @@ const char kExtension[] = "vox";
 const char kUnsavedQuestion[] = "Scene unsaved. Save changes to file?";
 const int kNewModelSize = 40;
 
-void AddExtensionWhenMissing(std::string& path)
-{
-    if (!HasFileExtension(path, kExtension))
-        AppendFileExtension(path, kExtension);
-}
-
 // Whether the scene's own file has changed since the work last saw it (the
 // stamp): it exists now and is not what it was, or the work does not know
 // what it was (work given back by a backup that recorded no stamp). A file
@@ -191,16 +185,14 @@ bool QD_CMD_ProjectFile::SaveScene(std::string path, const char* defaultName)
     }
     if (IsInCacheFolder(path)) {
         LogErrorPath("the cache folder keeps the automatic backups, not projects", path);
-        LogErrorPath("failed to save scene", path);
-        return false;
+        return SaveFailed(path, {"the cache folder keeps the automatic backups, not projects"});
     }
     // What unfinished saves of this file left beside it: the whole save
     // that follows takes the place of every one of them.
     const std::vector<std::string> settled = LeftKeptCopies(path);
-    if (!SaveVoxScene(env, path, g.m_saveFlags)) {
-        LogErrorPath("failed to save scene", path);
-        return false;
-    }
+    LRV_LogCapture log;
+    if (!SaveVoxScene(env, path, g.m_saveFlags))
+        return SaveFailed(path, log.Errors());
     for (const std::string& kept : settled)
         if (MoveToTrash(kept))
             LogInfoPath("the complete copy of an unfinished save is moved to the trash", kept);
@@ -210,6 +202,18 @@ bool QD_CMD_ProjectFile::SaveScene(std::string path, const char* defaultName)
     env.m_history.MarkClean();
     env.m_backups.SettleRecoveredWork();
     return true;
+}
+
+bool QD_CMD_ProjectFile::SaveFailed(const std::string& path, const std::vector<std::string>& why)
+{
+    // However the save was started (a typed line, a key, a button, the
+    // question before a quit), the window says it and why. (The reasons may
+    // be a capture of the log: the line below would join them.)
+    const std::string notice = NameOf(path) + " was not saved: " +
+                               (why.empty() ? std::string("the file could not be written") : FaultsText(why));
+    LogErrorPath("failed to save scene", path);
+    m_env->TellUser("Save", notice);
+    return false;
 }
 
 bool QD_CMD_ProjectFile::AskToSave(const char* title)
@@ -241,7 +245,10 @@ bool ChooseFileToOpen(QD_Env& env, std::string& path)
     int filterIndex = 0;
     if (!env.m_window->OpenFileDialog(g.m_modelFolder, path, kSceneFilter, filterIndex))
         return false;
-    AddExtensionWhenMissing(path);
+    // A name chosen without an extension is a scene's; one with another
+    // extension is tried as it stands (OpenScene says when it is no scene).
+    if (GetFileExtension(NameOf(path)).empty())
+        AppendFileExtension(path, kExtension);
     return true;
 }
 
@@ -266,8 +273,12 @@ bool QD_CMD_ProjectFile::OpenScene(std::string path)
     std::shared_ptr<QD_Scene> scene = LoadVoxScene(env, kept.empty() ? path : kept, -1, &source, &faults);
     if (!scene) {
         LogErrorPath("failed to open scene", path);
-        env.TellUser("Open Model",
-                 NameOf(path) + " could not be opened: " + WhyNotOpened(kept.empty() ? path : kept, faults));
+        // A file of another kind that is there: the import commands read it.
+        const bool otherKind = kept.empty() && !HasFileExtension(NameOf(path), kExtension) &&
+                               !GetFileExtension(NameOf(path)).empty() && FileExists(path);
+        env.TellUser("Open Model", NameOf(path) + " could not be opened: " +
+                                       (otherKind ? std::string("not a scene file; import it with i")
+                                                  : WhyNotOpened(kept.empty() ? path : kept, faults)));
         return false;
     }
     if (kept.empty() && IsInCacheFolder(path) && !source.file.empty() && !IsInCacheFolder(source.file)) {
@@ -305,7 +316,8 @@ bool QD_CMD_ProjectFile::OpenScene(std::string path)
         LogWarningPath("the scene was read with errors; \"recover\" may read more of it", path);
         env.TellUser("Open Model",
                  NameOf(path) + " was read with errors: " + FaultsText(faults) +
-                     ". A save asks first; \"recover\" may read more of it.");
+                     ". A save asks first; \"recover\" may read more of it.",
+                 UI_NoticeKind::Warning);
     }
     // The name comes from the file: it is the light command's data and never
     // becomes part of a console line.
@@ -334,7 +346,8 @@ bool QD_CMD_ProjectFile::RecoverScene(std::string path)
         // The models that could be read: not what the file holds.
         env.m_history.MarkModified();
         env.TellUser("Recover Model",
-                 "the models of " + NameOf(path) + " that could be read are shown: " + FaultsText(faults));
+                 "the models of " + NameOf(path) + " that could be read are shown: " + FaultsText(faults),
+                 UI_NoticeKind::Warning);
     }
     return true;
 }

@@ -17,6 +17,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class QD_CMD_ProjectFile : public QD_CMD {
 public:
@@ -28,7 +29,8 @@ protected:
     // with the save dialog (proposing the open file, else defaultName.vox in
     // the model folder; ".vox" added when the choice lacks it). On success
     // the scene takes the path and the history is marked clean; a failure
-    // prints "[Error] failed to save scene : <path>". A name chosen without
+    // prints "[Error] failed to save scene : <path>" and the window says it,
+    // naming the file and why (SaveFailed). A name chosen without
     // the extension, which is then added, is confirmed when that file exists;
     // nothing is saved into the cache folder, which keeps the backups. A save
     // over the scene's own file asks first (replace it, choose another name
@@ -38,6 +40,9 @@ protected:
     // content of a kept copy (OpenScene) is saved to its file, the copy goes
     // to the trash.
     bool SaveScene(std::string path, const char* defaultName);
+    // The error line of a failed save, and the user told "<name> was not
+    // saved: <first reason> (and n more)". False.
+    bool SaveFailed(const std::string& path, const std::vector<std::string>& why);
     // Asks about unsaved work; false when the user cancelled or the save that
     // "yes" asked for failed. A saved or declined crashed run's work is no
     // longer offered at the next start.

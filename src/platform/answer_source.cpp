@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +13,7 @@
 
 #include "base/log.h"
 #include "base/text.h"
+#include "platform/message_text.h"
 
 extern char** environ;
 
@@ -91,11 +93,19 @@ int ShowMessageBox(const OS_Question& q)
         buttons[1] = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 2, "No"};
         count = 2;
     }
+    // The box is as wide as its longest line: the text is wrapped to the
+    // screen it shows on.
+    SDL_Rect usable{};
+    const int display = q.owner ? std::max(SDL_GetWindowDisplayIndex(q.owner), 0) : 0;
+    const std::string text = OS_WrapText(
+        q.text, OS_MessageColumns(SDL_GetDisplayUsableBounds(display, &usable) == 0 ? usable.w : 0));
     SDL_MessageBoxData data{};
     data.flags = SDL_MESSAGEBOX_INFORMATION | SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT;
-    data.window = q.owner;
+    // A box is placed over its owner: over a window not shown yet (start-up)
+    // it would be placed where that window will be, partly off the screen.
+    data.window = q.owner && (SDL_GetWindowFlags(q.owner) & SDL_WINDOW_SHOWN) ? q.owner : nullptr;
     data.title = q.caption.c_str();
-    data.message = q.text.c_str();
+    data.message = text.c_str();
     data.numbuttons = count;
     data.buttons = buttons;
     int hit = -1;

@@ -270,6 +270,8 @@ void AddBrushes(QD_SettingsRegistrar& r, QD_Env* env)
     r.Add("b_obj", &g.m_brushObj, RefreshBrushSetting(env));
     r.Add("b_mode", &g.m_brushMode, RefreshBrushSetting(env));
     r.Add("b_type", &g.m_brushType, BrushTypeSetting(env, &g.m_rememberedBrushType));
+    for (const QD_SettingChoices& c : QD_BrushSettingChoices())
+        r.Choices(c.key, c.words);
     const char* const axes = "xyz";
     for (int i = 0; i < 3; ++i)
         r.Add(FormatString("b_mirror_%c", axes[i]), &g.m_bMirror[i], MarkPreviewSetting(env));
@@ -326,13 +328,37 @@ void QD_RefreshBrush(QD_Env& env)
         static_cast<UI_SceneView*>(view)->SetActiveBrush(nullptr);
 }
 
+const std::vector<std::string>& QD_PrimitiveWords()
+{
+    static const std::vector<std::string> words = {"cube", "sphr", "cyli", "lego", "clay", "mc"};
+    return words;
+}
+
 int QD_PrimitiveKindOfWord(const std::string& word)
 {
-    static const char* const kWords[] = {"cube", "sphr", "cyli", "lego", "clay", "mc"};
-    for (int i = 0; i < 6; ++i)
-        if (EqualsNoCaseASCII(word, kWords[i]))
-            return i;
+    const std::vector<std::string>& words = QD_PrimitiveWords();
+    for (size_t i = 0; i < words.size(); ++i)
+        if (EqualsNoCaseASCII(word, words[i]))
+            return int(i);
     return -1;
+}
+
+const std::vector<QD_SettingChoices>& QD_BrushSettingChoices()
+{
+    // "msel" and "xform" stand for the operation that "b_msel" and "b_xform"
+    // hold, "geo" for the shape "b_geo" holds; an empty type takes the
+    // remembered one back.
+    static const std::vector<QD_SettingChoices> table = {
+        {"b_type",
+         {"", "attach", "erase", "paint", "msel", "xform", "remove", "replace", "asel", "msel_rect", "msel_box", "pick",
+          "move", "wrap", "scale", "rotate", "focus", "resize"}},
+        {"b_mode", {"vox", "face", "box", "geo", "line", "circle", "square", "code", "pattern"}},
+        {"b_geo", {"line", "circle", "square"}},
+        {"b_msel", {"msel_rect", "msel_box", "msel"}},
+        {"b_xform", {"move", "wrap", "scale", "rotate"}},
+        {"b_obj", {"msel", "move", "wrap", "patt"}},
+    };
+    return table;
 }
 
 void QD_ApplyEditedMaterial(QD_Env& env)
@@ -371,6 +397,7 @@ std::vector<std::string> QD_RegisterSettings(QD_Env& env, const QD_SettingComman
     if (t)
         r.Add("pt_image", &t->pt_image, ImageSizeSetting(e, t));
     r.Add("pt_prim", &g.m_ptPrim, PrimitiveSetting(e, t));
+    r.Choices("pt_prim", QD_PrimitiveWords(), true);
     r.Add("pt_mode", &g.m_ptMode, RefreshBrushSetting(e));
     r.Add("model_mode", &g.m_modelMode, RefreshBrushSetting(e));
     for (auto [key, variable] : {std::pair{"pt_auto", &g.m_ptAuto}, {"pt_bloom", &g.m_ptBloom},

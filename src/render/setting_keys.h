@@ -52,3 +52,13 @@ void QD_RefreshBrush(QD_Env& env);
 // The primitive kind of a "pt_prim" word, ignoring the case of A to Z:
 // "cube" 0, "sphr" 1, "cyli" 2, "lego" 3, "clay" 4, "mc" 5; -1 for any other.
 int QD_PrimitiveKindOfWord(const std::string& word);
+// Those words, in kind order: the choices of "pt_prim" (case ignored).
+const std::vector<std::string>& QD_PrimitiveWords();
+
+// The words a brush key takes: those with which the scene view finds a
+// brush (UI_SceneView::SettingsBrush).
+struct QD_SettingChoices {
+    std::string key;
+    std::vector<std::string> words;
+};
+const std::vector<QD_SettingChoices>& QD_BrushSettingChoices();

@@ -68,6 +68,14 @@ void UI_MetaRef::Reset()
     value = nullptr;
     onChange = nullptr;
     bound.clear();
+    choices.clear();
+}
+
+bool UI_MetaRef::IsChoice(const std::string& text) const
+{
+    return choices.empty() || std::any_of(choices.begin(), choices.end(), [&](const std::string& c) {
+               return choicesIgnoreCase ? EqualsNoCaseASCII(c, text) : c == text;
+           });
 }
 
 void UI_Content::SetAttributes(const LRV_Dict& attributes)

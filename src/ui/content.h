@@ -43,6 +43,14 @@ public:
     void* GetValue() const { return value; }
     // Type and value null, callback gone, bound list emptied.
     void Reset();
+    // Whether a text is one of the choices (any text when there are none).
+    bool IsChoice(const std::string& text) const;
+
+    // The only texts a text key takes, when it takes only some (empty: any):
+    // the words an option box offers and the brush choice knows. Compared
+    // byte for byte, or ignoring the case of A to Z with choicesIgnoreCase.
+    std::vector<std::string> choices;
+    bool choicesIgnoreCase = false;
 
     const DataTypeInfo* type = nullptr; // null: no text conversion
     void* value = nullptr;

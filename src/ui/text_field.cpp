@@ -18,7 +18,9 @@ constexpr float kDoubleClickDistance = 5;
 constexpr double kScrollStep = 0.05;
 constexpr double kBlinkTime = 0.6;
 const LRV_RGBA8 kPlaceholderColour(150, 150, 150, 255);
-const LRV_RGBA8 kNoticeColour(255, 140, 110, 255);
+// Refusals in red, warnings in amber, results in a pale green.
+const LRV_RGBA8 kNoticeColours[] = {LRV_RGBA8(255, 140, 110, 255), LRV_RGBA8(255, 205, 90, 255),
+                                    LRV_RGBA8(150, 225, 150, 255)};
 const LRV_RGBA8 kCaretColour(255, 255, 255, 255);
 const LRV_RGBA8 kSelectionColour(70, 145, 210, 255);
 
@@ -92,10 +94,8 @@ void UI_TextField::SetAttributes(const LRV_Dict& attrs)
     if (TryGetDictValue(attrs, "value", &s))
         SetText(inFormat ? inFormat(s) : s);
     TryGetDictValue(attrs, "default", &placeholder);
-    if (TryGetDictValue(attrs, "notice", &notice)) {
-        noticeLeft = kNoticeTime;
-        SetNeedsDisplay();
-    }
+    if (TryGetDictValue(attrs, "notice", &s))
+        ShowNotice(s, UI_NoticeKind::Refusal);
 
     int i;
     if (GetDictInt(attrs, "textFont", &i) && i != buffer.font) {
@@ -154,6 +154,29 @@ void UI_TextField::SetAttributes(const LRV_Dict& attrs)
         }
     }
     SetNeedsDisplay();
+}
+
+void UI_TextField::ShowNotice(const std::string& text, UI_NoticeKind kind)
+{
+    notice = text;
+    noticeKind = kind;
+    noticeActionsAt = window ? window->userActions : 0;
+    SetNeedsDisplay();
+}
+
+void UI_TextField::ClearNotice()
+{
+    if (!notice.empty())
+        SetNeedsDisplay();
+    notice.clear();
+}
+
+const std::string& UI_TextField::Notice() const
+{
+    static const std::string none;
+    // The user has acted since it came: it has been seen.
+    const bool seen = window && window->userActions != noticeActionsAt;
+    return seen ? none : notice;
 }
 
 void UI_TextField::SetText(const std::string& utf8)
@@ -396,13 +419,8 @@ bool UI_TextField::OnLeftUp(const OS_MouseState&)
 void UI_TextField::OnTick(double now, double previous)
 {
     const double dt = now - previous;
-    if (!notice.empty()) {
-        noticeLeft -= dt;
-        if (noticeLeft <= 0) {
-            notice.clear();
-            SetNeedsDisplay();
-        }
-    }
+    if (!notice.empty() && Notice().empty())
+        ClearNotice(); // seen: redrawn without it
     if (!HasKeyFocus())
         return;
     if (pressed) {
@@ -537,7 +555,7 @@ void UI_TextField::Draw(UI_Batch& batch, const LRV_Rect&)
     style.font = buffer.font;
     if (!focused && buffer.text.empty()) {
         style.halign = buffer.align;
-        style.color = notice.empty() ? kPlaceholderColour : kNoticeColour;
+        style.color = Notice().empty() ? kPlaceholderColour : kNoticeColours[int(noticeKind)];
         style.border = border;
         batch.DrawText(style, frame, ShownPlaceholder(), 0, -1, true);
         return;

@@ -16,8 +16,8 @@
 // gives the focus back to the window's default focus view), "enter" (losing
 // the focus commits a changed text), "history" (up to 20 committed texts on
 // Up and Down), "bgColor", "textColor", "textColor-s" (while focused),
-// "corner", "radius", "maxLength", "notice" (a message shown in place of the
-// placeholder for kNoticeTime seconds; a "default" set meanwhile waits behind
+// "corner", "radius", "maxLength", "notice" (a refusal shown in place of the
+// placeholder as ShowNotice shows it; a "default" set meanwhile waits behind
 // it). Read at commit: "onEnter".
 
 #include <string>
@@ -41,11 +41,12 @@ struct UI_TextHistory {
     void Add(const std::string& text);
 };
 
+// What a notice says, and so its colour: a refusal or failure, a warning
+// (done, but not quite as asked), or a plain result.
+enum class UI_NoticeKind { Refusal, Warning, Result };
+
 class UI_TextField : public UI_View {
 public:
-    // How long a notice stays: long enough to read a line.
-    static constexpr double kNoticeTime = 6.0;
-
     static const LRV_ClassInfo classInfo; // parent: UI_View
     const LRV_ClassInfo* GetClassInfo() const override { return &classInfo; }
 
@@ -64,6 +65,16 @@ public:
     bool AcceptsKeyFocus() override { return true; }
     void OnKeyFocusLost() override;
 
+    // Shows a message in place of the placeholder until the user's next
+    // action in the window (a key, a button pressed, files dropped: the
+    // window's userActions moves on), however long that takes: a notice is
+    // not gone before it could be seen. It replaces any notice before it.
+    void ShowNotice(const std::string& text, UI_NoticeKind kind);
+    void ClearNotice();
+    // The notice as it shows now (empty: none).
+    const std::string& Notice() const;
+    UI_NoticeKind NoticeKind() const { return noticeKind; }
+
     // Shows a text without committing it; committed follows it.
     void SetText(const std::string& utf8);
     // Commits a text as if typed and confirmed; with skipIfUnchanged a text
@@ -79,14 +90,12 @@ public:
     std::string GetText() const { return buffer.GetText(); }
     // What the field shows while it is empty and unfocused: the notice while
     // it lasts, else the placeholder.
-    const std::string& ShownPlaceholder() const { return notice.empty() ? placeholder : notice; }
+    const std::string& ShownPlaceholder() const { return Notice().empty() ? placeholder : notice; }
     bool HasKeyFocus() const;
 
     UI_TextEditBuffer buffer;
     UI_TextHistory history;
     std::string placeholder;
-    std::string notice;
-    double noticeLeft = 0; // seconds the notice still shows
     float border = 0;
     int ascii = 0;
     int quote = 0;
@@ -112,6 +121,10 @@ public:
     std::string committed;
 
 private:
+    std::string notice;
+    UI_NoticeKind noticeKind = UI_NoticeKind::Refusal;
+    long long noticeActionsAt = 0; // the window's userActions when it came
+
     void ShowCaret();
     void OnEnterKey();
     bool OnControlKey(const OS_KeyEvent& key);

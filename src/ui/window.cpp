@@ -323,6 +323,8 @@ void UI_OrvWindow::DrawFrame()
 
 void UI_OrvWindow::SendMouse(int kind, const OS_MouseState& m)
 {
+    if (kind == UI_EventKind::LeftDown || kind == UI_EventKind::RightDown || kind == UI_EventKind::MiddleDown)
+        ++userActions;
     UI_MouseEvent e(kind, m);
     SendDown(&e);
 }
@@ -427,6 +429,7 @@ void UI_OrvWindow::OnTick(const double times[2])
 
 void UI_OrvWindow::OnKeyDown(const OS_KeyEvent& key)
 {
+    ++userActions;
     UI_KeyEvent e(UI_EventKind::KeyDown, key);
     SendDown(&e);
 }
@@ -454,6 +457,7 @@ void UI_OrvWindow::OnDropFiles(const std::vector<std::string>& paths, const LRV_
 {
     if (paths.empty() || !root)
         return;
+    ++userActions;
     UI_View* hit = root->HitTest(cursor);
     if (!hit)
         return;

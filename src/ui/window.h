@@ -115,6 +115,10 @@ public:
     bool redrawEveryTick = false;
     // Frames presented so far.
     long long framesDrawn = 0;
+    // The user's actions in the window so far: key presses, mouse button
+    // presses and dropped files, each counted before it is handled (moves,
+    // releases and the wheel are not counted).
+    long long userActions = 0;
     UI_RenderCommandList commands;
 
     // Application hooks for a window it does not derive from.

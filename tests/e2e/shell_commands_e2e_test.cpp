@@ -4,6 +4,7 @@
 // the command bar, and the output is checked in order.
 
 #include "e2e_run.h"
+#include "own_display.h"
 #include "ordered_output.h"
 
 #include <gtest/gtest.h>
@@ -133,10 +134,14 @@ key ENTER
 // "ui dpi 1" makes the UI scale follow the display the window is on (the
 // test's virtual display reports no DPI and no high-DPI drawable: one pixel
 // per point) and lays the window out again in the new points; "ui dpi 0"
-// gives the scale from before back.
+// gives the scale from before back. (On a display where the layout fits
+// at scale 2: a scale at which it would not stops where it fits.)
 TEST(ShellCommandsE2E, DpiAwarenessFollowsTheDisplay)
 {
-    const E2E_Outcome outcome = RunLines("ui_dpi", R"(run ui scale 2
+    const E2E_OwnDisplay display(2560, 1440);
+    ASSERT_TRUE(display.Ok());
+    const E2E_Outcome outcome = RunLines("ui_dpi", "env DISPLAY=" + display.Name() + R"(
+run ui scale 2
 wait 2
 scale
 frame scene

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -446,33 +448,52 @@ TEST_F(UITextField, TabAndArrowsMoveBetweenFieldsOfTheScope)
     EXPECT_EQ(window.keyFocus, Field("d"));
 }
 
-// A notice (a refused console line) shows in place of the placeholder for
-// kNoticeTime seconds of ticks, focused or not; hints set meanwhile wait
-// behind it and show once it has gone.
-TEST_F(UITextField, ANoticeOutlastsHintsThenGivesWay)
+// A notice (a refused console line, a file not saved) shows in place of the
+// placeholder, focused or not, however long the ticks run: it goes at the
+// user's next action in the window (a key, a button pressed there), whatever
+// its kind. Hints set meanwhile wait behind it and show once it has gone; a
+// notice shown after the action stays.
+TEST_F(UITextField, ANoticeOutlastsHintsAndTicksAndGoesAtTheNextAction)
 {
     Load(std::string("textField : ( id : bar  default : 'console'  ") + kField + " )\n");
     UI_TextField* f = Field("bar");
     EXPECT_EQ(f->ShownPlaceholder(), "console");
+    const auto tick = [&](double seconds) {
+        for (double t = 0; t < seconds; t += 0.015)
+            f->OnTick(100.0 + t + 0.015, 100.0 + t);
+    };
+    const auto press = [&](int button) {
+        OS_MouseState& m = Mouse(300, 200);
+        if (button == 0)
+            window.OnLeftButtonDown(m);
+        else
+            window.OnRightButtonDown(m);
+    };
+    const struct {
+        UI_NoticeKind kind;
+        std::function<void()> act;
+    } cases[] = {
+        {UI_NoticeKind::Refusal, [&] { Type(u"a"); }},
+        {UI_NoticeKind::Warning, [&] { press(0); }},
+        {UI_NoticeKind::Result, [&] { press(1); }},
+    };
+    for (const auto& c : cases) {
+        f->ShowNotice("x.vox was not saved", c.kind);
+        EXPECT_EQ(f->NoticeKind(), c.kind);
+        tick(60.0);
+        EXPECT_EQ(f->ShownPlaceholder(), "x.vox was not saved");
+        c.act();
+        EXPECT_EQ(f->ShownPlaceholder(), "console");
+    }
     f->SetAttributes(LRV_Dict{{"notice", "size : size -5 is below 0"}});
-    EXPECT_EQ(f->ShownPlaceholder(), "size : size -5 is below 0");
     f->SetAttributes(LRV_Dict{{"default", "x:1 y:2 z:3"}});
-    double now = 100.0;
-    for (int i = 0; i < 390; ++i, now += 0.015)
-        f->OnTick(now + 0.015, now);
-    EXPECT_EQ(f->ShownPlaceholder(), "size : size -5 is below 0") << "still there after 5.85 s";
-    for (int i = 0; i < 20; ++i, now += 0.015)
-        f->OnTick(now + 0.015, now);
+    tick(10.0);
+    EXPECT_EQ(f->ShownPlaceholder(), "size : size -5 is below 0");
+    EXPECT_EQ(f->NoticeKind(), UI_NoticeKind::Refusal);
+    Type(u"b");
     EXPECT_EQ(f->ShownPlaceholder(), "x:1 y:2 z:3");
-    // A notice that comes again starts its time anew.
-    f->SetAttributes(LRV_Dict{{"notice", "again"}});
-    f->OnTick(now + 5.0, now);
-    EXPECT_EQ(f->ShownPlaceholder(), "again");
-    f->SetAttributes(LRV_Dict{{"notice", "again"}});
-    f->OnTick(now + 10.0, now + 5.0);
-    EXPECT_EQ(f->ShownPlaceholder(), "again");
-    f->OnTick(now + 11.5, now + 10.0);
-    EXPECT_EQ(f->ShownPlaceholder(), "x:1 y:2 z:3");
+    tick(0.1);
+    EXPECT_EQ(f->Notice(), "");
 }
 
 TEST_F(UITextField, TheCursorIsAnIBeamOverTheField)

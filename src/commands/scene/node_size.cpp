@@ -145,13 +145,11 @@ bool QD_CMD_Resize::ParseArgs(const char* args)
             return false;
     if (!in.End())
         return false;
-    if (count == 1)
-        v[1] = v[2] = v[0];
-    else if (count == 2)
-        v[2] = v[1];
+    // Each value given is clamped once (and said once); a value standing for
+    // the axes after it is copied to them.
     LRV_Vec3i size;
     for (int i = 0; i < 3; ++i)
-        size[i] = in.Clamp(count == 1 ? "size" : kNames[i], v[i], 1, kMaxModelSize);
+        size[i] = i < count ? in.Clamp(count == 1 ? "size" : kNames[i], v[i], 1, kMaxModelSize) : size[count - 1];
     // The current size is no change: Execute finds the box equal to the
     // edit box and records nothing.
     const LRV_Vec3i old = m_env->m_modelEditor.m_size;

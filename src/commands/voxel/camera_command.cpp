@@ -21,6 +21,10 @@ namespace {
 
 constexpr float kDegreesToRadians = 0.01745329238474369f;
 constexpr float kMaxHalfHeight = 1048576.0f;
+constexpr float kLeastHalfHeight = 0.5f;
+constexpr float kLeastRadius = 1.0f;
+constexpr float kLeastFov = 30.0f;
+constexpr float kMostFov = 90.0f;
 
 // The eye and the position on the orbit: focus + Z * radius.
 void PlaceOnOrbit(R_OrbitCamera& c)
@@ -33,7 +37,7 @@ void PlaceOnOrbit(R_OrbitCamera& c)
 void SetHalfHeight(R_OrbitCamera& c, float halfHeight)
 {
     const float aspect = c.halfExtent[1] > 0.0f ? c.halfExtent[0] / c.halfExtent[1] : 1.0f;
-    c.halfExtent[1] = std::clamp(halfHeight, 0.5f, kMaxHalfHeight);
+    c.halfExtent[1] = std::clamp(halfHeight, kLeastHalfHeight, kMaxHalfHeight);
     c.halfExtent[0] = c.halfExtent[1] * aspect;
 }
 
@@ -126,21 +130,33 @@ bool QD_CMD_Camera::Execute()
     const std::string& w = m_word;
     const float v = m_number;
 
+    // A value that would leave the view degenerate (the eye on the focus, a
+    // field of view beyond the usable, the view turned past straight up or
+    // down) is clamped, and the clamp is said as the argument reader says it.
+    const QD_ArgReader said(*this, "");
     if (w == "zoom" || w == "tz") {
         const bool zoom = w == "zoom";
-        const float z = zoom ? std::max(0.0f, v) : v;
-        if (c.mode == R_OrbitCamera::kPerspective)
-            c.radius = zoom ? z : std::max(0.0f, c.radius + z);
-        else if (c.mode == R_OrbitCamera::kFree)
-            c.focus = c.focus - c.axisZ * z;
-        else if (IsOrthographic(c.mode))
-            SetHalfHeight(c, zoom ? z * 0.5f : c.halfExtent[1] + z * 0.5f);
-        else
+        if (c.mode == R_OrbitCamera::kPerspective) {
+            // The eye stays at least kLeastRadius from the focus (or where
+            // it is, when nearer already).
+            const float least = std::min(kLeastRadius, c.radius);
+            c.radius = zoom ? said.Clamp("zoom", v, kLeastRadius, FLT_MAX)
+                            : c.radius + said.Clamp("tz", v, least - c.radius, FLT_MAX);
+        } else if (c.mode == R_OrbitCamera::kFree) {
+            c.focus = c.focus - c.axisZ * (zoom ? said.Clamp("zoom", v, 0.0f, FLT_MAX) : v);
+        } else if (IsOrthographic(c.mode)) {
+            const float h = c.halfExtent[1];
+            SetHalfHeight(c, zoom ? said.Clamp("zoom", v, 2.0f * kLeastHalfHeight, 2.0f * kMaxHalfHeight) * 0.5f
+                                  : h + said.Clamp("tz", v, 2.0f * (std::min(kLeastHalfHeight, h) - h),
+                                                   2.0f * (std::max(kMaxHalfHeight, h) - h)) *
+                                            0.5f);
+        } else {
             return Refuse(FormatString("the camera's mode %d takes no %s", c.mode, w.c_str()));
+        }
         if (!IsOrthographic(c.mode))
             PlaceOnOrbit(c);
     } else if (w == "fov") {
-        const float a = std::clamp(v, 30.0f, 90.0f);
+        const float a = said.Clamp("fov", v, kLeastFov, kMostFov);
         c.fov = a;
         if (!c.orthographic) {
             const float aspect = c.halfExtent[1] > 0.0f ? c.halfExtent[0] / c.halfExtent[1] : 0.001f;
@@ -169,7 +185,7 @@ bool QD_CMD_Camera::Execute()
     } else if (w == "rx" || w == "ry" || w == "rz") {
         LRV_Vec3f a = c.angles;
         if (w == "rx")
-            a[0] = v;
+            a[0] = said.Clamp("rx", v, -90.0f, 90.0f);
         else if (w == "ry")
             a[1] = -v;
         else
@@ -191,6 +207,17 @@ bool QD_CMD_Camera::Execute()
         const QD_ContentNode* root = doc.m_path.empty() || !doc.m_path[0] ? nullptr : doc.m_path[0]->child.get();
         float box[6];
         ToFloats(root ? root->sizeBox : QD_IntBox(), box);
+        // A usable view whatever came before: a field of view within the
+        // command's range (a camera read from a file may hold any), and a
+        // perspective extent that follows it.
+        R_OrbitCamera usable = c;
+        usable.fov = std::clamp(usable.fov, kLeastFov, kMostFov);
+        if (!usable.orthographic) {
+            const float aspect = c.halfExtent[1] > 0.0f ? c.halfExtent[0] / c.halfExtent[1] : 1.0f;
+            usable.halfExtent[1] = std::tan(usable.fov * 0.5f * kDegreesToRadians);
+            usable.halfExtent[0] = usable.halfExtent[1] * (std::isfinite(aspect) && aspect > 0.0f ? aspect : 1.0f);
+        }
+        view->SetCameraState(usable, false);
         view->FitCameraToBox(box, LRV_Vec3f(-20.0f, 0.0f, 0.0f), true, false, false);
         return true;
     } else if (w == "focus") {

@@ -22,6 +22,19 @@ bool IsBitFlagKey(const DataTypeInfo* type)
     return type && type->family == &DataType<BitSet32<0>>::DataTypeInfo;
 }
 
+// "one of a, b or c", and " (or nothing)" when an empty text is a choice.
+std::string ChoicesText(const std::vector<std::string>& choices)
+{
+    std::vector<std::string> words;
+    for (const std::string& c : choices)
+        if (!c.empty())
+            words.push_back(c);
+    std::string text = "one of ";
+    for (size_t i = 0; i < words.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == words.size() ? " or " : ", ") + words[i];
+    return words.size() < choices.size() ? text + " (or nothing)" : text;
+}
+
 } // namespace
 
 bool QD_CMD_Set::ParseArgs(const char* args)
@@ -48,8 +61,11 @@ bool QD_CMD_Set::ReadSettingValue(bool quoted)
         return true;
     const auto it = m_env->values.find(m_key);
     if (it == m_env->values.end())
-        return true; // the settings log the unregistered key
+        return Refuse("no setting is named " + m_key);
     const DataTypeInfo* type = it->second.type;
+    if (!it->second.IsChoice(m_value))
+        return Refuse(m_key + " must be " + ChoicesText(it->second.choices) + ", not " +
+                      (m_value.empty() ? std::string("an empty text") : "'" + m_value + "'"));
     const char* key = m_key.c_str();
     QD_ArgReader in(*this, m_value.c_str());
     const bool wholeNumber = type == &DataType<int>::DataTypeInfo || IsBitFlagKey(type);

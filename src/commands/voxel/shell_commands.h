@@ -27,10 +27,12 @@ public:
     // setting's type (a whole number, a number, a colour, one or two whole
     // numbers; "^" for whole numbers), else the line is refused; it is kept
     // in the setting's own text form. A quoted value is judged before what
-    // follows it, so that a value of the wrong kind is named as such.
+    // follows it, so that a value of the wrong kind is named as such. A key
+    // no setting uses is refused, and so is a text outside the setting's
+    // choices (the refusal names them).
     bool ParseArgs(const char* args) override;
-    // A setting: true, also for a key no setting uses (that is logged). A view
-    // attribute: refused without "." or when no such view exists.
+    // A setting: true. A view attribute: refused without "." or when no such
+    // view exists.
     bool Execute() override;
 
     std::string m_key;

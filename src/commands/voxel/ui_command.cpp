@@ -8,6 +8,8 @@
 #include "ui/window.h"
 
 #include <algorithm>
+#include <cfloat>
+#include <climits>
 #include <cmath>
 
 const LRV_ClassInfo QD_CMD_UI::classInfo{"QD_CMD_UI", &QD_CMD::classInfo};
@@ -17,6 +19,27 @@ float UiScaleStep(float value, float lo, float hi)
     value = std::min(std::max(value, lo), hi);
     return std::floor(value * 8.0f + 0.5f) / 8.0f;
 }
+
+namespace {
+
+// The largest scale at which the layout's least size fits the screen (no
+// limit without a layout or a known screen).
+float FittingScale(UI_OrvWindow& window)
+{
+    float fits = FLT_MAX;
+    UI_View* root = window.GetRoot();
+    if (!root)
+        return fits;
+    root->Measure();
+    const LRV_Vec2f least = root->GetLayoutSize(); // points
+    const LRV_Vec<2, int> most = window.MaxClientSize();
+    for (int i = 0; i < 2; ++i)
+        if (least[i] > 0.0f && most[i] != INT_MAX)
+            fits = std::min(fits, float(most[i]) / least[i]);
+    return fits;
+}
+
+} // namespace
 
 bool QD_CMD_UI::ParseArgs(const char* args)
 {
@@ -49,7 +72,17 @@ bool QD_CMD_UI::Execute()
         const float kept = std::clamp(wanted, g.m_uiScaleRange[0], g.m_uiScaleRange[1]);
         if (kept != wanted)
             LogWarning("ui : scale %g clamped to %g", double(wanted), double(kept));
-        window->context->SetScale(UiScaleStep(wanted, g.m_uiScaleRange[0], g.m_uiScaleRange[1]));
+        float scale = UiScaleStep(wanted, g.m_uiScaleRange[0], g.m_uiScaleRange[1]);
+        // The window grows to the layout's least size, which grows with the
+        // scale: a scale at which it would not fit the screen would push the
+        // panels past the edge.
+        const float fits = std::max(std::floor(FittingScale(*window) * 8.0f) / 8.0f, g.m_uiScaleRange[0]);
+        if (scale > fits) {
+            LogWarning("ui : scale %g clamped to %g: the window would not fit the screen", double(scale),
+                       double(fits));
+            scale = fits;
+        }
+        window->context->SetScale(scale);
         window->LayoutRoot();
         break;
     }

@@ -249,11 +249,17 @@ protected:
 
 TEST_F(CameraLine, MovesTurnsAndZooms)
 {
+    // The eye stays off the focus: a distance below 1 is clamped, and said.
+    testing::internal::CaptureStdout();
     EXPECT_TRUE(Run("cam zoom -5"));
-    EXPECT_FLOAT_EQ(Cam().radius, 0.0f);
-    EXPECT_EQ(Cam().eye, Cam().focus);
+    EXPECT_FLOAT_EQ(Cam().radius, 1.0f);
+    EXPECT_TRUE(Run("cam tz -30"));
+    EXPECT_FLOAT_EQ(Cam().radius, 1.0f);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "[Warn] cam : zoom -5 clamped to 1\n[Warn] cam : tz -30 clamped to 0\n");
+    EXPECT_EQ(Cam().eye, Cam().focus + Cam().axisZ * 1.0f);
     EXPECT_TRUE(Run("cam tz 30"));
-    EXPECT_FLOAT_EQ(Cam().radius, 30.0f);
+    EXPECT_FLOAT_EQ(Cam().radius, 31.0f);
 
     EXPECT_TRUE(Run("cam ry 30"));
     EXPECT_FLOAT_EQ(Cam().angles[1], 330.0f);

@@ -134,13 +134,40 @@ TEST_F(SetCommand, ValuesReadAsTheirSettingsType)
     EXPECT_EQ(v, LRV_Vec2i(3, 3));
 }
 
-TEST_F(SetCommand, AnUnregisteredKeyIsLoggedAndTheLineStillSucceeds)
+// A key no setting uses, and a text outside a setting's choices, are refused
+// with why (the choices named) and change nothing; a choice is taken, with
+// or without the case of its letters as the setting says.
+TEST_F(SetCommand, UnknownKeysAndTextsOutsideTheChoicesAreRefused)
 {
-    testing::internal::CaptureStdout();
-    EXPECT_TRUE(env->RunCommandText("set nosuch 1", ""));
-    const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_NE(out.find("unregistered key nosuch"), std::string::npos) << out;
-    EXPECT_EQ(out.rfind("[Log: ", 0), 0u) << out;
+    std::string word = "one", prim = "cube";
+    env->RegisterValue("word", &word).choices = {"", "one", "two"};
+    UI_MetaRef& p = env->RegisterValue("prim", &prim);
+    p.choices = {"cube", "sphr", "mc"};
+    p.choicesIgnoreCase = true;
+    const struct {
+        const char* line;
+        const char* error; // "" when taken
+    } cases[] = {
+        {"set nosuch 1", "[Error] set : no setting is named nosuch\n"},
+        {"set word three", "[Error] set : word must be one of one or two (or nothing), not 'three'\n"},
+        {"set word ONE", "[Error] set : word must be one of one or two (or nothing), not 'ONE'\n"},
+        {"set prim ball", "[Error] set : prim must be one of cube, sphr or mc, not 'ball'\n"},
+        {"set word two", ""},
+        {"set prim SPHR", ""},
+        {"set word", ""},
+    };
+    for (const auto& k : cases) {
+        const std::string before = word;
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(env->RunCommandText(k.line, ""), k.error[0] == 0) << k.line;
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), k.error) << k.line;
+        if (k.error[0] != 0) {
+            EXPECT_EQ(word, before) << k.line;
+        }
+    }
+    EXPECT_EQ(word, "");
+    EXPECT_EQ(prim, "SPHR");
+    EXPECT_EQ(env->values.count("nosuch"), 0u);
 }
 
 TEST_F(SetCommand, ViewAttributes)

@@ -820,6 +820,13 @@ private:
         return true;
     }
 
+    // The command bar (the text field "cmd"), or null.
+    UI_TextField* CommandBar(UI_OrvWindow& window)
+    {
+        UI_View* v = FindView(window, "cmd");
+        return v && IsKindOf<UI_TextField>(v) ? static_cast<UI_TextField*>(v) : nullptr;
+    }
+
     StepResult Run(QD_App& app, UI_OrvWindow& window, const E2E_Directive& step)
     {
         const std::string& w = step.word;
@@ -1016,17 +1023,24 @@ private:
         } else if (w == "stroke") {
             return Stroke(window, step);
         } else if (w == "hint") {
-            UI_View* v = FindView(window, "cmd");
-            auto* field = v && IsKindOf<UI_TextField>(v) ? static_cast<UI_TextField*>(v) : nullptr;
+            UI_TextField* field = CommandBar(window);
             if (!field)
                 return Fail(step.line, "no command bar", step.rest), StepResult::Failed;
             std::printf("e2e: hint %s\n", field->placeholder.c_str());
         } else if (w == "status") {
-            UI_View* v = FindView(window, "cmd");
-            auto* field = v && IsKindOf<UI_TextField>(v) ? static_cast<UI_TextField*>(v) : nullptr;
+            UI_TextField* field = CommandBar(window);
             if (!field)
                 return Fail(step.line, "no command bar", step.rest), StepResult::Failed;
             std::printf("e2e: status %s\n", field->ShownPlaceholder().c_str());
+        } else if (w == "notice") {
+            UI_TextField* field = CommandBar(window);
+            if (!field)
+                return Fail(step.line, "no command bar", step.rest), StepResult::Failed;
+            static const char* const kKinds[] = {"refusal", "warning", "result"};
+            if (field->Notice().empty())
+                std::printf("e2e: notice none\n");
+            else
+                std::printf("e2e: notice %s %s\n", kKinds[int(field->NoticeKind())], field->Notice().c_str());
         } else if (w == "setting") {
             const auto it = step.args.size() == 1 ? app.m_env.values.find(step.args[0]) : app.m_env.values.end();
             std::string text;

@@ -129,6 +129,10 @@
 //   status                  prints "e2e: status <text>": what the command
 //                           bar shows while empty (a refusal's notice while
 //                           it lasts, else the placeholder)
+//   notice                  prints "e2e: notice <kind> <text>" of the
+//                           command bar's notice as it shows now (kind:
+//                           refusal, warning or result), or
+//                           "e2e: notice none"
 //   setting <key>           prints "e2e: setting <key> <text>": the named
 //                           setting's value as its text form writes it
 //   type <text>             the rest of the line (ASCII) typed: one text-input
