@@ -179,6 +179,7 @@ std::string NameList(const std::vector<std::string>& names)
 void QD_CMD_ExportProject::TellOutcome(const std::string& folder) const
 {
     std::string line;
+    UI_NoticeKind kind = UI_NoticeKind::Refusal;
     if (!m_unwritten.empty()) {
         const auto& [name, why] = m_unwritten.front();
         line = name;
@@ -194,10 +195,11 @@ void QD_CMD_ExportProject::TellOutcome(const std::string& folder) const
             line += " in " + folder;
         if (m_numbered)
             line += ": one file for each model";
+        kind = UI_NoticeKind::Result;
     } else {
         return; // nothing below the nodes exported
     }
-    m_env->TellUser("Export", EscapeLineBreaks(line));
+    m_env->TellUser("Export", EscapeLineBreaks(line), kind);
 }
 
 bool QD_CMD_ExportProject::ExportNode(const std::shared_ptr<QD_XformNode>& n, const QD_Transform& t,

@@ -57,7 +57,7 @@ void InstallSceneRenderer(QD_Env& env)
     env.m_document.m_selectionChanged.AddLink(&r->m_sceneNode);
     // A message box at start-up (the window is not shown yet), a notice in
     // the command bar after "reset".
-    r->m_onCannotDrawModels = [&env](const std::string& line) { env.TellUser("Graphics driver", line); };
+    r->m_onCannotDrawModels = [&env](const std::string& line) { env.TellUser("Graphics driver", line, UI_NoticeKind::Warning); };
     AppendRendererHooks(env, r, true);
 }
 
