@@ -160,6 +160,10 @@ public:
     // The scene was read from its file with faults: it shows what could be
     // read, not all the file holds, so a save over that file asks first.
     bool m_readWithFaults = false;
+    // The format the scene's file was read in when it is not the scene
+    // format (its name, such as "Slab6"); empty for a scene file. A save over
+    // that file asks first: the program that wrote it may not read a scene.
+    std::string m_fileFormat;
     // The complete copy an unfinished save of the scene's file left beside it
     // ("<file>.kept-..."), when the scene was read from there: once the
     // scene is saved to its file, the copy has served and goes to the trash.
