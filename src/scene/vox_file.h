@@ -113,8 +113,9 @@ bool WriteVoxModel(const QD_PaletteModel& record, const char* utf8Path);
 
 // What a whole-file read found besides the scene.
 struct QD_VoxReadReport {
-    // The faults met in the file (each also printed as it was met): a scene
-    // read with faults holds what could be read, not all the file held.
+    // The faults met in the file (the first ones also printed as they were
+    // met): a scene read with faults holds what could be read, not all the
+    // file held.
     LRV_FaultList faults;
     // Empty for a scene file; else the name of the format the file was read
     // in (kRawVolumeFormatName).
