@@ -1,19 +1,53 @@
-// Reads arbitrary bytes as the editor's scene file: the load that changes the
-// editor state (animation range, camera slots, notes, materials, render
-// settings), the model recovery of a damaged file, and a save of what was
-// read through the replacing writer. A sanitizer report or a hang is a failure.
+// Reads arbitrary bytes as the editor's scene file, the way the editor's open
+// does (the faults collected): the load that changes the editor state
+// (animation range, camera slots, notes, materials, render settings), a save
+// of what was read through the replacing writer and a second load of that
+// save, which must meet no fault and give back the same models and voxels;
+// then the model recovery of a damaged file. A sanitizer report or a hang is
+// a failure: the time limit per input is one that a read whose work grows
+// faster than the file (with the number of its faults, say) would break on
+// the corpus's file of many faults.
 
 #include "editor/env.h"
 #include "editor/scene_file.h"
+#include "scene/model.h"
 #include "scene/scene.h"
+#include "scene/traversal.h"
 #include "fuzz_support.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <unistd.h>
+#include <vector>
+
+namespace {
+
+// The models of a scene in the order a save numbers (and writes) them.
+std::vector<std::shared_ptr<QD_ShapeModel>> ModelsById(const QD_Scene& scene)
+{
+    int nodes = 0, models = 0;
+    NumberNodesAndModels(scene.root, nodes, models);
+    std::vector<std::shared_ptr<QD_ShapeModel>> out(static_cast<size_t>(models));
+    CollectModelsById(scene.root, out);
+    return out;
+}
+
+void CheckSameModels(const QD_Scene& saved, const QD_Scene& back)
+{
+    const auto a = ModelsById(saved), b = ModelsById(back);
+    Check(a.size() == b.size());
+    for (size_t i = 0; i < a.size(); ++i) {
+        Check(a[i] && b[i] && a[i]->size == b[i]->size && a[i]->voxels.Count() == b[i]->voxels.Count());
+        Check(a[i]->voxels.Count() == 0 ||
+              std::memcmp(a[i]->voxels.data, b[i]->voxels.data, size_t(a[i]->voxels.Count()) * 4) == 0);
+    }
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -35,11 +69,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::fwrite(data, 1, size, f);
     std::fclose(f);
 
-    if (auto scene = LoadVoxScene(*env, in, -1)) {
+    QD_VoxReadReport report;
+    if (auto scene = LoadVoxScene(*env, in, -1, nullptr, &report)) {
         env->m_document.SetScene(scene);
         Check(SaveVoxScene(*env, out, -1));
+        QD_VoxReadReport again;
+        auto back = LoadVoxScene(*env, out, -1, nullptr, &again);
+        Check(back && again.faults.Empty() && again.format.empty());
+        CheckSameModels(*env->m_document.m_scene, *back);
     }
-    if (auto recovered = RecoverVoxModels(in))
-        Check(recovered->root != nullptr);
+    QD_VoxReadReport recovered;
+    if (auto models = RecoverVoxModels(in, &recovered))
+        Check(models->root != nullptr);
     return 0;
 }

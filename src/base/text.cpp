@@ -359,6 +359,24 @@ bool ParseWholeNumber(const std::string& text, int* out)
     return true;
 }
 
+bool HoldsIntegerBeyondInt(const std::string& text)
+{
+    LRV_Lexer lex(text.c_str(), 0);
+    LRV_Token token;
+    bool negative = false;
+    while (lex.NextToken(&token)) {
+        if ((token.flags & LRV_TOKEN_PUNCT) && token.length == 1 && (token.text[0] == '-' || token.text[0] == '+')) {
+            negative = token.text[0] == '-';
+            continue;
+        }
+        int v;
+        if ((token.flags & LRV_TOKEN_INTEGER) && !WholeNumberOfToken(token, negative, &v))
+            return true;
+        negative = false;
+    }
+    return false;
+}
+
 bool ParseBool(const std::string& text, bool* out)
 {
     int v;
@@ -410,6 +428,24 @@ std::string NameForTextLine(std::string_view name)
     for (char& c : out)
         if (uint8_t(c) < 0x20 || uint8_t(c) == 0x7F)
             c = '_';
+    return out;
+}
+
+std::string PrintableBytes(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte <= 0x7E) {
+            out += c;
+        } else {
+            static const char kHex[] = "0123456789ABCDEF";
+            out += "\\x";
+            out += kHex[byte >> 4];
+            out += kHex[byte & 15];
+        }
+    }
     return out;
 }
 

@@ -43,6 +43,12 @@ bool WholeNumberOfToken(const LRV_Token& token, bool negative, int* out);
 // another token or its value needs more than 32 bits (leading zeros take
 // none).
 bool PrefixedIntegerBits(const LRV_Token& token, uint32_t* out);
+// Whether the text holds an integer that the lexer would have to cut to fit
+// an int: a decimal integer outside the range of int, or a hexadecimal,
+// octal or binary one that needs more than 32 bits (as ParseWholeNumber
+// refuses them). Texts read from files check this before ParseInt and the
+// other lexer readers, which wrap such a number around.
+bool HoldsIntegerBeyondInt(const std::string& text);
 // An integer; non-zero is true. The words true and false are not accepted.
 bool ParseBool(const std::string& text, bool* out);
 bool ParseFloat(const std::string& text, float* out);
@@ -69,6 +75,10 @@ void CutToUtf8Bytes(std::string* s, size_t bytes);
 // and 0x7F, line breaks and tabs among them) becomes '_', so the name stays on
 // its line.
 std::string NameForTextLine(std::string_view name);
+// Every byte outside the printable ASCII range (0x20-0x7E) written as its
+// hexadecimal value "\xNN", so that text from a file shows whole: a zero
+// byte cuts nothing short and no control byte reaches the terminal.
+std::string PrintableBytes(std::string_view text);
 // For a name printed inside a log line: line feeds and carriage returns become
 // the two characters \n and \r, so one diagnostic stays one line.
 std::string EscapeLineBreaks(std::string_view text);

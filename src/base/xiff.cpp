@@ -28,43 +28,81 @@ int64_t TellFile(FILE* f)
     return static_cast<int64_t>(ftello(f));
 }
 
+// A chunk id as the messages show it: its bytes outside printable ASCII as
+// their hexadecimal values.
+std::string IdText(const char id[4])
+{
+    return PrintableBytes(std::string_view(id, 4));
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- reader
 
 LRV_XiffReader::~LRV_XiffReader()
 {
+    ReportMoreFaults();
     if (file)
         std::fclose(file);
 }
 
 void LRV_XiffReader::Close()
 {
+    ReportMoreFaults();
     if (file)
         std::fclose(file);
     file = nullptr;
     m_filePos = -1;
     m_contentPos = m_contentEnd = 0;
+    m_openChunk.reset();
+}
+
+void LRV_XiffReader::ReportMoreFaults()
+{
+    if (faults.more == 0 || m_moreReported)
+        return;
+    m_moreReported = true;
+    LogError("and %zu more faults", faults.more);
+    std::fflush(stdout);
 }
 
 void LRV_XiffReader::Fault(const std::string& text, bool error)
 {
-    if (error)
-        LogError("%s", text.c_str());
-    else
-        std::fputs(text.c_str(), stdout);
-    std::fflush(stdout);
-    std::string kept = text;
-    while (!kept.empty() && kept.back() == '\n')
-        kept.pop_back();
-    if (std::find(faults.begin(), faults.end(), kept) == faults.end())
-        faults.push_back(std::move(kept));
+    if (m_openChunk)
+        m_chunkFaulted = true;
+    size_t end = text.size();
+    while (end > 0 && text[end - 1] == '\n')
+        --end;
+    std::string line = PrintableBytes(std::string_view(text).substr(0, end));
+    if (faults.kept.size() < LRV_FaultList::kKept) {
+        // The line ends of the text stay as they were written.
+        const std::string printed = line + text.substr(end);
+        if (error)
+            LogError("%s", printed.c_str());
+        else
+            std::fputs(printed.c_str(), stdout);
+        std::fflush(stdout);
+    }
+    faults.Add(std::move(line));
+}
+
+void LRV_XiffReader::ShortContent()
+{
+    if (!m_openChunk || m_chunkFaulted)
+        return;
+    Fault(FormatString("XIFF: chunk content does not read whole : %s: %lld",
+                       IdText(m_openChunk->id).c_str(), static_cast<long long>(m_openChunk->offset)),
+          true);
 }
 
 bool LRV_XiffReader::Open(const std::string& utf8Path)
 {
+    ReportMoreFaults();
     chunks.clear();
-    faults.clear();
+    cutChunk.reset();
+    faults.Clear();
+    m_moreReported = m_scanFaulted = m_chunkFaulted = false;
+    m_openChunk.reset();
     m_contentPos = m_contentEnd = 0;
     m_filePos = -1;
     if (file) {
@@ -124,46 +162,51 @@ bool LRV_XiffReader::ScanChunks(size_t* count, bool countOnly)
         chunks.clear();
         chunks.reserve(*count);
     }
+    cutChunk.reset();
+    m_openChunk.reset();
     if (!file || !SeekTo(8))
         return true;
+    // Both passes meet the same fault: it is one fault of the file.
+    auto fault = [this](const std::string& text) {
+        m_filePos = -1;
+        if (!m_scanFaulted)
+            Fault(text, true);
+        m_scanFaulted = true;
+    };
     int64_t pos = 8;
     while (pos < fileSize) {
         uint8_t header[12];
         if (std::fread(header, 12, 1, file) != 1) {
-            m_filePos = -1;
-            Fault("XIFF: failed to read chunk info", true);
+            fault("XIFF: failed to read chunk info");
             break;
         }
         int32_t own;
         std::memcpy(&own, header + 4, 4);
         if (own < 0) {
-            m_filePos = -1;
-            Fault("XIFF: chunk header size is invalid", true);
+            fault("XIFF: chunk header size is invalid");
             break;
         }
         if (!SeekFile(file, own, SEEK_CUR)) {
-            m_filePos = -1;
-            Fault("XIFF: incorrect header size", true);
+            fault("XIFF: incorrect header size");
             break;
         }
         int64_t end = pos + own + 12;
         m_filePos = end;
+        LRV_XiffChunkEntry e;
+        std::memcpy(e.id, header, 4);
+        e.offset = pos;
         if (end > fileSize) {
+            cutChunk = e;
             // (The line has always ended in an empty one.)
-            Fault(FormatString("XIFF: incorrect file size : %c%c%c%c: %lld %d : %lld > %lld\n", header[0], header[1],
-                               header[2], header[3], static_cast<long long>(pos), own, static_cast<long long>(end),
-                               static_cast<long long>(fileSize)),
-                  true);
+            fault(FormatString("XIFF: incorrect file size : %s: %lld %d : %lld > %lld\n",
+                               IdText(e.id).c_str(), static_cast<long long>(pos), own,
+                               static_cast<long long>(end), static_cast<long long>(fileSize)));
             break;
         }
-        if (countOnly) {
+        if (countOnly)
             ++*count;
-        } else {
-            LRV_XiffChunkEntry e;
-            std::memcpy(e.id, header, 4);
-            e.offset = pos;
+        else
             chunks.push_back(e);
-        }
         pos = end;
     }
     return true;
@@ -184,11 +227,16 @@ size_t LRV_XiffReader::Scan()
 bool LRV_XiffReader::OpenChunk(const LRV_XiffChunkEntry& chunk)
 {
     m_contentPos = m_contentEnd = 0;
+    m_openChunk.reset();
+    m_chunkFaulted = false;
     if (chunk.offset < 8 || chunk.offset + 12 > fileSize || !SeekTo(chunk.offset))
         return false;
     uint8_t header[12];
     if (std::fread(header, 12, 1, file) != 1) {
         m_filePos = -1;
+        Fault(FormatString("XIFF: failed to read chunk info : %s: %lld", IdText(chunk.id).c_str(),
+                           static_cast<long long>(chunk.offset)),
+              true);
         return false;
     }
     m_filePos = chunk.offset + 12;
@@ -198,6 +246,7 @@ bool LRV_XiffReader::OpenChunk(const LRV_XiffChunkEntry& chunk)
     int64_t end = start + std::max<int32_t>(own, 0);
     m_contentPos = start;
     m_contentEnd = std::min(end, fileSize);
+    m_openChunk = chunk;
     return true;
 }
 
@@ -205,12 +254,13 @@ bool LRV_XiffReader::Read(void* out, size_t n)
 {
     if (n == 0)
         return true;
-    if (static_cast<uint64_t>(n) > static_cast<uint64_t>(Remaining()))
+    if (static_cast<uint64_t>(n) > static_cast<uint64_t>(Remaining()) || !SeekTo(m_contentPos)) {
+        ShortContent();
         return false;
-    if (!SeekTo(m_contentPos))
-        return false;
+    }
     if (std::fread(out, n, 1, file) != 1) {
         m_filePos = -1;
+        ShortContent();
         return false;
     }
     m_contentPos += static_cast<int64_t>(n);
@@ -229,8 +279,10 @@ bool LRV_XiffReader::ReadInt32(int32_t& out)
 
 bool LRV_XiffReader::Skip(int64_t n)
 {
-    if (n < 0 || n > Remaining())
+    if (n < 0 || n > Remaining()) {
+        ShortContent();
         return false;
+    }
     m_contentPos += n;
     return true;
 }
@@ -243,6 +295,7 @@ bool LRV_XiffReader::ReadString(std::string& out)
         return false;
     if (n < 0 || n > Remaining()) {
         m_contentPos = start;
+        ShortContent();
         return false;
     }
     std::string s(static_cast<size_t>(n), '\0');
@@ -263,8 +316,10 @@ bool LRV_XiffReader::ReadDict(LRV_Dict& out)
     if (c <= 0)
         return true;
     // Every pair takes at least its two 4-byte lengths.
-    if (int64_t(c) * 8 > Remaining())
+    if (int64_t(c) * 8 > Remaining()) {
+        ShortContent();
         return false;
+    }
     for (int32_t i = 0; i < c; ++i) {
         std::string key, value;
         if (!ReadString(key) || !ReadString(value))

@@ -16,6 +16,7 @@
 // its target atomically: a failed write never destroys the file it replaces.
 
 #include "base/dict.h"
+#include "base/fault_list.h"
 #include "base/file.h"
 #include "base/no_init_allocator.h"
 #include "base/vec.h"
@@ -24,6 +25,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -62,22 +64,27 @@ public:
     // does not open or the header is short.
     bool Open(const std::string& utf8Path);
     // Counts (countOnly) or lists the chunks. A damaged file yields the chunks
-    // before the fault with an "XIFF: " error line; the result is always true.
+    // before the fault with an "XIFF: " error line (one for both passes);
+    // the result is always true.
     bool ScanChunks(size_t* count, bool countOnly);
     // Both passes of ScanChunks; returns the number of chunks listed.
     size_t Scan();
+    // Closes the file; "and <n> more faults" ends the faults printed when
+    // more were met than kept.
     void Close();
 
     // The children size in a chunk's header; false when it cannot be read.
     bool ReadChildrenSize(const LRV_XiffChunkEntry& chunk, int64_t& out);
-    // Positions the content cursor on a chunk's own content. False when the
-    // chunk header cannot be read. The content is bounded by the own size and
-    // by the end of the file.
+    // Positions the content cursor on a chunk's own content. False, with a
+    // fault, when the chunk header cannot be read. The content is bounded by
+    // the own size and by the end of the file.
     bool OpenChunk(const LRV_XiffChunkEntry& chunk);
     // Own content bytes of the open chunk that have not been read yet.
     int64_t Remaining() const { return m_contentEnd - m_contentPos; }
     // Bounded reads of the open chunk's content; each is false, and consumes
     // nothing, when fewer bytes remain than asked or the file read fails.
+    // Such a read, like a string or dictionary that does not read whole, is
+    // a fault of the chunk (ShortContent).
     bool Read(void* out, size_t n);
     bool ReadInt32(int32_t& out);
     bool Skip(int64_t n);
@@ -87,11 +94,15 @@ public:
     // strings; a key given twice keeps the later value. False when a pair
     // does not read whole (the pairs read so far stay).
     bool ReadDict(LRV_Dict& out);
+    // The open chunk holds less than its fields, or fields that lie: one
+    // fault per chunk, and none when a fault of the chunk was already met
+    // (the reader that met it said what is wrong).
+    void ShortContent();
 
-    // A fault of the file met while reading it: printed as it is met (the
-    // text as it is, or as an "[Error] " line when error) and kept in faults
-    // without its line ends, unless it repeats one kept (both passes of a
-    // scan meet the same faults).
+    // A fault of the file met while reading it, kept in faults (its line
+    // ends dropped, every byte outside printable ASCII shown as "\xNN").
+    // The kept ones are printed as they are met: the text as it is, or as
+    // an "[Error] " line when error; the others are only counted.
     void Fault(const std::string& text, bool error);
 
     FILE* file = nullptr;
@@ -99,16 +110,26 @@ public:
     int32_t fileId = 0;
     int32_t version = 0;
     int64_t fileSize = 0;
-    // The faults met since the file was opened, in order (Fault): what of it
-    // could not be read whole. The readers built on this one add theirs.
-    std::vector<std::string> faults;
+    // The chunk whose header the last scan read whole but whose content runs
+    // past the end of the file (the scan stops there, without listing it).
+    // Its content reads up to the end of the file.
+    std::optional<LRV_XiffChunkEntry> cutChunk;
+    // The faults met since the file was opened (Fault): what of it could not
+    // be read whole. The readers built on this one add theirs.
+    LRV_FaultList faults;
 
 private:
     bool SeekTo(int64_t pos);
+    // Prints how many faults were met beyond those printed, once.
+    void ReportMoreFaults();
 
     int64_t m_filePos = -1; // where the file is positioned, -1 when unknown
     int64_t m_contentPos = 0;
     int64_t m_contentEnd = 0;
+    std::optional<LRV_XiffChunkEntry> m_openChunk; // the chunk whose content is read
+    bool m_chunkFaulted = false;                   // a fault was met in it
+    bool m_scanFaulted = false;                    // the scan's fault was met
+    bool m_moreReported = false;
 };
 
 class LRV_XiffWriter {

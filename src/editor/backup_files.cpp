@@ -34,6 +34,8 @@ void WriteAutoBackup(QD_Env& env)
         // What the work knows of its file, and nothing else: a stamp taken
         // now would vouch for a file this work may never have seen.
         source.stamp = doc.m_fileStamp;
+        source.readWithFaults = doc.m_readWithFaults;
+        source.format = doc.m_fileFormat;
         std::error_code ec;
         const fs::path absolute = fs::absolute(fs::path(source.file), ec);
         source.file = ec ? std::string() : absolute.lexically_normal().string();
@@ -41,7 +43,7 @@ void WriteAutoBackup(QD_Env& env)
         source.file.clear();
     }
     if (source.file.empty())
-        source.stamp.reset();
+        source = QD_BackupSource();
     std::string target;
     const bool written = env.m_backups.WriteBackup(
         [&](const std::string& path, const LRV_ReplaceHow& how) { return SaveVoxScene(env, path, -1, source, how); },

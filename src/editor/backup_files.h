@@ -25,8 +25,10 @@ bool IsInCacheFolder(const std::string& path);
 // written with every chunk group to the run's own backup, as the backup
 // store decides (QD_BackupStore::WriteBackup), and "cache" is printed (an
 // error line instead when the file could not be written). The backup
-// records the open scene's file (as an absolute path) and what that file
-// was when the work was last in step with it, so that recovered work can be
-// saved back to it, asking first when the file has changed since; work that
-// does not know that records none (and its save asks).
+// records the open scene's file (as an absolute path), what that file was
+// when the work was last in step with it and whether the work read it with
+// faults or from another format, so that recovered work can be saved back to
+// it, asking first when the file has changed since or would lose what the
+// work did not read of it; work that does not know what the file was
+// records none (and its save asks).
 void WriteAutoBackup(QD_Env& env);

@@ -333,6 +333,7 @@ void QD_SceneDocument::SetScene(std::shared_ptr<QD_Scene> scene)
     m_scene = std::move(scene);
     m_fileStamp.reset();
     m_readWithFaults = false;
+    m_fileFormat.clear();
     if (!m_scene->palette) {
         m_scene->palette = std::make_shared<QD_Palette>();
         m_scene->palette->LoadDefault();

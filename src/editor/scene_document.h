@@ -160,6 +160,10 @@ public:
     // The scene was read from its file with faults: it shows what could be
     // read, not all the file holds, so a save over that file asks first.
     bool m_readWithFaults = false;
+    // The format the scene's file was read in when it is not the scene
+    // format (its name, such as "Slab6"); empty for a scene file. A save over
+    // that file asks first: the program that wrote it may not read a scene.
+    std::string m_fileFormat;
     NodeList m_path;
     QD_NodePath m_selection; // mode 2
     std::shared_ptr<QD_Layer> m_layer;

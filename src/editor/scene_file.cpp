@@ -44,22 +44,26 @@ bool SaveVoxScene(QD_Env& env, const std::string& utf8Path, int flags, const QD_
     QD_VoxEditorState state = EditorFileState(env);
     state.sourceFile = source.file;
     state.sourceStamp = source.stamp;
+    state.sourceReadWithFaults = source.readWithFaults;
+    state.sourceFormat = source.format;
     const QD_Scene& scene = *doc.m_scene;
     // The chunk writer replaces the file through its own temporary file.
     return WriteVoxFile(utf8Path, scene, state, flags, how);
 }
 
 std::shared_ptr<QD_Scene> LoadVoxScene(QD_Env& env, const std::string& utf8Path, int flags, QD_BackupSource* source,
-                                       std::vector<std::string>* faults)
+                                       QD_VoxReadReport* report)
 {
     QD_VoxEditorState state = EditorFileState(env);
     state.materials.reset(); // set again only when the file's table was read
-    std::shared_ptr<QD_Scene> scene = ReadVoxFile(utf8Path, flags, state, faults);
+    std::shared_ptr<QD_Scene> scene = ReadVoxFile(utf8Path, flags, state, report);
     if (!scene)
         return scene;
     if (source) {
         source->file = state.sourceFile;
         source->stamp = state.sourceStamp;
+        source->readWithFaults = state.sourceReadWithFaults;
+        source->format = state.sourceFormat;
     }
     QD_EditorGlobals& g = g_editorGlobals;
     if (flags & kVoxAnimRange) {
@@ -74,21 +78,29 @@ std::shared_ptr<QD_Scene> LoadVoxScene(QD_Env& env, const std::string& utf8Path,
     return scene;
 }
 
-std::shared_ptr<QD_Scene> RecoverVoxModels(const std::string& utf8Path, std::vector<std::string>* faults)
+std::shared_ptr<QD_Scene> RecoverVoxModels(const std::string& utf8Path, QD_VoxReadReport* report)
 {
-    if (faults)
-        faults->clear();
-    LRV_XiffReader reader;
-    if (!reader.Open(utf8Path) || static_cast<uint32_t>(reader.fileId) != XiffId("VOX "))
-        return nullptr;
-    reader.Scan();
-    auto scene = std::make_shared<QD_Scene>();
-    std::vector<std::shared_ptr<QD_ShapeModel>> models;
-    ReadVoxModels(reader, models);
-    scene->BuildFromModels(models);
-    ReadVoxPalette(*scene, reader);
-    scene->name = utf8Path;
-    if (faults)
-        *faults = reader.faults;
+    if (report)
+        *report = QD_VoxReadReport();
+    std::shared_ptr<QD_Scene> scene;
+    {
+        LRV_XiffReader reader;
+        if (!reader.Open(utf8Path) || static_cast<uint32_t>(reader.fileId) != XiffId("VOX "))
+            return nullptr;
+        reader.Scan();
+        // A voxel chunk cut short by the end of the file still holds voxels.
+        if (reader.cutChunk && reader.cutChunk->Is("XYZI"))
+            reader.chunks.push_back(*reader.cutChunk);
+        std::vector<std::shared_ptr<QD_ShapeModel>> models;
+        ReadVoxModels(reader, models);
+        if (!models.empty()) {
+            scene = std::make_shared<QD_Scene>();
+            scene->BuildFromModels(models);
+            ReadVoxPalette(*scene, reader);
+            scene->name = utf8Path;
+        }
+        if (report)
+            report->faults = reader.faults;
+    }
     return scene;
 }

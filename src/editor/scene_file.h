@@ -13,20 +13,31 @@
 
 #include "base/file.h"
 #include "base/file_stamp.h"
+#include "scene/vox_file.h"
 
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class QD_Env;
 class QD_Scene;
 
 // What a backup records of the user's file whose work it holds: the file
-// (empty: none) and what it was when the work was last in step with it.
+// (empty: none), what it was when the work was last in step with it, and how
+// the work had read it: with faults (what could be read, not all the file
+// holds) or from another format (its name; empty: a scene file).
 struct QD_BackupSource {
+    QD_BackupSource(std::string file_ = std::string(), std::optional<LRV_FileStamp> stamp_ = std::nullopt)
+        : file(std::move(file_)), stamp(stamp_)
+    {
+    }
+
     std::string file;
     std::optional<LRV_FileStamp> stamp;
+    bool readWithFaults = false;
+    std::string format;
 };
 
 // Commits a pending model edit first, so the file holds the edited model.
@@ -40,11 +51,14 @@ bool SaveVoxScene(QD_Env& env, const std::string& utf8Path, int flags,
 // file is not a ".vox" file and flags hold the scene or palette group, a raw
 // volume as a one-model scene. Empty when neither could be read. source,
 // when given, receives what a backup recorded (an empty file when none);
-// faults the faults met in the file (none: it was read whole).
+// report the faults met in the file (none: it was read whole) and the
+// format it was read in.
 std::shared_ptr<QD_Scene> LoadVoxScene(QD_Env& env, const std::string& utf8Path, int flags,
-                                       QD_BackupSource* source = nullptr, std::vector<std::string>* faults = nullptr);
+                                       QD_BackupSource* source = nullptr, QD_VoxReadReport* report = nullptr);
 // The models of a ".vox" file whose node graph is damaged: one node per model
 // under a new root, with the file's palette; nodes, layers and settings are
-// ignored. Empty when the file is not a ".vox" file. faults as for
-// LoadVoxScene.
-std::shared_ptr<QD_Scene> RecoverVoxModels(const std::string& utf8Path, std::vector<std::string>* faults = nullptr);
+// ignored. Every model whose size chunk is whole is read, also from a voxel
+// chunk that the end of the file cuts short (the voxels that are there).
+// Empty when the file is not a ".vox" file or holds no model that could be
+// read. report as for LoadVoxScene.
+std::shared_ptr<QD_Scene> RecoverVoxModels(const std::string& utf8Path, QD_VoxReadReport* report = nullptr);

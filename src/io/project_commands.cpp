@@ -1,6 +1,7 @@
 #include "io/project_commands.h"
 
 #include "base/command_text.h"
+#include "base/fault_list.h"
 #include "base/file.h"
 #include "base/file_path.h"
 #include "base/log.h"
@@ -16,6 +17,7 @@
 #include "editor/scene_file.h"
 #include "editor/setting_callbacks.h"
 #include "io/ibl_command.h"
+#include "io/plugin_slab.h"
 #include "io/volume_io.h"
 #include "platform/file_system.h"
 #include "platform/trash.h"
@@ -69,25 +71,19 @@ std::string NameOf(const std::string& path)
     return name;
 }
 
-// What a notice says of the faults of a file: the first, and how many more.
-std::string FaultsText(const std::vector<std::string>& faults)
+// Why a file did not open as a scene (recovered: did not give its models),
+// for the notice: the faults met, the file's own error, or what it is not.
+std::string WhyNotOpened(const std::string& path, const LRV_FaultList& faults, bool recovered)
 {
-    std::string text = faults.front();
-    if (faults.size() > 1)
-        text += FormatString(" (and %zu more)", faults.size() - 1);
-    return text;
-}
-
-// Why a file did not open as a scene, for the notice.
-std::string WhyNotOpened(const std::string& path, const std::vector<std::string>& faults)
-{
-    if (!faults.empty())
-        return FaultsText(faults);
+    if (!faults.Empty())
+        return std::string(recovered ? "no model could be read: " : "").append(faults.Summary());
     FILE* f = nullptr;
     if (!OpenFileForReading(&f, path))
         return std::strerror(errno);
     CloseFile(&f);
-    return "it is neither a scene file nor a raw volume";
+    if (!recovered)
+        return "it is neither a scene file nor a raw volume";
+    return FileStartsWithVoxId(path.c_str()) ? "it holds no model" : "it is not a scene file";
 }
 
 // The complete copy an unfinished save of file left beside it, when there
@@ -135,24 +131,33 @@ bool QD_CMD_ProjectFile::SaveScene(std::string path, const char* defaultName)
     if (!scene)
         return Refuse("no scene is open");
     QD_SceneDocument& doc = env.m_document;
-    const bool faulty = doc.m_readWithFaults && StampOfFile(path).exists;
-    if (!path.empty() && path == scene->name && (faulty || ChangedSince(doc.m_fileStamp, path))) {
-        // Newer content of another program (or run), or what a damaged file
-        // holds beyond what could be read, is not replaced unseen.
-        const char* why = faulty ? "the file was read with errors; a save replaces it with what could be read"
-                                 : "the file has changed since this work was last read or saved";
+    const bool ownFile = !path.empty() && path == scene->name;
+    const bool there = ownFile && StampOfFile(path).exists;
+    const bool faulty = there && doc.m_readWithFaults;
+    const bool foreign = there && !doc.m_fileFormat.empty();
+    if (ownFile && (faulty || foreign || ChangedSince(doc.m_fileStamp, path))) {
+        // Newer content of another program (or run), what a damaged file
+        // holds beyond what could be read, or a file another program reads
+        // in its own format, is not replaced unseen.
+        const std::string format = doc.m_fileFormat;
+        const std::string why =
+            faulty    ? "the file was read with errors; a save replaces it with what could be read"
+            : foreign ? std::string("the file is a ").append(format).append(" file; a save writes a scene file over it")
+                      : "the file has changed since this work was last read or saved";
         if (!env.m_window) {
-            LogErrorPath(why, path);
+            LogErrorPath(why.c_str(), path);
             return false;
         }
-        const std::string text =
-            std::string("\"")
-                .append(NameOf(path))
-                .append("\"")
-                .append(faulty ? " was read with errors: a save replaces it with what could be read (\"recover\" may "
-                                 "read more of it)."
-                               : " has changed since this work was last read or saved.")
-                .append(" Replace it? Choose No to save under another name.");
+        const std::string what =
+            faulty    ? " was read with errors: a save replaces it with what could be read (\"recover\" may read "
+                        "more of it)."
+            : foreign ? std::string(" is a ").append(format).append(" file: saving writes a scene file over it.")
+                      : " has changed since this work was last read or saved.";
+        const std::string text = std::string("\"")
+                                     .append(NameOf(path))
+                                     .append("\"")
+                                     .append(what)
+                                     .append(" Replace it? Choose No to save under another name.");
         switch (env.m_window->AskYesNoCancel("Save", text.c_str())) {
         case 1: break;
         case 2: path.clear(); break;
@@ -199,6 +204,7 @@ bool QD_CMD_ProjectFile::SaveScene(std::string path, const char* defaultName)
     doc.SetFileName(path);
     doc.m_fileStamp = StampOfFile(path);
     doc.m_readWithFaults = false;
+    doc.m_fileFormat.clear();
     env.m_history.MarkClean();
     env.m_backups.SettleRecoveredWork();
     return true;
@@ -209,8 +215,11 @@ bool QD_CMD_ProjectFile::SaveFailed(const std::string& path, const std::vector<s
     // However the save was started (a typed line, a key, a button, the
     // question before a quit), the window says it and why. (The reasons may
     // be a capture of the log: the line below would join them.)
-    const std::string notice = NameOf(path) + " was not saved: " +
-                               (why.empty() ? std::string("the file could not be written") : FaultsText(why));
+    LRV_FaultList faults;
+    for (const std::string& line : why)
+        faults.Add(line);
+    const std::string notice =
+        NameOf(path) + " was not saved: " + (faults.Empty() ? "the file could not be written" : faults.Summary());
     LogErrorPath("failed to save scene", path);
     m_env->TellUser("Save", notice);
     return false;
@@ -269,8 +278,8 @@ bool QD_CMD_ProjectFile::OpenScene(std::string path)
     std::string kept = OfferKeptCopy(env, path, "");
     LRV_FileStamp read = StampOfFile(path);
     QD_BackupSource source;
-    std::vector<std::string> faults;
-    std::shared_ptr<QD_Scene> scene = LoadVoxScene(env, kept.empty() ? path : kept, -1, &source, &faults);
+    QD_VoxReadReport report;
+    std::shared_ptr<QD_Scene> scene = LoadVoxScene(env, kept.empty() ? path : kept, -1, &source, &report);
     if (!scene) {
         LogErrorPath("failed to open scene", path);
         // A file of another kind that is there: the import commands read it.
@@ -278,7 +287,7 @@ bool QD_CMD_ProjectFile::OpenScene(std::string path)
                                !GetFileExtension(NameOf(path)).empty() && FileExists(path);
         env.TellUser("Open Model", NameOf(path) + " could not be opened: " +
                                        (otherKind ? std::string("not a scene file; import it with i")
-                                                  : WhyNotOpened(kept.empty() ? path : kept, faults)));
+                                                  : WhyNotOpened(kept.empty() ? path : kept, report.faults, false)));
         return false;
     }
     if (kept.empty() && IsInCacheFolder(path) && !source.file.empty() && !IsInCacheFolder(source.file)) {
@@ -286,13 +295,13 @@ bool QD_CMD_ProjectFile::OpenScene(std::string path)
         // complete copy beside it: the user chooses between the two.
         kept = OfferKeptCopy(env, source.file,
                              " The work given back from the backup is then set aside in the cache folder.");
-        std::vector<std::string> keptFaults;
+        QD_VoxReadReport keptReport;
         std::shared_ptr<QD_Scene> content =
-            kept.empty() ? nullptr : LoadVoxScene(env, kept, -1, nullptr, &keptFaults);
+            kept.empty() ? nullptr : LoadVoxScene(env, kept, -1, nullptr, &keptReport);
         if (content) {
             env.m_backups.SetAsideOwn();
             scene = content;
-            faults = keptFaults;
+            report = keptReport;
             path = source.file;
             read = StampOfFile(path);
         } else {
@@ -309,15 +318,17 @@ bool QD_CMD_ProjectFile::OpenScene(std::string path)
     AdoptFileName(path, source, read);
     if (!kept.empty())
         env.m_history.MarkModified(); // the file's name, the copy's content: not what the file holds
-    if (!faults.empty()) {
+    if (!report.format.empty())
+        doc.m_fileFormat = report.format;
+    if (!report.faults.Empty()) {
         // What could be read is shown, never as the file's unmodified scene.
         doc.m_readWithFaults = true;
         env.m_history.MarkModified();
         LogWarningPath("the scene was read with errors; \"recover\" may read more of it", path);
         env.TellUser("Open Model",
-                 NameOf(path) + " was read with errors: " + FaultsText(faults) +
-                     ". A save asks first; \"recover\" may read more of it.",
-                 UI_NoticeKind::Warning);
+                     NameOf(path) + " was read with errors: " + report.faults.Summary() +
+                         ". A save asks first; \"recover\" may read more of it.",
+                     UI_NoticeKind::Warning);
     }
     // The name comes from the file: it is the light command's data and never
     // becomes part of a console line.
@@ -333,21 +344,24 @@ bool QD_CMD_ProjectFile::RecoverScene(std::string path)
     if (!AskToSave("Recover Model"))
         return false;
     const LRV_FileStamp read = StampOfFile(path);
-    std::vector<std::string> faults;
-    std::shared_ptr<QD_Scene> scene = RecoverVoxModels(path, &faults);
+    QD_VoxReadReport report;
+    std::shared_ptr<QD_Scene> scene = RecoverVoxModels(path, &report);
     if (!scene) {
         LogErrorPath("failed to recover scene", path);
-        env.TellUser("Recover Model", NameOf(path) + " could not be recovered: " + WhyNotOpened(path, faults));
+        env.TellUser("Recover Model",
+                     NameOf(path) + " could not be recovered: " + WhyNotOpened(path, report.faults, true));
         return false;
     }
     env.m_document.SetScene(scene);
     AdoptFileName(path, QD_BackupSource(), read);
-    if (!faults.empty()) {
-        // The models that could be read: not what the file holds.
+    if (!report.faults.Empty()) {
+        // The models that could be read: not what the file holds, and a
+        // save over it asks first, as after an open.
+        env.m_document.m_readWithFaults = true;
         env.m_history.MarkModified();
         env.TellUser("Recover Model",
-                 "the models of " + NameOf(path) + " that could be read are shown: " + FaultsText(faults),
-                 UI_NoticeKind::Warning);
+                     "the models of " + NameOf(path) + " that could be read are shown: " + report.faults.Summary(),
+                     UI_NoticeKind::Warning);
     }
     return true;
 }
@@ -364,6 +378,9 @@ void QD_CMD_ProjectFile::AdoptFileName(const std::string& path, const QD_BackupS
     const bool named = !source.file.empty() && !IsInCacheFolder(source.file);
     doc.SetFileName(named ? source.file : std::string());
     doc.m_fileStamp = named ? source.stamp : std::nullopt;
+    // How the work had read its file holds for the work given back.
+    doc.m_readWithFaults = named && source.readWithFaults;
+    doc.m_fileFormat = named ? source.format : std::string();
     m_env->m_history.MarkModified();
 }
 

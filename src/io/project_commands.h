@@ -35,8 +35,10 @@ protected:
     // nothing is saved into the cache folder, which keeps the backups. A save
     // over the scene's own file asks first (replace it, choose another name
     // with the dialog, or cancel) when that file was read with errors (what
-    // it holds beyond what could be read would be lost) or has changed since
-    // the work last saw it (or the work does not know what it was). Once the
+    // it holds beyond what could be read would be lost), is of another
+    // format (the program that wrote it may not read a scene file) or has
+    // changed since the work last saw it (or the work does not know what it
+    // was). Once the
     // content of a kept copy (OpenScene) is saved to its file, the copy goes
     // to the trash.
     bool SaveScene(std::string path, const char* defaultName);
@@ -55,18 +57,20 @@ protected:
     // unsaved work of the file). The same for the file a backup recorded,
     // when the scene is a backup given back: a yes sets the backup aside.
     // A file read with errors shows what could be read, as unsaved work, and
-    // the window says so, naming the file and "recover"; a file that does not
+    // the window says so, naming the file and "recover"; a file of another
+    // format is the scene's file with that format; a file that does not
     // open is named with the reason: in the command bar, or in a message box
     // while the window is not on the screen (start-up).
     bool OpenScene(std::string path);
-    // RecoverVoxModels; models read with errors are unsaved work, and the
-    // window says so.
+    // RecoverVoxModels; models read with errors are unsaved work of a file
+    // read with errors, and the window says so. A file that gives no model
+    // fails, saying why.
     bool RecoverScene(std::string path);
     // The name of a scene read from path: the path itself (the file as it
     // was read: read), except for a file of the cache folder (a backup),
     // whose scene takes the name of the file the backup recorded (source;
-    // none when empty) and what that file was then, and is modified, since
-    // that work is in no user's file yet.
+    // none when empty), what that file was then and how the work had read
+    // it, and is modified, since that work is in no user's file yet.
     void AdoptFileName(const std::string& path, const QD_BackupSource& source, const LRV_FileStamp& read);
     bool RenameScene(const std::string& newName);
 

@@ -30,10 +30,19 @@ qd_mtl_t NeutralMaterial()
     return m;
 }
 
-std::string FormatG(float v)
+// The shortest of "%g" and its longer forms (up to the nine digits that
+// hold every float) that the reader takes back as v, offset being added to
+// the number read ("_ior" holds ri - 1).
+std::string FloatText(float v, float offset = 0.0f)
 {
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%g", double(v));
+    for (int digits = 6; digits < 9; ++digits) {
+        std::snprintf(buf, sizeof buf, "%.*g", digits, double(v));
+        float back = 0.0f;
+        if (ParseFloat(buf, &back) && back + offset == v + offset)
+            return buf;
+    }
+    std::snprintf(buf, sizeof buf, "%.9g", double(v));
     return buf;
 }
 
@@ -106,6 +115,19 @@ void ValidateMaterial(qd_mtl_t& m, int index)
         m.type = 0;
 }
 
+bool IsDefaultMaterial(const qd_mtl_t& record, int index)
+{
+    qd_mtl_t m = record;
+    ValidateMaterial(m, index);
+    const qd_mtl_t d = DefaultMaterial(index);
+    if (m.type != d.type || m.mediaType != d.mediaType)
+        return false;
+    for (int i = 0; i < kMtlParamCount; ++i)
+        if (m.params[i] != d.params[i])
+            return false;
+    return true;
+}
+
 void WriteMaterialDict(const qd_mtl_t& record, std::vector<std::pair<std::string, std::string>>& out)
 {
     // Only what the reader takes back: a value out of range (or not a
@@ -123,10 +145,10 @@ void WriteMaterialDict(const qd_mtl_t& record, std::vector<std::pair<std::string
         if (v == NeutralValue(i))
             continue;
         if (i == kMtlTrans)
-            out.emplace_back("_alpha", FormatG(v));
+            out.emplace_back("_alpha", FloatText(v));
         if (i == kMtlRi)
-            out.emplace_back("_ior", FormatG(v - 1.0f));
-        out.emplace_back(QD_MaterialParamKeys[i], FormatG(v));
+            out.emplace_back("_ior", FloatText(v - 1.0f, 1.0f));
+        out.emplace_back(QD_MaterialParamKeys[i], FloatText(v));
     }
 }
 

@@ -62,8 +62,12 @@ struct QD_Material {
 qd_mtl_t DefaultMaterial(int index);
 // Clamps a record in place; index selects the rules of records 0 and 256.
 void ValidateMaterial(qd_mtl_t& m, int index);
+// Whether the record, as ValidateMaterial takes it, is the default of record
+// index: what a reader gives a record that a file does not store.
+bool IsDefaultMaterial(const qd_mtl_t& m, int index);
 // Appends the record's pairs (only those that differ from neutral values),
-// its parameters clamped as ValidateMaterial clamps them.
+// its parameters clamped as ValidateMaterial clamps them, each number in the
+// shortest text that reads back as the same value.
 void WriteMaterialDict(const qd_mtl_t& m, std::vector<std::pair<std::string, std::string>>& out);
 // Replaces m with the record the dictionary describes (also reading the keys
 // of the older material model), then validates it.

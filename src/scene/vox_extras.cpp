@@ -20,13 +20,15 @@ void ReadVoxMeta(LRV_XiffReader& r, QD_VoxEditorState& state)
         state.animLast = 30;
         state.sourceFile.clear();
         state.sourceStamp.reset();
+        state.sourceReadWithFaults = false;
+        state.sourceFormat.clear();
         LRV_Dict d;
         if (!r.OpenChunk(c))
             continue;
         r.ReadDict(d);
         auto it = d.find("_anim_range");
         LRV_Vec2i range;
-        if (it != d.end() && ParseVec2i(it->second, &range)) {
+        if (it != d.end() && VoxNumbersInRange(r, d, "_anim_range") && ParseVec2i(it->second, &range)) {
             state.animFirst = std::clamp(range[0], 0, 360);
             state.animLast = std::clamp(range[1], 0, 360);
         }
@@ -39,6 +41,15 @@ void ReadVoxMeta(LRV_XiffReader& r, QD_VoxEditorState& state)
         it = d.find("_source_stamp");
         if (it != d.end() && ParseFileStamp(it->second, &stamp))
             state.sourceStamp = stamp;
+        int faulty = 0;
+        it = d.find("_source_faults");
+        state.sourceReadWithFaults =
+            it != d.end() && VoxNumbersInRange(r, d, "_source_faults") && ParseInt(it->second, &faulty) && faulty != 0;
+        // A format's name goes into questions to the user: a short word.
+        it = d.find("_source_format");
+        if (it != d.end() && !it->second.empty() && it->second.size() <= 32 &&
+            PrintableBytes(it->second) == it->second)
+            state.sourceFormat = it->second;
     }
 }
 
@@ -130,11 +141,11 @@ void CheckFinished(LRV_XiffReader& r)
 } // namespace
 
 std::shared_ptr<QD_Scene> ReadVoxFile(const std::string& utf8Path, int flags, QD_VoxEditorState& state,
-                                      std::vector<std::string>* faults)
+                                      QD_VoxReadReport* report)
 {
     std::shared_ptr<QD_Scene> scene;
-    if (faults)
-        faults->clear();
+    if (report)
+        *report = QD_VoxReadReport();
     {
         LRV_XiffReader r;
         if (r.Open(utf8Path) && static_cast<uint32_t>(r.fileId) == XiffId("VOX ")) {
@@ -155,8 +166,8 @@ std::shared_ptr<QD_Scene> ReadVoxFile(const std::string& utf8Path, int flags, QD
                 ReadVoxCameras(r, state);
             if (flags & kVoxNotes)
                 ReadVoxNotes(r, state);
-            if (faults)
-                *faults = r.faults;
+            if (report)
+                report->faults = r.faults;
         }
     }
     if (!scene && (flags & (kVoxScene | kVoxPalette))) {
@@ -168,6 +179,8 @@ std::shared_ptr<QD_Scene> ReadVoxFile(const std::string& utf8Path, int flags, QD
             std::vector<std::shared_ptr<QD_ShapeModel>> models{model};
             scene->BuildFromModels(models);
             scene->palette = palette;
+            if (report)
+                report->format = kRawVolumeFormatName;
         }
     }
     if (scene)

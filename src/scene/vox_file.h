@@ -10,8 +10,11 @@
 // every count is checked against the bytes that remain, voxels outside their
 // model are dropped, references that would close a cycle or nest the graph
 // deeper than kMaxVoxGraphDepth are refused. Graph faults are reported by
-// "vox error: " lines on standard output and repaired; they never fail a load.
-// The writer reports every failed write, seek and close.
+// "vox error: " lines on standard output and repaired, like a chunk that does
+// not hold its fields whole and a number beyond int; they never fail a load
+// and are kept among the reader's faults (LRV_XiffReader::faults).
+// The writer reports every failed write, seek and close, and writes back
+// every value the reader takes from a file.
 
 #include "base/dict.h"
 #include "base/file_stamp.h"
@@ -49,6 +52,8 @@ enum QD_VoxFlags : int {
 constexpr int kMaxVoxGraphDepth = 64;
 constexpr int kVoxNoteSlots = 32;
 constexpr int kVoxCameraSlots = 10;
+// The name users know the raw volume format by (its plug-in's description).
+inline constexpr const char* kRawVolumeFormatName = "Slab6";
 
 // The editor state a scene file carries beside the scene. The caller fills it
 // before a save and applies it after a load; the scene library does not know
@@ -62,6 +67,11 @@ struct QD_VoxEditorState {
     // "_source_stamp"): written when set, unset after a load when the file
     // records none or a malformed one.
     std::optional<LRV_FileStamp> sourceStamp;
+    // How the work had read that file (META "_source_faults" = "1" and
+    // "_source_format"): with faults, and in another format than this one
+    // (its name; empty: a scene file). Written when set.
+    bool sourceReadWithFaults = false;
+    std::string sourceFormat;
     // Save: records 1..256 are stored. Load (materials flag): replaced by a
     // new table read from the file, defaults where it holds no record.
     std::shared_ptr<QD_Material> materials;
@@ -101,11 +111,27 @@ bool WriteVoxModel(const QD_PaletteModel& record, const char* utf8Path);
 // ---- Reading (on a reader that is open and scanned; each fault of the file
 // is printed as it is met and kept in the reader's faults) ----
 
+// What a whole-file read found besides the scene.
+struct QD_VoxReadReport {
+    // The faults met in the file (the first ones also printed as they were
+    // met): a scene read with faults holds what could be read, not all the
+    // file held.
+    LRV_FaultList faults;
+    // Empty for a scene file; else the name of the format the file was read
+    // in (kRawVolumeFormatName).
+    std::string format;
+};
+
 // One integer fills all three; otherwise three integers are read.
 bool GetDictVec3i(const LRV_Dict& dict, const std::string& key, int out[3]);
+// False, with a fault of the reader, when the key's value holds an integer
+// beyond int (HoldsIntegerBeyondInt): such a value is not read, never
+// wrapped. True otherwise, also when the key is missing.
+bool VoxNumbersInRange(LRV_XiffReader& reader, const LRV_Dict& dict, const char* key);
 bool ReadVoxScene(QD_Scene& scene, LRV_XiffReader& reader);
 bool ReadVoxPalette(QD_Scene& scene, LRV_XiffReader& reader);
-// One model per XYZI chunk, sized by the last SIZE before it.
+// One model per XYZI chunk, sized by the last SIZE before it (an axis that
+// SIZE does not hold whole takes the extent of the model's voxels).
 bool ReadVoxModels(LRV_XiffReader& reader, std::vector<std::shared_ptr<QD_ShapeModel>>& models);
 void ReadVoxMeta(LRV_XiffReader& reader, QD_VoxEditorState& state);
 void ReadVoxMaterials(LRV_XiffReader& reader, QD_VoxEditorState& state);
@@ -116,11 +142,9 @@ void ReadVoxNotes(LRV_XiffReader& reader, QD_VoxEditorState& state);
 // fields are changed only for the groups read), or, when it is not one and
 // flags include the scene or palette group, a raw volume built into a
 // one-model scene. Empty when neither could be read. The scene's name is the
-// path. faults, when given, receives the faults met in the file (each also
-// printed as it was met; LRV_XiffReader::faults): a scene read with faults
-// holds what could be read, not all that the file held.
+// path. report, when given, receives the faults met and the format read.
 std::shared_ptr<QD_Scene> ReadVoxFile(const std::string& utf8Path, int flags, QD_VoxEditorState& state,
-                                      std::vector<std::string>* faults = nullptr);
+                                      QD_VoxReadReport* report = nullptr);
 // Single-model file: the first SIZE, XYZI, RGBA and IMAP chunks.
 bool ReadVoxModel(QD_PaletteModel& record, const char* utf8Path);
 // The older raw volume format; the file length must be exactly X*Y*Z + 780.

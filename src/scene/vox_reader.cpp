@@ -41,10 +41,18 @@ void VoxError(LRV_XiffReader& r, const char* format, int a, int b)
     r.Fault(FormatString(format, a, b), false);
 }
 
-bool DictInt(const LRV_Dict& d, const char* key, int& out)
+// An integer attribute; false when it is missing, not a number or beyond
+// int (that one a fault).
+bool DictInt(LRV_XiffReader& r, const LRV_Dict& d, const char* key, int& out)
 {
     auto it = d.find(key);
-    return it != d.end() && ParseInt(it->second, &out);
+    return it != d.end() && VoxNumbersInRange(r, d, key) && ParseInt(it->second, &out);
+}
+
+// Three integers (or one for all three) of an attribute, as DictInt.
+bool DictVec3i(LRV_XiffReader& r, const LRV_Dict& d, const char* key, int32_t out[3])
+{
+    return VoxNumbersInRange(r, d, key) && GetDictVec3i(d, key, out);
 }
 
 uint32_t ReadRotation(int value)
@@ -107,6 +115,91 @@ void ReadVoxels(LRV_XiffReader& r, QD_Model& m, int32_t n, int modelIndex)
     m.voxels.Resize(kept);
     // A position listed twice keeps its last voxel.
     m.DropDuplicatePositions();
+}
+
+// The size of the next model as the last SIZE chunk gives it. An axis that
+// chunk did not hold whole (a fault of the chunk) is fitted to the model's
+// voxels: they are read within the largest size and the axis becomes their
+// extent, so that no voxel the file holds is dropped for a size it lost.
+struct NextModelSize {
+    int32_t size[3] = {0, 0, 0};
+    bool fit[3] = {false, false, false};
+
+    void Read(LRV_XiffReader& r)
+    {
+        for (int i = 0; i < 3; ++i)
+            fit[i] = !r.ReadInt32(size[i]);
+    }
+    LRV_Vec3i ReadingSize() const
+    {
+        LRV_Vec3i s;
+        for (int i = 0; i < 3; ++i)
+            s[i] = fit[i] ? 256 : size[i];
+        return ClampModelSize(s);
+    }
+    // Shrinks the fitted axes of a model read within ReadingSize.
+    void Fit(QD_Model& m) const
+    {
+        if (!fit[0] && !fit[1] && !fit[2])
+            return;
+        int extent[3] = {1, 1, 1};
+        for (uint32_t v : m.voxels) {
+            extent[0] = std::max(extent[0], VoxelX(v) + 1);
+            extent[1] = std::max(extent[1], VoxelY(v) + 1);
+            extent[2] = std::max(extent[2], VoxelZ(v) + 1);
+        }
+        for (int i = 0; i < 3; ++i)
+            if (fit[i])
+                m.size[i] = extent[i];
+    }
+    // The model emptied and sized, then the voxels of the open XYZI chunk
+    // (modelIndex: the model's place among them, for the messages).
+    void ReadModel(LRV_XiffReader& r, QD_Model& m, int modelIndex) const
+    {
+        m.Reset(ReadingSize());
+        int32_t n = 0;
+        if (r.ReadInt32(n))
+            ReadVoxels(r, m, n, modelIndex);
+        Fit(m);
+    }
+};
+
+// The first RGBA chunk's colours 1..255 (those it holds, the defaults for
+// the others; every alpha 255 when opaque) and the first IMAP chunk's index
+// map (validated); the default colours without an RGBA chunk.
+void ReadPaletteChunks(LRV_XiffReader& r, QD_Palette& palette, bool opaque)
+{
+    bool haveColours = false, haveMap = false;
+    for (const auto& c : r.chunks) {
+        if (!haveColours && c.Is("RGBA")) {
+            haveColours = true;
+            palette.LoadDefault();
+            if (r.OpenChunk(c)) {
+                if (r.Remaining() < 255 * 4)
+                    r.ShortContent();
+                int n = static_cast<int>(std::min<int64_t>(r.Remaining() / 4, 255));
+                if (n > 0)
+                    r.Read(&palette.colours[1], size_t(n) * 4);
+            }
+            if (opaque)
+                for (int i = 1; i < 256; ++i)
+                    palette.colours[i].a = 255;
+            palette.colours[0] = LRV_RGBA8(0, 0, 0, 0);
+        } else if (!haveMap && c.Is("IMAP")) {
+            haveMap = true;
+            if (r.OpenChunk(c)) {
+                if (r.Remaining() < 255)
+                    r.ShortContent();
+                int n = static_cast<int>(std::min<int64_t>(r.Remaining(), 255));
+                if (n > 0)
+                    r.Read(&palette.indexMap[1], size_t(n));
+            }
+            palette.indexMap[0] = 0;
+            palette.ValidateMap();
+        }
+    }
+    if (!haveColours)
+        palette.LoadDefault();
 }
 
 // The shapes below the cut reference x of group (a group at the depth limit)
@@ -246,19 +339,19 @@ void SceneReader::ReadXform()
     auto it = attrs.find("_name");
     if (it != attrs.end())
         x->name = CleanNodeName(it->second);
-    if (DictInt(attrs, "_hidden", v) && x->hidden != (v != 0)) {
+    if (DictInt(r, attrs, "_hidden", v) && x->hidden != (v != 0)) {
         x->hidden = v != 0;
         x->MarkParentDirty();
     }
-    if (DictInt(attrs, "_loop", v))
+    if (DictInt(r, attrs, "_loop", v))
         x->loop = v != 0;
     bool hasCurrent = false;
     QD_PackedTransform current;
-    if (DictInt(attrs, "_frm_r", v)) {
+    if (DictInt(r, attrs, "_frm_r", v)) {
         current.rotation = ReadRotation(v);
         hasCurrent = true;
     }
-    if (GetDictVec3i(attrs, "_frm_t", current.t)) {
+    if (DictVec3i(r, attrs, "_frm_t", current.t)) {
         ClampTranslation(current.t);
         hasCurrent = true;
     }
@@ -298,10 +391,10 @@ void SceneReader::ReadXform()
             if (!whole && d.empty())
                 break;
             QD_XformKey k;
-            if (!DictInt(d, "_f", k.frame))
+            if (!DictInt(r, d, "_f", k.frame))
                 k.frame = -1;
-            k.transform.rotation = DictInt(d, "_r", v) ? ReadRotation(v) : ReadRotation(0);
-            if (!GetDictVec3i(d, "_t", k.transform.t))
+            k.transform.rotation = DictInt(r, d, "_r", v) ? ReadRotation(v) : ReadRotation(0);
+            if (!DictVec3i(r, d, "_t", k.transform.t))
                 k.transform.t[0] = k.transform.t[1] = k.transform.t[2] = 0;
             ClampTranslation(k.transform.t);
             keys.push_back(k);
@@ -403,10 +496,10 @@ void SceneReader::ReadShape()
         return;
     }
     int v;
-    if (DictInt(attrs, "_loop", v))
+    if (DictInt(r, attrs, "_loop", v))
         shape->loop = v != 0;
     std::shared_ptr<QD_ShapeModel> shown;
-    if (DictInt(attrs, "_frm_id", v) && v >= 0 && v < modelCount)
+    if (DictInt(r, attrs, "_frm_id", v) && v >= 0 && v < modelCount)
         shown = models[static_cast<size_t>(v)];
 
     int32_t count = 0;
@@ -428,7 +521,7 @@ void SceneReader::ReadShape()
             k.model = models[static_cast<size_t>(modelId)];
         LRV_Dict d;
         bool whole = r.ReadDict(d);
-        if (!DictInt(d, "_f", k.frame))
+        if (!DictInt(r, d, "_f", k.frame))
             k.frame = -1;
         keys.push_back(std::move(k));
         if (!whole)
@@ -458,10 +551,10 @@ void SceneReader::ReadLayer()
     if (it != attrs.end())
         layer.name = CleanNodeName(it->second);
     int v;
-    if (DictInt(attrs, "_hidden", v))
+    if (DictInt(r, attrs, "_hidden", v))
         layer.hidden = v;
     it = attrs.find("_color");
-    if (it != attrs.end() && !it->second.empty())
+    if (it != attrs.end() && !it->second.empty() && VoxNumbersInRange(r, attrs, "_color"))
         ParseColor(it->second, &layer.colour);
 }
 
@@ -667,6 +760,20 @@ bool GetDictVec3i(const LRV_Dict& dict, const std::string& key, int out[3])
     return true;
 }
 
+bool VoxNumbersInRange(LRV_XiffReader& r, const LRV_Dict& dict, const char* key)
+{
+    auto it = dict.find(key);
+    if (it == dict.end() || !HoldsIntegerBeyondInt(it->second))
+        return true;
+    constexpr size_t kShown = 32;
+    std::string value = PrintableBytes(std::string_view(it->second).substr(0, kShown));
+    if (it->second.size() > kShown)
+        value += "...";
+    r.Fault(FormatString("vox error: number out of range: %s: %s\n", PrintableBytes(key).c_str(), value.c_str()),
+            false);
+    return false;
+}
+
 bool ReadVoxScene(QD_Scene& scene, LRV_XiffReader& r)
 {
     SceneReader s{scene, r, {}, {}, {}, {}, 0, {}, {}};
@@ -698,7 +805,7 @@ bool ReadVoxScene(QD_Scene& scene, LRV_XiffReader& r)
     s.memberRead.assign(s.nodes.size(), -1);
     scene.ResetLayers(static_cast<int>(std::min<size_t>(layerCount, QD_Scene::kMaxLayers)));
 
-    int32_t size[3] = {0, 0, 0};
+    NextModelSize size;
     int32_t packCount = 0;
     size_t nextModel = 0;
     for (const auto& c : r.chunks) {
@@ -711,15 +818,10 @@ bool ReadVoxScene(QD_Scene& scene, LRV_XiffReader& r)
             continue;
         }
         if (c.Is("SIZE")) {
-            for (int i = 0; i < 3; ++i)
-                r.ReadInt32(size[i]);
+            size.Read(r);
         } else if (c.Is("XYZI")) {
             int index = static_cast<int>(nextModel);
-            QD_ShapeModel& m = *s.models[nextModel++];
-            m.Reset(ClampModelSize(LRV_Vec3i(size[0], size[1], size[2])));
-            int32_t n = 0;
-            r.ReadInt32(n);
-            ReadVoxels(r, m, n, index);
+            size.ReadModel(r, *s.models[nextModel++], index);
         } else if (c.Is("PACK")) {
             r.ReadInt32(packCount);
         } else if (c.Is("nTRN")) {
@@ -782,48 +884,23 @@ bool ReadVoxPalette(QD_Scene& scene, LRV_XiffReader& r)
 {
     auto palette = std::make_shared<QD_Palette>();
     scene.palette = palette;
-    bool haveColours = false, haveMap = false;
-    for (const auto& c : r.chunks) {
-        if (!haveColours && c.Is("RGBA")) {
-            haveColours = true;
-            palette->LoadDefault();
-            if (r.OpenChunk(c)) {
-                int n = static_cast<int>(std::min<int64_t>(r.Remaining() / 4, 255));
-                if (n > 0)
-                    r.Read(&palette->colours[1], size_t(n) * 4);
-            }
-            for (int i = 1; i < 256; ++i)
-                palette->colours[i].a = 255;
-            palette->colours[0] = LRV_RGBA8(0, 0, 0, 0);
-        } else if (!haveMap && c.Is("IMAP")) {
-            haveMap = true;
-            if (r.OpenChunk(c)) {
-                int n = static_cast<int>(std::min<int64_t>(r.Remaining(), 255));
-                if (n > 0)
-                    r.Read(&palette->indexMap[1], size_t(n));
-            }
-            palette->indexMap[0] = 0;
-            palette->ValidateMap();
-        }
-    }
-    if (!haveColours)
-        palette->LoadDefault();
+    ReadPaletteChunks(r, *palette, true);
     return true;
 }
 
 bool ReadVoxModels(LRV_XiffReader& r, std::vector<std::shared_ptr<QD_ShapeModel>>& models)
 {
-    int32_t size[3] = {0, 0, 0};
+    NextModelSize size;
     for (const auto& c : r.chunks) {
         if (c.Is("SIZE")) {
             if (r.OpenChunk(c))
-                for (int i = 0; i < 3; ++i)
-                    r.ReadInt32(size[i]);
+                size.Read(r);
         } else if (c.Is("XYZI")) {
-            auto m = std::make_shared<QD_ShapeModel>(ClampModelSize(LRV_Vec3i(size[0], size[1], size[2])));
-            int32_t n = 0;
-            if (r.OpenChunk(c) && r.ReadInt32(n))
-                ReadVoxels(r, *m, n, static_cast<int>(models.size()));
+            auto m = std::make_shared<QD_ShapeModel>();
+            if (r.OpenChunk(c))
+                size.ReadModel(r, *m, static_cast<int>(models.size()));
+            else
+                m->Reset(size.ReadingSize());
             models.push_back(std::move(m));
         }
     }
@@ -844,12 +921,12 @@ bool ReadVoxModel(QD_PaletteModel& record, const char* utf8Path)
             xyzi = &c;
     }
     QD_Model& model = record.model;
-    if (size && r.OpenChunk(*size)) {
-        int32_t s[3] = {model.size[0], model.size[1], model.size[2]};
-        for (int i = 0; i < 3; ++i)
-            r.ReadInt32(s[i]);
-        model.size = ClampModelSize(LRV_Vec3i(s[0], s[1], s[2]));
-    }
+    NextModelSize next;
+    for (int i = 0; i < 3; ++i)
+        next.size[i] = model.size[i];
+    if (size && r.OpenChunk(*size))
+        next.Read(r);
+    model.size = next.ReadingSize();
     int32_t n = 0;
     if (xyzi && r.OpenChunk(*xyzi) && r.ReadInt32(n) && n > 0) {
         model.voxels.Resize(0);
@@ -865,31 +942,7 @@ bool ReadVoxModel(QD_PaletteModel& record, const char* utf8Path)
         }
         model.voxels.Resize(kept);
     }
-
-    QD_Palette& palette = record.palette;
-    bool haveColours = false, haveMap = false;
-    for (const auto& c : r.chunks) {
-        if (!haveColours && c.Is("RGBA")) {
-            haveColours = true;
-            palette.LoadDefault();
-            if (r.OpenChunk(c)) {
-                int count = static_cast<int>(std::min<int64_t>(r.Remaining() / 4, 255));
-                if (count > 0)
-                    r.Read(&palette.colours[1], size_t(count) * 4);
-            }
-            palette.colours[0] = LRV_RGBA8(0, 0, 0, 0);
-        } else if (!haveMap && c.Is("IMAP")) {
-            haveMap = true;
-            if (r.OpenChunk(c)) {
-                int count = static_cast<int>(std::min<int64_t>(r.Remaining(), 255));
-                if (count > 0)
-                    r.Read(&palette.indexMap[1], size_t(count));
-            }
-            palette.indexMap[0] = 0;
-            palette.ValidateMap();
-        }
-    }
-    if (!haveColours)
-        palette.LoadDefault();
+    next.Fit(model);
+    ReadPaletteChunks(r, record.palette, false);
     return true;
 }

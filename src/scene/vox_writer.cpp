@@ -36,10 +36,11 @@ void AppendTransform(QD_VoxPairs& pairs, const QD_PackedTransform& p, const char
 }
 
 // A chunk holding one dictionary, after an index when one is given; nothing
-// is written for an empty dictionary.
-bool WritePairsChunk(LRV_XiffWriter& w, uint32_t id, const QD_VoxPairs& pairs, const int32_t* index = nullptr)
+// is written for an empty dictionary unless evenEmpty.
+bool WritePairsChunk(LRV_XiffWriter& w, uint32_t id, const QD_VoxPairs& pairs, const int32_t* index = nullptr,
+                     bool evenEmpty = false)
 {
-    if (pairs.empty())
+    if (pairs.empty() && !evenEmpty)
         return true;
     w.BeginChunk(id);
     if (index)
@@ -154,9 +155,13 @@ bool WriteLayer(const QD_Layer& l, LRV_XiffWriter& w)
     QD_VoxPairs attrs;
     if (!l.name.empty())
         attrs.emplace_back("_name", l.name);
+    // The hidden word as read (set: "1"), the colour with its alpha when
+    // that is not opaque.
     if (l.hidden)
-        attrs.emplace_back("_hidden", "1");
-    attrs.emplace_back("_color", ColorToText(l.colour));
+        attrs.emplace_back("_hidden", std::to_string(l.hidden));
+    attrs.emplace_back("_color", l.colour.a == 255 ? ColorToText(l.colour)
+                                                   : FormatString("%d %d %d %d", l.colour.r, l.colour.g,
+                                                                  l.colour.b, l.colour.a));
     uint32_t id = XiffId("LAYR");
     w.BeginChunk(id);
     w.WriteInt32(l.index);
@@ -231,6 +236,10 @@ bool WriteVoxMeta(const QD_VoxEditorState& state, LRV_XiffWriter& w)
         pairs.emplace_back("_source_file", state.sourceFile);
     if (state.sourceStamp)
         pairs.emplace_back("_source_stamp", FileStampText(*state.sourceStamp));
+    if (state.sourceReadWithFaults)
+        pairs.emplace_back("_source_faults", "1");
+    if (!state.sourceFormat.empty())
+        pairs.emplace_back("_source_format", state.sourceFormat);
     return WritePairsChunk(w, XiffId("META"), pairs);
 }
 
@@ -239,9 +248,12 @@ bool WriteVoxMaterials(const QD_Material& materials, LRV_XiffWriter& w)
     bool ok = true;
     uint32_t id = XiffId("MATL");
     for (int i = 1; i <= 256 && i < static_cast<int>(materials.records.size()); ++i) {
+        const qd_mtl_t& record = materials.records[static_cast<size_t>(i)];
         QD_VoxPairs pairs;
-        WriteMaterialDict(materials.records[static_cast<size_t>(i)], pairs);
-        ok = WritePairsChunk(w, id, pairs, &i) && ok;
+        WriteMaterialDict(record, pairs);
+        // A record at the neutral values has no pairs; a reader gives a
+        // record without a chunk the default, so it is stored all the same.
+        ok = WritePairsChunk(w, id, pairs, &i, !IsDefaultMaterial(record, i)) && ok;
     }
     return ok;
 }

@@ -232,18 +232,36 @@ TEST(TextStrings, SeparatorConversion)
 TEST(TextStrings, NamesForTextLinesAndLogLines)
 {
     struct Case {
-        std::string in, line, log;
+        std::string in, line, log, printable;
     } cases[] = {
-        {"plain name", "plain name", "plain name"},
-        {"a\nb\r\nc", "a_b__c", "a\\nb\\r\\nc"},
-        {std::string("t\tab\x01\x1F\x7F" "z"), "t_ab___z", std::string("t\tab\x01\x1F\x7F" "z")},
-        {"caf\xC3\xA9", "caf\xC3\xA9", "caf\xC3\xA9"}, // UTF-8 bytes are text
-        {"", "", ""},
+        {"plain name", "plain name", "plain name", "plain name"},
+        {"a\nb\r\nc", "a_b__c", "a\\nb\\r\\nc", "a\\x0Ab\\x0D\\x0Ac"},
+        {std::string("t\tab\x01\x1F\x7F" "z"), "t_ab___z", std::string("t\tab\x01\x1F\x7F" "z"),
+         "t\\x09ab\\x01\\x1F\\x7Fz"},
+        // UTF-8 bytes are text, except where only printable ASCII may stand.
+        {"caf\xC3\xA9", "caf\xC3\xA9", "caf\xC3\xA9", "caf\\xC3\\xA9"},
+        {std::string("id\0\0!", 5), std::string("id__!"), std::string("id\0\0!", 5), "id\\x00\\x00!"},
+        {"", "", "", ""},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(NameForTextLine(c.in), c.line) << c.in;
         EXPECT_EQ(EscapeLineBreaks(c.in), c.log) << c.in;
+        EXPECT_EQ(PrintableBytes(c.in), c.printable) << c.in;
     }
+}
+
+TEST(TextParse, IntegersBeyondIntAreTold)
+{
+    const struct {
+        const char* text;
+        bool beyond;
+    } cases[] = {
+        {"2147483647", false},  {"-2147483648", false}, {"0xFFFFFFFF", false}, {"1 -2 3", false},
+        {"7.5", false},         {"abc", false},         {"", false},           {"2147483648", true},
+        {"-2147483649", true},  {"0x100000000", true},  {"1 2 99999999999", true}, {"- 4294967296", true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(HoldsIntegerBeyondInt(c.text), c.beyond) << c.text;
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "test_files.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -130,12 +131,16 @@ TEST(XiffReader, DamagedFilesKeepTheChunksBeforeTheFault)
     Put32(negative, -5);
     Put32(negative, 0);
     negative.insert(negative.end(), 8, 0);
+    Bytes zeroId(cut); // the id shows whole: its bytes as their values
+    std::fill(zeroId.begin(), zeroId.begin() + 3, 0);
+    zeroId[3] = '\n';
     std::vector<Case> cases = {
         {"cut", cut, "[Error] XIFF: incorrect file size : XYZI: 44 100 : 156 > 59\n\n"},
         {"overlong", overlong, "[Error] XIFF: incorrect file size : XYZI: 44 2147483632 : 2147483688 > 56\n\n"},
         {"stray1", Bytes(1, 0), "[Error] XIFF: failed to read chunk info\n"},
         {"stray11", Bytes(11, 0), "[Error] XIFF: failed to read chunk info\n"},
         {"negative", negative, "[Error] XIFF: chunk header size is invalid\n"},
+        {"zero id", zeroId, "[Error] XIFF: incorrect file size : \\x00\\x00\\x00\\x0A: 44 100 : 156 > 59\n\n"},
     };
     for (const auto& c : cases) {
         Bytes f = FileHeader();
@@ -153,6 +158,73 @@ TEST(XiffReader, DamagedFilesKeepTheChunksBeforeTheFault)
         EXPECT_EQ(count, 2u) << c.name;
         EXPECT_EQ(out, c.message) << c.name;
     }
+}
+
+TEST(XiffReader, FaultsBeyondTheFirstSixteenAreCounted)
+{
+    // A chunk cut short: one fault for both passes of the scan, and the chunk
+    // is there to read up to the end of the file.
+    Bytes f = FileHeader();
+    PutChunk(f, "MAIN", {}, 0);
+    PutId(f, "XYZI");
+    Put32(f, 100);
+    Put32(f, 0);
+    Put32(f, 5);
+    const std::string path = TempPath("faults");
+    WriteFileBytes(path, f);
+    LRV_XiffReader r;
+    ASSERT_TRUE(r.Open(path));
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(r.Scan(), 1u);
+    ASSERT_TRUE(r.cutChunk);
+    ASSERT_TRUE(r.OpenChunk(*r.cutChunk));
+    int32_t v = 0;
+    EXPECT_TRUE(r.ReadInt32(v));
+    EXPECT_EQ(v, 5);
+    for (int i = 2; i <= 40; ++i)
+        r.Fault("fault " + std::to_string(i) + "\n", false);
+    r.Close();
+    r.Close();
+    const std::string out = testing::internal::GetCapturedStdout();
+
+    ASSERT_EQ(r.faults.kept.size(), LRV_FaultList::kKept);
+    EXPECT_EQ(r.faults.more, 24u);
+    EXPECT_EQ(r.faults.kept[0], "XIFF: incorrect file size : XYZI: 20 100 : 132 > 36");
+    EXPECT_EQ(r.faults.kept[15], "fault 16");
+    EXPECT_EQ(r.faults.Summary(), "XIFF: incorrect file size : XYZI: 20 100 : 132 > 36 (and 39 more)");
+    std::string expected = "[Error] XIFF: incorrect file size : XYZI: 20 100 : 132 > 36\n\n";
+    for (int i = 2; i <= 16; ++i)
+        expected += "fault " + std::to_string(i) + "\n";
+    EXPECT_EQ(out, expected + "[Error] and 24 more faults\n");
+}
+
+TEST(XiffReader, AReadPastTheContentIsOneFaultOfItsChunk)
+{
+    Bytes f = FileHeader();
+    PutChunk(f, "MAIN", {}, 0);
+    Bytes x;
+    Put32(x, 4);
+    PutChunk(f, "SIZE", x);
+    PutChunk(f, "SIZE", x);
+    const std::string path = TempPath("short");
+    WriteFileBytes(path, f);
+    LRV_XiffReader r;
+    ASSERT_TRUE(r.Open(path));
+    ASSERT_EQ(r.Scan(), 3u);
+    testing::internal::CaptureStdout();
+    int32_t v = 0;
+    ASSERT_TRUE(r.OpenChunk(r.chunks[1]));
+    EXPECT_TRUE(r.ReadInt32(v));
+    EXPECT_FALSE(r.ReadInt32(v));
+    std::string s;
+    EXPECT_FALSE(r.ReadString(s));
+    // A chunk whose reader said what is wrong with it gets no second fault.
+    ASSERT_TRUE(r.OpenChunk(r.chunks[2]));
+    r.Fault("size: wrong", false);
+    EXPECT_FALSE(r.Skip(8));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "[Error] XIFF: chunk content does not read whole : SIZE: 20\nsize: wrong");
+    EXPECT_EQ(r.faults.Count(), 2u);
 }
 
 TEST(XiffReader, ChunkEndingExactlyAtFileEndIsAccepted)

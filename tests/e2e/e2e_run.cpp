@@ -4,6 +4,7 @@
 #include "base/jpeg.h"
 #include "base/png.h"
 #include "base/xiff.h"
+#include "damaged_files.h"
 #include "pinned_file.h"
 #include "read_only_folder.h"
 #include "scene/model.h"
@@ -102,6 +103,9 @@ void ApplySetup(const std::vector<E2E_Directive>& directives, const fs::path& fo
         } else if (what == "fixture" && d.args.size() > 2) {
             if (!WriteSceneFixture(d.args[1], (folder / d.args[2]).string()))
                 ADD_FAILURE() << "line " << d.line << ": fixture not written: " << d.rest;
+        } else if (what == "damaged" && d.args.size() > 2) {
+            if (!WriteDamagedFile(d.args[1], (folder / d.args[2]).string()))
+                ADD_FAILURE() << "line " << d.line << ": damaged file not written: " << d.rest;
         } else if (what == "chmod" && d.args.size() > 2) {
             // setup chmod <octal mode> <path>
             std::error_code ec;

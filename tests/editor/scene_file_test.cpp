@@ -289,6 +289,34 @@ TEST_F(SceneFileTest, RecoveryKeepsTheModelsOfABrokenGraph)
     EXPECT_FALSE(RecoverVoxModels(text));
 }
 
+TEST_F(SceneFileTest, RecoveryReadsTheVoxelsOfAChunkCutShort)
+{
+    // Two models; the file ends in the middle of the second one's voxels.
+    const std::string path = CraftFile(dir.File("cut.vox"), [&](LRV_XiffWriter& w) {
+        WriteModel(w, 4, 2);
+        WriteModel(w, 200, 100);
+    });
+    std::filesystem::resize_file(path, std::filesystem::file_size(path) - 4 * 60 - 2);
+    testing::internal::CaptureStdout();
+    QD_VoxReadReport report;
+    auto scene = RecoverVoxModels(path, &report);
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(scene);
+    const auto& children = GroupOf(scene->root).children;
+    ASSERT_EQ(children.size(), 2u);
+    const QD_Model& cut = *static_cast<QD_ShapeNode&>(*children[1]->child).model;
+    EXPECT_EQ(cut.size, LRV_Vec3i(200, 200, 200));
+    EXPECT_EQ(cut.voxels.Count(), 39); // the 100 claimed, clipped to the whole records there
+    EXPECT_EQ(report.faults.Count(), 2u); // the cut, and the count beyond the data
+
+    // A file cut before its first model is whole gives none: recovery fails.
+    std::filesystem::resize_file(path, 20 + 24 + 10);
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(RecoverVoxModels(path, &report));
+    testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(report.faults.Empty());
+}
+
 TEST_F(SceneFileTest, ASaveHoldsThePendingModelEdit)
 {
     auto only = MakeShape(MakeModel(LRV_Vec3i(4, 4, 4), {{0, 0, 0}}));

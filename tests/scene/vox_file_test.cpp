@@ -227,6 +227,18 @@ TEST(VoxFile, RoundTripKeepsEveryField)
     (*saved.state.materials)[3].type = 3;
     (*saved.state.materials)[3].params[1] = 0.5f;
     (*saved.state.materials)[256].params[2] = 0.75f;
+    // A record at the neutral values (as the material panel can set it) and
+    // numbers that need more than six digits.
+    (*saved.state.materials)[7] = qd_mtl_t{0, 0, {0, 0, 0, 1, 1, 0, 0, 0, 0, 0}};
+    (*saved.state.materials)[8].params[kMtlRough] = 0.123456789f;
+    (*saved.state.materials)[8].params[kMtlRi] = 1.00000012f;
+    // Layer colours keep their alpha, and the hidden word is kept as read.
+    scene->layers[2]->colour = LRV_RGBA8(10, 20, 30, 40);
+    scene->layers[4]->hidden = 5;
+    // How the work a backup holds had read its file.
+    saved.state.sourceFile = "/home/user/a.vox";
+    saved.state.sourceReadWithFaults = true;
+    saved.state.sourceFormat = "Slab6";
     saved.state.notes.assign(32, "");
     saved.state.notes[0] = "first";
     saved.state.notes[31] = "last \xe2\x82\xac";
@@ -261,6 +273,8 @@ TEST(VoxFile, RoundTripKeepsEveryField)
     // Editor state.
     EXPECT_EQ(loaded.state.animFirst, 5);
     EXPECT_EQ(loaded.state.animLast, 50);
+    EXPECT_TRUE(loaded.state.sourceReadWithFaults);
+    EXPECT_EQ(loaded.state.sourceFormat, "Slab6");
     ASSERT_TRUE(loaded.state.materials);
     for (int i = 1; i <= 256; ++i) {
         const qd_mtl_t& x = (*saved.state.materials)[i];
@@ -268,7 +282,7 @@ TEST(VoxFile, RoundTripKeepsEveryField)
         EXPECT_EQ(x.type, y.type) << i;
         EXPECT_EQ(x.mediaType, y.mediaType) << i;
         for (int k = 0; k < 10; ++k)
-            EXPECT_FLOAT_EQ(x.params[k], y.params[k]) << i << " " << k;
+            EXPECT_EQ(x.params[k], y.params[k]) << i << " " << k;
     }
     EXPECT_EQ(loaded.state.notes, saved.state.notes);
     ASSERT_EQ(loaded.loadedCameras.size(), 2u);

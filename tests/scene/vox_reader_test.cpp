@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <regex>
@@ -50,18 +52,32 @@ std::vector<Chunk> Assemble(const std::map<std::string, Chunk>& parts)
 struct Loaded {
     std::shared_ptr<QD_Scene> scene;
     std::string out;
+    QD_VoxEditorState state;
+    QD_VoxReadReport report;
 };
 
 Loaded Load(const Bytes& file, const std::string& name, int flags = -1)
 {
     std::string path = TempPath(name);
     WriteFileBytes(path, file);
-    QD_VoxEditorState state;
     testing::internal::CaptureStdout();
     Loaded l;
-    l.scene = ReadVoxFile(path, flags, state);
+    l.scene = ReadVoxFile(path, flags, l.state, &l.report);
     l.out = testing::internal::GetCapturedStdout();
     return l;
+}
+
+// The file offset of the first chunk with the id (after the file's header).
+long long ChunkOffset(const Bytes& file, const char* id)
+{
+    for (size_t at = 20; at + 12 <= file.size();) {
+        if (std::memcmp(file.data() + at, id, 4) == 0)
+            return static_cast<long long>(at);
+        int32_t own = 0;
+        std::memcpy(&own, file.data() + at + 4, 4);
+        at += 12 + size_t(own);
+    }
+    return -1;
 }
 
 QD_GroupNode& RootGroup(const QD_Scene& s)
@@ -203,14 +219,17 @@ TEST(VoxReader, RepairsAndReportsGraphFaults)
         // found, so the node is dropped instead of read from inside it.
         {"xform dictionary",
          {{"xform", {"nTRN", Content().I(2).I(1).S("a").I(3).b}}},
+         "[Error] XIFF: chunk content does not read whole : nTRN: 132\n"
          "vox error: xform node: invalid xform node: 2\n",
          [&](const QD_Scene& s) { EXPECT_EQ(children(s), 0u); }},
         {"group dictionary",
          {{"group", {"nGRP", Content().I(1).I(1).S("a").I(1).b}}},
+         "[Error] XIFF: chunk content does not read whole : nGRP: 104\n"
          "vox error: group node: invalid group node: 1\n",
          [&](const QD_Scene& s) { EXPECT_EQ(children(s), 0u); }},
         {"shape dictionary",
          {{"shape", {"nSHP", Content().I(3).I(1).S("a").I(4).b}}},
+         "[Error] XIFF: chunk content does not read whole : nSHP: 204\n"
          "vox error: shape node: invalid shape node: 3\n",
          [](const QD_Scene& s) { EXPECT_TRUE(IsGroupNode(RootGroup(s).children[0]->child.get())); }},
         {"layer id",
@@ -602,6 +621,100 @@ TEST(VoxReader, ChainsBeyondTheDepthLimitAreCutOnceAndKeepTheirModel)
     }
 }
 
+TEST(VoxReader, DamageInsideWholeChunksIsAFault)
+{
+    struct Case {
+        const char* name;
+        std::map<std::string, Chunk> changes; // replaced or added parts
+        const char* faulty;                   // the chunk of an "XIFF: " fault, or none
+        std::string expected;                 // the "vox error: " lines after it
+        std::function<void(const Loaded&)> check;
+    };
+    auto xform = [](const Loaded& l) -> const QD_XformNode& { return *RootGroup(*l.scene).children[0]; };
+    const std::vector<Case> cases = {
+        // The axes a SIZE does not hold are fitted to the voxels.
+        {"size holding only x",
+         {{"size", {"SIZE", Content().I(4).b}}, {"xyzi", {"XYZI", Content().I(1).Voxel(3, 3, 3, 7).b}}},
+         "SIZE", "",
+         [](const Loaded& l) {
+             const QD_Model& m = *static_cast<QD_ShapeNode&>(*RootGroup(*l.scene).children[0]->child).model;
+             EXPECT_EQ(m.size, LRV_Vec3i(4, 4, 4));
+             EXPECT_EQ(m.voxels.Count(), 1);
+         }},
+        {"ten colours", {{"rgba", {"RGBA", Bytes(40, 9)}}}, "RGBA", "",
+         [](const Loaded& l) { EXPECT_EQ(l.scene->palette->colours[10], LRV_RGBA8(9, 9, 9, 255)); }},
+        {"index map of ten", {{"imap", {"IMAP", Bytes{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}}}}, "IMAP", "", nullptr},
+        {"layer dictionary cut",
+         {{"layer", {"LAYR", Content().I(0).I(2).S("_name").S("base").S("_hidden").b}}}, "LAYR", "",
+         [](const Loaded& l) { EXPECT_EQ(l.scene->layers[0]->name, "base"); }},
+        {"meta dictionary cut", {{"meta", {"META", Content().I(1).S("_anim_range").b}}}, "META", "",
+         [](const Loaded& l) { EXPECT_EQ(l.state.animLast, 30); }},
+        {"second note past the chunk", {{"note", {"NOTE", Content().I(2).S("a").I(50).S("b").b}}}, "NOTE", "",
+         [](const Loaded& l) { EXPECT_EQ(l.state.notes[0], "a"); }},
+        {"material index cut", {{"matl", {"MATL", Bytes(2, 1)}}}, "MATL", "", nullptr},
+        {"numbers beyond int",
+         {{"xform", {"nTRN", Content()
+                                  .I(2)
+                                  .D({{"_hidden", "0x100000000"}})
+                                  .I(3)
+                                  .I(-1)
+                                  .I(0)
+                                  .I(1)
+                                  .D({{"_t", "-2147483649 0 0"}})
+                                  .b}},
+          {"layer", {"LAYR", Content().I(0).D({{"_hidden", "-2147483649"}, {"_color", "4294967297 2 3"}}).I(-1).b}}},
+         nullptr,
+         "vox error: number out of range: _hidden: 0x100000000\n"
+         "vox error: number out of range: _t: -2147483649 0 0\n"
+         "vox error: number out of range: _hidden: -2147483649\n"
+         "vox error: number out of range: _color: 4294967297 2 3\n",
+         [&](const Loaded& l) {
+             EXPECT_EQ(xform(l).transform.t[0], 0);
+             EXPECT_EQ(l.scene->layers[0]->hidden, 0);
+             EXPECT_EQ(l.scene->layers[0]->colour, QD_Layer(0).colour);
+         }},
+    };
+    for (const auto& c : cases) {
+        auto parts = BaseParts();
+        for (const auto& [k, v] : c.changes)
+            parts[k] = v;
+        const Bytes file = BuildFile(Assemble(parts));
+        Loaded l = Load(file, "damage.vox");
+        ASSERT_TRUE(l.scene) << c.name;
+        const std::string fault = c.faulty ? "[Error] XIFF: chunk content does not read whole : " +
+                                                 std::string(c.faulty) + ": " +
+                                                 std::to_string(ChunkOffset(file, c.faulty)) + "\n"
+                                           : std::string();
+        const std::string all = fault + c.expected;
+        EXPECT_EQ(l.out, all) << c.name;
+        EXPECT_EQ(l.report.faults.Count(), size_t(std::count(all.begin(), all.end(), '\n'))) << c.name;
+        ExpectUsable(*l.scene);
+        if (c.check)
+            c.check(l);
+    }
+}
+
+TEST(VoxReader, FaultsBeyondTheFirstSixteenAreCounted)
+{
+    // A group listing 40 children that are no nodes: 40 faults, 16 of them
+    // kept and printed.
+    auto parts = BaseParts();
+    Content group;
+    group.I(1).D({}).I(41).I(2);
+    for (int id = 100; id < 140; ++id)
+        group.I(id);
+    parts["group"] = {"nGRP", group.b};
+    Loaded l = Load(BuildFile(Assemble(parts)), "faults.vox");
+    ASSERT_TRUE(l.scene);
+    std::string expected;
+    for (int id = 100; id < 116; ++id)
+        expected += "vox error: group node: invalid xform node: 1: " + std::to_string(id) + "\n";
+    EXPECT_EQ(l.out, expected + "[Error] and 24 more faults\n");
+    EXPECT_EQ(l.report.faults.Count(), 40u);
+    EXPECT_EQ(l.report.faults.kept.back(), "vox error: group node: invalid xform node: 1: 115");
+    EXPECT_EQ(RootGroup(*l.scene).children.size(), 1u);
+}
+
 TEST(VoxReader, TruncatedAndLyingFilesNeverFail)
 {
     Bytes file = BuildFile(Assemble(BaseParts()));
@@ -616,10 +729,13 @@ TEST(VoxReader, TruncatedAndLyingFilesNeverFail)
     parts["xform"] = {"nTRN", Content().I(2).D({}).I(3).I(-1).I(0).I(0x7fffffff).D({{"_t", "1 1 1"}}).b};
     parts["shape"] = {"nSHP", Content().I(3).D({}).I(0x7fffffff).I(0).D({}).b};
     parts["layer"] = {"LAYR", Content().I(0).I(0x40000000).S("_name").I(0x7ffffff0).b};
-    Loaded l = Load(BuildFile(Assemble(parts)), "lying.vox");
+    const Bytes lying = BuildFile(Assemble(parts));
+    Loaded l = Load(lying, "lying.vox");
     ASSERT_TRUE(l.scene);
     EXPECT_EQ(l.out, "vox error: xform node: invalid frame count: 2: 2147483647\n"
-                     "vox error: shape node: invalid frame count: 3: 2147483647\n");
+                     "vox error: shape node: invalid frame count: 3: 2147483647\n"
+                     "[Error] XIFF: chunk content does not read whole : LAYR: " +
+                         std::to_string(ChunkOffset(lying, "LAYR")) + "\n");
     ExpectUsable(*l.scene);
     EXPECT_EQ(RootGroup(*l.scene).children[0]->transform.t[1], 1); // the frame that was there
     EXPECT_EQ(l.scene->layers[0]->name, "");

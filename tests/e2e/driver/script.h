@@ -253,6 +253,8 @@
 //   setup fixture <name> <path>
 //                           a scene of scene_fixtures.cpp, written by the
 //                           program's scene writer
+//   setup damaged <name> <path>
+//                           a damaged scene file of damaged_files.h
 //   setup hardlink <path> <existing path>
 //                           a second name (a hard link) of an existing file
 //   setup chown <uid>:<gid> <path>
