@@ -246,9 +246,10 @@ expect next-line e2e: setting pt_spp 100000
     RunE2ECaseText("clamped_values", text);
 }
 
-// A refusal typed into the command bar shows where it was typed, for a while
-// (brush hints that come meanwhile wait behind it), and then gives way.
-TEST(RefusalNotice, StaysLongEnoughToReadThenGoes)
+// A refusal typed into the command bar shows where it was typed (brush hints
+// that come meanwhile wait behind it), however long the user takes to look,
+// and gives way at the user's next action in the window (a key unbound here).
+TEST(RefusalNotice, StaysUntilTheNextActionThenGoes)
 {
     const std::string text = R"(setup copy scene.vox vox/scene.vox
 args vox/scene.vox
@@ -264,16 +265,20 @@ wait 2
 status
 wait 500
 status
+key F12
+wait 2
+status
 expect exit 0
 expect line [Error] size : size -5 is below 0
 expect line e2e: status size : size -5 is below 0
 expect next-line e2e: status size : size -5 is below 0
+expect next-line e2e: status size : size -5 is below 0
 )";
     const E2E_Outcome outcome = RunE2ECaseText("refusal_notice", text);
     const std::vector<std::string> shown = LinesAfter(outcome.output, "e2e: status ");
-    ASSERT_EQ(shown.size(), 4u);
+    ASSERT_EQ(shown.size(), 5u);
     EXPECT_NE(shown[0], shown[1]);
-    EXPECT_EQ(shown[3], shown[0]) << "the hint comes back once the notice has gone";
+    EXPECT_EQ(shown[4], shown[0]) << "the hint comes back once the user has acted";
 }
 
 } // namespace
