@@ -73,17 +73,15 @@ void LRV_XiffReader::Fault(const std::string& text, bool error)
     size_t end = text.size();
     while (end > 0 && text[end - 1] == '\n')
         --end;
-    std::string line = PrintableBytes(std::string_view(text).substr(0, end));
-    if (faults.kept.size() < LRV_FaultList::kKept) {
-        // The line ends of the text stay as they were written.
-        const std::string printed = line + text.substr(end);
-        if (error)
-            LogError("%s", printed.c_str());
-        else
-            std::fputs(printed.c_str(), stdout);
-        std::fflush(stdout);
-    }
-    faults.Add(std::move(line));
+    if (!faults.Add(PrintableBytes(std::string_view(text).substr(0, end))))
+        return; // only counted
+    // The line ends of the text stay as they were written.
+    const std::string printed = faults.kept.back() + text.substr(end);
+    if (error)
+        LogError("%s", printed.c_str());
+    else
+        std::fputs(printed.c_str(), stdout);
+    std::fflush(stdout);
 }
 
 void LRV_XiffReader::ShortContent()
