@@ -13,9 +13,12 @@
 #include "brushes/voxel_brush.h"
 #include "brushes/xs_brush.h"
 #include "render/scene_view.h"
+#include "render/setting_keys.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <set>
 #include <string>
 #include <typeinfo>
@@ -98,6 +101,54 @@ TEST(BrushTable, LookupFindsTheBrushOfEachKey)
     ASSERT_TRUE(code);
     EXPECT_TRUE(code->m_keepBox);
     EXPECT_EQ(code->m_baseMode, 2);
+}
+
+// The words the brush keys take ("set" refuses others) are those with which
+// the scene view finds a brush: every choice, combined as the view combines
+// them, finds one, and every brush of the table is reached by some choice.
+TEST(BrushTable, TheBrushKeysTakeExactlyTheWordsThatFindABrush)
+{
+    std::vector<std::shared_ptr<QD_IBrush>> brushes;
+    RegisterBrushes(brushes);
+    std::map<std::string, std::vector<std::string>> words;
+    for (const QD_SettingChoices& c : QD_BrushSettingChoices())
+        words[c.key] = c.words;
+    const auto takes = [&](const char* key, const std::string& word) {
+        const std::vector<std::string>& w = words[key];
+        return std::find(w.begin(), w.end(), word) != w.end();
+    };
+    // As the view turns the keys into an operation and a shape.
+    std::vector<std::string> operations, shapes;
+    for (const std::string& type : words["b_type"]) {
+        if (type == "msel" || type == "xform")
+            for (const std::string& o : words[type == "msel" ? "b_msel" : "b_xform"])
+                operations.push_back(o);
+        else if (!type.empty()) // empty: the remembered type
+            operations.push_back(type);
+    }
+    for (const std::string& mode : words["b_mode"])
+        if (mode == "geo")
+            shapes.insert(shapes.end(), words["b_geo"].begin(), words["b_geo"].end());
+        else
+            shapes.push_back(mode);
+    for (const std::string& o : operations)
+        for (const std::string& s : shapes)
+            EXPECT_NE(UI_SceneView::FindBrush(brushes, o, s), nullptr) << o << " " << s;
+    for (const std::string& s : words["b_obj"])
+        EXPECT_NE(UI_SceneView::FindBrush(brushes, "obj", s), nullptr) << s;
+
+    for (const QD_BrushEntry& e : BrushTable()) {
+        const std::string operation = e.operation, shape = e.shape;
+        if (operation == "pt" || operation == "switch")
+            continue; // render mode's brush and the double click's: no key chooses them
+        if (operation == "obj") {
+            EXPECT_TRUE(takes("b_obj", shape)) << shape;
+            continue;
+        }
+        EXPECT_NE(std::find(operations.begin(), operations.end(), operation), operations.end()) << operation;
+        if (!shape.empty())
+            EXPECT_NE(std::find(shapes.begin(), shapes.end(), shape), shapes.end()) << operation << " " << shape;
+    }
 }
 
 } // namespace
