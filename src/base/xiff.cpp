@@ -62,7 +62,7 @@ void LRV_XiffReader::ReportMoreFaults()
     if (faults.more == 0 || m_moreReported)
         return;
     m_moreReported = true;
-    LogError("and %zu more faults", faults.more);
+    LogError("and %zu more %s", faults.more, faults.more == 1 ? "fault" : "faults");
     std::fflush(stdout);
 }
 
@@ -322,7 +322,14 @@ bool LRV_XiffReader::ReadDict(LRV_Dict& out)
         std::string key, value;
         if (!ReadString(key) || !ReadString(value))
             return false;
-        out[std::move(key)] = std::move(value);
+        auto [at, fresh] = out.try_emplace(std::move(key), std::move(value));
+        if (!fresh && at->second != value) {
+            // The later value is kept; the earlier one is lost.
+            Fault(FormatString("XIFF: a dictionary gives one key two values : %s",
+                               PrintableBytes(std::string_view(at->first).substr(0, 32)).c_str()),
+                  true);
+            at->second = std::move(value);
+        }
     }
     return true;
 }

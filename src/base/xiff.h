@@ -91,8 +91,9 @@ public:
     // int32 byte count, then that many bytes.
     bool ReadString(std::string& out);
     // int32 pair count c (c <= 0 gives an empty dictionary), then c pairs of
-    // strings; a key given twice keeps the later value. False when a pair
-    // does not read whole (the pairs read so far stay).
+    // strings; a key given twice keeps the later value (a fault when the
+    // values differ). False when a pair does not read whole (the pairs read
+    // so far stay).
     bool ReadDict(LRV_Dict& out);
     // The open chunk holds less than its fields, or fields that lie: one
     // fault per chunk, and none when a fault of the chunk was already met

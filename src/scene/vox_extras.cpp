@@ -61,8 +61,12 @@ void ReadVoxMaterials(LRV_XiffReader& r, QD_VoxEditorState& state)
         if (!c.Is("MATL") || !r.OpenChunk(c))
             continue;
         int32_t index = 0;
-        if (!r.ReadInt32(index) || index < 1 || index > 256)
+        if (!r.ReadInt32(index))
             continue;
+        if (index < 1 || index > 256) {
+            r.Fault(FormatString("vox error: material: invalid index: %d\n", index), false);
+            continue;
+        }
         LRV_Dict d;
         if (r.ReadDict(d))
             ReadMaterialDict(table->records[static_cast<size_t>(index)], d, index);
@@ -87,8 +91,12 @@ void ReadVoxCameras(LRV_XiffReader& r, QD_VoxEditorState& state)
         if (!c.Is("rCAM") || !r.OpenChunk(c))
             continue;
         int32_t slot = -1;
-        if (!r.ReadInt32(slot) || slot < 0 || slot >= state.cameraSlots)
+        if (!r.ReadInt32(slot))
             continue;
+        if (slot < 0 || slot >= state.cameraSlots) {
+            r.Fault(FormatString("vox error: camera: invalid slot: %d\n", slot), false);
+            continue;
+        }
         LRV_Dict d;
         if (r.ReadDict(d) && state.loadCamera)
             state.loadCamera(slot, d);
@@ -110,6 +118,15 @@ void ReadVoxNotes(LRV_XiffReader& r, QD_VoxEditorState& state)
                 text.clear();
             state.notes[i] = std::move(text);
         }
+        // Notes beyond the slots have no place: those with a text are lost.
+        int beyond = 0;
+        std::string text;
+        for (int64_t i = static_cast<int64_t>(state.notes.size()); i < n && r.ReadString(text); ++i)
+            beyond += text.empty() ? 0 : 1;
+        if (beyond > 0)
+            r.Fault(FormatString("vox error: note: beyond the %d slots: %d\n", static_cast<int>(state.notes.size()),
+                                 beyond),
+                    false);
     }
 }
 

@@ -122,6 +122,14 @@ struct QD_VoxReadReport {
     std::string format;
 };
 
+// What a fault of the reader means, in the user's words ("the file ends at
+// byte 28,000 of 32,171 (cut short)", "a group lists a child that is no
+// node", ...); a general phrase for kinds users rarely meet.
+std::string VoxFaultInWords(const std::string& fault);
+// The first fault in words with the reader's text after it, and how many
+// more there are: <words>: "<text>", and 1 more fault. Empty for none.
+std::string VoxFaultsInWords(const LRV_FaultList& faults);
+
 // One integer fills all three; otherwise three integers are read.
 bool GetDictVec3i(const LRV_Dict& dict, const std::string& key, int out[3]);
 // False, with a fault of the reader, when the key's value holds an integer

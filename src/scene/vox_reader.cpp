@@ -4,6 +4,7 @@
 #include "scene/layer.h"
 #include "scene/model.h"
 #include "scene/node.h"
+#include "scene/node_path.h"
 #include "scene/palette.h"
 #include "scene/palette_model.h"
 #include "scene/scene.h"
@@ -67,7 +68,8 @@ void ClampTranslation(int32_t t[3])
 }
 
 // Reads an XYZI voxel list (after its count) into the model, keeping only the
-// voxels that lie inside the model's size and are not empty.
+// voxels that lie inside the model's size and are not empty. Voxels outside
+// the size and voxels of a position listed again are faults.
 void ReadVoxels(LRV_XiffReader& r, QD_Model& m, int32_t n, int modelIndex)
 {
     if (n <= 0)
@@ -85,7 +87,7 @@ void ReadVoxels(LRV_XiffReader& r, QD_Model& m, int32_t n, int modelIndex)
     uint32_t* data = m.voxels.data;
     const int sx = m.size[0], sy = m.size[1], sz = m.size[2];
     constexpr int kBlock = 1 << 16;
-    int kept = 0;
+    int kept = 0, outside = 0;
     for (int done = 0; done < n;) {
         const int count = std::min(kBlock, n - done);
         if (!r.Read(data + done, size_t(count) * 4)) {
@@ -108,13 +110,20 @@ void ReadVoxels(LRV_XiffReader& r, QD_Model& m, int32_t n, int modelIndex)
                 const uint32_t v = data[i];
                 data[kept] = v;
                 kept += int(dropped(v) ^ 1);
+                outside += int(VoxelX(v) >= sx || VoxelY(v) >= sy || VoxelZ(v) >= sz);
             }
         }
         done += count;
     }
     m.voxels.Resize(kept);
+    // A voxel of colour 0 is an empty cell; one outside the model's size is
+    // a voxel the model cannot hold.
+    if (outside > 0)
+        VoxError(r, "vox error: model: voxels outside its size: %d: %d\n", modelIndex, outside);
     // A position listed twice keeps its last voxel.
     m.DropDuplicatePositions();
+    if (m.voxels.Count() < kept)
+        VoxError(r, "vox error: model: voxels at one position: %d: %d\n", modelIndex, kept - m.voxels.Count());
 }
 
 // The size of the next model as the last SIZE chunk gives it. An axis that
@@ -269,6 +278,11 @@ struct SceneReader {
     // was read is still there to be told apart (by dropped) when applied.
     std::vector<std::pair<std::shared_ptr<QD_GroupNode>, std::vector<std::shared_ptr<QD_XformNode>>>> childLists;
     std::unordered_set<const QD_Node*> dropped;
+    // The slots a transform or shape chunk described (a second description
+    // replaces what the first gave: a fault).
+    std::vector<uint8_t> described;
+    // The layer id the chunk of node 0 gave (-1: none).
+    int32_t rootLayer = -1;
 
     int Slots() const { return static_cast<int>(nodes.size()); }
     int Layers() const { return static_cast<int>(scene.layers.size()); }
@@ -302,7 +316,35 @@ struct SceneReader {
     // slots frees each one by itself: a detached chain freed from its top
     // would free every level inside the one before.
     void ReleaseDetached();
+    // Keeps what the root does not reach (see ReadVoxScene).
+    void KeepDetached();
+    // A second description of a slot is a fault; false for the first.
+    bool DescribedAgain(int id);
 };
+
+bool SceneReader::DescribedAgain(int id)
+{
+    if (described[static_cast<size_t>(id)]) {
+        VoxError(r, "vox error: node: described twice: %d\n", id);
+        return true;
+    }
+    described[static_cast<size_t>(id)] = 1;
+    return false;
+}
+
+// The keys that the frame normalisation left out of the list read (a
+// negative frame, a frame given twice, more than the keys a node can hold).
+// The first key without a frame is no loss when it gave the node its state
+// (its transform, its shown model): that is how a node without keys is
+// stored.
+template <typename Key>
+int KeysLeftOut(const std::vector<Key>& read, size_t kept, bool firstGaveState)
+{
+    int lost = static_cast<int>(read.size() - kept);
+    if (lost > 0 && firstGaveState && read.front().frame < 0)
+        --lost;
+    return lost;
+}
 
 void SceneReader::DropNode(int id)
 {
@@ -328,6 +370,7 @@ void SceneReader::ReadXform()
         VoxError(r, "vox error: xform node: invalid xform node: %d\n", id);
         return;
     }
+    DescribedAgain(id);
     LRV_Dict attrs;
     if (!r.ReadDict(attrs)) {
         // The fields after the dictionary cannot be found: the node goes.
@@ -370,6 +413,8 @@ void SceneReader::ReadXform()
     r.ReadInt32(reserved);
     int32_t layerId = -1;
     r.ReadInt32(layerId);
+    if (id == 0)
+        rootLayer = layerId;
     if (layerId >= 0 && layerId < Layers()) {
         x->layer = scene.layers[static_cast<size_t>(layerId)];
         x->MarkParentDirty();
@@ -408,6 +453,8 @@ void SceneReader::ReadXform()
         x->MarkParentDirty();
     }
     SetXformFrames(x->frames, keys);
+    if (const int lost = KeysLeftOut(keys, x->frames.size(), !hasCurrent))
+        VoxError(r, "vox error: xform node: keys not kept: %d: %d\n", id, lost);
 }
 
 void SceneReader::ReadGroup()
@@ -420,6 +467,8 @@ void SceneReader::ReadGroup()
         VoxError(r, "vox error: group node: invalid group node: %d\n", id);
         return;
     }
+    // A group read again adds children: nothing of the first is lost.
+    described[static_cast<size_t>(id)] = 1;
     LRV_Dict attrs;
     if (!r.ReadDict(attrs)) {
         VoxError(r, "vox error: group node: invalid group node: %d\n", id);
@@ -488,6 +537,7 @@ void SceneReader::ReadShape()
         VoxError(r, "vox error: shape node: invalid shape node: %d\n", id);
         return;
     }
+    DescribedAgain(id);
     int modelCount = static_cast<int>(models.size());
     LRV_Dict attrs;
     if (!r.ReadDict(attrs)) {
@@ -501,6 +551,7 @@ void SceneReader::ReadShape()
     std::shared_ptr<QD_ShapeModel> shown;
     if (DictInt(r, attrs, "_frm_id", v) && v >= 0 && v < modelCount)
         shown = models[static_cast<size_t>(v)];
+    const bool shownByKey = !shown;
 
     int32_t count = 0;
     r.ReadInt32(count);
@@ -534,6 +585,8 @@ void SceneReader::ReadShape()
     // A key without a model cannot be shown or stored again.
     keys.erase(std::remove_if(keys.begin(), keys.end(), [](const QD_ShapeKey& k) { return !k.model; }), keys.end());
     SetShapeFrames(shape->frames, keys);
+    if (const int lost = KeysLeftOut(keys, shape->frames.size(), shownByKey && !keys.empty() && keys[0].model == shown))
+        VoxError(r, "vox error: shape node: keys not kept: %d: %d\n", id, lost);
 }
 
 void SceneReader::ReadLayer()
@@ -634,6 +687,109 @@ void SceneReader::BreakCycles()
                 at.push_back(static_cast<int>(i));
         group->RemoveChildrenAt(at, QD_PackedTransform());
     }
+}
+
+namespace {
+
+// Every node reached from the transform node x (x included).
+void CollectReached(const QD_XformNode* x, std::unordered_set<const QD_Node*>& reached)
+{
+    std::vector<const QD_XformNode*> pending{x};
+    while (!pending.empty()) {
+        const QD_XformNode* at = pending.back();
+        pending.pop_back();
+        if (!reached.insert(at).second)
+            continue;
+        const QD_ContentNode* c = at->child.get();
+        if (!c || !reached.insert(c).second || !c->IsKindOf<QD_GroupNode>())
+            continue;
+        for (const auto& child : static_cast<const QD_GroupNode*>(c)->children)
+            if (child)
+                pending.push_back(child.get());
+    }
+}
+
+} // namespace
+
+// What the root does not reach is kept where the scene can hold it, and is
+// a fault either way. Each detached subtree (a transform node that no group
+// lists, or a content that no transform node holds, with everything below
+// it) that holds a shape joins the root's group, a content in a new
+// transform node of its own; one that holds nothing to show (empty groups),
+// or the root's group itself (a loop), is let go. Then every model that no
+// shape shows, nor any shape key, gets a shape node of its own in the
+// root's group, standing on the ground as the default graph places models.
+// The root's group takes no more than its room for children; what goes
+// beyond is let go (its fault said).
+void SceneReader::KeepDetached()
+{
+    auto* top = static_cast<QD_GroupNode*>(scene.root->child.get());
+    auto attach = [top](std::vector<std::shared_ptr<QD_XformNode>>& added) {
+        if (added.empty())
+            return;
+        const size_t have = top->children.size();
+        const size_t room = have < size_t(kMaxGroupChildren) ? size_t(kMaxGroupChildren) - have : 0;
+        if (added.size() > room)
+            added.resize(room);
+        std::vector<std::shared_ptr<QD_XformNode>> list = top->children;
+        list.insert(list.end(), added.begin(), added.end());
+        top->SetChildren(std::move(list));
+    };
+    std::unordered_set<const QD_Node*> reached;
+    CollectReached(scene.root.get(), reached);
+    std::vector<std::shared_ptr<QD_XformNode>> added;
+    for (size_t id = 0; id < nodes.size(); ++id) {
+        const std::shared_ptr<QD_Node>& n = nodes[id];
+        // A slot no chunk described holds nothing of the file (the chunk
+        // that named it wrongly is a fault of its own).
+        if (!n || !described[id] || reached.count(n.get()))
+            continue;
+        std::shared_ptr<QD_XformNode> place = AsXformNode(n);
+        if (place) {
+            if (place->parent)
+                continue; // below the top of its subtree
+        } else if (n->IsKindOf<QD_ContentNode>()) {
+            auto content = std::static_pointer_cast<QD_ContentNode>(n);
+            if (!content->GetReferencingNodes().empty())
+                continue;
+            place = NewXformNode();
+            place->SetChild(content);
+        } else {
+            continue;
+        }
+        VoxError(r, "vox error: node: not reached from the root: %d\n", static_cast<int>(id));
+        std::unordered_set<const QD_Node*> below;
+        CollectReached(place.get(), below);
+        // A subtree holding the root's group would close a loop through it.
+        if (!below.count(top) &&
+            std::any_of(below.begin(), below.end(), [](const QD_Node* b) { return IsShapeNode(b); })) {
+            reached.insert(below.begin(), below.end());
+            added.push_back(std::move(place));
+        }
+    }
+    attach(added);
+    added.clear();
+    // The models the graph shows now.
+    std::unordered_set<const QD_ShapeModel*> shown;
+    for (const QD_Node* n : reached) {
+        if (!IsShapeNode(n))
+            continue;
+        auto* shape = static_cast<const QD_ShapeNode*>(n);
+        shown.insert(shape->model.get());
+        for (const auto& k : shape->frames)
+            shown.insert(k.model.get());
+    }
+    for (size_t i = 0; i < models.size(); ++i) {
+        const std::shared_ptr<QD_ShapeModel>& m = models[i];
+        if (shown.count(m.get()))
+            continue;
+        VoxError(r, "vox error: model: not shown by any shape: %d\n", static_cast<int>(i));
+        QD_Transform standing;
+        standing.t[2] = m->size[2] / 2;
+        added.push_back(std::make_shared<QD_XformNode>(standing, std::make_shared<QD_ShapeNode>(m),
+                                                       scene.layers.empty() ? nullptr : scene.layers[0]));
+    }
+    attach(added);
 }
 
 void SceneReader::ReleaseDetached()
@@ -776,7 +932,7 @@ bool VoxNumbersInRange(LRV_XiffReader& r, const LRV_Dict& dict, const char* key)
 
 bool ReadVoxScene(QD_Scene& scene, LRV_XiffReader& r)
 {
-    SceneReader s{scene, r, {}, {}, {}, {}, 0, {}, {}};
+    SceneReader s{scene, r, {}, {}, {}, {}, 0, {}, {}, {}, -1};
     size_t modelCount = 0, layerCount = 0;
     for (const auto& c : r.chunks) {
         if (c.Is("XYZI"))
@@ -802,6 +958,7 @@ bool ReadVoxScene(QD_Scene& scene, LRV_XiffReader& r)
         s.nodes.push_back(std::move(node));
     }
     s.childRead.assign(s.nodes.size(), -1);
+    s.described.assign(s.nodes.size(), 0);
     s.memberRead.assign(s.nodes.size(), -1);
     scene.ResetLayers(static_cast<int>(std::min<size_t>(layerCount, QD_Scene::kMaxLayers)));
 
@@ -854,12 +1011,18 @@ bool ReadVoxScene(QD_Scene& scene, LRV_XiffReader& r)
         if (first->parent) {
             // The root cannot be the child of a group outside its own graph.
             auto* holder = static_cast<QD_GroupNode*>(first->parent);
+            VoxError(r, "vox error: group node: lists the root: %d\n", holder->id);
             auto at = std::find(holder->children.begin(), holder->children.end(), first);
             if (at != holder->children.end())
                 holder->RemoveChildrenAt({static_cast<int>(at - holder->children.begin())}, QD_PackedTransform());
             first->parent = nullptr;
         }
         scene.root = first;
+        if (s.rootLayer != -1) {
+            // The root stands for the whole scene: it is on no layer.
+            VoxError(r, "vox error: root node: on a layer: %d\n", s.rootLayer);
+            first->layer.reset();
+        }
         if (!IsIdentity(first->transform)) {
             VoxError(r, "vox error: root transform is not identity\n");
             auto* group = static_cast<QD_GroupNode*>(first->child.get());
@@ -867,8 +1030,12 @@ bool ReadVoxScene(QD_Scene& scene, LRV_XiffReader& r)
                 c->PreTransform(first->transform);
             first->transform = QD_PackedTransform();
         }
+        s.KeepDetached();
         s.LimitDepth();
     } else {
+        // The default graph holds the models; the file's nodes are not read.
+        if (std::any_of(s.nodes.begin(), s.nodes.end(), [](const auto& n) { return n != nullptr; }))
+            VoxError(r, "vox error: no root node: the nodes are not read\n");
         if (s.models.empty())
             scene.NewRoot();
         else if (packCount == static_cast<int32_t>(s.models.size()) && packCount > 1)

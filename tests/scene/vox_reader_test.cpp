@@ -159,17 +159,27 @@ TEST(VoxReader, RepairsAndReportsGraphFaults)
          "vox error: xform node: invalid xform node: 7\n", nullptr},
         {"xform content",
          {{"xform", {"nTRN", Content().I(2).D({}).I(99).I(-1).I(0).I(1).D({}).b}}},
-         "vox error: xform node: invalid content: 2: 99\n",
-         [](const QD_Scene& s) { EXPECT_TRUE(IsGroupNode(RootGroup(s).children[0]->child.get())); }},
+         "vox error: xform node: invalid content: 2: 99\nvox error: node: not reached from the root: 3\n",
+         [](const QD_Scene& s) {
+             // The shape no transform node holds is kept, in one of its own.
+             ASSERT_EQ(RootGroup(s).children.size(), 2u);
+             EXPECT_TRUE(IsGroupNode(RootGroup(s).children[0]->child.get()));
+             EXPECT_TRUE(IsShapeNode(RootGroup(s).children[1]->child.get()));
+         }},
         {"xform content is a transform",
          {{"xform", {"nTRN", Content().I(2).D({}).I(0).I(-1).I(0).I(1).D({}).b}}},
-         "vox error: xform node: invalid content: 2: 0\n", nullptr},
+         "vox error: xform node: invalid content: 2: 0\nvox error: node: not reached from the root: 3\n", nullptr},
         {"xform layer",
          {{"xform", {"nTRN", Content().I(2).D({}).I(3).I(-1).I(40).I(1).D({}).b}}},
          "vox error: xform node: invalid layer: 2: 40\n",
          [](const QD_Scene& s) { EXPECT_FALSE(RootGroup(s).children[0]->layer); }},
-        {"root layer is not reported",
-         {{"root", {"nTRN", Content().I(0).D({}).I(1).I(-1).I(40).I(1).D({}).b}}}, "", nullptr},
+        // The root stands for the whole scene and is on no layer.
+        {"root layer",
+         {{"root", {"nTRN", Content().I(0).D({}).I(1).I(-1).I(40).I(1).D({}).b}}},
+         "vox error: root node: on a layer: 40\n", nullptr},
+        {"root on a layer of the file",
+         {{"root", {"nTRN", Content().I(0).D({}).I(1).I(-1).I(0).I(1).D({}).b}}},
+         "vox error: root node: on a layer: 0\n", [](const QD_Scene& s) { EXPECT_FALSE(s.root->layer); }},
         {"no layer is not reported",
          {{"xform", {"nTRN", Content().I(2).D({}).I(3).I(-1).I(-1).I(1).D({}).b}}}, "",
          [](const QD_Scene& s) { EXPECT_FALSE(RootGroup(s).children[0]->layer); }},
@@ -190,8 +200,8 @@ TEST(VoxReader, RepairsAndReportsGraphFaults)
          [&](const QD_Scene& s) { EXPECT_EQ(children(s), 1u); }},
         {"group negative count",
          {{"group", {"nGRP", Content().I(1).D({}).I(-5).I(2).b}}},
-         "vox error: group node: invalid child count: 1: -5\n",
-         [&](const QD_Scene& s) { EXPECT_EQ(children(s), 0u); }},
+         "vox error: group node: invalid child count: 1: -5\nvox error: node: not reached from the root: 2\n",
+         [&](const QD_Scene& s) { EXPECT_EQ(children(s), 1u); }},
         {"group count past the chunk",
          {{"group", {"nGRP", Content().I(1).D({}).I(1000000).I(2).b}}},
          "vox error: group node: invalid child count: 1: 1000000\n",
@@ -201,11 +211,15 @@ TEST(VoxReader, RepairsAndReportsGraphFaults)
          "vox error: shape node: invalid shape node: 2\n", nullptr},
         {"shape frame count",
          {{"shape", {"nSHP", Content().I(3).D({}).I(0).b}}},
-         "vox error: shape node: invalid frame count: 3: 0\n",
+         "vox error: shape node: invalid frame count: 3: 0\nvox error: model: not shown by any shape: 0\n",
          [](const QD_Scene& s) {
              auto* sh = static_cast<QD_ShapeNode*>(RootGroup(s).children[0]->child.get());
              EXPECT_EQ(sh->model->size, LRV_Vec3i(40, 40, 40));
              EXPECT_EQ(sh->model->voxels.Count(), 0);
+             // The model no shape shows gets a shape of its own.
+             ASSERT_EQ(RootGroup(s).children.size(), 2u);
+             auto* own = static_cast<QD_ShapeNode*>(RootGroup(s).children[1]->child.get());
+             EXPECT_EQ(own->model->size, LRV_Vec3i(2, 2, 2));
          }},
         {"shape model",
          {{"shape", {"nSHP", Content().I(3).D({}).I(2).I(0).D({{"_f", "0"}}).I(5).D({{"_f", "4"}}).b}}},
@@ -220,17 +234,20 @@ TEST(VoxReader, RepairsAndReportsGraphFaults)
         {"xform dictionary",
          {{"xform", {"nTRN", Content().I(2).I(1).S("a").I(3).b}}},
          "[Error] XIFF: chunk content does not read whole : nTRN: 132\n"
-         "vox error: xform node: invalid xform node: 2\n",
-         [&](const QD_Scene& s) { EXPECT_EQ(children(s), 0u); }},
+         "vox error: xform node: invalid xform node: 2\n"
+         "vox error: node: not reached from the root: 3\n",
+         [&](const QD_Scene& s) { EXPECT_EQ(children(s), 1u); }},
         {"group dictionary",
          {{"group", {"nGRP", Content().I(1).I(1).S("a").I(1).b}}},
          "[Error] XIFF: chunk content does not read whole : nGRP: 104\n"
-         "vox error: group node: invalid group node: 1\n",
-         [&](const QD_Scene& s) { EXPECT_EQ(children(s), 0u); }},
+         "vox error: group node: invalid group node: 1\n"
+         "vox error: node: not reached from the root: 2\n",
+         [&](const QD_Scene& s) { EXPECT_EQ(children(s), 1u); }},
         {"shape dictionary",
          {{"shape", {"nSHP", Content().I(3).I(1).S("a").I(4).b}}},
          "[Error] XIFF: chunk content does not read whole : nSHP: 204\n"
-         "vox error: shape node: invalid shape node: 3\n",
+         "vox error: shape node: invalid shape node: 3\n"
+         "vox error: model: not shown by any shape: 0\n",
          [](const QD_Scene& s) { EXPECT_TRUE(IsGroupNode(RootGroup(s).children[0]->child.get())); }},
         {"layer id",
          {{"layer", {"LAYR", Content().I(40).D({}).I(-1).b}}},
@@ -244,7 +261,7 @@ TEST(VoxReader, RepairsAndReportsGraphFaults)
          }},
         {"transform over its own group",
          {{"xform", {"nTRN", Content().I(2).D({}).I(1).I(-1).I(0).I(1).D({}).b}}},
-         "vox error: xform node: cyclic content: 2: 1\n",
+         "vox error: xform node: cyclic content: 2: 1\nvox error: node: not reached from the root: 3\n",
          [](const QD_Scene& s) { EXPECT_NE(RootGroup(s).children[0]->child.get(), s.root->child.get()); }},
         // A group read again: the children of the later chunk come first.
         {"group read twice",
@@ -263,7 +280,9 @@ TEST(VoxReader, RepairsAndReportsGraphFaults)
          {{"xform", {"nTRN", Content().I(2).D({}).I(5).I(-1).I(0).I(1).D({}).b}},
           {"x1", {"nTRN", Content().I(4).D({}).I(1).I(-1).I(0).I(1).D({}).b}},
           {"x2", {"nGRP", Content().I(5).D({}).I(1).I(4).b}}},
-         "vox error: group node: cyclic xform node: 5: 4\n",
+         // Node 4, cut from its group, holds the root's group: not kept.
+         "vox error: group node: cyclic xform node: 5: 4\nvox error: node: not reached from the root: 3\n"
+         "vox error: node: not reached from the root: 4\n",
          [](const QD_Scene& s) {
              auto* inner = static_cast<QD_GroupNode*>(RootGroup(s).children[0]->child.get());
              ASSERT_TRUE(IsGroupNode(inner));
@@ -273,7 +292,7 @@ TEST(VoxReader, RepairsAndReportsGraphFaults)
          {{"xform", {"nTRN", Content().I(2).D({}).I(4).I(-1).I(0).I(1).D({}).b}},
           {"x1", {"nGRP", Content().I(4).D({}).I(1).I(5).b}},
           {"x2", {"nTRN", Content().I(5).D({}).I(1).I(-1).I(0).I(1).D({}).b}}},
-         "vox error: xform node: cyclic content: 5: 1\n",
+         "vox error: xform node: cyclic content: 5: 1\nvox error: node: not reached from the root: 3\n",
          [](const QD_Scene& s) {
              auto* inner = static_cast<QD_GroupNode*>(RootGroup(s).children[0]->child.get());
              ASSERT_TRUE(IsGroupNode(inner));
@@ -378,7 +397,8 @@ TEST(VoxReader, ModelsAreClippedToTheirSize)
     };
     Loaded l = Load(BuildFile(chunks), "clip.vox");
     ASSERT_TRUE(l.scene);
-    EXPECT_EQ(l.out, "vox error: model: invalid voxel count: 2: 1000000\n");
+    EXPECT_EQ(l.out, "vox error: model: voxels outside its size: 0: 2\n"
+                     "vox error: model: invalid voxel count: 2: 1000000\n");
     ExpectUsable(*l.scene);
     auto& g = RootGroup(*l.scene);
     ASSERT_EQ(g.children.size(), 3u);
@@ -412,7 +432,7 @@ TEST(VoxReader, LongVoxelListsAreFilteredInOrder)
     xyzi.b[2] = uint8_t(((n + 1) >> 16) & 0xff);
     Loaded l = Load(BuildFile({{"SIZE", Content().I(256).I(256).I(3).b}, {"XYZI", xyzi.b}}), "long.vox");
     ASSERT_TRUE(l.scene);
-    EXPECT_EQ(l.out, "");
+    EXPECT_EQ(l.out, "vox error: model: voxels outside its size: 0: 1\n");
     auto& g = RootGroup(*l.scene);
     ASSERT_EQ(g.children.size(), 1u);
     const auto& voxels = static_cast<QD_ShapeNode*>(g.children[0]->child.get())->model->voxels;
@@ -439,7 +459,8 @@ TEST(VoxReader, NamesRotationsAndKeyframes)
     parts["layer"] = {"LAYR", Content().I(0).D({{"_name", wideName}, {"_hidden", "3"}, {"_color", "300 -5 7 9"}}).I(-1).b};
     Loaded l = Load(BuildFile(Assemble(parts)), "names.vox");
     ASSERT_TRUE(l.scene);
-    EXPECT_EQ(l.out, "");
+    // The second key of frame 10 is not kept.
+    EXPECT_EQ(l.out, "vox error: xform node: keys not kept: 2: 1\n");
     const auto& x = *RootGroup(*l.scene).children[0];
     EXPECT_EQ(x.name, std::string(64, 'a'));
     EXPECT_TRUE(x.loop);
@@ -692,6 +713,123 @@ TEST(VoxReader, DamageInsideWholeChunksIsAFault)
         if (c.check)
             c.check(l);
     }
+}
+
+// Whatever part of the file the reader does not keep is a fault. What the
+// scene can hold is kept all the same: a model no shape shows gets a shape
+// of its own, a subtree no group lists joins the root's group.
+TEST(VoxReader, PartsTheSceneDoesNotKeepAreFaults)
+{
+    struct Case {
+        const char* name;
+        std::map<std::string, Chunk> changes; // replaced or added parts
+        std::string expected;                 // the exact lines printed
+        std::function<void(const Loaded&)> check;
+    };
+    auto group = [](const Loaded& l) -> const QD_GroupNode& { return RootGroup(*l.scene); };
+    auto shapeOf = [](const QD_XformNode& x) { return static_cast<const QD_ShapeNode*>(x.child.get()); };
+    Content notes;
+    notes.I(34);
+    for (int i = 0; i < 32; ++i)
+        notes.S("");
+    notes.S("33rd").S("34th");
+    const std::vector<Case> cases = {
+        {"a model no shape shows",
+         {{"xyz2", {"XYZI", Content().I(2).Voxel(0, 0, 0, 3).Voxel(1, 1, 1, 4).b}}},
+         "vox error: model: not shown by any shape: 1\n",
+         [&](const Loaded& l) {
+             ASSERT_EQ(group(l).children.size(), 2u);
+             const QD_ShapeNode* kept = shapeOf(*group(l).children[1]);
+             ASSERT_TRUE(IsShapeNode(kept));
+             EXPECT_EQ(kept->model->voxels.Count(), 2);
+             EXPECT_EQ(group(l).children[1]->transform.t[2], 1); // standing on the ground
+         }},
+        {"a transform and shape no group lists",
+         {{"a_xform", {"nTRN", Content().I(4).D({{"_name", "lost"}}).I(5).I(-1).I(0).I(1).D({{"_t", "9 0 0"}}).b}},
+          {"b_shape", {"nSHP", Content().I(5).D({}).I(1).I(0).D({}).b}}},
+         "vox error: node: not reached from the root: 4\n",
+         [&](const Loaded& l) {
+             ASSERT_EQ(group(l).children.size(), 2u);
+             EXPECT_EQ(group(l).children[1]->name, "lost");
+             EXPECT_EQ(group(l).children[1]->transform.t[0], 9);
+             EXPECT_TRUE(IsShapeNode(shapeOf(*group(l).children[1])));
+         }},
+        {"an empty group no transform holds", {{"a_group", {"nGRP", Content().I(4).D({}).I(0).b}}},
+         "vox error: node: not reached from the root: 4\n",
+         [&](const Loaded& l) { EXPECT_EQ(group(l).children.size(), 1u); }},
+        {"a group listing the root",
+         {{"a_xform", {"nTRN", Content().I(4).D({}).I(5).I(-1).I(0).I(1).D({}).b}},
+          {"b_group", {"nGRP", Content().I(5).D({}).I(1).I(0).b}}},
+         "vox error: group node: lists the root: 5\nvox error: node: not reached from the root: 4\n",
+         [&](const Loaded& l) { EXPECT_EQ(l.scene->root->parent, nullptr); }},
+        {"no root: the nodes are not read",
+         {{"root", {"nTRN", Content().I(0).D({}).I(3).I(-1).I(-1).I(1).D({}).b}}},
+         "vox error: no root node: the nodes are not read\n",
+         [&](const Loaded& l) { EXPECT_EQ(group(l).children.size(), 1u); }},
+        {"a node described twice",
+         {{"a_xform", {"nTRN", Content().I(2).D({{"_name", "again"}}).I(3).I(-1).I(0).I(1).D({}).b}}},
+         "vox error: node: described twice: 2\n",
+         [&](const Loaded& l) { EXPECT_EQ(group(l).children[0]->name, "again"); }},
+        {"voxels at one position",
+         {{"xyzi", {"XYZI", Content().I(3).Voxel(1, 0, 1, 7).Voxel(0, 0, 0, 2).Voxel(1, 0, 1, 9).b}}},
+         "vox error: model: voxels at one position: 0: 1\n", nullptr},
+        {"two keys without a frame",
+         {{"xform", {"nTRN", Content().I(2).D({}).I(3).I(-1).I(0).I(2).D({{"_t", "1 0 0"}}).D({{"_t", "2 0 0"}}).b}}},
+         "vox error: xform node: keys not kept: 2: 1\n",
+         [&](const Loaded& l) {
+             EXPECT_EQ(group(l).children[0]->transform.t[0], 1);
+             EXPECT_TRUE(group(l).children[0]->frames.empty());
+         }},
+        {"two shape keys of one frame",
+         {{"shape", {"nSHP", Content().I(3).D({}).I(2).I(0).D({{"_f", "0"}}).I(0).D({{"_f", "0"}}).b}}},
+         "vox error: shape node: keys not kept: 3: 1\n", nullptr},
+        {"a key given twice",
+         {{"xform", {"nTRN", Content().I(2).D({{"_name", "a"}, {"_name", "b"}}).I(3).I(-1).I(0).I(1).D({}).b}}},
+         "[Error] XIFF: a dictionary gives one key two values : _name\n",
+         [&](const Loaded& l) { EXPECT_EQ(group(l).children[0]->name, "b"); }},
+        {"material 300", {{"matl", {"MATL", Content().I(300).D({{"_type", "_metal"}}).b}}},
+         "vox error: material: invalid index: 300\n", nullptr},
+        {"camera slot 12", {{"rcam", {"rCAM", Content().I(12).D({{"_mode", "pers"}}).b}}},
+         "vox error: camera: invalid slot: 12\n", nullptr},
+        {"notes beyond the slots", {{"note", {"NOTE", notes.b}}}, "vox error: note: beyond the 32 slots: 2\n",
+         nullptr},
+    };
+    for (const auto& c : cases) {
+        auto parts = BaseParts();
+        for (const auto& [k, v] : c.changes)
+            parts[k] = v;
+        Loaded l = Load(BuildFile(Assemble(parts)), "kept.vox");
+        ASSERT_TRUE(l.scene) << c.name;
+        EXPECT_EQ(l.out, c.expected) << c.name;
+        EXPECT_EQ(l.report.faults.Count(), size_t(std::count(c.expected.begin(), c.expected.end(), '\n'))) << c.name;
+        ExpectUsable(*l.scene);
+        if (c.check)
+            c.check(l);
+    }
+}
+
+// The notice of a damaged file says what is wrong in plain words, the
+// reader's text after it, and how many more faults there are.
+TEST(VoxReader, FaultsInTheUsersWords)
+{
+    EXPECT_EQ(VoxFaultInWords("XIFF: incorrect file size : XYZI: 83 32076 : 32171 > 28000"),
+              "the file ends at byte 28,000 of 32,171 (cut short)");
+    EXPECT_EQ(VoxFaultInWords("vox error: group node: invalid xform node: 1: 99"),
+              "a group lists a child that is no node");
+    EXPECT_EQ(VoxFaultInWords("vox error: model: voxels outside its size: 0: 2"),
+              "a model holds voxels outside its size");
+    EXPECT_EQ(VoxFaultInWords("something else"), "a part of the file could not be read");
+    LRV_FaultList faults;
+    EXPECT_EQ(VoxFaultsInWords(faults), "");
+    faults.Add("vox error: model: not shown by any shape: 1");
+    EXPECT_EQ(VoxFaultsInWords(faults),
+              "a model is shown by no shape: \"vox error: model: not shown by any shape: 1\"");
+    faults.Add("vox error: node: described twice: 2");
+    EXPECT_EQ(VoxFaultsInWords(faults),
+              "a model is shown by no shape: \"vox error: model: not shown by any shape: 1\", and 1 more fault");
+    faults.more = 1233;
+    EXPECT_EQ(VoxFaultsInWords(faults), "a model is shown by no shape: \"vox error: model: not shown by any shape: 1\", "
+                                        "and 1,234 more faults");
 }
 
 TEST(VoxReader, FaultsBeyondTheFirstSixteenAreCounted)

@@ -1,0 +1,98 @@
+// The faults of a scene file in the user's words: what is wrong, for the
+// kinds of damage users meet most, with the reader's own text after it.
+
+#include "scene/vox_file.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// 28000 as "28,000".
+std::string Grouped(long long n)
+{
+    std::string digits = std::to_string(n < 0 ? -n : n);
+    std::string out;
+    for (size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0)
+            out += ',';
+        out += digits[i];
+    }
+    return n < 0 ? "-" + out : out;
+}
+
+struct Words {
+    const char* start; // the reader's text begins so
+    const char* words;
+};
+
+// Longer starts before the shorter ones they begin with.
+const Words kWords[] = {
+    {"XIFF: failed to read chunk info", "the file ends inside the header of a chunk (cut short)"},
+    {"XIFF: chunk header size is invalid", "a chunk gives a negative size"},
+    {"XIFF: incorrect header size", "a chunk gives a size past what can be read"},
+    {"XIFF: chunk content does not read whole", "a chunk holds less than its fields"},
+    {"XIFF: a dictionary gives one key two values", "a key is given twice, with two values"},
+    {"vox error: the main chunk holds", "the file is not as long as its main chunk says (an unfinished save?)"},
+    {"vox error: zero bytes where a chunk begins", "the file holds zeros where a chunk begins (an unfinished save?)"},
+    {"vox error: xform node: invalid xform node", "a chunk describes a node that is not there"},
+    {"vox error: group node: invalid group node", "a chunk describes a node that is not there"},
+    {"vox error: shape node: invalid shape node", "a chunk describes a node that is not there"},
+    {"vox error: xform node: invalid content", "a node holds a content that is no node"},
+    {"vox error: xform node: invalid layer", "a node is on a layer that is not there"},
+    {"vox error: invalid layer", "a layer is described that is not there"},
+    {"vox error: xform node: invalid frame count", "a node holds no frame"},
+    {"vox error: shape node: invalid frame count", "a shape shows no model"},
+    {"vox error: group node: invalid child count", "a group gives a wrong number of children"},
+    {"vox error: group node: invalid xform node", "a group lists a child that is no node"},
+    {"vox error: group node: duplicated xform node", "a node is listed as a child twice"},
+    {"vox error: group node: cyclic xform node", "the nodes form a loop"},
+    {"vox error: xform node: cyclic content", "the nodes form a loop"},
+    {"vox error: group node: graph too deep", "the nodes nest deeper than a scene can hold"},
+    {"vox error: group node: lists the root", "a group lists the root node as its child"},
+    {"vox error: shape node: invalid model", "a shape shows a model that is not in the file"},
+    {"vox error: model: invalid voxel count", "a model gives more voxels than the file holds"},
+    {"vox error: model: voxels outside its size", "a model holds voxels outside its size"},
+    {"vox error: model: voxels at one position", "a model holds two voxels at one place"},
+    {"vox error: model: not shown by any shape", "a model is shown by no shape"},
+    {"vox error: node: not reached from the root", "nodes are listed by no group"},
+    {"vox error: node: described twice", "a node is described twice"},
+    {"vox error: no root node", "the file has no root node, so its nodes are not read"},
+    {"vox error: root node: on a layer", "the root node is on a layer"},
+    {"vox error: root transform is not identity", "the root node is moved"},
+    {"vox error: xform node: keys not kept", "keyframes share a frame or have none"},
+    {"vox error: shape node: keys not kept", "keyframes share a frame or have none"},
+    {"vox error: number out of range", "a number is too large"},
+    {"vox error: material: invalid index", "a material has a number beyond 256"},
+    {"vox error: camera: invalid slot", "a camera has a slot beyond the ten"},
+    {"vox error: note: beyond the", "there are more notes than slots"},
+};
+
+} // namespace
+
+std::string VoxFaultInWords(const std::string& fault)
+{
+    // "XIFF: incorrect file size : <id>: <offset> <size> : <end> > <length>":
+    // a chunk runs past the end of the file.
+    long long end = 0, length = 0;
+    const char* last = std::strrchr(fault.c_str(), ':');
+    if (fault.rfind("XIFF: incorrect file size", 0) == 0 && last &&
+        std::sscanf(last, ": %lld > %lld", &end, &length) == 2)
+        return "the file ends at byte " + Grouped(length) + " of " + Grouped(end) + " (cut short)";
+    for (const Words& w : kWords)
+        if (fault.rfind(w.start, 0) == 0)
+            return w.words;
+    return "a part of the file could not be read";
+}
+
+std::string VoxFaultsInWords(const LRV_FaultList& faults)
+{
+    if (faults.Empty())
+        return std::string();
+    const std::string& first = faults.kept.front();
+    std::string text = VoxFaultInWords(first) + ": \"" + first + "\"";
+    const size_t more = faults.Count() - 1;
+    if (more > 0)
+        text += ", and " + Grouped(static_cast<long long>(more)) + (more == 1 ? " more fault" : " more faults");
+    return text;
+}
