@@ -135,8 +135,8 @@ void RunStartupScript(QD_Env& env, int argc, char** argv, const QD_AppServices& 
         RunStartupLine(env, "full");
     }
     env.m_history.Clear();
-    // Work given back, a file read with errors or content a kept copy held:
-    // none is the unmodified scene of a user's file.
+    // Work given back or content a kept copy held: neither is in a user's
+    // file yet (the opening decided it, as for every way in).
     if (modified)
         env.m_history.MarkModified();
 }

@@ -25,8 +25,9 @@ void SetFileListRoots(QD_Env& env);
 // 800", the voxel shader "sphere.txt" of the shader folder, the light
 // "HDR_041_Path_Env.hdr", "ui scale <scale>"; then the first scene; when none
 // was opened "size 40", "new", "pal mac" and "full"; the history cleared,
-// and marked modified when the first scene is not the unmodified scene of
-// a user's file (work given back, a file read with errors).
+// and marked modified when the opening left the first scene modified (it
+// holds what no file of the user holds: work given back, a kept copy's
+// content).
 void RunStartupScript(QD_Env& env, int argc, char** argv, const QD_AppServices& services);
 
 // Runs the command of a keyword with one path as its argument, quoted as a

@@ -71,12 +71,36 @@ std::string NameOf(const std::string& path)
     return name;
 }
 
+// Whether two paths name one file (the same path, or the same device and
+// inode: a hard link, a symbolic link).
+bool IsSameFile(const std::string& a, const std::string& b)
+{
+    if (a == b)
+        return true;
+    const LRV_FileStamp sa = StampOfFile(a), sb = StampOfFile(b);
+    return sa.exists && sb.exists && sa.device == sb.device && sa.inode == sb.inode;
+}
+
+// A scene file's name in the folder of file, made from its title and the
+// suffix, that names nothing there yet ("scene-recovered.vox", then
+// "scene-recovered-2.vox", ...).
+std::string FreeNameBeside(const std::string& file, const char* suffix)
+{
+    std::string title = file;
+    ToFileTitle(title);
+    const std::string stem = GetDirectoryPart(file) + title + suffix;
+    std::string name = stem + "." + kExtension;
+    for (int n = 2; n < 1000 && FileExists(name); ++n)
+        name = stem + "-" + std::to_string(n) + "." + kExtension;
+    return name;
+}
+
 // Why a file did not open as a scene (recovered: did not give its models),
 // for the notice: the faults met, the file's own error, or what it is not.
-std::string WhyNotOpened(const std::string& path, const LRV_FaultList& faults, bool recovered)
+std::string WhyNotOpened(const std::string& path, const QD_VoxReadReport& report, bool recovered)
 {
-    if (!faults.Empty())
-        return std::string(recovered ? "no model could be read: " : "").append(faults.Summary());
+    if (!report.faults.Empty())
+        return std::string(recovered ? "no model could be read: " : "").append(VoxFaultsInWords(report.faults));
     FILE* f = nullptr;
     if (!OpenFileForReading(&f, path))
         return std::strerror(errno);
@@ -87,9 +111,9 @@ std::string WhyNotOpened(const std::string& path, const LRV_FaultList& faults, b
 }
 
 // The complete copy an unfinished save of file left beside it, when there
-// is one: the log says so and the user is asked whether to open it (more:
-// what a yes does besides). The copy when the answer is yes, else empty.
-std::string OfferKeptCopy(QD_Env& env, const std::string& file, const char* more)
+// is one: the log says so and the user is asked, under the caption, whether
+// to open it (more: what a yes does besides). The copy when the answer is yes, else empty.
+std::string OfferKeptCopy(QD_Env& env, const std::string& file, const char* caption, const char* more)
 {
     const std::string kept = PendingKeptCopy(file);
     if (kept.empty())
@@ -99,7 +123,7 @@ std::string OfferKeptCopy(QD_Env& env, const std::string& file, const char* more
         return std::string();
     const std::string text = "An unfinished save of \"" + NameOf(file) + "\" left its content in \"" + kept +
                              "\". Open that content?" + more;
-    return env.m_window->AskYesNo("Open Model", text.c_str()) == 1 ? kept : std::string();
+    return env.m_window->AskYesNo(caption, text.c_str()) == 1 ? kept : std::string();
 }
 
 } // namespace
@@ -131,14 +155,23 @@ bool QD_CMD_ProjectFile::SaveScene(std::string path, const char* defaultName)
     if (!scene)
         return Refuse("no scene is open");
     QD_SceneDocument& doc = env.m_document;
-    const bool ownFile = !path.empty() && path == scene->name;
-    const bool there = ownFile && StampOfFile(path).exists;
-    const bool faulty = there && doc.m_readWithFaults;
-    const bool foreign = there && !doc.m_fileFormat.empty();
-    if (ownFile && (faulty || foreign || ChangedSince(doc.m_fileStamp, path))) {
+    // The dialog's proposal: the scene's file, or after "No" to replacing
+    // it a name beside it that names no file yet.
+    std::string proposal = scene->name;
+    for (;;) {
+        if (path.empty() && !ChooseSavePath(proposal, defaultName, path))
+            return false;
+        // The scene's own file, by any of its names.
+        const bool ownFile = !scene->name.empty() && IsSameFile(path, scene->name);
+        const bool there = ownFile && StampOfFile(path).exists;
+        const bool faulty = there && doc.m_readWithFaults;
+        const bool foreign = there && !doc.m_fileFormat.empty();
+        if (!ownFile || !(faulty || foreign || ChangedSince(doc.m_fileStamp, path)))
+            break;
         // Newer content of another program (or run), what a damaged file
         // holds beyond what could be read, or a file another program reads
-        // in its own format, is not replaced unseen.
+        // in its own format, is not replaced unseen: asked again whenever
+        // the dialog's choice is that file.
         const std::string format = doc.m_fileFormat;
         const std::string why =
             faulty    ? "the file was read with errors; a save replaces it with what could be read"
@@ -158,35 +191,13 @@ bool QD_CMD_ProjectFile::SaveScene(std::string path, const char* defaultName)
                                      .append("\"")
                                      .append(what)
                                      .append(" Replace it? Choose No to save under another name.");
-        switch (env.m_window->AskYesNoCancel("Save", text.c_str())) {
-        case 1: break;
-        case 2: path.clear(); break;
-        default: return Refuse("cancelled");
-        }
-    }
-    if (path.empty()) {
-        std::string proposed = scene->name;
-        if (!proposed.empty()) {
-            g.m_modelFolder = GetDirectoryPart(proposed);
-        } else {
-            proposed = g.m_modelFolder;
-            AppendPathSeparator(proposed);
-            proposed += defaultName;
-            AppendFileExtension(proposed, kExtension);
-        }
-        if (!env.m_window)
-            return Refuse(kRefuseNoWindow);
-        int filterIndex = 0;
-        if (!env.m_window->SaveFileDialog(g.m_modelFolder, proposed, kSceneFilter, filterIndex))
-            return Refuse(kRefuseNoFile);
-        path = proposed;
-        if (!HasFileExtension(path, kExtension)) {
-            AppendFileExtension(path, kExtension);
-            // The dialog confirmed the name without the extension: a file of
-            // the longer name is not replaced unasked.
-            if (!env.m_window->MayReplaceFile(path))
-                return Refuse("the file there was kept");
-        }
+        const int answer = env.m_window->AskYesNoCancel("Save", text.c_str());
+        if (answer == 1)
+            break;
+        if (answer != 2)
+            return Refuse("cancelled");
+        proposal = FreeNameBeside(scene->name, faulty ? "-recovered" : "-copy");
+        path.clear();
     }
     if (IsInCacheFolder(path)) {
         LogErrorPath("the cache folder keeps the automatic backups, not projects", path);
@@ -207,6 +218,35 @@ bool QD_CMD_ProjectFile::SaveScene(std::string path, const char* defaultName)
     doc.m_fileFormat.clear();
     env.m_history.MarkClean();
     env.m_backups.SettleRecoveredWork();
+    return true;
+}
+
+bool QD_CMD_ProjectFile::ChooseSavePath(const std::string& proposal, const char* defaultName, std::string& path)
+{
+    QD_Env& env = *m_env;
+    QD_EditorGlobals& g = g_editorGlobals;
+    std::string proposed = proposal;
+    if (!proposed.empty()) {
+        g.m_modelFolder = GetDirectoryPart(proposed);
+    } else {
+        proposed = g.m_modelFolder;
+        AppendPathSeparator(proposed);
+        proposed += defaultName;
+        AppendFileExtension(proposed, kExtension);
+    }
+    if (!env.m_window)
+        return Refuse(kRefuseNoWindow);
+    int filterIndex = 0;
+    if (!env.m_window->SaveFileDialog(g.m_modelFolder, proposed, kSceneFilter, filterIndex))
+        return Refuse(kRefuseNoFile);
+    path = proposed;
+    if (!HasFileExtension(path, kExtension)) {
+        AppendFileExtension(path, kExtension);
+        // The dialog confirmed the name without the extension: a file of
+        // the longer name is not replaced unasked.
+        if (!env.m_window->MayReplaceFile(path))
+            return Refuse("the file there was kept");
+    }
     return true;
 }
 
@@ -254,9 +294,10 @@ bool ChooseFileToOpen(QD_Env& env, std::string& path)
     int filterIndex = 0;
     if (!env.m_window->OpenFileDialog(g.m_modelFolder, path, kSceneFilter, filterIndex))
         return false;
-    // A name chosen without an extension is a scene's; one with another
-    // extension is tried as it stands (OpenScene says when it is no scene).
-    if (GetFileExtension(NameOf(path)).empty())
+    // The file picked opens as picked. A name typed without an extension
+    // that names no file is a scene's; one with another extension is tried
+    // as it stands (OpenScene says when it is no scene).
+    if (GetFileExtension(NameOf(path)).empty() && !StampOfFile(path).exists)
         AppendFileExtension(path, kExtension);
     return true;
 }
@@ -265,123 +306,129 @@ bool ChooseFileToOpen(QD_Env& env, std::string& path)
 
 bool QD_CMD_ProjectFile::OpenScene(std::string path)
 {
+    return ReadScene(std::move(path), false);
+}
+
+bool QD_CMD_ProjectFile::RecoverScene(std::string path)
+{
+    return ReadScene(std::move(path), true);
+}
+
+bool QD_CMD_ProjectFile::ReadScene(std::string path, bool recover)
+{
     QD_Env& env = *m_env;
+    const char* caption = recover ? "Recover Model" : "Open Model";
     if (path.empty() && !ChooseFileToOpen(env, path))
         return Refuse(env.m_window ? kRefuseNoFile : kRefuseNoWindow);
-    if (!AskToSave("Open Model"))
+    if (!AskToSave(caption))
         return false;
     QD_IRenderFileSettings* render = env.m_renderFile.get();
     const std::string keptLight = render ? render->GetLightName() : std::string();
     // What a killed save of this file left beside it: its temporary files
-    // go, a complete copy of its new content is offered.
+    // go, a complete copy of its new content is offered (and, taken, read
+    // whole: it is the content that save wrote).
     RemoveLeftTemporaries(path);
-    std::string kept = OfferKeptCopy(env, path, "");
-    LRV_FileStamp read = StampOfFile(path);
-    QD_BackupSource source;
-    QD_VoxReadReport report;
-    std::shared_ptr<QD_Scene> scene = LoadVoxScene(env, kept.empty() ? path : kept, -1, &source, &report);
-    if (!scene) {
+    std::string kept = OfferKeptCopy(env, path, caption, "");
+    QD_SceneReading reading;
+    reading.path = path;
+    reading.stamp = StampOfFile(path);
+    reading.keptCopy = !kept.empty();
+    reading.recovered = recover && kept.empty();
+    if (reading.recovered)
+        reading.scene = RecoverVoxModels(path, &reading.report);
+    else
+        reading.scene = LoadVoxScene(env, kept.empty() ? path : kept, -1, &reading.source, &reading.report);
+    if (!reading.scene) {
+        if (reading.recovered) {
+            LogErrorPath("failed to recover scene", path);
+            env.TellUser(caption, NameOf(path) + " could not be recovered: " + WhyNotOpened(path, reading.report, true));
+            return false;
+        }
         LogErrorPath("failed to open scene", path);
         // A file of another kind that is there: the import commands read it.
         const bool otherKind = kept.empty() && !HasFileExtension(NameOf(path), kExtension) &&
                                !GetFileExtension(NameOf(path)).empty() && FileExists(path);
-        env.TellUser("Open Model", NameOf(path) + " could not be opened: " +
-                                       (otherKind ? std::string("not a scene file; import it with i")
-                                                  : WhyNotOpened(kept.empty() ? path : kept, report.faults, false)));
+        env.TellUser(caption, NameOf(path) + " could not be opened: " +
+                                  (otherKind ? std::string("not a scene file; import it with i")
+                                             : WhyNotOpened(kept.empty() ? path : kept, reading.report, false)));
         return false;
     }
-    if (kept.empty() && IsInCacheFolder(path) && !source.file.empty() && !IsInCacheFolder(source.file)) {
+    const QD_BackupSource& source = reading.source;
+    if (!reading.recovered && kept.empty() && IsInCacheFolder(path) && !source.file.empty() &&
+        !IsInCacheFolder(source.file)) {
         // Work given back for a file that an unfinished save left in a
         // complete copy beside it: the user chooses between the two.
-        kept = OfferKeptCopy(env, source.file,
+        kept = OfferKeptCopy(env, source.file, caption,
                              " The work given back from the backup is then set aside in the cache folder.");
         QD_VoxReadReport keptReport;
         std::shared_ptr<QD_Scene> content =
             kept.empty() ? nullptr : LoadVoxScene(env, kept, -1, nullptr, &keptReport);
         if (content) {
             env.m_backups.SetAsideOwn();
-            scene = content;
-            report = keptReport;
-            path = source.file;
-            read = StampOfFile(path);
-        } else {
-            kept.clear();
+            QD_SceneReading taken;
+            taken.scene = content;
+            taken.path = source.file;
+            taken.stamp = StampOfFile(source.file);
+            taken.report = keptReport;
+            taken.keptCopy = true;
+            reading = std::move(taken);
         }
     }
     std::string light;
-    if (render) {
+    if (render && !reading.recovered) {
         light = render->GetLightName();
         render->SetLightName(keptLight);
     }
+    AdoptReading(reading, caption);
+    // The name comes from the file: it is the light command's data and never
+    // becomes part of a console line.
+    if (!reading.recovered)
+        RunImportIBL(env, light);
+    return true;
+}
+
+void QD_CMD_ProjectFile::AdoptReading(const QD_SceneReading& reading, const char* caption)
+{
+    QD_Env& env = *m_env;
     QD_SceneDocument& doc = env.m_document;
-    doc.SetScene(scene);
-    AdoptFileName(path, source, read);
-    if (!kept.empty())
-        env.m_history.MarkModified(); // the file's name, the copy's content: not what the file holds
-    if (!report.format.empty())
-        doc.m_fileFormat = report.format;
-    if (!report.faults.Empty()) {
-        // What could be read is shown, never as the file's unmodified scene.
-        doc.m_readWithFaults = true;
+    const bool faults = !reading.report.faults.Empty();
+    doc.SetScene(reading.scene); // a new history: nothing changed yet
+    bool modified = reading.keptCopy;
+    if (IsInCacheFolder(reading.path)) {
+        // Work given back: in no user's file yet. It belongs to the file its
+        // backup recorded, as its work had read that file.
+        const QD_BackupSource& source = reading.source;
+        const bool named = !source.file.empty() && !IsInCacheFolder(source.file);
+        doc.SetFileName(named ? source.file : std::string());
+        doc.m_fileStamp = named ? source.stamp : std::nullopt;
+        doc.m_readWithFaults = faults || reading.recovered || (named && source.readWithFaults);
+        doc.m_fileFormat = named ? source.format : std::string();
+        modified = true;
+    } else {
+        doc.SetFileName(reading.path);
+        doc.m_fileStamp = reading.stamp;
+        doc.m_readWithFaults = faults || reading.recovered;
+        doc.m_fileFormat = reading.report.format;
+    }
+    if (modified)
         env.m_history.MarkModified();
-        LogWarningPath("the scene was read with errors; \"recover\" may read more of it", path);
-        env.TellUser("Open Model",
-                     NameOf(path) + " was read with errors: " + report.faults.Summary() +
+    const std::string name = NameOf(reading.path);
+    if (reading.recovered) {
+        // The models alone: never the file, and a save over it asks first.
+        env.TellUser(caption,
+                     faults ? "the models of " + name + " that could be read are shown: " +
+                                  VoxFaultsInWords(reading.report.faults) + ". A save over the file asks first."
+                            : "the models of " + name +
+                                  " are shown without its nodes, layers and settings. A save over the file asks first.",
+                     UI_NoticeKind::Warning);
+    } else if (faults) {
+        // What could be read is shown, never as the file's scene.
+        LogWarningPath("the scene was read with errors; \"recover\" may read more of it", reading.path);
+        env.TellUser(caption,
+                     name + " was read with errors: " + VoxFaultsInWords(reading.report.faults) +
                          ". A save asks first; \"recover\" may read more of it.",
                      UI_NoticeKind::Warning);
     }
-    // The name comes from the file: it is the light command's data and never
-    // becomes part of a console line.
-    RunImportIBL(env, light);
-    return true;
-}
-
-bool QD_CMD_ProjectFile::RecoverScene(std::string path)
-{
-    QD_Env& env = *m_env;
-    if (path.empty() && !ChooseFileToOpen(env, path))
-        return Refuse(env.m_window ? kRefuseNoFile : kRefuseNoWindow);
-    if (!AskToSave("Recover Model"))
-        return false;
-    const LRV_FileStamp read = StampOfFile(path);
-    QD_VoxReadReport report;
-    std::shared_ptr<QD_Scene> scene = RecoverVoxModels(path, &report);
-    if (!scene) {
-        LogErrorPath("failed to recover scene", path);
-        env.TellUser("Recover Model",
-                     NameOf(path) + " could not be recovered: " + WhyNotOpened(path, report.faults, true));
-        return false;
-    }
-    env.m_document.SetScene(scene);
-    AdoptFileName(path, QD_BackupSource(), read);
-    if (!report.faults.Empty()) {
-        // The models that could be read: not what the file holds, and a
-        // save over it asks first, as after an open.
-        env.m_document.m_readWithFaults = true;
-        env.m_history.MarkModified();
-        env.TellUser("Recover Model",
-                     "the models of " + NameOf(path) + " that could be read are shown: " + report.faults.Summary(),
-                     UI_NoticeKind::Warning);
-    }
-    return true;
-}
-
-void QD_CMD_ProjectFile::AdoptFileName(const std::string& path, const QD_BackupSource& source,
-                                       const LRV_FileStamp& read)
-{
-    QD_SceneDocument& doc = m_env->m_document;
-    if (!IsInCacheFolder(path)) {
-        doc.SetFileName(path);
-        doc.m_fileStamp = read;
-        return;
-    }
-    const bool named = !source.file.empty() && !IsInCacheFolder(source.file);
-    doc.SetFileName(named ? source.file : std::string());
-    doc.m_fileStamp = named ? source.stamp : std::nullopt;
-    // How the work had read its file holds for the work given back.
-    doc.m_readWithFaults = named && source.readWithFaults;
-    doc.m_fileFormat = named ? source.format : std::string();
-    m_env->m_history.MarkModified();
 }
 
 bool QD_CMD_ProjectFile::RenameScene(const std::string& newName)

@@ -19,6 +19,25 @@
 #include <string>
 #include <vector>
 
+// What one reading of a scene file found: all that the document's state
+// after it is decided from (QD_CMD_ProjectFile::AdoptReading).
+struct QD_SceneReading {
+    std::shared_ptr<QD_Scene> scene;
+    // The file read as the user named it (a backup of the cache folder for
+    // work given back), and what it was when it was read.
+    std::string path;
+    LRV_FileStamp stamp;
+    // The faults met and the format the file was read in.
+    QD_VoxReadReport report;
+    // The models only (recover): never all the file holds.
+    bool recovered = false;
+    // The content of the complete copy an unfinished save left beside the
+    // file, taken instead of the file's own.
+    bool keptCopy = false;
+    // What a backup recorded of the file whose work it holds.
+    QD_BackupSource source;
+};
+
 class QD_CMD_ProjectFile : public QD_CMD {
 public:
     static const LRV_ClassInfo classInfo; // parent: QD_CMD
@@ -38,10 +57,16 @@ protected:
     // it holds beyond what could be read would be lost), is of another
     // format (the program that wrote it may not read a scene file) or has
     // changed since the work last saw it (or the work does not know what it
-    // was). Once the
+    // was); its "No" proposes a free name beside it ("-recovered" added for
+    // a file read with errors, "-copy" else), and a choice of that file
+    // itself (by any of its names) asks again. Once the
     // content of a kept copy (OpenScene) is saved to its file, the copy goes
     // to the trash.
     bool SaveScene(std::string path, const char* defaultName);
+    // The save dialog proposing proposal (empty: defaultName.vox in the
+    // model folder); ".vox" added to a choice without it (asking before a
+    // file of that name is replaced). False, refused, when cancelled.
+    bool ChooseSavePath(const std::string& proposal, const char* defaultName, std::string& path);
     // The error line of a failed save, and the user told "<name> was not
     // saved: <first reason> (and n more)". False.
     bool SaveFailed(const std::string& path, const std::vector<std::string>& why);
@@ -56,22 +81,34 @@ protected:
     // so and the user is asked whether to open that content instead (as
     // unsaved work of the file). The same for the file a backup recorded,
     // when the scene is a backup given back: a yes sets the backup aside.
-    // A file read with errors shows what could be read, as unsaved work, and
-    // the window says so, naming the file and "recover"; a file of another
-    // format is the scene's file with that format; a file that does not
-    // open is named with the reason: in the command bar, or in a message box
-    // while the window is not on the screen (start-up).
+    // What was read becomes the document through AdoptReading; a file that
+    // does not open is named with the reason: in the command bar, or in a
+    // message box while the window is not on the screen (start-up).
     bool OpenScene(std::string path);
-    // RecoverVoxModels; models read with errors are unsaved work of a file
-    // read with errors, and the window says so. A file that gives no model
-    // fails, saying why.
+    // RecoverVoxModels, after the same dialog, temporaries and kept copy as
+    // OpenScene (a kept copy taken is opened whole, as by OpenScene). A file
+    // that gives no model fails, saying why.
     bool RecoverScene(std::string path);
-    // The name of a scene read from path: the path itself (the file as it
-    // was read: read), except for a file of the cache folder (a backup),
-    // whose scene takes the name of the file the backup recorded (source;
-    // none when empty), what that file was then and how the work had read
-    // it, and is modified, since that work is in no user's file yet.
-    void AdoptFileName(const std::string& path, const QD_BackupSource& source, const LRV_FileStamp& read);
+    // The one way a reading becomes the document, whichever way the scene
+    // came in (open, recover, the file named at start-up, a dropped file,
+    // the work given back after a crash, a kept copy taken): the scene is
+    // made current and its state set from what the reading found.
+    //   - Its name is the file read, except for a backup of the cache
+    //     folder, whose scene takes the file the backup recorded (none when
+    //     it recorded none), with what that file was and how its work had
+    //     read it.
+    //   - It is read with errors (a save over its file asks first) when the
+    //     reader met faults, when it is a recover's (never the whole file)
+    //     or when the backup's work had read its file with errors; its
+    //     format is the file's when that is not the scene format.
+    //   - It is modified only when it holds what no file of the user holds:
+    //     work given back from a backup, the content of a kept copy. A file
+    //     read with errors or recovered and left unchanged asks nothing.
+    // The window says what was read with errors or recovered (caption: the
+    // command's).
+    void AdoptReading(const QD_SceneReading& reading, const char* caption);
+    // OpenScene (recover false) and RecoverScene (true).
+    bool ReadScene(std::string path, bool recover);
     bool RenameScene(const std::string& newName);
 
     // One quoted argument ("...", '...' or a long block); a bare word gives

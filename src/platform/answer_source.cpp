@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -65,6 +66,25 @@ std::string FilterExtension(const std::string& patterns)
         if (p.size() > 2 && p[0] == '*' && p[1] == '.' && p.find_first_of("*?", 2) == std::string::npos)
             return p.substr(2);
     return std::string();
+}
+
+// A filter's pattern as the picker matches it: extensions in any case
+// ("*.vox" lists "UPPER.VOX" too), and every name for a filter of every
+// name ("*.*" would leave out names without a dot).
+std::string PickerPattern(const std::string& pattern)
+{
+    if (pattern == "*.*")
+        return "*";
+    std::string out;
+    for (char c : pattern) {
+        const char lower = char(std::tolower(static_cast<unsigned char>(c)));
+        const char upper = char(std::toupper(static_cast<unsigned char>(c)));
+        if (lower != upper && static_cast<unsigned char>(c) < 128)
+            out.append("[").append(1, lower).append(1, upper).append("]");
+        else
+            out += c;
+    }
+    return out;
 }
 
 std::string FileNameOf(const std::string& path)
@@ -316,7 +336,7 @@ OS_Answer ShowFileDialog(const OS_Question& q, const std::string& picker)
     for (int i : order) {
         std::string patterns;
         for (const std::string& p : SplitPatterns(shown.filters[size_t(i)].second))
-            patterns += (patterns.empty() ? "" : " ") + p;
+            patterns += (patterns.empty() ? "" : " ") + PickerPattern(p);
         args.push_back("--file-filter=" + shown.filters[size_t(i)].first + " | " + patterns);
     }
 

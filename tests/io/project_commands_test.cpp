@@ -170,7 +170,10 @@ TEST_F(ProjectTest, UnsavedWorkIsAskedAboutWithTheCommandsCaption)
 
         answers->Push(OS_Answer::Button(2));
         EXPECT_TRUE(run(k));
-        EXPECT_EQ(answers->asked.size(), 2u);
+        // (A recover also tells what it shows.)
+        EXPECT_EQ(std::count_if(answers->asked.begin(), answers->asked.end(),
+                                [](const OS_Question& q) { return q.kind != OS_Question::Notice; }),
+                  2);
     }
     // Nothing unsaved: no question.
     answers->asked.clear();
@@ -505,10 +508,11 @@ TEST_F(ProjectTest, RecoveredWorkAsksWhenItsFileChanged)
     }
 }
 
-// A file read with errors opens with what could be read, as unsaved work
-// (never as the file's own scene), and a save over it asks first: Yes
-// replaces it, No saves through the dialog, Cancel saves nothing. Saved once,
-// the file holds the work and a further save asks nothing.
+// A file read with errors opens with what could be read (never as the
+// file's own scene), unmodified while the user changes nothing, and a save
+// over it asks first: Yes replaces it, No saves through the dialog, which
+// proposes another name beside it, Cancel saves nothing. Saved once, the
+// file holds the work and a further save asks nothing.
 TEST_F(ProjectTest, AFileReadWithErrorsIsUnsavedWorkAndItsSaveAsks)
 {
     const std::string path = SavedCopy("vox/scene.vox");
@@ -533,9 +537,13 @@ TEST_F(ProjectTest, AFileReadWithErrorsIsUnsavedWorkAndItsSaveAsks)
                   std::string::npos)
             << out;
         EXPECT_EQ(FileName(), path);
-        EXPECT_TRUE(Modified());
+        EXPECT_FALSE(Modified());
         EXPECT_EQ(SaveAnswering(c.button, other, text), c.saved);
-        EXPECT_EQ(Modified(), !c.saved);
+        EXPECT_FALSE(Modified());
+        if (c.button == 2) {
+            ASSERT_EQ(answers->asked.size(), 2u);
+            EXPECT_EQ(answers->asked[1].fileName, "scene-recovered.vox");
+        }
         EXPECT_EQ(ReadFileBytes(path) == damaged, c.button != 1);
         if (c.saved)
             SavesWithoutAQuestion();

@@ -428,6 +428,29 @@ TEST(SaveFormat, ScriptedAnswersSettleTheSameWay)
     OS_SetAnswerSource(nullptr);
 }
 
+// The open dialog's filters reach the picker so that it lists files of an
+// extension in any case ("UPPER.VOX"), and a filter of every name lists
+// names without a dot too.
+TEST_F(PickerAnswers, OpenFiltersMatchExtensionsInAnyCaseAndEveryName)
+{
+    const std::string args = dir.path + "args";
+    const std::string recorder = dir.Write("recorder", "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > '" + args +
+                                                           "'\necho '" + dir.path + "solo'\n");
+    chmod(recorder.c_str(), 0755);
+    interactive.picker = recorder;
+    OS_Question q;
+    q.kind = OS_Question::OpenFile;
+    q.caption = "Open";
+    q.dir = dir.path;
+    q.filters = OS_ParseFileFilter("Quadrell (.vox)\0*.vox\0All Files (*.*)\0*.*\0");
+    q.filterIndex = 1;
+    OS_Answer a = interactive.Ask(q);
+    EXPECT_TRUE(a.accepted);
+    EXPECT_EQ(a.path, dir.path + "solo"); // an open adds no extension
+    EXPECT_EQ(dir.Read("args"), "--file-selection\n--title=Open\n--filename=" + dir.path +
+                                    "\n--file-filter=Quadrell (.vox) | *.[vV][oO][xX]\n--file-filter=All Files (*.*) | *\n");
+}
+
 // The picker tells the path only: a save of several formats asks the format
 // first, in a list that offers the dialog's own filter, and then starts the
 // picker with that format's filter alone, proposing the name with its
@@ -455,7 +478,7 @@ TEST_F(PickerAnswers, ASaveOfSeveralFormatsAsksTheFormatFirstAndShowsItAlone)
     EXPECT_EQ(answers->asked[0].filters, q.filters);
     EXPECT_EQ(answers->asked[0].filterIndex, 2);
     EXPECT_EQ(dir.Read("args"), "--file-selection\n--title=Save\n--save\n--confirm-overwrite\n--filename=" + dir.path +
-                                    "untitled.ply\n--file-filter=Points (*.ply) | *.ply\n");
+                                    "untitled.ply\n--file-filter=Points (*.ply) | *.[pP][lL][yY]\n");
 
     // The list cancelled: no picker, and the answer says why.
     std::remove(args.c_str());
