@@ -16,6 +16,30 @@ std::vector<Chunk> RootOver(const std::vector<int32_t>& children)
     return {{"nTRN", Content().I(0).D({}).I(1).I(-1).I(-1).I(1).D({}).b}, {"nGRP", group.b}};
 }
 
+// A model's SIZE and XYZI: a cube of side n filled with colour c.
+void Cube(std::vector<Chunk>& chunks, int n, int c)
+{
+    Content xyzi;
+    xyzi.I(n * n * n);
+    for (int z = 0; z < n; ++z)
+        for (int y = 0; y < n; ++y)
+            for (int x = 0; x < n; ++x)
+                xyzi.Voxel(x, y, z, c);
+    chunks.push_back({"SIZE", Content().I(n).I(n).I(n).b});
+    chunks.push_back({"XYZI", xyzi.b});
+}
+
+// Transform node id over content child, named, moved, on layer 0.
+Chunk Xform(int32_t id, int32_t child, const std::string& name, const std::string& t)
+{
+    return {"nTRN", Content().I(id).D({{"_name", name}}).I(child).I(-1).I(0).I(1).D({{"_t", t}}).b};
+}
+
+Chunk Shape(int32_t id, int32_t model)
+{
+    return {"nSHP", Content().I(id).D({}).I(1).I(model).D({}).b};
+}
+
 } // namespace
 
 bool WriteDamagedFile(const std::string& name, const std::string& path)
@@ -33,6 +57,37 @@ bool WriteDamagedFile(const std::string& name, const std::string& path)
         for (size_t i = 0; i < ids.size(); ++i)
             ids[i] = static_cast<int32_t>(10 + i);
         chunks = RootOver(ids);
+    } else if (name == "lists_no_node") {
+        Cube(chunks, 4, 1);
+        chunks.push_back({"SIZE", Content().I(1).I(1).I(1).b});
+        chunks.push_back({"XYZI", Content().I(1).Voxel(0, 0, 0, 2).b});
+        for (Chunk& c : RootOver({2, 99}))
+            chunks.push_back(std::move(c));
+        chunks.push_back(Xform(2, 3, "g", "0 0 0"));
+        chunks.push_back({"nGRP", Content().I(3).D({}).I(2).I(4).I(6).b});
+        chunks.push_back(Xform(4, 5, "a", "10 0 2"));
+        chunks.push_back(Shape(5, 0));
+        chunks.push_back(Xform(6, 7, "b", "-10 0 0"));
+        chunks.push_back(Shape(7, 1));
+        chunks.push_back({"LAYR", Content().I(0).D({{"_name", "base"}}).I(-1).b});
+    } else if (name == "voxels_outside") {
+        chunks = {{"SIZE", Content().I(4).I(4).I(4).b},
+                  {"XYZI", Content().I(4).Voxel(0, 0, 0, 1).Voxel(4, 0, 0, 1).Voxel(3, 3, 3, 1).Voxel(0, 0, 9, 1).b}};
+        for (Chunk& c : RootOver({2}))
+            chunks.push_back(std::move(c));
+        chunks.push_back(Xform(2, 3, "a", "0 0 2"));
+        chunks.push_back(Shape(3, 0));
+    } else if (name == "unshown_model" || name == "detached_pair") {
+        Cube(chunks, 4, 1);
+        Cube(chunks, 2, 3);
+        for (Chunk& c : RootOver({2}))
+            chunks.push_back(std::move(c));
+        chunks.push_back(Xform(2, 3, "a", "0 0 2"));
+        chunks.push_back(Shape(3, 0));
+        if (name == "detached_pair") {
+            chunks.push_back(Xform(4, 5, "lost", "20 0 1"));
+            chunks.push_back(Shape(5, 1));
+        }
     } else {
         return false;
     }

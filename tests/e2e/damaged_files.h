@@ -7,6 +7,18 @@
 //                   only the x size (the chunk's sizes are whole)
 //   faults_200000   a root over a group that lists 200,000 children which
 //                   are no nodes (ids 10 to 200009): 200,000 faults
+//   lists_no_node   a root over a group of two named and placed shapes,
+//                   "a" (a 4-cube of 64 voxels of colour 1, at x 10) and
+//                   "b" (one voxel of colour 2, at x -10), in a second group
+//                   "g", on layer 0 named "base", whose group also lists a
+//                   child that is no node (id 99)
+//   voxels_outside  a 4-cube model of four voxels, two of them outside its
+//                   size (x 4 and z 9), shown by one shape
+//   unshown_model   two models (a 4-cube of 64 voxels of colour 1; a 2-cube
+//                   of 8 voxels of colour 3), only the first shown by a shape
+//   detached_pair   a shape "a" shown under the root, and a transform "lost"
+//                   over a shape of a second model (8 voxels of colour 3)
+//                   that no group lists
 
 #include <string>
 
