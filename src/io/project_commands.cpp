@@ -112,7 +112,8 @@ std::string WhyNotOpened(const std::string& path, const QD_VoxReadReport& report
 
 // The complete copy an unfinished save of file left beside it, when there
 // is one: the log says so and the user is asked, under the caption, whether
-// to open it (more: what a yes does besides). The copy when the answer is yes, else empty.
+// to open it (more: what a yes does besides). The copy when the answer is
+// yes, else empty.
 std::string OfferKeptCopy(QD_Env& env, const std::string& file, const char* caption, const char* more)
 {
     const std::string kept = PendingKeptCopy(file);

@@ -1,6 +1,7 @@
 #include "scene/vox_file.h"
 
 #include "base/text.h"
+#include "scene/keyframe.h"
 #include "scene/layer.h"
 #include "scene/model.h"
 #include "scene/node.h"
@@ -689,8 +690,6 @@ void SceneReader::BreakCycles()
     }
 }
 
-namespace {
-
 // Every node reached from the transform node x (x included).
 void CollectReached(const QD_XformNode* x, std::unordered_set<const QD_Node*>& reached)
 {
@@ -708,8 +707,6 @@ void CollectReached(const QD_XformNode* x, std::unordered_set<const QD_Node*>& r
                 pending.push_back(child.get());
     }
 }
-
-} // namespace
 
 // What the root does not reach is kept where the scene can hold it, and is
 // a fault either way. Each detached subtree (a transform node that no group
@@ -795,21 +792,8 @@ void SceneReader::KeepDetached()
 void SceneReader::ReleaseDetached()
 {
     std::unordered_set<const QD_Node*> reached;
-    std::vector<const QD_XformNode*> pending;
     if (scene.root)
-        pending.push_back(scene.root.get());
-    while (!pending.empty()) {
-        const QD_XformNode* x = pending.back();
-        pending.pop_back();
-        if (!reached.insert(x).second)
-            continue;
-        const QD_ContentNode* c = x->child.get();
-        if (!c || !reached.insert(c).second || !c->IsKindOf<QD_GroupNode>())
-            continue;
-        for (const auto& child : static_cast<const QD_GroupNode*>(c)->children)
-            if (child)
-                pending.push_back(child.get());
-    }
+        CollectReached(scene.root.get(), reached);
     for (const auto& n : nodes) {
         if (!n || reached.count(n.get()))
             continue;
@@ -1038,8 +1022,12 @@ bool ReadVoxScene(QD_Scene& scene, LRV_XiffReader& r)
             VoxError(r, "vox error: no root node: the nodes are not read\n");
         if (s.models.empty())
             scene.NewRoot();
-        else if (packCount == static_cast<int32_t>(s.models.size()) && packCount > 1)
+        else if (packCount == static_cast<int32_t>(s.models.size()) && packCount > 1) {
+            // One key per model: those beyond the keys a shape holds are lost.
+            for (size_t i = size_t(kMaxKeyframes); i < s.models.size(); ++i)
+                VoxError(r, "vox error: model: not shown by any shape: %d\n", static_cast<int>(i));
             scene.BuildAnimatedShape(s.models);
+        }
         else
             scene.BuildFromModels(s.models);
     }

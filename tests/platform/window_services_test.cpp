@@ -249,6 +249,16 @@ std::string StandInPicker(const TempDir& dir, const std::string& chosen)
     return path;
 }
 
+// A stand-in picker that writes its arguments, one a line, to the file
+// "args" of the folder and prints the given path.
+std::string Recorder(const TempDir& dir, const std::string& chosen)
+{
+    std::string path = dir.Write("recorder", "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > '" + dir.path +
+                                                 "args'\necho '" + chosen + "'\n");
+    chmod(path.c_str(), 0755);
+    return path;
+}
+
 OS_Question SaveQuestion(const TempDir& dir)
 {
     OS_Question q;
@@ -433,11 +443,7 @@ TEST(SaveFormat, ScriptedAnswersSettleTheSameWay)
 // names without a dot too.
 TEST_F(PickerAnswers, OpenFiltersMatchExtensionsInAnyCaseAndEveryName)
 {
-    const std::string args = dir.path + "args";
-    const std::string recorder = dir.Write("recorder", "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > '" + args +
-                                                           "'\necho '" + dir.path + "solo'\n");
-    chmod(recorder.c_str(), 0755);
-    interactive.picker = recorder;
+    interactive.picker = Recorder(dir, dir.path + "solo");
     OS_Question q;
     q.kind = OS_Question::OpenFile;
     q.caption = "Open";
@@ -460,10 +466,7 @@ TEST_F(PickerAnswers, OpenFiltersMatchExtensionsInAnyCaseAndEveryName)
 TEST_F(PickerAnswers, ASaveOfSeveralFormatsAsksTheFormatFirstAndShowsItAlone)
 {
     const std::string args = dir.path + "args";
-    const std::string recorder = dir.Write("recorder", "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > '" + args +
-                                                           "'\necho '" + dir.path + "scene'\n");
-    chmod(recorder.c_str(), 0755);
-    interactive.picker = recorder;
+    interactive.picker = Recorder(dir, dir.path + "scene");
     OS_Question q = FormatsQuestion(dir.path);
     q.filterIndex = 2;
     answers->Push(OS_Answer::Button(3));
