@@ -335,8 +335,11 @@ OS_Answer ShowFileDialog(const OS_Question& q, const std::string& picker)
             order.push_back(i);
     for (int i : order) {
         std::string patterns;
-        for (const std::string& p : SplitPatterns(shown.filters[size_t(i)].second))
-            patterns += (patterns.empty() ? "" : " ") + PickerPattern(p);
+        for (const std::string& p : SplitPatterns(shown.filters[size_t(i)].second)) {
+            if (!patterns.empty())
+                patterns += ' ';
+            patterns += PickerPattern(p);
+        }
         args.push_back("--file-filter=" + shown.filters[size_t(i)].first + " | " + patterns);
     }
 
