@@ -19,6 +19,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -266,7 +267,14 @@ TEST(ExportFormat, TheFormatChosenFirstIsThePickersOnlyFilterAndIsWritten)
         const std::string ext = kFormats[rows[i].choose - 1].extension;
         // The first start names the export folder in full, the later ones
         // as the picker answered it.
-        const std::string tail = "export/v." + ext + ";--file-filter=" + FormatRow(rows[i].choose) + " | *." + ext + ";";
+        // The picker matches the extension in any case: "*.[pP][lL][yY]".
+        std::string anyCase;
+        for (char c : ext)
+            anyCase += std::isalpha(static_cast<unsigned char>(c))
+                           ? std::string{'[', char(std::tolower(c)), char(std::toupper(c)), ']'}
+                           : std::string(1, c);
+        const std::string tail =
+            "export/v." + ext + ";--file-filter=" + FormatRow(rows[i].choose) + " | *." + anyCase + ";";
         EXPECT_EQ(started.rfind("--filename=", 0), 0u) << started;
         EXPECT_TRUE(started.size() > tail.size() && started.compare(started.size() - tail.size(), tail.size(), tail) == 0)
             << started;
