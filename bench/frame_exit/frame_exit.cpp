@@ -130,22 +130,24 @@ static void* OwnEntry(const char* name)
     return nullptr;
 }
 
-void* glXGetProcAddress(const unsigned char* name)
+// The driver's entry of that name, ours for the swaps.
+static void* ProcAddress(GetProc& real, const char* entry, const unsigned char* name)
 {
     if (void* own = OwnEntry(reinterpret_cast<const char*>(name)))
         return own;
-    if (!g_getProc)
-        g_getProc = reinterpret_cast<GetProc>(NextSymbol("glXGetProcAddress"));
-    return g_getProc ? g_getProc(name) : nullptr;
+    if (!real)
+        real = reinterpret_cast<GetProc>(NextSymbol(entry));
+    return real ? real(name) : nullptr;
+}
+
+void* glXGetProcAddress(const unsigned char* name)
+{
+    return ProcAddress(g_getProc, "glXGetProcAddress", name);
 }
 
 void* glXGetProcAddressARB(const unsigned char* name)
 {
-    if (void* own = OwnEntry(reinterpret_cast<const char*>(name)))
-        return own;
-    if (!g_getProcARB)
-        g_getProcARB = reinterpret_cast<GetProc>(NextSymbol("glXGetProcAddressARB"));
-    return g_getProcARB ? g_getProcARB(name) : nullptr;
+    return ProcAddress(g_getProcARB, "glXGetProcAddressARB", name);
 }
 
 void* dlsym(void* handle, const char* name)

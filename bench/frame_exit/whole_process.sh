@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # The whole-process figures of the start-up beside goxel (README.md here):
-#   whole_process.sh STAGE_FOLDER FRAME_EXIT_SO [ROUNDS]
+#   whole_process.sh STAGE_FOLDER FRAME_EXIT_SO [ROUNDS [OTHER_STAGE_FOLDER]]
+# With a second program folder (another build, such as the one before a
+# change) its figures are taken in the same rounds, in turn with the others.
 set -euo pipefail
 stage=$(cd "$1" && pwd)
 preload=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
 rounds=${3:-5}
+other=${4:+$(cd "$4" && pwd)}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -34,17 +37,26 @@ cpu() {
 median() { sort -n | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
 
 declare -A runs
+programs=(ours)
+[ -n "$other" ] && programs+=(other)
 for ((r = 0; r < rounds; r++)); do
-    runs[launch_ours]+="$(cpu QD_EXIT_AT_SWAP=2 "$stage/quadrell")"$'\n'
-    runs[launch_goxel]+="$(cpu QD_EXIT_AT_SWAP=1 goxel)"$'\n'
-    runs[scene_ours]+="$(cpu QD_EXIT_AT_SWAP=2 "$stage/quadrell" "$work/rand100.vox")"$'\n'
-    runs[scene_goxel]+="$(cpu QD_EXIT_AT_SWAP=1 goxel "$work/rand100.vox")"$'\n'
-    runs[idle_ours]+="$(cpu QD_EXIT_AFTER=3 "$stage/quadrell" "$work/rand100.vox")"$'\n'
+    for p in "${programs[@]}"; do
+        folder=$stage
+        [ "$p" = other ] && folder=$other
+        runs[launch_$p]+="$(cpu QD_EXIT_AT_SWAP=2 "$folder/quadrell")"$'\n'
+        runs[launch_goxel]+="$(cpu QD_EXIT_AT_SWAP=1 goxel)"$'\n'
+        runs[scene_$p]+="$(cpu QD_EXIT_AT_SWAP=2 "$folder/quadrell" "$work/rand100.vox")"$'\n'
+        runs[scene_goxel]+="$(cpu QD_EXIT_AT_SWAP=1 goxel "$work/rand100.vox")"$'\n'
+        runs[idle_$p]+="$(cpu QD_EXIT_AFTER=3 "$folder/quadrell" "$work/rand100.vox")"$'\n'
+    done
 done
 m() { printf '%s' "${runs[$1]}" | median; }
-printf 'launch, no file:        ours %s s, goxel %s s, ratio %.2f\n' "$(m launch_ours)" "$(m launch_goxel)" \
-    "$(echo "$(m launch_ours) / $(m launch_goxel)" | bc -l)"
-printf '1M scene, first frame:  ours %s s, goxel %s s, ratio %.2f\n' "$(m scene_ours)" "$(m scene_goxel)" \
-    "$(echo "$(m scene_ours) / $(m scene_goxel)" | bc -l)"
-printf '1M scene, idle 3 s:     ours %s s, %.2f times its first frame\n' "$(m idle_ours)" \
-    "$(echo "$(m idle_ours) / $(m scene_ours)" | bc -l)"
+for p in "${programs[@]}"; do
+    echo "== $p ($([ "$p" = ours ] && echo "$stage" || echo "$other"))"
+    printf 'launch, no file:        %s s, goxel %s s, ratio %.2f\n' "$(m launch_$p)" "$(m launch_goxel)" \
+        "$(echo "$(m launch_$p) / $(m launch_goxel)" | bc -l)"
+    printf '1M scene, first frame:  %s s, goxel %s s, ratio %.2f\n' "$(m scene_$p)" "$(m scene_goxel)" \
+        "$(echo "$(m scene_$p) / $(m scene_goxel)" | bc -l)"
+    printf '1M scene, idle 3 s:     %s s, %.2f times its first frame\n' "$(m idle_$p)" \
+        "$(echo "$(m idle_$p) / $(m scene_$p)" | bc -l)"
+done
