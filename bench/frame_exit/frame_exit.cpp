@@ -3,7 +3,9 @@
 //   QD_EXIT_AT_SWAP=N     the process ends (_exit(0)) right after its Nth
 //                         buffer swap has been made;
 //   QD_EXIT_AFTER=S       the process ends S seconds (a decimal number) after
-//                         it started, whatever it is doing.
+//                         it started, whatever it is doing; with
+//                         QD_EXIT_AT_SWAP too, S seconds after that swap (a
+//                         start left idle after its first frame).
 // At the end it prints "frame_exit: <n> swaps" on standard error. Swaps are
 // counted through glXSwapBuffers and eglSwapBuffers, however the program
 // reaches them: called by name, or looked up with dlsym or glXGetProcAddress
@@ -29,6 +31,7 @@ using DlsymFn = void* (*)(void*, const char*);
 
 std::atomic<long> g_swaps{0};
 long g_exitAt = 0;
+double g_afterSeconds = 0;
 
 DlsymFn RealDlsym()
 {
@@ -50,9 +53,22 @@ DlsymFn RealDlsym()
     _exit(0);
 }
 
+// Ends the process in that many seconds, from another thread.
+void EndIn(double seconds)
+{
+    std::thread([seconds] {
+        std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+        End();
+    }).detach();
+}
+
 void Swapped()
 {
-    if (++g_swaps == g_exitAt)
+    if (++g_swaps != g_exitAt)
+        return;
+    if (g_afterSeconds > 0)
+        EndIn(g_afterSeconds);
+    else
         End();
 }
 
@@ -80,12 +96,9 @@ struct Start {
         if (const char* at = std::getenv("QD_EXIT_AT_SWAP"))
             g_exitAt = std::strtol(at, nullptr, 10);
         const char* after = std::getenv("QD_EXIT_AFTER");
-        const double seconds = after ? std::strtod(after, nullptr) : 0.0;
-        if (seconds > 0)
-            std::thread([seconds] {
-                std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-                End();
-            }).detach();
+        g_afterSeconds = after ? std::strtod(after, nullptr) : 0.0;
+        if (g_afterSeconds > 0 && g_exitAt <= 0)
+            EndIn(g_afterSeconds);
     }
 } g_start;
 

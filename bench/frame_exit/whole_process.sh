@@ -47,7 +47,7 @@ for ((r = 0; r < rounds; r++)); do
         runs[launch_goxel]+="$(cpu QD_EXIT_AT_SWAP=1 goxel)"$'\n'
         runs[scene_$p]+="$(cpu QD_EXIT_AT_SWAP=2 "$folder/quadrell" "$work/rand100.vox")"$'\n'
         runs[scene_goxel]+="$(cpu QD_EXIT_AT_SWAP=1 goxel "$work/rand100.vox")"$'\n'
-        runs[idle_$p]+="$(cpu QD_EXIT_AFTER=3 "$folder/quadrell" "$work/rand100.vox")"$'\n'
+        runs[idle_$p]+="$(cpu QD_EXIT_AT_SWAP=2 QD_EXIT_AFTER=3 "$folder/quadrell" "$work/rand100.vox")"$'\n'
     done
 done
 m() { printf '%s' "${runs[$1]}" | median; }
