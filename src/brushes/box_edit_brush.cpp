@@ -133,8 +133,9 @@ void QD_BoxEditBrush::OnBeforeDraw() { UpdateGizmo(!m_dragging && !Navigating())
 
 bool QD_BoxEditBrush::OnMouseMove(const OS_MouseState&)
 {
+    // The handle under the pointer lights up, over the scene's kept picture.
     if (!m_dragging && !Navigating())
-        Redraw();
+        RedrawMarks();
     return false;
 }
 

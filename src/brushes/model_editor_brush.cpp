@@ -109,6 +109,12 @@ void QD_ModelEditorBrush::Redraw() const
         View()->SetNeedsDisplay();
 }
 
+void QD_ModelEditorBrush::RedrawMarks() const
+{
+    if (View())
+        View()->SetNeedsOverlay();
+}
+
 void QD_ModelEditorBrush::Activate(QD_Env* env)
 {
     m_env = env;
@@ -145,7 +151,7 @@ bool QD_ModelEditorBrush::OnMouseLeave(const OS_MouseState&)
 void QD_ModelEditorBrush::ResetHover()
 {
     if (m_hoverFace != -1)
-        Redraw();
+        RedrawMarks();
     m_hoverColor = 0;
     m_hoverFace = -1;
     m_hoverCell = LRV_Vec3i(-1, -1, -1);
@@ -168,7 +174,7 @@ void QD_ModelEditorBrush::UpdateHoverCell()
         m_hoverFace = face;
         m_hoverCell = cell;
         m_hoverColor = colour;
-        Redraw();
+        RedrawMarks();
     }
 }
 

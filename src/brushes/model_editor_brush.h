@@ -45,6 +45,9 @@ public:
     bool InFrame(const LRV_Vec2f& p) const;
     // Asks the view for a redraw.
     void Redraw() const;
+    // A frame for the brush's marks over the scene (the hovered face): the
+    // scene's kept picture still serves.
+    void RedrawMarks() const;
 
     // Picks under the window's mouse into the hover record; a change redraws.
     void UpdateHoverCell();

@@ -133,8 +133,10 @@ void QD_ObjectBrush::OnBeforeDraw() { UpdateGizmos(!m_dragging && !ViewNavigatin
 
 bool QD_ObjectBrush::OnMouseMove(const OS_MouseState&)
 {
-    if (!m_dragging && !ViewNavigating(View()))
-        Redraw();
+    // The handles under the pointer light up: drawn over the scene's kept
+    // picture.
+    if (!m_dragging && !ViewNavigating(View()) && View())
+        View()->SetNeedsOverlay();
     return true;
 }
 

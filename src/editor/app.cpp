@@ -12,9 +12,8 @@
 #include "platform/sdl_video.h"
 #include "ui/window.h"
 
-#include <chrono>
+#include <algorithm>
 #include <csignal>
-#include <thread>
 
 bool ExecuteBuiltCommand(QD_Env& env, const std::shared_ptr<LRV_Command>& cmd)
 {
@@ -85,9 +84,13 @@ int RunMessageLoop(QD_Env& env, const QD_LoopHook& betweenPasses)
         }
         if (betweenPasses && !betweenPasses())
             return 0;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(1);
-        while (std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_until(deadline);
+        // Nothing is left to do before the next event or the next tick: the
+        // loop sleeps until whichever comes first (at least 1 ms), so that an
+        // idle window wakes once a tick instead of every millisecond.
+        double wait = 0.001;
+        if (const UI_OrvWindow* window = env.m_window.get(); window && window->window)
+            wait = std::max(wait, window->tick[0] + OS_Window::kTickSeconds - OS_GetTime());
+        OS_WaitForEvents(wait);
     }
 }
 

@@ -86,8 +86,8 @@ public:
 // One pass after another until the quit message: drain the window messages
 // (the batch that held the quit message is finished first), tick the main
 // window when more than 0.015 s have passed, drain its queued input, then
-// sleep 1 ms. Returns 0 after the quit message or when betweenPasses returns
-// false.
+// sleep until the next event or the next tick is due (at least 1 ms). Returns
+// 0 after the quit message or when betweenPasses returns false.
 int RunMessageLoop(QD_Env& env, const QD_LoopHook& betweenPasses = {});
 
 // What the end-to-end driver adds to a run: a call once Init succeeded, and

@@ -40,6 +40,8 @@ void QD_Brush::ShowHint(const std::string& text) const
 {
     if (!m_env || !m_env->SceneView())
         return;
-    if (UI_View* bar = FindWindowView(*m_env, "cmd", &UI_View::classInfo))
+    // The same hint again changes nothing: no frame for it.
+    UI_View* bar = FindWindowView(*m_env, "cmd", &UI_View::classInfo);
+    if (bar && GetDictValue(bar->attributes, "default") != text)
         bar->SetAttributes(LRV_Dict{{"default", text}});
 }

@@ -1,5 +1,7 @@
 #include "platform/gl_extensions.h"
 
+#include <SDL.h>
+
 #include <cstring>
 
 #include "base/text.h"
@@ -74,4 +76,9 @@ std::string GL_LacksShadingLanguage(int version)
     if (offered == 0 || offered >= version)
         return {};
     return "GLSL " + VersionText(version) + " (it offers " + VersionText(offered) + ")";
+}
+
+bool GL_ContextCurrent()
+{
+    return SDL_GL_GetCurrentContext() != nullptr;
 }

@@ -8,6 +8,9 @@
 
 #include "platform/gl_entry.h"
 
+// Whether a GL context is current on this thread (GL objects can be deleted).
+bool GL_ContextCurrent();
+
 // Whether the context's extension list holds the name (a context must be
 // current; false without one).
 bool GL_HasExtension(const char* name);

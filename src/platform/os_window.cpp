@@ -249,6 +249,12 @@ bool OS_PumpMessages()
     return !quit;
 }
 
+void OS_WaitForEvents(double seconds)
+{
+    const int ms = int(std::ceil(std::clamp(seconds, 0.0, 10.0) * 1000.0));
+    SDL_WaitEventTimeout(nullptr, std::max(ms, 1));
+}
+
 // ---------------------------------------------------------------------------
 // Mouse record
 
@@ -307,7 +313,7 @@ bool OS_Window::Create(const char* className_, int width, int height, const char
     className = className_ ? className_ : "";
     title = title_ ? title_ : "";
 
-    OS_SetFrameBufferAttributes(true);
+    OS_SetFrameBufferAttributes(OS_GLAccelerated());
     const Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN;
     // The client area is one pixel wider and taller than asked for.
     window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width + 1,
@@ -381,8 +387,33 @@ LRV_Rect OS_Window::GetContentRect()
 
 void OS_Window::Show()
 {
-    if (window)
-        SDL_ShowWindow(window);
+    if (!window)
+        return;
+    SDL_ShowWindow(window);
+    // The pointer may already be over the window: the first frame shows what
+    // it hovers, and the move that reports it later changes nothing.
+    int gx = 0, gy = 0, wx = 0, wy = 0, w = 0, h = 0;
+    SDL_GetGlobalMouseState(&gx, &gy);
+    SDL_GetWindowPosition(window, &wx, &wy);
+    SDL_GetWindowSize(window, &w, &h);
+    if (!mouse.hasPosition && gx >= wx && gy >= wy && gx < wx + w && gy < wy + h) {
+        mouse.SetPosition(PointFromPixel(float(gx - wx), float(gy - wy)));
+        mouse.tracking = true;
+    }
+}
+
+void OS_Window::AnswerExposures()
+{
+    if (!window)
+        return;
+    SDL_PumpEvents();
+    const Uint32 id = SDL_GetWindowID(window);
+    SDL_Event events[64];
+    const int n = SDL_PeepEvents(events, 64, SDL_PEEKEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT);
+    m_answeredExposures = 0;
+    for (int i = 0; i < n; ++i)
+        if (events[i].window.windowID == id && events[i].window.event == SDL_WINDOWEVENT_EXPOSED)
+            ++m_answeredExposures;
 }
 
 bool OS_Window::IsShown() const
@@ -412,6 +443,14 @@ LRV_Vec<2, float> OS_Window::PointFromPixel(float px, float py)
     return LRV_Vec<2, float>((px + 0.5f) / s, (float(h) - py - 1.0f + 0.5f) / s);
 }
 
+LRV_Vec2i OS_Window::DrawableSize() const
+{
+    int w = 0, h = 0;
+    if (window)
+        SDL_GL_GetDrawableSize(window, &w, &h);
+    return LRV_Vec2i(w, h);
+}
+
 LRV_Vec<2, float> OS_Window::GetCursorPosition()
 {
     int gx = 0, gy = 0, wx = 0, wy = 0;
@@ -424,7 +463,7 @@ LRV_Vec<2, float> OS_Window::GetCursorPosition()
 void OS_Window::UpdateTick()
 {
     double now = OS_GetTime();
-    if (now - tick[0] > 0.015) {
+    if (now - tick[0] > kTickSeconds) {
         tick[1] = tick[0];
         tick[0] = now;
         OnTick(tick);
@@ -458,6 +497,12 @@ void OS_Window::HandleMessage(const SDL_Event& e)
             }
             break;
         case SDL_WINDOWEVENT_EXPOSED:
+            // An exposure reported before the last frame was presented is
+            // answered by that frame.
+            if (m_answeredExposures > 0) {
+                --m_answeredExposures;
+                break;
+            }
             OnPaint();
             UpdateTick();
             break;

@@ -13,7 +13,7 @@
 //   while (OS_PumpMessages()) {          // false once the quit event came
 //       window.UpdateTick();
 //       window.DispatchQueuedMessages();
-//       SDL_Delay(1);
+//       OS_WaitForEvents(time to the next tick);
 //   }
 //
 // Positions handed to handlers are in points (pixels divided by the context's
@@ -91,6 +91,10 @@ int OS_ModifiersFromSDL(uint16_t sdlModifiers, bool capsKeyHeld);
 // Returns false when the quit event was among them.
 bool OS_PumpMessages();
 
+// Sleeps until an event is pending or the seconds have passed, whichever
+// comes first (an event pending already: at once); takes no event.
+void OS_WaitForEvents(double seconds);
+
 class OS_Window {
 public:
     OS_Window();
@@ -145,6 +149,7 @@ public:
     // Mouse part of the dispatch; false for events the window does not use.
     bool HandleMouseMessage(const SDL_Event& e);
 
+    static constexpr double kTickSeconds = 0.015;
     // The tick rule: when more than 0.015 s have passed since tick[0], the
     // ticks move on and OnTick is called.
     void UpdateTick();
@@ -156,10 +161,18 @@ public:
     // holds the UI thread asks this to give way.
     bool InputWaiting();
 
+    // Shows the window. A pointer already over its client area becomes the
+    // mouse position (the hover of the first frame) without an event.
     void Show();
+    // To be called right before a frame is presented: the exposures of the
+    // window that the system has reported by then are answered by that frame
+    // and call no OnPaint when they are handled.
+    void AnswerExposures();
     // Whether the window is on the screen (shown, not minimised); false
     // before Show and without a native window.
     bool IsShown() const;
+    // The size in pixels of what GL draws into (0, 0 without a window).
+    LRV_Vec2i DrawableSize() const;
     // The pointer's position in points, from the pointer itself.
     LRV_Vec<2, float> GetCursorPosition();
     // Pixel position inside the client area (y down) to points (y up).
@@ -225,6 +238,7 @@ private:
     void DestroyNativeWindow();
 
     bool m_captured = false;
+    int m_answeredExposures = 0; // queued exposures that a presented frame answered
     std::vector<std::string> m_drops;
     std::vector<int> m_heldKeys; // key codes pressed, in order, not yet released
 };

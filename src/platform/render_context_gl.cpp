@@ -29,6 +29,8 @@ bool InitOpenGL()
     } else {
         LoadGLEntryPoints();
         ok = CheckGLEntryPoints();
+        // The windows' pixel format follows what kind of driver this is.
+        OS_SetGLAccelerated(reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
     }
     if (ctx) {
         SDL_GL_MakeCurrent(nullptr, nullptr);

@@ -2,6 +2,9 @@
 
 #include <SDL.h>
 
+#include <cstdlib>
+#include <cstring>
+
 #include "base/log.h"
 #include "platform/event_time.h"
 
@@ -36,7 +39,41 @@ void OS_QuitVideo()
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-void OS_SetFrameBufferAttributes(bool multisample)
+namespace {
+
+// What the bootstrap found; read by OS_GLAccelerated.
+bool g_hardwareRenderer = false;
+
+} // namespace
+
+bool OS_IsHardwareRenderer(const char* renderer)
+{
+    if (!renderer || !*renderer)
+        return false;
+    for (const char* software : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer", "SWR", "GDI Generic",
+                                 "Apple Software Renderer"})
+        if (std::strstr(renderer, software))
+            return false;
+    return true;
+}
+
+void OS_SetGLAccelerated(const char* renderer)
+{
+    g_hardwareRenderer = OS_IsHardwareRenderer(renderer);
+}
+
+bool OS_GLAccelerated()
+{
+    if (const char* forced = std::getenv("QD_GL_ACCELERATED")) {
+        if (std::strcmp(forced, "1") == 0)
+            return true;
+        if (std::strcmp(forced, "0") == 0)
+            return false;
+    }
+    return g_hardwareRenderer;
+}
+
+void OS_SetFrameBufferAttributes(bool accelerated)
 {
     SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
@@ -45,6 +82,12 @@ void OS_SetFrameBufferAttributes(bool multisample)
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, multisample ? 1 : 0);
-    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, multisample ? 4 : 0);
+    // The hardware's own format with 4 samples where the driver draws in
+    // hardware; elsewhere the plain format of one sample, which is what a
+    // request for an accelerated format falls back to where none exists. A
+    // software rasteriser shades every sample: four cost it about a third
+    // more of every frame.
+    SDL_GL_SetAttribute(SDL_GL_ACCELERATED_VISUAL, accelerated ? 1 : -1);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, accelerated ? 1 : 0);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, accelerated ? 4 : 0);
 }

@@ -193,14 +193,22 @@ void QD_ModelRenderer::InitGL()
 void QD_ModelRenderer::CompileShaders()
 {
     DeletePrograms();
+    m_programsBuilt = false;
+    m_distanceBox = QD_ModelEditor::kEverywhere;
+    m_distanceNode.MarkDirty();
+}
+
+void QD_ModelRenderer::BuildPrograms()
+{
+    if (m_programsBuilt)
+        return;
+    m_programsBuilt = true;
     m_volumeProgram = BuildProgram("cannot draw the open model", QD_ModelVolumeVertex,
                                    {QD_VolumeHeader, QD_ModelLayerHeader, QD_ModelRayCells, QD_VolumeMarch,
                                     QD_ModelRayCaster});
     m_distanceProgram = BuildProgram("cannot draw the open model (no empty-space grid)", QD_MapVertexText,
                                      {QD_VolumeHeader, QD_ModelLayerHeader, QD_ModelCoarsePass});
     m_frameProgram = BuildProgram("draws no frame lines", QD_ModelFrameVertex, {QD_ModelFrameLines});
-    m_distanceBox = QD_ModelEditor::kEverywhere;
-    m_distanceNode.MarkDirty();
 }
 
 void QD_ModelRenderer::SetPalette(std::shared_ptr<QD_Palette> palette)
@@ -436,6 +444,7 @@ std::array<int, 10> QD_ModelRenderer::GridKey() const
 
 void QD_ModelRenderer::UpdateDistanceField()
 {
+    BuildPrograms();
     if (m_distanceProgram == 0 || !m_editor || m_dfFramebuffer == 0)
         return;
     const LRV_Vec3i edit = m_editor->m_size;
@@ -639,6 +648,7 @@ void QD_ModelRenderer::Draw(const LRV_Rect&, const R_View& view, const QD_Transf
 void QD_ModelRenderer::DrawFrameLines(const int size[3])
 {
     const int flags = g_editorGlobals.m_rmFlags;
+    BuildPrograms();
     if (m_frameProgram == 0 || !(flags & (kFlagGrid | kFlagFrame | kFlagVoxelLines)))
         return;
     glEnable(GL_MULTISAMPLE);
@@ -681,6 +691,7 @@ void QD_ModelRenderer::DrawResizeBox()
 
 void QD_ModelRenderer::DrawVolume(const R_View& view, const int size[3], const QD_Transform& transform)
 {
+    BuildPrograms();
     if (m_distanceProgram == 0 || m_volumeProgram == 0 || !m_editor)
         return;
     const QD_ModelEditor& e = *m_editor;

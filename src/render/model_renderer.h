@@ -71,11 +71,15 @@ public:
     QD_ModelRenderer(const QD_ModelRenderer&) = delete;
     QD_ModelRenderer& operator=(const QD_ModelRenderer&) = delete;
 
-    // GL start-up: the palette texture with the built-in colours, the two
-    // framebuffers, the programs.
+    // GL start-up: the palette texture with the built-in colours and the two
+    // framebuffers; the programs wait for the first draw of a model.
     void InitGL();
-    // Builds the three programs; one that fails is 0 and its pass is skipped.
+    // Deletes the three programs; they are built when the open model is
+    // first drawn (BuildPrograms). One that fails is 0 and its pass is
+    // skipped.
     void CompileShaders();
+    // Builds the programs unless built since the last CompileShaders.
+    void BuildPrograms();
     // Keeps the palette and uploads its colours (nothing uploaded for null).
     void SetPalette(std::shared_ptr<QD_Palette> palette);
     // Shows layer 1 (base) or any other (selection) shifted by offset voxels,
@@ -178,6 +182,7 @@ public:
     GLuint m_volumeProgram = 0;
     GLuint m_frameProgram = 0;
     GLuint m_distanceProgram = 0;
+    bool m_programsBuilt = false; // since the last CompileShaders
 
     // Only the part of the edit box inside it is shown, when valid (max exclusive).
     QD_IntBox m_clipBox;

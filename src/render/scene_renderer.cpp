@@ -231,6 +231,8 @@ void QD_SceneRenderer::DeletePrograms()
             GLEntryTable::glDeleteProgram(p);
         p = 0;
     }
+    std::fill(std::begin(m_tried), std::end(m_tried), false);
+    std::fill(std::begin(m_strategyBuilt), std::end(m_strategyBuilt), false);
     for (auto& passes : m_programs)
         std::fill(std::begin(passes), std::end(passes), 0u);
 }
@@ -238,13 +240,18 @@ void QD_SceneRenderer::DeletePrograms()
 void QD_SceneRenderer::CompileShaders()
 {
     DeletePrograms();
-    std::string logs[kScenePrograms];
-    for (int i = 0; i < kScenePrograms; ++i) {
-        const QD_SceneProgramText text = QD_SceneProgramTextOf(QD_SceneProgram(i));
-        R_Program p;
-        p.BuildFromLines(text.vertex, text.fragment, &logs[i]);
-        m_built[i] = p.program;
-    }
+    // Every frame with a model draws faces: their programs are built now (and
+    // a driver that cannot build them is told at once).
+    BuildStrategy(QD_DrawStrategy::kFaces);
+    m_sceneNode.MarkDirty();
+}
+
+void QD_SceneRenderer::BuildStrategy(QD_DrawStrategy strategy) const
+{
+    const int s = int(strategy);
+    if (m_strategyBuilt[s])
+        return;
+    m_strategyBuilt[s] = true;
     // Each strategy's programs for the draw, node pick and voxel pick (the
     // voxel pick of plain faces reads no colour: the faces' serves).
     using P = QD_SceneProgram;
@@ -254,6 +261,16 @@ void QD_SceneRenderer::CompileShaders()
         {P::kPlainFace, P::kPlainInfoPick, P::kVoxelPick},
         {P::kCell, P::kCellInfoPick, P::kCellVoxelPick},
     };
+    for (int pass = 0; pass < kScenePasses; ++pass) {
+        const int i = int(table[s][pass]);
+        if (m_tried[i])
+            continue;
+        m_tried[i] = true;
+        const QD_SceneProgramText text = QD_SceneProgramTextOf(QD_SceneProgram(i));
+        R_Program p;
+        p.BuildFromLines(text.vertex, text.fragment, &m_logs[i]);
+        m_built[i] = p.program;
+    }
     // What is lost when a strategy cannot be drawn, said once per build.
     const char* const lost[kDrawStrategies] = {
         "the scene view cannot draw models: their face programs did not build",
@@ -261,38 +278,36 @@ void QD_SceneRenderer::CompileShaders()
         "models of many small rectangles are drawn by their faces (slower): the plain-face programs did not build",
         "models of scattered voxels are drawn by their faces (slower): the cell programs did not build",
     };
-    for (int s = 0; s < kDrawStrategies; ++s) {
-        const P* failed = std::find_if(table[s], table[s] + kScenePasses, [&](P p) { return m_built[int(p)] == 0; });
-        for (int pass = 0; pass < kScenePasses; ++pass)
-            m_programs[s][pass] = failed == table[s] + kScenePasses ? m_built[int(table[s][pass])] : 0;
-        if (failed != table[s] + kScenePasses && lost[s]) {
-            // The per-sample stages need the extension, and every stage the
-            // GLSL version its text names; a driver without them is said to
-            // lack them, whatever its compiler's words.
-            const bool perSample = s == int(QD_DrawStrategy::kPlain) || s == int(QD_DrawStrategy::kCells);
-            const QD_SceneProgramText text = QD_SceneProgramTextOf(*failed);
-            const std::string lacks = GL_LacksShadingLanguage(
-                std::max(GL_ShaderTextVersion(text.vertex[0]), GL_ShaderTextVersion(text.fragment[0])));
-            const std::string why = perSample && !GL_HasExtension("GL_ARB_sample_shading")
-                                        ? std::string("the driver lacks GL_ARB_sample_shading")
-                                    : !lacks.empty() ? "the driver lacks " + lacks
-                                                     : EscapeLineBreaks(FirstLogLine(logs[int(*failed)]));
-            if (s == int(QD_DrawStrategy::kFaces)) {
-                LogError("%s: %s", lost[s], why.c_str());
-                // Only the boxes would show: the user must learn why.
-                if (m_onCannotDrawModels)
-                    m_onCannotDrawModels("The scene view cannot draw models on this graphics driver: " +
-                                         (lacks.empty() ? "their programs did not build: " + why : "it lacks " + lacks));
-            } else {
-                LogWarning("%s: %s", lost[s], why.c_str());
-            }
-        }
+    const P* failed = std::find_if(table[s], table[s] + kScenePasses, [&](P p) { return m_built[int(p)] == 0; });
+    for (int pass = 0; pass < kScenePasses; ++pass)
+        m_programs[s][pass] = failed == table[s] + kScenePasses ? m_built[int(table[s][pass])] : 0;
+    if (failed == table[s] + kScenePasses || !lost[s])
+        return;
+    // The per-sample stages need the extension, and every stage the GLSL
+    // version its text names; a driver without them is said to lack them,
+    // whatever its compiler's words.
+    const bool perSample = s == int(QD_DrawStrategy::kPlain) || s == int(QD_DrawStrategy::kCells);
+    const QD_SceneProgramText text = QD_SceneProgramTextOf(*failed);
+    const std::string lacks = GL_LacksShadingLanguage(
+        std::max(GL_ShaderTextVersion(text.vertex[0]), GL_ShaderTextVersion(text.fragment[0])));
+    const std::string why = perSample && !GL_HasExtension("GL_ARB_sample_shading")
+                                ? std::string("the driver lacks GL_ARB_sample_shading")
+                            : !lacks.empty() ? "the driver lacks " + lacks
+                                             : EscapeLineBreaks(FirstLogLine(m_logs[int(*failed)]));
+    if (s == int(QD_DrawStrategy::kFaces)) {
+        LogError("%s: %s", lost[s], why.c_str());
+        // Only the boxes would show: the user must learn why.
+        if (m_onCannotDrawModels)
+            m_onCannotDrawModels("The scene view cannot draw models on this graphics driver: " +
+                                 (lacks.empty() ? "their programs did not build: " + why : "it lacks " + lacks));
+    } else {
+        LogWarning("%s: %s", lost[s], why.c_str());
     }
-    m_sceneNode.MarkDirty();
 }
 
 bool QD_SceneRenderer::CanDraw(QD_DrawStrategy strategy) const
 {
+    BuildStrategy(strategy);
     const GLuint* passes = m_programs[int(strategy)];
     return std::all_of(passes, passes + kScenePasses, [](GLuint p) { return p != 0; });
 }
@@ -463,15 +478,13 @@ QD_DrawPlan QD_SceneRenderer::PlanAlone(size_t s)
 {
     ModelSlot& slot = m_slots[s];
     QD_ShapeModel& model = *slot.model;
-    const bool cells = CanDraw(QD_DrawStrategy::kCells);
-    // What stands from before: its cells, or its plain faces with their colours.
-    if (cells)
-        if (const QD_CellVolumes::Entry* volume = m_cellVolumes.Use(model))
-            return {QD_DrawStrategy::kCells, nullptr, volume};
-    if (CanDraw(QD_DrawStrategy::kPlain))
-        if (const QD_FaceBuffers::Entry* plain = m_faceBuffers.Use(model, kPlainFaces))
-            if (const QD_CellVolumes::Entry* colours = m_plainColours.Use(model))
-                return {QD_DrawStrategy::kPlain, plain->offsets[6] > 0 ? plain : nullptr, colours};
+    // What stands from before: its cells, or its plain faces with their
+    // colours (made only where their programs were built).
+    if (const QD_CellVolumes::Entry* volume = m_cellVolumes.Use(model))
+        return {QD_DrawStrategy::kCells, nullptr, volume};
+    if (const QD_FaceBuffers::Entry* plain = m_faceBuffers.Use(model, kPlainFaces))
+        if (const QD_CellVolumes::Entry* colours = m_plainColours.Use(model))
+            return {QD_DrawStrategy::kPlain, plain->offsets[6] > 0 ? plain : nullptr, colours};
     // Its faces as they stand, in their buffer or in its face list.
     bool needFaces = false;
     const QD_FaceBuffers::Entry* faces = m_faceBuffers.Prepare(slot.owner, &needFaces);
@@ -480,7 +493,11 @@ QD_DrawPlan QD_SceneRenderer::PlanAlone(size_t s)
     // The faces are to be built, or were given up to a buffer made for
     // another cover: built, unless they lie in too many runs, then its cells
     // go up instead (the faces counting as built and handed over).
-    if (model.UpdateFacesWithin(*m_scratch, cells ? m_cellsAboveRects : INT64_MAX)) {
+    // The cells' programs are built only for a model that would take them.
+    bool within = model.UpdateFacesWithin(*m_scratch, m_cellsAboveRects);
+    if (!within && !CanDraw(QD_DrawStrategy::kCells))
+        within = model.UpdateFacesWithin(*m_scratch, INT64_MAX);
+    if (within) {
         QD_DrawPlan plain;
         if (PlanPlainFaces(s, plain))
             return plain;
@@ -498,8 +515,8 @@ bool QD_SceneRenderer::PlanPlainFaces(size_t s, QD_DrawPlan& plan)
 {
     const std::shared_ptr<QD_ShapeModel>& model = m_slots[s].owner;
     const int64_t rects = model->faceOffsets[6] / 4;
-    if (!CanDraw(QD_DrawStrategy::kPlain) || rects <= m_plainFacesAboveRects || model->HasAdoptedFaces() ||
-        model->facesDirty != 0)
+    if (rects <= m_plainFacesAboveRects || model->HasAdoptedFaces() || model->facesDirty != 0 ||
+        !CanDraw(QD_DrawStrategy::kPlain))
         return false;
     // The same cells in one colour: its faces merge whatever the colours.
     QD_ShapeModel plain(model->size);
@@ -931,7 +948,7 @@ void QD_SceneRenderer::SetShading(int rm)
     const QD_EditorGlobals& g = g_editorGlobals;
     const LRV_Vec3f light = LRV_Vec3f(1.3f, -1.5f, 1.7f).Normalized();
     for (const QD_DrawStrategy s : {QD_DrawStrategy::kCells, QD_DrawStrategy::kPlain, QD_DrawStrategy::kFaces}) {
-        const GLuint program = Program(s, QD_ScenePass::kDraw);
+        const GLuint program = BuiltProgram(s, QD_ScenePass::kDraw);
         if (program == 0)
             continue;
         const R_Uniforms u(program);
@@ -947,7 +964,7 @@ void QD_SceneRenderer::SetShading(int rm)
 void QD_SceneRenderer::SetFade(float r, float g, float b, float w)
 {
     for (const QD_DrawStrategy s : {QD_DrawStrategy::kCells, QD_DrawStrategy::kPlain, QD_DrawStrategy::kFaces})
-        if (const GLuint program = Program(s, QD_ScenePass::kDraw))
+        if (const GLuint program = BuiltProgram(s, QD_ScenePass::kDraw))
             R_Uniforms(program).Vec4("g_fade", r, g, b, w);
 }
 
@@ -984,6 +1001,8 @@ void QD_SceneRenderer::Draw(const LRV_Rect&, R_View view, const std::shared_ptr<
         // model open in the editor (a copy left in place) must not cover it
         // with its faded faces.
         BuildDrawLists(view, path, kDrawOuterNodes);
+        // The lists may have built a strategy's programs: shaded alike.
+        SetShading(rm);
         SetFade(bg[0], bg[1], bg[2], (rm & kRmFade) ? g.m_bgFade : 1.0f);
         glEnable(GL_POLYGON_OFFSET_FILL);
         glPolygonOffset(2, 4);
@@ -996,6 +1015,7 @@ void QD_SceneRenderer::Draw(const LRV_Rect&, R_View view, const std::shared_ptr<
         }
 
         BuildDrawLists(view, path, kDrawOpenGroup | ((rm & kRmEdge) ? kDrawEdges : 0));
+        SetShading(rm);
         SetFade(bg[0], bg[1], bg[2], 1.0f);
         DrawLists(QD_ScenePass::kDraw, 0);
 
@@ -1060,9 +1080,6 @@ bool QD_SceneRenderer::RenderPickPass(const std::shared_ptr<QD_Scene>& scene, co
     glDepthMask(GL_TRUE);
     glDisable(GL_MULTISAMPLE);
     glDisable(GL_BLEND);
-    for (const QD_DrawStrategy s : {QD_DrawStrategy::kCells, QD_DrawStrategy::kPlain, QD_DrawStrategy::kFaces})
-        if (const GLuint program = Program(s, pass))
-            R_Uniforms(program).Float("zbuffer", zLimit - 0.1f);
 
     GLEntryTable::glBindFramebuffer(GL_FRAMEBUFFER, m_pickFramebuffer);
     glClearColor(0, 0, 0, 0);
@@ -1073,6 +1090,10 @@ bool QD_SceneRenderer::RenderPickPass(const std::shared_ptr<QD_Scene>& scene, co
 
     CountSceneNodes(scene.get());
     BuildDrawLists(view, path, flags);
+    // After the lists, which may have built a strategy's programs.
+    for (const QD_DrawStrategy s : {QD_DrawStrategy::kCells, QD_DrawStrategy::kPlain, QD_DrawStrategy::kFaces})
+        if (const GLuint program = BuiltProgram(s, pass))
+            R_Uniforms(program).Float("zbuffer", zLimit - 0.1f);
     DrawLists(pass, flags);
     if ((flags & kDrawChildBoxIds) && !path.path.empty() && path.path.back()) {
         // The boxes' lines, with the faces' program, placed as they stand.

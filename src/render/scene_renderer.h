@@ -146,19 +146,28 @@ public:
     // The pick target and its depth buffer, the palette texture (the built-in
     // colours) and the programs.
     void InitGL();
-    // Builds the programs, fills the table of programs by strategy and pass
-    // and marks the scene node dirty. A strategy whose programs do not all
-    // build is not drawn (its models are drawn by their faces), and the log
-    // says so once, with the driver's reason.
+    // Forgets the programs built and marks the scene node dirty; the
+    // programs of a strategy are built when it is first asked for (Program,
+    // CanDraw), those of the faces at once (every frame with a model draws
+    // them). A strategy whose programs do not all build is not drawn (its
+    // models are drawn by their faces), and the log says so once, with the
+    // driver's reason, when it is first asked for.
     void CompileShaders();
     // The program of a strategy for a pass; 0 when the strategy cannot be
     // drawn on this driver.
     GLuint Program(QD_DrawStrategy strategy, QD_ScenePass pass) const
     {
+        BuildStrategy(strategy);
         return m_programs[int(strategy)][int(pass)];
     }
     // Whether the programs of every pass of the strategy were built.
     bool CanDraw(QD_DrawStrategy strategy) const;
+    // The program when its strategy was asked for already; 0 otherwise (no
+    // build).
+    GLuint BuiltProgram(QD_DrawStrategy strategy, QD_ScenePass pass) const
+    {
+        return m_strategyBuilt[int(strategy)] ? m_programs[int(strategy)][int(pass)] : 0;
+    }
     // Called by a build that leaves the faces undrawable (the models would
     // show as boxes only) with what the user is to read, naming what the
     // driver lacks: "The scene view cannot draw models on this graphics
@@ -289,12 +298,18 @@ private:
     void SetShading(int rmFlags);
     void SetFade(float r, float g, float b, float w);
     void DeletePrograms();
+    // The strategy's programs and its row of the table, built once.
+    void BuildStrategy(QD_DrawStrategy strategy) const;
 
     // The programs built, in QD_SceneProgram's order (0: failed), and the
     // table of them by strategy and pass (0 for every pass of a strategy
     // that cannot be drawn).
-    GLuint m_built[kScenePrograms] = {};
-    GLuint m_programs[kDrawStrategies][kScenePasses] = {};
+    // Built on first use (hence mutable): m_tried says which were asked for.
+    mutable GLuint m_built[kScenePrograms] = {};
+    mutable bool m_tried[kScenePrograms] = {};
+    mutable std::string m_logs[kScenePrograms]; // the driver's words on a failed build
+    mutable GLuint m_programs[kDrawStrategies][kScenePasses] = {};
+    mutable bool m_strategyBuilt[kDrawStrategies] = {};
     // The faces drawn by DrawLists, nearest first: the eye's distance (or
     // depth) to the instance's box centre, its model slot and its instance.
     struct DrawItem {

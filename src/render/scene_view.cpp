@@ -309,6 +309,43 @@ void UI_SceneView::Draw(UI_Batch& batch, const LRV_Rect& clip)
     }
 }
 
+namespace {
+
+uint64_t Mix(uint64_t h, uint64_t v)
+{
+    h = (h ^ v) * 0x100000001b3ull;
+    return h ^ (h >> 29);
+}
+
+} // namespace
+
+uint64_t UI_SceneView::PictureState() const
+{
+    uint64_t h = Mix(0xcbf29ce484222325ull, uint64_t(RenderMode()) | uint64_t(ModelMode()) << 1);
+    h = Mix(h, UnderlayWord());
+    const QD_Env* env = GetEnv();
+    if (!env)
+        return h;
+    // Settings that the renderers read change through the environment's
+    // values; the scene and the open path name what is drawn.
+    h = Mix(h, env->valueSerial);
+    h = Mix(h, uint64_t(reinterpret_cast<uintptr_t>(env->m_document.m_scene.get())));
+    for (const auto& node : env->m_document.m_path)
+        h = Mix(h, uint64_t(reinterpret_cast<uintptr_t>(node.get())));
+    return h;
+}
+
+bool UI_SceneView::RenderersPending() const
+{
+    const QD_Env* env = GetEnv();
+    if (!env)
+        return false;
+    if (env->m_sceneRenderer && env->m_sceneRenderer->m_sceneNode.dirty)
+        return true;
+    const QD_ModelRenderer* model = env->m_modelRenderer.get();
+    return model && env->m_document.IsShapeOpen() && (model->m_displayNode.dirty || model->m_distanceNode.dirty);
+}
+
 void UI_SceneView::CollectRenderCommands(UI_RenderCommandList& list, const LRV_Rect& clip)
 {
     if (hidden || UI_RectIsEmpty(UI_IntersectRect(clip, frame)))
@@ -316,38 +353,49 @@ void UI_SceneView::CollectRenderCommands(UI_RenderCommandList& list, const LRV_R
     QD_Env* env = GetEnv();
     const R_View view = camera;
     if (env && RenderMode()) {
-        // The running render action's picture.
-        list.Add(frame, view, [env](const LRV_Rect& rect, const R_View&) {
-            if (!env->m_task || !env->m_pathTracer || !env->m_pathTracer->CanRun())
-                return;
-            glDisable(GL_MULTISAMPLE);
-            env->m_pathTracer->m_outputNode.Update();
-            env->m_task->Draw(rect);
+        // The running render action's picture, drawn each frame (it changes
+        // as the samples come in, and the action binds its own targets).
+        AddScenePasses(list, PictureState(), false, [env, this, view](UI_RenderCommandList& passes) {
+            passes.Add(frame, view, [env](const LRV_Rect& rect, const R_View&) {
+                if (!env->m_task || !env->m_pathTracer || !env->m_pathTracer->CanRun())
+                    return;
+                glDisable(GL_MULTISAMPLE);
+                env->m_pathTracer->m_outputNode.Update();
+                env->m_task->Draw(rect);
+            });
         });
-    } else if (env && env->m_sceneRenderer) {
-        // A copy of the open path: a QD_NodePath copy keeps its path only
-        // with a selection, so the nodes are copied on their own.
-        list.Add(frame, view,
-                 [renderer = env->m_sceneRenderer, scene = env->m_document.m_scene,
-                  nodes = env->m_document.m_path](const LRV_Rect& rect, const R_View& v) {
-                     QD_NodePath path;
-                     path.path = nodes;
-                     renderer->Draw(rect, v, scene, path);
-                 });
-    }
-    if (env && !RenderMode() && env->m_modelRenderer && env->m_document.IsShapeOpen()) {
-        // The open model ray-cast in its edit box: its uploads first, then the
-        // volume with the transform of this frame.
-        QD_ModelRenderer* model = env->m_modelRenderer.get();
-        QD_NodePath open;
-        open.path = env->m_document.m_path;
-        const QD_Transform transform =
-            QD_Transform::Multiply(open.GetWorldTransform(), env->m_modelEditor.GetTransform());
-        list.Add(frame, view, [model](const LRV_Rect&, const R_View&) {
-            model->m_displayNode.Update();
-            model->m_distanceNode.Update();
+    } else if (env) {
+        // Updates waiting in a renderer change what the scene shows.
+        if (RenderersPending())
+            pictureStale = true;
+        AddScenePasses(list, PictureState(), true, [env, this, view](UI_RenderCommandList& passes) {
+            if (env->m_sceneRenderer) {
+                // A copy of the open path: a QD_NodePath copy keeps its path
+                // only with a selection, so the nodes are copied on their own.
+                passes.Add(frame, view,
+                           [renderer = env->m_sceneRenderer, scene = env->m_document.m_scene,
+                            nodes = env->m_document.m_path](const LRV_Rect& rect, const R_View& v) {
+                               QD_NodePath path;
+                               path.path = nodes;
+                               renderer->Draw(rect, v, scene, path);
+                           });
+            }
+            if (env->m_modelRenderer && env->m_document.IsShapeOpen()) {
+                // The open model ray-cast in its edit box: its uploads first,
+                // then the volume with the transform of this frame.
+                QD_ModelRenderer* model = env->m_modelRenderer.get();
+                QD_NodePath open;
+                open.path = env->m_document.m_path;
+                const QD_Transform transform =
+                    QD_Transform::Multiply(open.GetWorldTransform(), env->m_modelEditor.GetTransform());
+                passes.Add(frame, view, [model](const LRV_Rect&, const R_View&) {
+                    model->m_displayNode.Update();
+                    model->m_distanceNode.Update();
+                });
+                passes.Add(frame, view,
+                           [model, transform](const LRV_Rect& rect, const R_View& v) { model->Draw(rect, v, transform); });
+            }
         });
-        list.Add(frame, view, [model, transform](const LRV_Rect& rect, const R_View& v) { model->Draw(rect, v, transform); });
     }
     if (const std::shared_ptr<QD_IBrush> brush = Brush()) {
         list.Add(frame, view, [brush](const LRV_Rect& rect, const R_View& v) {

@@ -75,6 +75,12 @@ public:
     void CollectRenderCommands(UI_RenderCommandList& list, const LRV_Rect& clip) override;
 
 private:
+    // The word of what the scene's picture shows besides the camera: the
+    // mode, what lies under the view, the settings, the scene and the open
+    // path (the renderers' own changes are their dirty marks).
+    uint64_t PictureState() const;
+    // Whether a renderer of the scene passes has updates waiting.
+    bool RenderersPending() const;
     // The brush of the settings, its temporary flag cleared.
     std::shared_ptr<QD_IBrush> SettingsBrush() const;
     bool BrushHoldsPress() const;

@@ -1,5 +1,8 @@
 #include "ui/batch.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "base/log.h"
 #include "base/text.h"
 #include "platform/gl_entry.h"
@@ -173,4 +176,43 @@ void UI_Batch::DrawBox(R_VertexBatch& b, const UI_BoxStyle& style, const LRV_Rec
         b.AddRoundedRectBorder(rect.x0, rect.y0, rect.Width(), rect.Height(), style.radius, style.outline);
     else
         b.AddRoundedRect(rect.x0, rect.y0, rect.Width(), rect.Height(), style.corner, style.radius);
+}
+
+namespace {
+
+// FNV-style mixing of whole 64-bit words (a tail of fewer bytes is padded).
+uint64_t HashBytes(const void* bytes, size_t size, uint64_t h)
+{
+    const unsigned char* p = static_cast<const unsigned char*>(bytes);
+    for (size_t i = 0; i < size; i += 8) {
+        uint64_t w = 0;
+        std::memcpy(&w, p + i, std::min<size_t>(8, size - i));
+        h = (h ^ w) * 0x100000001b3ull;
+        h ^= h >> 29;
+    }
+    return h;
+}
+
+uint64_t HashVertices(const R_VertexBatch& batch, uint64_t h)
+{
+    const int count = batch.Count();
+    h = HashBytes(&count, sizeof count, h);
+    h = HashBytes(&batch.mode, sizeof batch.mode, h);
+    return count > 0 ? HashBytes(batch.vertices.data, size_t(count) * sizeof(R_Vertex), h) : h;
+}
+
+} // namespace
+
+uint64_t UI_BatchWord(const UI_Batch& batch, uint64_t seed)
+{
+    uint64_t h = HashBytes(&seed, sizeof seed, 0xcbf29ce484222325ull);
+    h = HashVertices(batch.triangles, h);
+    h = HashVertices(batch.glyphs, h);
+    for (const UI_TexturedBatch& t : batch.textured) {
+        h = HashBytes(&t.texture.id, sizeof t.texture.id, h);
+        h = HashBytes(&t.pass, sizeof t.pass, h);
+        if (t.batch)
+            h = HashVertices(*t.batch, h);
+    }
+    return h;
 }

@@ -75,6 +75,10 @@ private:
     void DrawRun(const UI_TextStyle& style, LRV_Rect rect, const std::u16string& text, int start, int count);
 };
 
+// A 64-bit hash of what the batch draws (its vertices, glyphs and textured
+// draws), continued from seed.
+uint64_t UI_BatchWord(const UI_Batch& batch, uint64_t seed);
+
 // The width in points of a run of text in a style's font and size (the sum of
 // the glyph advances, as DrawText places them; no markup); 0 without a usable
 // font or size.

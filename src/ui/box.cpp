@@ -165,7 +165,7 @@ void UI_Box::Layout(const LRV_Rect& rect)
         item.rect = r;
         item.child->Layout(r);
     }
-    SetNeedsDisplay();
+    // Items whose place changed asked for display themselves.
 }
 
 void UI_Box::ResizeChild(UI_View* child, const LRV_Rect& requested)

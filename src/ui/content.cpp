@@ -87,6 +87,7 @@ void UI_Content::SetAttributes(const LRV_Dict& attributes)
             continue;
         }
         UI_MetaRef& ref = it->second;
+        ++valueSerial;
         const char* words = TypeWords(ref.type);
         const bool converted = SetFromText(ref, text);
         if (!converted && words)
@@ -171,6 +172,7 @@ void UI_Content::SetIntValue(int* variable, int value)
         return;
     SetByAddress(variable, FormatString("%d", value));
     *variable = value;
+    ++valueSerial;
 }
 
 void UI_Content::SetFloatValue(float* variable, float value)
@@ -179,6 +181,7 @@ void UI_Content::SetFloatValue(float* variable, float value)
         return;
     SetByAddress(variable, FormatString("%f", double(value)));
     *variable = value;
+    ++valueSerial;
 }
 
 void UI_Content::SetStringValue(std::string* variable, const std::string& text)
@@ -189,4 +192,5 @@ void UI_Content::SetStringValue(std::string* variable, const std::string& text)
     const std::string value = text;
     SetByAddress(variable, value);
     *variable = value;
+    ++valueSerial;
 }

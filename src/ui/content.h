@@ -107,6 +107,9 @@ public:
     UI_MetaRef& RegisterValue(const std::string& key, const DataTypeInfo* type, void* variable,
                               std::function<void(UI_MetaRef*)> onChange = {});
 
+    // Counts the values set through the content (SetAttributes and the
+    // setters): views whose drawing follows settings compare it.
+    unsigned long long valueSerial = 0;
     UI_Responder* next = nullptr; // where the application passes unhandled events on
     std::unordered_map<std::string, UI_MetaRef> values;
     std::unordered_map<const void*, std::string> keysByAddress;

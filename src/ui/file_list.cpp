@@ -48,10 +48,8 @@ void UI_FileList::SetAttributes(const LRV_Dict& attrs)
         BackslashesToSlashes(s.begin(), s.end(), folder.begin());
         Select(GetDirectoryPart(folder), GetFileTitle(folder));
     }
-    if (attrs.count("update")) {
-        dirty = true;
-        SetNeedsDisplay();
-    }
+    if (attrs.count("update"))
+        Rescan();
     float size[2];
     if (TryGetDictValue(attrs, "textSize", &s) && ParseVec2(s, size))
         textSize = LRV_Vec2f(size[0], size[1]);
@@ -96,8 +94,10 @@ std::string UI_FileList::PathComponent(int k) const
 void UI_FileList::Rescan()
 {
     dirty = false;
-    folders.clear();
-    files.clear();
+    const std::string oldRoot = root;
+    std::vector<std::string> oldFolders, oldFiles;
+    oldFolders.swap(folders);
+    oldFiles.swap(files);
     // A folder gone from disk: its nearest existing ancestor within root.
     while (!root.empty() && !DirectoryExists(base + root)) {
         ToParentDirectory(root);
@@ -114,6 +114,9 @@ void UI_FileList::Rescan()
             StripFileExtension(f);
     }
     Select(selectedFolder, selectedName);
+    // The same lists show as before: nothing to lay out or draw.
+    if (root == oldRoot && folders == oldFolders && files == oldFiles)
+        return;
     SetNeedsLayout();
     SetNeedsDisplay();
 }
@@ -210,8 +213,8 @@ void UI_FileList::OnBeforeDraw()
 
 void UI_FileList::OnWindowActivated()
 {
-    dirty = true;
-    SetNeedsDisplay();
+    // Files may have come or gone while the window was in the background.
+    Rescan();
 }
 
 bool UI_FileList::OnLeftDown(const OS_MouseState& m)

@@ -6,9 +6,10 @@
 // without it). A click on a breadcrumb row goes back up, on a folder row goes
 // into it, on a file selects it and runs "onSelect" with the file's full path
 // in a long block. The folder is scanned again lazily, before the next draw,
-// after a new root or extension, "update", navigation, or the main window
-// becoming active. A folder dropped on the list becomes its root. The user
-// cannot go above the root folder.
+// after a new root or extension or navigation; at once on "update" and when
+// the main window becomes active, asking for a frame only when the lists
+// changed. A folder dropped on the list becomes its root. The user cannot go
+// above the root folder.
 //
 // Attribute words: "root" (a path; a first component "$" is the program's
 // folder), "ext" (without dot), "selected" (a file path: marks that file),

@@ -102,8 +102,15 @@ void UI_Layer::Layout(const LRV_Rect& rect)
         const std::shared_ptr<UI_View> c = children[i];
         c->Layout(r);
     }
-    // A view shown or hidden below asks only for layout (a hidden view cannot
-    // ask for display): the content is drawn again whenever it is laid out.
+    // Views that moved, or were shown or hidden, asked for display
+    // themselves; the layer's own picture (its box and scroll bars) is drawn
+    // again only when its frame, scroll or content size changed. A layout
+    // that moves nothing asks for no frame.
+    if (frame == m_laidFrame && scroll == m_laidScroll && contentSize == m_laidContentSize)
+        return;
+    m_laidFrame = frame;
+    m_laidScroll = scroll;
+    m_laidContentSize = contentSize;
     contentDirty = true;
     RequestFrameRedraw();
 }
@@ -454,6 +461,8 @@ void UI_Layer::CollectRenderCommands(UI_RenderCommandList& list, const LRV_Rect&
             overlay.FillRect(kResizeStripColour.ToWord(), UI_IntersectRect(s, outer));
         }
     }
+    if (contentDirty || frameDirty)
+        m_contentWordTaken = false;
     if (!background.IsEmpty())
         list.AddBatch(outer, &background);
     if (!content.IsEmpty())
@@ -465,4 +474,13 @@ void UI_Layer::CollectRenderCommands(UI_RenderCommandList& list, const LRV_Rect&
         list.AddBatch(outer, &overlay);
     contentDirty = false;
     frameDirty = false;
+}
+
+uint64_t UI_Layer::ContentWord()
+{
+    if (!m_contentWordTaken) {
+        m_contentWord = UI_BatchWord(content, UI_BatchWord(background, 0));
+        m_contentWordTaken = true;
+    }
+    return m_contentWord;
 }

@@ -97,8 +97,19 @@ public:
     LRV_RGBA8 barColor, barColorHover, barColorDrag;
     UI_Batch content, background, overlay;
     bool frameDirty = true;
+    // A word of what the background and content batches draw as last made:
+    // equal words, equal pictures (to a 64-bit hash). What a 3D view in the
+    // layer keeps of its scene lies over them.
+    uint64_t ContentWord();
 
 private:
+    // Frame, scroll and content size at the last layout that drew anew.
+    LRV_Rect m_laidFrame;
+    LRV_Vec2f m_laidScroll;
+    LRV_Vec2f m_laidContentSize;
+    uint64_t m_contentWord = 0;
+    bool m_contentWordTaken = false; // m_contentWord is that of the batches as they are
+
     // The track length and thumb length of a bar along one axis (0 x, 1 y).
     bool ThumbExtent(int axis, float* track, float* length) const;
     // frameDirty and a display request from the parent (or the window).

@@ -250,11 +250,11 @@ void UI_View::RemoveChild(UI_View* child)
 
 void UI_View::SetNeedsLayout()
 {
+    // The window lays a root that needs it out at its next tick; views that
+    // the layout moves ask for display then. A layout alone asks for no frame.
     needsLayout = true;
     if (parent)
         parent->SetNeedsLayout();
-    else if (window)
-        window->OnPaint();
 }
 
 void UI_View::SetNeedsDisplay()
@@ -272,6 +272,12 @@ void UI_View::SetHidden(bool value)
     if (value == hidden)
         return;
     hidden = value;
+    // What the view covered, or covers now, is drawn again: by the parent,
+    // as a hidden view cannot ask for display itself.
+    if (parent)
+        parent->SetNeedsDisplay();
+    else if (window)
+        window->OnPaint();
     SetNeedsLayout();
 }
 

@@ -5,6 +5,8 @@
 
 #include "base/text.h"
 #include "ui/camera_keys.h"
+#include "ui/layer.h"
+#include "ui/render_command.h"
 #include "ui/window.h"
 
 const LRV_ClassInfo UI_3DView::classInfo{"UI_3DView", &UI_View::classInfo};
@@ -340,7 +342,6 @@ bool UI_3DView::OnMouseWheel(const OS_MouseState& m)
 
 bool UI_3DView::OnLeftDown(const OS_MouseState& m)
 {
-    SetNeedsDisplay();
     StopCameraAnimation();
     if (dragMode != UI_3DVIEW_DRAG_NONE)
         return false;
@@ -383,7 +384,8 @@ bool UI_3DView::OnLeftDrag(const OS_MouseState& m)
 
 bool UI_3DView::OnLeftUp(const OS_MouseState& m)
 {
-    SetNeedsDisplay();
+    // A release shows nothing new: a drag that ended moved the camera as
+    // it went, and a click on the cube starts a transition.
     switch (dragMode) {
     case UI_3DVIEW_DRAG_SPAN_KEY:
     case UI_3DVIEW_DRAG_ZOOM_KEY:
@@ -402,7 +404,6 @@ bool UI_3DView::OnLeftUp(const OS_MouseState& m)
 
 bool UI_3DView::OnRightDown(const OS_MouseState&)
 {
-    SetNeedsDisplay();
     StopCameraAnimation();
     if (dragMode == UI_3DVIEW_DRAG_NONE)
         dragMode = UI_3DVIEW_DRAG_ORBIT;
@@ -419,7 +420,6 @@ bool UI_3DView::OnRightDrag(const OS_MouseState& m)
 
 bool UI_3DView::OnRightUp(const OS_MouseState&)
 {
-    SetNeedsDisplay();
     if (dragMode != UI_3DVIEW_DRAG_ORBIT)
         return false;
     dragMode = UI_3DVIEW_DRAG_NONE;
@@ -428,7 +428,6 @@ bool UI_3DView::OnRightUp(const OS_MouseState&)
 
 bool UI_3DView::OnMiddleDown(const OS_MouseState&)
 {
-    SetNeedsDisplay();
     StopCameraAnimation();
     if (dragMode != UI_3DVIEW_DRAG_NONE)
         return false;
@@ -446,7 +445,6 @@ bool UI_3DView::OnMiddleDrag(const OS_MouseState& m)
 
 bool UI_3DView::OnMiddleUp(const OS_MouseState&)
 {
-    SetNeedsDisplay();
     if (dragMode != UI_3DVIEW_DRAG_PAN)
         return false;
     dragMode = UI_3DVIEW_DRAG_NONE;
@@ -577,6 +575,10 @@ void UI_3DView::OnTick(double, double)
             Zoom(float(f) * (IsFree() ? keySpeed : keyZoomSpeed));
     }
     StepCameraAnimation();
+    if (m_restoreFailed) {
+        m_restoreFailed = false;
+        SetNeedsDisplay();
+    }
 }
 
 void UI_3DView::Layout(const LRV_Rect& parentRect)
@@ -590,4 +592,63 @@ void UI_3DView::Layout(const LRV_Rect& parentRect)
         camera.halfExtent[0] = camera.halfExtent[1] * std::max(Aspect(), kMinAspect);
         OnCameraChanged();
     }
+}
+
+// ---- The scene's kept picture -------------------------------------------------
+
+void UI_3DView::SetNeedsDisplay()
+{
+    pictureStale = true;
+    UI_View::SetNeedsDisplay();
+}
+
+void UI_3DView::SetNeedsOverlay()
+{
+    UI_View::SetNeedsDisplay();
+}
+
+void UI_3DView::OnGLInit()
+{
+    // Whatever was kept belonged to the context before.
+    m_picture.Release(false);
+    pictureStale = true;
+    UI_View::OnGLInit();
+}
+
+uint64_t UI_3DView::UnderlayWord() const
+{
+    for (UI_View* v = parent; v; v = v->parent)
+        if (IsKindOf<UI_Layer>(v))
+            return static_cast<UI_Layer*>(v)->ContentWord();
+    return 0;
+}
+
+void UI_3DView::AddScenePasses(UI_RenderCommandList& list, uint64_t state, bool keep,
+                               const std::function<void(UI_RenderCommandList&)>& addPasses)
+{
+    UI_PictureKey key;
+    key.view = camera;
+    const float scale = window ? window->GetScale() : 1.0f;
+    UI_ViewportFromRect(frame, scale, key.viewport);
+    if (window) {
+        const LRV_Vec2i drawable = window->DrawableSize();
+        key.drawable[0] = drawable.x();
+        key.drawable[1] = drawable.y();
+    }
+    key.state = state;
+    const R_View view = camera;
+    if (keep && !pictureStale && m_picture.Holds(key)) {
+        list.Add(frame, view, [this](const LRV_Rect&, const R_View&) {
+            if (!m_picture.Restore())
+                m_restoreFailed = true; // drawn anew at the next tick
+        });
+        return;
+    }
+    pictureStale = false;
+    ++scenesDrawn;
+    addPasses(list);
+    if (keep && m_picture.Usable())
+        list.Add(frame, view, [this, key](const LRV_Rect&, const R_View&) { m_picture.Keep(key); });
+    else
+        m_picture.Forget();
 }

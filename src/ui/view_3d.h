@@ -23,6 +23,7 @@
 #include "platform/orbit_camera.h"
 #include "platform/vertex_batch.h"
 #include "ui/batch.h"
+#include "ui/picture_cache.h"
 #include "ui/view.h"
 
 enum UI_3DViewDrag : int {
@@ -66,6 +67,11 @@ public:
     void CollectRenderCommands(UI_RenderCommandList& list, const LRV_Rect& clip) override;
     bool AcceptsKeyFocus() override { return true; }
     void OnKeyFocusLost() override;
+    // A frame, with the scene drawn anew (its picture is no longer kept).
+    void SetNeedsDisplay() override;
+    // A frame for what is drawn over the scene (the cube, the ruler, a
+    // brush's marks): the scene's kept picture still serves.
+    void SetNeedsOverlay();
 
     // Redraw, cube hover at the window's mouse, and a UI_CameraEvent sent up.
     virtual void OnCameraChanged();
@@ -137,8 +143,33 @@ public:
     UI_Batch rulerBatch;
     R_VertexBatch cubeEdges;
     R_VertexBatch cubeFaces;
+    // Times the scene's passes were added to a frame (the kept picture not
+    // serving).
+    long long scenesDrawn = 0;
+
+    void OnGLInit() override;
+
+protected:
+    // Adds the scene's passes to the frame, or the kept picture in their
+    // place: the picture serves while the view asked for no display of the
+    // scene since it was drawn (SetNeedsDisplay) and the camera, the frame in
+    // pixels, the window's size and `state` (the deriving view's word for
+    // everything else the scene shows, and what lies under it) are those it
+    // was drawn with. `addPasses` adds the pass commands; with `keep` false
+    // the passes run without a picture kept (one that changes every frame).
+    void AddScenePasses(UI_RenderCommandList& list, uint64_t state, bool keep,
+                        const std::function<void(UI_RenderCommandList&)>& addPasses);
+    // A word of what lies under the view in its layer: the layer's content
+    // as last drawn (UI_Layer::contentWord); 0 outside a layer.
+    uint64_t UnderlayWord() const;
+
+    // The view asked for display of its scene since the picture was drawn.
+    bool pictureStale = true;
 
 private:
+    UI_PictureCache m_picture;
+    bool m_restoreFailed = false;
+
     bool IsFree() const { return camera.mode == R_OrbitCamera::kFree; }
     // (previous - current) / half the frame height; 0 for an empty frame.
     LRV_Vec2f DragDelta(const OS_MouseState& m) const;

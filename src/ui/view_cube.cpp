@@ -101,7 +101,7 @@ void UI_3DView::UpdateCubeHover(const LRV_Vec2f& position)
         return;
     hoverFace = face;
     std::copy(part, part + 3, hoverPart);
-    SetNeedsDisplay();
+    SetNeedsOverlay();
 }
 
 void UI_3DView::BuildCubeBatches()

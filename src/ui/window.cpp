@@ -313,6 +313,7 @@ void UI_OrvWindow::DrawFrame()
         const UI_RenderCommandList frame = commands;
         frame.Execute(*context);
     }
+    AnswerExposures();
     context->Present();
     needsRedraw = false;
     ++framesDrawn;

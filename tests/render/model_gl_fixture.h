@@ -53,6 +53,7 @@ protected:
         InstallModelRenderer(*env);
         env->InitGraphics();
         renderer = env->m_modelRenderer.get();
+        renderer->BuildPrograms();
         ASSERT_NE(renderer->m_volumeProgram, 0u);
         ASSERT_NE(renderer->m_distanceProgram, 0u);
         ASSERT_NE(renderer->m_frameProgram, 0u);

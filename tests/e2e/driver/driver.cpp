@@ -878,6 +878,14 @@ private:
             m_waitUntilTick = m_ticks + 2;
         } else if (w == "scale") {
             std::printf("e2e: scale %g\n", window.GetScale());
+        } else if (w == "pixel-format") {
+            window.context->MakeCurrent();
+            GLint samples = 0;
+            glGetIntegerv(GL_SAMPLES, &samples);
+            std::printf("e2e: pixel-format samples %d\n", int(samples));
+        } else if (w == "frames") {
+            const UI_3DView* scene = app.m_env.SceneView();
+            std::printf("e2e: frames %lld scene %lld\n", window.framesDrawn, scene ? scene->scenesDrawn : -1LL);
         } else if (w == "pixel") {
             UI_View* v = step.args.size() < 3 ? nullptr : FindView(window, step.args[0]);
             if (!v)

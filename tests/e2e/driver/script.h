@@ -56,6 +56,12 @@
 //                           (degrees), in its current mode, without animation
 //   scale                   prints "e2e: scale <s>": the main window's UI
 //                           scale (pixels per point)
+//   pixel-format            prints "e2e: pixel-format samples <n>": the
+//                           samples per pixel of the window's frame buffer
+//   frames                  prints "e2e: frames <n> scene <m>": the frames
+//                           the window presented so far, and how many of
+//                           them drew the scene view's scene anew (the
+//                           others showed its kept picture)
 //   pixel <view> <fx> <fy>  prints "e2e: pixel <view> <r> <g> <b>": the frame,
 //                           drawn anew, at (fx, fy) of the view's frame
 //   shown <view>            prints "e2e: shown <view> yes" when the view is

@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# The whole-process figures of the start-up beside goxel (README.md here):
+#   whole_process.sh STAGE_FOLDER FRAME_EXIT_SO [ROUNDS [OTHER_STAGE_FOLDER]]
+# With a second program folder (another build, such as the one before a
+# change) its figures are taken in the same rounds, in turn with the others.
+set -euo pipefail
+stage=$(cd "$1" && pwd)
+preload=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
+rounds=${3:-5}
+other=${4:+$(cd "$4" && pwd)}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# The scene: one 100^3 model, every voxel a colour from 1 to 255 at random.
+python3 - "$work/rand100.vox" <<'PY'
+import random, struct, sys
+random.seed(1)
+n = 100
+cells = bytearray()
+for z in range(n):
+    for y in range(n):
+        for x in range(n):
+            cells += bytes((x, y, z, random.randint(1, 255)))
+def chunk(cid, content, children=b""):
+    return cid + struct.pack("<ii", len(content), len(children)) + content + children
+body = chunk(b"SIZE", struct.pack("<iii", n, n, n)) + chunk(b"XYZI", struct.pack("<i", n ** 3) + bytes(cells))
+open(sys.argv[1], "wb").write(b"VOX " + struct.pack("<i", 150) + chunk(b"MAIN", b"", body))
+PY
+
+# CPU seconds (user + system) of one run, the environment given first.
+cpu() {
+    local out=$work/time.txt
+    env LD_PRELOAD="$preload" "$@" > /dev/null 2> "$work/err.txt" || true
+    /usr/bin/time -f "%U %S" -o "$out" env LD_PRELOAD="$preload" "$@" > /dev/null 2> /dev/null || true
+    awk '{printf "%.3f\n", $1 + $2}' "$out"
+}
+median() { sort -n | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
+
+declare -A runs
+programs=(ours)
+[ -n "$other" ] && programs+=(other)
+for ((r = 0; r < rounds; r++)); do
+    for p in "${programs[@]}"; do
+        folder=$stage
+        [ "$p" = other ] && folder=$other
+        runs[launch_$p]+="$(cpu QD_EXIT_AT_SWAP=2 "$folder/quadrell")"$'\n'
+        runs[launch_goxel]+="$(cpu QD_EXIT_AT_SWAP=1 goxel)"$'\n'
+        runs[scene_$p]+="$(cpu QD_EXIT_AT_SWAP=2 "$folder/quadrell" "$work/rand100.vox")"$'\n'
+        runs[scene_goxel]+="$(cpu QD_EXIT_AT_SWAP=1 goxel "$work/rand100.vox")"$'\n'
+        runs[idle_$p]+="$(cpu QD_EXIT_AT_SWAP=2 QD_EXIT_AFTER=3 "$folder/quadrell" "$work/rand100.vox")"$'\n'
+    done
+done
+m() { printf '%s' "${runs[$1]}" | median; }
+for p in "${programs[@]}"; do
+    echo "== $p ($([ "$p" = ours ] && echo "$stage" || echo "$other"))"
+    printf 'launch, no file:        %s s, goxel %s s, ratio %.2f\n' "$(m launch_$p)" "$(m launch_goxel)" \
+        "$(echo "$(m launch_$p) / $(m launch_goxel)" | bc -l)"
+    printf '1M scene, first frame:  %s s, goxel %s s, ratio %.2f\n' "$(m scene_$p)" "$(m scene_goxel)" \
+        "$(echo "$(m scene_$p) / $(m scene_goxel)" | bc -l)"
+    printf '1M scene, idle 3 s:     %s s, %.2f times its first frame\n' "$(m idle_$p)" \
+        "$(echo "$(m idle_$p) / $(m scene_$p)" | bc -l)"
+done
