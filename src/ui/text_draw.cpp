@@ -62,18 +62,26 @@ float GlyphAdvance(const UI_Font& font, const LRV_Vec2f& scaled, char16_t ch)
 
 } // namespace
 
-float UI_TextWidth(const UI_TextStyle& style, const std::u16string& text)
+std::vector<float> UI_TextAdvances(const UI_TextStyle& style, const std::u16string& text)
 {
+    std::vector<float> advances(text.size(), 0.0f);
     UI_Font* font = UI_FontTable::Get().GetFont(style.font);
     if (!font)
-        return 0;
+        return advances;
     const LRV_Vec2f scaled(style.size.x() * font->scale.x(), style.size.y() * font->scale.y());
     if (!(scaled.x() > 0) || !(font->baseSize > 0))
-        return 0;
+        return advances;
     CacheText(*font, text);
+    for (size_t i = 0; i < text.size(); ++i)
+        advances[i] = GlyphAdvance(*font, scaled, text[i]);
+    return advances;
+}
+
+float UI_TextWidth(const UI_TextStyle& style, const std::u16string& text)
+{
     float width = 0;
-    for (char16_t ch : text)
-        width += GlyphAdvance(*font, scaled, ch);
+    for (float advance : UI_TextAdvances(style, text))
+        width += advance;
     return width;
 }
 
