@@ -47,6 +47,9 @@ std::string FrameFileName(const std::string& path, int frame, const std::string&
 
 bool QD_RA_HUD::EnterTask()
 {
+    m_filesToWrite = 0;
+    m_written.clear();
+    m_unwritten.clear();
     if (!QD_RenderAutomata::Enter() || !m_tracer)
         return false;
     if (m_window && !SceneView()) {
@@ -71,6 +74,8 @@ void QD_RA_HUD::OnViewsChanged()
 
 void QD_RA_HUD::LeaveTask()
 {
+    TellOutcome();
+    m_filesToWrite = 0;
     SetProgressText("");
     m_plugin.reset();
     if (m_window && SetViewHidden(m_window, "v_task", true))
@@ -171,8 +176,43 @@ void QD_RA_HUD::ShowState()
 
 bool QD_RA_HUD::WriteImage(const std::string& path, const LRV_Image& image)
 {
-    if (m_plugin && m_plugin->ExportImage(path.c_str(), "", &image))
+    std::string name = path;
+    ToFileName(name);
+    if (m_plugin && m_plugin->ExportImage(path.c_str(), "", &image)) {
+        m_written.push_back(name);
         return true;
+    }
     LogError("failed to write image : %s", EscapeLineBreaks(path).c_str());
+    m_unwritten.push_back(name);
     return false;
+}
+
+void QD_RA_HUD::TellOutcome()
+{
+    if (m_filesToWrite <= 0 || !m_env)
+        return;
+    const std::string title = Title();
+    const int written = int(m_written.size());
+    // The files written: one name, or the first and the last.
+    const std::string names =
+        written == 0 ? std::string() : written == 1 ? m_written[0] : m_written.front() + " to " + m_written.back();
+    std::string line;
+    UI_NoticeKind kind = UI_NoticeKind::Result;
+    if (written + int(m_unwritten.size()) < m_filesToWrite) {
+        kind = UI_NoticeKind::Warning;
+        line = title + " stopped: " +
+               (written == 0 ? std::string("nothing was written")
+                             : FormatString("%d of %d pictures were written and are kept, ", written, m_filesToWrite) +
+                                   names);
+    } else if (!m_unwritten.empty()) {
+        kind = UI_NoticeKind::Refusal;
+        line = m_filesToWrite == 1 ? title + " not written: " + m_unwritten[0] + " could not be written"
+                                   : FormatString("%s: %d of %d pictures could not be written", title.c_str(),
+                                                  int(m_unwritten.size()), m_filesToWrite) +
+                                         (written > 0 ? "; written: " + names : std::string());
+    } else {
+        line = m_filesToWrite == 1 ? title + " written to " + names
+                                   : FormatString("%s written: %d pictures, ", title.c_str(), written) + names;
+    }
+    m_env->TellUser(title.c_str(), line, kind);
 }

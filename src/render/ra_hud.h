@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "render/render_automata.h"
 
@@ -26,9 +27,20 @@ public:
     // the task bar shown and focused. False without a path tracer or a scene
     // view.
     bool EnterTask();
-    // Empties the progress label, drops the plug-in, hides the task bar
-    // (focus back on the scene view) and the bindings.
+    // Tells what the action wrote (TellOutcome), empties the progress
+    // label, drops the plug-in, hides the task bar (focus back on the scene
+    // view) and the bindings.
     void LeaveTask();
+    // Once Enter has gone well: the number of files the action is to write.
+    void ExpectFiles(int count) { m_filesToWrite = count; }
+    // What the window says when the action is left after it started: every
+    // file written ("Photo written to shot.png", "Turntable written: 8
+    // pictures, turn (0000).png to turn (0007).png"), the files that could
+    // not be written, or, stopped before its end, what it wrote and keeps or
+    // that nothing was written.
+    void TellOutcome();
+    // The action's name in the window: "Photo", "Turntable", "Animation".
+    virtual const char* Title() const = 0;
     // A reloaded layout shows the task bar again, focused.
     void OnViewsChanged() override;
     // Proposes "snap<date and time>.png" in the folder of the current path
@@ -50,7 +62,7 @@ public:
     bool DenoiseFrame(LRV_Image& out);
 
     // The picture through the plug-in; a failed write prints "failed to write
-    // image : <path>" and the action goes on.
+    // image : <path>" and the action goes on. Counted for TellOutcome.
     bool WriteImage(const std::string& path, const LRV_Image& image);
 
     // The progress the task bar's "task_progress" label shows; while the
@@ -64,6 +76,9 @@ public:
     std::shared_ptr<QD_Plugin> m_plugin;
     std::string m_outputPath;
     std::string m_progress;
+    int m_filesToWrite = 0;               // 0: not started
+    std::vector<std::string> m_written;   // the names of the files written, in order
+    std::vector<std::string> m_unwritten; // the names of those that failed
 };
 
 // A denoised picture of count RGB float pixels as 8-bit RGBA (each channel
