@@ -187,32 +187,34 @@ bool QD_RA_HUD::WriteImage(const std::string& path, const LRV_Image& image)
     return false;
 }
 
+QD_RenderOutcome DescribeRenderOutcome(const std::string& title, int expected,
+                                       const std::vector<std::string>& written,
+                                       const std::vector<std::string>& unwritten)
+{
+    const int done = int(written.size()), failed = int(unwritten.size());
+    // The files written: one name, or the first and the last.
+    const std::string names =
+        done == 0 ? std::string() : done == 1 ? written[0] : written.front() + " to " + written.back();
+    if (done + failed < expected)
+        return {title + " stopped: " +
+                    (done == 0 ? std::string("nothing was written")
+                               : FormatString("%d of %d pictures were written and are kept, ", done, expected) + names),
+                UI_NoticeKind::Warning};
+    if (failed > 0)
+        return {expected == 1 ? title + " not written: " + unwritten[0] + " could not be written"
+                              : FormatString("%s: %d of %d pictures could not be written", title.c_str(), failed,
+                                             expected) +
+                                    (done > 0 ? "; written: " + names : std::string()),
+                UI_NoticeKind::Refusal};
+    return {expected == 1 ? title + " written to " + names
+                          : FormatString("%s written: %d pictures, ", title.c_str(), done) + names,
+            UI_NoticeKind::Result};
+}
+
 void QD_RA_HUD::TellOutcome()
 {
     if (m_filesToWrite <= 0 || !m_env)
         return;
-    const std::string title = Title();
-    const int written = int(m_written.size());
-    // The files written: one name, or the first and the last.
-    const std::string names =
-        written == 0 ? std::string() : written == 1 ? m_written[0] : m_written.front() + " to " + m_written.back();
-    std::string line;
-    UI_NoticeKind kind = UI_NoticeKind::Result;
-    if (written + int(m_unwritten.size()) < m_filesToWrite) {
-        kind = UI_NoticeKind::Warning;
-        line = title + " stopped: " +
-               (written == 0 ? std::string("nothing was written")
-                             : FormatString("%d of %d pictures were written and are kept, ", written, m_filesToWrite) +
-                                   names);
-    } else if (!m_unwritten.empty()) {
-        kind = UI_NoticeKind::Refusal;
-        line = m_filesToWrite == 1 ? title + " not written: " + m_unwritten[0] + " could not be written"
-                                   : FormatString("%s: %d of %d pictures could not be written", title.c_str(),
-                                                  int(m_unwritten.size()), m_filesToWrite) +
-                                         (written > 0 ? "; written: " + names : std::string());
-    } else {
-        line = m_filesToWrite == 1 ? title + " written to " + names
-                                   : FormatString("%s written: %d pictures, ", title.c_str(), written) + names;
-    }
-    m_env->TellUser(title.c_str(), line, kind);
+    const QD_RenderOutcome outcome = DescribeRenderOutcome(Title(), m_filesToWrite, m_written, m_unwritten);
+    m_env->TellUser(Title(), outcome.line, outcome.kind);
 }

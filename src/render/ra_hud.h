@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "render/render_automata.h"
+#include "ui/text_field.h"
 
 class QD_Plugin;
 
@@ -33,11 +34,8 @@ public:
     void LeaveTask();
     // Once Enter has gone well: the number of files the action is to write.
     void ExpectFiles(int count) { m_filesToWrite = count; }
-    // What the window says when the action is left after it started: every
-    // file written ("Photo written to shot.png", "Turntable written: 8
-    // pictures, turn (0000).png to turn (0007).png"), the files that could
-    // not be written, or, stopped before its end, what it wrote and keeps or
-    // that nothing was written.
+    // When the action is left after it started, the window says what it
+    // wrote (DescribeRenderOutcome).
     void TellOutcome();
     // The action's name in the window: "Photo", "Turntable", "Animation".
     virtual const char* Title() const = 0;
@@ -80,6 +78,20 @@ public:
     std::vector<std::string> m_written;   // the names of the files written, in order
     std::vector<std::string> m_unwritten; // the names of those that failed
 };
+
+// What a file-writing action says when it is left after it started, expected
+// files to write: every one written ("Photo written to shot.png", "Turntable
+// written: 8 pictures, turn (0000).png to turn (0007).png": a result), some
+// that could not be written (a refusal), or, when it ended before all were
+// tried, that it was stopped and what it wrote and keeps, or that nothing
+// was written (a warning).
+struct QD_RenderOutcome {
+    std::string line;
+    UI_NoticeKind kind;
+};
+QD_RenderOutcome DescribeRenderOutcome(const std::string& title, int expected,
+                                       const std::vector<std::string>& written,
+                                       const std::vector<std::string>& unwritten);
 
 // A denoised picture of count RGB float pixels as 8-bit RGBA (each channel
 // floor(x * 255 + 0.5) held to 0..255, alpha 255), pixel by pixel on all
