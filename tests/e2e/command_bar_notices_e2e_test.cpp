@@ -26,27 +26,6 @@ const std::string kLongName =
     "a_scene_saved_with_a_rather_long_descriptive_name_by_someone_who_likes_long_names_very_much";
 const std::string kMarker = "\\n"; // between the lines "text" prints
 
-// "e2e: text cmd <width> <room> <text>" lines of the output.
-struct BarText {
-    float width = 0, room = 0;
-    std::string text;
-};
-
-std::vector<BarText> BarTexts(const std::string& output)
-{
-    std::vector<BarText> out;
-    for (const std::string& line : LinesAfter(output, "e2e: text cmd ")) {
-        std::istringstream in(line);
-        BarText t;
-        if (!(in >> t.width >> t.room))
-            continue;
-        std::getline(in, t.text);
-        t.text.erase(0, t.text.find_first_not_of(' '));
-        out.push_back(t);
-    }
-    return out;
-}
-
 std::vector<std::string> Split(const std::string& text)
 {
     std::vector<std::string> lines;
@@ -108,7 +87,7 @@ void CheckScreen(int width, int height)
 
     // The two notices as the bar holds them, and as drawn.
     const std::vector<std::string> notices = LinesAfter(outcome.output, "e2e: status ");
-    const std::vector<BarText> shown = BarTexts(outcome.output);
+    const std::vector<E2E_ShownText> shown = ReadShownTexts(outcome.output, "cmd");
     ASSERT_EQ(notices.size(), 2u) << outcome.output;
     ASSERT_EQ(shown.size(), 4u) << outcome.output;
     EXPECT_EQ(notices[0].rfind("set : b_type must be one of attach, erase, paint", 0), 0u) << notices[0];
