@@ -72,8 +72,11 @@ using ConfigNotes = std::vector<std::string>;
 std::string NumbersText(const float* v, int n)
 {
     std::string out;
-    for (int i = 0; i < n; ++i)
-        out += (i == 0 ? "" : " ") + FormatString("%g", double(v[i]));
+    for (int i = 0; i < n; ++i) {
+        if (i > 0)
+            out += ' ';
+        out += FormatString("%g", double(v[i]));
+    }
     return out;
 }
 

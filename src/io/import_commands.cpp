@@ -216,7 +216,7 @@ bool QD_CMD_ImportProject::Execute()
     if (env.m_document.IsShapeOpen())
         env.m_document.GoUp();
     // What came in, said before the nodes join the scene (it takes them).
-    const std::string result = "Imported " + FileNameList(imported) + " as " + NewNodesText(m_nodes);
+    const std::string result = std::string("Imported ") + FileNameList(imported) + " as " + NewNodesText(m_nodes);
     return QD_CMD_AddNodes::Execute() && SayResult(result);
 }
 
@@ -326,5 +326,5 @@ bool QD_CMD_ImportModel::ImportFile(const std::string& path, QD_Volume& scratch)
     if (!ImportThroughPlugin(*m_env, path, m_env->m_modelEditor.m_size, pm))
         return RefuseUnlessSaid(kRefuseNothingRead);
     ScatterVoxels(pm.model.size, pm.model.voxels, scratch);
-    return SayResult("Imported " + FileNameList({path}) + " into the open model");
+    return SayResult(std::string("Imported ") + FileNameList({path}) + " into the open model");
 }

@@ -207,7 +207,7 @@ bool QD_CMD_ProjectFile::SaveScene(std::string path, const char* defaultName)
     doc.m_fileFormat.clear();
     env.m_history.MarkClean();
     env.m_backups.SettleRecoveredWork();
-    return SayResult("Saved " + NameOf(path));
+    return SayResult(std::string("Saved ") + NameOf(path));
 }
 
 bool QD_CMD_ProjectFile::SaveFailed(const std::string& path, const std::vector<std::string>& why)
