@@ -23,13 +23,13 @@ const LRV_RGBA8 kPlaceholderColour(150, 150, 150, 255);
 const LRV_RGBA8 kNoticeColours[] = {LRV_RGBA8(255, 140, 110, 255), LRV_RGBA8(255, 205, 90, 255),
                                     LRV_RGBA8(150, 225, 150, 255)};
 const LRV_RGBA8 kCaretColour(255, 255, 255, 255);
+const LRV_RGBA8 kSelectionColour(70, 145, 210, 255);
 // A notice of several lines: the lines' spacing (times the text height) and
 // the room above and below them.
 constexpr float kLineSpacing = 1.3f;
 constexpr float kNoticePadding = 4;
 // Ends the last line of a notice that has more lines than the field shows.
 const char16_t kCutHint[] = u"\u2026 (click for the whole text)";
-const LRV_RGBA8 kSelectionColour(70, 145, 210, 255);
 
 // The views that Tab navigation visits from a field, in depth-first order:
 // the subtree of the field's scope (the nearest view from the field upward
@@ -220,10 +220,13 @@ UI_FieldLines UI_TextField::NoticeLines(const std::string& text) const
     for (size_t i = 0; i + 1 < most; ++i)
         at += out.lines[i].size();
     const std::u16string hint = kCutHint;
+    const float left = room - UI_TextWidth(out.style, hint);
     const std::vector<std::u16string> rest =
-        UI_WrapText(out.style, wide.substr(at), room - UI_TextWidth(out.style, hint));
+        left > 0 ? UI_WrapText(out.style, wide.substr(at), left) : std::vector<std::u16string>();
     std::u16string last = rest.empty() ? std::u16string() : rest.front();
     last.erase(std::min(last.size(), last.find_last_not_of(u' ') + 1));
+    if (UI_TextWidth(out.style, last) > left)
+        last.clear(); // a character wider than what the hint leaves
     out.lines.resize(most - 1);
     out.lines.push_back(last + hint);
     return out;
