@@ -49,7 +49,7 @@ bool QD_App::Init(int argc, char** argv)
     if (m_services.registerBrushes)
         m_services.registerBrushes(m_env);
 
-    LoadConfigFile(g.m_configFolder + "config.txt");
+    const std::vector<std::string> configNotes = LoadConfigFile(g.m_configFolder + "config.txt");
     LoadLocale(g.m_configFolder + "locale.txt");
     CreateMainWindow(m_env, m_services);
     m_env.CreateObservers();
@@ -63,6 +63,15 @@ bool QD_App::Init(int argc, char** argv)
     }
     context->MakeCurrent();
     m_env.InitGraphics();
+    // What the program made of the user's own values, said before anything
+    // else happens.
+    if (!configNotes.empty()) {
+        std::string text;
+        for (const std::string& note : configNotes)
+            text += (text.empty() ? "" : "; ") + note;
+        LogWarning("config.txt : %s", text.c_str());
+        m_env.TellUser("config.txt", "Values of config.txt were changed: " + text + ".", UI_NoticeKind::Warning);
+    }
     RunStartupScript(m_env, argc, argv, m_services);
     m_env.m_window->Show();
     return true;

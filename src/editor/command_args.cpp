@@ -445,12 +445,12 @@ int QD_ArgReader::Clamp(const char* what, int value, int least, int most) const
     return c;
 }
 
-float QD_ArgReader::Clamp(const char* what, float value, float least, float most) const
+float QD_ArgReader::Clamp(const char* what, float value, float least, float most, const char* why) const
 {
     const float c = std::clamp(value, least, most);
     if (c != value)
-        LogWarning("%s : %s %s clamped to %s", m_command.m_keyword.c_str(), what, FloatText(value).c_str(),
-                   FloatText(c).c_str());
+        LogWarning("%s : %s %s clamped to %s%s%s", m_command.m_keyword.c_str(), what, FloatText(value).c_str(),
+                   FloatText(c).c_str(), why ? ": " : "", why ? why : "");
     return c;
 }
 

@@ -76,9 +76,10 @@ public:
     bool AxisFloats(float out[3]);
 
     // The value clamped into [least, most]; a change is logged as
-    // "<command> : <what> <value> clamped to <result>".
+    // "<command> : <what> <value> clamped to <result>", followed by ": " and
+    // the reason when one is given.
     int Clamp(const char* what, int value, int least, int most) const;
-    float Clamp(const char* what, float value, float least, float most) const;
+    float Clamp(const char* what, float value, float least, float most, const char* why = nullptr) const;
 
     // A number (after an optional sign) is the next token.
     bool NumberFollows() const;

@@ -45,10 +45,22 @@ public:
         return false;
     }
 
+    // Records what a command that succeeded changes where the user cannot
+    // see it at once ("b_type is paint", "Saved scene.vox"): the command bar
+    // shows it when a console line, a key or a view ran the command. True,
+    // for a return.
+    bool SayResult(std::string result)
+    {
+        m_result = std::move(result);
+        return true;
+    }
+
     QD_Env* m_env = nullptr; // not owned
     // The console keyword that made the command (empty when code built it),
     // for the messages of its arguments.
     std::string m_keyword;
+    // What the command says when it succeeds (empty: nothing).
+    std::string m_result;
     // Why ParseArgs or Execute refused (empty: no reason given); the console
     // shows it as "<keyword> : <why>".
     std::string m_refusal;

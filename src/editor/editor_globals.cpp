@@ -65,33 +65,59 @@ void ExpandRootPath(const QD_EditorGlobals& globals, std::string& path)
 
 namespace {
 
-// Clamped to 16..1024 MB, then rounded up to a power of two.
-int BufferSize(int mb)
+// What became of the values that were not taken as written.
+using ConfigNotes = std::vector<std::string>;
+
+// "a b c" of the first n numbers, each as "%g" writes it.
+std::string NumbersText(const float* v, int n)
 {
-    mb = std::clamp(mb, 16, 1024);
+    std::string out;
+    for (int i = 0; i < n; ++i) {
+        if (i > 0)
+            out += ' ';
+        out += FormatString("%g", double(v[i]));
+    }
+    return out;
+}
+
+// Clamped to 16..1024 MB, then rounded up to a power of two; a size that
+// changes is noted under its key.
+int BufferSize(const char* key, int mb, ConfigNotes& notes)
+{
     int p = 16;
-    while (p < mb)
+    while (p < std::clamp(mb, 16, 1024))
         p *= 2;
+    if (p != mb)
+        notes.push_back(FormatString("%s %d became %d (a power of two from 16 to 1024)", key, mb, p));
     return p;
 }
 
 // The value's numbers clamped into [lo, hi]; false, writing nothing, when one
-// is not a number (so infinities land on an end and NaN never gets in).
+// is not a number (so infinities land on an end and NaN never gets in). A
+// value clamped is noted under its key.
 template <typename Parse>
-bool ReadClamped(Parse parse, const std::string& text, float* out, int n, float lo, float hi)
+bool ReadClamped(Parse parse, const LRV_TreeNode& section, const char* key, float* out, int n, float lo, float hi,
+                 ConfigNotes& notes)
 {
+    const std::string text = section.FindChild(key).GetText();
     float v[3];
     if (!parse(text, v))
         return false;
     for (int i = 0; i < n; ++i)
         if (std::isnan(v[i]))
             return false;
-    for (int i = 0; i < n; ++i)
+    bool clamped = false;
+    for (int i = 0; i < n; ++i) {
         out[i] = std::clamp(v[i], lo, hi);
+        clamped = clamped || out[i] != v[i];
+    }
+    if (clamped)
+        notes.push_back(FormatString("%s %s clamped to %s (it takes %g to %g)", key, NumbersText(v, n).c_str(),
+                                     NumbersText(out, n).c_str(), double(lo), double(hi)));
     return true;
 }
 
-void ReadView(QD_EditorGlobals& g, const LRV_TreeNode& view)
+void ReadView(QD_EditorGlobals& g, const LRV_TreeNode& view, ConfigNotes& notes)
 {
     using G = QD_EditorGlobals;
     auto one = [](const std::string& t, float* v) { return ParseFloat(t, v); };
@@ -104,29 +130,32 @@ void ReadView(QD_EditorGlobals& g, const LRV_TreeNode& view)
         return true;
     };
     float range[2];
-    if (ReadClamped(two, view.FindChild("ui_scale_range").GetText(), range, 2, G::kMinUiScale, G::kMaxUiScale)) {
-        if (range[0] > range[1])
+    if (ReadClamped(two, view, "ui_scale_range", range, 2, G::kMinUiScale, G::kMaxUiScale, notes)) {
+        if (range[0] > range[1]) {
+            notes.push_back(FormatString("ui_scale_range %g %g became %g %g (its end is not below its start)",
+                                         double(range[0]), double(range[1]), double(range[0]), double(range[0])));
             range[1] = range[0];
+        }
         g.m_uiScaleRange[0] = range[0];
         g.m_uiScaleRange[1] = range[1];
     }
     float scale;
-    if (ReadClamped(one, view.FindChild("ui_scale").GetText(), &scale, 1, g.m_uiScaleRange[0], g.m_uiScaleRange[1]))
+    if (ReadClamped(one, view, "ui_scale", &scale, 1, g.m_uiScaleRange[0], g.m_uiScaleRange[1], notes))
         g.m_uiScale = scale;
     ParseColor(view.FindChild("ground_color").GetText(), &g.m_groundColor);
     ParseColor(view.FindChild("edge_color").GetText(), &g.m_edgeColor);
     ParseColor(view.FindChild("bg_color").GetText(), &g.m_bgColor);
-    ReadClamped(one, view.FindChild("bg_fade").GetText(), &g.m_bgFade, 1, 0.0f, 1.0f);
-    ReadClamped(three, view.FindChild("ambient_color").GetText(), g.m_ambientColor, 3, 0.0f, G::kMaxAmbient);
+    ReadClamped(one, view, "bg_fade", &g.m_bgFade, 1, 0.0f, 1.0f, notes);
+    ReadClamped(three, view, "ambient_color", g.m_ambientColor, 3, 0.0f, G::kMaxAmbient, notes);
 }
 
-void ReadRender(QD_EditorGlobals& g, const LRV_TreeNode& render)
+void ReadRender(QD_EditorGlobals& g, const LRV_TreeNode& render, ConfigNotes& notes)
 {
     int mb;
     if (GetConfigInt(render.FindChild("sparse_buffer"), &mb))
-        g.m_sparseBufferMB = BufferSize(mb);
+        g.m_sparseBufferMB = BufferSize("sparse_buffer", mb, notes);
     if (GetConfigInt(render.FindChild("dense_buffer"), &mb))
-        g.m_denseBufferMB = BufferSize(mb);
+        g.m_denseBufferMB = BufferSize("dense_buffer", mb, notes);
 }
 
 void ReadWorkspace(QD_EditorGlobals& g, const LRV_TreeNode& ws)
@@ -160,28 +189,30 @@ void ReadWorkspace(QD_EditorGlobals& g, const LRV_TreeNode& ws)
 
 } // namespace
 
-void LoadConfigFile(const std::string& path)
+std::vector<std::string> LoadConfigFile(const std::string& path)
 {
-    LoadConfigFile(g_editorGlobals, path);
+    return LoadConfigFile(g_editorGlobals, path);
 }
 
-void LoadConfigFile(QD_EditorGlobals& g, const std::string& path)
+std::vector<std::string> LoadConfigFile(QD_EditorGlobals& g, const std::string& path)
 {
     std::vector<char> text;
     if (ReadWholeFile(&text, path))
-        LoadConfigText(g, text.data());
+        return LoadConfigText(g, text.data());
+    return {};
 }
 
-void LoadConfigText(QD_EditorGlobals& g, const char* text)
+std::vector<std::string> LoadConfigText(QD_EditorGlobals& g, const char* text)
 {
     LRV_TreeDoc doc;
     doc.Parse(text);
     const LRV_TreeNode root = doc.Root();
 
+    ConfigNotes notes;
     if (LRV_TreeNode view = root.FindChild("view"); !view.IsNil())
-        ReadView(g, view);
+        ReadView(g, view, notes);
     if (LRV_TreeNode render = root.FindChild("render"); !render.IsNil())
-        ReadRender(g, render);
+        ReadRender(g, render, notes);
     if (LRV_TreeNode editor = root.FindChild("model_editor"); !editor.IsNil()) {
         const std::string compute = editor.FindChild("compute").GetText();
         g.m_gpuEditAuto = compute == "auto" ? 1 : 0;
@@ -189,4 +220,5 @@ void LoadConfigText(QD_EditorGlobals& g, const char* text)
     }
     if (LRV_TreeNode ws = root.FindChild("workspace"); !ws.IsNil())
         ReadWorkspace(g, ws);
+    return notes;
 }

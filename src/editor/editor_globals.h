@@ -156,9 +156,11 @@ void ExpandRootPath(const QD_EditorGlobals& globals, std::string& path);
 
 // Applies the sections view, render, model_editor and workspace of a
 // "config.txt" to g_editorGlobals. A missing file leaves every default and
-// prints nothing.
-void LoadConfigFile(const std::string& path);
+// prints nothing. Returns what became of the values that were not taken as
+// written, one text each ("bg_fade 1e999 clamped to 1 (it takes 0 to 1)"),
+// for the user to be told.
+std::vector<std::string> LoadConfigFile(const std::string& path);
 // The same on any settings block (the tests' seam).
-void LoadConfigFile(QD_EditorGlobals& globals, const std::string& path);
+std::vector<std::string> LoadConfigFile(QD_EditorGlobals& globals, const std::string& path);
 // The same on the text of such a file.
-void LoadConfigText(QD_EditorGlobals& globals, const char* text);
+std::vector<std::string> LoadConfigText(QD_EditorGlobals& globals, const char* text);

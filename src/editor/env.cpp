@@ -14,6 +14,8 @@
 #include "editor/render_automata.h"
 #include "editor/render_file_settings.h"
 #include "editor/view_attribute.h"
+#include "ui/batch.h"
+#include "ui/label.h"
 #include "ui/text_field.h"
 #include "ui/view_3d.h"
 #include "scene/model.h"
@@ -116,8 +118,42 @@ void QD_Env::RunCommandBarLine(UI_Event* event)
         return;
     event->unhandled = false;
     // The field may empty itself on commit: its committed text is the line.
-    const std::string line = static_cast<const UI_TextField*>(changed->view)->committed;
-    RunCommandText(line, "");
+    RunTypedLine(static_cast<const UI_TextField*>(changed->view)->committed);
+}
+
+bool QD_Env::RunTypedLine(const std::string& line)
+{
+    const int noticesBefore = m_noticesShown;
+    const bool ok = RunCommandText(line, "");
+    std::string shown = line;
+    TrimString(&shown);
+    if (ok && m_noticesShown == noticesBefore && !shown.empty())
+        ShowNotice("Done: " + shown, UI_NoticeKind::Result);
+    return ok;
+}
+
+void QD_Env::OnValueAdjusted(UI_View* view, const UI_ValueAdjustment& a)
+{
+    // The view's caption: the label before it in its box (a field's
+    // "Samples"), else the key alone.
+    std::string name = a.key;
+    if (view && view->parent) {
+        const UI_Label* caption = nullptr;
+        for (const auto& child : view->parent->children) {
+            if (child.get() == view)
+                break;
+            if (IsKindOf<UI_Label>(child.get()))
+                caption = static_cast<const UI_Label*>(child.get());
+        }
+        if (caption) {
+            const std::string text = WideToUtf8(UI_ShownText(Utf8ToWide(caption->text), true));
+            if (!text.empty())
+                name = text + " (" + a.key + ")";
+        }
+    }
+    ShowNotice(a.expected ? name + " : '" + a.given + "' is not " + a.expected + "; it stays " + a.kept
+                          : name + " : " + a.given + " clamped to " + a.kept,
+               UI_NoticeKind::Warning);
 }
 
 bool QD_Env::FilterCommand(const std::shared_ptr<LRV_Command>& cmd)
@@ -151,6 +187,7 @@ bool QD_Env::RunCommand(const std::shared_ptr<LRV_Command>& cmd, const std::stri
         app->m_keyword = keyword;
         app->m_refusal.clear();
         app->m_refusalIsGeneral = false;
+        app->m_result.clear();
     }
     // A console line that is refused says why, in the log and in the
     // command bar, as do the warnings of one that is taken (a value clamped,
@@ -178,8 +215,12 @@ bool QD_Env::RunCommand(const std::shared_ptr<LRV_Command>& cmd, const std::stri
         return refused("arguments not understood");
     if (!m_history.Execute(cmd))
         return refused("was not carried out");
+    // What went well first, then what did not go quite as asked.
+    const std::string result = app ? app->m_result : std::string();
     if (!keyword.empty() && !log.Warnings().empty() && !toldUser())
-        ShowNotice(JoinedLines(log.Warnings()), UI_NoticeKind::Warning);
+        ShowNotice((result.empty() ? "" : result + "; ") + JoinedLines(log.Warnings()), UI_NoticeKind::Warning);
+    else if (!keyword.empty() && !result.empty() && !toldUser())
+        ShowNotice(result, UI_NoticeKind::Result);
     return true;
 }
 
@@ -190,8 +231,11 @@ bool QD_Env::RunCommandText(const std::string& text, const char* prefix)
     std::vector<std::pair<std::string, std::string>> pieces;
     const int category = ParseCommandText(&pieces, text.c_str(), prefix);
     // This line's outcome replaces what the bar said of the one before.
-    if (m_linesRunning == 0)
+    if (m_linesRunning == 0) {
         ClearNotice();
+        m_viewLine = prefix && *prefix;
+        m_lineWarned = false;
+    }
     ++m_linesRunning;
     struct Done {
         int& running;
@@ -226,6 +270,13 @@ void QD_Env::ReportRefusal(const std::string& keyword, const std::string& why)
 void QD_Env::ShowNotice(std::string line, UI_NoticeKind kind)
 {
     ++m_noticesShown;
+    if (m_linesRunning > 0) {
+        // A piece that went well does not hide what an earlier piece of
+        // the line was refused or warned about.
+        if (kind == UI_NoticeKind::Result && m_lineWarned)
+            return;
+        m_lineWarned = m_lineWarned || kind != UI_NoticeKind::Result;
+    }
     if (auto* bar = FindWindowViewOf<UI_TextField>(*this, "cmd"))
         bar->ShowNotice(OneLine(std::move(line)), kind);
 }
@@ -240,7 +291,7 @@ void QD_Env::TellUser(const char* caption, const std::string& line, UI_NoticeKin
 {
     if (m_window && m_window->IsShown() && FindWindowView(*this, "cmd", &UI_TextField::classInfo))
         ShowNotice(line, kind);
-    else if (m_window)
+    else if (m_window && kind != UI_NoticeKind::Result)
         m_window->Tell(caption, line.c_str());
 }
 

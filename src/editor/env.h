@@ -90,6 +90,11 @@ public:
     // line confirmed in the command bar (the text field "cmd") runs here as a
     // typed console line: without a prefix, so every keyword may run.
     void SendUp(UI_Event* event) override;
+    // A value the user gave a view that its setting did not take as given (a
+    // number clamped into range, a text that is no number): a warning in the
+    // command bar naming the view's caption (the label before it) and the
+    // key, what was given and what the setting holds now.
+    void OnValueAdjusted(UI_View* view, const UI_ValueAdjustment& adjustment) override;
 
     // The main window installed a root (null: none). The editor's views are
     // looked up here and only here: the view "scene" (of m_sceneViewClass)
@@ -126,30 +131,37 @@ public:
     bool ExecuteCommand(const std::shared_ptr<LRV_Command>& cmd, const std::string& args);
     // The same for the command of a console keyword: the command learns the
     // keyword, a refusal (unreadable arguments, or a reason the command
-    // gives) is reported by ReportRefusal, and the warnings logged while an
-    // accepted command runs (a value clamped) are shown in the command bar.
+    // gives) is reported by ReportRefusal, and an accepted command's result
+    // (QD_ICMD::SayResult) is shown in the command bar, followed by the
+    // warnings logged while it ran (a value clamped), if any.
     bool RunCommand(const std::shared_ptr<LRV_Command>& cmd, const std::string& args, const std::string& keyword);
     // Runs one console line, every "|" piece of it in order. A line starting
-    // with a non-empty prefix may only create commands of category 2. A piece
-    // that fails (no keyword, an unknown or unavailable keyword, a refusal)
-    // does not stop the following ones and is reported on its own; true when
-    // every piece succeeded.
+    // with a non-empty prefix (a line a view runs) may only create commands
+    // of category 2. A piece that fails (no keyword, an unknown or
+    // unavailable keyword, a refusal) does not stop the following ones and
+    // is reported on its own; true when every piece succeeded.
     bool RunCommandText(const std::string& text, const char* prefix);
+    // A line the user typed into the command bar: run as RunCommandText runs
+    // it without a prefix; a line that succeeds without saying anything
+    // itself is confirmed in the bar ("Done: <line>").
+    bool RunTypedLine(const std::string& line);
     // "[Error] <keyword> : <why>" on standard output (why alone when it
     // starts with the keyword, in any case, and " : "), and the same text
     // shown in the command bar as a refusal.
     void ReportRefusal(const std::string& keyword, const std::string& why);
-    // The notice of the command bar (the text field "cmd"), on one line, in
-    // place of its hint and of the notice before it, until the user's next
-    // action in the window (a key, a click), however long that takes. Every
-    // typed line's outcome goes there: a line that runs first clears the
-    // notice of the one before.
+    // The notice of the command bar (the text field "cmd"), in place of its
+    // hint and of the notice before it, until the user's next action in the
+    // window (a key, a click), however long that takes; the bar wraps it onto
+    // the lines it needs. Every typed line's outcome goes there: a line that
+    // runs first clears the notice of the one before, and a result does not
+    // take the place of a refusal or warning of the same line.
     void ShowNotice(std::string line, UI_NoticeKind kind);
     void ClearNotice();
     // What the user must learn about a file or about work lost or kept: a
     // notice while the window is on the screen; before that (start-up) or
     // while it is hidden, a message box under the caption, since a notice
-    // would not be seen.
+    // would not be seen. A result (a file written as asked) is never worth a
+    // message box: it is only a notice.
     void TellUser(const char* caption, const std::string& line, UI_NoticeKind kind = UI_NoticeKind::Refusal);
     // Model map first while a shape node is open, then world, then general.
     std::shared_ptr<LRV_Command> FindCommand(const std::string& name, int category) const;
@@ -241,4 +253,9 @@ public:
     // Console lines running now, one inside another: only the outermost
     // line's start clears the notice.
     int m_linesRunning = 0;
+    // The outermost line running now came from a view (a button, a switch),
+    // which shows what it set itself.
+    bool m_viewLine = false;
+    // The outermost line running now has shown a refusal or a warning.
+    bool m_lineWarned = false;
 };

@@ -23,6 +23,7 @@
 #include "scene/volume.h"
 #include "ui/window.h"
 
+#include <algorithm>
 #include <vector>
 
 const LRV_ClassInfo QD_CMD_ImportProject::classInfo{"QD_CMD_ImportProject", &QD_CMD_AddNodes::classInfo};
@@ -150,6 +151,35 @@ bool ApplyColorRemap(const uint8_t table[256], LRV_Array<uint32_t>& voxels)
 
 // ---- "i" ----------------------------------------------------------------
 
+namespace {
+
+// The names of the files, for a result: "a.qb", "a.qb and b.ply",
+// "a.qb, b.ply and c.vox".
+std::string FileNameList(const std::vector<std::string>& paths)
+{
+    std::string out;
+    for (size_t i = 0; i < paths.size(); ++i) {
+        std::string name = paths[i];
+        ToFileName(name);
+        out += (i == 0 ? "" : i + 1 == paths.size() ? " and " : ", ") + name;
+    }
+    return out;
+}
+
+// "a new model", "3 new models", or "3 new nodes" when some of them hold no
+// model of their own (groups).
+std::string NewNodesText(const QD_SceneDocument::NodeList& nodes)
+{
+    const bool models = std::all_of(nodes.begin(), nodes.end(), [](const std::shared_ptr<QD_XformNode>& x) {
+        return x && IsShapeNode(x->child.get());
+    });
+    if (nodes.size() == 1)
+        return models ? "a new model" : "a new node";
+    return std::to_string(nodes.size()) + (models ? " new models" : " new nodes");
+}
+
+} // namespace
+
 bool QD_CMD_ImportProject::ParseArgs(const char* text)
 {
     return QD_ReadOptionalText(*this, text, "path", &m_path);
@@ -177,13 +207,17 @@ bool QD_CMD_ImportProject::Execute()
     if (files.empty())
         return Refuse("no file was dropped");
     m_nodes.clear();
+    std::vector<std::string> imported;
     for (const std::string& path : files)
-        ImportFile(path);
+        if (ImportFile(path))
+            imported.push_back(path);
     if (m_nodes.empty())
         return RefuseUnlessSaid(kRefuseNothingRead);
     if (env.m_document.IsShapeOpen())
         env.m_document.GoUp();
-    return QD_CMD_AddNodes::Execute();
+    // What came in, said before the nodes join the scene (it takes them).
+    const std::string result = std::string("Imported ") + FileNameList(imported) + " as " + NewNodesText(m_nodes);
+    return QD_CMD_AddNodes::Execute() && SayResult(result);
 }
 
 void QD_CMD_ImportProject::RedoImpl()
@@ -292,5 +326,5 @@ bool QD_CMD_ImportModel::ImportFile(const std::string& path, QD_Volume& scratch)
     if (!ImportThroughPlugin(*m_env, path, m_env->m_modelEditor.m_size, pm))
         return RefuseUnlessSaid(kRefuseNothingRead);
     ScatterVoxels(pm.model.size, pm.model.voxels, scratch);
-    return true;
+    return SayResult(std::string("Imported ") + FileNameList({path}) + " into the open model");
 }

@@ -219,7 +219,7 @@ bool QD_CMD_ProjectFile::SaveScene(std::string path, const char* defaultName)
     doc.m_fileFormat.clear();
     env.m_history.MarkClean();
     env.m_backups.SettleRecoveredWork();
-    return true;
+    return SayResult(std::string("Saved ") + NameOf(path));
 }
 
 bool QD_CMD_ProjectFile::ChooseSavePath(const std::string& proposal, const char* defaultName, std::string& path)

@@ -93,5 +93,9 @@ bool QD_CMD_Snap::Execute()
         }
         ReadPixelsToImage(ToPixels(view->frame, scale), image, format);
     }
-    return WriteSnapshot(*plugin, path, image);
+    if (!WriteSnapshot(*plugin, path, image))
+        return false;
+    std::string name = path;
+    ToFileName(name);
+    return SayResult("Snapshot written to " + name);
 }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "base/line_break.h"
+
 namespace {
 
 // A message box's glyphs are at most this wide on the average, in pixels.
@@ -22,29 +24,13 @@ std::vector<size_t> CharStarts(const std::string& line)
 void WrapLine(const std::string& line, size_t columns, std::string& out)
 {
     std::vector<size_t> starts = CharStarts(line);
+    const auto charAt = [&](size_t i) { return line[starts[i]]; };
     size_t first = 0; // the character the current piece starts at
     while (starts.size() - 1 - first > columns) {
-        // The piece may run up to the character at first + columns.
-        size_t cut = first + columns;
-        size_t next = cut;
-        size_t blank = cut + 1;
-        while (blank-- > first + 1)
-            if (line[starts[blank]] == ' ')
-                break;
-        if (blank > first) {
-            cut = blank;
-            next = blank + 1;
-        } else {
-            size_t slash = cut;
-            while (slash-- > first + 1)
-                if (line[starts[slash]] == '/')
-                    break;
-            if (slash > first)
-                cut = next = slash + 1;
-        }
-        out.append(line, starts[first], starts[cut] - starts[first]);
+        const LRV_LineBreak cut = LRV_FindLineBreak(charAt, first, first + columns);
+        out.append(line, starts[first], starts[cut.end] - starts[first]);
         out += '\n';
-        first = next;
+        first = cut.next;
     }
     out.append(line, starts[first], std::string::npos);
 }

@@ -1,5 +1,7 @@
 #include "render/ra_anim.h"
 
+#include <algorithm>
+
 #include "base/text.h"
 #include "editor/editor_globals.h"
 #include "editor/env.h"
@@ -17,6 +19,7 @@ bool QD_RA_Anim::Enter()
         return false;
     m_started = true;
     UpdateTaskProgress();
+    ExpectFiles(std::max(0, m_lastFrame - m_firstFrame + 1));
     return true;
 }
 

@@ -14,6 +14,7 @@ public:
     void Leave() override;
     void Step() override;
     bool IsFinished() override;
+    const char* Title() const override { return "Animation"; }
     // One step of the current frame with the scene view's camera; the file
     // once the frame is complete.
     virtual void RenderFrame();

@@ -47,6 +47,9 @@ std::string FrameFileName(const std::string& path, int frame, const std::string&
 
 bool QD_RA_HUD::EnterTask()
 {
+    m_filesToWrite = 0;
+    m_written.clear();
+    m_unwritten.clear();
     if (!QD_RenderAutomata::Enter() || !m_tracer)
         return false;
     if (m_window && !SceneView()) {
@@ -71,6 +74,8 @@ void QD_RA_HUD::OnViewsChanged()
 
 void QD_RA_HUD::LeaveTask()
 {
+    TellOutcome();
+    m_filesToWrite = 0;
     SetProgressText("");
     m_plugin.reset();
     if (m_window && SetViewHidden(m_window, "v_task", true))
@@ -171,8 +176,45 @@ void QD_RA_HUD::ShowState()
 
 bool QD_RA_HUD::WriteImage(const std::string& path, const LRV_Image& image)
 {
-    if (m_plugin && m_plugin->ExportImage(path.c_str(), "", &image))
+    std::string name = path;
+    ToFileName(name);
+    if (m_plugin && m_plugin->ExportImage(path.c_str(), "", &image)) {
+        m_written.push_back(name);
         return true;
+    }
     LogError("failed to write image : %s", EscapeLineBreaks(path).c_str());
+    m_unwritten.push_back(name);
     return false;
+}
+
+QD_RenderOutcome DescribeRenderOutcome(const std::string& title, int expected,
+                                       const std::vector<std::string>& written,
+                                       const std::vector<std::string>& unwritten)
+{
+    const int done = int(written.size()), failed = int(unwritten.size());
+    // The files written: one name, or the first and the last.
+    const std::string names =
+        done == 0 ? std::string() : done == 1 ? written[0] : written.front() + " to " + written.back();
+    if (done + failed < expected)
+        return {title + " stopped: " +
+                    (done == 0 ? std::string("nothing was written")
+                               : FormatString("%d of %d pictures were written and are kept, ", done, expected) + names),
+                UI_NoticeKind::Warning};
+    if (failed > 0)
+        return {expected == 1 ? title + " not written: " + unwritten[0] + " could not be written"
+                              : FormatString("%s: %d of %d pictures could not be written", title.c_str(), failed,
+                                             expected) +
+                                    (done > 0 ? "; written: " + names : std::string()),
+                UI_NoticeKind::Refusal};
+    return {expected == 1 ? title + " written to " + names
+                          : FormatString("%s written: %d pictures, ", title.c_str(), done) + names,
+            UI_NoticeKind::Result};
+}
+
+void QD_RA_HUD::TellOutcome()
+{
+    if (m_filesToWrite <= 0 || !m_env)
+        return;
+    const QD_RenderOutcome outcome = DescribeRenderOutcome(Title(), m_filesToWrite, m_written, m_unwritten);
+    m_env->TellUser(Title(), outcome.line, outcome.kind);
 }

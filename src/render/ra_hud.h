@@ -12,8 +12,10 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "render/render_automata.h"
+#include "ui/text_field.h"
 
 class QD_Plugin;
 
@@ -26,9 +28,17 @@ public:
     // the task bar shown and focused. False without a path tracer or a scene
     // view.
     bool EnterTask();
-    // Empties the progress label, drops the plug-in, hides the task bar
-    // (focus back on the scene view) and the bindings.
+    // Tells what the action wrote (TellOutcome), empties the progress
+    // label, drops the plug-in, hides the task bar (focus back on the scene
+    // view) and the bindings.
     void LeaveTask();
+    // Once Enter has gone well: the number of files the action is to write.
+    void ExpectFiles(int count) { m_filesToWrite = count; }
+    // When the action is left after it started, the window says what it
+    // wrote (DescribeRenderOutcome).
+    void TellOutcome();
+    // The action's name in the window: "Photo", "Turntable", "Animation".
+    virtual const char* Title() const = 0;
     // A reloaded layout shows the task bar again, focused.
     void OnViewsChanged() override;
     // Proposes "snap<date and time>.png" in the folder of the current path
@@ -50,7 +60,7 @@ public:
     bool DenoiseFrame(LRV_Image& out);
 
     // The picture through the plug-in; a failed write prints "failed to write
-    // image : <path>" and the action goes on.
+    // image : <path>" and the action goes on. Counted for TellOutcome.
     bool WriteImage(const std::string& path, const LRV_Image& image);
 
     // The progress the task bar's "task_progress" label shows; while the
@@ -64,7 +74,24 @@ public:
     std::shared_ptr<QD_Plugin> m_plugin;
     std::string m_outputPath;
     std::string m_progress;
+    int m_filesToWrite = 0;               // 0: not started
+    std::vector<std::string> m_written;   // the names of the files written, in order
+    std::vector<std::string> m_unwritten; // the names of those that failed
 };
+
+// What a file-writing action says when it is left after it started, expected
+// files to write: every one written ("Photo written to shot.png", "Turntable
+// written: 8 pictures, turn (0000).png to turn (0007).png": a result), some
+// that could not be written (a refusal), or, when it ended before all were
+// tried, that it was stopped and what it wrote and keeps, or that nothing
+// was written (a warning).
+struct QD_RenderOutcome {
+    std::string line;
+    UI_NoticeKind kind;
+};
+QD_RenderOutcome DescribeRenderOutcome(const std::string& title, int expected,
+                                       const std::vector<std::string>& written,
+                                       const std::vector<std::string>& unwritten);
 
 // A denoised picture of count RGB float pixels as 8-bit RGBA (each channel
 // floor(x * 255 + 0.5) held to 0..255, alpha 255), pixel by pixel on all

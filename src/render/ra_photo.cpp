@@ -68,6 +68,7 @@ bool QD_RA_Photo::Enter()
     UploadSceneIfDirty();
     RebuildShader();
     ShowTileProgress();
+    ExpectFiles(1);
     return true;
 }
 

@@ -25,6 +25,7 @@ public:
     void Step() override;
     void Draw(const LRV_Rect& view) override;
     bool IsFinished() override { return m_tileIndex >= m_tileTotal; }
+    const char* Title() const override { return "Photo"; }
 
     LRV_Vec2i m_imageSize{1024, 1024};
     int m_tileIndex = 0;

@@ -14,6 +14,7 @@ bool QD_RA_Spin::Enter()
     UploadSceneIfDirty();
     RebuildShader();
     UpdateTaskProgress();
+    ExpectFiles(m_settings->pt_spin_frames);
     return true;
 }
 

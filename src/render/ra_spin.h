@@ -12,6 +12,7 @@ public:
     bool Enter() override;
     void Step() override;
     bool IsFinished() override;
+    const char* Title() const override { return "Turntable"; }
 
     void UpdateTaskProgress();
 };

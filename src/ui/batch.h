@@ -83,6 +83,9 @@ uint64_t UI_BatchWord(const UI_Batch& batch, uint64_t seed);
 // the glyph advances, as DrawText places them; no markup); 0 without a usable
 // font or size.
 float UI_TextWidth(const UI_TextStyle& style, const std::u16string& text);
+// The advance of each code unit of the text, as UI_TextWidth sums them (all 0
+// without a usable font or size).
+std::vector<float> UI_TextAdvances(const UI_TextStyle& style, const std::u16string& text);
 
 // The characters a text shows: with markup "*key" gives the key's
 // translation (or the key), "^x41" and "^65" the one code unit, "^" alone

@@ -32,8 +32,9 @@ bool SetFromText(UI_MetaRef& ref, const std::string& text)
     return ref.type->FromText(&text, ref.value);
 }
 
-// What a text of the type must be, for the message of one that is not.
-const char* TypeWords(const DataTypeInfo* type)
+} // namespace
+
+const char* UI_ValueKindWords(const DataTypeInfo* type)
 {
     if (type == &DataType<int>::DataTypeInfo || IsBitFlagType(type))
         return "a whole number";
@@ -45,8 +46,6 @@ const char* TypeWords(const DataTypeInfo* type)
         return "one or two whole numbers";
     return nullptr;
 }
-
-} // namespace
 
 void UI_MetaRef::NotifyViews()
 {
@@ -81,31 +80,53 @@ bool UI_MetaRef::IsChoice(const std::string& text) const
 void UI_Content::SetAttributes(const LRV_Dict& attributes)
 {
     for (const auto& [key, text] : attributes) {
-        auto it = values.find(key);
-        if (it == values.end()) {
-            LogInfo("%s", ("unregistered key " + key).c_str());
-            continue;
-        }
-        UI_MetaRef& ref = it->second;
-        ++valueSerial;
-        const char* words = TypeWords(ref.type);
-        const bool converted = SetFromText(ref, text);
-        if (!converted && words)
-            LogWarning("%s : '%s' is not %s", key.c_str(), EscapeLineBreaks(text).c_str(), words);
-        // A number the callback moves into the key's range: the log says so.
-        std::string taken;
-        if (converted && words && ref.onChange)
-            ref.type->ToText(ref.value, &taken);
-        if (ref.onChange) {
-            // The callback may replace itself; call a copy.
-            auto onChange = ref.onChange;
-            onChange(&ref);
-        }
-        std::string kept;
-        if (!taken.empty() && ref.type && ref.value && ref.type->ToText(ref.value, &kept) && kept != taken)
-            LogWarning("%s : %s clamped to %s", key.c_str(), taken.c_str(), kept.c_str());
-        ref.NotifyViews();
+        UI_ValueAdjustment adjusted;
+        SetKey(key, text, &adjusted);
     }
+}
+
+void UI_Content::SetFromView(UI_View* view, const std::string& key, const std::string& text)
+{
+    UI_ValueAdjustment adjusted;
+    if (SetKey(key, text, &adjusted) && !adjusted.key.empty())
+        OnValueAdjusted(view, adjusted);
+}
+
+bool UI_Content::SetKey(const std::string& key, const std::string& text, UI_ValueAdjustment* adjusted)
+{
+    auto it = values.find(key);
+    if (it == values.end()) {
+        LogInfo("%s", ("unregistered key " + key).c_str());
+        return false;
+    }
+    UI_MetaRef& ref = it->second;
+    ++valueSerial;
+    const char* words = UI_ValueKindWords(ref.type);
+    const bool converted = SetFromText(ref, text);
+    if (!converted && words) {
+        LogWarning("%s : '%s' is not %s", key.c_str(), EscapeLineBreaks(text).c_str(), words);
+        *adjusted = UI_ValueAdjustment{key, text, std::string(), words};
+    }
+    // A number the callback moves into the key's range: the log says so.
+    std::string taken;
+    if (converted && words && ref.onChange)
+        ref.type->ToText(ref.value, &taken);
+    if (ref.onChange) {
+        // The callback may replace itself; call a copy.
+        auto onChange = ref.onChange;
+        onChange(&ref);
+    }
+    std::string kept;
+    if (ref.type && ref.value)
+        ref.type->ToText(ref.value, &kept);
+    if (!taken.empty() && !kept.empty() && kept != taken) {
+        LogWarning("%s : %s clamped to %s", key.c_str(), taken.c_str(), kept.c_str());
+        *adjusted = UI_ValueAdjustment{key, taken, kept, nullptr};
+    }
+    if (!adjusted->key.empty())
+        adjusted->kept = kept;
+    ref.NotifyViews();
+    return true;
 }
 
 void UI_Content::AddBinding(UI_View* view, const std::string& attribute, const std::string& key)

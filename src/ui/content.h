@@ -58,6 +58,22 @@ public:
     std::vector<UI_BoundAttribute> bound; // in the order added, no duplicate pairs
 };
 
+// What a text of a value type must be, for messages: "a whole number" (int
+// and bit flags), "a number", "a colour", "one or two whole numbers"; null
+// for any other type (texts).
+const char* UI_ValueKindWords(const DataTypeInfo* type);
+
+// What a number (or colour) key made of a text it did not take as given:
+// the text did not convert (expected says what it must be, and the value
+// stayed kept), or the key's callback moved the value into its range (given
+// became kept).
+struct UI_ValueAdjustment {
+    std::string key;
+    std::string given;
+    std::string kept;
+    const char* expected = nullptr; // "a whole number", ...; null for a clamp
+};
+
 // No class record of its own (answers UI_Responder's).
 class UI_Content : public UI_Responder {
 public:
@@ -68,6 +84,18 @@ public:
     // value that the callback moved into the key's range ("<key> : 16
     // clamped to 64").
     void SetAttributes(const LRV_Dict& attributes) override;
+    // A view publishes a bound attribute (a field committed, a slider
+    // moved, an option chosen): the key takes the text as SetAttributes
+    // sets it, and what it did not take as given is handed to
+    // OnValueAdjusted with the view.
+    void SetFromView(UI_View* view, const std::string& key, const std::string& text);
+    // The user gave a view a value that the key did not take as given.
+    // Nothing here; the application tells the user.
+    virtual void OnValueAdjusted(UI_View* view, const UI_ValueAdjustment& adjustment)
+    {
+        (void)view;
+        (void)adjustment;
+    }
 
     // Records (view, attribute) under a registered key once, then pushes the
     // key's value to every bound view. Nothing for an unregistered key.
@@ -116,4 +144,7 @@ public:
 
 private:
     void SetByAddress(void* variable, const std::string& text);
+    // One pair of SetAttributes; true when the key exists. What the key did
+    // not take as given fills *adjusted (its key stays empty otherwise).
+    bool SetKey(const std::string& key, const std::string& text, UI_ValueAdjustment* adjusted);
 };

@@ -62,18 +62,37 @@ float GlyphAdvance(const UI_Font& font, const LRV_Vec2f& scaled, char16_t ch)
 
 } // namespace
 
-float UI_TextWidth(const UI_TextStyle& style, const std::u16string& text)
+namespace {
+
+// Calls each(i, advance) for every code unit of the text as DrawText places
+// it; nothing without a usable font or size.
+template <typename Each>
+void ForEachAdvance(const UI_TextStyle& style, const std::u16string& text, Each each)
 {
     UI_Font* font = UI_FontTable::Get().GetFont(style.font);
     if (!font)
-        return 0;
+        return;
     const LRV_Vec2f scaled(style.size.x() * font->scale.x(), style.size.y() * font->scale.y());
     if (!(scaled.x() > 0) || !(font->baseSize > 0))
-        return 0;
+        return;
     CacheText(*font, text);
+    for (size_t i = 0; i < text.size(); ++i)
+        each(i, GlyphAdvance(*font, scaled, text[i]));
+}
+
+} // namespace
+
+std::vector<float> UI_TextAdvances(const UI_TextStyle& style, const std::u16string& text)
+{
+    std::vector<float> advances(text.size(), 0.0f);
+    ForEachAdvance(style, text, [&](size_t i, float advance) { advances[i] = advance; });
+    return advances;
+}
+
+float UI_TextWidth(const UI_TextStyle& style, const std::u16string& text)
+{
     float width = 0;
-    for (char16_t ch : text)
-        width += GlyphAdvance(*font, scaled, ch);
+    ForEachAdvance(style, text, [&](size_t, float advance) { width += advance; });
     return width;
 }
 

@@ -7,6 +7,7 @@
 #include "base/text.h"
 #include "ui/batch.h"
 #include "ui/layer.h"
+#include "ui/text_wrap.h"
 #include "ui/window.h"
 
 const LRV_ClassInfo UI_TextField::classInfo{"UI_TextField", &UI_View::classInfo};
@@ -23,6 +24,12 @@ const LRV_RGBA8 kNoticeColours[] = {LRV_RGBA8(255, 140, 110, 255), LRV_RGBA8(255
                                     LRV_RGBA8(150, 225, 150, 255)};
 const LRV_RGBA8 kCaretColour(255, 255, 255, 255);
 const LRV_RGBA8 kSelectionColour(70, 145, 210, 255);
+// A notice of several lines: the lines' spacing (times the text height) and
+// the room above and below them.
+constexpr float kLineSpacing = 1.3f;
+constexpr float kNoticePadding = 4;
+// Ends the last line of a notice that has more lines than the field shows.
+const char16_t kCutHint[] = u"\u2026 (click for the whole text)";
 
 // The views that Tab navigation visits from a field, in depth-first order:
 // the subtree of the field's scope (the nearest view from the field upward
@@ -94,6 +101,8 @@ void UI_TextField::SetAttributes(const LRV_Dict& attrs)
     if (TryGetDictValue(attrs, "value", &s))
         SetText(inFormat ? inFormat(s) : s);
     TryGetDictValue(attrs, "default", &placeholder);
+    if (GetDictInt(attrs, "noticeLines", &noticeLines))
+        noticeLines = std::max(noticeLines, 1);
     if (TryGetDictValue(attrs, "notice", &s))
         ShowNotice(s, UI_NoticeKind::Refusal);
 
@@ -161,14 +170,97 @@ void UI_TextField::ShowNotice(const std::string& text, UI_NoticeKind kind)
     notice = text;
     noticeKind = kind;
     noticeActionsAt = window ? window->userActions : 0;
-    SetNeedsDisplay();
+    RefreshShownLines();
 }
 
 void UI_TextField::ClearNotice()
 {
-    if (!notice.empty())
-        SetNeedsDisplay();
+    const bool had = !notice.empty();
     notice.clear();
+    if (had)
+        RefreshShownLines();
+}
+
+void UI_TextField::RefreshShownLines()
+{
+    if (std::max(1, int(ShownLines().lines.size())) != measuredLines)
+        SetNeedsLayout();
+    else
+        SetNeedsDisplay();
+}
+
+UI_TextStyle UI_TextField::PlaceholderStyle() const
+{
+    UI_TextStyle style;
+    style.size = buffer.textSize;
+    style.valign = 2;
+    style.font = buffer.font;
+    style.halign = buffer.align;
+    style.border = border;
+    style.color = kPlaceholderColour;
+    return style;
+}
+
+UI_FieldLines UI_TextField::NoticeLines(const std::string& text) const
+{
+    UI_FieldLines out;
+    out.style = PlaceholderStyle();
+    out.style.color = kNoticeColours[int(noticeKind)];
+    std::u16string wide = Utf8ToWide(text);
+    std::replace(wide.begin(), wide.end(), u'\n', u' ');
+    const float room = UI_TextRoom(out.style, frame);
+    out.lines = UI_WrapText(out.style, wide, room);
+    const size_t most = size_t(std::max(noticeLines, 1));
+    if (out.lines.size() <= most)
+        return out;
+    // The lines before the last one shown stay; the last one takes what fits
+    // beside the hint.
+    out.cut = true;
+    size_t at = 0;
+    for (size_t i = 0; i + 1 < most; ++i)
+        at += out.lines[i].size();
+    const std::u16string hint = kCutHint;
+    const float left = room - UI_TextWidth(out.style, hint);
+    const std::vector<std::u16string> rest =
+        left > 0 ? UI_WrapText(out.style, wide.substr(at), left) : std::vector<std::u16string>();
+    std::u16string last = rest.empty() ? std::u16string() : rest.front();
+    last.erase(std::min(last.size(), last.find_last_not_of(u' ') + 1));
+    if (UI_TextWidth(out.style, last) > left)
+        last.clear(); // a character wider than what the hint leaves
+    out.lines.resize(most - 1);
+    out.lines.push_back(last + hint);
+    return out;
+}
+
+UI_FieldLines UI_TextField::ShownLines() const
+{
+    if (HasKeyFocus() || !buffer.text.empty())
+        return UI_FieldLines();
+    const std::string& shown = Notice();
+    if (!shown.empty())
+        return NoticeLines(shown);
+    UI_FieldLines out;
+    out.style = PlaceholderStyle();
+    out.lines.push_back(UI_ShownText(Utf8ToWide(placeholder), true));
+    return out;
+}
+
+LRV_Rect UI_TextField::LineRect(int i, int count) const
+{
+    const float height = buffer.textSize.y() * kLineSpacing;
+    const float top = (frame.y0 + frame.y1 + float(count) * height) * 0.5f;
+    return LRV_Rect{frame.x0, top - float(i + 1) * height, frame.x1, top - float(i) * height};
+}
+
+LRV_Vec2f UI_TextField::GetMinSize()
+{
+    LRV_Vec2f size = UI_View::GetMinSize();
+    if (hidden)
+        return size;
+    measuredLines = std::max(1, int(ShownLines().lines.size()));
+    if (measuredLines > 1)
+        size[1] = std::max(size[1], float(measuredLines) * buffer.textSize.y() * kLineSpacing + 2 * kNoticePadding);
+    return size;
 }
 
 const std::string& UI_TextField::Notice() const
@@ -370,6 +462,14 @@ bool UI_TextField::OnLeftDown(const OS_MouseState& m)
 {
     if (pressed)
         return false;
+    // The press that made a notice too long for the field go: the whole
+    // text, where it can be read.
+    if (!notice.empty() && buffer.text.empty() && window && window->userActions == noticeActionsAt + 1 &&
+        NoticeLines(notice).cut) {
+        const std::string whole = notice;
+        ClearNotice();
+        window->Tell("Message", whole.c_str());
+    }
     pressed = true;
     ShowCaret();
     SetNeedsDisplay();
@@ -421,6 +521,8 @@ void UI_TextField::OnTick(double now, double previous)
     const double dt = now - previous;
     if (!notice.empty() && Notice().empty())
         ClearNotice(); // seen: redrawn without it
+    else if (measuredLines > 1 && (HasKeyFocus() || !buffer.text.empty()))
+        RefreshShownLines(); // the text shows in place of the notice's lines
     if (!HasKeyFocus())
         return;
     if (pressed) {
@@ -510,6 +612,10 @@ void UI_TextField::Layout(const LRV_Rect& parentRect)
     buffer.windowWidth = std::trunc(frame.Width() - 2 * border);
     if (buffer.align == 1)
         buffer.ScrollTo(buffer.caret);
+    // A new width wraps a notice onto another number of lines: its height
+    // is measured again.
+    if (frame.Width() != old.Width() && std::max(1, int(ShownLines().lines.size())) != measuredLines)
+        SetNeedsLayout();
 }
 
 void UI_TextField::OnKeyFocusLost()
@@ -549,17 +655,21 @@ void UI_TextField::Draw(UI_Batch& batch, const LRV_Rect&)
         return;
     batch.FillRect(bgColor.ToWord(), frame, corner, radius);
     const bool focused = HasKeyFocus();
+    if (!focused && buffer.text.empty()) {
+        const UI_FieldLines shown = ShownLines();
+        const int count = int(shown.lines.size());
+        for (int i = 0; i < count; ++i) {
+            const std::u16string& line = shown.lines[size_t(i)];
+            const size_t end = line.find_last_not_of(u' ');
+            if (end != std::u16string::npos)
+                batch.DrawWideText(shown.style, LineRect(i, count), line.substr(0, end + 1), 0, -1, false);
+        }
+        return;
+    }
     UI_TextStyle style;
     style.size = buffer.textSize;
     style.valign = 2;
     style.font = buffer.font;
-    if (!focused && buffer.text.empty()) {
-        style.halign = buffer.align;
-        style.color = Notice().empty() ? kPlaceholderColour : kNoticeColours[int(noticeKind)];
-        style.border = border;
-        batch.DrawText(style, frame, ShownPlaceholder(), 0, -1, true);
-        return;
-    }
     int start, end;
     float offset;
     VisibleRange(&start, &end, &offset);

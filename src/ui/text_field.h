@@ -18,13 +18,22 @@
 // Up and Down), "bgColor", "textColor", "textColor-s" (while focused),
 // "corner", "radius", "maxLength", "notice" (a refusal shown in place of the
 // placeholder as ShowNotice shows it; a "default" set meanwhile waits behind
-// it). Read at commit: "onEnter".
+// it), "noticeLines" (the most lines a notice takes, 4 by default). Read at
+// commit: "onEnter".
+//
+// A notice shows whole: it wraps onto as many lines as the field's width
+// needs, and the field asks for the height of those lines (its minimum size
+// grows, so the box it stands in grows while the notice shows and shrinks
+// back after). One longer than "noticeLines" lines ends its last line with
+// an ellipsis and the words "click for the whole text": a press on the field
+// that makes it go shows the whole text in a message box.
 
 #include <string>
 #include <vector>
 
 #include "base/vec.h"
 #include "ui/text_edit_buffer.h"
+#include "ui/styles.h"
 #include "ui/text_format.h"
 #include "ui/view.h"
 
@@ -45,6 +54,16 @@ struct UI_TextHistory {
 // (done, but not quite as asked), or a plain result.
 enum class UI_NoticeKind { Refusal, Warning, Result };
 
+// What a text field draws while it is empty and unfocused: the lines (one for
+// the placeholder; a notice's wrapped lines, each keeping the blank it broke
+// at), the style they are drawn in, and whether the notice was cut to fit
+// (its last line then ends with an ellipsis and a hint to click).
+struct UI_FieldLines {
+    std::vector<std::u16string> lines;
+    UI_TextStyle style;
+    bool cut = false;
+};
+
 class UI_TextField : public UI_View {
 public:
     static const LRV_ClassInfo classInfo; // parent: UI_View
@@ -61,6 +80,9 @@ public:
     bool OnLeftUp(const OS_MouseState& m) override;
     bool OnKeyDown(const OS_KeyEvent& key) override;
     void Layout(const LRV_Rect& parentRect) override;
+    // The set minimum; while a notice of more than one line shows, tall
+    // enough for its lines.
+    LRV_Vec2f GetMinSize() override;
     void Draw(UI_Batch& batch, const LRV_Rect& clip) override;
     bool AcceptsKeyFocus() override { return true; }
     void OnKeyFocusLost() override;
@@ -91,6 +113,12 @@ public:
     // What the field shows while it is empty and unfocused: the notice while
     // it lasts, else the placeholder.
     const std::string& ShownPlaceholder() const { return Notice().empty() ? placeholder : notice; }
+    // The lines drawn in place of the text while the field is empty and not
+    // focused (none otherwise), laid out in the frame as it is now.
+    UI_FieldLines ShownLines() const;
+    // The band of line i of count lines: the lines are stacked from the top,
+    // the whole block centred in the frame.
+    LRV_Rect LineRect(int i, int count) const;
     bool HasKeyFocus() const;
 
     UI_TextEditBuffer buffer;
@@ -119,11 +147,21 @@ public:
     UI_TextFormatter outFormat = nullptr;
     UI_TextFormatter inFormat = nullptr;
     std::string committed;
+    int noticeLines = 4;
 
 private:
     std::string notice;
     UI_NoticeKind noticeKind = UI_NoticeKind::Refusal;
     long long noticeActionsAt = 0; // the window's userActions when it came
+    int measuredLines = 1;         // the lines the last minimum size made room for
+
+    // The style of what is drawn in place of the text.
+    UI_TextStyle PlaceholderStyle() const;
+    // A notice's text in the field's width: at most noticeLines lines.
+    UI_FieldLines NoticeLines(const std::string& text) const;
+    // The lines shown changed in number: the layout is asked to make room
+    // (or give it back); else only a redraw.
+    void RefreshShownLines();
 
     void ShowCaret();
     void OnEnterKey();

@@ -165,7 +165,7 @@ void UI_View::SetAttribute(const std::string& attributeName, const std::string& 
     auto it = bindings.find(attributeName);
     UI_Content* content = GetContent();
     if (it != bindings.end() && !it->second.empty() && content) {
-        content->SetAttributes(LRV_Dict{{it->second, value}});
+        content->SetFromView(this, it->second, value);
         return;
     }
     SetAttributes(LRV_Dict{{attributeName, value}});

@@ -1,5 +1,7 @@
 #include "capture_pixels.h"
 
+#include "e2e_run.h"
+
 #include <sstream>
 
 bool ReadFrame(const std::string& output, const std::string& view, float frame[4])
@@ -10,6 +12,21 @@ bool ReadFrame(const std::string& output, const std::string& view, float frame[4
         return false;
     std::istringstream numbers(output.substr(at + prefix.size()));
     return bool(numbers >> frame[0] >> frame[1] >> frame[2] >> frame[3]);
+}
+
+std::vector<E2E_ShownText> ReadShownTexts(const std::string& output, const std::string& view)
+{
+    std::vector<E2E_ShownText> out;
+    for (const std::string& line : LinesAfter(output, "e2e: text " + view + " ")) {
+        std::istringstream in(line);
+        E2E_ShownText t;
+        if (!(in >> t.width >> t.room))
+            continue;
+        std::getline(in, t.text);
+        t.text.erase(0, t.text.find_first_not_of(' '));
+        out.push_back(t);
+    }
+    return out;
 }
 
 const uint8_t* PixelAt(const LRV_Image& image, float x, float y)

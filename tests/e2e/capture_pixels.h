@@ -8,9 +8,17 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // "e2e: frame <view> x0 y0 x1 y1" of the output; false when there is none.
 bool ReadFrame(const std::string& output, const std::string& view, float frame[4]);
+
+// Every "e2e: text <view> <width> <room> <text>" line of the output, in order.
+struct E2E_ShownText {
+    float width = 0, room = 0;
+    std::string text;
+};
+std::vector<E2E_ShownText> ReadShownTexts(const std::string& output, const std::string& view);
 
 // The pixel at a window point of a capture.
 const uint8_t* PixelAt(const LRV_Image& image, float x, float y);

@@ -99,8 +99,7 @@ const Row kRows[] = {
     {"del_col_of_a_colour_no_voxel_has", {"path 0"}, "del_col", "del_col : no voxel has that colour"},
     // ---- Argument numbers and values of the wrong kind
     {"xs_word_for_its_first_argument", {"path 0"}, "xs sphere abc", "xs : argument 1 must be a number, not 'abc'"},
-    {"cam_zoom_beyond_finite_numbers", {}, "cam zoom 3e38",
-     "cam : zoom 3e+38 would take the camera beyond finite numbers"},
+    {"set_key_without_a_value", {}, "set b_vox_size", "set : b_vox_size needs a value: a whole number"},
     {"set_empty_text_for_a_size", {}, "set pt_image \"\" 100", "set : pt_image must be one or two whole numbers, not an empty text"},
 };
 

@@ -105,14 +105,12 @@ bool InkColumns(const LRV_Image& image, const float frame[4], int* first, int* l
 // "e2e: text <view> <width> <room> <text>" of the output.
 bool ReadText(const std::string& output, const std::string& view, float* width, float* room, std::string* text)
 {
-    const std::vector<std::string> lines = LinesAfter(output, "e2e: text " + view + " ");
-    if (lines.empty())
+    const std::vector<E2E_ShownText> texts = ReadShownTexts(output, view);
+    if (texts.empty())
         return false;
-    std::istringstream in(lines.front());
-    if (!(in >> *width >> *room))
-        return false;
-    std::getline(in, *text);
-    text->erase(0, text->find_first_not_of(' '));
+    *width = texts.front().width;
+    *room = texts.front().room;
+    *text = texts.front().text;
     return true;
 }
 
@@ -238,31 +236,6 @@ TEST(WindowTexts, EscapeClosesTheColourPopup)
         std::cout << outcome.output;
 }
 
-namespace {
-
-// Every "e2e: text <view> ..." line of the output: width, room and text.
-struct ShownText {
-    float width = 0, room = 0;
-    std::string text;
-};
-
-std::vector<ShownText> ReadTexts(const std::string& output, const std::string& view)
-{
-    std::vector<ShownText> out;
-    for (const std::string& line : LinesAfter(output, "e2e: text " + view + " ")) {
-        std::istringstream in(line);
-        ShownText t;
-        if (!(in >> t.width >> t.room))
-            continue;
-        std::getline(in, t.text);
-        t.text.erase(0, t.text.find_first_not_of(' '));
-        out.push_back(t);
-    }
-    return out;
-}
-
-} // namespace
-
 TEST(WindowTexts, TheFileNameShowsWholeOrCutWithAnEllipsisAndTheWholeNameAsItsHint)
 {
     // A name of the usual length shows whole; a long one shows its beginning
@@ -274,7 +247,7 @@ TEST(WindowTexts, TheFileNameShowsWholeOrCutWithAnEllipsisAndTheWholeNameAsItsHi
                              "move name 0.5 0.5\nwait 3\ntext hint\ncapture cut.png\n";
     const E2E_Outcome outcome = RunE2ECaseText("window_texts_file_name", text);
     EXPECT_EQ(outcome.status, 0);
-    const std::vector<ShownText> shown = ReadTexts(outcome.output, "name");
+    const std::vector<E2E_ShownText> shown = ReadShownTexts(outcome.output, "name");
     ASSERT_EQ(shown.size(), 2u) << outcome.output;
     EXPECT_EQ(shown[0].text, "recovered");
     const std::string ellipsis = "\xe2\x80\xa6";
@@ -282,7 +255,7 @@ TEST(WindowTexts, TheFileNameShowsWholeOrCutWithAnEllipsisAndTheWholeNameAsItsHi
     EXPECT_EQ(shown[1].text.substr(shown[1].text.size() - ellipsis.size()), ellipsis);
     EXPECT_EQ(longName.rfind(shown[1].text.substr(0, shown[1].text.size() - ellipsis.size()), 0), 0u);
     EXPECT_EQ(LinesAfter(outcome.output, "e2e: attribute name hint "), std::vector<std::string>{longName});
-    const std::vector<ShownText> hint = ReadTexts(outcome.output, "hint");
+    const std::vector<E2E_ShownText> hint = ReadShownTexts(outcome.output, "hint");
     ASSERT_EQ(hint.size(), 1u);
     EXPECT_EQ(hint[0].text, longName);
     EXPECT_LE(hint[0].width, hint[0].room);

@@ -135,6 +135,51 @@ TEST(UIContent, RefusedAndClampedValuesAreLogged)
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }
 
+// What a view gives a key that the key does not take as given comes back to
+// the application with the view (so the window can say it); what code sets
+// on a key does not.
+TEST(UIContent, AViewsValueNotTakenAsGivenIsHandedBackWithTheView)
+{
+    struct Adjusted : UI_Content {
+        void OnValueAdjusted(UI_View* view, const UI_ValueAdjustment& a) override
+        {
+            seen.push_back({view, a.key, a.given, a.kept, a.expected ? a.expected : ""});
+        }
+        struct Seen {
+            UI_View* view;
+            std::string key, given, kept, expected;
+        };
+        std::vector<Seen> seen;
+    } content;
+    UI_OrvWindow window;
+    window.content = &content;
+    auto root = std::make_shared<ValueView>();
+    window.SetRoot(root);
+    int samples = 1024;
+    content.RegisterValue("samples", &samples, [](UI_MetaRef* ref) {
+        int& v = *static_cast<int*>(ref->value);
+        v = std::min(std::max(v, 64), 100000);
+    });
+    root->Bind("value", "samples");
+    testing::internal::CaptureStdout();
+    root->SetAttribute("value", "16");
+    root->SetAttribute("value", "7.5");
+    root->SetAttribute("value", "256");
+    content.SetAttributes(LRV_Dict{{"samples", "8"}});
+    content.SetIntValue(&samples, 200000);
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(content.seen.size(), 2u);
+    EXPECT_EQ(content.seen[0].view, root.get());
+    EXPECT_EQ(content.seen[0].key, "samples");
+    EXPECT_EQ(content.seen[0].given, "16");
+    EXPECT_EQ(content.seen[0].kept, "64");
+    EXPECT_EQ(content.seen[0].expected, "");
+    EXPECT_EQ(content.seen[1].given, "7.5");
+    EXPECT_EQ(content.seen[1].kept, "64");
+    EXPECT_EQ(content.seen[1].expected, "a whole number");
+    window.content = nullptr;
+}
+
 TEST(UIContent, BindingsAreListedOnceAndEveryAddPushesToAll)
 {
     Bench b;

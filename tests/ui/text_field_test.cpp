@@ -8,7 +8,9 @@
 
 #include "base/command_text.h"
 #include "fixture_widgets.h"
+#include "ui/batch.h"
 #include "ui/text_field.h"
+#include "ui/text_wrap.h"
 #include "ui/window.h"
 #include "ui_fixture.h"
 
@@ -494,6 +496,65 @@ TEST_F(UITextField, ANoticeOutlastsHintsAndTicksAndGoesAtTheNextAction)
     EXPECT_EQ(f->ShownPlaceholder(), "x:1 y:2 z:3");
     tick(0.1);
     EXPECT_EQ(f->Notice(), "");
+}
+
+// A notice shows whole: it wraps onto the lines the field's width needs
+// (after a blank, else after a '/', else at the edge), each line no wider
+// than the room, the lines giving the notice back, and the field asks for
+// their height while it shows; past four lines the last one ends with a
+// hint to click. The placeholder keeps its one line.
+TEST_F(UITextField, ANoticeWrapsOntoTheLinesItNeedsAndTheFieldGrows)
+{
+    // Every unit of DejaVu Sans Mono has the same advance: 200 points hold
+    // 21 units at 16 points.
+    Load(std::string("textField : ( id : bar  default : 'console'  ") + kField +
+         " )\ntextField : ( id : wide  textSize : '16'  rect : '10 50 380 30' )\n");
+    UI_TextField* f = Field("bar");
+    const float oneLine = f->GetMinSize().y();
+    EXPECT_EQ(f->ShownLines().lines.size(), 1u);
+    const UI_TextStyle style = f->ShownLines().style;
+    const float room = UI_TextRoom(style, f->frame);
+    const auto unitsIn = [&](float width) { return size_t(width / UI_TextWidth(style, u"x")); };
+    ASSERT_EQ(unitsIn(room), 21u);
+    const struct {
+        std::string text;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"x.vox was not saved: the folder is read-only", {"x.vox was not saved: ", "the folder is ", "read-only"}},
+        {"open : a/very/long/path/without/a/blank.vox", {"open : ", "a/very/long/path/", "without/a/blank.vox"}},
+        {std::string(50, 'x'), {std::string(21, 'x'), std::string(21, 'x'), std::string(8, 'x')}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        f->ShowNotice(c.text, UI_NoticeKind::Refusal);
+        const UI_FieldLines shown = f->ShownLines();
+        EXPECT_FALSE(shown.cut);
+        std::vector<std::string> lines;
+        for (const std::u16string& line : shown.lines) {
+            EXPECT_LE(UI_WrappedLineWidth(shown.style, line), room);
+            lines.push_back(WideToUtf8(line));
+        }
+        EXPECT_EQ(lines, c.lines);
+        EXPECT_FLOAT_EQ(f->GetMinSize().y(), float(lines.size()) * 16 * 1.3f + 8);
+    }
+
+    // Past four lines: the last one ends with the hint, within the room.
+    UI_TextField* wide = Field("wide");
+    wide->ShowNotice(std::string(400, 'y'), UI_NoticeKind::Warning);
+    const UI_FieldLines cut = wide->ShownLines();
+    EXPECT_TRUE(cut.cut);
+    ASSERT_EQ(cut.lines.size(), 4u);
+    const std::string hint = "\xe2\x80\xa6 (click for the whole text)"; // 28 units
+    EXPECT_EQ(WideToUtf8(cut.lines.back()), std::string(unitsIn(UI_TextRoom(style, wide->frame)) - 28, 'y') + hint);
+    EXPECT_LE(UI_WrappedLineWidth(cut.style, cut.lines.back()), UI_TextRoom(cut.style, wide->frame));
+    f->ShowNotice(std::string(400, 'y'), UI_NoticeKind::Warning); // the hint alone, where nothing fits beside it
+    EXPECT_EQ(WideToUtf8(f->ShownLines().lines.back()), hint);
+
+    // Seen: the placeholder's one line again.
+    Type(u"a");
+    f->OnTick(1.015, 1.0);
+    EXPECT_EQ(f->ShownLines().lines.size(), 1u);
+    EXPECT_FLOAT_EQ(f->GetMinSize().y(), oneLine);
 }
 
 TEST_F(UITextField, TheCursorIsAnIBeamOverTheField)

@@ -1,6 +1,7 @@
 #include "commands/voxel/shell_commands.h"
 
 #include "base/lexer.h"
+#include "base/log.h"
 #include "base/text.h"
 #include "commands/voxel/camera_command.h"
 #include "commands/voxel/cmd_command.h"
@@ -22,8 +23,8 @@ bool IsBitFlagKey(const DataTypeInfo* type)
     return type && type->family == &DataType<BitSet32<0>>::DataTypeInfo;
 }
 
-// "one of a, b or c", and " (or nothing)" when an empty text is a choice.
-std::string ChoicesText(const std::vector<std::string>& choices)
+// "one of a, b or c", and `nothing` after it when an empty text is a choice.
+std::string ChoicesText(const std::vector<std::string>& choices, const char* nothing = " (or nothing)")
 {
     std::vector<std::string> words;
     for (const std::string& c : choices)
@@ -32,7 +33,17 @@ std::string ChoicesText(const std::vector<std::string>& choices)
     std::string text = "one of ";
     for (size_t i = 0; i < words.size(); ++i)
         text += (i == 0 ? "" : i + 1 == words.size() ? " or " : ", ") + words[i];
-    return words.size() < choices.size() ? text + " (or nothing)" : text;
+    return words.size() < choices.size() ? text + nothing : text;
+}
+
+bool IsViewKey(const std::string& key)
+{
+    return key.size() >= 3 && key.compare(0, 3, "ui/") == 0;
+}
+
+std::string ViewKeyForm(const std::string& key)
+{
+    return "a view attribute is written ui/<view>.<attribute>, not " + key;
 }
 
 } // namespace
@@ -57,12 +68,28 @@ bool QD_CMD_Set::ParseArgs(const char* args)
 
 bool QD_CMD_Set::ReadSettingValue(bool quoted)
 {
-    if (!m_env || (m_key.size() >= 3 && m_key.compare(0, 3, "ui/") == 0))
-        return true;
+    // No value at all is a slip, never a wish for an empty one: that is
+    // written '' (quoted).
+    const bool missing = !quoted && m_value.empty();
+    if (IsViewKey(m_key)) {
+        if (m_key.find('.', 3) == std::string::npos)
+            return Refuse(ViewKeyForm(m_key));
+        return !missing || Refuse(m_key + " needs a value ('' for an empty one)");
+    }
+    if (!m_env)
+        return !missing || Refuse(m_key + " needs a value");
     const auto it = m_env->values.find(m_key);
     if (it == m_env->values.end())
         return Refuse("no setting is named " + m_key);
     const DataTypeInfo* type = it->second.type;
+    const char* kind = UI_ValueKindWords(type);
+    if (missing) {
+        const std::vector<std::string>& choices = it->second.choices;
+        return Refuse(m_key + " needs a value" +
+                      (!choices.empty() ? ": " + ChoicesText(choices, " ('' for none)")
+                       : kind           ? std::string(": ") + kind
+                                        : std::string(" ('' for an empty one)")));
+    }
     if (!it->second.IsChoice(m_value))
         return Refuse(m_key + " must be " + ChoicesText(it->second.choices) + ", not " +
                       (m_value.empty() ? std::string("an empty text") : "'" + m_value + "'"));
@@ -72,11 +99,6 @@ bool QD_CMD_Set::ReadSettingValue(bool quoted)
     if (wholeNumber && m_value == "^")
         return true;
     // A quoted value of only blanks is there, but is none of these kinds.
-    const char* kind = wholeNumber                                          ? "a whole number"
-                       : type == &DataType<float>::DataTypeInfo             ? "a number"
-                       : type == &DataType<LRV_RGBA8>::DataTypeInfo         ? "a colour"
-                       : type == &DataType<LRV_Vec<2, int>>::DataTypeInfo   ? "one or two whole numbers"
-                                                                            : nullptr;
     if (kind && quoted && in.AtEnd())
         return Refuse(std::string(key) + " must be " + kind + ", not an empty text");
     if (wholeNumber) {
@@ -109,13 +131,21 @@ bool QD_CMD_Set::ReadSettingValue(bool quoted)
 
 bool QD_CMD_Set::Execute()
 {
-    if (m_key.size() < 3 || m_key.compare(0, 3, "ui/") != 0) {
+    if (!IsViewKey(m_key)) {
+        LRV_LogCapture said;
         m_env->SetAttributes(LRV_Dict{{m_key, m_value}});
+        // What the setting holds now, unless its warning says it (a value
+        // clamped) or a view that ran the line shows it itself.
+        const auto it = m_env->values.find(m_key);
+        std::string now;
+        if (said.Warnings().empty() && !m_env->m_viewLine && it != m_env->values.end() && it->second.type &&
+            it->second.value && it->second.type->ToText(it->second.value, &now))
+            SayResult(m_key + " is " + (now.empty() ? std::string("empty") : now));
         return true;
     }
     const size_t dot = m_key.find('.', 3);
     if (dot == std::string::npos)
-        return Refuse("a view attribute is written ui/<view>.<attribute>, not " + m_key);
+        return Refuse(ViewKeyForm(m_key));
     const std::string view = m_key.substr(3, dot - 3);
     if (!SetViewAttribute(*m_env, view, m_key.substr(dot + 1), m_value))
         return Refuse("no view named '" + view + "'");

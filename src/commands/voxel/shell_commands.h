@@ -29,9 +29,11 @@ public:
     // in the setting's own text form. A quoted value is judged before what
     // follows it, so that a value of the wrong kind is named as such. A key
     // no setting uses is refused, and so is a text outside the setting's
-    // choices (the refusal names them).
+    // choices (the refusal names them), a view attribute without "." and a
+    // key given no value at all (an empty value is written '').
     bool ParseArgs(const char* args) override;
-    // A setting: true. A view attribute: refused without "." or when no such
+    // A setting: true, with the result "<key> is <value now>" unless a view
+    // ran the line. A view attribute: refused without "." or when no such
     // view exists.
     bool Execute() override;
 

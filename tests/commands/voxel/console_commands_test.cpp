@@ -346,6 +346,98 @@ TEST_F(CameraLine, SlotsAndFraming)
     EXPECT_FALSE(scene->animating);
 }
 
+// The camera stays within ten times the scene's size of it (an empty scene
+// counts as the cube from -20 to 20: 69.3 across, so 700 from its centre);
+// farther, the view would show nothing. Each clamp is said in the command
+// bar, with why. A camera already farther out may come back, not go on.
+TEST_F(CameraLine, StaysWithinReachOfTheScene)
+{
+    const char* why = ": the camera stays within 10 times the scene's size";
+    const struct {
+        const char* line;
+        const char* notice;
+    } cases[] = {
+        {"cam zoom 100000", "cam : zoom 100000 clamped to 700"},
+        {"cam x 1e30", "cam : x 1e+30 clamped to 700"},
+        {"cam z -1e30", "cam : z -1e+30 clamped to -700"},
+        {"cam tz 5000", "cam : tz 5000 clamped to 0"},
+    };
+    for (const auto& c : cases) {
+        testing::internal::CaptureStdout();
+        EXPECT_TRUE(Run(c.line)) << c.line;
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "[Warn] " + std::string(c.notice) + why + "\n");
+        EXPECT_EQ(bar->Notice(), std::string(c.notice) + why);
+        EXPECT_EQ(bar->NoticeKind(), UI_NoticeKind::Warning);
+    }
+    EXPECT_FLOAT_EQ(Cam().radius, 700.0f);
+    EXPECT_FLOAT_EQ(Cam().focus[0], 700.0f);
+    EXPECT_FLOAT_EQ(Cam().focus[2], -700.0f);
+
+    // A pan goes as far as the reach along its way: tx 1e6 with cam_dx 0.1
+    // along the X axis (1, 0, 0) from x = 700 goes nowhere, back it goes.
+    G().m_camDx = 0.1f;
+    EXPECT_TRUE(Run("cam rx 0"));
+    EXPECT_TRUE(Run("cam ry 0"));
+    EXPECT_TRUE(Run("cam tx 1e6"));
+    EXPECT_FLOAT_EQ(Cam().focus[0], 700.0f);
+    EXPECT_EQ(bar->Notice(), std::string("cam : tx 1e+06 clamped to 0") + why);
+    EXPECT_TRUE(Run("cam tx -3000"));
+    EXPECT_NEAR(Cam().focus[0], 400.0f, 1e-3f);
+    EXPECT_EQ(bar->Notice(), "");
+
+    // Farther out already (a camera read from a file): nearer is taken.
+    R_OrbitCamera far = Cam();
+    far.radius = 1000.0f;
+    far.SetAngles(far.angles);
+    scene->SetCameraState(far, false);
+    EXPECT_TRUE(Run("cam tz -100"));
+    EXPECT_FLOAT_EQ(Cam().radius, 900.0f);
+    EXPECT_TRUE(Run("cam tz 100"));
+    EXPECT_FLOAT_EQ(Cam().radius, 900.0f);
+
+    // Orthographic: the view's height, at most the reach.
+    R_OrbitCamera ortho = Cam();
+    ortho.SetMode(R_OrbitCamera::kOrthographic);
+    scene->SetCameraState(ortho, false);
+    EXPECT_TRUE(Run("cam zoom 1e6"));
+    EXPECT_FLOAT_EQ(Cam().halfExtent[1], 350.0f);
+
+    // A free camera: its eye, moved forward at most to the reach.
+    R_OrbitCamera free = Cam();
+    free.SetMode(R_OrbitCamera::kFree);
+    scene->SetCameraState(free, false);
+    EXPECT_TRUE(Run("cam y 1e9"));
+    EXPECT_FLOAT_EQ(Cam().eye[1], 700.0f);
+    EXPECT_TRUE(Run("cam zoom 1e9"));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_LE(std::fabs(Cam().eye[i]), 700.01f) << i;
+}
+
+// ---------------------------------------------------------------- results
+
+class ResultLine : public ConsoleTest {};
+
+// A line that sets a key says what the key holds now, unless a view ran it
+// (the view shows it); a result never hides a refusal of the same line.
+TEST_F(ResultLine, SetSaysWhatTheKeyHolds)
+{
+    int n = 0;
+    env->RegisterValue("n", &n);
+    EXPECT_TRUE(Run("set n 7"));
+    EXPECT_EQ(bar->Notice(), "n is 7");
+    EXPECT_EQ(bar->NoticeKind(), UI_NoticeKind::Result);
+    EXPECT_TRUE(env->RunCommandText("set n 8", "/"));
+    EXPECT_EQ(bar->Notice(), "");
+    EXPECT_FALSE(Run("set n x | set n 9"));
+    EXPECT_EQ(n, 9);
+    EXPECT_EQ(bar->Notice(), "set : n must be a whole number, not 'x'");
+    // A line typed into the bar that says nothing itself is confirmed.
+    EXPECT_TRUE(env->RunTypedLine(" cam save "));
+    EXPECT_EQ(bar->Notice(), "Done: cam save");
+    EXPECT_TRUE(env->RunTypedLine("set n 3"));
+    EXPECT_EQ(bar->Notice(), "n is 3");
+}
+
 TEST_F(CameraLine, ArgumentsAreAnnouncedAndAViewIsNeeded)
 {
     EventLog log;

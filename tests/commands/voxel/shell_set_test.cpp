@@ -46,8 +46,10 @@ INSTANTIATE_TEST_SUITE_P(
                     ParseCase{"oname \"two words\"", true, "oname", "two words"},
                     ParseCase{"oname \"two words\" tail", false, "", ""},
                     ParseCase{"lay_name 'it\\'s'", true, "lay_name", "it's"},
-                    ParseCase{"b_type", true, "b_type", ""},
-                    ParseCase{"b_type   ", true, "b_type", ""},
+                    ParseCase{"b_type", false, "", ""},
+                    ParseCase{"b_type   ", false, "", ""},
+                    ParseCase{"b_type ''", true, "b_type", ""},
+                    ParseCase{"ui/name.text", false, "", ""},
                     ParseCase{"a\\b/c.d 1", true, "a\\b/c.d", "1"},
                     ParseCase{"3d 1", true, "3d", "1"},
                     ParseCase{"", false, "", ""},
@@ -115,7 +117,7 @@ TEST_F(SetCommand, ValuesReadAsTheirSettingsType)
         {"set n abc", "[Error] set : n must be a whole number, not 'abc'\n"},
         {"set n 4294967306", "[Error] set : n 4294967306 does not fit in a 32-bit integer\n"},
         {"set n 1 2", "[Error] set : '2' left over\n"},
-        {"set n", "[Error] set : n is missing\n"},
+        {"set n", "[Error] set : n needs a value: a whole number\n"},
         {"set f 4294967306", ""},
         {"set f two", "[Error] set : f must be a number, not 'two'\n"},
         {"set c #102030", ""},
@@ -154,7 +156,8 @@ TEST_F(SetCommand, UnknownKeysAndTextsOutsideTheChoicesAreRefused)
         {"set prim ball", "[Error] set : prim must be one of cube, sphr or mc, not 'ball'\n"},
         {"set word two", ""},
         {"set prim SPHR", ""},
-        {"set word", ""},
+        {"set word", "[Error] set : word needs a value: one of one or two ('' for none)\n"},
+        {"set word ''", ""},
     };
     for (const auto& k : cases) {
         const std::string before = word;

@@ -37,6 +37,7 @@
 #include "ui/rect.h"
 #include "ui/switch_delegates.h"
 #include "ui/text_field.h"
+#include "ui/text_wrap.h"
 #include "ui/view_3d.h"
 #include "ui/window.h"
 
@@ -607,25 +608,96 @@ private:
         return true;
     }
 
+    // The lines a text field draws in place of its text (its placeholder, or
+    // a notice wrapped onto lines), as one text: the lines joined by "\n"
+    // (the two characters), the width of the widest and the room the frame
+    // leaves them. A field that shows its own text: that text, whole.
+    static void FieldText(const UI_TextField& field, std::string* text, float* width, float* room)
+    {
+        const UI_FieldLines shown = field.ShownLines();
+        if (shown.lines.empty()) {
+            UI_TextStyle style;
+            style.size = field.buffer.textSize;
+            style.font = field.buffer.font;
+            style.halign = 1;
+            style.border = field.border;
+            *text = field.GetText();
+            *width = UI_TextWidth(style, field.buffer.text);
+            *room = UI_TextRoom(style, field.frame);
+            return;
+        }
+        text->clear();
+        *width = 0;
+        for (size_t i = 0; i < shown.lines.size(); ++i) {
+            *text += (i == 0 ? "" : "\\n") + WideToUtf8(shown.lines[i]);
+            *width = std::max(*width, UI_WrappedLineWidth(shown.style, shown.lines[i]));
+        }
+        *room = UI_TextRoom(shown.style, field.frame);
+    }
+
+    // What the views above a view leave of its frame, and the window; false
+    // when it is not drawn (hidden, or scrolled out of sight).
+    static bool VisiblePart(UI_OrvWindow& window, UI_View* v, LRV_Rect* visible)
+    {
+        *visible = UI_IntersectRect(v->frame, window.rootRect);
+        bool hidden = false;
+        for (UI_View* p = v; p; p = p->parent) {
+            hidden = hidden || p->hidden;
+            if (p != v)
+                *visible = UI_IntersectRect(*visible, p->frame);
+        }
+        return !hidden && !UI_RectIsEmpty(v->frame) && visible->y0 < visible->y1;
+    }
+
+    // A command bar's notice that does not show whole: wider than the bar, its
+    // lines reaching past the bar or the views above it, or cut to the lines
+    // the bar takes. Null for a field that shows no notice.
+    static const char* NoticeFault(UI_TextField& field, const LRV_Rect& visible, std::string* text, float* width,
+                                   float* room)
+    {
+        const UI_FieldLines shown = field.ShownLines();
+        if (field.Notice().empty() || shown.lines.empty())
+            return nullptr;
+        FieldText(field, text, width, room);
+        const int n = int(shown.lines.size());
+        const LRV_Rect top = field.LineRect(0, n), bottom = field.LineRect(n - 1, n);
+        const float tolerance = 0.01f;
+        if (shown.cut)
+            return "cut";
+        if (*width > *room + tolerance || field.frame.x0 + field.border < visible.x0 - tolerance ||
+            field.frame.x0 + field.border + *width > visible.x1 + tolerance)
+            return "wide";
+        if (top.y1 > visible.y1 + tolerance || bottom.y0 < visible.y0 - tolerance)
+            return "tall";
+        return "";
+    }
+
     // Prints every shown widget text that does not show whole (see script.h).
     void PrintClippedTexts(UI_OrvWindow& window)
     {
         UI_View* root = window.GetRoot();
         int checked = 0, clipped = 0;
         for (UI_View* v : UI_ViewRange(root)) {
+            LRV_Rect visible;
+            if (v && IsKindOf<UI_TextField>(v) && VisiblePart(window, v, &visible)) {
+                std::string text;
+                float width = 0, room = 0;
+                const char* fault = NoticeFault(static_cast<UI_TextField&>(*v), visible, &text, &width, &room);
+                if (!fault)
+                    continue;
+                ++checked;
+                if (*fault) {
+                    ++clipped;
+                    std::printf("e2e: clipped %s %s \"%s\" %g of %g (%s)\n", v->GetClassInfo()->name,
+                                v->name.empty() ? "-" : v->name.c_str(), text.c_str(), width, room, fault);
+                }
+                continue;
+            }
             std::u16string text;
             UI_TextStyle style;
             if (!v || !WidgetText(*v, &text, &style) || text.empty())
                 continue;
-            // What the views above leave of the frame, and the window.
-            LRV_Rect visible = UI_IntersectRect(v->frame, window.rootRect);
-            bool hidden = false;
-            for (UI_View* p = v; p; p = p->parent) {
-                hidden = hidden || p->hidden;
-                if (p != v)
-                    visible = UI_IntersectRect(visible, p->frame);
-            }
-            if (hidden || UI_RectIsEmpty(v->frame) || !(visible.y0 < visible.y1))
+            if (!VisiblePart(window, v, &visible))
                 continue; // not drawn, or scrolled out of sight
             ++checked;
             const float width = UI_TextWidth(style, text), room = UI_TextRoom(style, v->frame);
@@ -920,6 +992,13 @@ private:
             UI_View* v = step.args.empty() ? nullptr : FindView(window, step.args[0]);
             std::u16string text;
             UI_TextStyle style;
+            std::string lines;
+            float width = 0, room = 0;
+            if (v && IsKindOf<UI_TextField>(v)) {
+                FieldText(static_cast<UI_TextField&>(*v), &lines, &width, &room);
+                std::printf("e2e: text %s %g %g %s\n", step.args[0].c_str(), width, room, lines.c_str());
+                return StepResult::Done;
+            }
             if (!v || !WidgetText(*v, &text, &style))
                 return Fail(step.line, "no such text widget", step.rest), StepResult::Failed;
             std::printf("e2e: text %s %g %g %s\n", step.args[0].c_str(), UI_TextWidth(style, text),

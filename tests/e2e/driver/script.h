@@ -78,10 +78,22 @@
 //                           a view above it or the window
 //                           (<view> "-" for a view without a name; views
 //                           hidden or scrolled out of sight are left out);
+//                           a text field's notice (the command bar's) counts
+//                           too, its text as "text" prints it, with
+//                           " (<why>)" after: "wide" (a line wider than the
+//                           room), "tall" (lines past the bar or a view above
+//                           it) or "cut" (more lines than the bar shows);
 //                           then "e2e: clipped <n> of <m>" (of m texts seen)
 //   text <view>             prints "e2e: text <view> <w> <room> <text>": the
 //                           width of the text the widget draws (as "clipped"
-//                           reads it), the room its frame leaves it, the text
+//                           reads it), the room its frame leaves it, the text;
+//                           for a text field that shows its placeholder or a
+//                           notice in place of its text, the lines it draws
+//                           joined by "\n" (the two characters; each line
+//                           keeps the blank it broke at, so that without the
+//                           "\n" they give the notice back) and the width of
+//                           the widest; for one that shows its own text
+//                           (focused, or not empty), that text
 //   click <view> [fx fy] [left|right] [double]
 //                           a press and release at the point (fx, fy) of the
 //                           view's frame (fractions, default the centre);
