@@ -4,6 +4,7 @@
 #include "base/fault_list.h"
 #include "base/file.h"
 #include "base/file_path.h"
+#include "base/kept_copies.h"
 #include "base/log.h"
 #include "base/path.h"
 #include "base/text.h"
@@ -99,7 +100,43 @@ std::string OfferKeptCopy(QD_Env& env, const std::string& file, const char* more
         return std::string();
     const std::string text = "An unfinished save of \"" + NameOf(file) + "\" left its content in \"" + kept +
                              "\". Open that content?" + more;
-    return env.m_window->AskYesNo("Open Model", text.c_str()) == 1 ? kept : std::string();
+    const bool yes = env.m_window->AskYesNo("Open Model", text.c_str()) == 1;
+    // Taken or declined, the user has seen it: the next save of the file
+    // settles it.
+    NoteKeptCopyAnswered(kept);
+    return yes ? kept : std::string();
+}
+
+// After a save of file: the copies unfinished saves had left for it that
+// the user has answered for, or whose content the file held, go to the
+// trash; the others stay. The window says which went and which stay.
+void SettleKeptCopies(QD_Env& env, const std::string& file, const std::vector<LRV_KeptCopy>& copies)
+{
+    std::vector<std::string> trashed, staying;
+    for (const LRV_KeptCopy& copy : copies) {
+        if ((copy.answered || copy.held) && MoveToTrash(copy.path)) {
+            LogInfoPath("the complete copy of an unfinished save is moved to the trash", copy.path);
+            trashed.push_back(copy.path);
+        } else {
+            LogWarningPath("the complete copy of an unfinished save stays", copy.path);
+            staying.push_back(copy.path);
+        }
+    }
+    std::string text;
+    const auto named = [](const std::vector<std::string>& paths) {
+        std::string out;
+        for (size_t i = 0; i < paths.size(); ++i)
+            out += (i == 0 ? "" : i + 1 == paths.size() ? " and " : ", ") + ("\"" + paths[i] + "\"");
+        return out;
+    };
+    if (!trashed.empty())
+        text = "The content an unfinished save of " + NameOf(file) + " had left in " + named(trashed) +
+               (trashed.size() == 1 ? " is" : " are") + " moved to the trash.";
+    if (!staying.empty())
+        text += (text.empty() ? "" : " ") + ("An unfinished save of " + NameOf(file) + " left its content in " +
+                                             named(staying) + "; it is kept there.");
+    if (!text.empty())
+        env.TellUser("Save", text, UI_NoticeKind::Warning);
 }
 
 } // namespace
@@ -192,21 +229,20 @@ bool QD_CMD_ProjectFile::SaveScene(std::string path, const char* defaultName)
         LogErrorPath("the cache folder keeps the automatic backups, not projects", path);
         return SaveFailed(path, {"the cache folder keeps the automatic backups, not projects"});
     }
-    // What unfinished saves of this file left beside it: the whole save
-    // that follows takes the place of every one of them.
-    const std::vector<std::string> settled = LeftKeptCopies(path);
+    // What unfinished saves of this file left beside it, as it is before
+    // the save: the copies the user has answered for, and those the file
+    // holds already, are settled by it.
+    const std::vector<LRV_KeptCopy> copies = LeftKeptCopies(path);
     LRV_LogCapture log;
     if (!SaveVoxScene(env, path, g.m_saveFlags))
         return SaveFailed(path, log.Errors());
-    for (const std::string& kept : settled)
-        if (MoveToTrash(kept))
-            LogInfoPath("the complete copy of an unfinished save is moved to the trash", kept);
     doc.SetFileName(path);
     doc.m_fileStamp = StampOfFile(path);
     doc.m_readWithFaults = false;
     doc.m_fileFormat.clear();
     env.m_history.MarkClean();
     env.m_backups.SettleRecoveredWork();
+    SettleKeptCopies(env, path, copies);
     return true;
 }
 
