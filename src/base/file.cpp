@@ -168,6 +168,14 @@ bool LinkUnnamedFile(int fd, const std::string& path)
     return linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0;
 }
 
+// Whether an entry of that name exists (a kept copy of an earlier writer
+// whose process id and random part the new name repeats).
+bool NameIsTaken(const std::string& path)
+{
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
+}
+
 // Makes the one temporary file beside target, locked by this process and
 // marked as a temporary file of a replacement (Unfinished, its own name)
 // from the moment it has its name: made without a name, marked and locked,
@@ -184,6 +192,8 @@ int MakeMarkedTemporary(const std::string& target, std::string& temporary)
         flock(fd, LOCK_EX);
         for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
             const std::string name = prefix + RandomNamePart();
+            if (NameIsTaken(KeptNameOf(name)))
+                continue;
             SetFileFact(fd, LRV_FileFact::Unfinished, SplitFolder(name).second);
             if (LinkUnnamedFile(fd, name)) {
                 temporary = name;
@@ -201,6 +211,8 @@ int MakeMarkedTemporary(const std::string& target, std::string& temporary)
     int error = EEXIST;
     for (int attempt = 0; attempt < kNameAttempts && error == EEXIST; ++attempt) {
         const std::string name = prefix + RandomNamePart();
+        if (NameIsTaken(KeptNameOf(name)))
+            continue;
         const std::string own = SplitFolder(name).second;
         SetNameFact(name, LRV_FileFact::Unfinished, own);
         const int made = open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR);

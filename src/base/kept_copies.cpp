@@ -3,6 +3,7 @@
 #include "base/file_records.h"
 #include "base/file_stamp.h"
 #include "base/log.h"
+#include "base/move_file.h"
 #include "base/replace_names.h"
 #include "base/text.h"
 
@@ -141,7 +142,9 @@ bool KeepCompleteCopy(int copy, const std::string& temporary, int file, const st
     int error = recorded ? 0 : errno ? errno : EIO;
     if (!error && (fsync(copy) != 0 || fsync(file) != 0))
         error = errno;
-    if (!error && rename(temporary.c_str(), keptName.c_str()) != 0)
+    // Never over another copy: that may be the only complete content of a
+    // save before.
+    if (!error && !RenameWithoutReplacing(temporary, keptName))
         error = errno;
     if (error) {
         ClearFileFact(file, LRV_FileFact::KeptCopy);

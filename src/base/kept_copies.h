@@ -35,9 +35,10 @@
 // For the replacement. The complete temporary file (open as copy, at
 // temporary) records the file it is written through (open as file, st, at
 // target, links followed), the file names the copy, both reach the disk,
-// and then the copy takes its kept name. True with kept set; false (an error
-// line) when any step failed: the records are taken back, the temporary
-// keeps its name and nothing may be written through.
+// and then the copy takes its kept name (never over another file). True
+// with kept set; false (an error line) when any step failed: the records are
+// taken back, the temporary keeps its name and nothing may be written
+// through.
 bool KeepCompleteCopy(int copy, const std::string& temporary, int file, const struct stat& st,
                       const std::string& target, std::string* kept);
 // The file's new content is on the disk: it no longer names its copy.

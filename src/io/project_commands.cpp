@@ -107,14 +107,19 @@ std::string OfferKeptCopy(QD_Env& env, const std::string& file, const char* more
     return yes ? kept : std::string();
 }
 
-// After a save of file: the copies unfinished saves had left for it that
-// the user has answered for, or whose content the file held, go to the
-// trash; the others stay. The window says which went and which stay.
+// After a save of file: the copies unfinished saves had left for it (newest
+// first) that the user has answered for, those older than one the user has
+// answered for (earlier saves of the file, which the answered one had taken
+// the place of), and those whose content the file held, go to the trash; the
+// others stay. The window says which went and which stay.
 void SettleKeptCopies(QD_Env& env, const std::string& file, const std::vector<LRV_KeptCopy>& copies)
 {
     std::vector<std::string> trashed, staying;
+    bool newerAnswered = false;
     for (const LRV_KeptCopy& copy : copies) {
-        if ((copy.answered || copy.held) && MoveToTrash(copy.path)) {
+        const bool settled = copy.answered || copy.held || newerAnswered;
+        newerAnswered = newerAnswered || copy.answered;
+        if (settled && MoveToTrash(copy.path)) {
             LogInfoPath("the complete copy of an unfinished save is moved to the trash", copy.path);
             trashed.push_back(copy.path);
         } else {

@@ -490,6 +490,12 @@ void CheckE2EExpectations(const E2E_Script& script, const E2E_Outcome& outcome)
             want.erase(0, want.find_first_not_of(' '));
             const std::vector<std::string> file = Lines(ReadFileBytes(outcome.folder + d.args[1]));
             EXPECT_EQ(std::find(file.begin(), file.end(), want) != file.end(), kind == "file-line") << d.args[1];
+        } else if (kind == "output-count" && d.args.size() > 2) {
+            std::string want = text.substr(d.args[1].size());
+            want.erase(0, want.find_first_not_of(' '));
+            EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                    [&](const std::string& line) { return line.find(want) != std::string::npos; }),
+                      std::atoll(d.args[1].c_str()));
         } else if (kind == "output") {
             EXPECT_NE(outcome.output.find(text), std::string::npos);
         } else if (kind == "no-output") {

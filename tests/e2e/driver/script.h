@@ -289,6 +289,8 @@
 //   expect no-file-line <path> <text...>
 //                           a line of the text file equals the text / none does
 //   expect output <text>    standard output holds the text
+//   expect output-count <n> <text>
+//                           exactly n lines of standard output hold the text
 //   expect no-output <text>
 //   expect file <path>      exists in the staged copy after the run
 //   expect no-file <path>
