@@ -128,6 +128,20 @@ bool NamedKeptCopy(int fd, const struct stat& st, const std::string& target, Cop
     return true;
 }
 
+// The regular file path stands for (links followed into target), open for
+// reading, and what it is; -1 when there is none.
+int OpenFileOf(const std::string& path, std::string& target, struct stat& st)
+{
+    if (!ResolveLinks(path, target, true))
+        return -1;
+    const int fd = open(target.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 } // namespace
 
 bool KeepCompleteCopy(int copy, const std::string& temporary, int file, const struct stat& st,
@@ -179,14 +193,12 @@ void RemoveKeptCopy(const std::string& kept, int copy)
 std::string PendingKeptCopy(const std::string& path)
 {
     std::string target;
-    if (!ResolveLinks(path, target, true))
-        return {};
-    const int fd = open(target.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat st;
+    const int fd = OpenFileOf(path, target, st);
     if (fd < 0)
         return {};
-    struct stat st;
     Copy named;
-    const bool found = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && NamedKeptCopy(fd, st, target, named);
+    const bool found = NamedKeptCopy(fd, st, target, named);
     close(fd);
     return found ? named.path : std::string();
 }
@@ -194,25 +206,21 @@ std::string PendingKeptCopy(const std::string& path)
 std::vector<LRV_KeptCopy> LeftKeptCopies(const std::string& path)
 {
     std::string target;
-    if (!ResolveLinks(path, target, true))
-        return {};
-    const int fd = open(target.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat st;
+    const int fd = OpenFileOf(path, target, st);
     if (fd < 0)
         return {};
-    struct stat st;
     std::vector<Copy> copies;
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-        for (const LRV_WriterName& w : WriterNamesIn(SplitFolder(target).first, kKeptMark)) {
-            Copy copy;
-            if (LookAtKeptCopy(w.path, copy) && RecordNames(copy.record, st))
-                copies.push_back(std::move(copy));
-        }
-        Copy named;
-        if (NamedKeptCopy(fd, st, target, named) && std::none_of(copies.begin(), copies.end(), [&](const Copy& c) {
-                return c.st.st_dev == named.st.st_dev && c.st.st_ino == named.st.st_ino;
-            }))
-            copies.push_back(std::move(named));
+    for (const LRV_WriterName& w : WriterNamesIn(SplitFolder(target).first, kKeptMark)) {
+        Copy copy;
+        if (LookAtKeptCopy(w.path, copy) && RecordNames(copy.record, st))
+            copies.push_back(std::move(copy));
     }
+    Copy named;
+    if (NamedKeptCopy(fd, st, target, named) && std::none_of(copies.begin(), copies.end(), [&](const Copy& c) {
+            return c.st.st_dev == named.st.st_dev && c.st.st_ino == named.st.st_ino;
+        }))
+        copies.push_back(std::move(named));
     std::sort(copies.begin(), copies.end(),
               [](const Copy& a, const Copy& b) { return LaterTime(a.st.st_mtim, b.st.st_mtim); });
     std::vector<LRV_KeptCopy> out;

@@ -4,6 +4,7 @@
 #include "base/fault_list.h"
 #include "base/file.h"
 #include "base/file_path.h"
+#include "base/file_records.h"
 #include "base/kept_copies.h"
 #include "base/log.h"
 #include "base/path.h"
@@ -27,6 +28,8 @@
 #include "scene/scene.h"
 #include "scene/traversal.h"
 #include "ui/window.h"
+
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstring>
@@ -119,7 +122,12 @@ void SettleKeptCopies(QD_Env& env, const std::string& file, const std::vector<LR
     for (const LRV_KeptCopy& copy : copies) {
         const bool settled = copy.answered || copy.held || newerAnswered;
         newerAnswered = newerAnswered || copy.answered;
+        struct stat st;
+        const bool known = stat(copy.path.c_str(), &st) == 0;
         if (settled && MoveToTrash(copy.path)) {
+            // Out of the trash it is nobody's copy any more.
+            if (known)
+                ForgetFileFacts(st);
             LogInfoPath("the complete copy of an unfinished save is moved to the trash", copy.path);
             trashed.push_back(copy.path);
         } else {

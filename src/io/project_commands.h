@@ -38,9 +38,10 @@ protected:
     // it holds beyond what could be read would be lost), is of another
     // format (the program that wrote it may not read a scene file) or has
     // changed since the work last saw it (or the work does not know what it
-    // was). Once the
-    // content of a kept copy (OpenScene) is saved to its file, the copy goes
-    // to the trash.
+    // was). A save of a file settles the kept copies unfinished saves left
+    // for it (base/kept_copies.h): those the user was offered and answered
+    // for at an open (and older ones), and those whose content the file
+    // held, go to the trash; the others stay. The window names them.
     bool SaveScene(std::string path, const char* defaultName);
     // The error line of a failed save, and the user told "<name> was not
     // saved: <first reason> (and n more)". False.
@@ -52,9 +53,9 @@ protected:
     // An empty path is chosen with the open dialog first. The file's light
     // name is handed to the "ibl" command as one argument, never as console
     // text. Left temporary files of the file go first; when an unfinished
-    // save left a complete copy of its new content beside it, the log says
-    // so and the user is asked whether to open that content instead (as
-    // unsaved work of the file). The same for the file a backup recorded,
+    // save left a complete copy of its new content (the file names it), the
+    // log says so and the user is asked whether to open that content instead
+    // (as unsaved work of the file); either answer is recorded on the copy. The same for the file a backup recorded,
     // when the scene is a backup given back: a yes sets the backup aside.
     // A file read with errors shows what could be read, as unsaved work, and
     // the window says so, naming the file and "recover"; a file of another

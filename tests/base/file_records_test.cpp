@@ -20,31 +20,14 @@
 
 namespace {
 
-enum class Attributes { Kept, Refused };
-
-class FileRecordTest : public testing::TestWithParam<Attributes> {
+class FileRecordTest : public FileSystemTest {
 protected:
-    FileRecordTest() { SetFileRecordFolder(dir.File("records")); }
-    ~FileRecordTest() override { SetFileRecordFolder(std::string()); }
-
-    template <typename Work>
-    bool OnFileSystem(Work work)
-    {
-        if (GetParam() == Attributes::Kept) {
-            work();
-            return true;
-        }
-        return WithoutExtendedAttributes(work);
-    }
-
     // The fact's text, "-" when none is recorded.
     static std::string Fact(const std::string& path, LRV_FileFact fact)
     {
         std::string value;
         return ReadFileFactAt(path, fact, &value) == LRV_FactRead::Value ? value : std::string("-");
     }
-
-    ScratchDir dir;
 };
 
 } // namespace
@@ -148,7 +131,4 @@ TEST(FileRecords, NameFactsAreRecordedBeforeTheFileExists)
 }
 
 INSTANTIATE_TEST_SUITE_P(FileSystems, FileRecordTest, testing::Values(Attributes::Kept, Attributes::Refused),
-                         [](const testing::TestParamInfo<Attributes>& info) {
-                             return info.param == Attributes::Kept ? std::string("WithAttributes")
-                                                                   : std::string("WithoutAttributes");
-                         });
+                         FileSystemName);

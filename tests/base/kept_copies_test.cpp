@@ -29,28 +29,8 @@
 
 namespace {
 
-// The two kinds of file system a test runs on.
-enum class Attributes { Kept, Refused };
-
-// A scratch folder and the program's record folder inside it, for the
-// test's time.
-class KeptCopyTest : public testing::TestWithParam<Attributes> {
+class KeptCopyTest : public FileSystemTest {
 protected:
-    KeptCopyTest() { SetFileRecordFolder(dir.File("records")); }
-    ~KeptCopyTest() override { SetFileRecordFolder(std::string()); }
-
-    // Runs work as the file system of the test's kind answers; false (the
-    // test skips) where attribute calls cannot be made to fail.
-    template <typename Work>
-    bool OnFileSystem(Work work)
-    {
-        if (GetParam() == Attributes::Kept) {
-            work();
-            return true;
-        }
-        return WithoutExtendedAttributes(work);
-    }
-
     std::vector<std::string> Paths(const std::vector<LRV_KeptCopy>& copies)
     {
         std::vector<std::string> out;
@@ -68,8 +48,6 @@ protected:
                 out.push_back((folder / name).string());
         return out;
     }
-
-    ScratchDir dir;
 };
 
 // The record a copy carries for the file at path: its device and inode and
@@ -317,7 +295,4 @@ TEST_P(KeptCopyTest, WritesThroughAFileOfTheLongestNameKeepNothingBehind)
 }
 
 INSTANTIATE_TEST_SUITE_P(FileSystems, KeptCopyTest, testing::Values(Attributes::Kept, Attributes::Refused),
-                         [](const testing::TestParamInfo<Attributes>& info) {
-                             return info.param == Attributes::Kept ? std::string("WithAttributes")
-                                                                   : std::string("WithoutAttributes");
-                         });
+                         FileSystemName);

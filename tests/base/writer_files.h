@@ -4,6 +4,11 @@
 // replaces (temporary files and kept copies).
 
 #include "base/file_records.h"
+#include "failing_system_calls.h"
+#include "scratch_dir.h"
+#include "test_files.h"
+
+#include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -27,11 +32,7 @@ inline std::vector<std::string> TemporariesIn(const std::filesystem::path& folde
 // The names in a folder, sorted.
 inline std::vector<std::string> NamesIn(const std::filesystem::path& folder)
 {
-    std::vector<std::string> out;
-    for (const auto& e : std::filesystem::directory_iterator(folder))
-        out.push_back(e.path().filename().string());
-    std::sort(out.begin(), out.end());
-    return out;
+    return FolderEntries(folder);
 }
 
 // Records a fact of the file at path as the program records it; false when
@@ -61,4 +62,36 @@ inline pid_t EndedProcess()
     int status = 0;
     waitpid(child, &status, 0);
     return child;
+}
+
+// The two kinds of file system a test of files runs on: one that keeps
+// extended attributes, and one that refuses them (every attribute call
+// failing with ENOTSUP, the program's facts then kept in the record folder).
+enum class Attributes { Kept, Refused };
+
+// A scratch folder with the program's record folder inside it for the
+// test's time, on the file system of the test's kind.
+class FileSystemTest : public testing::TestWithParam<Attributes> {
+protected:
+    FileSystemTest() { SetFileRecordFolder(dir.File("records")); }
+    ~FileSystemTest() override { SetFileRecordFolder(std::string()); }
+
+    // Runs work as the file system of the test's kind answers; false (the
+    // test skips) where attribute calls cannot be made to fail.
+    template <typename Work>
+    bool OnFileSystem(Work work)
+    {
+        if (GetParam() == Attributes::Kept) {
+            work();
+            return true;
+        }
+        return WithoutExtendedAttributes(work);
+    }
+
+    ScratchDir dir;
+};
+
+inline std::string FileSystemName(const testing::TestParamInfo<Attributes>& info)
+{
+    return info.param == Attributes::Kept ? "WithAttributes" : "WithoutAttributes";
 }
