@@ -88,6 +88,10 @@ int QD_App::Run()
 
 void QD_App::BackUpIdleWork()
 {
+    // Never in the middle of a stroke or a drag: a mouse button held still is
+    // no pause, and the backup would commit the unfinished edit.
+    if (m_env.m_window && m_env.m_window->pressed)
+        return;
     const double now =
         std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
     const long long actions = m_env.m_window ? m_env.m_window->userActions : 0;

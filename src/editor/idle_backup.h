@@ -5,7 +5,8 @@
 // yet in a backup is backed up once the user has made no input in the window
 // and the work has not changed for kIdleBackupSeconds, as a swap file is
 // written after a pause in typing: a crash after a few edits and a pause
-// loses nothing.
+// loses nothing. (The application asks between passes of its loop, never
+// while a mouse button is held.)
 //
 // The work is told by the history's state (QD_WorkState): the commands it
 // can undo and redo and the last of them. A backup (either kind) records the

@@ -135,19 +135,28 @@ void SettleKeptCopies(QD_Env& env, const std::string& file, const std::vector<LR
             staying.push_back(copy.path);
         }
     }
-    std::string text;
+    // Paths in double quotes, joined by ", " and a last " and ".
     const auto named = [](const std::vector<std::string>& paths) {
         std::string out;
         for (size_t i = 0; i < paths.size(); ++i)
-            out += (i == 0 ? "" : i + 1 == paths.size() ? " and " : ", ") + ("\"" + paths[i] + "\"");
+            out.append(i == 0 ? "" : i + 1 == paths.size() ? " and " : ", ").append("\"").append(paths[i]).append("\"");
         return out;
     };
+    std::string text;
     if (!trashed.empty())
-        text = "The content an unfinished save of " + NameOf(file) + " had left in " + named(trashed) +
-               (trashed.size() == 1 ? " is" : " are") + " moved to the trash.";
+        text.append("The content an unfinished save of ")
+            .append(NameOf(file))
+            .append(" had left in ")
+            .append(named(trashed))
+            .append(trashed.size() == 1 ? " is" : " are")
+            .append(" moved to the trash.");
     if (!staying.empty())
-        text += (text.empty() ? "" : " ") + ("An unfinished save of " + NameOf(file) + " left its content in " +
-                                             named(staying) + "; it is kept there.");
+        text.append(text.empty() ? "" : " ")
+            .append("An unfinished save of ")
+            .append(NameOf(file))
+            .append(" left its content in ")
+            .append(named(staying))
+            .append("; it is kept there.");
     if (!text.empty())
         env.TellUser("Save", text, UI_NoticeKind::Warning);
 }
