@@ -1,28 +1,24 @@
 #include "base/file.h"
 
-#include "base/file_stamp.h"
+#include "base/file_records.h"
+#include "base/kept_copies.h"
 #include "base/move_file.h"
+#include "base/replace_names.h"
 #include "base/text.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
-#include <charconv>
-#include <climits>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <tuple>
 #include <utility>
 
 namespace {
@@ -147,37 +143,6 @@ mode_t NewFileMode(const std::string& path)
     return 0666 & ~mask;
 }
 
-// Links followed before giving up, as the kernel does.
-constexpr int kMaxLinkHops = 40;
-
-// The file a path stands for: symbolic links are followed to the file they
-// finally name (which need not exist yet), so that replacing it keeps every
-// link. A link's relative text is taken from the link's own folder. False
-// when the links go round or cannot be read (an error line unless quiet).
-bool ResolveLinks(const std::string& path, std::string& out, bool quiet = false)
-{
-    out = path;
-    for (int hop = 0; hop <= kMaxLinkHops; ++hop) {
-        struct stat st;
-        if (lstat(out.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
-            return true;
-        if (hop == kMaxLinkHops)
-            break;
-        std::vector<char> text(size_t(PATH_MAX) + 1);
-        const ssize_t n = readlink(out.c_str(), text.data(), text.size());
-        if (n <= 0 || size_t(n) >= text.size())
-            break;
-        const std::string link(text.data(), size_t(n));
-        if (link[0] == '/' || out.find('/') == std::string::npos)
-            out = link;
-        else
-            out = out.substr(0, out.find_last_of('/') + 1) + link;
-    }
-    if (!quiet)
-        LogError("cannot follow the links of %s", EscapeLineBreaks(path).c_str());
-    return false;
-}
-
 // Whether the user may change an existing file. Root may write anything, so
 // a file without any write bit counts as read-only for root too: it was
 // made so on purpose, and a save must not silently replace it.
@@ -188,95 +153,95 @@ bool MayChangeFile(const std::string& path, const struct stat& st)
     return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
 }
 
-const char kTemporaryMark[] = ".tmp-";
-const char kKeptMark[] = ".kept-";
-const char kRandomPart[] = "XXXXXX";
+// Attempts at a temporary file's name that another file took meanwhile.
+constexpr int kNameAttempts = 16;
 
-// The name part of a path and its folder with the separator ("" for none).
-std::pair<std::string, std::string> SplitFolder(const std::string& path)
+// Gives the open file without a name (O_TMPFILE) the path; false with errno
+// set when it did not take it.
+bool LinkUnnamedFile(int fd, const std::string& path)
 {
-    const size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos)
-        return {std::string(), path};
-    return {path.substr(0, slash + 1), path.substr(slash + 1)};
-}
-
-long NameMax(const std::string& folder)
-{
-    const long n = pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
-    return n > 0 ? n : NAME_MAX;
-}
-
-// What a writer's names add to the file's name for its process id: the
-// longer of the two, the kept copy's ".kept-<pid>-XXXXXX", so that the
-// temporary file's name can become the kept one within the same limit.
-size_t NameBudget(const std::string& pid)
-{
-    return sizeof kKeptMark - 1 + pid.size() + 1 + sizeof kRandomPart - 1;
-}
-
-// The mkstemp template of the one temporary file beside target: its name
-// followed by ".tmp-<pid>-XXXXXX", the name shortened (at a character
-// boundary) so that the kept name fits the folder's limit on names too.
-std::string TemporaryTemplate(const std::string& target)
-{
-    const auto [folder, whole] = SplitFolder(target);
-    std::string name = whole;
-    const std::string pid = std::to_string(getpid());
-    const size_t nameMax = size_t(NameMax(folder));
-    const size_t budget = NameBudget(pid);
-    CutToUtf8Bytes(&name, nameMax > budget ? nameMax - budget : 0);
-    return folder + name + kTemporaryMark + pid + "-" + kRandomPart;
-}
-
-// The kept name of a temporary file: ".tmp-" becomes ".kept-".
-std::string KeptNameOf(const std::string& temporary)
-{
-    const size_t mark = temporary.rfind(kTemporaryMark);
-    return temporary.substr(0, mark) + kKeptMark + temporary.substr(mark + sizeof kTemporaryMark - 1);
-}
-
-// Whether a file name is one of this helper's names with the mark (".tmp-"
-// or ".kept-"): "<stem><mark><pid>-<six letters or digits>"; its stem and
-// pid (as written) when it is.
-bool ParseWriterName(const std::string& name, const char* mark, std::string& stem, std::string& pid)
-{
-    const size_t markSize = std::strlen(mark);
-    const size_t at = name.rfind(mark);
-    if (at == std::string::npos || at == 0)
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0)
+        return true;
+    if (errno == EEXIST)
         return false;
-    const size_t digits = at + markSize;
-    size_t dash = digits;
-    while (dash < name.size() && name[dash] >= '0' && name[dash] <= '9')
-        ++dash;
-    const size_t randomSize = sizeof kRandomPart - 1;
-    if (dash == digits || dash - digits > 9 || dash >= name.size() || name[dash] != '-' ||
-        name.size() - dash - 1 != randomSize)
-        return false;
-    for (size_t i = dash + 1; i < name.size(); ++i)
-        if (!std::isalnum(static_cast<unsigned char>(name[i])))
-            return false;
-    stem = name.substr(0, at);
-    pid = name.substr(digits, dash - digits);
-    return std::strtol(pid.c_str(), nullptr, 10) > 0;
+    return linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0;
 }
 
-// Whether a writer's name with this stem and pid belongs to the file name:
-// the stem is the name, or the name cut so that the writer's names fit the
-// folder's limit (a character may have been backed up over; earlier
-// writers cut one byte less).
-bool StemOf(const std::string& stem, const std::string& pid, const std::string& name, size_t nameMax)
+// Whether an entry of that name exists (a kept copy of an earlier writer
+// whose process id and random part the new name repeats).
+bool NameIsTaken(const std::string& path)
 {
-    return stem == name || (stem.size() < name.size() && name.compare(0, stem.size(), stem) == 0 &&
-                            stem.size() + NameBudget(pid) + 4 > nameMax);
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
 }
 
-// Whether the open file carries the writer's mark that names it.
-bool CarriesUnfinishedMark(int fd, const std::string& name)
+// Makes the one temporary file beside target, locked by this process and
+// marked as a temporary file of a replacement (Unfinished, its own name)
+// from the moment it has its name: made without a name, marked and locked,
+// then named; where the folder's file system cannot do that, the mark is
+// recorded under the name before the file is made. The open descriptor and
+// the name; -1 with errno set when no file could be made.
+int MakeMarkedTemporary(const std::string& target, std::string& temporary)
 {
-    std::vector<char> value(name.size() + 1);
-    const ssize_t n = fgetxattr(fd, kUnfinishedMark, value.data(), value.size());
-    return n == ssize_t(name.size()) && name.compare(0, name.size(), value.data(), size_t(n)) == 0;
+    const std::string prefix = TemporaryNamePrefix(target);
+    const std::string folder = SplitFolder(target).first;
+#ifdef O_TMPFILE
+    int fd = open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (fd >= 0) {
+        flock(fd, LOCK_EX);
+        for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+            const std::string name = prefix + RandomNamePart();
+            if (NameIsTaken(KeptNameOf(name)))
+                continue;
+            SetFileFact(fd, LRV_FileFact::Unfinished, SplitFolder(name).second);
+            if (LinkUnnamedFile(fd, name)) {
+                temporary = name;
+                return fd;
+            }
+            if (errno != EEXIST)
+                break;
+        }
+        struct stat st;
+        if (fstat(fd, &st) == 0)
+            ForgetFileFacts(st);
+        close(fd);
+    }
+#endif
+    int error = EEXIST;
+    for (int attempt = 0; attempt < kNameAttempts && error == EEXIST; ++attempt) {
+        const std::string name = prefix + RandomNamePart();
+        if (NameIsTaken(KeptNameOf(name)))
+            continue;
+        const std::string own = SplitFolder(name).second;
+        SetNameFact(name, LRV_FileFact::Unfinished, own);
+        const int made = open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR);
+        if (made < 0) {
+            error = errno;
+            ClearNameFact(name, LRV_FileFact::Unfinished);
+            continue;
+        }
+        flock(made, LOCK_EX);
+        SetFileFact(made, LRV_FileFact::Unfinished, own);
+        temporary = name;
+        return made;
+    }
+    errno = error;
+    return -1;
+}
+
+// Whether a process id can be a writer's at all (not beyond the system's
+// largest).
+bool PossibleProcessId(pid_t pid)
+{
+    long max = 4194304;
+    if (FILE* f = std::fopen("/proc/sys/kernel/pid_max", "r")) {
+        long n = 0;
+        if (std::fscanf(f, "%ld", &n) == 1 && n > 0)
+            max = n;
+        std::fclose(f);
+    }
+    return pid > 0 && pid <= max;
 }
 
 // Whether the file open as fd may still be written: by this process, by
@@ -289,197 +254,35 @@ bool WriterMayBeRunning(pid_t pid, int fd)
     return flock(fd, LOCK_EX | LOCK_NB) != 0;
 }
 
-// Removes the temporary file at path when it carries its writer's mark and
-// no writer may be writing it.
-void RemoveIfLeft(const std::string& path, const std::string& name, pid_t pid)
+// Removes a temporary file that no writer may be writing any more and that
+// is the program's own: it carries the mark that names it, or (byName: in a
+// folder of the program's own) its name is one a writer could have given it.
+void RemoveIfLeft(const LRV_WriterName& w, bool byName)
 {
-    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int fd = open(w.path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return;
     struct stat st;
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && CarriesUnfinishedMark(fd, name) &&
-        !WriterMayBeRunning(pid, fd) && unlink(path.c_str()) == 0)
-        LogInfoPath("a temporary file of an unfinished save is removed", path);
-    close(fd);
-}
-
-// The entries of a folder ("" for the working folder) that are writer names
-// with the mark and whose stem and pid the test accepts: (path, name, pid).
-template <typename Accept>
-std::vector<std::tuple<std::string, std::string, pid_t>> WriterNamesWhere(const std::string& folder, const char* mark,
-                                                                          Accept accept)
-{
-    std::vector<std::tuple<std::string, std::string, pid_t>> found;
-    DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
-    if (!dir)
-        return found;
-    while (const dirent* e = readdir(dir)) {
-        std::string stem, pid;
-        const std::string name = e->d_name;
-        if (ParseWriterName(name, mark, stem, pid) && accept(stem, pid))
-            found.emplace_back(folder + name, name, pid_t(std::strtol(pid.c_str(), nullptr, 10)));
+    std::string mark;
+    const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    const bool marked = regular && ((ReadFileFact(fd, LRV_FileFact::Unfinished, &mark) == LRV_FactRead::Value &&
+                                     mark == w.name) ||
+                                    (ReadNameFact(w.path, LRV_FileFact::Unfinished, &mark) == LRV_FactRead::Value &&
+                                     mark == w.name));
+    if ((marked || (regular && byName && PossibleProcessId(w.pid))) && !WriterMayBeRunning(w.pid, fd) &&
+        unlink(w.path.c_str()) == 0) {
+        ForgetFileFacts(st);
+        ClearNameFact(w.path, LRV_FileFact::Unfinished);
+        LogInfoPath("a temporary file of an unfinished save is removed", w.path);
     }
-    closedir(dir);
-    return found;
-}
-
-// The writer's names with the mark that belong to one target (its links
-// followed), as WriterNamesWhere lists them.
-std::vector<std::tuple<std::string, std::string, pid_t>> WriterNamesOf(const std::string& target, const char* mark)
-{
-    const auto [folder, whole] = SplitFolder(target);
-    const std::string& name = whole;
-    const size_t nameMax = size_t(NameMax(folder));
-    return WriterNamesWhere(folder, mark, [&](const std::string& stem, const std::string& pid) {
-        return StemOf(stem, pid, name, nameMax);
-    });
+    close(fd);
 }
 
 // The temporary files of one target (its links followed).
 void RemoveLeftTemporariesOf(const std::string& target)
 {
-    for (const auto& [path, entry, pid] : WriterNamesOf(target, kTemporaryMark))
-        RemoveIfLeft(path, entry, pid);
-}
-
-// What reading an extended attribute gave.
-enum class AttributeRead { Value, None, Unreadable };
-
-// An extended attribute of the open file: Value with its text; None when
-// the file has none or its file system keeps none; Unreadable otherwise
-// (longer than a path and a record's numbers can be, or any other error).
-AttributeRead ReadAttribute(int fd, const char* name, std::string& value)
-{
-    std::vector<char> text(size_t(PATH_MAX) + 64);
-    const ssize_t n = fgetxattr(fd, name, text.data(), text.size());
-    if (n >= 0) {
-        value.assign(text.data(), size_t(n));
-        return AttributeRead::Value;
-    }
-    return errno == ENODATA || errno == ENOTSUP ? AttributeRead::None : AttributeRead::Unreadable;
-}
-
-// The path with its folder made absolute (links in the folder followed);
-// as it is when the folder cannot be resolved.
-std::string AbsolutePath(const std::string& path)
-{
-    const auto [folder, name] = SplitFolder(path);
-    char* real = realpath(folder.empty() ? "." : folder.c_str(), nullptr);
-    if (!real)
-        return path;
-    std::string out = real;
-    std::free(real);
-    if (out.back() != '/')
-        out += '/';
-    return out + name;
-}
-
-// The record of kKeptFor for the file of st at target.
-std::string KeptRecord(const struct stat& st, const std::string& target)
-{
-    return std::to_string(uint64_t(st.st_dev)) + " " + std::to_string(uint64_t(st.st_ino)) + " " +
-           AbsolutePath(target);
-}
-
-// Whether a record of kKeptFor names the file of st: its device and inode.
-bool RecordNames(const std::string& record, const struct stat& st)
-{
-    const char* end = record.data() + record.size();
-    uint64_t device = 0, inode = 0;
-    const auto d = std::from_chars(record.data(), end, device);
-    if (d.ec != std::errc() || d.ptr == end || *d.ptr != ' ')
-        return false;
-    const auto i = std::from_chars(d.ptr + 1, end, inode);
-    if (i.ec != std::errc() || i.ptr == end || *i.ptr != ' ' || i.ptr + 1 == end)
-        return false;
-    return device == uint64_t(st.st_dev) && inode == uint64_t(st.st_ino);
-}
-
-// A kept copy as a search sees it.
-struct KeptCopy {
-    std::string path;
-    struct stat st {};
-    bool recorded = false; // it carries a record (record) of its file
-    std::string record;
-};
-
-// Whether the kept copy open as fd may still be written through by pid. A
-// copy of this process is in use only while its writer holds its lock: one
-// that an earlier save of this run could not write through is left to the
-// user as any other.
-bool KeptCopyInUse(pid_t pid, int fd)
-{
-    return pid == getpid() ? flock(fd, LOCK_EX | LOCK_NB) != 0 : WriterMayBeRunning(pid, fd);
-}
-
-// Looks at the kept copy at path, written by pid: false when it is no
-// regular file, its writer may still be writing it or its record does not
-// read.
-bool LookAtKeptCopy(const std::string& path, pid_t pid, KeptCopy& out)
-{
-    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    bool ok = fstat(fd, &out.st) == 0 && S_ISREG(out.st.st_mode) && !KeptCopyInUse(pid, fd);
-    if (ok) {
-        const AttributeRead read = ReadAttribute(fd, kKeptFor, out.record);
-        out.recorded = read == AttributeRead::Value;
-        ok = read != AttributeRead::Unreadable;
-    }
-    close(fd);
-    out.path = path;
-    return ok;
-}
-
-// The kept copies beside target (its links followed) that the test accepts
-// (a KeptCopy, its stem and its writer's pid as written).
-template <typename Accept>
-std::vector<KeptCopy> KeptCopiesBeside(const std::string& target, Accept accept)
-{
-    std::vector<KeptCopy> out;
-    const std::string folder = SplitFolder(target).first;
-    for (const auto& [path, entry, pid] :
-         WriterNamesWhere(folder, kKeptMark, [](const std::string&, const std::string&) { return true; })) {
-        std::string stem, pidText;
-        KeptCopy copy;
-        if (ParseWriterName(entry, kKeptMark, stem, pidText) && LookAtKeptCopy(path, pid, copy) &&
-            accept(copy, stem, pidText))
-            out.push_back(std::move(copy));
-    }
-    return out;
-}
-
-// Whether a kept copy without a record belongs to the file name of the
-// folder target lies in: its name carries that whole name, which is too
-// short to have been cut (a cut stem of a longer name could equal it).
-bool CarriesWholeName(const std::string& target, const std::string& stem, const std::string& pid)
-{
-    const auto [folder, name] = SplitFolder(target);
-    return stem == name && stem.size() + NameBudget(pid) + 4 <= size_t(NameMax(folder));
-}
-
-// The kept copy the file open as fd (of st, at target) names as its own
-// when that copy records the file; false otherwise.
-bool NamedKeptCopy(int fd, const struct stat& st, const std::string& target, KeptCopy& out)
-{
-    std::string named, stem, pid;
-    if (ReadAttribute(fd, kKeptCopy, named) != AttributeRead::Value ||
-        !ParseWriterName(SplitFolder(named).second, kKeptMark, stem, pid) ||
-        !LookAtKeptCopy(named, pid_t(std::strtol(pid.c_str(), nullptr, 10)), out) || !out.recorded ||
-        !RecordNames(out.record, st))
-        return false;
-    // Beside the file: as the file's own path names its folder.
-    const auto [folder, name] = SplitFolder(named);
-    if (SplitFolder(AbsolutePath(target)).first == folder)
-        out.path = SplitFolder(target).first + name;
-    return true;
-}
-
-// The newest first.
-void SortNewestFirst(std::vector<KeptCopy>& copies)
-{
-    std::sort(copies.begin(), copies.end(),
-              [](const KeptCopy& a, const KeptCopy& b) { return LaterTime(a.st.st_mtim, b.st.st_mtim); });
+    for (const LRV_WriterName& w : WriterNamesOf(target, kTemporaryMark))
+        RemoveIfLeft(w, false);
 }
 
 // Room on the disk for the file open as fd, of oldSize bytes, to hold size
@@ -529,7 +332,7 @@ bool TakeOwner(int fd, const struct stat& old)
 
 void SyncFolderOf(const std::string& path)
 {
-    const int dir = open(FolderOfFile(path).c_str(), O_RDONLY | O_DIRECTORY);
+    const int dir = open(FolderOfFile(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         fsync(dir);
         close(dir);
@@ -550,58 +353,8 @@ void RemoveLeftTemporariesIn(const std::string& folder)
     std::string prefix = folder;
     if (!prefix.empty() && prefix.back() != '/')
         prefix += '/';
-    for (const auto& [path, entry, pid] :
-         WriterNamesWhere(prefix, kTemporaryMark, [](const std::string&, const std::string&) { return true; }))
-        RemoveIfLeft(path, entry, pid);
-}
-
-std::vector<std::string> LeftKeptCopies(const std::string& path)
-{
-    std::string target;
-    if (!ResolveLinks(path, target, true))
-        return {};
-    struct stat st;
-    const bool exists = stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-    std::vector<KeptCopy> copies =
-        KeptCopiesBeside(target, [&](const KeptCopy& copy, const std::string& stem, const std::string& pid) {
-            return copy.recorded ? exists && RecordNames(copy.record, st) : CarriesWholeName(target, stem, pid);
-        });
-    const int fd = exists ? open(target.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
-    KeptCopy named;
-    if (fd >= 0 && NamedKeptCopy(fd, st, target, named) &&
-        std::none_of(copies.begin(), copies.end(), [&](const KeptCopy& c) {
-            return c.st.st_dev == named.st.st_dev && c.st.st_ino == named.st.st_ino;
-        }))
-        copies.push_back(named);
-    if (fd >= 0)
-        close(fd);
-    SortNewestFirst(copies);
-    std::vector<std::string> out;
-    for (KeptCopy& c : copies)
-        out.push_back(std::move(c.path));
-    return out;
-}
-
-std::string PendingKeptCopy(const std::string& path)
-{
-    std::string target;
-    if (!ResolveLinks(path, target, true))
-        return {};
-    const int fd = open(target.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return {};
-    struct stat st;
-    KeptCopy named;
-    const bool found = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && NamedKeptCopy(fd, st, target, named);
-    close(fd);
-    if (found)
-        return named.path;
-    std::vector<KeptCopy> unrecorded =
-        KeptCopiesBeside(target, [&](const KeptCopy& copy, const std::string& stem, const std::string& pid) {
-            return !copy.recorded && CarriesWholeName(target, stem, pid);
-        });
-    SortNewestFirst(unrecorded);
-    return unrecorded.empty() ? std::string() : unrecorded.front().path;
+    for (const LRV_WriterName& w : WriterNamesIn(prefix, kTemporaryMark))
+        RemoveIfLeft(w, true);
 }
 
 bool LRV_ReplaceFile::Begin(const std::string& path, const LRV_ReplaceHow& how)
@@ -626,82 +379,77 @@ bool LRV_ReplaceFile::Begin(const std::string& path, const LRV_ReplaceHow& how)
         return false;
     }
     RemoveLeftTemporariesOf(target);
-    const std::string pattern = TemporaryTemplate(target);
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    const int fd = mkostemp(name.data(), O_CLOEXEC); // no program started meanwhile inherits the lock
+    // The lock tells a later clean-up that this file is still being written,
+    // the mark that the file is a temporary file of this helper at all.
+    const int fd = MakeMarkedTemporary(target, temporary);
     if (fd < 0) {
         LogError("cannot create a temporary file beside %s: %s", EscapeLineBreaks(target).c_str(), std::strerror(errno));
         return false;
     }
-    temporary = name.data();
-    // The lock tells a later clean-up that this file is still being written,
-    // the mark that the file is a temporary file of this helper at all.
-    flock(fd, LOCK_EX);
-    const std::string own = SplitFolder(temporary).second;
-    (void)fsetxattr(fd, kUnfinishedMark, own.data(), own.size(), 0);
     m_sameOwner = !exists || TakeOwner(fd, st);
     fchmod(fd, NewFileMode(target)); // after the owner: a change of owner clears set-id bits
     m_held = fcntl(fd, F_DUPFD_CLOEXEC, 0);
     file = m_held >= 0 ? fdopen(fd, "wb") : nullptr;
     if (!file) {
         close(fd);
-        if (m_held >= 0)
-            close(m_held);
-        m_held = -1;
-        unlink(temporary.c_str());
-        temporary.clear();
+        Discard();
         return false;
     }
     return true;
 }
 
+void LRV_ReplaceFile::Discard()
+{
+    if (!temporary.empty()) {
+        struct stat st;
+        const bool known = m_held >= 0 && fstat(m_held, &st) == 0;
+        if (unlink(temporary.c_str()) == 0 && known)
+            ForgetFileFacts(st);
+        ClearNameFact(temporary, LRV_FileFact::Unfinished);
+    }
+    temporary.clear();
+    if (m_held >= 0)
+        close(m_held); // releases the lock
+    m_held = -1;
+}
+
+int LRV_ReplaceFile::Sync(int fd) const
+{
+    return m_how.sync ? m_how.sync(fd) : fsync(fd);
+}
+
 bool LRV_ReplaceFile::WriteThrough()
 {
-    // From here the temporary file is the only complete copy of the new
-    // bytes: under its kept name no clean-up removes it. Without that name
-    // nothing is written through, and the target stays as it was.
-    const std::string kept = KeptNameOf(temporary);
-    if (rename(temporary.c_str(), kept.c_str()) != 0) {
-        LogError("cannot replace %s: its complete copy cannot be kept as %s: %s", EscapeLineBreaks(target).c_str(),
-                 EscapeLineBreaks(kept).c_str(), std::strerror(errno));
-        return false; // the temporary file goes
-    }
-    temporary = kept;
-    (void)fremovexattr(m_held, kUnfinishedMark); // a kept copy is no temporary file
     const off_t size = lseek(m_held, 0, SEEK_END);
     const int out = open(target.c_str(), O_WRONLY | O_CLOEXEC);
     struct stat file {};
     int error = size < 0 || out < 0 || fstat(out, &file) != 0 ? errno : 0;
-    // The copy records whose content it keeps, and the file names the copy
-    // until it holds that content whole: from any name of the file the copy
-    // is found, and never once the file is whole. Where the file system
-    // keeps no such records, the copy still serves, found by its name.
-    bool named = false;
-    const std::string record = error ? std::string() : KeptRecord(file, target);
-    if (!error && fsetxattr(m_held, kKeptFor, record.data(), record.size(), 0) == 0) {
-        const std::string copy = AbsolutePath(kept);
-        named = fsetxattr(out, kKeptCopy, copy.data(), copy.size(), 0) == 0;
-        if (!named)
-            (void)fremovexattr(m_held, kKeptFor);
-    }
-    // The kept name, the record and the file's note of the copy reach the
-    // disk before the old bytes are touched.
-    fsync(m_held);
-    SyncFolderOf(kept);
-    if (named)
-        fsync(out);
-    // Room for the whole new content first, so that a full disk fails
-    // before the old bytes are touched.
-    if (!error)
-        error = ReserveRoom(out, file.st_size, size);
     if (error) {
-        if (named)
-            (void)fremovexattr(out, kKeptCopy);
         if (out >= 0)
             close(out);
         LogError("cannot replace %s: %s", EscapeLineBreaks(target).c_str(), std::strerror(error));
-        return false; // the target is untouched; the copy goes
+        return false; // the temporary file goes
+    }
+    // From here the temporary file is the only complete copy of the new
+    // bytes: under its kept name no clean-up removes it, and the file names
+    // it until its new bytes are on the disk. Without that, nothing is
+    // written through and the target stays as it was.
+    std::string kept;
+    if (!KeepCompleteCopy(m_held, temporary, out, file, target, &kept)) {
+        close(out);
+        return false; // the temporary file goes
+    }
+    temporary = kept;
+    // Room for the whole new content first, so that a full disk fails
+    // before the old bytes are touched.
+    error = ReserveRoom(out, file.st_size, size);
+    if (error) {
+        SettleKeptCopy(out); // the file is as it was
+        close(out);
+        RemoveKeptCopy(kept, m_held);
+        temporary.clear();
+        LogError("cannot replace %s: %s", EscapeLineBreaks(target).c_str(), std::strerror(error));
+        return false;
     }
     std::vector<char> buffer(size_t(1) << 20);
     for (off_t at = 0; at < size && !error;) {
@@ -721,10 +469,12 @@ bool LRV_ReplaceFile::WriteThrough()
     }
     if (!error && ftruncate(out, size) != 0)
         error = errno;
-    if (!error && named)
-        (void)fremovexattr(out, kKeptCopy); // whole: the copy has served
-    if (!error && fsync(out) != 0)
+    if (!error && Sync(out) != 0)
         error = errno;
+    // Only the new content on the disk settles the copy: until then the file
+    // names it, also when the last sync or the close fails.
+    if (!error)
+        SettleKeptCopy(out);
     if (close(out) != 0 && !error)
         error = errno;
     if (error) {
@@ -733,7 +483,7 @@ bool LRV_ReplaceFile::WriteThrough()
         temporary.clear(); // kept for the user
         return false;
     }
-    unlink(temporary.c_str());
+    RemoveKeptCopy(kept, m_held);
     temporary.clear();
     return true;
 }
@@ -750,7 +500,7 @@ bool LRV_ReplaceFile::Commit(bool ok)
         return false;
     if (std::fflush(file) != 0 || std::ferror(file))
         ok = false;
-    if (ok && fsync(fileno(file)) != 0)
+    if (ok && Sync(fileno(file)) != 0)
         ok = false;
     if (std::fclose(file) != 0)
         ok = false;
@@ -772,21 +522,21 @@ bool LRV_ReplaceFile::Commit(bool ok)
             ok = false;
         } else {
             renamed = true;
+            // The file replaced is gone, and with it what was recorded of it;
+            // the new one is no longer a temporary file.
+            if (exists)
+                ForgetFileFacts(st);
+            ClearFileFact(m_held, LRV_FileFact::Unfinished);
+            ClearNameFact(temporary, LRV_FileFact::Unfinished);
             temporary.clear();
-            (void)fremovexattr(m_held, kUnfinishedMark); // no longer a temporary file
             SyncFolderOf(target);
         }
     }
-    if (!temporary.empty())
-        unlink(temporary.c_str());
-    temporary.clear();
     if (renamed && m_how.lock) {
         *m_how.lock = m_held; // the new file, still locked
         m_held = -1;
     }
-    if (m_held >= 0)
-        close(m_held); // releases the lock
-    m_held = -1;
+    Discard();
     return ok;
 }
 
@@ -794,6 +544,5 @@ LRV_ReplaceFile::~LRV_ReplaceFile()
 {
     if (file)
         Commit(false);
-    if (m_held >= 0)
-        close(m_held);
+    Discard();
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -53,35 +54,31 @@ bool ReadFileWith(const std::string& path, Read read)
 // into the target file itself once the temporary file is complete and
 // synced: for a file of several names (hard links), which all see the new
 // bytes that way, and for a file whose owner or group the new one could not
-// take. The complete temporary file is first moved to a name of its own,
-// "<name>.kept-<pid>-XXXXXX" (the move is checked: without it nothing is
-// written through), and stays there until that write has succeeded; when
-// it did not, an error line names both files. A kept copy is never removed
-// by a clean-up: a write through that a crash cut short leaves the old bytes
-// partly overwritten, and the kept copy is then the only complete content.
-// The copy records the file it belongs to (kKeptFor), and the file names
-// the copy while it is written (kKeptCopy), before its first byte changes;
-// a write that succeeds takes that name off the file again. So the copy is
-// found from every name of the file and from no other file
-// (PendingKeptCopy), and once the file has been written whole it is no
-// longer offered. Room for the new bytes is taken before the old ones
-// change, so that a full disk leaves the file as it was, also where the
-// file system cannot reserve space (there the new blocks past the old end
-// are written first).
+// take. The complete temporary file is first kept beside the file as its
+// kept copy (base/kept_copies.h: recorded as the file's, named by the file
+// before it takes its kept name; without that nothing is written through),
+// and stays there until the write has succeeded and reached the disk; when
+// it did not, an error line names both files and the file still names the
+// copy. Room for the new bytes is taken before the old ones change, so that
+// a full disk leaves the file as it was, also where the file system cannot
+// reserve space (there the new blocks past the old end are written first).
 //
 // A path that is a symbolic link stands for the file the link finally names:
 // that file is replaced and the link stays. An existing file without write
 // permission (no write bit at all, even for root) is not replaced. There is
 // one temporary file per replacement, "<name>.tmp-<pid>-XXXXXX" (the writer's
-// process id, six random characters), the name shortened so that the kept
-// name, one byte longer, fits the folder's limit on names too: every valid
-// name can be replaced. The writer holds a lock on it while it lives and
-// marks it as its own with an extended attribute that names it
-// (kUnfinishedMark); the clean-up removes only files that carry that mark,
-// so a user's file whose name merely looks like a temporary one stays. On a
-// file system without extended attributes a temporary file a crash left is
-// never removed. Temporary files of the target that a writer no longer
-// running left behind (a crash, a kill) are removed first.
+// process id, six random characters; base/replace_names.h), the name
+// shortened so that the kept name, one byte longer, fits the folder's limit
+// on names too: every valid name can be replaced. The temporary file is the
+// program's own from the moment it has its name: it is made without a name,
+// locked and marked (the fact Unfinished naming it, base/file_records.h),
+// then given its name; where the file system cannot make a file without a
+// name, the mark is recorded under the name before the file is made. The
+// writer holds the lock while it lives. The clean-up beside a user's file
+// removes only files that carry that mark, so a user's file whose name
+// merely looks like a temporary one stays. Temporary files of the target
+// that a writer no longer running left behind (a crash, a kill) are removed
+// first.
 //
 // The automatic backups of a running program are files it keeps as its
 // own: LRV_ReplaceHow lets a replacement take a name only when it is free
@@ -97,20 +94,10 @@ struct LRV_ReplaceHow {
     // file (the inode stays the same, so a lock the caller holds on it
     // holds on).
     int* lock = nullptr;
+    // Syncs the new bytes to the disk (of the temporary file, and of the
+    // file written through): fsync unless given (a test's failing disk).
+    std::function<int(int fd)> sync;
 };
-
-// The extended attribute with which a writer marks its temporary file: its
-// value is the temporary file's own name.
-inline constexpr const char* kUnfinishedMark = "user.quadrell.unfinished";
-// The extended attribute of a kept copy that records the file whose content
-// it keeps: "<device> <inode> <path>", the two numbers in decimal and the
-// file's whole absolute path (links followed), which the copy's own name
-// may hold only in part.
-inline constexpr const char* kKeptFor = "user.quadrell.kept-for";
-// The extended attribute of a file being written through, left on it when
-// that write did not finish: the absolute path of the kept copy that holds
-// the content the file was being given.
-inline constexpr const char* kKeptCopy = "user.quadrell.kept-copy";
 
 struct LRV_ReplaceFile {
     // Creates the temporary file beside the file path stands for; false (with
@@ -135,6 +122,10 @@ private:
     // The temporary file takes the target's name (replacing it unless the
     // replacement must not); false with errno set when it did not.
     bool RenameOver();
+    // The temporary file, when one is left, goes with its records; the lock
+    // ends.
+    void Discard();
+    int Sync(int fd) const;
     int m_held = -1;         // the temporary file, open and locked until the end
     bool m_sameOwner = true; // the temporary file has the target's owner and group
     bool m_nameTaken = false;
@@ -147,25 +138,12 @@ private:
 // be writing it (its process is running, or it holds the file's lock). Each
 // removal is logged.
 void RemoveLeftTemporaries(const std::string& path);
-// The same for the temporary files of every file of a folder (for the
-// program's own folders, such as its cache).
+// The same for the temporary files of every file of a folder of the
+// program's own (its cache): there a file of that pattern is the program's
+// by its name alone, unmarked (left by a writer killed before it could mark
+// it, or by an earlier version), when its process id is one a process can
+// have.
 void RemoveLeftTemporariesIn(const std::string& folder);
-// The complete copies "<name>.kept-<pid>-XXXXXX" that writes through the
-// file path stands for left when they did not finish, newest first: those
-// beside it that record that file (its device and inode), the one the file
-// names, and those beside it without a record (a file system without
-// extended attributes, or an earlier writer) that carry its whole name, too
-// short to have been cut.
-// Copies whose writer may still be writing are left out. A save that puts
-// the file's whole content in place has taken the place of all of them.
-std::vector<std::string> LeftKeptCopies(const std::string& path);
-// The kept copy whose content the file path stands for was being given when
-// a write through it did not finish, as the file names it: found from any
-// of its names; empty when there is none or the file has been written whole
-// since. Where the file names none, the newest copy without a record that
-// LeftKeptCopies takes by its whole name. A copy beside the file is named
-// by the folder part of the file's own path.
-std::string PendingKeptCopy(const std::string& path);
 
 // Hands the temporary file of an LRV_ReplaceFile to write (a callable taking
 // the FILE* and returning bool) and commits it: true only when write returned

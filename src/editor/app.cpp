@@ -36,7 +36,10 @@ bool QD_App::Init(int argc, char** argv)
     if (m_services.createRenderers)
         m_services.createRenderers(m_env);
     m_env.InstallHistoryCallbacks();
-    m_env.m_onAutoBackup = [this] { WriteAutoBackup(m_env); };
+    m_env.m_onAutoBackup = [this] {
+        if (WriteAutoBackup(m_env))
+            m_idleBackup.BackedUp(WorkStateOf(m_env.m_history));
+    };
 
     if (m_services.registerPlugins)
         m_services.registerPlugins(m_env.m_plugins, m_env.m_exportPlugins);
@@ -50,6 +53,9 @@ bool QD_App::Init(int argc, char** argv)
         m_services.registerBrushes(m_env);
 
     const std::vector<std::string> configNotes = LoadConfigFile(g.m_configFolder + "config.txt");
+    // What the program records of files where their file systems keep no
+    // extended attributes lives in its cache.
+    UseCacheForFileRecords();
     LoadLocale(g.m_configFolder + "locale.txt");
     CreateMainWindow(m_env, m_services);
     m_env.CreateObservers();
@@ -73,13 +79,33 @@ bool QD_App::Init(int argc, char** argv)
         m_env.TellUser("config.txt", "Values of config.txt were changed: " + text + ".", UI_NoticeKind::Warning);
     }
     RunStartupScript(m_env, argc, argv, m_services);
+    // Work given back from a backup is in that backup already.
+    if (!m_env.m_backups.OwnPath().empty())
+        m_idleBackup.BackedUp(WorkStateOf(m_env.m_history));
     m_env.m_window->Show();
     return true;
 }
 
 int QD_App::Run()
 {
-    return RunMessageLoop(m_env, m_betweenPasses);
+    return RunMessageLoop(m_env, [this] {
+        BackUpIdleWork();
+        return !m_betweenPasses || m_betweenPasses();
+    });
+}
+
+void QD_App::BackUpIdleWork()
+{
+    // Never in the middle of a stroke or a drag: a mouse button held still is
+    // no pause, and the backup would commit the unfinished edit.
+    if (m_env.m_window && m_env.m_window->pressed)
+        return;
+    const double now =
+        std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    const long long actions = m_env.m_window ? m_env.m_window->userActions : 0;
+    const QD_WorkState work = WorkStateOf(m_env.m_history);
+    if (m_idleBackup.Due(now, actions, work, m_env.m_history.IsModified()) && WriteAutoBackup(m_env))
+        m_idleBackup.BackedUp(work);
 }
 
 int RunMessageLoop(QD_Env& env, const QD_LoopHook& betweenPasses)

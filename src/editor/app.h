@@ -13,6 +13,7 @@
 // left empty is a service that does not exist yet, and its step is skipped.
 
 #include "editor/env.h"
+#include "editor/idle_backup.h"
 #include "ui/object.h"
 
 #include <functional>
@@ -73,7 +74,8 @@ public:
     // first scene; shows the window. False, with an "[Error]" line, when the
     // window or its GL context cannot be made.
     bool Init(int argc, char** argv) override;
-    // The message loop; 0 after the quit message.
+    // The message loop; 0 after the quit message. Between its passes, work
+    // left idle is backed up (QD_IdleBackup).
     int Run() override;
 
     // The services first: the window's handlers (inside the environment) use
@@ -81,6 +83,13 @@ public:
     QD_AppServices m_services;
     QD_LoopHook m_betweenPasses;
     QD_Env m_env;
+
+private:
+    // Between passes of the loop: the backup of work left idle when it is
+    // due (QD_IdleBackup).
+    void BackUpIdleWork();
+
+    QD_IdleBackup m_idleBackup;
 };
 
 // One pass after another until the quit message: drain the window messages

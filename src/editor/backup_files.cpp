@@ -1,5 +1,6 @@
 #include "editor/backup_files.h"
 
+#include "base/file_records.h"
 #include "base/log.h"
 #include "editor/backup_store.h"
 #include "editor/editor_globals.h"
@@ -25,7 +26,14 @@ bool IsInCacheFolder(const std::string& path)
     return !ec && folder == cache;
 }
 
-void WriteAutoBackup(QD_Env& env)
+void UseCacheForFileRecords()
+{
+    std::string folder = kFileRecordsPath;
+    ExpandRootPath(g_editorGlobals, folder);
+    SetFileRecordFolder(folder);
+}
+
+bool WriteAutoBackup(QD_Env& env)
 {
     QD_BackupSource source;
     const QD_SceneDocument& doc = env.m_document;
@@ -51,8 +59,9 @@ void WriteAutoBackup(QD_Env& env)
     // A backup that did not reach the disk is not reported as written.
     if (!written) {
         LogErrorPath("failed to write the backup", target);
-        return;
+        return false;
     }
     std::fputs("cache\n", stdout);
     std::fflush(stdout);
+    return true;
 }

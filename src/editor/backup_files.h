@@ -15,13 +15,20 @@ class QD_Env;
 
 inline constexpr const char* kUnsavedBackupPath = "$/cache/backup-unsaved.vox";
 inline constexpr const char* kKeptBackupPath = "$/cache/backup.vox";
+// Where the program records its facts about files whose file systems keep
+// no extended attributes (base/file_records.h).
+inline constexpr const char* kFileRecordsPath = "$/cache/records";
+
+// Makes the cache's record folder the one of base/file_records.h.
+void UseCacheForFileRecords();
 
 // Whether a path lies in the program's cache folder, which holds only the
 // automatic backups: a scene opened from there is recovered work, never a
 // project to save back into the folder.
 bool IsInCacheFolder(const std::string& path);
 
-// The automatic backup (the history's backup callback): the whole scene is
+// The automatic backup (the history's backup callback, and the backup of
+// work left idle, editor/idle_backup.h): the whole scene is
 // written with every chunk group to the run's own backup, as the backup
 // store decides (QD_BackupStore::WriteBackup), and "cache" is printed (an
 // error line instead when the file could not be written). The backup
@@ -30,5 +37,5 @@ bool IsInCacheFolder(const std::string& path);
 // faults or from another format, so that recovered work can be saved back to
 // it, asking first when the file has changed since or would lose what the
 // work did not read of it; work that does not know what the file was
-// records none (and its save asks).
-void WriteAutoBackup(QD_Env& env);
+// records none (and its save asks). True when the backup reached the disk.
+bool WriteAutoBackup(QD_Env& env);

@@ -1,5 +1,6 @@
 #include "editor/backup_store.h"
 
+#include "base/file_records.h"
 #include "base/file_stamp.h"
 #include "base/log.h"
 #include "base/move_file.h"
@@ -10,7 +11,6 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -174,22 +174,22 @@ bool SameFile(const std::string& a, const std::string& b)
     return fs::equivalent(fs::path(a), fs::path(b), ec);
 }
 
-// The crash mark of the file open as fd; only ever through the descriptor
-// whose lock this run holds.
+// The crash mark of the file open as fd (its record, base/file_records.h);
+// only ever through the descriptor whose lock this run holds.
 bool IsMarked(int fd)
 {
-    return fgetxattr(fd, kCrashedWorkMark, nullptr, 0) >= 0;
+    return FileHasFact(fd, LRV_FileFact::Crashed);
 }
 
 bool SetMark(int fd)
 {
-    return fsetxattr(fd, kCrashedWorkMark, kCrashedWorkText, sizeof kCrashedWorkText - 1, 0) == 0;
+    return SetFileFact(fd, LRV_FileFact::Crashed, kCrashedWorkText);
 }
 
 void ClearMark(int fd)
 {
     if (fd >= 0)
-        (void)fremovexattr(fd, kCrashedWorkMark);
+        ClearFileFact(fd, LRV_FileFact::Crashed);
 }
 
 // A file's lock, tried without waiting: fd is the open file with the lock

@@ -38,16 +38,17 @@
 // still names the file it holds locked: when its own backup was removed or
 // replaced meanwhile, it takes a new name.
 //
-// The crash mark: the kept backup that holds crashed work carries the
-// extended attribute kCrashedWorkMark. It is a property of the file, not of
+// The crash mark: the kept backup that holds crashed work carries the fact
+// Crashed (base/file_records.h: an extended attribute, or a record where the
+// file system keeps none). It is a property of the file, not of
 // the name: it moves with the file, and a run sets or clears it only through
 // the descriptor whose lock it holds, so no copy can clear the mark of a file
 // another copy put under the kept name meanwhile. Crashed work is marked
 // before it moves to the kept name (a crash between the two leaves marked
 // work under an unsaved name, which is crashed work all the same) and
-// unmarked after it moved away. Where the file system keeps no extended
-// attributes, crashed work is given back where it lies, under its unsaved
-// name. The mark file "backup.vox.unsaved" of earlier versions is taken over
+// unmarked after it moved away. Where the mark can be kept nowhere,
+// crashed work is given back where it lies, under its unsaved name. The
+// mark file "backup.vox.unsaved" of earlier versions is taken over
 // at the first scan: the kept backup it marked gets the mark (or, where no
 // mark can be set, moves to a free unsaved name) and the file goes.
 //
@@ -76,7 +77,8 @@
 //                has just named them); older ones go to the trash (each
 //                logged)
 // Temporary files in the cache that a killed write left are removed at
-// start-up (RemoveLeftTemporariesIn: only the writer's marked ones).
+// start-up (RemoveLeftTemporariesIn: marked, or known by their names, and
+// their writers gone).
 
 #include "base/file.h"
 
@@ -84,9 +86,6 @@
 #include <functional>
 #include <string>
 #include <vector>
-
-// The extended attribute of the kept backup that holds crashed work.
-inline constexpr const char* kCrashedWorkMark = "user.quadrell.crashed";
 
 // The calls with which the store moves and locks the backups: the system's,
 // unless a test gives others (a step of its own between two of the store's,

@@ -9,7 +9,10 @@
 // user is given back: opened as modified work under the name of the file it
 // belongs to (none when the backup does not know it). With a file to open it
 // is set aside instead. Either way a message in the window ("Unsaved work")
-// says so and names the file that holds the work.
+// says so and names the file that holds the work, and work given back says
+// when it was backed up. Crashed work that cannot be opened (also when it is
+// the file named at start) is set aside, never written over by this run's
+// backups, and the message names where it is kept.
 
 #include <string>
 

@@ -4,6 +4,8 @@
 #include "base/fault_list.h"
 #include "base/file.h"
 #include "base/file_path.h"
+#include "base/file_records.h"
+#include "base/kept_copies.h"
 #include "base/log.h"
 #include "base/path.h"
 #include "base/text.h"
@@ -26,6 +28,8 @@
 #include "scene/scene.h"
 #include "scene/traversal.h"
 #include "ui/window.h"
+
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstring>
@@ -124,7 +128,62 @@ std::string OfferKeptCopy(QD_Env& env, const std::string& file, const char* capt
         return std::string();
     const std::string text = "An unfinished save of \"" + NameOf(file) + "\" left its content in \"" + kept +
                              "\". Open that content?" + more;
-    return env.m_window->AskYesNo(caption, text.c_str()) == 1 ? kept : std::string();
+    const bool yes = env.m_window->AskYesNo(caption, text.c_str()) == 1;
+    // Taken or declined, the user has seen it: the next save of the file
+    // settles it.
+    NoteKeptCopyAnswered(kept);
+    return yes ? kept : std::string();
+}
+
+// After a save of file: the copies unfinished saves had left for it (newest
+// first) that the user has answered for, those older than one the user has
+// answered for (earlier saves of the file, which the answered one had taken
+// the place of), and those whose content the file held, go to the trash; the
+// others stay. What the window says of which went and which stay (empty:
+// there were none).
+std::string SettleKeptCopies(const std::string& file, const std::vector<LRV_KeptCopy>& copies)
+{
+    std::vector<std::string> trashed, staying;
+    bool newerAnswered = false;
+    for (const LRV_KeptCopy& copy : copies) {
+        const bool settled = copy.answered || copy.held || newerAnswered;
+        newerAnswered = newerAnswered || copy.answered;
+        struct stat st;
+        const bool known = stat(copy.path.c_str(), &st) == 0;
+        if (settled && MoveToTrash(copy.path)) {
+            // Out of the trash it is nobody's copy any more.
+            if (known)
+                ForgetFileFacts(st);
+            LogInfoPath("the complete copy of an unfinished save is moved to the trash", copy.path);
+            trashed.push_back(copy.path);
+        } else {
+            LogWarningPath("the complete copy of an unfinished save stays", copy.path);
+            staying.push_back(copy.path);
+        }
+    }
+    // Paths in double quotes, joined by ", " and a last " and ".
+    const auto named = [](const std::vector<std::string>& paths) {
+        std::string out;
+        for (size_t i = 0; i < paths.size(); ++i)
+            out.append(i == 0 ? "" : i + 1 == paths.size() ? " and " : ", ").append("\"").append(paths[i]).append("\"");
+        return out;
+    };
+    std::string text;
+    if (!trashed.empty())
+        text.append("The content an unfinished save of ")
+            .append(NameOf(file))
+            .append(" had left in ")
+            .append(named(trashed))
+            .append(trashed.size() == 1 ? " is" : " are")
+            .append(" moved to the trash.");
+    if (!staying.empty())
+        text.append(text.empty() ? "" : " ")
+            .append("An unfinished save of ")
+            .append(NameOf(file))
+            .append(" left its content in ")
+            .append(named(staying))
+            .append("; it is kept there.");
+    return text;
 }
 
 } // namespace
@@ -204,22 +263,25 @@ bool QD_CMD_ProjectFile::SaveScene(std::string path, const char* defaultName)
         LogErrorPath("the cache folder keeps the automatic backups, not projects", path);
         return SaveFailed(path, {"the cache folder keeps the automatic backups, not projects"});
     }
-    // What unfinished saves of this file left beside it: the whole save
-    // that follows takes the place of every one of them.
-    const std::vector<std::string> settled = LeftKeptCopies(path);
+    // What unfinished saves of this file left beside it, as it is before
+    // the save: the copies the user has answered for, and those the file
+    // holds already, are settled by it.
+    const std::vector<LRV_KeptCopy> copies = LeftKeptCopies(path);
     LRV_LogCapture log;
     if (!SaveVoxScene(env, path, g.m_saveFlags))
         return SaveFailed(path, log.Errors());
-    for (const std::string& kept : settled)
-        if (MoveToTrash(kept))
-            LogInfoPath("the complete copy of an unfinished save is moved to the trash", kept);
     doc.SetFileName(path);
     doc.m_fileStamp = StampOfFile(path);
     doc.m_readWithFaults = false;
     doc.m_fileFormat.clear();
     env.m_history.MarkClean();
     env.m_backups.SettleRecoveredWork();
-    return SayResult(std::string("Saved ") + NameOf(path));
+    const std::string saved = std::string("Saved ") + NameOf(path);
+    const std::string settled = SettleKeptCopies(path, copies);
+    if (settled.empty())
+        return SayResult(saved);
+    env.TellUser("Save", saved + ". " + settled, UI_NoticeKind::Warning);
+    return true;
 }
 
 bool QD_CMD_ProjectFile::ChooseSavePath(const std::string& proposal, const char* defaultName, std::string& path)

@@ -59,9 +59,11 @@ protected:
     // changed since the work last saw it (or the work does not know what it
     // was); its "No" proposes a free name beside it ("-recovered" added for
     // a file read with errors, "-copy" else), and a choice of that file
-    // itself (by any of its names) asks again. Once the
-    // content of a kept copy (OpenScene) is saved to its file, the copy goes
-    // to the trash.
+    // itself (by any of its names) asks again. A save of a file settles the
+    // kept copies unfinished saves left for it (base/kept_copies.h): those
+    // the user was offered and answered for at an open (and older ones), and
+    // those whose content the file held, go to the trash; the others stay.
+    // The window names them.
     bool SaveScene(std::string path, const char* defaultName);
     // The save dialog proposing proposal (empty: defaultName.vox in the
     // model folder); ".vox" added to a choice without it (asking before a
@@ -77,9 +79,9 @@ protected:
     // An empty path is chosen with the open dialog first. The file's light
     // name is handed to the "ibl" command as one argument, never as console
     // text. Left temporary files of the file go first; when an unfinished
-    // save left a complete copy of its new content beside it, the log says
-    // so and the user is asked whether to open that content instead (as
-    // unsaved work of the file). The same for the file a backup recorded,
+    // save left a complete copy of its new content (the file names it), the
+    // log says so and the user is asked whether to open that content instead
+    // (as unsaved work of the file); either answer is recorded on the copy. The same for the file a backup recorded,
     // when the scene is a backup given back: a yes sets the backup aside.
     // What was read becomes the document through AdoptReading; a file that
     // does not open is named with the reason: in the command bar, or in a

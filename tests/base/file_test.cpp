@@ -1,20 +1,17 @@
 #include "base/file.h"
+#include "base/file_records.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <linux/audit.h>
-#include <linux/filter.h>
-#include <linux/seccomp.h>
 #include <sys/file.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
-#include <sys/wait.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
+#include "failing_system_calls.h"
 #include "scratch_dir.h"
+#include "writer_files.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -316,47 +313,6 @@ TEST(ReplaceFile, TheLongestNamesAreWritten)
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 3);
 }
 
-namespace {
-
-// The temporary files in a folder (names holding ".tmp-").
-std::vector<std::string> TemporariesIn(const std::filesystem::path& folder)
-{
-    std::vector<std::string> out;
-    for (const auto& e : std::filesystem::directory_iterator(folder))
-        if (e.path().filename().string().find(".tmp-") != std::string::npos)
-            out.push_back(e.path().filename().string());
-    return out;
-}
-
-std::vector<std::string> NamesIn(const std::filesystem::path& folder)
-{
-    std::vector<std::string> out;
-    for (const auto& e : std::filesystem::directory_iterator(folder))
-        out.push_back(e.path().filename().string());
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
-// Marks a file as the replace helper marks its temporary file: the mark names
-// the file. False where the file system keeps no extended attributes.
-bool MarkAsUnfinished(const std::string& path)
-{
-    const std::string name = std::filesystem::path(path).filename().string();
-    return setxattr(path.c_str(), kUnfinishedMark, name.data(), name.size(), 0) == 0;
-}
-
-// A process id that no process has: a child that has ended and been reaped.
-pid_t EndedProcess()
-{
-    const pid_t child = fork();
-    if (child == 0)
-        _exit(0);
-    int status = 0;
-    waitpid(child, &status, 0);
-    return child;
-}
-
-} // namespace
 
 // The temporary file carries the writer's process id, so that a clean-up can
 // tell a file another running copy is writing from one a killed writer left.
@@ -413,7 +369,7 @@ TEST(ReplaceFile, OnlyTemporariesOfEndedWritersAreRemoved)
     for (const auto& name : kept)
         ASSERT_TRUE(MarkAsUnfinished(dir.File(name)));
     const std::string other = "scene.vox.tmp-" + ended + "-abc123";
-    ASSERT_EQ(setxattr(dir.File(unmarked[1]).c_str(), kUnfinishedMark, other.data(), other.size(), 0), 0);
+    ASSERT_TRUE(RecordFact(dir.File(unmarked[1]), LRV_FileFact::Unfinished, other));
     std::filesystem::create_directory(dir.Path() / ("scene.vox.tmp-" + ended + "-folder"));
     const int locked = open(dir.File("scene.vox.tmp-" + ended + "-locked").c_str(), O_RDONLY);
     ASSERT_GE(locked, 0);
@@ -441,17 +397,23 @@ TEST(ReplaceFile, OnlyTemporariesOfEndedWritersAreRemoved)
     for (const auto& name : unmarked)
         EXPECT_EQ(ReadFileBytes(dir.File(name)), "a user's") << name;
 
-    // A folder's clean-up takes the temporary files of every file in it.
+    // The clean-up of a folder of the program's own takes the temporary
+    // files of every file in it whose writers have ended: marked, or known
+    // by their names alone (a writer killed before it marked its file), but
+    // not a name no writer can have given (a process id beyond the system's
+    // largest), nor a running writer's.
     WriteFileBytes(dir.File("a.vox.tmp-" + ended + "-abcdef"), std::string("partial"));
     ASSERT_TRUE(MarkAsUnfinished(dir.File("a.vox.tmp-" + ended + "-abcdef")));
+    WriteFileBytes(dir.File("b.vox.tmp-" + ended + "-abcdef"), std::string());
     testing::internal::CaptureStdout();
     RemoveLeftTemporariesIn(dir.Path().string());
     testing::internal::GetCapturedStdout();
-    EXPECT_FALSE(std::filesystem::exists(dir.Path() / ("a.vox.tmp-" + ended + "-abcdef")));
-    EXPECT_FALSE(std::filesystem::exists(dir.Path() / ("other.vox.tmp-" + ended + "-abcdef")));
+    for (const std::string& gone : {"a.vox.tmp-" + ended + "-abcdef", "b.vox.tmp-" + ended + "-abcdef",
+                                    "other.vox.tmp-" + ended + "-abcdef", unmarked[1]})
+        EXPECT_FALSE(std::filesystem::exists(dir.Path() / gone)) << gone;
     EXPECT_TRUE(std::filesystem::exists(dir.Path() / "scene.vox.tmp-1-abcdef"));
-    for (const auto& name : unmarked)
-        EXPECT_EQ(ReadFileBytes(dir.File(name)), "a user's") << name;
+    EXPECT_TRUE(std::filesystem::exists(dir.Path() / ("scene.vox.tmp-" + own + "-abcdef")));
+    EXPECT_EQ(ReadFileBytes(dir.File(unmarked[0])), "a user's");
 }
 
 // A name cut to fit the folder's limit: its left temporary files are found
@@ -523,109 +485,6 @@ TEST(ReplaceFile, OwnerGroupAndHardLinksAreKept)
     EXPECT_EQ(NamesIn(dir.Path()), (std::vector<std::string>{"linked.vox", "owned.vox", "sub"}));
 }
 
-// The complete copies that writes through a file left beside it when they did
-// not finish: those of ended writers, newest first, that record the file or,
-// without a record, carry its whole name; a running writer's copy (another
-// process's, or one this process holds locked while it writes it through),
-// another file's and other names are left out, and no clean-up removes any
-// of them.
-TEST(ReplaceFile, LeftKeptCopiesAreFoundNewestFirstAndNeverRemoved)
-{
-    ScratchDir dir;
-    const std::string ended = std::to_string(EndedProcess());
-    const std::string own = std::to_string(getpid());
-    const std::string older = "scene.vox.kept-" + ended + "-abc123", newer = "scene.vox.kept-" + ended + "-def456";
-    const std::vector<std::string> others = {"scene.vox.kept-" + own + "-abcdef", "scene.vox.kept-1-abcdef",
-                                             "other.vox.kept-" + ended + "-abcdef", "scene.vox.kept-" + ended + "-abcd",
-                                             "scene.vox.kept"};
-    for (const std::string& name : others)
-        WriteFileBytes(dir.File(name), std::string("other"));
-    const int writing = open(dir.File(others[0]).c_str(), O_RDONLY);
-    ASSERT_GE(writing, 0);
-    ASSERT_EQ(flock(writing, LOCK_EX), 0);
-    WriteFileBytes(dir.File(older), std::string("older"));
-    WriteFileBytes(dir.File(newer), std::string("newer"));
-    const timespec early[2] = {{0, UTIME_OMIT}, {1000, 0}};
-    ASSERT_EQ(utimensat(AT_FDCWD, dir.File(older).c_str(), early, 0), 0);
-    EXPECT_EQ(LeftKeptCopies(dir.File("scene.vox")), (std::vector<std::string>{dir.File(newer), dir.File(older)}));
-    // Through a link, the file it stands for.
-    ASSERT_EQ(symlink("scene.vox", dir.File("link.vox").c_str()), 0);
-    EXPECT_EQ(LeftKeptCopies(dir.File("link.vox")).size(), 2u);
-
-    // A name of 250 bytes: its copies' names are cut to leave room, so the
-    // name tells nothing (a cut name may be any file's that begins so); the
-    // copy that records the file (device and inode) is found, the one
-    // recording another file and the one without a record are not.
-    const std::string name = std::string(246, 'w') + ".vox";
-    WriteFileBytes(dir.File(name), std::string("long"));
-    const auto cut = [&](const char* random) {
-        return name.substr(0, 255 - (6 + ended.size() + 7)) + ".kept-" + ended + "-" + random;
-    };
-    WriteFileBytes(dir.File("another.vox"), std::string("another file"));
-    struct stat file, other;
-    ASSERT_EQ(stat(dir.File(name).c_str(), &file), 0);
-    ASSERT_EQ(stat(dir.File("another.vox").c_str(), &other), 0);
-    const auto record = [](const struct stat& st) {
-        return std::to_string(st.st_dev) + " " + std::to_string(st.st_ino) + " /any/path";
-    };
-    for (const auto& [random, recorded] : {std::pair<const char*, std::string>{"ghi789", record(file)},
-                                           {"jkl012", record(other)}, {"mno345", ""}}) {
-        WriteFileBytes(dir.File(cut(random)), std::string("long"));
-        if (!recorded.empty()) {
-            ASSERT_EQ(setxattr(dir.File(cut(random)).c_str(), kKeptFor, recorded.data(), recorded.size(), 0), 0);
-        }
-    }
-    EXPECT_EQ(LeftKeptCopies(dir.File(name)), std::vector<std::string>{dir.File(cut("ghi789"))});
-    EXPECT_EQ(LeftKeptCopies(dir.File("scene.vox")), (std::vector<std::string>{dir.File(newer), dir.File(older)}));
-
-    testing::internal::CaptureStdout();
-    RemoveLeftTemporariesIn(dir.Path().string());
-    RemoveLeftTemporaries(dir.File("scene.vox"));
-    EXPECT_TRUE(ReplaceFileWith(dir.File("scene.vox"), [](FILE* f) { return std::fputs("new", f) >= 0; }));
-    testing::internal::GetCapturedStdout();
-    for (const std::string& kept : {older, newer, cut("ghi789"), cut("jkl012"), cut("mno345")})
-        EXPECT_TRUE(std::filesystem::exists(dir.File(kept))) << kept;
-    close(writing);
-}
-
-namespace {
-
-#if defined(__x86_64__)
-constexpr uint32_t kAuditArch = AUDIT_ARCH_X86_64;
-#elif defined(__aarch64__)
-constexpr uint32_t kAuditArch = AUDIT_ARCH_AARCH64;
-#else
-constexpr uint32_t kAuditArch = 0; // no filter: the tests that need one skip
-#endif
-
-// Runs work on a thread of its own on which the system call nr fails with
-// error, as on a file system or kernel that refuses it (a seccomp filter,
-// which ends with the thread). False, without running work, where no filter
-// can be set.
-template <typename Work>
-bool WithSystemCallFailing(long nr, int error, Work work)
-{
-    bool set = false;
-    std::thread thread([&] {
-        sock_filter filter[] = {
-            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
-            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kAuditArch, 1, 0),
-            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, uint32_t(nr), 0, 1),
-            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (uint32_t(error) & SECCOMP_RET_DATA)),
-            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW)};
-        sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
-        set = kAuditArch != 0 && prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
-              prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
-        if (set)
-            work();
-    });
-    thread.join();
-    return set;
-}
-
-} // namespace
 
 // Where the file system reserves no space (fallocate unsupported: NFS of
 // version 3, many FUSE file systems), a file of two names is still written
@@ -663,79 +522,3 @@ TEST(ReplaceFile, WritesThroughWhereSpaceCannotBeReserved)
     }
 }
 
-// A write through that did not finish (here its writes fail; a crash would
-// leave the same): the kept copy records its file, the file names the copy,
-// and the copy is found from each of the file's names, in its folder or
-// another, and from no other file, not even one whose long name the copy's
-// cut name begins. Once the file is written whole it is no longer offered,
-// though it stays until a save of the file settles it.
-TEST(ReplaceFile, AnUnfinishedWriteThroughIsFoundFromEveryNameOfItsFileOnly)
-{
-    ScratchDir dir;
-    std::filesystem::create_directory(dir.Path() / "sub");
-    const std::string path = dir.Write(std::string(240, 'w') + "-two.vox", std::string("old bytes"));
-    const std::string neighbour = dir.Write(std::string(240, 'w') + "-one.vox", std::string("another file"));
-    const std::string second = dir.File("second.vox"), third = dir.File("sub/third.vox");
-    ASSERT_EQ(link(path.c_str(), second.c_str()), 0);
-    ASSERT_EQ(link(path.c_str(), third.c_str()), 0);
-    bool replaced = true;
-    testing::internal::CaptureStdout();
-    const bool filtered = WithSystemCallFailing(SYS_pwrite64, EIO, [&] {
-        replaced = ReplaceFileWith(path, [](FILE* f) { return std::fputs("new bytes, all of them", f) >= 0; });
-    });
-    const std::string out = testing::internal::GetCapturedStdout();
-    if (!filtered)
-        GTEST_SKIP() << "no seccomp filter here";
-    EXPECT_FALSE(replaced);
-    std::vector<std::string> kept;
-    for (const std::string& name : NamesIn(dir.Path()))
-        if (name.find(".kept-") != std::string::npos)
-            kept.push_back(dir.File(name));
-    ASSERT_EQ(kept.size(), 1u) << out;
-    EXPECT_NE(out.find("the new content is kept in " + kept[0]), std::string::npos) << out;
-    EXPECT_EQ(ReadFileBytes(kept[0]), "new bytes, all of them");
-    struct stat file;
-    ASSERT_EQ(stat(path.c_str(), &file), 0);
-    const std::string probe = dir.Write("probe", std::string());
-    if (setxattr(probe.c_str(), "user.probe", "1", 1, 0) != 0)
-        GTEST_SKIP() << "no extended attributes here";
-    std::vector<char> record(8192);
-    const ssize_t n = getxattr(kept[0].c_str(), kKeptFor, record.data(), record.size());
-    EXPECT_EQ(std::string(record.data(), size_t(std::max<ssize_t>(n, 0))), std::to_string(file.st_dev) + " " +
-                                                         std::to_string(file.st_ino) + " " +
-                                                         std::filesystem::canonical(path).string());
-
-    EXPECT_EQ(PendingKeptCopy(path), kept[0]);
-    EXPECT_EQ(PendingKeptCopy(second), kept[0]);
-    EXPECT_TRUE(std::filesystem::equivalent(PendingKeptCopy(third), kept[0])) << PendingKeptCopy(third);
-    EXPECT_EQ(LeftKeptCopies(third).size(), 1u);
-    EXPECT_EQ(PendingKeptCopy(neighbour), "");
-    EXPECT_TRUE(LeftKeptCopies(neighbour).empty());
-
-    testing::internal::CaptureStdout();
-    EXPECT_TRUE(ReplaceFileWith(third, [](FILE* f) { return std::fputs("whole", f) >= 0; }));
-    testing::internal::GetCapturedStdout();
-    EXPECT_EQ(ReadFileBytes(path), "whole");
-    for (const std::string& name : {path, second, third})
-        EXPECT_EQ(PendingKeptCopy(name), "") << name;
-    EXPECT_EQ(LeftKeptCopies(path), kept);
-}
-
-// A write through a file of a name so long that the temporary file's name
-// is cut: the complete copy takes its kept name (which fits), and once the
-// write through has succeeded nothing is left beside the file.
-TEST(ReplaceFile, WritesThroughAFileOfTheLongestNameKeepNothingBehind)
-{
-    ScratchDir dir;
-    const std::string name = std::string(250, 'w') + ".vox";
-    ASSERT_EQ(name.size(), 254u);
-    const std::string path = dir.File(name), second = dir.File("second.vox");
-    WriteFileBytes(path, std::string("old"));
-    ASSERT_EQ(link(path.c_str(), second.c_str()), 0);
-    testing::internal::CaptureStdout();
-    EXPECT_TRUE(ReplaceFileWith(path, [](FILE* f) { return std::fputs("new bytes", f) >= 0; }));
-    const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(out, "");
-    EXPECT_EQ(ReadFileBytes(second), "new bytes");
-    EXPECT_EQ(NamesIn(dir.Path()), (std::vector<std::string>{"second.vox", name}));
-}

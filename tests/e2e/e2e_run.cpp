@@ -1,5 +1,6 @@
 #include "e2e_run.h"
 
+#include "base/file_records.h"
 #include "base/image.h"
 #include "base/jpeg.h"
 #include "base/png.h"
@@ -17,6 +18,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <spawn.h>
@@ -33,6 +36,7 @@
 #include <iostream>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -50,8 +54,15 @@ std::string Quote(const std::string& s)
     return out + "'";
 }
 
+// The folders of the program folder that a file system without extended
+// attributes holds in the cases run on one.
+const char* const kFoldersWithoutXattr[] = {"cache", "vox"};
+
 void CopyProgramFolder(const fs::path& to)
 {
+    // A former run's file system there goes first.
+    for (const char* folder : kFoldersWithoutXattr)
+        umount2((to / folder).c_str(), MNT_DETACH);
     fs::remove_all(to);
     fs::create_directories(to);
     for (const fs::directory_entry& e : fs::directory_iterator(QD_E2E_STAGE_DIR)) {
@@ -64,6 +75,31 @@ void CopyProgramFolder(const fs::path& to)
     fs::create_hard_link(QD_E2E_DRIVER, driver, ec);
     if (ec)
         fs::copy_file(QD_E2E_DRIVER, driver);
+}
+
+// Puts the folders of kFoldersWithoutXattr on ramfs mounts (which refuse
+// user extended attributes) with what they held, inside a mount namespace of
+// the test's own; false where the test may not mount (not root).
+bool MountWithoutXattr(const fs::path& folder)
+{
+    if (geteuid() != 0 || unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        return false;
+    for (const char* name : kFoldersWithoutXattr) {
+        const fs::path at = folder / name, staged = folder / (std::string(name) + ".staged");
+        std::error_code ec;
+        fs::rename(at, staged, ec);
+        fs::create_directory(at, ec);
+        if (ec || mount("ramfs", at.c_str(), "ramfs", 0, "mode=0755") != 0) {
+            fs::remove(at, ec);
+            fs::rename(staged, at, ec);
+            return false;
+        }
+        fs::copy(staged, at, fs::copy_options::recursive, ec);
+        fs::remove_all(staged);
+        if (ec)
+            ADD_FAILURE() << "cannot copy " << name << " onto its ramfs: " << ec.message();
+    }
+    return true;
 }
 
 // "<uid>:<gid>" as two numbers; false when it is not that.
@@ -289,6 +325,16 @@ int ChannelsOf(const LRV_Image& image)
     }
 }
 
+// The fact a word of FactWord names.
+std::optional<LRV_FileFact> FactOfWord(const std::string& word)
+{
+    for (LRV_FileFact fact : {LRV_FileFact::Unfinished, LRV_FileFact::KeptFor, LRV_FileFact::KeptCopy,
+                              LRV_FileFact::Crashed, LRV_FileFact::Answered})
+        if (word == FactWord(fact))
+            return fact;
+    return std::nullopt;
+}
+
 // The text of an expectation after its kind word.
 std::string ExpectedText(const E2E_Directive& d)
 {
@@ -299,7 +345,7 @@ std::string ExpectedText(const E2E_Directive& d)
 
 } // namespace
 
-E2E_Outcome RunE2ECase(const std::string& name, const std::string& caseFile)
+E2E_Outcome RunE2ECase(const std::string& name, const std::string& caseFile, E2E_FileSystem fileSystem)
 {
     E2E_Outcome outcome;
     E2E_Script script;
@@ -309,6 +355,8 @@ E2E_Outcome RunE2ECase(const std::string& name, const std::string& caseFile)
     }
     const fs::path folder = fs::path(QD_E2E_RUN_DIR) / name;
     CopyProgramFolder(folder);
+    // Where no file system can be mounted, the runs refuse the calls.
+    const bool refuseCalls = fileSystem == E2E_FileSystem::WithoutXattr && !MountWithoutXattr(folder);
     ApplySetup(script.RunPart(0), folder);
     outcome.folder = folder.string() + "/";
 
@@ -319,6 +367,8 @@ E2E_Outcome RunE2ECase(const std::string& name, const std::string& caseFile)
     for (const E2E_Directive& d : script.directives)
         if (d.word == "env" && !d.args.empty())
             env.append(" ").append(Quote(d.args[0]));
+    if (refuseCalls)
+        env.append(" QD_E2E_NO_XATTR=1");
     std::vector<std::unique_ptr<ReadOnlyFolder>> readOnly;
     std::vector<std::unique_ptr<PinnedFile>> pinned;
     for (const E2E_Directive& d : script.directives) {
@@ -440,6 +490,12 @@ void CheckE2EExpectations(const E2E_Script& script, const E2E_Outcome& outcome)
             want.erase(0, want.find_first_not_of(' '));
             const std::vector<std::string> file = Lines(ReadFileBytes(outcome.folder + d.args[1]));
             EXPECT_EQ(std::find(file.begin(), file.end(), want) != file.end(), kind == "file-line") << d.args[1];
+        } else if (kind == "output-count" && d.args.size() > 2) {
+            std::string want = text.substr(d.args[1].size());
+            want.erase(0, want.find_first_not_of(' '));
+            EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                    [&](const std::string& line) { return line.find(want) != std::string::npos; }),
+                      std::atoll(d.args[1].c_str()));
         } else if (kind == "output") {
             EXPECT_NE(outcome.output.find(text), std::string::npos);
         } else if (kind == "no-output") {
@@ -465,12 +521,23 @@ void CheckE2EExpectations(const E2E_Script& script, const E2E_Outcome& outcome)
             // expect xattr <path> <name>; expect no-xattr <path> <name>
             const std::string path = outcome.folder + d.args[1];
             EXPECT_EQ(getxattr(path.c_str(), d.args[2].c_str(), nullptr, 0) >= 0, kind == "xattr") << d.args[1];
+        } else if ((kind == "record" || kind == "no-record") && d.args.size() > 2) {
+            // expect record <path> <fact>; expect no-record <path> <fact>
+            const auto fact = FactOfWord(d.args[2]);
+            ASSERT_TRUE(fact) << "no such fact";
+            SetFileRecordFolder(outcome.folder + "cache/records");
+            EXPECT_EQ(ReadFileFactAt(outcome.folder + d.args[1], *fact, nullptr) == LRV_FactRead::Value,
+                      kind == "record")
+                << d.args[1];
+            SetFileRecordFolder(std::string());
         } else if (kind == "folder" && d.args.size() > 1) {
             // expect folder <path> <name>...
             std::vector<std::string> want(d.args.begin() + 2, d.args.end()), have;
             std::error_code ec;
+            const bool cache = fs::path(d.args[1]).lexically_normal() == fs::path("cache");
             for (const fs::directory_entry& e : fs::directory_iterator(outcome.folder + d.args[1], ec))
-                have.push_back(e.path().filename().string());
+                if (!cache || e.path().filename() != "records") // the program's own, where needed
+                    have.push_back(e.path().filename().string());
             EXPECT_FALSE(ec) << ec.message();
             std::sort(want.begin(), want.end());
             std::sort(have.begin(), have.end());

@@ -20,8 +20,15 @@ struct E2E_Outcome {
     std::string folder; // the program folder of the run, ending in "/"
 };
 
+// The file system the program's cache and model folders ("cache", "vox")
+// are on: that of the build tree, or one that refuses extended attributes
+// (a ramfs mounted in a mount namespace of the test's own where the test may
+// mount; else every attribute call of the runs fails with ENOTSUP).
+enum class E2E_FileSystem { Ordinary, WithoutXattr };
+
 // name names the run's folder; caseFile is the case's path.
-E2E_Outcome RunE2ECase(const std::string& name, const std::string& caseFile);
+E2E_Outcome RunE2ECase(const std::string& name, const std::string& caseFile,
+                       E2E_FileSystem fileSystem = E2E_FileSystem::Ordinary);
 
 // An empty folder of the given name under the test temporary folder, for a
 // test's own case files and fixtures; what a former run left there is removed.

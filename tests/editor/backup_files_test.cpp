@@ -6,6 +6,7 @@
 
 #include "editor/editor_fixture.h"
 
+#include "base/file_records.h"
 #include "base/move_file.h"
 #include "base/scratch_dir.h"
 #include "editor/backup_files.h"
@@ -21,7 +22,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/xattr.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -79,10 +80,15 @@ protected:
     }
     void Remove(const std::string& path) { std::filesystem::remove(path); }
     // The crash mark on a file (the kept backup that holds crashed work).
-    static bool Marked(const std::string& path) { return getxattr(path.c_str(), kCrashedWorkMark, nullptr, 0) >= 0; }
+    static bool Marked(const std::string& path)
+    {
+        return ReadFileFactAt(path, LRV_FileFact::Crashed, nullptr) == LRV_FactRead::Value;
+    }
     static void Mark(const std::string& path)
     {
-        ASSERT_EQ(setxattr(path.c_str(), kCrashedWorkMark, "x", 1, 0), 0) << path;
+        const int fd = open(path.c_str(), O_RDONLY);
+        ASSERT_TRUE(fd >= 0 && SetFileFact(fd, LRV_FileFact::Crashed, "x")) << path;
+        close(fd);
     }
     // A backup through a store whose content is the text; the file written.
     static std::string Write(QD_BackupStore& store, const std::string& text)

@@ -9,6 +9,7 @@
 #include "io_command_fixture.h"
 
 #include "base/file_path.h"
+#include "base/kept_copies.h"
 #include "base/lexer.h"
 #include "base/xiff.h"
 #include "editor/backup_files.h"
@@ -21,6 +22,9 @@
 #include "test_files.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -81,6 +85,24 @@ protected:
         const std::string path = dir.File(name);
         EXPECT_TRUE(SaveVoxScene(*env, path, -1));
         return path;
+    }
+
+    // The open scene left as the complete copy of a write through path that
+    // was cut short: kept beside it, recorded as its, named by it. The copy.
+    std::string LeaveKeptCopy(const std::string& path)
+    {
+        const std::string temporary = path + ".tmp-999999999-abcdef";
+        EXPECT_TRUE(SaveVoxScene(*env, temporary, -1));
+        const int copy = open(temporary.c_str(), O_RDONLY), file = open(path.c_str(), O_RDONLY);
+        struct stat st;
+        std::string kept;
+        testing::internal::CaptureStdout();
+        EXPECT_TRUE(copy >= 0 && file >= 0 && fstat(file, &st) == 0 &&
+                    KeepCompleteCopy(copy, temporary, file, st, path, &kept));
+        testing::internal::GetCapturedStdout();
+        close(copy);
+        close(file);
+        return kept;
     }
 
     std::shared_ptr<QD_XformNode> first;
@@ -558,9 +580,9 @@ TEST_F(ProjectTest, AFileReadWithErrorsIsUnsavedWorkAndItsSaveAsks)
 TEST_F(ProjectTest, AKeptCopyOfAnUnfinishedSaveIsOffered)
 {
     const std::string path = SavedCopy("vox/scene.vox");
-    const std::string kept = dir.File("vox/scene.vox.kept-999999999-abcdef");
     Edit(); // the copy's content: the first node one cell on
-    ASSERT_TRUE(SaveVoxScene(*env, kept, -1));
+    const std::string kept = LeaveKeptCopy(path);
+    ASSERT_EQ(kept, dir.File("vox/scene.vox.kept-999999999-abcdef"));
     const auto firstX = [this] { return GroupOf(env->m_document.m_scene->root).children[0]->transform.t[0]; };
     const std::string question = "An unfinished save of \"scene.vox\" left its content in \"" + kept +
                                  "\". Open that content?";
@@ -585,13 +607,17 @@ TEST_F(ProjectTest, AKeptCopyOfAnUnfinishedSaveIsOffered)
     testing::internal::CaptureStdout();
     EXPECT_TRUE(Run("save"));
     testing::internal::GetCapturedStdout();
-    EXPECT_TRUE(answers->asked.empty());
+    // The user answered for the copy: the save settles it, and says so.
+    ASSERT_EQ(answers->asked.size(), 1u);
+    EXPECT_EQ(answers->asked[0].kind, OS_Question::Notice);
+    EXPECT_EQ(answers->asked[0].text, "The content an unfinished save of scene.vox had left in \"" + kept +
+                                          "\" is moved to the trash.");
     EXPECT_FALSE(std::filesystem::exists(kept));
     EXPECT_TRUE(std::filesystem::exists(dir.File("data/Trash/files/scene.vox.kept-999999999-abcdef")));
 
     // Work given back for the file: the copy's content instead, the backup
     // set aside.
-    ASSERT_TRUE(SaveVoxScene(*env, kept, -1));
+    ASSERT_EQ(LeaveKeptCopy(path), kept);
     ASSERT_TRUE(SaveVoxScene(*env, dir.File("cache/backup-unsaved.vox"), -1,
                              QD_BackupSource{path, StampOfFile(path)}));
     testing::internal::CaptureStdout();

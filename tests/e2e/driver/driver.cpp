@@ -10,6 +10,7 @@
 #include "script.h"
 
 #include "pin_runtime_libraries.h"
+#include "failing_system_calls.h"
 
 #include "app/services.h"
 #include "base/image.h"
@@ -150,7 +151,7 @@ public:
                 m_args.insert(m_args.end(), d.args.begin(), d.args.end());
             } else if (d.word == "answer") {
                 QueueAnswer(d);
-            } else if (d.word == "setup" || d.word == "env" || d.word == "expect") {
+            } else if (d.word == "setup" || d.word == "env" || d.word == "expect" || d.word == "also-without-xattr") {
                 // The test wrapper's.
             } else {
                 m_steps.push_back(d);
@@ -1397,6 +1398,13 @@ int main(int argc, char** argv)
     // As the program's main: figures taken through the driver are the
     // program's own.
     StartWithWaitPolicy(argv);
+    // A run on a file system without extended attributes where none could be
+    // mounted: every attribute call fails as such a file system answers.
+    if (const char* refuse = std::getenv("QD_E2E_NO_XATTR"); refuse && std::string(refuse) == "1" &&
+                                                               !RefuseExtendedAttributes()) {
+        std::printf("[Error] e2e: extended attributes cannot be refused here\n");
+        return 3;
+    }
     std::string scriptPath;
     int run = 0;
     for (int i = 1; i + 1 < argc; ++i) {

@@ -289,6 +289,14 @@
 //                           relative text names a file beside the link)
 //   env <NAME>=<value>      environment of the runs; XDG_DATA_HOME is always
 //                           the copy's "home-data" folder (so the trash)
+//   also-without-xattr      the case runs a second time (its test
+//                           "E2ECaseWithoutXattr") with the copy's "cache" and
+//                           "vox" folders on a file system that refuses
+//                           extended attributes: a ramfs mounted in a mount
+//                           namespace of the test's own where it may mount
+//                           (root), else the runs' attribute calls fail with
+//                           ENOTSUP (QD_E2E_NO_XATTR=1: a seccomp filter of
+//                           the driver); its expectations are the same
 //   expect exit <status>    of the last run
 //   expect line <text>      a line of standard output equals the text
 //   expect next-line <text> the same, further down than the line the
@@ -299,6 +307,8 @@
 //   expect no-file-line <path> <text...>
 //                           a line of the text file equals the text / none does
 //   expect output <text>    standard output holds the text
+//   expect output-count <n> <text>
+//                           exactly n lines of standard output hold the text
 //   expect no-output <text>
 //   expect file <path>      exists in the staged copy after the run
 //   expect no-file <path>
@@ -311,9 +321,17 @@
 //   expect no-xattr <path> <name>
 //                           the file carries the extended attribute / does
 //                           not
+//   expect record <path> <fact>
+//   expect no-record <path> <fact>
+//                           the file carries the program's fact (a word of
+//                           FactWord, base/file_records.h: "crashed",
+//                           "kept-for", ...) / does not, as an attribute or
+//                           in the cache's record folder
 //   expect folder <path> <name>...
 //                           the folder holds exactly these entries (in any
-//                           order; none: it is empty)
+//                           order; none: it is empty); the cache's record
+//                           folder "records" is left out (the program makes
+//                           it only where extended attributes are refused)
 //   expect image <path> <width> <height>
 //                           a PNG (JPEG for ".jpg") file of that size (the
 //                           path may hold blanks)

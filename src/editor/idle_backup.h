@@ -1,0 +1,47 @@
+#pragma once
+
+// The automatic backup of work left idle. Besides the backup every 30th
+// counted command (the history's countdown), work that is unsaved and not
+// yet in a backup is backed up once the user has made no input in the window
+// and the work has not changed for kIdleBackupSeconds, as a swap file is
+// written after a pause in typing: a crash after a few edits and a pause
+// loses nothing. (The application asks between passes of its loop, never
+// while a mouse button is held.)
+//
+// The work is told by the history's state (QD_WorkState): the commands it
+// can undo and redo and the last of them. A backup (either kind) records the
+// state it wrote; an idle backup is tried once for each state, so a backup
+// that cannot be written is not tried again on every pass.
+
+#include <cstddef>
+
+class LRV_CommandHistory;
+
+inline constexpr double kIdleBackupSeconds = 4.0;
+
+struct QD_WorkState {
+    size_t undo = 0, redo = 0;
+    const void* last = nullptr; // the command on top of the undo stack
+    bool operator==(const QD_WorkState&) const = default;
+};
+QD_WorkState WorkStateOf(const LRV_CommandHistory& history);
+
+class QD_IdleBackup {
+public:
+    // The backup now holds the work in this state.
+    void BackedUp(const QD_WorkState& work);
+    // Each pass of the loop: now in seconds (a steady clock), the window's
+    // count of user actions, the work's state and whether it is unsaved.
+    // True when the idle backup is due now (once for each state).
+    bool Due(double now, long long userActions, const QD_WorkState& work, bool modified);
+
+private:
+    bool m_started = false;
+    double m_lastActivity = 0;
+    long long m_actions = 0;
+    QD_WorkState m_seen;
+    bool m_inBackup = false;
+    QD_WorkState m_backedUp;
+    bool m_triedOnce = false;
+    QD_WorkState m_tried;
+};
