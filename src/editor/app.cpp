@@ -13,6 +13,7 @@
 #include "ui/window.h"
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 
 bool ExecuteBuiltCommand(QD_Env& env, const std::shared_ptr<LRV_Command>& cmd)
