@@ -131,7 +131,7 @@
 //                           it lasts, else the placeholder)
 //   notice                  prints "e2e: notice <kind> <text>" of the
 //                           command bar's notice as it shows now (kind:
-//                           refusal, warning or result), or
+//                           refusal, warning, result or neutral), or
 //                           "e2e: notice none"
 //   setting <key>           prints "e2e: setting <key> <text>": the named
 //                           setting's value as its text form writes it
@@ -236,6 +236,7 @@
 //   setup remove <path>     in the staged copy
 //   setup copy <data file> <path>
 //                           a file of tests/e2e/data into the staged copy
+//   setup folder <path>     a folder, and the folders above it
 //   setup write <path> <text...>
 //   setup truncate <path> <bytes>
 //                           the file cut to its first bytes
@@ -271,6 +272,9 @@
 //                           relative text names a file beside the link)
 //   env <NAME>=<value>      environment of the runs; XDG_DATA_HOME is always
 //                           the copy's "home-data" folder (so the trash)
+// In the texts of the "expect" directives, "<folder>" stands for the real path
+// of the run's program folder, with a '/' at its end (the folders the program
+// names to its user are real paths).
 //   expect exit <status>    of the last run
 //   expect line <text>      a line of standard output equals the text
 //   expect next-line <text> the same, further down than the line the
