@@ -16,9 +16,11 @@
 #include "editor/render_file_settings.h"
 #include "editor/scene_file.h"
 #include "editor/setting_callbacks.h"
+#include "editor/user_actions.h"
 #include "io/ibl_command.h"
 #include "io/plugin_slab.h"
 #include "io/volume_io.h"
+#include "platform/answer_source.h"
 #include "platform/file_system.h"
 #include "platform/trash.h"
 #include "scene/model.h"
@@ -97,8 +99,8 @@ std::string OfferKeptCopy(QD_Env& env, const std::string& file, const char* more
     LogWarningPath("an unfinished save left its content in", kept);
     if (!env.m_window)
         return std::string();
-    const std::string text = "An unfinished save of \"" + NameOf(file) + "\" left its content in \"" + kept +
-                             "\". Open that content?" + more;
+    const std::string text = "An unfinished save of \"" + NameOf(file) + "\" left its content in \"" +
+                             ShownPath(kept) + "\". Open that content?" + more;
     return env.m_window->AskYesNo("Open Model", text.c_str()) == 1 ? kept : std::string();
 }
 
@@ -161,7 +163,7 @@ bool QD_CMD_ProjectFile::SaveScene(std::string path, const char* defaultName)
         switch (env.m_window->AskYesNoCancel("Save", text.c_str())) {
         case 1: break;
         case 2: path.clear(); break;
-        default: return Refuse("cancelled");
+        default: return Cancel();
         }
     }
     if (path.empty()) {
@@ -177,15 +179,23 @@ bool QD_CMD_ProjectFile::SaveScene(std::string path, const char* defaultName)
         if (!env.m_window)
             return Refuse(kRefuseNoWindow);
         int filterIndex = 0;
-        if (!env.m_window->SaveFileDialog(g.m_modelFolder, proposed, kSceneFilter, filterIndex))
-            return Refuse(kRefuseNoFile);
-        path = proposed;
-        if (!HasFileExtension(path, kExtension)) {
+        std::string kept; // a file whose replacement was declined
+        for (;;) {
+            if (!env.m_window->SaveFileDialog(g.m_modelFolder, proposed, kSceneFilter, filterIndex)) {
+                // What the dialog kept is said, as a neutral word.
+                const std::string& note = env.m_window->dialogNote;
+                return Cancel(!note.empty() ? note : kept.empty() ? std::string() : OS_KeptFileText(kept));
+            }
+            path = proposed;
+            if (HasFileExtension(path, kExtension))
+                break;
             AppendFileExtension(path, kExtension);
             // The dialog confirmed the name without the extension: a file of
-            // the longer name is not replaced unasked.
-            if (!env.m_window->MayReplaceFile(path))
-                return Refuse("the file there was kept");
+            // the longer name is not replaced unasked, and a no brings the
+            // dialog back with that name.
+            if (env.m_window->MayReplaceFile(path))
+                break;
+            kept = proposed = path;
         }
     }
     if (IsInCacheFolder(path)) {
@@ -215,9 +225,15 @@ bool QD_CMD_ProjectFile::SaveFailed(const std::string& path, const std::vector<s
     // However the save was started (a typed line, a key, a button, the
     // question before a quit), the window says it and why. (The reasons may
     // be a capture of the log: the line below would join them.)
+    // The file is named as the user knows it (the real folder behind the
+    // program folder's links).
+    const std::string shown = ShownPath(path);
     LRV_FaultList faults;
-    for (const std::string& line : why)
+    for (std::string line : why) {
+        for (size_t at = line.find(path); !path.empty() && at != std::string::npos; at = line.find(path, at + shown.size()))
+            line.replace(at, path.size(), shown);
         faults.Add(line);
+    }
     const std::string notice =
         NameOf(path) + " was not saved: " + (faults.Empty() ? "the file could not be written" : faults.Summary());
     LogErrorPath("failed to save scene", path);
@@ -237,7 +253,7 @@ bool QD_CMD_ProjectFile::AskToSave(const char* title)
         env.m_backups.SettleRecoveredWork();
         return true;
     default:
-        return Refuse("cancelled");
+        return Cancel();
     }
 }
 
@@ -267,7 +283,7 @@ bool QD_CMD_ProjectFile::OpenScene(std::string path)
 {
     QD_Env& env = *m_env;
     if (path.empty() && !ChooseFileToOpen(env, path))
-        return Refuse(env.m_window ? kRefuseNoFile : kRefuseNoWindow);
+        return env.m_window ? Cancel() : Refuse(kRefuseNoWindow);
     if (!AskToSave("Open Model"))
         return false;
     QD_IRenderFileSettings* render = env.m_renderFile.get();
@@ -286,7 +302,7 @@ bool QD_CMD_ProjectFile::OpenScene(std::string path)
         const bool otherKind = kept.empty() && !HasFileExtension(NameOf(path), kExtension) &&
                                !GetFileExtension(NameOf(path)).empty() && FileExists(path);
         env.TellUser("Open Model", NameOf(path) + " could not be opened: " +
-                                       (otherKind ? std::string("not a scene file; import it with i")
+                                       (otherKind ? "not a scene file; import it with " + ActionWithKey(env, "i")
                                                   : WhyNotOpened(kept.empty() ? path : kept, report.faults, false)));
         return false;
     }
@@ -340,7 +356,7 @@ bool QD_CMD_ProjectFile::RecoverScene(std::string path)
 {
     QD_Env& env = *m_env;
     if (path.empty() && !ChooseFileToOpen(env, path))
-        return Refuse(env.m_window ? kRefuseNoFile : kRefuseNoWindow);
+        return env.m_window ? Cancel() : Refuse(kRefuseNoWindow);
     if (!AskToSave("Recover Model"))
         return false;
     const LRV_FileStamp read = StampOfFile(path);
