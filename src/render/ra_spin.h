@@ -14,4 +14,6 @@ public:
     bool IsFinished() override;
 
     void UpdateTaskProgress();
+    // 0 to pt_spin_frames - 1.
+    void FrameRange(int& first, int& last) const override;
 };
