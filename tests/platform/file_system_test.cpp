@@ -9,6 +9,7 @@
 #include "base/move_file.h"
 #include "platform/dynamic_library.h"
 #include "platform/file_system.h"
+#include "read_only_folder.h"
 #include "temp_dir.h"
 
 TEST(FileSystem, FileAndFolderTests)
@@ -216,10 +217,18 @@ TEST(FileSystem, FolderWriteProblemSaysWhyNoFileCanBeMade)
     EXPECT_EQ(FolderWriteProblem(t.path + "gone/deeper/"), "does not exist");
     EXPECT_EQ(FolderWriteProblem(t.path + "file/"), "does not exist"); // a file is no folder to enter
     EXPECT_EQ(FolderWriteProblem(t.path + "file"), "is not a folder");
-    if (geteuid() != 0) { // root writes into any folder whatever its bits
-        t.MakeDir("closed");
-        chmod((t.path + "closed").c_str(), 0555);
-        EXPECT_EQ(FolderWriteProblem(t.path + "closed/"), "cannot be written to (Permission denied)");
-        chmod((t.path + "closed").c_str(), 0755);
+    // A folder that refuses new entries (its bits, or for root a read-only
+    // mount), and one whose file system makes no files at all.
+    t.MakeDir("closed");
+    {
+        ReadOnlyFolder closed(t.path + "closed");
+        if (closed.Ok())
+            EXPECT_EQ(FolderWriteProblem(t.path + "closed/"),
+                      geteuid() == 0 ? "cannot be written to (Read-only file system)"
+                                     : "cannot be written to (Permission denied)");
     }
+    EXPECT_EQ(FolderWriteProblem(t.path + "closed/"), "");
+    if (geteuid() == 0)
+        EXPECT_EQ(FolderWriteProblem("/proc/"), "cannot be written to (No such file or directory)");
+    EXPECT_TRUE(std::filesystem::is_empty(t.path + "closed")); // nothing is left of the look
 }
