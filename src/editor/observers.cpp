@@ -309,8 +309,7 @@ void QD_Observer_KeyEvent::OnEvent(UI_Event* event)
     const std::string line = FindHotkeyLine(*m_env, k->key.keyCode, k->key.modifiers, k->key.repeat != 0);
     if (!line.empty())
         RunActionLine(*m_env, line, "",
-                      ActionName(line) + " (" + KeyText(LRV_HotkeyTable::MakeKey(k->key.keyCode, k->key.modifiers, false)) +
-                          ")");
+                      KeyAction(line, LRV_HotkeyTable::MakeKey(k->key.keyCode, k->key.modifiers, false)));
 }
 
 // ---------------------------------------------------------------- document

@@ -31,8 +31,12 @@ bool OpenFirstScene(QD_Env& env, const std::string& path, const QD_AppServices& 
 std::string QuotedList(const std::vector<std::string>& paths)
 {
     std::string out;
-    for (size_t i = 0; i < paths.size(); ++i)
-        out += (i == 0 ? "" : i + 1 == paths.size() ? " and " : ", ") + ("\"" + ShownPath(paths[i]) + "\"");
+    for (size_t i = 0; i < paths.size(); ++i) {
+        out += i == 0 ? "" : i + 1 == paths.size() ? " and " : ", ";
+        out += '"';
+        out += ShownPath(paths[i]);
+        out += '"';
+    }
     return out;
 }
 

@@ -15,14 +15,46 @@ const struct {
     const char* line;
     const char* action;
 } kActions[] = {
-    {"cmd undo", "Undo"},       {"cmd redo", "Redo"},        {"task photo", "Photo"},
-    {"task spin", "Turntable"}, {"task anim", "Animation"},  {"task stop", "Stop rendering"},
-    {"new", "New"},             {"open", "Open"},            {"save", "Save"},
-    {"saveas", "Save As"},      {"recover", "Recover"},      {"i", "Import"},
-    {"i_model", "Import model"}, {"o", "Export"},            {"snap", "Snapshot"},
-    {"o_pal", "Export palette"}, {"i_pal", "Import palette"}, {"o_comp", "Export settings"},
-    {"i_comp", "Import settings"}, {"i_patt", "Import patterns"}, {"ibl", "Light"},
+    {"cmd undo", "Undo"},
+    {"cmd redo", "Redo"},
+    {"task photo", "Photo"},
+    {"task spin", "Turntable"},
+    {"task anim", "Animation"},
+    {"task stop", "Stop rendering"},
+    {"new", "New"},
+    {"open", "Open"},
+    {"save", "Save"},
+    {"saveas", "Save As"},
+    {"recover", "Recover"},
+    {"i", "Import"},
+    {"i_model", "Import model"},
+    {"o", "Export"},
+    {"snap", "Snapshot"},
+    {"o_pal", "Export palette"},
+    {"i_pal", "Import palette"},
+    {"o_comp", "Export settings"},
+    {"i_comp", "Import settings"},
+    {"i_patt", "Import patterns"},
+    {"ibl", "Light"},
     {"denoise", "Denoise"},
+    {"sel_all", "Select all"},
+    {"osel_all", "Select all"},
+    {"sel_none", "Select none"},
+    {"osel_none", "Select none"},
+    {"sel_inv", "Invert the selection"},
+    {"osel_inv", "Invert the selection"},
+    {"copy", "Copy"},
+    {"ocopy", "Copy"},
+    {"cut", "Cut"},
+    {"ocut", "Cut"},
+    {"paste", "Paste"},
+    {"opaste", "Paste"},
+    {"zero", "Clear"},
+    {"odel", "Delete"},
+    {"full", "Fill"},
+    {"ogroup", "Group"},
+    {"oungroup", "Ungroup"},
+    {"onew", "New model"},
 };
 
 const char* Lookup(const std::string& text)
@@ -72,6 +104,12 @@ std::string KeyText(uint32_t key)
         if (!(name[0] == 'F' && name[i] >= '0' && name[i] <= '9'))
             name[i] = LowerASCII(name[i]);
     return text + name;
+}
+
+std::string KeyAction(const std::string& line, uint32_t key)
+{
+    const std::string action = KnownActionName(line);
+    return action.empty() ? KeyText(key) : action + " (" + KeyText(key) + ")";
 }
 
 std::string ActionWithKey(const QD_Env& env, const std::string& line)

@@ -19,6 +19,10 @@ std::string ActionName(const std::string& line);
 // A key of the hotkey tables (code | modifiers << 16 | repeat << 24) in
 // words: "Ctrl+Shift+S", "F6", "Enter".
 std::string KeyText(uint32_t key);
+// What the user did who pressed a key bound to a line: its action with the
+// key, "Export (Ctrl+E)", or the key alone ("Tab") for a line the table of
+// actions does not name.
+std::string KeyAction(const std::string& line, uint32_t key);
 // The action of a line with the key that runs it: "Import (Ctrl+I)" (the
 // global key bound to exactly that line, the lowest when there are several),
 // or the action alone when no key is.

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -139,16 +140,10 @@ bool IsLibraryLogLine(const std::string& line)
 // logs dropped, any other line to the log.
 void PassOnPickerErrors(const std::string& program, const std::string& text)
 {
-    size_t begin = 0;
-    while (begin < text.size()) {
-        size_t end = text.find('\n', begin);
-        if (end == std::string::npos)
-            end = text.size();
-        const std::string line = text.substr(begin, end - begin);
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);)
         if (!line.empty() && !IsLibraryLogLine(line))
             LogWarning("file dialog \"%s\": %s", program.c_str(), EscapeLineBreaks(line).c_str());
-        begin = end + 1;
-    }
 }
 
 // Runs the file picker and keeps its standard output; its standard error is
@@ -470,7 +465,12 @@ bool OS_MayReplaceFiles(const std::string& caption, const std::vector<std::strin
 
 std::string OS_KeptFileText(const std::string& path)
 {
-    return "\"" + FileNameOf(path) + "\" already exists and was kept";
+    // Appended piece by piece: GCC 12 takes "text" + a string for an
+    // overlapping copy of 2^63 bytes (a false -Wrestrict).
+    std::string text = "\"";
+    text += FileNameOf(path);
+    text += "\" already exists and was kept";
+    return text;
 }
 
 std::shared_ptr<OS_AnswerSource> OS_MakeDefaultAnswerSource()

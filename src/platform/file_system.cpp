@@ -115,9 +115,8 @@ std::string ShownPath(const std::string& utf8Path)
 
 std::string FolderWriteProblem(const std::string& utf8Folder)
 {
-    std::string folder = NativePath(utf8Folder);
-    if (folder.empty())
-        folder = ".";
+    const std::string native = NativePath(utf8Folder);
+    const std::string folder = native.empty() ? std::string(".") : native;
     struct stat st;
     const auto cannot = [] { return std::string("cannot be written to (") + std::strerror(errno) + ")"; };
     if (stat(folder.c_str(), &st) != 0)
