@@ -166,6 +166,9 @@ bool QD_CMD_ProjectFile::SaveScene(std::string path, const char* defaultName)
         default: return Cancel();
         }
     }
+    // The dialog's folder goes back here when the save fails in the folder
+    // chosen: the next dialog opens in the last folder that worked.
+    std::string lastGood;
     if (path.empty()) {
         std::string proposed = scene->name;
         if (!proposed.empty()) {
@@ -180,6 +183,7 @@ bool QD_CMD_ProjectFile::SaveScene(std::string path, const char* defaultName)
             return Refuse(kRefuseNoWindow);
         int filterIndex = 0;
         std::string kept; // a file whose replacement was declined
+        lastGood = g.m_modelFolder;
         for (;;) {
             if (!env.m_window->SaveFileDialog(g.m_modelFolder, proposed, kSceneFilter, filterIndex)) {
                 // What the dialog kept is said, as a neutral word.
@@ -206,8 +210,16 @@ bool QD_CMD_ProjectFile::SaveScene(std::string path, const char* defaultName)
     // that follows takes the place of every one of them.
     const std::vector<std::string> settled = LeftKeptCopies(path);
     LRV_LogCapture log;
-    if (!SaveVoxScene(env, path, g.m_saveFlags))
+    if (!SaveVoxScene(env, path, g.m_saveFlags)) {
+        if (!lastGood.empty())
+            g.m_modelFolder = lastGood;
+        // A folder in which no file can be made is named, with the reason.
+        const std::string folder = GetDirectoryPart(path);
+        const std::string problem = FolderWriteProblem(folder);
+        if (!problem.empty())
+            return SaveFailed(path, {"the folder " + ShownPath(folder.empty() ? "./" : folder) + " " + problem});
         return SaveFailed(path, log.Errors());
+    }
     for (const std::string& kept : settled)
         if (MoveToTrash(kept))
             LogInfoPath("the complete copy of an unfinished save is moved to the trash", kept);
