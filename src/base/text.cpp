@@ -105,6 +105,20 @@ std::string PaletteEntryToText(int index, const uint8_t rgb[3])
 
 // ---- Strings ---------------------------------------------------------------
 
+std::string NamesAndMore(const std::vector<std::string>& names, size_t shown)
+{
+    const size_t listed = names.size() > shown ? shown : names.size();
+    std::string out;
+    for (size_t i = 0; i < listed; ++i) {
+        if (i > 0)
+            out += i + 1 == listed && listed == names.size() ? " and " : ", ";
+        out += names[i];
+    }
+    if (listed < names.size())
+        out += (listed > 0 ? " and " : "") + std::to_string(names.size() - listed) + " more";
+    return out;
+}
+
 void TrimString(std::string* s)
 {
     size_t n = s->size();

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/log.h"
 #include "base/vec.h"
@@ -63,6 +64,10 @@ bool ParseVec3(const std::string& text, LRV_Vec3f* out);
 
 // ---- Strings ---------------------------------------------------------------
 
+// Names for one sentence: the first `shown` of them joined by ", " and a last
+// " and ", the rest counted: "a", "a and b", "a, b and c",
+// "a, b, c and 5 more" (shown 3 of 8).
+std::string NamesAndMore(const std::vector<std::string>& names, size_t shown);
 // Removes bytes 0x00-0x20 at both ends; bytes 0x80-0xFF count as text.
 void TrimString(std::string* s);
 // Keeps the first `count` UTF-8 characters: cuts before the byte that starts

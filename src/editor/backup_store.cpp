@@ -6,6 +6,7 @@
 #include "base/move_file.h"
 #include "editor/backup_files.h"
 #include "editor/editor_globals.h"
+#include "platform/file_system.h"
 #include "platform/trash.h"
 
 #include <fcntl.h>
@@ -271,7 +272,7 @@ private:
 // What the user is told of a file the store had to leave where it is.
 std::string StaysIn(const char* what, const std::string& path)
 {
-    return std::string(what) + " It stays in \"" + path + "\".";
+    return std::string(what) + " It stays in \"" + ShownPath(path) + "\".";
 }
 
 const char kEarlierWorkKept[] = "the unsaved work of an earlier run is kept as";
@@ -346,7 +347,7 @@ std::vector<QD_BackupStore::Found> QD_BackupStore::ScanHeld(std::vector<std::str
                                   std::string(std::strerror(lock.error)) + "); it is left where it is")
                                      .c_str(),
                                  l.path);
-                    troubles->push_back("Whose the backup \"" + l.path +
+                    troubles->push_back("Whose the backup \"" + ShownPath(l.path) +
                                         "\" is cannot be told: the file system refuses its lock (" +
                                         std::strerror(lock.error) + "). It is left where it is.");
                 }

@@ -33,12 +33,23 @@ public:
         m_refusalIsGeneral = false;
         return false;
     }
+    // The user cancelled a step of the command (closed a dialog, answered
+    // Cancel): no refusal, nothing is shown in red. What the step left as it
+    // was, when the user should learn it (a file kept after its replacement
+    // was declined), is shown as a neutral word. False, for a return.
+    bool Cancel(std::string kept = std::string())
+    {
+        m_refusal = std::move(kept);
+        m_refusalIsGeneral = false;
+        m_cancelled = true;
+        return false;
+    }
     // A family's general reason, behind a command's own: kept unless a
-    // reason was already given; an error the command logged itself is shown
-    // instead of it. False.
+    // reason was already given or the user cancelled; an error the command
+    // logged itself is shown instead of it. False.
     bool RefuseUnlessSaid(const char* why)
     {
-        if (m_refusal.empty()) {
+        if (m_refusal.empty() && !m_cancelled) {
             m_refusal = why;
             m_refusalIsGeneral = true;
         }
@@ -65,6 +76,7 @@ public:
     // shows it as "<keyword> : <why>".
     std::string m_refusal;
     bool m_refusalIsGeneral = false; // m_refusal came from RefuseUnlessSaid
+    bool m_cancelled = false;        // the user cancelled: m_refusal is a neutral word
 };
 
 // The reasons many commands refuse with, worded once.

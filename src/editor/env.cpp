@@ -188,6 +188,7 @@ bool QD_Env::RunCommand(const std::shared_ptr<LRV_Command>& cmd, const std::stri
         app->m_refusal.clear();
         app->m_refusalIsGeneral = false;
         app->m_result.clear();
+        app->m_cancelled = false;
     }
     // A console line that is refused says why, in the log and in the
     // command bar, as do the warnings of one that is taken (a value clamped,
@@ -200,12 +201,19 @@ bool QD_Env::RunCommand(const std::shared_ptr<LRV_Command>& cmd, const std::stri
     const auto refused = [&](const char* fallback) {
         if (keyword.empty())
             return false;
+        if (app && app->m_cancelled) {
+            // The user's own choice: no refusal, at most what was kept.
+            if (!app->m_refusal.empty())
+                ShowNotice(app->m_refusal, UI_NoticeKind::Neutral);
+            return false;
+        }
         const bool given = app && !app->m_refusal.empty();
         if (given && !app->m_refusalIsGeneral)
             ReportRefusal(keyword, app->m_refusal);
         else if (!log.Errors().empty()) {
-            if (!toldUser())
-                ShowNotice(Named(keyword, JoinedLines(log.Errors())), UI_NoticeKind::Refusal); // it said why itself
+            if (!toldUser()) // it said why itself
+                ShowNotice(Named(m_lineAction.empty() ? keyword : m_lineAction, JoinedLines(log.Errors())),
+                           UI_NoticeKind::Refusal);
         } else {
             ReportRefusal(keyword, given ? app->m_refusal : fallback);
         }
@@ -261,10 +269,21 @@ bool QD_Env::RunCommandText(const std::string& text, const char* prefix)
 
 void QD_Env::ReportRefusal(const std::string& keyword, const std::string& why)
 {
-    // One refusal, one line, however the text came in.
+    // One refusal, one line, however the text came in; the window names
+    // what the user did.
     const std::string line = OneLine(Named(keyword, why));
     LogError("%s", line.c_str());
-    ShowNotice(line, UI_NoticeKind::Refusal);
+    ShowNotice(m_lineAction.empty() ? line : OneLine(Named(m_lineAction, why)), UI_NoticeKind::Refusal);
+}
+
+bool RunActionLine(QD_Env& env, const std::string& line, const char* prefix, const std::string& action)
+{
+    // Lines run inside it (by its commands) keep the action too.
+    const std::string before = env.m_lineAction;
+    env.m_lineAction = action;
+    const bool ok = env.RunCommandText(line, prefix);
+    env.m_lineAction = before;
+    return ok;
 }
 
 void QD_Env::ShowNotice(std::string line, UI_NoticeKind kind)

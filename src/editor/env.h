@@ -147,7 +147,8 @@ public:
     bool RunTypedLine(const std::string& line);
     // "[Error] <keyword> : <why>" on standard output (why alone when it
     // starts with the keyword, in any case, and " : "), and the same text
-    // shown in the command bar as a refusal.
+    // shown in the command bar as a refusal, the user's action in place of
+    // the keyword when the line was not typed (m_lineAction).
     void ReportRefusal(const std::string& keyword, const std::string& why);
     // The notice of the command bar (the text field "cmd"), in place of its
     // hint and of the notice before it, until the user's next action in the
@@ -258,4 +259,13 @@ public:
     bool m_viewLine = false;
     // The outermost line running now has shown a refusal or a warning.
     bool m_lineWarned = false;
+    // The user's action that sent the line now running when the user did
+    // not type it (a key pressed, a button clicked: "Export (Ctrl+E)",
+    // "Save As"): its refusals name that action in the window in place of
+    // the console keyword. Empty for a typed line.
+    std::string m_lineAction;
 };
+
+// Runs a line that the user sent by an action other than typing it (a key, a
+// button), the action named in its notices (QD_Env::m_lineAction).
+bool RunActionLine(QD_Env& env, const std::string& line, const char* prefix, const std::string& action);

@@ -1,9 +1,11 @@
 #include "editor/main_window.h"
 
+#include "base/dict.h"
 #include "base/file_path.h"
 #include "editor/app.h"
 #include "editor/editor_globals.h"
 #include "editor/env.h"
+#include "editor/user_actions.h"
 #include "ui/loader.h"
 #include "ui/widget_types.h"
 #include "ui/window.h"
@@ -62,7 +64,16 @@ void CreateMainWindow(QD_Env& env, const QD_AppServices& services)
     env.m_window = std::make_shared<UI_OrvWindow>();
     UI_OrvWindow* window = env.m_window.get();
     window->content = &env;
-    window->onRunCommand = [&env](const std::string& text) { return env.RunCommandText(text, "/"); };
+    window->onRunCommand = [&env, window](const std::string& text) {
+        // A widget's line was not typed: its notices name the action, or
+        // the words on the widget ("Save As").
+        std::string action = KnownActionName(text);
+        if (action.empty() && window->commandSender &&
+            TryGetDictValue(window->commandSender->attributes, "text", &action) &&
+            action.find('^') != std::string::npos)
+            action.clear(); // a symbol, not words
+        return RunActionLine(env, text, "/", action);
+    };
     window->onCloseRequest = [&env, &services] { return CloseRequest(env, services); };
     window->onDropFiles = [&env, &services](UI_View* target, const std::vector<std::string>& paths,
                                             const LRV_Vec2f& cursor) {

@@ -1,6 +1,7 @@
 #include "editor/observers.h"
 
 #include "base/dict.h"
+#include "base/hotkey_table.h"
 #include "base/path.h"
 #include "base/text.h"
 #include "editor/app_event.h"
@@ -13,6 +14,7 @@
 #include "editor/render_file_settings.h"
 #include "editor/scene_graph.h"
 #include "editor/scene_layer.h"
+#include "editor/user_actions.h"
 #include "scene/layer.h"
 #include "scene/model.h"
 #include "scene/node.h"
@@ -306,7 +308,8 @@ void QD_Observer_KeyEvent::OnEvent(UI_Event* event)
         return;
     const std::string line = FindHotkeyLine(*m_env, k->key.keyCode, k->key.modifiers, k->key.repeat != 0);
     if (!line.empty())
-        m_env->RunCommandText(line, "");
+        RunActionLine(*m_env, line, "",
+                      KeyAction(line, LRV_HotkeyTable::MakeKey(k->key.keyCode, k->key.modifiers, false)));
 }
 
 // ---------------------------------------------------------------- document

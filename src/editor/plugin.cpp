@@ -6,6 +6,7 @@ bool QD_Plugin::ImportModel(const char*, const char*, QD_PaletteModel*) { return
 bool QD_Plugin::ExportModel(const char*, const char*, const QD_PaletteModel*, const QD_Transform*) { return false; }
 bool QD_Plugin::ImportImage(const char*, const char*, LRV_Image*) { return false; }
 bool QD_Plugin::ExportImage(const char*, const char*, const LRV_Image*) { return false; }
+std::vector<std::string> QD_Plugin::ExportFiles(const std::string& path) const { return {path}; }
 
 void QD_PluginRegistry::Add(const std::string& key, const std::string& extension, const std::string& description,
                             std::function<QD_Plugin*()> factory)
@@ -48,16 +49,18 @@ std::shared_ptr<QD_Plugin> QD_PluginRegistry::Create(const std::string& name) co
     return CreateAt(index);
 }
 
-void QD_PluginRegistry::BuildDialogFilter(std::vector<char>& out) const
+void QD_PluginRegistry::BuildDialogFilter(std::vector<char>& out, int onlyRow) const
 {
     out.clear();
     auto append = [&out](const std::string& s) {
         out.insert(out.end(), s.begin(), s.end());
         out.push_back('\0');
     };
-    for (const QD_PluginEntry& row : rows) {
-        append(row.description + " (*." + row.extension + ")");
-        append("*." + row.extension);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (onlyRow >= 0 && int(i) != onlyRow)
+            continue;
+        append(rows[i].description + " (*." + rows[i].extension + ")");
+        append("*." + rows[i].extension);
     }
     out.push_back('\0');
 }

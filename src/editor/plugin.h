@@ -25,6 +25,11 @@ public:
                              const QD_Transform* transform);
     virtual bool ImportImage(const char* path, const char* options, LRV_Image* out);
     virtual bool ExportImage(const char* path, const char* options, const LRV_Image* image);
+    // Every file an ExportModel to path writes, the one path names (as the
+    // format completes it) first: path alone unless the format writes files
+    // beside it. Known before anything is written, so that the user is asked
+    // once about every file that would be replaced.
+    virtual std::vector<std::string> ExportFiles(const std::string& path) const;
 
     // Filled by QD_PluginRegistry::Create from the row that made the plug-in.
     std::string key;
@@ -51,8 +56,9 @@ public:
     std::shared_ptr<QD_Plugin> Create(const std::string& name) const;
     // A new plug-in from the row at the index (no lookup), null when out of range.
     std::shared_ptr<QD_Plugin> CreateAt(int index) const;
-    // "<description> (*.<ext>)\0*.<ext>\0" per row, then one more NUL.
-    void BuildDialogFilter(std::vector<char>& out) const;
+    // "<description> (*.<ext>)\0*.<ext>\0" per row, then one more NUL; with
+    // a row index, for that row alone (none when it is out of range).
+    void BuildDialogFilter(std::vector<char>& out, int onlyRow = -1) const;
 
     std::vector<QD_PluginEntry> rows;
 };

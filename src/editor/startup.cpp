@@ -8,6 +8,7 @@
 #include "editor/editor_globals.h"
 #include "editor/env.h"
 #include "editor/view_attribute.h"
+#include "platform/file_system.h"
 #include "scene/scene.h"
 #include "ui/window.h"
 
@@ -28,12 +29,17 @@ bool OpenFirstScene(QD_Env& env, const std::string& path, const QD_AppServices& 
     return ExecuteBuiltCommand(env, services.makeLoadProject(path));
 }
 
-// Paths in double quotes, joined by ", " and a last " and ".
+// Paths in double quotes as the user knows them (the real folders the
+// program folder's links lead to), joined by ", " and a last " and ".
 std::string QuotedList(const std::vector<std::string>& paths)
 {
     std::string out;
-    for (size_t i = 0; i < paths.size(); ++i)
-        out += (i == 0 ? "" : i + 1 == paths.size() ? " and " : ", ") + ("\"" + paths[i] + "\"");
+    for (size_t i = 0; i < paths.size(); ++i) {
+        out += i == 0 ? "" : i + 1 == paths.size() ? " and " : ", ";
+        out += '"';
+        out += ShownPath(paths[i]);
+        out += '"';
+    }
     return out;
 }
 

@@ -41,7 +41,7 @@ bool QD_CMD_ExportComponent::Execute()
     std::string folder = g_editorGlobals.m_exportFolder;
     int filterIndex = 0;
     if (!env.m_window->SaveFileDialog(folder, path, kSettingFilter, filterIndex))
-        return Refuse(kRefuseNoFile);
+        return Cancel(env.m_window->dialogNote);
     const std::string text = WriteSettingsText(env, m_component);
     return WriteExportFile(path, [&text](FILE* file) {
         return text.empty() || std::fwrite(text.data(), 1, text.size(), file) == text.size();
@@ -67,7 +67,7 @@ bool QD_CMD_ImportComponent::Execute()
     std::string path;
     int filterIndex = 0;
     if (!env.m_window->OpenFileDialog(folder, path, kSettingFilter, filterIndex))
-        return Refuse(kRefuseNoFile);
+        return Cancel();
     ExpandRootPath(g_editorGlobals, path);
     std::vector<char> text;
     if (!ReadWholeFile(&text, path))

@@ -1,5 +1,6 @@
 #include "io/export_command.h"
 
+#include "base/file_stamp.h"
 #include "base/lexer.h"
 #include "base/log.h"
 #include "base/path.h"
@@ -25,8 +26,17 @@ const LRV_ClassInfo QD_CMD_ExportProject::classInfo{"QD_CMD_ExportProject", &QD_
 
 namespace {
 
-const char kOverwriteCaption[] = "Export";
-const char kOverwriteQuestion[] = "Overwrite Files?";
+const char kCaption[] = "Export";
+// How many file names a question or a notice lists before it counts the rest.
+constexpr size_t kNamesShown = 4;
+
+// The name of a file without its folder.
+std::string NameOf(const std::string& path)
+{
+    std::string name = path;
+    ToFileName(name);
+    return name;
+}
 
 // The record one shape is exported as: a copy of its model whose colours are
 // the scene's display positions, with the scene's colours in display order
@@ -98,25 +108,79 @@ bool QD_CMD_ExportProject::Run()
         row = registry.IndexOfKey("vox");
     if (row < 0)
         row = 0;
+    // The registry rows the dialog offers, in its order: all of them, or
+    // the one chosen once the dialog comes back after a no.
+    std::vector<int> offered;
+    for (int i = 0; i < int(registry.rows.size()); ++i)
+        offered.push_back(i);
     std::vector<char> filter;
     registry.BuildDialogFilter(filter);
     int filterIndex = row + 1;
-    if (!env.m_window->SaveFileDialog(g.m_exportFolder, chosen, filter.data(), filterIndex))
-        return Refuse(env.m_window->dialogRefusal.empty() ? std::string(kRefuseNoFile) : env.m_window->dialogRefusal);
-    m_plugin = registry.CreateAt(filterIndex - 1);
-    if (!m_plugin)
-        return Refuse("no format was chosen");
-    g.m_exportFormat = registry.rows[size_t(filterIndex - 1)].key;
+    // The dialog's folder goes back here when no file can be made in the
+    // one chosen.
+    const std::string lastGood = g.m_exportFolder;
+    std::vector<std::string> kept; // the files of a replacement declined
+    std::string folder;
+    m_asked = false;
+    for (;;) {
+        // The export asks about every file it writes itself: the dialog
+        // asks about none.
+        if (!env.m_window->SaveFileDialog(g.m_exportFolder, chosen, filter.data(), filterIndex, false)) {
+            if (kept.empty())
+                return Cancel(env.m_window->dialogNote);
+            return Cancel("Nothing was exported; " + NamesAndMore(kept, kNamesShown) +
+                          (kept.size() == 1 ? " was kept" : " were kept"));
+        }
+        const int picked = filterIndex >= 1 && filterIndex <= int(offered.size()) ? offered[size_t(filterIndex - 1)] : -1;
+        m_plugin = registry.CreateAt(picked);
+        if (!m_plugin)
+            return Refuse("no format was chosen");
+        g.m_exportFormat = registry.rows[size_t(picked)].key;
 
-    doc.CommitEditor();
+        doc.CommitEditor();
+        if (!Plan(chosen))
+            return Refuse("the scene holds no models");
+        folder = GetDirectoryPart(chosen);
+        const std::string problem = FolderWriteProblem(folder);
+        if (!problem.empty()) {
+            g.m_exportFolder = lastGood;
+            return Refuse("nothing was exported: the folder " + ShownPath(folder.empty() ? "./" : folder) + " " +
+                          problem);
+        }
+        // Every file that would be replaced, asked about once.
+        std::vector<std::string> files, existing;
+        for (const Item& item : m_items)
+            files.insert(files.end(), item.files.begin(), item.files.end());
+        const bool replace = env.m_window->MayReplaceFiles(kCaption, files, &existing);
+        m_asked = m_asked || !existing.empty();
+        if (replace)
+            break;
+        // No: nothing is written, and the dialog comes back with the name
+        // chosen, in the format chosen.
+        kept = existing;
+        offered = {picked};
+        registry.BuildDialogFilter(filter, picked);
+        filterIndex = 1;
+    }
 
+    WriteItems();
+    if (m_written.empty() && !m_unwritten.empty())
+        g.m_exportFolder = lastGood;
+    TellOutcome(folder);
+    return !m_failed;
+}
+
+bool QD_CMD_ExportProject::Plan(const std::string& chosen)
+{
+    QD_SceneDocument& doc = m_env->m_document;
+    const std::shared_ptr<QD_Scene> scene = doc.m_scene;
     int nodeCount = 0, modelCount = 0, leafTotal = 0;
     CountNodes(scene->root, nodeCount, modelCount, leafTotal);
     if (leafTotal <= 0)
-        return Refuse("the scene holds no models");
+        return false;
     m_numbered = leafTotal > 1;
-    m_asked = false;
     m_failed = false;
+    m_items.clear();
     m_written.clear();
     m_unwritten.clear();
 
@@ -130,54 +194,34 @@ bool QD_CMD_ExportProject::Run()
             m_suffix = baseName.substr(baseName.size() - m_suffix.size());
         baseName.resize(baseName.size() - m_suffix.size());
     }
-    const int cut = FindLastPathSeparator(chosen);
-    const std::string folder = cut < 0 ? std::string() : chosen.substr(0, size_t(cut) + 1);
+    const std::string folder = GetDirectoryPart(chosen);
     int counter = 0;
 
-    bool go = true;
-    if (!g.m_exportSel) {
-        go = ExportNode(scene->root, QD_Transform(), folder, baseName, counter);
+    if (!g_editorGlobals.m_exportSel) {
+        ExportNode(scene->root, QD_Transform(), folder, baseName, counter);
     } else {
         QD_NodePath open;
         open.path = doc.m_path;
         const QD_Transform w = open.GetWorldTransform();
         if (doc.IsShapeOpen()) {
-            go = ExportNode(doc.m_path.back(), w, folder, baseName, counter);
+            ExportNode(doc.m_path.back(), w, folder, baseName, counter);
         } else if (!doc.m_selection.selection.empty()) {
-            for (const auto& s : doc.m_selection.selection) {
-                if (!s)
-                    continue;
-                const QD_Transform t = QD_Transform::Multiply(w, QD_PackedTransform::ToTransform(s->transform));
-                if (!(go = ExportNode(s, t, folder, baseName, counter)))
-                    break;
-            }
+            for (const auto& s : doc.m_selection.selection)
+                if (s)
+                    ExportNode(s, QD_Transform::Multiply(w, QD_PackedTransform::ToTransform(s->transform)), folder,
+                               baseName, counter);
         } else if (!doc.m_path.empty()) {
-            go = ExportNode(doc.m_path.back(), w, folder, baseName, counter);
+            ExportNode(doc.m_path.back(), w, folder, baseName, counter);
         }
     }
-    if (go)
-        TellOutcome(folder);
-    return go && !m_failed;
+    for (Item& item : m_items)
+        item.files = m_plugin->ExportFiles(item.path);
+    return true;
 }
-
-namespace {
-
-// File names for one line: all of up to four, else the first two and the
-// last.
-std::string NameList(const std::vector<std::string>& names)
-{
-    if (names.size() > 4)
-        return names[0] + ", " + names[1] + ", ..., " + names.back();
-    std::string out;
-    for (const std::string& n : names)
-        out += (out.empty() ? "" : ", ") + n;
-    return out;
-}
-
-} // namespace
 
 void QD_CMD_ExportProject::TellOutcome(const std::string& folder) const
 {
+    const std::string where = ShownPath(folder.empty() ? "./" : folder);
     std::string line;
     UI_NoticeKind kind = UI_NoticeKind::Refusal;
     if (!m_unwritten.empty()) {
@@ -187,14 +231,13 @@ void QD_CMD_ExportProject::TellOutcome(const std::string& folder) const
             line += " and " + std::to_string(m_unwritten.size() - 1) + " more";
         line += " not exported: " + why;
         if (!m_written.empty())
-            line += "; exported " + NameList(m_written);
+            line += "; exported " + NamesAndMore(m_written, kNamesShown) + " in " + where;
     } else if (!m_written.empty()) {
         // Numbered names stand in for the name chosen: say so.
-        line = "Exported " + NameList(m_written);
-        if (!folder.empty())
-            line += " in " + folder;
+        line = "Exported " + NamesAndMore(m_written, kNamesShown) + " in " + where;
+        const size_t each = m_items.empty() ? 1 : m_items.front().files.size();
         if (m_numbered)
-            line += ": one file for each model";
+            line += each == 1 ? ": one file for each model" : ": " + std::to_string(each) + " files for each model";
         kind = UI_NoticeKind::Result;
     } else {
         return; // nothing below the nodes exported
@@ -202,12 +245,9 @@ void QD_CMD_ExportProject::TellOutcome(const std::string& folder) const
     m_env->TellUser("Export", EscapeLineBreaks(line), kind);
 }
 
-bool QD_CMD_ExportProject::ExportNode(const std::shared_ptr<QD_XformNode>& n, const QD_Transform& t,
+void QD_CMD_ExportProject::ExportNode(const std::shared_ptr<QD_XformNode>& n, const QD_Transform& t,
                                       const std::string& folder, const std::string& baseName, int& counter)
 {
-    QD_EditorGlobals& g = g_editorGlobals;
-    const QD_Palette palette = OpenScenePalette(*m_env);
-
     // Depth first in child order, each node with its world transform.
     std::vector<std::pair<std::shared_ptr<QD_XformNode>, QD_Transform>> stack{{n, t}};
     while (!stack.empty()) {
@@ -223,10 +263,7 @@ bool QD_CMD_ExportProject::ExportNode(const std::shared_ptr<QD_XformNode>& n, co
                                        QD_Transform::Multiply(world, QD_PackedTransform::ToTransform((*it)->transform)));
             continue;
         }
-        if (!IsShapeNode(node->child.get()))
-            continue;
-        const auto& shape = static_cast<const QD_ShapeNode&>(*node->child);
-        if (!shape.model)
+        if (!IsShapeNode(node->child.get()) || !static_cast<const QD_ShapeNode&>(*node->child).model)
             continue;
 
         std::string name = baseName;
@@ -246,41 +283,54 @@ bool QD_CMD_ExportProject::ExportNode(const std::shared_ptr<QD_XformNode>& n, co
 #endif
         }
         name += m_suffix;
-        const std::string path = folder + name;
-        if (m_numbered && !m_asked && FileExists(path)) {
-            m_asked = true;
-            if (m_env->m_window->AskYesNo(kOverwriteCaption, kOverwriteQuestion) != 1)
-                return Refuse("the files there were kept");
-        }
+        std::string path = folder + name;
+        m_items.push_back(Item{node, world, std::move(name), std::move(path), {}});
+        ++counter;
+    }
+}
+
+void QD_CMD_ExportProject::WriteItems()
+{
+    QD_EditorGlobals& g = g_editorGlobals;
+    const QD_Palette palette = OpenScenePalette(*m_env);
+    for (const Item& item : m_items) {
+        const auto& shape = static_cast<const QD_ShapeNode&>(*item.node->child);
+        const std::string& target = item.path;
+        std::vector<LRV_FileStamp> before;
+        for (const std::string& file : item.files)
+            before.push_back(StampOfFile(file));
 
         QD_PaletteModel record;
-        BuildExportRecord(*node, *shape.model, palette, record);
+        BuildExportRecord(*item.node, *shape.model, palette, record);
         LRV_LogCapture said; // the writer's reasons
         bool written;
         if (g.m_exportLocal) {
             const QD_Transform identity;
-            written = m_plugin->ExportModel(path.c_str(), "1", &record, &identity);
+            written = m_plugin->ExportModel(target.c_str(), "1", &record, &identity);
         } else {
             QD_Transform centre;
             for (int i = 0; i < 3; ++i)
                 centre.t[i] = -(record.model.size[i] / 2);
-            const QD_Transform placed = QD_Transform::Multiply(world, centre);
-            written = m_plugin->ExportModel(path.c_str(), "0", &record, &placed);
+            const QD_Transform placed = QD_Transform::Multiply(item.world, centre);
+            written = m_plugin->ExportModel(target.c_str(), "0", &record, &placed);
         }
-        if (written) {
-            m_written.push_back(name);
-        } else {
+        // The files written: all of them, or those a failed export wrote
+        // before it stopped.
+        for (size_t i = 0; i < item.files.size(); ++i) {
+            const LRV_FileStamp now = StampOfFile(item.files[i]);
+            if (written || (now.exists && now != before[i]))
+                m_written.push_back(NameOf(item.files[i]));
+        }
+        if (!written) {
             std::string why = !said.Errors().empty()     ? said.Errors().front()
                               : record.model.voxels.Empty() ? "the model holds no voxels"
                                                            : "the format could not write it";
             // The folder is the user's own choice: the name says enough.
-            if (const size_t at = why.find(path); at != std::string::npos)
-                why.replace(at, path.size(), name);
-            LogError("failed to export : %s", EscapeLineBreaks(path).c_str());
-            m_unwritten.emplace_back(name, std::move(why));
+            if (const size_t at = why.find(target); at != std::string::npos)
+                why.replace(at, target.size(), item.name);
+            LogError("failed to export : %s", EscapeLineBreaks(target).c_str());
+            m_unwritten.emplace_back(item.name, std::move(why));
             m_failed = true;
         }
-        ++counter;
     }
-    return true;
 }

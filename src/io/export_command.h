@@ -3,27 +3,32 @@
 // "o": exports every shape of the scene (or, with the export_sel setting, of
 // the open model or the selection) through one export plug-in chosen in the
 // save dialog, whose filter list is the export registry's (the key argument,
-// else "vox", preselects a row). One shape gives exactly the chosen file;
-// several give numbered files "<base>-<n>[-<node name>].<ext>" in the chosen
-// folder, in walk order, and before the first of them replaces an existing
-// file the user is asked "Overwrite Files?" once. Each file holds a copy of
-// the model with its colours in the scene's display order, placed by the
-// node's world transform (options "0"), or in model space (options "1",
-// export_local).
+// else the format chosen last, else "vox", preselects a row). One shape gives
+// exactly the chosen file; several give numbered files
+// "<base>-<n>[-<node name>].<ext>" in the chosen folder, in walk order. Each
+// file holds a copy of the model with its colours in the scene's display
+// order, placed by the node's world transform (options "0"), or in model
+// space (options "1", export_local).
 //
-// The format is the one chosen in the dialog (offered first: the key
-// argument, else the format chosen last, else "vox"). One shape is written
-// under exactly the name chosen when that ends in the format's extension in
-// any case ("MODEL.PLY"); numbered files end in the format's own extension.
+// Before anything is written the export knows every file it will write: the
+// files of each shape as its plug-in names them (a mesh with its material
+// file and picture beside it, say). When any of them exists the user is asked
+// once, the question naming them (the first few, and how many more); no
+// writes nothing and brings the dialog back with the name chosen. The dialog
+// itself asks about no file. A folder in which no file can be made is named
+// with the reason before anything is asked, and the dialog's folder goes back
+// to the last one an export wrote to.
 //
-// Node names become part of file names only with path separators, "..",
-// control and reserved characters replaced, so no file lands outside the
-// chosen folder. A file that cannot be written prints
+// One shape is written under exactly the name chosen when that ends in the
+// format's extension in any case ("MODEL.PLY"); numbered files end in the
+// format's own extension. Node names become part of file names only with path
+// separators, "..", control and reserved characters replaced, so no file
+// lands outside the chosen folder. A file that cannot be written prints
 // "[Error] failed to export : <path>"; the others are still written and the
 // command reports failure. The user is told in one line which files were
-// written (several: one a model, in place of the name chosen), or which could
-// not be and why; a dialog that gave no file says why when the user went on
-// past it. Not undoable.
+// written (the first few, how many more) and the folder they are in, as the
+// user knows it (links followed), or which could not be and why. A closed
+// dialog is no failure to report. Not undoable.
 
 #include "editor/command_bases.h"
 #include "scene/transform.h"
@@ -47,21 +52,38 @@ public:
     bool Execute() override { return Run(); }
 
     bool Run();
-    // Exports the shapes below n (n included), t being n's world transform;
-    // false when the user refused to overwrite files (the export stops).
-    bool ExportNode(const std::shared_ptr<QD_XformNode>& n, const QD_Transform& t, const std::string& folder,
+    // Adds the shapes below n (n included) to the export, t being n's world
+    // transform, each under its file name (numbered when several).
+    void ExportNode(const std::shared_ptr<QD_XformNode>& n, const QD_Transform& t, const std::string& folder,
                     const std::string& baseName, int& counter);
+
+    // One shape to export: its node, world transform, file name, the path
+    // handed to the plug-in and the files the plug-in writes for it.
+    struct Item {
+        std::shared_ptr<QD_XformNode> node;
+        QD_Transform world;
+        std::string name;
+        std::string path;
+        std::vector<std::string> files;
+    };
 
     std::string m_key;
     std::shared_ptr<QD_Plugin> m_plugin;
-    bool m_asked = false;    // "Overwrite Files?" already asked
+    bool m_asked = false;    // the user was asked about files that exist
     bool m_numbered = false; // several files
     bool m_failed = false;   // some file could not be written
     std::string m_suffix;    // what every file name ends in: "." and the extension, spelled as chosen
-    std::vector<std::string> m_written;                          // file names, in order
+    std::vector<Item> m_items;                                    // in walk order
+    std::vector<std::string> m_written;                           // file names, in order
     std::vector<std::pair<std::string, std::string>> m_unwritten; // file name, why
 
 private:
+    // The shapes to export with the dialog's answer (the chosen path and
+    // plug-in): m_items filled. False when there are none.
+    bool Plan(const std::string& chosen);
+    // Writes every item; what was written in m_written, what was not in
+    // m_unwritten.
+    void WriteItems();
     // Tells the user what became of the export (the folder the files went to).
     void TellOutcome(const std::string& folder) const;
 };

@@ -107,7 +107,7 @@ bool QD_CMD_ImportIBL::Execute()
         std::string folder = g_editorGlobals.m_iblFolder;
         int filterIndex = 0;
         if (!env.m_window->OpenFileDialog(folder, path, kLightFilter, filterIndex))
-            return Refuse(kRefuseNoFile);
+            return Cancel();
     } else if (!FindLightFile(env, path)) {
         return Refuse("no file " + EscapeLineBreaks(path) + ", there or in the light folder");
     }

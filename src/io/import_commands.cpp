@@ -201,7 +201,7 @@ bool QD_CMD_ImportProject::Execute()
     } else {
         std::string chosen;
         if (!ChooseImportFile(env, chosen))
-            return Refuse(env.m_window ? kRefuseNoFile : kRefuseNoWindow);
+            return env.m_window ? Cancel() : Refuse(kRefuseNoWindow);
         files.push_back(chosen);
     }
     if (files.empty())
@@ -314,7 +314,7 @@ bool QD_CMD_ImportModel::Apply(const QD_Volume& /*source*/, QD_Volume& destinati
     } else if (!m_path.empty()) {
         path = m_path;
     } else if (!ChooseImportFile(env, path)) {
-        return Refuse(env.m_window ? kRefuseNoFile : kRefuseNoWindow);
+        return env.m_window ? Cancel() : Refuse(kRefuseNoWindow);
     }
     return !path.empty() && ImportFile(path, destination);
 }

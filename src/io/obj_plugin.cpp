@@ -29,6 +29,26 @@ std::string ObjFileName(const std::string& path)
     return name;
 }
 
+QD_ObjExportNames ObjExportNames(const std::string& path)
+{
+    QD_ObjExportNames names;
+    names.obj = ObjFileName(path);
+    // The title names the material and texture files inside the OBJ and MTL
+    // lines, so it keeps to its line; the two files take that same title
+    // beside the OBJ.
+    names.title = NameForTextLine(GetFileTitle(names.obj));
+    const std::string siblings = GetDirectoryPart(names.obj) + names.title + ".";
+    names.mtl = siblings + "mtl";
+    names.png = siblings + "png";
+    return names;
+}
+
+std::vector<std::string> QD_Plugin_OBJ::ExportFiles(const std::string& path) const
+{
+    const QD_ObjExportNames names = ObjExportNames(path);
+    return {names.obj, names.mtl, names.png};
+}
+
 std::string WithFileExtension(const std::string& path, const std::string& ext)
 {
     std::string name = path;
@@ -179,12 +199,9 @@ bool QD_Plugin_OBJ::ExportModel(const char* path, const char* options, const QD_
 {
     if (!path || !m || m->model.voxels.count == 0)
         return false;
-    const std::string objPath = ObjFileName(path);
-    // The title names the material and texture files inside the OBJ and MTL
-    // lines, so it keeps to its line; the two files take that same title
-    // beside the OBJ.
-    const std::string title = NameForTextLine(GetFileTitle(objPath));
-    const std::string siblings = GetDirectoryPart(objPath) + title + ".";
+    const QD_ObjExportNames names = ObjExportNames(path);
+    const std::string& objPath = names.obj;
+    const std::string& title = names.title;
 
     QD_Volume grid;
     const LRV_Vec3i offset = QD_Model::ToTrimmedVolume(m->model.voxels, grid, 1);
@@ -227,7 +244,7 @@ bool QD_Plugin_OBJ::ExportModel(const char* path, const char* options, const QD_
     if (!ok)
         return false;
 
-    if (!WriteExportFile(siblings + "mtl", [&](FILE* file) {
+    if (!WriteExportFile(names.mtl, [&](FILE* file) {
             QD_TextOutput out(file);
             out.Print("# Quadrell @ Lorvane\n\nnewmtl palette\nillum 1\nKa 0.000 0.000 0.000\n"
                       "Kd 1.000 1.000 1.000\nKs 0.000 0.000 0.000\nmap_Kd %s.png\n",
@@ -238,6 +255,6 @@ bool QD_Plugin_OBJ::ExportModel(const char* path, const char* options, const QD_
 
     LRV_Image texture;
     PaletteToImage(m->palette, &texture);
-    return WriteExportFile(siblings + "png",
+    return WriteExportFile(names.png,
                            [&](FILE* file) { return WritePNGStream(file, texture); });
 }

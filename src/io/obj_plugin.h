@@ -15,6 +15,7 @@
 #include "io/mesh_plugin.h"
 
 #include <string>
+#include <vector>
 
 class LRV_ObjMesh;
 class QD_Model;
@@ -30,6 +31,8 @@ public:
     // the three files cannot be written (those written before stay).
     bool ExportModel(const char* path, const char* options, const QD_PaletteModel* model,
                      const QD_Transform* transform) override;
+    // The mesh, the material file and its picture (ObjExportNames).
+    std::vector<std::string> ExportFiles(const std::string& path) const override;
 
     // The import after loading: undoes the axis mapping, fits the mesh into
     // the model's size (the mesh is changed), replaces the voxel list.
@@ -41,5 +44,12 @@ public:
 // The OBJ file name of an export: the path, with ".obj" appended unless it
 // already has that extension in any case.
 std::string ObjFileName(const std::string& path);
+// The names of an export to path: the OBJ file, and beside it the material
+// file and its picture, both named by the title as the OBJ and MTL lines
+// hold it (NameForTextLine of the OBJ file's title).
+struct QD_ObjExportNames {
+    std::string obj, title, mtl, png;
+};
+QD_ObjExportNames ObjExportNames(const std::string& path);
 // The path with its extension (when it has one) replaced by ext.
 std::string WithFileExtension(const std::string& path, const std::string& ext);

@@ -46,7 +46,7 @@ bool QD_CMD_ImportPattern::Execute()
         if (!env.m_window)
             return Refuse(kRefuseNoWindow);
         if (!env.m_window->OpenFileDialog(g_editorGlobals.m_patternFolder, path, kPatternFilter, filterIndex))
-            return Refuse(kRefuseNoFile);
+            return Cancel();
     }
     std::vector<std::shared_ptr<QD_ShapeModel>> models;
     if (!LoadPatternModels(path, OpenScenePalette(env), g_editorGlobals.m_importPattMatch != 0, models))

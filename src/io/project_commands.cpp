@@ -18,9 +18,11 @@
 #include "editor/render_file_settings.h"
 #include "editor/scene_file.h"
 #include "editor/setting_callbacks.h"
+#include "editor/user_actions.h"
 #include "io/ibl_command.h"
 #include "io/plugin_slab.h"
 #include "io/volume_io.h"
+#include "platform/answer_source.h"
 #include "platform/file_system.h"
 #include "platform/trash.h"
 #include "scene/model.h"
@@ -126,8 +128,8 @@ std::string OfferKeptCopy(QD_Env& env, const std::string& file, const char* capt
     LogWarningPath("an unfinished save left its content in", kept);
     if (!env.m_window)
         return std::string();
-    const std::string text = "An unfinished save of \"" + NameOf(file) + "\" left its content in \"" + kept +
-                             "\". Open that content?" + more;
+    const std::string text = "An unfinished save of \"" + NameOf(file) + "\" left its content in \"" +
+                             ShownPath(kept) + "\". Open that content?" + more;
     const bool yes = env.m_window->AskYesNo(caption, text.c_str()) == 1;
     // Taken or declined, the user has seen it: the next save of the file
     // settles it.
@@ -165,7 +167,10 @@ std::string SettleKeptCopies(const std::string& file, const std::vector<LRV_Kept
     const auto named = [](const std::vector<std::string>& paths) {
         std::string out;
         for (size_t i = 0; i < paths.size(); ++i)
-            out.append(i == 0 ? "" : i + 1 == paths.size() ? " and " : ", ").append("\"").append(paths[i]).append("\"");
+            out.append(i == 0 ? "" : i + 1 == paths.size() ? " and " : ", ")
+                .append("\"")
+                .append(ShownPath(paths[i]))
+                .append("\"");
         return out;
     };
     std::string text;
@@ -218,8 +223,11 @@ bool QD_CMD_ProjectFile::SaveScene(std::string path, const char* defaultName)
     // The dialog's proposal: the scene's file, or after "No" to replacing
     // it a name beside it that names no file yet.
     std::string proposal = scene->name;
+    // The dialog's folder goes back here when the save fails in the folder
+    // chosen: the next dialog opens in the last folder that worked.
+    std::string lastGood;
     for (;;) {
-        if (path.empty() && !ChooseSavePath(proposal, defaultName, path))
+        if (path.empty() && !ChooseSavePath(proposal, defaultName, path, lastGood))
             return false;
         // The scene's own file, by any of its names.
         const bool ownFile = !scene->name.empty() && IsSameFile(path, scene->name);
@@ -255,7 +263,7 @@ bool QD_CMD_ProjectFile::SaveScene(std::string path, const char* defaultName)
         if (answer == 1)
             break;
         if (answer != 2)
-            return Refuse("cancelled");
+            return Cancel();
         proposal = FreeNameBeside(scene->name, faulty ? "-recovered" : "-copy");
         path.clear();
     }
@@ -268,8 +276,16 @@ bool QD_CMD_ProjectFile::SaveScene(std::string path, const char* defaultName)
     // holds already, are settled by it.
     const std::vector<LRV_KeptCopy> copies = LeftKeptCopies(path);
     LRV_LogCapture log;
-    if (!SaveVoxScene(env, path, g.m_saveFlags))
+    if (!SaveVoxScene(env, path, g.m_saveFlags)) {
+        if (!lastGood.empty())
+            g.m_modelFolder = lastGood;
+        // A folder in which no file can be made is named, with the reason.
+        const std::string folder = GetDirectoryPart(path);
+        const std::string problem = FolderWriteProblem(folder);
+        if (!problem.empty())
+            return SaveFailed(path, {"the folder " + ShownPath(folder.empty() ? "./" : folder) + " " + problem});
         return SaveFailed(path, log.Errors());
+    }
     doc.SetFileName(path);
     doc.m_fileStamp = StampOfFile(path);
     doc.m_readWithFaults = false;
@@ -284,7 +300,8 @@ bool QD_CMD_ProjectFile::SaveScene(std::string path, const char* defaultName)
     return true;
 }
 
-bool QD_CMD_ProjectFile::ChooseSavePath(const std::string& proposal, const char* defaultName, std::string& path)
+bool QD_CMD_ProjectFile::ChooseSavePath(const std::string& proposal, const char* defaultName, std::string& path,
+                                        std::string& lastGood)
 {
     QD_Env& env = *m_env;
     QD_EditorGlobals& g = g_editorGlobals;
@@ -300,17 +317,25 @@ bool QD_CMD_ProjectFile::ChooseSavePath(const std::string& proposal, const char*
     if (!env.m_window)
         return Refuse(kRefuseNoWindow);
     int filterIndex = 0;
-    if (!env.m_window->SaveFileDialog(g.m_modelFolder, proposed, kSceneFilter, filterIndex))
-        return Refuse(kRefuseNoFile);
-    path = proposed;
-    if (!HasFileExtension(path, kExtension)) {
+    std::string kept; // a file whose replacement was declined
+    lastGood = g.m_modelFolder;
+    for (;;) {
+        if (!env.m_window->SaveFileDialog(g.m_modelFolder, proposed, kSceneFilter, filterIndex)) {
+            // What the dialog kept is said, as a neutral word.
+            const std::string& note = env.m_window->dialogNote;
+            return Cancel(!note.empty() ? note : kept.empty() ? std::string() : OS_KeptFileText(kept));
+        }
+        path = proposed;
+        if (HasFileExtension(path, kExtension))
+            return true;
         AppendFileExtension(path, kExtension);
         // The dialog confirmed the name without the extension: a file of
-        // the longer name is not replaced unasked.
-        if (!env.m_window->MayReplaceFile(path))
-            return Refuse("the file there was kept");
+        // the longer name is not replaced unasked, and a no brings the
+        // dialog back with that name.
+        if (env.m_window->MayReplaceFile(path))
+            return true;
+        kept = proposed = path;
     }
-    return true;
 }
 
 bool QD_CMD_ProjectFile::SaveFailed(const std::string& path, const std::vector<std::string>& why)
@@ -318,9 +343,15 @@ bool QD_CMD_ProjectFile::SaveFailed(const std::string& path, const std::vector<s
     // However the save was started (a typed line, a key, a button, the
     // question before a quit), the window says it and why. (The reasons may
     // be a capture of the log: the line below would join them.)
+    // The file is named as the user knows it (the real folder behind the
+    // program folder's links).
+    const std::string shown = ShownPath(path);
     LRV_FaultList faults;
-    for (const std::string& line : why)
+    for (std::string line : why) {
+        for (size_t at = line.find(path); !path.empty() && at != std::string::npos; at = line.find(path, at + shown.size()))
+            line.replace(at, path.size(), shown);
         faults.Add(line);
+    }
     const std::string notice =
         NameOf(path) + " was not saved: " + (faults.Empty() ? "the file could not be written" : faults.Summary());
     LogErrorPath("failed to save scene", path);
@@ -340,7 +371,7 @@ bool QD_CMD_ProjectFile::AskToSave(const char* title)
         env.m_backups.SettleRecoveredWork();
         return true;
     default:
-        return Refuse("cancelled");
+        return Cancel();
     }
 }
 
@@ -382,7 +413,7 @@ bool QD_CMD_ProjectFile::ReadScene(std::string path, bool recover)
     QD_Env& env = *m_env;
     const char* caption = recover ? "Recover Model" : "Open Model";
     if (path.empty() && !ChooseFileToOpen(env, path))
-        return Refuse(env.m_window ? kRefuseNoFile : kRefuseNoWindow);
+        return env.m_window ? Cancel() : Refuse(kRefuseNoWindow);
     if (!AskToSave(caption))
         return false;
     QD_IRenderFileSettings* render = env.m_renderFile.get();
@@ -412,7 +443,7 @@ bool QD_CMD_ProjectFile::ReadScene(std::string path, bool recover)
         const bool otherKind = kept.empty() && !HasFileExtension(NameOf(path), kExtension) &&
                                !GetFileExtension(NameOf(path)).empty() && FileExists(path);
         env.TellUser(caption, NameOf(path) + " could not be opened: " +
-                                  (otherKind ? std::string("not a scene file; import it with i")
+                                  (otherKind ? "not a scene file; import it with " + ActionWithKey(env, "i")
                                              : WhyNotOpened(kept.empty() ? path : kept, reading.report, false)));
         return false;
     }

@@ -67,8 +67,11 @@ protected:
     bool SaveScene(std::string path, const char* defaultName);
     // The save dialog proposing proposal (empty: defaultName.vox in the
     // model folder); ".vox" added to a choice without it (asking before a
-    // file of that name is replaced). False, refused, when cancelled.
-    bool ChooseSavePath(const std::string& proposal, const char* defaultName, std::string& path);
+    // file of that name is replaced, a no bringing the dialog back). False,
+    // cancelled with what the dialog said, when closed. lastGood: the folder
+    // the dialog opened in, where the next one opens if the save fails.
+    bool ChooseSavePath(const std::string& proposal, const char* defaultName, std::string& path,
+                        std::string& lastGood);
     // The error line of a failed save, and the user told "<name> was not
     // saved: <first reason> (and n more)". False.
     bool SaveFailed(const std::string& path, const std::vector<std::string>& why);

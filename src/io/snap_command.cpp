@@ -34,7 +34,7 @@ bool ChooseSnapshotFile(QD_ICMD& command, std::string& path, std::shared_ptr<QD_
     std::string chosen = SnapshotFileNameNow();
     int filterIndex = 0;
     if (!env.m_window->SaveFileDialog(folder, chosen, kSnapshotFilter, filterIndex))
-        return command.Refuse(kRefuseNoFile);
+        return command.Cancel(env.m_window->dialogNote);
     plugin = env.m_plugins.Create(GetFileExtension(chosen));
     if (!plugin)
         return command.Refuse("no image format writes '" + EscapeLineBreaks(GetFileExtension(chosen)) + "' files");

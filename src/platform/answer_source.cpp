@@ -7,13 +7,17 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
+#include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "base/log.h"
 #include "base/text.h"
+#include "platform/file_system.h"
 #include "platform/message_text.h"
 
 extern char** environ;
@@ -140,17 +144,44 @@ int ShowMessageBox(const OS_Question& q)
 // or no picker to run.
 enum class PickerResult { Chosen, Cancelled, Missing };
 
-// Runs the file picker and keeps its standard output.
+// Whether a line the picker printed on its standard error comes from the log
+// of one of its libraries ("(zenity:41): dconf-WARNING **: ...",
+// "Gtk-Message: ...", "** (zenity:41): WARNING **: ..."): those speak to
+// their developers, not to the user.
+bool IsLibraryLogLine(const std::string& line)
+{
+    for (const char* level : {"WARNING **", "CRITICAL **", "-Message:", "-DEBUG", "-INFO"})
+        if (line.find(level) != std::string::npos)
+            return true;
+    return false;
+}
+
+// What the picker printed on its standard error: the lines of its libraries'
+// logs dropped, any other line to the log.
+void PassOnPickerErrors(const std::string& program, const std::string& text)
+{
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty() && !IsLibraryLogLine(line))
+            LogWarning("file dialog \"%s\": %s", program.c_str(), EscapeLineBreaks(line).c_str());
+}
+
+// Runs the file picker and keeps its standard output; its standard error is
+// read too, so that nothing of it reaches the program's terminal.
 PickerResult RunFilePicker(const std::vector<std::string>& args, std::string& output)
 {
-    int fds[2];
-    if (pipe(fds) != 0)
+    int out[2], err[2];
+    if (pipe2(out, O_CLOEXEC) != 0)
         return PickerResult::Cancelled;
+    if (pipe2(err, O_CLOEXEC) != 0) {
+        close(out[0]);
+        close(out[1]);
+        return PickerResult::Cancelled;
+    }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    posix_spawn_file_actions_addclose(&actions, fds[1]);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
     std::vector<char*> argv;
     for (const std::string& a : args)
         argv.push_back(const_cast<char*>(a.c_str()));
@@ -158,21 +189,44 @@ PickerResult RunFilePicker(const std::vector<std::string>& args, std::string& ou
     pid_t pid = 0;
     int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
+    close(out[1]);
+    close(err[1]);
     if (rc != 0) {
-        close(fds[0]);
+        close(out[0]);
+        close(err[0]);
         LogWarning("no file dialog: \"%s\" could not be started (%s)", argv[0], std::strerror(rc));
         return PickerResult::Missing;
     }
+    // Both pipes are read as they fill, so that the picker never waits on a
+    // full one.
+    std::string errors;
+    pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+    std::string* into[2] = {&output, &errors};
+    int open = 2;
     char buf[4096];
-    for (;;) {
-        ssize_t n = read(fds[0], buf, sizeof buf);
-        if (n > 0)
-            output.append(buf, size_t(n));
-        else if (n == 0 || errno != EINTR)
+    while (open > 0) {
+        if (poll(fds, 2, -1) < 0) {
+            if (errno == EINTR)
+                continue;
             break;
+        }
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || fds[i].revents == 0)
+                continue;
+            const ssize_t n = read(fds[i].fd, buf, sizeof buf);
+            if (n > 0) {
+                into[i]->append(buf, size_t(n));
+            } else if (n == 0 || errno != EINTR) {
+                close(fds[i].fd);
+                fds[i].fd = -1;
+                --open;
+            }
+        }
     }
-    close(fds[0]);
+    for (const pollfd& f : fds)
+        if (f.fd >= 0)
+            close(f.fd);
+    PassOnPickerErrors(args[0], errors);
     int status = 0;
     pid_t waited;
     do {
@@ -201,19 +255,11 @@ std::string TitleOf(const OS_Question& q)
 }
 
 // A save dialog confirmed the name as typed; when the default extension was
-// added to it afterwards, a file of the new name is not replaced unasked.
+// added to it afterwards, a file of the new name is not replaced unasked
+// (unless the caller asks about the files it writes itself).
 bool MayReplace(const OS_Question& q, const std::string& path)
 {
-    return OS_MayReplaceFile(TitleOf(q), path, q.owner);
-}
-
-// Why no file came of a name whose replacement the user declined.
-std::string KeptText(const std::string& path)
-{
-    std::string text = "\"";
-    text += FileNameOf(path);
-    text += "\" already exists and was kept";
-    return text;
+    return !q.askReplace || OS_MayReplaceFile(TitleOf(q), path, q.owner);
 }
 
 // Runs the picker; when it is missing, the user is told in the window too
@@ -306,7 +352,7 @@ OS_Answer ShowFileDialog(const OS_Question& q, const std::string& picker)
     if (save && q.filters.size() > 1) {
         format = AskFormat(q);
         if (format == 0)
-            return OS_Answer::Refused("no format was chosen");
+            return OS_Answer::Cancel();
         shown.filters = {q.filters[size_t(format - 1)]};
         shown.filterIndex = 1;
         const std::string ext = FilterExtension(shown.filters[0].second);
@@ -318,9 +364,11 @@ OS_Answer ShowFileDialog(const OS_Question& q, const std::string& picker)
     args.push_back("--title=" + title);
     if (save) {
         args.push_back("--save");
-        args.push_back("--confirm-overwrite");
+        if (q.askReplace)
+            args.push_back("--confirm-overwrite");
     }
-    std::string start = shown.dir;
+    // The folder the user knows: the picker shows the path it is given.
+    std::string start = shown.dir.empty() ? std::string() : ShownPath(shown.dir);
     if (!start.empty() && start.back() != '/')
         start += '/';
     start += shown.fileName;
@@ -358,7 +406,7 @@ OS_Answer ShowFileDialog(const OS_Question& q, const std::string& picker)
     if (save && !q.defaultExt.empty() && name.find('.') == std::string::npos) {
         output += "." + q.defaultExt;
         if (!MayReplace(q, output))
-            return OS_Answer::Refused(KeptText(output));
+            return OS_Answer::Declined(output, OS_FilterIndexForPath(q.filters, output));
     }
     return OS_Answer::File(output, OS_FilterIndexForPath(q.filters, output));
 }
@@ -412,6 +460,40 @@ bool OS_MayReplaceFile(const std::string& caption, const std::string& path, SDL_
                "\" already exists. Do you want to replace it?";
     ask.owner = owner;
     return OS_GetAnswerSource().Ask(ask).button == 1;
+}
+
+bool OS_MayReplaceFiles(const std::string& caption, const std::vector<std::string>& paths, SDL_Window* owner,
+                        std::vector<std::string>* existing)
+{
+    std::vector<std::string> names;
+    struct stat st;
+    for (const std::string& path : paths)
+        if (stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
+            names.push_back(FileNameOf(path));
+    if (existing)
+        *existing = names;
+    if (names.empty())
+        return true;
+    const bool one = names.size() == 1;
+    const size_t slash = paths.front().find_last_of('/');
+    const std::string folder = ShownPath(slash == std::string::npos ? "./" : paths.front().substr(0, slash + 1));
+    OS_Question ask;
+    ask.kind = OS_Question::YesNo;
+    ask.caption = caption;
+    ask.text = NamesAndMore(names, 4) + (one ? " already exists in " : " already exist in ") + folder + ". Replace " +
+               (one ? "it?" : "them?");
+    ask.owner = owner;
+    return OS_GetAnswerSource().Ask(ask).button == 1;
+}
+
+std::string OS_KeptFileText(const std::string& path)
+{
+    // Appended piece by piece: GCC 12 takes "text" + a string for an
+    // overlapping copy of 2^63 bytes (a false -Wrestrict).
+    std::string text = "\"";
+    text += FileNameOf(path);
+    text += "\" already exists and was kept";
+    return text;
 }
 
 std::shared_ptr<OS_AnswerSource> OS_MakeDefaultAnswerSource()
@@ -482,6 +564,6 @@ OS_Answer OS_SettleSaveFormat(const OS_Question& q, const std::string& path, int
         full += '.';
     full += ext;
     if (!MayReplace(q, full))
-        return OS_Answer::Refused(KeptText(full));
+        return OS_Answer::Declined(full, chosen);
     return OS_Answer::File(full, chosen);
 }

@@ -34,6 +34,10 @@ struct OS_Question {
     std::string defaultExt;
     std::vector<std::pair<std::string, std::string>> filters;
     int filterIndex = 0;
+    // Save dialogs: whether the dialog asks before a file of the name chosen
+    // is replaced. Off where the caller writes more than that one file (or
+    // other files) and asks once about every one it would replace.
+    bool askReplace = true;
     SDL_Window* owner = nullptr;
 };
 
@@ -47,10 +51,10 @@ struct OS_Answer {
     bool accepted = false;
     std::string path;
     int filterIndex = 0;
-    // A file dialog that gives no file although the user went on past the
-    // picker (a format left unchosen, a replacement declined): why, in words
-    // for the user. Empty for a plain cancel.
-    std::string why;
+    // A save dialog whose question about replacing a file the user answered
+    // no: the name chosen (no file is given; the dialog comes back with that
+    // name, OS_Window::FileDialog). Empty otherwise.
+    std::string declined;
 
     static OS_Answer Button(int b)
     {
@@ -67,10 +71,11 @@ struct OS_Answer {
         return a;
     }
     static OS_Answer Cancel() { return OS_Answer(); }
-    static OS_Answer Refused(std::string reason)
+    static OS_Answer Declined(std::string chosen, int index = 0)
     {
         OS_Answer a;
-        a.why = std::move(reason);
+        a.declined = std::move(chosen);
+        a.filterIndex = index;
         return a;
     }
 };
@@ -85,14 +90,19 @@ public:
 // is installed (started with an argument vector, never through a shell),
 // otherwise a warning, a notice to the user through the current answer source
 // (a message box in the window) and Cancel. A picker whose exit is not seen is
-// a Cancel. When a save dialog adds the default extension to a name typed
-// without one and a file of that name exists, the current answer source is
-// asked whether to replace it. The picker does not tell which filter the user
-// chose in its list, so a save dialog that offers several formats asks the
-// format first (a Choice through the current answer source, the dialog's
-// filter index the row offered) and then shows the picker with that format's
-// filter alone; the name is settled for that format as OS_SettleSaveFormat
-// says.
+// a Cancel. The picker starts in the real folder of the one asked for (the
+// folder a link leads to), and what it prints on its standard error (the
+// warnings of its own libraries) is read, never left on the program's
+// terminal: lines in the format of those libraries' logs are dropped, any
+// other goes to the log as a warning. When a save dialog that asks before
+// replacing (askReplace) adds the default extension to a name typed without
+// one and a file of that name exists, the current answer source is asked
+// whether to replace it; no is a Declined answer. The picker does not tell
+// which filter the user chose in its list, so a save dialog that offers
+// several formats asks the format first (a Choice through the current answer
+// source, the dialog's filter index the row offered; no row chosen is a
+// Cancel) and then shows the picker with that format's filter alone; the name
+// is settled for that format as OS_SettleSaveFormat says.
 class OS_InteractiveAnswers : public OS_AnswerSource {
 public:
     OS_Answer Ask(const OS_Question& q) override;
@@ -131,6 +141,20 @@ void OS_SetAnswerSource(std::shared_ptr<OS_AnswerSource> source);
 // extension added after the dialog).
 bool OS_MayReplaceFile(const std::string& caption, const std::string& path, SDL_Window* owner);
 
+// Before files are written (several, or others than the one a dialog
+// confirmed): true when none of the paths names an existing file, or when
+// the user answers yes to "<names> already exist in <folder>. Replace
+// them?" under the caption (one: "... already exists in <folder>. Replace
+// it?"); the first four names, then how many more, the folder of the first
+// as the user knows it (ShownPath). The names of the existing files go to
+// existing when given.
+bool OS_MayReplaceFiles(const std::string& caption, const std::vector<std::string>& paths, SDL_Window* owner,
+                        std::vector<std::string>* existing = nullptr);
+
+// What the user is told of a file whose replacement they declined:
+// "\"<name>\" already exists and was kept".
+std::string OS_KeptFileText(const std::string& path);
+
 // The (description, patterns) pairs of a filter list "desc\0pattern\0...\0\0";
 // a null list gives none.
 std::vector<std::pair<std::string, std::string>> OS_ParseFileFilter(const char* filter);
@@ -139,8 +163,9 @@ std::vector<std::pair<std::string, std::string>> OS_ParseFileFilter(const char* 
 // user typed (path) and the format chosen (chosen, the 1-based filter): the
 // name as it stands when its last dot starts an extension of that format (in
 // any case: "MODEL.PLY" stays so), else the name with the format's extension
-// added ("my.house" becomes "my.house.qb"; a file of the longer name is not
-// replaced unasked, and a declined replacement is a Cancel that says why).
+// added ("my.house" becomes "my.house.qb"; when the dialog asks before
+// replacing, a file of the longer name is not replaced unasked, and a
+// declined replacement is a Declined answer of the longer name).
 // A chosen filter outside the list hands the name back as it stands. Its
 // question goes to the current answer source, under the dialog's caption.
 OS_Answer OS_SettleSaveFormat(const OS_Question& q, const std::string& path, int chosen);

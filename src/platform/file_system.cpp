@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <filesystem>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -92,6 +94,51 @@ bool DirectoryExists(const std::string& utf8Path)
 {
     struct stat st;
     return StatPath(utf8Path, st) && S_ISDIR(st.st_mode);
+}
+
+std::string ShownPath(const std::string& utf8Path)
+{
+    if (utf8Path.empty())
+        return utf8Path;
+    const std::string native = NativePath(utf8Path);
+    const size_t slash = native.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : native.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? native : native.substr(slash + 1);
+    std::error_code ec;
+    std::string real = std::filesystem::weakly_canonical(std::filesystem::absolute(folder, ec), ec).string();
+    if (ec || real.empty())
+        return utf8Path;
+    if (real.back() != '/')
+        real += '/';
+    return real + name;
+}
+
+std::string FolderWriteProblem(const std::string& utf8Folder)
+{
+    const std::string native = NativePath(utf8Folder);
+    const std::string folder = native.empty() ? std::string(".") : native;
+    struct stat st;
+    const auto cannot = [] { return std::string("cannot be written to (") + std::strerror(errno) + ")"; };
+    if (stat(folder.c_str(), &st) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? "does not exist" : cannot();
+    if (!S_ISDIR(st.st_mode))
+        return "is not a folder";
+    if (access(folder.c_str(), W_OK | X_OK) != 0)
+        return cannot();
+    // What the bits allow a file system may still refuse (/proc, say): a
+    // file without a name is made and dropped, or, where the file system
+    // makes none such, a named one is made and removed at once.
+    int fd = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+        std::string probe = folder + (folder.back() == '/' ? "" : "/") + ".quadrell-probe-XXXXXX";
+        fd = mkostemp(probe.data(), O_CLOEXEC);
+        if (fd >= 0)
+            unlink(probe.c_str());
+    }
+    if (fd < 0)
+        return cannot();
+    close(fd);
+    return std::string();
 }
 
 bool RenameFile(const std::string& from, const std::string& to)

@@ -200,7 +200,15 @@ public:
     void GetScreenPixel(LRV_RGBA8& out, const LRV_Vec<2, float>& point);
     bool SetClipboardText(const std::string& utf8);
     bool GetClipboardText(std::string& out);
-    bool SaveFileDialog(std::string& dir, std::string& path, const char* filter, int& filterIndex);
+    // A file dialog through the current answer source, starting in dir and
+    // proposing the name of path. A file chosen: path becomes it, dir its
+    // folder, filterIndex the filter it was chosen with; true. Cancelled:
+    // both stay as they were; false. A save dialog whose replacement question
+    // the user answered no comes back with the name chosen, in the format
+    // chosen. askReplace false: the save dialog asks about no file, the
+    // caller asks about every file it writes.
+    bool SaveFileDialog(std::string& dir, std::string& path, const char* filter, int& filterIndex,
+                        bool askReplace = true);
     bool OpenFileDialog(std::string& dir, std::string& path, const char* filter, int& filterIndex);
     int AskYesNoCancel(const char* caption, const char* text); // 1 yes, 2 no, 0 cancel
     int AskYesNo(const char* caption, const char* text);       // 1 yes, 2 otherwise
@@ -209,6 +217,11 @@ public:
     // A path a save dialog did not confirm as it stands (an extension added
     // afterwards): true when nothing is there or the user agrees to replace it.
     bool MayReplaceFile(const std::string& path);
+    // Files about to be written (OS_MayReplaceFiles under the caption): true
+    // when none exists or the user agrees to replace them; existing receives
+    // the names of those that exist.
+    bool MayReplaceFiles(const char* caption, const std::vector<std::string>& paths,
+                         std::vector<std::string>* existing = nullptr);
 
     OS_KeyEvent keyEvent;
     OS_MouseState mouse;
@@ -221,12 +234,14 @@ public:
     bool swallowNextMouseMessage = false;
     std::deque<OS_Message> queue;
     std::shared_ptr<IRenderContext> context;
-    // Why the last file dialog gave no file although the user went on past
-    // the picker (OS_Answer::why); empty after a plain cancel or a file.
-    std::string dialogRefusal;
+    // What the user is told when the last file dialog gave no file after a
+    // replacement was declined in it (OS_KeptFileText of the file kept): a
+    // neutral word, no refusal. Empty after a plain cancel or a file.
+    std::string dialogNote;
 
 private:
-    bool FileDialog(bool save, std::string& dir, std::string& path, const char* filter, int& filterIndex);
+    bool FileDialog(bool save, std::string& dir, std::string& path, const char* filter, int& filterIndex,
+                    bool askReplace);
     void ReleaseButton(int button);
     // OnKeyUp for every key whose press was reported and whose release was not.
     void ReleaseHeldKeys();

@@ -136,11 +136,13 @@ bool OS_Window::GetClipboardText(std::string& out)
     return true;
 }
 
-bool OS_Window::FileDialog(bool save, std::string& dir, std::string& path, const char* filter, int& filterIndex)
+bool OS_Window::FileDialog(bool save, std::string& dir, std::string& path, const char* filter, int& filterIndex,
+                           bool askReplace)
 {
     OS_Question q;
     q.kind = save ? OS_Question::SaveFile : OS_Question::OpenFile;
     q.owner = window;
+    q.askReplace = askReplace;
     q.dir = dir;
     for (char& c : q.dir)
         if (c == '\\')
@@ -154,7 +156,26 @@ bool OS_Window::FileDialog(bool save, std::string& dir, std::string& path, const
     q.filterIndex = filterIndex;
 
     OS_Answer a = OS_GetAnswerSource().Ask(q);
-    dialogRefusal = a.accepted ? std::string() : a.why;
+    // A replacement declined: the dialog comes back with the name chosen,
+    // in the format chosen (no format question again).
+    int format = 0; // the chosen filter in the caller's list, once narrowed
+    std::string kept;
+    while (!a.accepted && !a.declined.empty()) {
+        kept = a.declined;
+        if (format == 0 && a.filterIndex >= 1 && a.filterIndex <= int(q.filters.size())) {
+            format = a.filterIndex;
+            q.filters = {q.filters[size_t(format - 1)]};
+        }
+        q.filterIndex = q.filters.empty() ? 0 : 1;
+        const size_t slash = kept.find_last_of('/');
+        q.dir = slash == std::string::npos ? std::string() : kept.substr(0, slash + 1);
+        q.fileName = slash == std::string::npos ? kept : kept.substr(slash + 1);
+        a = OS_GetAnswerSource().Ask(q);
+    }
+    if (format > 0 && a.accepted && a.filterIndex <= 1)
+        a.filterIndex = format; // the narrowed list's one filter
+
+    dialogNote = a.accepted || kept.empty() ? std::string() : OS_KeptFileText(kept);
     if (a.filterIndex > 0)
         filterIndex = a.filterIndex;
     // A cancelled dialog leaves the caller's folder and name as they were.
@@ -169,14 +190,15 @@ bool OS_Window::FileDialog(bool save, std::string& dir, std::string& path, const
     return true;
 }
 
-bool OS_Window::SaveFileDialog(std::string& dir, std::string& path, const char* filter, int& filterIndex)
+bool OS_Window::SaveFileDialog(std::string& dir, std::string& path, const char* filter, int& filterIndex,
+                               bool askReplace)
 {
-    return FileDialog(true, dir, path, filter, filterIndex);
+    return FileDialog(true, dir, path, filter, filterIndex, askReplace);
 }
 
 bool OS_Window::OpenFileDialog(std::string& dir, std::string& path, const char* filter, int& filterIndex)
 {
-    return FileDialog(false, dir, path, filter, filterIndex);
+    return FileDialog(false, dir, path, filter, filterIndex, true);
 }
 
 namespace {
@@ -213,4 +235,10 @@ void OS_Window::Tell(const char* caption, const char* text)
 bool OS_Window::MayReplaceFile(const std::string& path)
 {
     return OS_MayReplaceFile("Save", path, window);
+}
+
+bool OS_Window::MayReplaceFiles(const char* caption, const std::vector<std::string>& paths,
+                                std::vector<std::string>* existing)
+{
+    return OS_MayReplaceFiles(caption ? caption : "", paths, window, existing);
 }

@@ -23,6 +23,12 @@ bool QD_RA_Anim::Enter()
     return true;
 }
 
+void QD_RA_Anim::FrameRange(int& first, int& last) const
+{
+    first = g_editorGlobals.m_animFrames[0];
+    last = g_editorGlobals.m_animFrames[1];
+}
+
 void QD_RA_Anim::Leave()
 {
     m_started = false;

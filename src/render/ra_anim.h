@@ -21,6 +21,8 @@ public:
 
     void WriteFrame();
     void UpdateTaskProgress();
+    // pt_anim_f0 to pt_anim_f1.
+    void FrameRange(int& first, int& last) const override;
 
     bool m_started = false;
     int m_firstFrame = 0;

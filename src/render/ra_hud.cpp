@@ -83,6 +83,11 @@ void QD_RA_HUD::LeaveTask()
     QD_RenderAutomata::Leave();
 }
 
+std::vector<std::string> QD_RA_HUD::OutputFiles(const std::string& chosen, const std::string&) const
+{
+    return {chosen};
+}
+
 bool QD_RA_HUD::ChooseOutputPath(std::string& path, std::shared_ptr<QD_Plugin>& plugin)
 {
     if (!m_window || !m_env)
@@ -92,19 +97,22 @@ bool QD_RA_HUD::ChooseOutputPath(std::string& path, std::shared_ptr<QD_Plugin>& 
         folder = g_editorGlobals.m_exportFolder;
     std::string chosen = SnapshotFileNameNow();
     int filterIndex = 0;
-    if (!m_window->SaveFileDialog(folder, chosen, kImageFilter, filterIndex))
-        return false;
-    std::shared_ptr<QD_Plugin> found = m_env->m_plugins.Create(GetFileExtension(chosen));
-    if (!found)
-        return false;
-    // The numbered files of the turntable and the animation carry the
-    // plug-in's extension: the first of them is what would be overwritten.
-    if (FileExists(FrameFileName(chosen, 0, found->extension)) &&
-        m_window->AskYesNo("Image", "Overwrite Files?") != 1)
-        return false;
-    plugin = std::move(found);
-    path = chosen;
-    return true;
+    // A picture under the name chosen is the dialog's to ask about; the
+    // numbered frames of a sequence are asked about here, all at once.
+    const bool framed = WritesFrames();
+    for (;;) {
+        if (!m_window->SaveFileDialog(folder, chosen, kImageFilter, filterIndex, !framed))
+            return false;
+        std::shared_ptr<QD_Plugin> found = m_env->m_plugins.Create(GetFileExtension(chosen));
+        if (!found)
+            return false;
+        if (!framed || m_window->MayReplaceFiles("Image", OutputFiles(chosen, found->extension))) {
+            plugin = std::move(found);
+            path = chosen;
+            return true;
+        }
+        // No: nothing is written; the dialog comes back with the name chosen.
+    }
 }
 
 bool QD_RA_HUD::LoadDenoiser(const std::string& name)

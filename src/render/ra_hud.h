@@ -42,11 +42,19 @@ public:
     // A reloaded layout shows the task bar again, focused.
     void OnViewsChanged() override;
     // Proposes "snap<date and time>.png" in the folder of the current path
-    // (else the export folder), asks for the file, takes the plug-in of its
-    // extension and, when numbered files of that name already exist, asks
-    // before they are overwritten. False without a main window, when the
-    // dialog is cancelled, without a plug-in or when the answer is not yes.
+    // (else the export folder), asks for the file and takes the plug-in of
+    // its extension. A picture written under the name chosen is asked about
+    // by the dialog; numbered frames are asked about once, all of them that
+    // exist, before anything is written, and a no brings the dialog back
+    // with the name chosen. False without a main window, when the dialog is
+    // cancelled or without a plug-in.
     bool ChooseOutputPath(std::string& path, std::shared_ptr<QD_Plugin>& plugin);
+    // Every file the action writes for the path chosen, its plug-in writing
+    // files of the extension: the path itself (a photo); the numbered frames
+    // of a sequence.
+    virtual std::vector<std::string> OutputFiles(const std::string& chosen, const std::string& extension) const;
+    // Whether the files are numbered frames rather than the file chosen.
+    virtual bool WritesFrames() const { return false; }
     // "<plug-in folder><name>.so" loaded, its "denoise" looked up. Errors:
     // "failed to load the plugin: <path>", "denoise api is not found" (the
     // library is freed again); success logs "load plugin : <name>".

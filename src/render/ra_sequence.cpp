@@ -139,6 +139,16 @@ void QD_RA_Sequence::WriteFrameFile(int frame)
     WriteImage(FrameFileName(m_outputPath, frame, m_plugin ? m_plugin->extension : std::string()), m_frameImage);
 }
 
+std::vector<std::string> QD_RA_Sequence::OutputFiles(const std::string& chosen, const std::string& extension) const
+{
+    int first = 0, last = -1;
+    FrameRange(first, last);
+    std::vector<std::string> files;
+    for (int frame = first; frame <= last; ++frame)
+        files.push_back(FrameFileName(chosen, frame, extension));
+    return files;
+}
+
 void QD_RA_Sequence::Draw(const LRV_Rect& view)
 {
     if (!m_tracer)

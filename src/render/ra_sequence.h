@@ -47,6 +47,11 @@ public:
     bool RenderTiles();
     // m_frameImage written as the file of the frame.
     void WriteFrameFile(int frame);
+    // The frames the sequence writes, first to last.
+    virtual void FrameRange(int& first, int& last) const = 0;
+    // The numbered file of every frame (FrameFileName).
+    std::vector<std::string> OutputFiles(const std::string& chosen, const std::string& extension) const override;
+    bool WritesFrames() const override { return true; }
 
     int m_traceTile = 0;
     int m_bloomTile = 0;

@@ -18,6 +18,12 @@ bool QD_RA_Spin::Enter()
     return true;
 }
 
+void QD_RA_Spin::FrameRange(int& first, int& last) const
+{
+    first = 0;
+    last = (m_settings ? m_settings->pt_spin_frames : 0) - 1;
+}
+
 bool QD_RA_Spin::IsFinished()
 {
     return !m_settings || m_frame >= m_settings->pt_spin_frames;

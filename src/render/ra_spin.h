@@ -15,4 +15,6 @@ public:
     const char* Title() const override { return "Turntable"; }
 
     void UpdateTaskProgress();
+    // 0 to pt_spin_frames - 1.
+    void FrameRange(int& first, int& last) const override;
 };

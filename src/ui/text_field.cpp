@@ -19,9 +19,10 @@ constexpr float kDoubleClickDistance = 5;
 constexpr double kScrollStep = 0.05;
 constexpr double kBlinkTime = 0.6;
 const LRV_RGBA8 kPlaceholderColour(150, 150, 150, 255);
-// Refusals in red, warnings in amber, results in a pale green.
+// Refusals in red, warnings in amber, results in a pale green, neutral words
+// in a light grey.
 const LRV_RGBA8 kNoticeColours[] = {LRV_RGBA8(255, 140, 110, 255), LRV_RGBA8(255, 205, 90, 255),
-                                    LRV_RGBA8(150, 225, 150, 255)};
+                                    LRV_RGBA8(150, 225, 150, 255), LRV_RGBA8(205, 205, 205, 255)};
 const LRV_RGBA8 kCaretColour(255, 255, 255, 255);
 const LRV_RGBA8 kSelectionColour(70, 145, 210, 255);
 // A notice of several lines: the lines' spacing (times the text height) and

@@ -51,8 +51,9 @@ struct UI_TextHistory {
 };
 
 // What a notice says, and so its colour: a refusal or failure, a warning
-// (done, but not quite as asked), or a plain result.
-enum class UI_NoticeKind { Refusal, Warning, Result };
+// (done, but not quite as asked), a plain result, or a neutral word (what a
+// step the user cancelled left as it was).
+enum class UI_NoticeKind { Refusal, Warning, Result, Neutral };
 
 // What a text field draws while it is empty and unfocused: the lines (one for
 // the placeholder; a notice's wrapped lines, each keeping the blank it broke

@@ -283,7 +283,14 @@ void UI_View::SetHidden(bool value)
 
 bool UI_View::RunCommand(const std::string& text)
 {
-    return window ? window->RunCommand(text) : false;
+    if (!window)
+        return false;
+    UI_OrvWindow* w = window;
+    const UI_View* before = w->commandSender;
+    w->commandSender = this;
+    const bool ok = w->RunCommand(text);
+    w->commandSender = before;
+    return ok;
 }
 
 // ---------------------------------------------------------------------------

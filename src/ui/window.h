@@ -123,6 +123,9 @@ public:
 
     // Application hooks for a window it does not derive from.
     std::function<bool(const std::string&)> onRunCommand;
+    // The view whose line onRunCommand runs now (UI_View::RunCommand), null
+    // for others: what the user clicked, for the words of its notices.
+    const UI_View* commandSender = nullptr;
     std::function<bool()> onCloseRequest;
     std::function<void(UI_View* target, const std::vector<std::string>& paths, const LRV_Vec2f& cursor)>
         onDropFiles;

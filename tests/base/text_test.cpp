@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -265,3 +266,19 @@ TEST(TextParse, IntegersBeyondIntAreTold)
 }
 
 } // namespace
+
+TEST(TextFormat, NamesAndMoreListsTheFirstAndCountsTheRest)
+{
+    const std::vector<std::string> names = {"a", "b", "c", "d", "e"};
+    const struct {
+        size_t count, shown;
+        const char* text;
+    } rows[] = {
+        {0, 4, ""},          {1, 4, "a"},        {2, 4, "a and b"},           {3, 4, "a, b and c"},
+        {4, 4, "a, b, c and d"}, {5, 4, "a, b, c, d and 1 more"}, {5, 2, "a, b and 3 more"}, {5, 0, "5 more"},
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ(NamesAndMore(std::vector<std::string>(names.begin(), names.begin() + long(r.count)), r.shown),
+                  r.text)
+            << r.count << " " << r.shown;
+}

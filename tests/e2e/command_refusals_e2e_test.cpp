@@ -2,8 +2,9 @@
 // map) typed without arguments, with one argument too few and with one too
 // many, in the three places a line meets: the world editor with nothing
 // selected, the world editor with a node selected, a model open. Every line
-// that is refused says why in one "[Error]" line and in the command bar, and
-// leaves the scene as it was: saved before and after, the two files are the
+// that is refused says why in one "[Error]" line and in the command bar (a
+// line whose dialog the user closed says nothing in the bar), and leaves the
+// scene as it was: saved before and after, the two files are the
 // same bytes, and nothing is recorded. The rows run one after another on one
 // opened scene, each from the root with nothing selected.
 
@@ -46,7 +47,7 @@ std::string ScriptOf(const Slice& slice)
         s << "answer file vox/b" << i << ".vox\nrun saveas\n";
         if (row.answer)
             s << "answer " << row.answer << "\n";
-        s << "run " << row.line << "\nstatus\ndump\n";
+        s << "run " << row.line << "\nstatus\n" << (row.cancelled ? "notice\n" : "") << "dump\n";
         s << "answer file vox/a" << i << ".vox\nrun saveas\n";
     }
     s << "expect exit 0\n";
@@ -92,7 +93,11 @@ TEST_P(CommandRefusals, EveryRefusalSaysWhyAndChangesNothing)
         // The line's own errors stand between the save before it and it.
         const std::vector<std::string>& ran = parts[k + 1];
         const std::vector<std::string>& then = parts[k + 2];
-        if (row.error) {
+        if (row.cancelled) {
+            EXPECT_EQ(ran.back(), std::string("e2e: run failed: ") + row.line);
+            EXPECT_EQ(After(ran, "[Error] "), row.error ? std::vector<std::string>{row.error} : std::vector<std::string>{});
+            EXPECT_EQ(After(then, "e2e: notice "), std::vector<std::string>{"none"});
+        } else if (row.error) {
             EXPECT_EQ(ran.back(), std::string("e2e: run failed: ") + row.line);
             EXPECT_EQ(After(ran, "[Error] "), std::vector<std::string>{row.error});
             const std::string shown = row.status ? row.status : row.error;

@@ -198,6 +198,12 @@ void ApplySetup(const std::vector<E2E_Directive>& directives, const fs::path& fo
             if (utimensat(AT_FDCWD, path.c_str(), times, 0) != 0 || stat(path.c_str(), &after) != 0 ||
                 after.st_ino != before.st_ino)
                 ADD_FAILURE() << "line " << d.line << ": not rewritten in place: " << d.rest;
+        } else if (what == "folder" && d.args.size() > 1) {
+            // setup folder <path>: a folder, with the folders above it
+            std::error_code ec;
+            fs::create_directories(folder / d.args[1], ec);
+            if (ec)
+                ADD_FAILURE() << "line " << d.line << ": " << ec.message() << ": " << d.rest;
         } else if (what == "write" && d.args.size() > 1) {
             // setup write <path> <text...>: the text after the path.
             const size_t at = d.rest.find(d.args[1]) + d.args[1].size();
@@ -343,6 +349,23 @@ std::string ExpectedText(const E2E_Directive& d)
     return text;
 }
 
+// The text with every "<folder>" replaced by the real path of the run's
+// program folder (links followed, a '/' at its end): how the program names
+// its folders to the user.
+std::string WithRunFolder(std::string text, const std::string& folder)
+{
+    static const std::string kWord = "<folder>";
+    if (text.find(kWord) == std::string::npos)
+        return text;
+    std::error_code ec;
+    std::string real = fs::weakly_canonical(fs::path(folder), ec).string();
+    if (real.empty() || real.back() != '/')
+        real += '/';
+    for (size_t at = text.find(kWord); at != std::string::npos; at = text.find(kWord, at + real.size()))
+        text.replace(at, kWord.size(), real);
+    return text;
+}
+
 } // namespace
 
 E2E_Outcome RunE2ECase(const std::string& name, const std::string& caseFile, E2E_FileSystem fileSystem)
@@ -469,7 +492,7 @@ void CheckE2EExpectations(const E2E_Script& script, const E2E_Outcome& outcome)
         if (d.word != "expect" || d.args.empty())
             continue;
         const std::string& kind = d.args[0];
-        const std::string text = ExpectedText(d);
+        const std::string text = WithRunFolder(ExpectedText(d), outcome.folder);
         SCOPED_TRACE("case line " + std::to_string(d.line) + ": " + d.rest);
         if (kind == "exit") {
             EXPECT_EQ(outcome.status, std::atoi(text.c_str()));

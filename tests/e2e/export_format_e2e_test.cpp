@@ -179,7 +179,8 @@ std::string FormatList(int offered)
 // file's format, and that the export folder holds those files and the ones
 // there before (kept) alone. Without a picker the scripted answers give each
 // dialog the row's typed words ("<name> [<filter>]"); with one, the rows'
-// formats are queued for the list asked first.
+// formats are queued for the list asked first. A row that writes a file
+// there before answers yes to the export's question about it.
 E2E_Outcome RunRows(const std::string& name, const std::vector<Row>& rows, const std::string& picker,
                     const std::vector<std::string>& kept = {})
 {
@@ -188,9 +189,13 @@ E2E_Outcome RunRows(const std::string& name, const std::vector<Row>& rows, const
         text += "setup write export/" + k + " old\n";
     if (!picker.empty())
         text += "answer picker " + picker + "\n";
-    for (const Row& r : rows)
+    for (const Row& r : rows) {
         text += picker.empty() ? std::string("answer file ") + r.typed + "\n"
                                : "answer choose " + std::to_string(r.choose) + "\n";
+        // A file there before is asked about by the export: replaced.
+        if (std::find(kept.begin(), kept.end(), r.file) != kept.end())
+            text += "answer yes\n";
+    }
     for (const Row& r : rows)
         text += std::string("run ") + r.run + "\n";
     text += "expect exit 0\n";
@@ -236,7 +241,7 @@ TEST(ExportFormat, TheFormatChosenFirstIsThePickersOnlyFilterAndIsWritten)
         {"export/l", "o", 12, "l.ply", "pcl"},
         {"export/cube_obj", "o", 2, "cube_obj.obj", "obj"},
         // The format's extension, in any case: the name as it stands (the
-        // picker confirmed replacing MODEL.PLY).
+        // export asks about replacing MODEL.PLY).
         {"export/m.ply", "o", 4, "m.ply", "mc"},
         {"export/p.vox", "o", 5, "p.vox", "slab"},
         {"export/MODEL.PLY", "o", 12, "MODEL.PLY", "pcl"},
@@ -303,14 +308,18 @@ TEST(ExportFormat, TheScriptedAnswersNameTheFilterChosenInTheList)
         {"export/s8", "o", 0, "s8.ply", "pcl"},             // offered: the format chosen last
     };
     const E2E_Outcome outcome = RunRows("export_format_scripted", rows, "", {"MODEL.PLY"});
-    EXPECT_EQ(LinesAfter(outcome.output, "e2e: asked ").size(), rows.size()) << "file dialogs alone";
+    // The file dialogs, and the export's question about MODEL.PLY.
+    EXPECT_EQ(LinesAfter(outcome.output, "e2e: asked ").size(), rows.size() + 1);
+    EXPECT_EQ(LinesAfter(outcome.output, "e2e: asked Export: MODEL.PLY already exists in ").size(), 1u);
     if (HasFailure())
         std::cout << outcome.output;
 }
 
-// The command bar says which files an export wrote, or why it wrote none,
-// however it was started; the files numbered for a scene of several models
-// are named.
+// The command bar says which files an export wrote (all of them: the
+// material file and picture beside a mesh too), in which folder, or why it
+// wrote none, however it was started; the files numbered for a scene of
+// several models are named. A replacement declined and the dialog closed
+// then is no refusal; a folder in which no file can be made is named.
 TEST(ExportFormat, TheWindowSaysWhatWasWrittenOrWhyNot)
 {
     const std::string text = R"(setup fixture voxel vox/v.vox
@@ -319,6 +328,7 @@ args vox/v.vox
 answer file export/one 2
 answer file export/keep 7
 answer no
+answer cancel
 answer file /proc/single.ply 3
 answer file export/house.obj 2
 run o
@@ -333,14 +343,14 @@ run o
 status
 expect exit 0
 expect next-line e2e: run ok: o
-expect next-line e2e: status Exported one.obj in export/
+expect next-line e2e: status Exported one.obj, one.mtl and one.png in <folder>export/
 expect next-line e2e: run failed: o
-expect next-line e2e: status o : "keep.qb" already exists and was kept
-expect next-line e2e: status single.ply not exported: cannot create a temporary file beside single.ply: No such file or directory
+expect next-line e2e: status Nothing was exported; keep.qb was kept
+expect next-line e2e: status Export (Ctrl+E) : nothing was exported: the folder /proc/ cannot be written to (No such file or directory)
 expect next-line e2e: run ok: i "vox/v.vox"
 expect next-line e2e: run ok: o
-expect next-line e2e: status Exported house-0-v.obj, house-1-v.obj in export/: one file for each model
-expect line e2e: asked Save: "keep.qb" already exists. Do you want to replace it?
+expect next-line e2e: status Exported house-0-v.obj, house-0-v.mtl, house-0-v.png, house-1-v.obj and 2 more in <folder>export/: 3 files for each model
+expect line e2e: asked Export: keep.qb already exists in <folder>export/. Replace it?
 expect content export/keep.qb old
 expect folder export README.txt keep.qb one.obj one.mtl one.png house-0-v.obj house-0-v.mtl house-0-v.png house-1-v.obj house-1-v.mtl house-1-v.png
 )";

@@ -5,7 +5,9 @@
 // selected 'S', the first model open 'M'), the answer queued for a question
 // the line asks (a file dialog cancelled), and what the refusal prints after
 // "[Error] " and shows in the command bar (status, when it differs). A row
-// without an error is a line that is taken and changes nothing.
+// without an error is a line that is taken and changes nothing. A cancelled
+// row is a line whose dialog the user closed: it fails, but the bar shows no
+// notice; its error, when it has one, is a line of the log only.
 
 #include <cstddef>
 
@@ -15,34 +17,35 @@ struct QD_SweepRow {
     const char* answer;
     const char* error;
     const char* status;
+    bool cancelled = false;
 };
 
 inline const QD_SweepRow kSweepRows[] = {
     {'W', "reset 1", nullptr, "reset : '1' left over", nullptr},
-    {'W', "open", "nofile", "open : no file was chosen", nullptr},
+    {'W', "open", "nofile", nullptr, nullptr, true},
     {'W', "open \"a.vox\" 1", nullptr, "open : '1' left over", nullptr},
     {'W', "save 1", nullptr, "save : '1' left over", nullptr},
     {'W', "saveas 1", nullptr, "saveas : '1' left over", nullptr},
-    {'W', "i", "nofile", "i : no file was chosen", nullptr},
+    {'W', "i", "nofile", nullptr, nullptr, true},
     {'W', "i \"a.vox\" 1", nullptr, "i : '1' left over", nullptr},
-    {'W', "o", "nofile", "o : no file was chosen", nullptr},
+    {'W', "o", "nofile", nullptr, nullptr, true},
     {'W', "o ply 1", nullptr, "o : '1' left over", nullptr},
     {'W', "i_pal", nullptr, "i_pal : word is missing", nullptr},
-    {'W', "i_pal sel", "nofile", "failed to get palette name", "i_pal : failed to get palette name"},
+    {'W', "i_pal sel", "nofile", "failed to get palette name", nullptr, true},
     {'W', "i_pal sel \"a.png\" 1", nullptr, "i_pal : '1' left over", nullptr},
     {'W', "o_pal 1", nullptr, "o_pal : '1' left over", nullptr},
     {'W', "i_comp", nullptr, "i_comp : component is missing", nullptr},
-    {'W', "i_comp pal", "nofile", "i_comp : no file was chosen", nullptr},
+    {'W', "i_comp pal", "nofile", nullptr, nullptr, true},
     {'W', "i_comp pal 1", nullptr, "i_comp : '1' left over", nullptr},
-    {'W', "o_comp", "nofile", "o_comp : no file was chosen", nullptr},
-    {'W', "i_patt", "nofile", "i_patt : no file was chosen", nullptr},
+    {'W', "o_comp", "nofile", nullptr, nullptr, true},
+    {'W', "i_patt", "nofile", nullptr, nullptr, true},
     {'W', "i_patt \"a\" 1", nullptr, "i_patt : '1' left over", nullptr},
     {'W', "s_patt", nullptr, "s_patt : nothing is selected", nullptr},
     {'W', "s_patt 1 2", nullptr, "s_patt : '2' left over", nullptr},
     {'W', "i_model", nullptr, "i_model : no model is open", nullptr},
-    {'M', "i_model", "nofile", "i_model : no file was chosen", nullptr},
+    {'M', "i_model", "nofile", nullptr, nullptr, true},
     {'M', "i_model \"a\" 1", nullptr, "i_model : '1' left over", nullptr},
-    {'W', "ibl", "nofile", "ibl : no file was chosen", nullptr},
+    {'W', "ibl", "nofile", nullptr, nullptr, true},
     {'W', "ibl \"a\" 1", nullptr, "ibl : '1' left over", nullptr},
     {'W', "denoise", nullptr, "denoise : word is missing", nullptr},
     {'W', "denoise exec", nullptr, "denoise : file name is missing", nullptr},
@@ -55,14 +58,14 @@ inline const QD_SweepRow kSweepRows[] = {
     {'W', "cmd undo 1", nullptr, "cmd : '1' left over", nullptr},
     {'W', "task", nullptr, "task : the task's name is missing", nullptr},
     {'W', "task preview 1", nullptr, "task : no task named 'preview 1'", nullptr},
-    {'W', "recover", "nofile", "recover : no file was chosen", nullptr},
+    {'W', "recover", "nofile", nullptr, nullptr, true},
     {'W', "recover \"a\" 1", nullptr, "recover : '1' left over", nullptr},
     {'W', "new 1", nullptr, "new : '1' left over", nullptr},
     {'W', "dup 1", nullptr, "dup : '1' left over", nullptr},
     {'W', "name", nullptr, "name : the name is missing", nullptr},
     {'W', "name \"a\" 1", nullptr, "name : '1' left over", nullptr},
     {'W', "del 1", nullptr, "del : '1' left over", nullptr},
-    {'W', "snap", "nofile", "snap : no file was chosen", nullptr},
+    {'W', "snap", "nofile", nullptr, nullptr, true},
     {'W', "size", nullptr, "size : size is missing", nullptr},
     {'M', "size", nullptr, "size : size is missing", nullptr},
     {'M', "size 10 10 10 10", nullptr, "size : '10' left over", nullptr},

@@ -15,9 +15,11 @@
 #include "editor_fixture.h"
 #include "fake_commands.h"
 #include "test_files.h"
+#include "ui/button.h"
 #include "ui/font.h"
 #include "ui/loader.h"
 #include "ui/locale.h"
+#include "ui/text_field.h"
 #include "ui/window.h"
 
 #include <gtest/gtest.h>
@@ -353,3 +355,62 @@ TEST_F(MainWindowTest, ViewAttributesByName)
 }
 
 } // namespace
+
+namespace {
+
+// A command that refuses whatever it is given.
+class RefusingCommand : public QD_CMD {
+public:
+    static inline const LRV_ClassInfo classInfo{"RefusingCommand", &QD_CMD::classInfo};
+    const LRV_ClassInfo* GetClassInfo() const override { return &classInfo; }
+    bool Execute() override { return Refuse("it will not"); }
+};
+
+} // namespace
+
+// A refused line that the user did not type names, in the command bar, what
+// the user did: the words on the button, or the action of the line; a
+// button showing a symbol, and a typed line, keep the keyword. The log
+// always names the keyword.
+TEST_F(EditorTest, ButtonLinesAreRefusedInTheWordsOfTheButton)
+{
+    g_editorGlobals.m_uiFolder = std::string(QD_TEST_DATA_DIR) + "/main_window_actions/";
+    env->m_generalCommands.Register("trefuse", NewCommand<RefusingCommand>, 2);
+    env->m_generalCommands.Register("o", NewCommand<RefusingCommand>, 2);
+    RegisterWidgetTypes(*env, [](UI_Loader& loader) {
+        loader.RegisterWidgetType("panel", UI_WidgetType{UI_CreateObject<UI_View>, {}});
+    });
+    QD_AppServices services;
+    CreateMainWindow(*env, services);
+    ASSERT_TRUE(env->m_window);
+    UI_View* root = env->m_window->GetRoot();
+    auto* bar = UI_View::FindViewOf<UI_TextField>(root, "cmd");
+    ASSERT_NE(bar, nullptr);
+    const struct {
+        const char* button; // null: the line typed
+        const char* notice;
+    } rows[] = {
+        {"go", "Go on : it will not"},
+        {"sym", "trefuse : it will not"},
+        {"exp", "Export : it will not"},
+        {nullptr, "trefuse : it will not"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.button ? r.button : "typed");
+        bar->ClearNotice();
+        testing::internal::CaptureStdout();
+        if (r.button) {
+            auto* button = UI_View::FindViewOf<UI_Button>(root, r.button);
+            ASSERT_NE(button, nullptr);
+            button->Click(0);
+        } else {
+            EXPECT_FALSE(env->RunCommandText("trefuse", ""));
+        }
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(bar->Notice(), r.notice);
+        EXPECT_EQ(bar->NoticeKind(), UI_NoticeKind::Refusal);
+        const std::string keyword = std::string(r.button && std::string(r.button) == "exp" ? "o" : "trefuse");
+        EXPECT_NE(out.find("[Error] " + keyword + " : it will not\n"), std::string::npos) << out;
+    }
+    EXPECT_TRUE(env->m_lineAction.empty());
+}

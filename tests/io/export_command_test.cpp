@@ -223,40 +223,73 @@ TEST_F(ExportTest, TheSelectionAloneIsExportedWithTheWholeScenesNumbering)
     EXPECT_EQ(RecordingPlugin::calls[0].transform, QD_Transform::Multiply(Turned(10, 0, 0), Translate(-2, -1, -3)));
 }
 
-TEST_F(ExportTest, RefusingToOverwriteWritesNothingMore)
+// Every file is known before any is written: when one exists the user is
+// asked once, naming it; no writes nothing at all and brings the dialog back
+// with the name chosen, in the format chosen.
+TEST_F(ExportTest, FilesThatExistAreAskedAboutOnceBeforeAnythingIsWritten)
 {
-    // The first file exists: nothing is written.
-    WriteFileBytes(Export("a-0-x.qb"), std::string("old"));
-    answers->Push(OS_Answer::File(Export("a.qb")));
-    answers->Push(OS_Answer::Button(2));
-    EXPECT_FALSE(Run("o qb"));
-    ASSERT_EQ(answers->asked.size(), 2u);
-    EXPECT_EQ(answers->asked[1].kind, OS_Question::YesNo);
-    EXPECT_EQ(answers->asked[1].caption, "Export");
-    EXPECT_EQ(answers->asked[1].text, "Overwrite Files?");
-    EXPECT_EQ(Exported(), std::vector<std::string>{"a-0-x.qb"});
-    EXPECT_EQ(ReadFileBytes(Export("a-0-x.qb")), "old");
+    const struct {
+        std::vector<const char*> existing;
+        const char* question;
+    } rows[] = {
+        {{"a-0-x.qb"}, "a-0-x.qb already exists in "},
+        {{"a-2.qb"}, "a-2.qb already exists in "},
+        {{"a-1.qb", "a-2.qb"}, "a-1.qb and a-2.qb already exist in "},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.question);
+        std::filesystem::remove_all(Export(""));
+        std::filesystem::create_directories(Export(""));
+        for (const char* name : r.existing)
+            WriteFileBytes(Export(name), std::string("old"));
+        answers->asked.clear();
+        answers->Push(OS_Answer::File(Export("a.qb")));
+        answers->Push(OS_Answer::Button(2));
+        EXPECT_FALSE(Run("o qb")); // the dialog that came back was closed
+        ASSERT_EQ(answers->asked.size(), 3u);
+        EXPECT_EQ(answers->asked[1].kind, OS_Question::YesNo);
+        EXPECT_EQ(answers->asked[1].caption, "Export");
+        const std::string replace = r.existing.size() == 1 ? ". Replace it?" : ". Replace them?";
+        EXPECT_EQ(answers->asked[1].text, r.question + Export("") + replace);
+        // The dialog again: the name chosen, its format alone, asking about
+        // no file itself.
+        const OS_Question& again = answers->asked[2];
+        EXPECT_EQ(again.kind, OS_Question::SaveFile);
+        EXPECT_EQ(again.dir, Export(""));
+        EXPECT_EQ(again.fileName, "a.qb");
+        ASSERT_EQ(again.filters.size(), 1u);
+        EXPECT_EQ(again.filters[0].second, "*.qb");
+        EXPECT_FALSE(again.askReplace);
+        std::vector<std::string> kept(r.existing.begin(), r.existing.end());
+        std::sort(kept.begin(), kept.end());
+        EXPECT_EQ(Exported(), kept);
+        for (const char* name : r.existing)
+            EXPECT_EQ(ReadFileBytes(Export(name)), "old");
+    }
 
-    // A later file exists: those before it are written.
-    std::filesystem::remove(Export("a-0-x.qb"));
-    WriteFileBytes(Export("a-1.qb"), std::string("old"));
-    answers->Push(OS_Answer::File(Export("a.qb")));
-    answers->Push(OS_Answer::Button(2));
-    EXPECT_FALSE(Run("o qb"));
-    EXPECT_EQ(Exported(), (std::vector<std::string>{"a-0-x.qb", "a-1.qb"}));
-    EXPECT_EQ(ReadFileBytes(Export("a-1.qb")), "old");
-
-    // Yes: asked once, everything written.
+    // Yes: asked once, everything written, the notice naming each file.
     answers->asked.clear();
     answers->Push(OS_Answer::File(Export("a.qb")));
     answers->Push(OS_Answer::Button(1));
     EXPECT_TRUE(Run("o qb"));
     ASSERT_EQ(answers->asked.size(), 3u); // the dialog, the question, what was written
+    EXPECT_FALSE(answers->asked[0].askReplace);
     EXPECT_EQ(answers->asked[2].kind, OS_Question::Notice);
     EXPECT_EQ(answers->asked[2].text,
-              "Exported a-0-x.qb, a-1.qb, a-2.qb in " + Export("") + ": one file for each model");
+              "Exported a-0-x.qb, a-1.qb and a-2.qb in " + Export("") + ": one file for each model");
     EXPECT_EQ(Exported(), (std::vector<std::string>{"a-0-x.qb", "a-1.qb", "a-2.qb"}));
     EXPECT_NE(ReadFileBytes(Export("a-1.qb")), "old");
+
+    // The dialog that comes back after a no hands back the format chosen.
+    std::filesystem::remove(Export("a-1.qb"));
+    WriteFileBytes(Export("m-2.xraw"), std::string("old"));
+    answers->Push(OS_Answer::File(Export("m"), 6));
+    answers->Push(OS_Answer::Button(2));
+    answers->Push(OS_Answer::File(Export("n.xraw")));
+    EXPECT_TRUE(Run("o qb"));
+    EXPECT_EQ(g_editorGlobals.m_exportFormat, "xraw");
+    EXPECT_TRUE(std::filesystem::exists(Export("n-2.xraw")));
+    EXPECT_EQ(ReadFileBytes(Export("m-2.xraw")), "old");
 }
 
 TEST_F(ExportTest, NodeNamesNeverLeadOutOfTheFolder)
@@ -278,14 +311,23 @@ TEST_F(ExportTest, AFailedFileIsReportedAndTheRestAreWritten)
     EXPECT_EQ(Exported(), (std::vector<std::string>{"f-1.rec", "f-2.rec"}));
     ASSERT_FALSE(answers->asked.empty());
     EXPECT_EQ(answers->asked.back().text,
-              "f-0-bad.rec not exported: the format could not write it; exported f-1.rec, f-2.rec");
+              "f-0-bad.rec not exported: the format could not write it; exported f-1.rec and f-2.rec in " +
+                  Export(""));
 
-    // A folder that does not exist: every file fails, each says so.
+    // A folder that does not exist: named with the reason before anything
+    // is asked or written, and the dialog goes back to the last folder that
+    // worked.
     RecordingPlugin::calls.clear();
+    answers->asked.clear();
     testing::internal::CaptureStdout();
     EXPECT_FALSE(RunAnswered("o qb", "gone/g.qb"));
     const std::string gone = testing::internal::GetCapturedStdout();
-    EXPECT_NE(gone.find("[Error] failed to export : " + Export("gone/g-2.qb")), std::string::npos) << gone;
+    EXPECT_NE(gone.find("[Error] o : nothing was exported: the folder " + Export("gone/") + " does not exist\n"),
+              std::string::npos)
+        << gone;
+    EXPECT_EQ(gone.find("failed to export"), std::string::npos) << gone;
+    EXPECT_EQ(answers->asked.size(), 1u); // the dialog alone
+    EXPECT_EQ(g_editorGlobals.m_exportFolder, Export(""));
 }
 
 TEST_F(ExportTest, NothingToExportOrNoChoiceFails)

@@ -152,6 +152,18 @@ TEST_F(ProjectTest, AFailedSaveSaysSoAndLeavesTheDocumentModified)
               std::string::npos);
     EXPECT_TRUE(Modified());
     EXPECT_EQ(FileName(), path);
+    // The window names the folder and why no file can be made in it.
+    ASSERT_FALSE(answers->asked.empty());
+    EXPECT_EQ(answers->asked.back().text,
+              "scene.vox was not saved: the folder " + dir.File("gone/") + " does not exist");
+
+    // Saved as into that folder: the next dialog opens in the last folder
+    // that worked.
+    const std::string before = g_editorGlobals.m_modelFolder = dir.File("vox/");
+    env->m_document.m_scene->name.clear();
+    answers->Push(OS_Answer::File(dir.File("gone/other.vox")));
+    EXPECT_FALSE(Run("saveas"));
+    EXPECT_EQ(g_editorGlobals.m_modelFolder, before);
 }
 
 // Every command that replaces or leaves the document asks about unsaved work

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <filesystem>
 
 #include "base/move_file.h"
 #include "platform/dynamic_library.h"
 #include "platform/file_system.h"
+#include "read_only_folder.h"
 #include "temp_dir.h"
 
 TEST(FileSystem, FileAndFolderTests)
@@ -175,4 +179,56 @@ TEST(DynamicLibrary, FailuresLeaveNoHandle)
         EXPECT_FALSE(LoadDynamicLibrary(h, p)) << (p ? p : "(null)");
         EXPECT_EQ(h, nullptr);
     }
+}
+
+// Paths are shown as the user knows them: the folders behind links, the
+// name as it is, folders that are not there yet as written.
+TEST(FileSystem, ShownPathFollowsTheLinksOfItsFolders)
+{
+    TempDir t;
+    const std::string real = std::filesystem::canonical(t.path).string() + "/";
+    t.MakeDir("data/export");
+    std::filesystem::create_symlink(real + "data/export", real + "export");
+    std::filesystem::create_symlink(real + "data/export/a.obj", real + "data/export/link.obj");
+    const struct {
+        std::string path, shown;
+    } rows[] = {
+        {t.path + "export/", real + "data/export/"},
+        {t.path + "export/a.obj", real + "data/export/a.obj"},
+        {t.path + "export/link.obj", real + "data/export/link.obj"}, // the name itself is kept
+        {t.path + "export/gone/b.qb", real + "data/export/gone/b.qb"},
+        {t.path + "data/../export/c.qb", real + "data/export/c.qb"},
+        {"", ""},
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ(ShownPath(r.path), r.shown) << r.path;
+    // A relative path is taken from the working folder.
+    const std::string here = std::filesystem::canonical(std::filesystem::current_path()).string();
+    EXPECT_EQ(ShownPath("x.vox"), here + "/x.vox");
+}
+
+TEST(FileSystem, FolderWriteProblemSaysWhyNoFileCanBeMade)
+{
+    TempDir t;
+    t.MakeDir("ok");
+    t.Write("file", "x");
+    EXPECT_EQ(FolderWriteProblem(t.path + "ok/"), "");
+    EXPECT_EQ(FolderWriteProblem(t.path + "gone/"), "does not exist");
+    EXPECT_EQ(FolderWriteProblem(t.path + "gone/deeper/"), "does not exist");
+    EXPECT_EQ(FolderWriteProblem(t.path + "file/"), "does not exist"); // a file is no folder to enter
+    EXPECT_EQ(FolderWriteProblem(t.path + "file"), "is not a folder");
+    // A folder that refuses new entries (its bits, or for root a read-only
+    // mount), and one whose file system makes no files at all.
+    t.MakeDir("closed");
+    {
+        ReadOnlyFolder closed(t.path + "closed");
+        if (closed.Ok())
+            EXPECT_EQ(FolderWriteProblem(t.path + "closed/"),
+                      geteuid() == 0 ? "cannot be written to (Read-only file system)"
+                                     : "cannot be written to (Permission denied)");
+    }
+    EXPECT_EQ(FolderWriteProblem(t.path + "closed/"), "");
+    if (geteuid() == 0)
+        EXPECT_EQ(FolderWriteProblem("/proc/"), "cannot be written to (No such file or directory)");
+    EXPECT_TRUE(std::filesystem::is_empty(t.path + "closed")); // nothing is left of the look
 }

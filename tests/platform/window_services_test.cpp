@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "platform/answer_source.h"
 #include "recording_window.h"
@@ -371,7 +373,7 @@ TEST(SaveFormat, TheChosenFormatSettlesTheName)
         int chosen;
         std::vector<int> replies; // queued for the questions asked
         std::string path;         // empty: no file
-        std::string why;          // no file: why
+        std::string declined;     // no file: the name whose replacement was declined
     } cases[] = {
         {"no extension", d + "a", 2, {}, d + "a.ply", ""},
         {"a dot in the folder only", d + "x.v1/a", 3, {}, d + "x.v1/a.ply", ""},
@@ -385,7 +387,7 @@ TEST(SaveFormat, TheChosenFormatSettlesTheName)
         {"no format's extension", d + "a.stl", 2, {}, d + "a.stl.ply", ""},
         {"outside the list: as it stands", d + "a.stl", 9, {}, d + "a.stl", ""},
         {"the longer name exists: yes", d + "taken", 2, {1}, d + "taken.ply", ""},
-        {"the longer name exists: no", d + "taken", 2, {2}, "", "\"taken.ply\" already exists and was kept"},
+        {"the longer name exists: no", d + "taken", 2, {2}, "", d + "taken.ply"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -396,7 +398,7 @@ TEST(SaveFormat, TheChosenFormatSettlesTheName)
         const OS_Answer a = OS_SettleSaveFormat(FormatsQuestion(d), c.typed, c.chosen);
         EXPECT_EQ(a.accepted, !c.path.empty());
         EXPECT_EQ(a.path, c.path);
-        EXPECT_EQ(a.why, c.why);
+        EXPECT_EQ(a.declined, c.declined);
         if (a.accepted) {
             EXPECT_EQ(a.filterIndex, c.chosen);
         }
@@ -483,13 +485,13 @@ TEST_F(PickerAnswers, ASaveOfSeveralFormatsAsksTheFormatFirstAndShowsItAlone)
     EXPECT_EQ(dir.Read("args"), "--file-selection\n--title=Save\n--save\n--confirm-overwrite\n--filename=" + dir.path +
                                     "untitled.ply\n--file-filter=Points (*.ply) | *.[pP][lL][yY]\n");
 
-    // The list cancelled: no picker, and the answer says why.
+    // The list cancelled: no picker, a plain cancel.
     std::remove(args.c_str());
     answers->asked.clear();
     answers->Push(OS_Answer::Button(0));
     a = interactive.Ask(q);
     EXPECT_FALSE(a.accepted);
-    EXPECT_EQ(a.why, "no format was chosen");
+    EXPECT_TRUE(a.declined.empty());
     EXPECT_FALSE(std::filesystem::exists(args));
 
     // The list itself: the arguments the picker gets, its answer read back.
@@ -512,4 +514,128 @@ TEST_F(PickerAnswers, ASaveOfSeveralFormatsAsksTheFormatFirstAndShowsItAlone)
     // A row that is not in the list, or none, is a cancel.
     dir.Write("lister", "#!/bin/sh\necho 9\n");
     EXPECT_EQ(interactive.Ask(list).button, 0);
+}
+
+// What the picker prints on its standard error never reaches the program's
+// own: the log lines of its libraries are dropped, any other line goes to
+// the log. The picker starts in the real folder behind a link, and a save
+// whose caller asks about its files itself lets the picker ask nothing.
+TEST_F(PickerAnswers, ThePickersOwnWordsStayOffTheTerminal)
+{
+    const std::string args = dir.path + "args";
+    const std::string noisy = dir.Write(
+        "noisy", "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > '" + args +
+                     "'\ni=0\nwhile [ $i -lt 20 ]; do\n"
+                     "echo \"(zenity:$$): dconf-WARNING **: 12:00:00.000: failed to commit changes to dconf\" >&2\n"
+                     "i=$((i+1)); done\n"
+                     "echo 'Gtk-Message: 12:00:00.000: GtkDialog mapped without a transient parent.' >&2\n"
+                     "echo '** (zenity:7): WARNING **: 12:00:00.000: no theme' >&2\n"
+                     "echo 'a line of its own' >&2\necho '" +
+                     dir.path + "scene'\n");
+    chmod(noisy.c_str(), 0755);
+    interactive.picker = noisy;
+    dir.MakeDir("real/export");
+    std::filesystem::create_symlink(dir.path + "real/export", dir.path + "export");
+    dir.Write("scene.vox", "a file the user has");
+    OS_Question q = SaveQuestion(dir);
+    q.dir = dir.path + "export/";
+    q.askReplace = false;
+
+    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
+    const OS_Answer a = interactive.Ask(q);
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(a.accepted);
+    EXPECT_EQ(a.path, dir.path + "scene.vox");
+    EXPECT_EQ(err, "");
+    EXPECT_EQ(out.find("dconf"), std::string::npos) << out;
+    EXPECT_EQ(out.find("Gtk-Message"), std::string::npos) << out;
+    EXPECT_EQ(out.find("no theme"), std::string::npos) << out;
+    EXPECT_NE(out.find("[Warn] file dialog \"" + noisy + "\": a line of its own\n"), std::string::npos) << out;
+    // No question of the picker's nor of the added extension's.
+    const std::string real = std::filesystem::canonical(dir.path).string() + "/";
+    EXPECT_EQ(dir.Read("args"), "--file-selection\n--title=Save\n--save\n--filename=" + real + "real/export/scene.vox\n");
+    EXPECT_TRUE(answers->asked.empty());
+}
+
+// A replacement declined in a save dialog brings the dialog back with the
+// name chosen, in the format chosen; closed then, it leaves a neutral word
+// of the file kept.
+TEST_F(WindowServices, ADeclinedReplacementBringsTheDialogBack)
+{
+    std::string dir = "/d/";
+    std::string path = "house";
+    int filterIndex = 1;
+    answers->Push(OS_Answer::Declined("/e/taken.png", 2));
+    answers->Push(OS_Answer::Cancel());
+    EXPECT_FALSE(w.SaveFileDialog(dir, path, kFilter, filterIndex));
+    EXPECT_EQ(w.dialogNote, "\"taken.png\" already exists and was kept");
+    EXPECT_EQ(dir, "/d/");
+    EXPECT_EQ(path, "house");
+    ASSERT_EQ(answers->asked.size(), 2u);
+    const OS_Question& again = answers->asked[1];
+    EXPECT_EQ(again.dir, "/e/");
+    EXPECT_EQ(again.fileName, "taken.png");
+    ASSERT_EQ(again.filters.size(), 1u);
+    EXPECT_EQ(again.filters[0].first, "Images (*.png;*.jpg)");
+    EXPECT_EQ(again.filterIndex, 1);
+
+    // Chosen the second time: the filter of the caller's list comes back.
+    answers->Push(OS_Answer::Declined("/e/taken.png", 2));
+    answers->Push(OS_Answer::File("/e/other.png"));
+    filterIndex = 1;
+    EXPECT_TRUE(w.SaveFileDialog(dir, path, kFilter, filterIndex));
+    EXPECT_EQ(path, "/e/other.png");
+    EXPECT_EQ(filterIndex, 2);
+    EXPECT_EQ(w.dialogNote, "");
+    // A plain cancel says nothing.
+    answers->Push(OS_Answer::Cancel());
+    EXPECT_FALSE(w.SaveFileDialog(dir, path, kFilter, filterIndex));
+    EXPECT_EQ(w.dialogNote, "");
+}
+
+// Files about to be written are asked about once, the first four named.
+TEST(AnswerSource, FilesThatExistAreNamedInOneQuestion)
+{
+    TempDir dir;
+    auto answers = std::make_shared<OS_ScriptedAnswers>();
+    OS_SetAnswerSource(answers);
+    std::vector<std::string> paths;
+    for (const char* name : {"a.obj", "a.mtl", "a.png", "b.obj", "b.mtl", "b.png", "c.obj"})
+        paths.push_back(dir.path + name);
+    const std::string real = std::filesystem::canonical(dir.path).string() + "/";
+    const struct {
+        std::vector<const char*> existing;
+        int button;
+        bool replace;
+        const char* text; // empty: not asked
+    } rows[] = {
+        {{}, 0, true, ""},
+        {{"a.png"}, 1, true, "a.png already exists in %. Replace it?"},
+        {{"a.mtl", "a.png"}, 2, false, "a.mtl and a.png already exist in %. Replace them?"},
+        {{"a.obj", "a.mtl", "a.png", "b.obj", "b.mtl", "c.obj"}, 0, false,
+         "a.obj, a.mtl, a.png, b.obj and 2 more already exist in %. Replace them?"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.text);
+        for (const std::string& p : paths)
+            std::remove(p.c_str());
+        for (const char* name : r.existing)
+            dir.Write(name, "the user's");
+        answers->asked.clear();
+        if (*r.text)
+            answers->Push(OS_Answer::Button(r.button));
+        std::vector<std::string> existing;
+        EXPECT_EQ(OS_MayReplaceFiles("Export", paths, nullptr, &existing), r.replace);
+        EXPECT_EQ(existing, std::vector<std::string>(r.existing.begin(), r.existing.end()));
+        ASSERT_EQ(answers->asked.size(), *r.text ? 1u : 0u);
+        if (*r.text) {
+            std::string want = r.text;
+            want.replace(want.find('%'), 1, real);
+            EXPECT_EQ(answers->asked[0].caption, "Export");
+            EXPECT_EQ(answers->asked[0].text, want);
+        }
+    }
+    OS_SetAnswerSource(nullptr);
 }

@@ -375,40 +375,81 @@ TEST_F(OutputPath, CancelOrAnExtensionNoPluginWritesKeepThePath)
     EXPECT_EQ(plugin, nullptr);
 }
 
-// Numbered files carry the plug-in's extension: the question is asked when
-// the first of them, with that extension, exists.
-TEST_F(OutputPath, AsksBeforeNumberedFilesOfTheSameExtensionAreOverwritten)
+// The frames of a sequence carry the plug-in's extension: before anything is
+// written the user is asked once about every frame file that exists (four
+// frames here, 0 to 3), the question naming them; no brings the dialog back
+// with the name chosen (here closed then). The dialog itself asks about no
+// file: the name chosen is not written.
+TEST_F(OutputPath, AsksOnceAboutEveryFrameFileThatExists)
 {
+    QD_RenderSettings settings;
+    settings.pt_spin_frames = 4;
+    QD_RenderSettings* bound = spin.m_settings;
+    spin.m_settings = &settings;
     const struct {
-        const char* existing;
+        std::vector<const char*> existing;
         const char* chosen;
-        bool asked;
+        const char* question; // null: none asked
         int answer;
         bool accepted;
     } rows[] = {
-        {"x (0000).png", "x.png", true, 2, false}, {"x (0000).png", "x.png", true, 1, true},
-        {"x (0000).png", "x.jpg", false, 0, true}, {"x (0000).jpg", "x.jpg", true, 2, false},
-        {"x (0001).png", "x.png", false, 0, true}, {"y (0000).png", "x.png", false, 0, true},
+        {{"x (0000).png"}, "x.png", "x (0000).png already exists in ", 2, false},
+        {{"x (0000).png"}, "x.png", "x (0000).png already exists in ", 1, true},
+        {{"x (0000).png"}, "x.jpg", nullptr, 0, true},
+        {{"x (0000).jpg"}, "x.jpg", "x (0000).jpg already exists in ", 2, false},
+        {{"x (0003).png"}, "x.png", "x (0003).png already exists in ", 1, true},
+        {{"x (0001).png", "x (0002).png"}, "x.png", "x (0001).png and x (0002).png already exist in ", 1, true},
+        {{"x (0004).png"}, "x.png", nullptr, 0, true},
+        {{"y (0000).png", "x.png"}, "x.png", nullptr, 0, true},
     };
     for (const auto& r : rows) {
-        SCOPED_TRACE(std::string(r.existing) + " / " + r.chosen);
+        SCOPED_TRACE(std::string(r.existing.front()) + " / " + r.chosen);
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
-        WriteFileBytes(dir + r.existing, std::string("old"));
+        for (const char* name : r.existing)
+            WriteFileBytes(dir + name, std::string("old"));
         world.answers->asked.clear();
         path.clear();
         world.answers->Push(OS_Answer::File(dir + r.chosen));
-        if (r.asked)
+        if (r.question)
             world.answers->Push(OS_Answer::Button(r.answer));
         EXPECT_EQ(spin.ChooseOutputPath(path, plugin), r.accepted);
-        EXPECT_EQ(Questions(OS_Question::YesNo), r.asked ? 1 : 0);
-        if (r.asked) {
-            EXPECT_EQ(world.answers->asked.back().caption, "Image");
-            EXPECT_EQ(world.answers->asked.back().text, "Overwrite Files?");
+        EXPECT_EQ(Questions(OS_Question::YesNo), r.question ? 1 : 0);
+        ASSERT_FALSE(world.answers->asked.empty());
+        EXPECT_FALSE(world.answers->asked.front().askReplace);
+        if (r.question) {
+            const OS_Question& q = world.answers->asked[1];
+            EXPECT_EQ(q.caption, "Image");
+            EXPECT_EQ(q.text, r.question + dir + (r.existing.size() == 1 ? ". Replace it?" : ". Replace them?"));
+        }
+        // A no: the dialog again, with the name chosen.
+        EXPECT_EQ(Questions(OS_Question::SaveFile), r.question && r.answer != 1 ? 2 : 1);
+        if (r.question && r.answer != 1) {
+            EXPECT_EQ(world.answers->asked.back().dir, dir);
+            EXPECT_EQ(world.answers->asked.back().fileName, r.chosen);
         }
         EXPECT_EQ(path, r.accepted ? dir + r.chosen : std::string());
-        EXPECT_EQ(ReadFileBytes(dir + r.existing), "old");
+        for (const char* name : r.existing)
+            EXPECT_EQ(ReadFileBytes(dir + name), "old");
     }
+    spin.m_settings = bound;
+}
+
+// A photo writes the file chosen, which the dialog asks about; numbered
+// files of that name are none of its business.
+TEST_F(OutputPath, APhotoLeavesTheQuestionToTheDialog)
+{
+    QD_RA_Photo photo;
+    photo.m_env = world.env.get();
+    photo.QD_RenderAutomata::Enter();
+    std::filesystem::create_directories(dir);
+    WriteFileBytes(dir + "x (0000).png", std::string("old"));
+    world.answers->Push(OS_Answer::File(dir + "x.png"));
+    EXPECT_TRUE(photo.ChooseOutputPath(path, plugin));
+    ASSERT_EQ(world.answers->asked.size(), 1u);
+    EXPECT_TRUE(world.answers->asked[0].askReplace);
+    EXPECT_EQ(path, dir + "x.png");
+    photo.QD_RenderAutomata::Leave();
 }
 
 TEST_F(OutputPath, NothingIsAskedWithoutAMainWindow)

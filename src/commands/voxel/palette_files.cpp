@@ -116,7 +116,7 @@ bool QD_CMD_ImportPalette::LoadInto(QD_Palette& palette)
         int filterIndex = 0;
         if (!m_env->m_window || !m_env->m_window->OpenFileDialog(g.m_paletteFolder, m_path, kPaletteFilter, filterIndex)) {
             NoPaletteName();
-            return false;
+            return m_env->m_window ? Cancel() : false; // closing the dialog is no failure
         }
     }
     LRV_Image image;
@@ -150,7 +150,7 @@ bool QD_CMD_ExportPalette::Execute()
     int filterIndex = 0;
     if (!env.m_window || !env.m_window->SaveFileDialog(g.m_paletteFolder, path, kPaletteFilter, filterIndex)) {
         NoPaletteName();
-        return false;
+        return env.m_window ? Cancel(env.m_window->dialogNote) : false; // closing the dialog is no failure
     }
     LRV_Image image;
     const std::shared_ptr<QD_Palette> palette = CopyScenePalette(env);

@@ -1124,7 +1124,7 @@ private:
             UI_TextField* field = CommandBar(window);
             if (!field)
                 return Fail(step.line, "no command bar", step.rest), StepResult::Failed;
-            static const char* const kKinds[] = {"refusal", "warning", "result"};
+            static const char* const kKinds[] = {"refusal", "warning", "result", "neutral"};
             if (field->Notice().empty())
                 std::printf("e2e: notice none\n");
             else

@@ -149,7 +149,7 @@
 //                           it lasts, else the placeholder)
 //   notice                  prints "e2e: notice <kind> <text>" of the
 //                           command bar's notice as it shows now (kind:
-//                           refusal, warning or result), or
+//                           refusal, warning, result or neutral), or
 //                           "e2e: notice none"
 //   setting <key>           prints "e2e: setting <key> <text>": the named
 //                           setting's value as its text form writes it
@@ -254,6 +254,7 @@
 //   setup remove <path>     in the staged copy
 //   setup copy <data file> <path>
 //                           a file of tests/e2e/data into the staged copy
+//   setup folder <path>     a folder, and the folders above it
 //   setup write <path> <text...>
 //   setup truncate <path> <bytes>
 //                           the file cut to its first bytes
@@ -297,6 +298,9 @@
 //                           (root), else the runs' attribute calls fail with
 //                           ENOTSUP (QD_E2E_NO_XATTR=1: a seccomp filter of
 //                           the driver); its expectations are the same
+// In the texts of the "expect" directives, "<folder>" stands for the real path
+// of the run's program folder, with a '/' at its end (the folders the program
+// names to its user are real paths).
 //   expect exit <status>    of the last run
 //   expect line <text>      a line of standard output equals the text
 //   expect next-line <text> the same, further down than the line the
