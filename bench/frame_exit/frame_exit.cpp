@@ -5,7 +5,10 @@
 //   QD_EXIT_AFTER=S       the process ends S seconds (a decimal number) after
 //                         it started, whatever it is doing; with
 //                         QD_EXIT_AT_SWAP too, S seconds after that swap (a
-//                         start left idle after its first frame).
+//                         start left idle after its first frame);
+//   QD_EXIT_HOLD=1        with both: the thread that made the Nth swap waits
+//                         there until the end, so that the screen keeps that
+//                         frame for a capture taken from outside (xwd).
 // At the end it prints "frame_exit: <n> swaps" on standard error. Swaps are
 // counted through glXSwapBuffers and eglSwapBuffers, however the program
 // reaches them: called by name, or looked up with dlsym or glXGetProcAddress
@@ -32,6 +35,7 @@ using DlsymFn = void* (*)(void*, const char*);
 std::atomic<long> g_swaps{0};
 long g_exitAt = 0;
 double g_afterSeconds = 0;
+bool g_hold = false;
 
 DlsymFn RealDlsym()
 {
@@ -66,6 +70,10 @@ void Swapped()
 {
     if (++g_swaps != g_exitAt)
         return;
+    if (g_afterSeconds > 0 && g_hold) {
+        std::this_thread::sleep_for(std::chrono::duration<double>(g_afterSeconds));
+        End();
+    }
     if (g_afterSeconds > 0)
         EndIn(g_afterSeconds);
     else
@@ -97,6 +105,8 @@ struct Start {
             g_exitAt = std::strtol(at, nullptr, 10);
         const char* after = std::getenv("QD_EXIT_AFTER");
         g_afterSeconds = after ? std::strtod(after, nullptr) : 0.0;
+        const char* hold = std::getenv("QD_EXIT_HOLD");
+        g_hold = hold && std::strcmp(hold, "1") == 0;
         if (g_afterSeconds > 0 && g_exitAt <= 0)
             EndIn(g_afterSeconds);
     }

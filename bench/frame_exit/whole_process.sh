@@ -44,9 +44,9 @@ for ((r = 0; r < rounds; r++)); do
         folder=$stage
         [ "$p" = other ] && folder=$other
         runs[launch_$p]+="$(cpu QD_EXIT_AT_SWAP=2 "$folder/quadrell")"$'\n'
-        runs[launch_goxel]+="$(cpu QD_EXIT_AT_SWAP=1 goxel)"$'\n'
+        runs[launch_goxel]+="$(cpu QD_EXIT_AT_SWAP=2 goxel)"$'\n'
         runs[scene_$p]+="$(cpu QD_EXIT_AT_SWAP=2 "$folder/quadrell" "$work/rand100.vox")"$'\n'
-        runs[scene_goxel]+="$(cpu QD_EXIT_AT_SWAP=1 goxel "$work/rand100.vox")"$'\n'
+        runs[scene_goxel]+="$(cpu QD_EXIT_AT_SWAP=2 goxel "$work/rand100.vox")"$'\n'
         runs[idle_$p]+="$(cpu QD_EXIT_AT_SWAP=2 QD_EXIT_AFTER=3 "$folder/quadrell" "$work/rand100.vox")"$'\n'
     done
 done
