@@ -182,7 +182,9 @@ public:
     GLuint m_volumeProgram = 0;
     GLuint m_frameProgram = 0;
     GLuint m_distanceProgram = 0;
-    bool m_programsBuilt = false; // since the last CompileShaders
+    // Since the last CompileShaders (InitGL calls it): before it there is no
+    // GL to build them with.
+    bool m_programsBuilt = true;
 
     // Only the part of the edit box inside it is shown, when valid (max exclusive).
     QD_IntBox m_clipBox;

@@ -267,16 +267,16 @@ TEST_F(ExportTest, FilesThatExistAreAskedAboutOnceBeforeAnythingIsWritten)
             EXPECT_EQ(ReadFileBytes(Export(name)), "old");
     }
 
-    // Yes: asked once, everything written, the notice naming each file.
+    // Yes: asked once, everything written. (The result naming each file goes
+    // to the command bar, which this window lacks: the end-to-end cases read
+    // it there.)
     answers->asked.clear();
     answers->Push(OS_Answer::File(Export("a.qb")));
     answers->Push(OS_Answer::Button(1));
     EXPECT_TRUE(Run("o qb"));
-    ASSERT_EQ(answers->asked.size(), 3u); // the dialog, the question, what was written
+    ASSERT_EQ(answers->asked.size(), 2u); // the dialog, the question
     EXPECT_FALSE(answers->asked[0].askReplace);
-    EXPECT_EQ(answers->asked[2].kind, OS_Question::Notice);
-    EXPECT_EQ(answers->asked[2].text,
-              "Exported a-0-x.qb, a-1.qb and a-2.qb in " + Export("") + ": one file for each model");
+    EXPECT_EQ(answers->asked[1].kind, OS_Question::YesNo);
     EXPECT_EQ(Exported(), (std::vector<std::string>{"a-0-x.qb", "a-1.qb", "a-2.qb"}));
     EXPECT_NE(ReadFileBytes(Export("a-1.qb")), "old");
 

@@ -622,7 +622,7 @@ TEST_F(ProjectTest, AKeptCopyOfAnUnfinishedSaveIsOffered)
     // The user answered for the copy: the save settles it, and says so.
     ASSERT_EQ(answers->asked.size(), 1u);
     EXPECT_EQ(answers->asked[0].kind, OS_Question::Notice);
-    EXPECT_EQ(answers->asked[0].text, "The content an unfinished save of scene.vox had left in \"" + kept +
+    EXPECT_EQ(answers->asked[0].text, "Saved scene.vox. The content an unfinished save of scene.vox had left in \"" + kept +
                                           "\" is moved to the trash.");
     EXPECT_FALSE(std::filesystem::exists(kept));
     EXPECT_TRUE(std::filesystem::exists(dir.File("data/Trash/files/scene.vox.kept-999999999-abcdef")));

@@ -473,6 +473,21 @@ struct SeveralModels {
 // (FacingDirections) left out too, unless everyFace.
 class BufferedFacesGL : public SceneRendererGL {
 protected:
+    // The pixels of two ways of drawing the same faces are compared exactly:
+    // with four samples per pixel, as a hardware format has them (a single
+    // sample per pixel lets an edge pixel fall to either side).
+    void SetUp() override
+    {
+        const char* before = std::getenv("QD_GL_ACCELERATED");
+        const std::string kept = before ? before : "";
+        setenv("QD_GL_ACCELERATED", "1", 1);
+        SceneRendererGL::SetUp();
+        if (before)
+            setenv("QD_GL_ACCELERATED", kept.c_str(), 1);
+        else
+            unsetenv("QD_GL_ACCELERATED");
+    }
+
 LRV_Image DrawClientQuads(const R_View& view, bool everyFace = false)
 {
     QD_SceneRenderer& r = *renderer;
@@ -1464,8 +1479,9 @@ int LinesWith(const std::string& text, const std::string& words)
 // The faces are drawn on any driver; the plain faces and the cells, whose
 // fragment stages run once per sample, only with GL_ARB_sample_shading
 // (MESA_EXTENSION_OVERRIDE=-GL_ARB_sample_shading takes it away: the test
-// program runs once more that way). Without it, building says once for each
-// which drawing is lost and why, no program of theirs is in the table, and
+// program runs once more that way). Without it, building (at the first
+// question whether it can be drawn) says once for each which drawing is lost
+// and why, no program of theirs is in the table, and
 // the planner draws by their faces the models the thresholds would give them
 // (the comparisons above then show and pick what the faces give).
 TEST_F(SceneRendererGL, TheDrawingsFollowWhatTheDriverBuilds)
@@ -1479,6 +1495,11 @@ TEST_F(SceneRendererGL, TheDrawingsFollowWhatTheDriverBuilds)
     testing::internal::CaptureStdout();
     auto fresh = std::make_unique<QD_SceneRenderer>();
     fresh->InitGL();
+    // A strategy's programs are built when first asked for: asked for once
+    // each here, what building said is in the log.
+    for (const QD_DrawStrategy s : {QD_DrawStrategy::kFaces, QD_DrawStrategy::kCovered, QD_DrawStrategy::kPlain,
+                                    QD_DrawStrategy::kCells})
+        (void)fresh->CanDraw(s);
     const std::string log = testing::internal::GetCapturedStdout();
     struct Case {
         QD_DrawStrategy strategy;
