@@ -92,7 +92,10 @@ int64_t StreamBytesLeft(FILE* file)
     return int64_t(end - start);
 }
 
-bool ReadWholeFile(std::vector<char>* out, const std::string& path)
+namespace {
+
+template <typename Byte>
+bool ReadWholeFileInto(std::vector<Byte>* out, const std::string& path)
 {
     out->clear();
     FILE* f = std::fopen(path.c_str(), "rb");
@@ -119,6 +122,18 @@ bool ReadWholeFile(std::vector<char>* out, const std::string& path)
         out->shrink_to_fit();
     }
     return ok;
+}
+
+} // namespace
+
+bool ReadWholeFile(std::vector<char>* out, const std::string& path)
+{
+    return ReadWholeFileInto(out, path);
+}
+
+bool ReadWholeFile(std::vector<uint8_t>* out, const std::string& path)
+{
+    return ReadWholeFileInto(out, path);
 }
 
 std::string FolderOfFile(const std::string& path)

@@ -170,3 +170,4 @@ constexpr long long kMaxWholeFileSize = 0x7FFFFFFELL;
 // when the path is not a regular file that opens, when its size cannot be
 // measured or exceeds kMaxWholeFileSize, or when not every byte was read.
 bool ReadWholeFile(std::vector<char>* out, const std::string& path);
+bool ReadWholeFile(std::vector<uint8_t>* out, const std::string& path);

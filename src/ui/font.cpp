@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "base/file.h"
+#include "base/file_stamp.h"
 #include "base/log.h"
 #include "base/path.h"
 #include "base/png.h"
@@ -42,6 +43,7 @@ void DoneFace(UI_Font& font)
         font.face = nullptr;
     }
     font.data.reset();
+    font.stamp = LRV_FileStamp();
 }
 
 } // namespace
@@ -206,13 +208,24 @@ void UI_FontTable::LoadFont(int slot, const std::string& path, const LRV_Vec2f& 
     }
     if (!freeTypeReady)
         return;
-    std::vector<char> bytes;
+    // The locale names one file for several slots: read once while it stays
+    // as it was.
+    const LRV_FileStamp stamp = StampOfFile(path);
+    for (const UI_Font& other : fonts)
+        if (stamp.exists && other.data && other.path == path && other.stamp == stamp) {
+            const std::shared_ptr<const std::vector<uint8_t>> shared = other.data;
+            AdoptFreeTypeFont(slot, path, shared, scale, zeroAsO);
+            fonts[size_t(slot)].stamp = stamp;
+            return;
+        }
+    std::vector<uint8_t> bytes;
     if (!ReadWholeFile(&bytes, path)) {
         LogError("[Font] failed to read freetype font: %s", EscapeLineBreaks(path).c_str());
         return;
     }
     bytes.pop_back(); // the terminating zero ReadWholeFile adds
-    LoadFreeTypeFont(slot, path, std::vector<uint8_t>(bytes.begin(), bytes.end()), scale, zeroAsO);
+    LoadFreeTypeFont(slot, path, std::move(bytes), scale, zeroAsO);
+    fonts[size_t(slot)].stamp = stamp;
 }
 
 void UI_FontTable::LoadFreeTypeFont(int slot, const std::string& path, std::vector<uint8_t> bytes,
@@ -220,17 +233,26 @@ void UI_FontTable::LoadFreeTypeFont(int slot, const std::string& path, std::vect
 {
     if (!freeTypeReady || slot < 0 || slot >= int(fonts.size()))
         return;
+    // The locale loads one file into several slots: they share its bytes.
+    std::shared_ptr<const std::vector<uint8_t>> data;
+    for (const UI_Font& other : fonts)
+        if (other.data && *other.data == bytes) {
+            data = other.data;
+            break;
+        }
+    if (!data)
+        data = std::make_shared<const std::vector<uint8_t>>(std::move(bytes));
+    AdoptFreeTypeFont(slot, path, std::move(data), scale, zeroAsO);
+}
+
+void UI_FontTable::AdoptFreeTypeFont(int slot, const std::string& path,
+                                     std::shared_ptr<const std::vector<uint8_t>> data, const LRV_Vec2f& scale,
+                                     bool zeroAsO)
+{
     UI_Font& font = fonts[size_t(slot)];
     DoneFace(font);
     font.loaded = false;
-    // The locale loads one file into several slots: they share its bytes.
-    for (const UI_Font& other : fonts)
-        if (other.data && *other.data == bytes) {
-            font.data = other.data;
-            break;
-        }
-    if (!font.data)
-        font.data = std::make_shared<const std::vector<uint8_t>>(std::move(bytes));
+    font.data = std::move(data);
     FT_Face face = nullptr;
     if (font.data->empty() ||
         FT_New_Memory_Face(library, font.data->data(), FT_Long(font.data->size()), 0, &face) != 0) {

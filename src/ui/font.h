@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "base/file_stamp.h"
 #include "base/image.h"
 #include "base/vec.h"
 
@@ -86,6 +87,9 @@ public:
     // The font file, kept alive for the face; slots loaded from the same
     // bytes share one copy.
     std::shared_ptr<const std::vector<uint8_t>> data;
+    // The file at path as it was when data was read from it (none for bytes
+    // handed in): another slot loading it unchanged shares data unread.
+    LRV_FileStamp stamp;
 };
 
 class UI_FontTable {
@@ -118,6 +122,11 @@ public:
     std::vector<UI_Font> fonts;
     FT_LibraryRec_* library = nullptr;
     bool freeTypeReady = false;
+
+private:
+    // The slot (inside the table) made a face of the bytes given.
+    void AdoptFreeTypeFont(int slot, const std::string& path, std::shared_ptr<const std::vector<uint8_t>> data,
+                           const LRV_Vec2f& scale, bool zeroAsO);
 };
 
 // A rendered FreeType bitmap as one byte per pixel, top row first, read row

@@ -58,7 +58,14 @@ bool UI_PictureCache::MakeTarget(int width, int height, int samples)
 
 bool UI_PictureCache::Copy(GLuint from, GLuint to)
 {
+    // The window's rectangle, and where the picture lies in the target: at
+    // its corner in a one-sample target of the viewport's size, at the same
+    // place in a multisampled one (a blit between multisampled buffers moves
+    // no pixel).
     const int* r = m_key.viewport;
+    const int t[2] = {m_size[2] > 0 ? r[0] : 0, m_size[2] > 0 ? r[1] : 0};
+    const int* s = from == 0 ? r : t;
+    const int* d = to == 0 ? r : t;
     for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) {
     }
     GLEntryTable::glBindFramebuffer(GL_READ_FRAMEBUFFER, from);
@@ -66,7 +73,7 @@ bool UI_PictureCache::Copy(GLuint from, GLuint to)
     // No scissor or masks of the passes may narrow the copy.
     GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
     glDisable(GL_SCISSOR_TEST);
-    GLEntryTable::glBlitFramebuffer(r[0], r[1], r[0] + r[2], r[1] + r[3], r[0], r[1], r[0] + r[2], r[1] + r[3],
+    GLEntryTable::glBlitFramebuffer(s[0], s[1], s[0] + r[2], s[1] + r[3], d[0], d[1], d[0] + r[2], d[1] + r[3],
                                     GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT, GL_NEAREST);
     if (scissor)
         glEnable(GL_SCISSOR_TEST);
@@ -87,7 +94,9 @@ void UI_PictureCache::Keep(const UI_PictureKey& key)
     GLint samples = 0;
     glGetIntegerv(GL_SAMPLES, &samples);
     m_key = key;
-    if (!MakeTarget(key.drawable[0], key.drawable[1], samples) || !Copy(0, m_framebuffer)) {
+    const bool whole = samples > 0;
+    if (!MakeTarget(whole ? key.drawable[0] : r[2], whole ? key.drawable[1] : r[3], samples) ||
+        !Copy(0, m_framebuffer)) {
         m_usable = false;
         Release(true);
         return;

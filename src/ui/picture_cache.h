@@ -3,10 +3,11 @@
 // The kept picture of a 3D view's scene: the pixels (colour, depth and
 // stencil) that the view's scene passes left in its rectangle of the window,
 // copied after they ran into an offscreen target of the window's own kind
-// (the drawable's size and samples), and copied back in place of the passes
-// while nothing the picture shows has changed. Both copies are framebuffer
-// blits of the same rectangle of pixels, so nothing is scaled or moved and
-// the picture comes back as it was drawn. A driver that refuses a copy (a GL
+// (its samples; the rectangle's size with one sample, the drawable's with
+// more, as multisampled pixels cannot be moved), and copied back in place of
+// the passes while nothing the picture shows has changed. Both copies are
+// framebuffer blits of one rectangle's size, so nothing is scaled and the
+// picture comes back as it was drawn. A driver that refuses a copy (a GL
 // error) turns the picture off for good: the passes then run every frame.
 //
 // The key names what the picture shows: the camera, the rectangle in
@@ -39,7 +40,7 @@ public:
     // Whether pictures can be kept with this driver (no copy failed so far).
     bool Usable() const { return m_usable; }
     // The window's pixels of key.viewport into the target (made anew for a
-    // new drawable size or sample count), kept under key. Needs the window's
+    // new size or sample count), kept under key. Needs the window's
     // framebuffer bound and its context current.
     void Keep(const UI_PictureKey& key);
     // The kept picture back into the window's framebuffer. False (nothing

@@ -4,9 +4,11 @@
 #include FT_FREETYPE_H
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
+#include "base/file.h"
 #include "base/png.h"
 #include "test_files.h"
 #include "ui_fixture.h"
@@ -175,6 +177,39 @@ TEST_F(UIFonts, SlotsOfOneFileShareItsBytes)
     ASSERT_NE(a, nullptr);
     const std::vector<uint8_t> pixels = GlyphPixels(*a);
     EXPECT_NE(std::count(pixels.begin(), pixels.end(), uint8_t(255)), 0);
+}
+
+// A file loaded into one slot is not read again for another while it stays
+// as it was; once rewritten under the same name, the next slot loaded from it
+// has the new bytes and the earlier slots keep theirs.
+TEST_F(UIFonts, ARewrittenFontFileIsReadAgain)
+{
+    std::vector<uint8_t> sans, mono;
+    ASSERT_TRUE(ReadWholeFile(&sans, kDejaVuSans));
+    ASSERT_TRUE(ReadWholeFile(&mono, kDejaVuMono));
+    sans.pop_back();
+    mono.pop_back();
+    const std::string path = TestTempPath("ui_", "font.ttf");
+    const auto write = [&](const std::vector<uint8_t>& bytes) {
+        FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+        std::fclose(f);
+    };
+    write(sans);
+    table().LoadFont(0, path, LRV_Vec2f(1, 1), false);
+    table().LoadFont(2, path, LRV_Vec2f(1, 1), false);
+    ASSERT_TRUE(table().fonts[0].loaded && table().fonts[2].loaded);
+    EXPECT_EQ(table().fonts[2].data, table().fonts[0].data);
+
+    write(mono);
+    table().LoadFont(3, path, LRV_Vec2f(1, 1), false);
+    ASSERT_TRUE(table().fonts[3].loaded);
+    ASSERT_NE(table().fonts[3].data, nullptr);
+    EXPECT_EQ(*table().fonts[3].data, mono);
+    EXPECT_EQ(*table().fonts[0].data, sans);
+    EXPECT_EQ(table().fonts[2].data, table().fonts[0].data);
+    std::remove(path.c_str());
 }
 
 TEST_F(UIFonts, ReleaseEmptiesTheTableButKeepsTheAtlasPixels)
