@@ -163,15 +163,12 @@ std::string SettleKeptCopies(const std::string& file, const std::vector<LRV_Kept
             staying.push_back(copy.path);
         }
     }
-    // Paths in double quotes, joined by ", " and a last " and ".
+    // Every path, in double quotes, in one list.
     const auto named = [](const std::vector<std::string>& paths) {
-        std::string out;
-        for (size_t i = 0; i < paths.size(); ++i)
-            out.append(i == 0 ? "" : i + 1 == paths.size() ? " and " : ", ")
-                .append("\"")
-                .append(ShownPath(paths[i]))
-                .append("\"");
-        return out;
+        std::vector<std::string> quoted;
+        for (const std::string& path : paths)
+            quoted.push_back(std::string("\"").append(ShownPath(path)).append("\""));
+        return NamesAndMore(quoted, quoted.size());
     };
     std::string text;
     if (!trashed.empty())
