@@ -29,6 +29,8 @@ public:
 
     void OnBeforeDraw() override;
     void OnDraw(const LRV_Rect& rect, const R_View& view) override;
+    // The box's grid is hidden behind the models.
+    bool OverlayTestsSceneDepth() const override { return m_box.IsValid(); }
     bool OnMouseEnter(const OS_MouseState& mouse) override;
     bool OnMouseMove(const OS_MouseState& mouse) override;
     bool OnLeftDown(const OS_MouseState& mouse) override;

@@ -41,6 +41,10 @@ public:
     // A change kept by the brush (a box, a rotation, a new size) that the
     // next commit of the model editor's brush node will record.
     virtual bool HasPendingEdit() const { return false; }
+    // Whether the overlay tests against the depth the scene's passes left
+    // (hidden where a model stands in front): the view then runs the passes
+    // every frame instead of showing a kept picture, which may hold no depth.
+    virtual bool OverlayTestsSceneDepth() const { return false; }
 };
 
 class QD_Brush : public QD_IBrush {

@@ -194,6 +194,7 @@ void QD_ModelRenderer::CompileShaders()
 {
     DeletePrograms();
     m_programsBuilt = false;
+    m_distanceTried = false;
     m_distanceBox = QD_ModelEditor::kEverywhere;
     m_distanceNode.MarkDirty();
 }
@@ -206,9 +207,17 @@ void QD_ModelRenderer::BuildPrograms()
     m_volumeProgram = BuildProgram("cannot draw the open model", QD_ModelVolumeVertex,
                                    {QD_VolumeHeader, QD_ModelLayerHeader, QD_ModelRayCells, QD_VolumeMarch,
                                     QD_ModelRayCaster});
-    m_distanceProgram = BuildProgram("cannot draw the open model (no empty-space grid)", QD_MapVertexText,
-                                     {QD_VolumeHeader, QD_ModelLayerHeader, QD_ModelCoarsePass});
     m_frameProgram = BuildProgram("draws no frame lines", QD_ModelFrameVertex, {QD_ModelFrameLines});
+}
+
+bool QD_ModelRenderer::BuildDistanceProgram()
+{
+    if (!m_distanceTried) {
+        m_distanceTried = true;
+        m_distanceProgram = BuildProgram("cannot draw the open model (no empty-space grid)", QD_MapVertexText,
+                                         {QD_VolumeHeader, QD_ModelLayerHeader, QD_ModelCoarsePass});
+    }
+    return m_distanceProgram != 0;
 }
 
 void QD_ModelRenderer::SetPalette(std::shared_ptr<QD_Palette> palette)
@@ -445,7 +454,7 @@ std::array<int, 10> QD_ModelRenderer::GridKey() const
 void QD_ModelRenderer::UpdateDistanceField()
 {
     BuildPrograms();
-    if (m_distanceProgram == 0 || !m_editor || m_dfFramebuffer == 0)
+    if (!m_editor || m_dfFramebuffer == 0)
         return;
     const LRV_Vec3i edit = m_editor->m_size;
     LRV_Vec3i request;
@@ -559,7 +568,7 @@ bool QD_ModelRenderer::CoarseCellsOnGpu()
     const LRV_Vec3i g = m_coarseCells.size;
     const int targetSize[3] = {g[0] * g[1], g[2], 1};
     FitTexture(m_dfTarget, GL_TEXTURE_2D, GL_R8, targetSize, GL_CLAMP_TO_EDGE);
-    if (m_dfTarget.id == 0)
+    if (m_dfTarget.id == 0 || !BuildDistanceProgram())
         return false;
 
     GLint previousFramebuffer = 0;
@@ -692,7 +701,8 @@ void QD_ModelRenderer::DrawResizeBox()
 void QD_ModelRenderer::DrawVolume(const R_View& view, const int size[3], const QD_Transform& transform)
 {
     BuildPrograms();
-    if (m_distanceProgram == 0 || m_volumeProgram == 0 || !m_editor)
+    // A grid the driver cannot make leaves the model undrawn.
+    if ((m_distanceTried && m_distanceProgram == 0) || m_volumeProgram == 0 || !m_editor)
         return;
     const QD_ModelEditor& e = *m_editor;
     if (e.m_base.isEmpty && e.m_selection.isEmpty && !e.m_previewActive)

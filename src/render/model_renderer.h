@@ -74,11 +74,14 @@ public:
     // GL start-up: the palette texture with the built-in colours and the two
     // framebuffers; the programs wait for the first draw of a model.
     void InitGL();
-    // Deletes the three programs; they are built when the open model is
-    // first drawn (BuildPrograms). One that fails is 0 and its pass is
-    // skipped.
+    // Deletes the three programs; the volume and frame programs are built
+    // when the open model is first drawn (BuildPrograms), the grid pass's when
+    // a grid is first made on the GPU (BuildDistanceProgram). One that fails
+    // is 0 and its pass is skipped (a grid pass that fails leaves the model
+    // undrawn).
     void CompileShaders();
-    // Builds the programs unless built since the last CompileShaders.
+    // Builds the volume and frame programs unless built since the last
+    // CompileShaders.
     void BuildPrograms();
     // Keeps the palette and uploads its colours (nothing uploaded for null).
     void SetPalette(std::shared_ptr<QD_Palette> palette);
@@ -107,6 +110,9 @@ public:
     // The grid pass (m_coarseCells sized first) on the GPU over every coarse cell into m_coarseCells;
     // false when it could not run.
     bool CoarseCellsOnGpu();
+    // The GPU grid pass's program, built at its first use; false when it
+    // does not build.
+    bool BuildDistanceProgram();
     // The same on the CPU for the coarse cells under the edit cells of box;
     // false (nothing written) when the layers' state needs the GPU pass.
     bool CoarseCellsOnCpu(const QD_IntBox& box);
@@ -185,6 +191,9 @@ public:
     // Since the last CompileShaders (InitGL calls it): before it there is no
     // GL to build them with.
     bool m_programsBuilt = true;
+    // The grid's pass on the GPU, built when a grid cannot be made on the
+    // CPU (a preview plane, layers of another size, a fractional offset).
+    bool m_distanceTried = false;
 
     // Only the part of the edit box inside it is shown, when valid (max exclusive).
     QD_IntBox m_clipBox;

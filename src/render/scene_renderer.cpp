@@ -676,10 +676,15 @@ void QD_SceneRenderer::DrawLists(QD_ScenePass pass, int flags)
 void QD_SceneRenderer::DrawFaces(QD_DrawStrategy strategy, QD_ScenePass pass, int flags, const QD_ViewEye& eye,
                                  const QD_WindowToWorld& windowToWorld)
 {
+    // A strategy no model takes builds no program.
+    const bool plain = strategy == QD_DrawStrategy::kPlain;
+    if (std::none_of(m_drawOrder.begin(), m_drawOrder.end(), [&](const DrawItem& item) {
+            return (m_slots[item.slot].plan.strategy == QD_DrawStrategy::kPlain) == plain;
+        }))
+        return;
     const GLuint p = Program(strategy, pass);
     if (p == 0)
         return;
-    const bool plain = strategy == QD_DrawStrategy::kPlain;
     QD_FacePlane planes[6];
     for (int k = 0; k < 6; ++k)
         planes[k] = FacePlane(k);
@@ -751,10 +756,12 @@ int QD_SceneRenderer::FacingDirections(const Instance& in, const LRV_Vec3i& size
 void QD_SceneRenderer::DrawCells(QD_ScenePass pass, int flags, const QD_ViewEye& eye,
                                  const QD_WindowToWorld& windowToWorld)
 {
-    const GLuint program = Program(QD_DrawStrategy::kCells, pass);
-    if (program == 0 || std::none_of(m_slots.begin(), m_slots.end(), [](const ModelSlot& slot) {
+    if (std::none_of(m_slots.begin(), m_slots.end(), [](const ModelSlot& slot) {
             return slot.model && slot.plan.strategy == QD_DrawStrategy::kCells && slot.plan.volume;
         }))
+        return;
+    const GLuint program = Program(QD_DrawStrategy::kCells, pass);
+    if (program == 0)
         return;
     const R_Uniforms u(program);
     const GLint rotLocation = u.Location("g_rot");

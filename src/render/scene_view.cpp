@@ -368,7 +368,9 @@ void UI_SceneView::CollectRenderCommands(UI_RenderCommandList& list, const LRV_R
         // Updates waiting in a renderer change what the scene shows.
         if (RenderersPending())
             pictureStale = true;
-        AddScenePasses(list, PictureState(), true, [env, this, view](UI_RenderCommandList& passes) {
+        const std::shared_ptr<QD_IBrush> brush = Brush();
+        const bool keep = !(brush && brush->OverlayTestsSceneDepth());
+        AddScenePasses(list, PictureState(), keep, [env, this, view](UI_RenderCommandList& passes) {
             if (env->m_sceneRenderer) {
                 // A copy of the open path: a QD_NodePath copy keeps its path
                 // only with a selection, so the nodes are copied on their own.

@@ -55,7 +55,6 @@ protected:
         renderer = env->m_modelRenderer.get();
         renderer->BuildPrograms();
         ASSERT_NE(renderer->m_volumeProgram, 0u);
-        ASSERT_NE(renderer->m_distanceProgram, 0u);
         ASSERT_NE(renderer->m_frameProgram, 0u);
         ASSERT_NE(renderer->m_mapFramebuffer, 0u);
     }

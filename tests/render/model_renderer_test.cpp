@@ -56,7 +56,8 @@ protected:
 };
 
 // With constant colours alone the model shows its palette colour inside its
-// silhouette and the background outside, to the pixel.
+// silhouette and the background outside, to the pixel. Its empty-space grid
+// is made on the CPU: the grid's GPU pass builds no program.
 TEST_F(ModelDrawGL, ConstantColourFillsTheSilhouette)
 {
     g_editorGlobals.m_rmFlags = kConst;
@@ -70,6 +71,7 @@ TEST_F(ModelDrawGL, ConstantColourFillsTheSilhouette)
             wrong += !Near(Pixel(x, y), inside ? PaletteColour(37) : kBackground, 0);
         }
     EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(renderer->m_distanceProgram, 0u);
 }
 
 // From an oblique perspective camera the silhouette is the box's projection:

@@ -366,6 +366,19 @@ TEST_F(SceneRendererGL, FacesShowThePaletteColourLitByTheFaceFormula)
     EXPECT_NE(ground, g_editorGlobals.m_bgColor);
 }
 
+// A scene whose models all take their faces builds the programs of no other
+// drawing (their builds cost the first frame a share of its time).
+TEST_F(SceneRendererGL, ModelsDrawnByTheirFacesBuildNoOtherPrograms)
+{
+    OneCube cube;
+    DrawScene(AxisView(kCubeCentre, LRV_Vec3f(0, 0, 1), 40, true, 10), cube.builder.scene,
+              RootPath(cube.builder.scene));
+    EXPECT_NE(renderer->BuiltProgram(QD_DrawStrategy::kFaces, QD_ScenePass::kDraw), 0u);
+    for (const QD_DrawStrategy s : {QD_DrawStrategy::kPlain, QD_DrawStrategy::kCells})
+        for (const QD_ScenePass pass : {QD_ScenePass::kDraw, QD_ScenePass::kNodePick, QD_ScenePass::kVoxelPick})
+            EXPECT_EQ(renderer->BuiltProgram(s, pass), 0u) << "strategy " << int(s) << " pass " << int(pass);
+}
+
 TEST_F(SceneRendererGL, OuterNodesAreDrawnOnlyWhenAskedAndFaded)
 {
     // Two models; the path opens the first one's shape, so the second is
