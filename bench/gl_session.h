@@ -8,6 +8,7 @@
 
 #include "platform/os_window.h"
 #include "platform/render_context_gl.h"
+#include "platform/sampled_target.h"
 #include "platform/texture.h"
 
 struct BenchGLSession {
@@ -67,23 +68,13 @@ struct BenchTarget {
 // texture as the window's buffer is before it is shown.
 struct BenchWindowTarget {
     int width, height;
-    GLuint colour = 0, depth = 0, fbo = 0;
+    R_SampledTarget sampled;
     R_Texture resolved;
     GLuint resolveFbo = 0;
 
     BenchWindowTarget(int w, int h, int samples) : width(w), height(h)
     {
-        GLEntryTable::glGenRenderbuffers(1, &colour);
-        GLEntryTable::glBindRenderbuffer(GL_RENDERBUFFER, colour);
-        GLEntryTable::glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, w, h);
-        GLEntryTable::glGenRenderbuffers(1, &depth);
-        GLEntryTable::glBindRenderbuffer(GL_RENDERBUFFER, depth);
-        GLEntryTable::glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH24_STENCIL8, w, h);
-        GLEntryTable::glBindRenderbuffer(GL_RENDERBUFFER, 0);
-        GLEntryTable::glGenFramebuffers(1, &fbo);
-        GLEntryTable::glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-        GLEntryTable::glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
-        GLEntryTable::glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth);
+        sampled.Make(w, h, samples);
         const int size[3] = {w, h, 1};
         resolved.SetImage(GL_TEXTURE_2D, GL_RGBA8, size, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
         GLEntryTable::glGenFramebuffers(1, &resolveFbo);
@@ -93,10 +84,8 @@ struct BenchWindowTarget {
     }
     ~BenchWindowTarget()
     {
-        GLEntryTable::glDeleteFramebuffers(1, &fbo);
+        sampled.Release(true);
         GLEntryTable::glDeleteFramebuffers(1, &resolveFbo);
-        GLEntryTable::glDeleteRenderbuffers(1, &colour);
-        GLEntryTable::glDeleteRenderbuffers(1, &depth);
         resolved.Release();
     }
     BenchWindowTarget(const BenchWindowTarget&) = delete;
@@ -105,7 +94,7 @@ struct BenchWindowTarget {
     // Binds the target, sets the viewport and clears colour and depth.
     void Begin() const
     {
-        GLEntryTable::glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        GLEntryTable::glBindFramebuffer(GL_FRAMEBUFFER, sampled.framebuffer);
         glViewport(0, 0, width, height);
         glClearColor(0.3f, 0.3f, 0.3f, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
@@ -113,7 +102,7 @@ struct BenchWindowTarget {
     // The samples averaged into the resolved texture.
     void Resolve() const
     {
-        GLEntryTable::glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+        GLEntryTable::glBindFramebuffer(GL_READ_FRAMEBUFFER, sampled.framebuffer);
         GLEntryTable::glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFbo);
         GLEntryTable::glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
         GLEntryTable::glBindFramebuffer(GL_FRAMEBUFFER, 0);

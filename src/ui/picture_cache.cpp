@@ -59,18 +59,10 @@ UI_PictureCache::~UI_PictureCache()
 
 void UI_PictureCache::Release(bool deleteObjects)
 {
-    if (deleteObjects) {
-        if (m_framebuffer)
-            GLEntryTable::glDeleteFramebuffers(1, &m_framebuffer);
-        const GLuint buffers[2] = {m_colour, m_depth};
-        for (GLuint b : buffers)
-            if (b)
-                GLEntryTable::glDeleteRenderbuffers(1, &b);
-        if (m_texture)
-            glDeleteTextures(1, &m_texture);
-    }
-    m_framebuffer = m_colour = m_depth = m_texture = 0;
-    m_size[0] = m_size[1] = m_size[2] = 0;
+    m_target.Release(deleteObjects);
+    if (deleteObjects && m_texture)
+        glDeleteTextures(1, &m_texture);
+    m_texture = 0;
     m_textureSize[0] = m_textureSize[1] = 0;
     std::vector<uint8_t>().swap(m_pixels);
     m_uploaded = false;
@@ -97,7 +89,8 @@ void UI_PictureCache::Keep(const UI_PictureKey& key)
     glGetIntegerv(GL_SAMPLES, &samples);
     m_key = key;
     m_samples = samples;
-    const bool kept = samples > 0 ? MakeTarget(key.drawable[0], key.drawable[1], samples) && Copy(0, m_framebuffer)
+    const bool kept = samples > 0 ? m_target.Make(key.drawable[0], key.drawable[1], samples) &&
+                                        Copy(0, m_target.framebuffer)
                                   : ReadBack();
     if (!kept) {
         GiveUp();
@@ -110,7 +103,7 @@ bool UI_PictureCache::Restore()
 {
     if (!m_kept)
         return false;
-    if (!(m_samples > 0 ? Copy(m_framebuffer, 0) : DrawBack())) {
+    if (!(m_samples > 0 ? Copy(m_target.framebuffer, 0) : DrawBack())) {
         GiveUp();
         return false;
     }
@@ -203,30 +196,6 @@ bool UI_PictureCache::DrawBack()
 }
 
 // ---- More samples: blits ----------------------------------------------------------
-
-bool UI_PictureCache::MakeTarget(int width, int height, int samples)
-{
-    if (m_framebuffer && m_size[0] == width && m_size[1] == height && m_size[2] == samples)
-        return true;
-    Release(true);
-    GLEntryTable::glGenRenderbuffers(1, &m_colour);
-    GLEntryTable::glBindRenderbuffer(GL_RENDERBUFFER, m_colour);
-    GLEntryTable::glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, width, height);
-    GLEntryTable::glGenRenderbuffers(1, &m_depth);
-    GLEntryTable::glBindRenderbuffer(GL_RENDERBUFFER, m_depth);
-    GLEntryTable::glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH24_STENCIL8, width, height);
-    GLEntryTable::glBindRenderbuffer(GL_RENDERBUFFER, 0);
-    GLEntryTable::glGenFramebuffers(1, &m_framebuffer);
-    GLEntryTable::glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
-    GLEntryTable::glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_colour);
-    GLEntryTable::glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, m_depth);
-    const bool complete = GLEntryTable::glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-    GLEntryTable::glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    m_size[0] = width;
-    m_size[1] = height;
-    m_size[2] = samples;
-    return complete;
-}
 
 bool UI_PictureCache::Copy(GLuint from, GLuint to)
 {

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "platform/gl_entry.h"
+#include "platform/sampled_target.h"
 #include "platform/view.h"
 
 struct UI_PictureKey {
@@ -64,9 +65,8 @@ private:
     // One sample: the colours read back, and drawn back as a texture.
     bool ReadBack();
     bool DrawBack();
-    // More samples: the target (made anew for a new size or sample count)
-    // and a blit of the key's viewport between the window (0) and it.
-    bool MakeTarget(int width, int height, int samples);
+    // More samples: a blit of the key's viewport between the window (0) and
+    // the target.
     bool Copy(GLuint from, GLuint to);
     // After a step the driver refused: no picture, and none again.
     void GiveUp();
@@ -76,11 +76,8 @@ private:
     GLuint m_texture = 0;
     int m_textureSize[2] = {0, 0};
     bool m_uploaded = false; // m_pixels are in the texture
-    // More samples.
-    GLuint m_framebuffer = 0;
-    GLuint m_colour = 0;
-    GLuint m_depth = 0;
-    int m_size[3] = {0, 0, 0}; // width, height, samples of the target
+    // More samples: of the drawable's size.
+    R_SampledTarget m_target;
 
     int m_samples = 0; // of the window when the picture was kept
     UI_PictureKey m_key;

@@ -13,6 +13,7 @@
 #include "editor/editor_globals.h"
 #include "editor/model_editor.h"
 #include "platform/gl_extensions.h"
+#include "platform/sampled_target.h"
 #include "render/scene_renderer.h"
 #include "render/tracer_fixture.h"
 #include "scene/node_path.h"
@@ -1111,43 +1112,27 @@ struct ScatteredModels {
 // A target of that many samples (0: none), resolved into a plain one that is
 // read back, as the window's buffer is shown.
 struct SampledTarget {
-    GLuint colour = 0, depth = 0, fbo = 0, plainColour = 0, plain = 0;
+    R_SampledTarget sampled, plain;
 
     explicit SampledTarget(int samples)
     {
-        auto storage = [](GLuint& name, int n, GLenum format) {
-            GLEntryTable::glGenRenderbuffers(1, &name);
-            GLEntryTable::glBindRenderbuffer(GL_RENDERBUFFER, name);
-            GLEntryTable::glRenderbufferStorageMultisample(GL_RENDERBUFFER, n, format, 64, 64);
-        };
-        storage(colour, samples, GL_RGBA8);
-        storage(depth, samples, GL_DEPTH24_STENCIL8);
-        storage(plainColour, 0, GL_RGBA8);
-        GLEntryTable::glGenFramebuffers(1, &fbo);
-        GLEntryTable::glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-        GLEntryTable::glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
-        GLEntryTable::glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth);
-        GLEntryTable::glGenFramebuffers(1, &plain);
-        GLEntryTable::glBindFramebuffer(GL_FRAMEBUFFER, plain);
-        GLEntryTable::glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, plainColour);
-        GLEntryTable::glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        sampled.Make(64, 64, samples);
+        plain.Make(64, 64, 0);
     }
     ~SampledTarget()
     {
-        GLEntryTable::glDeleteFramebuffers(1, &fbo);
-        GLEntryTable::glDeleteFramebuffers(1, &plain);
-        for (GLuint* r : {&colour, &depth, &plainColour})
-            GLEntryTable::glDeleteRenderbuffers(1, r);
+        sampled.Release(true);
+        plain.Release(true);
     }
     SampledTarget(const SampledTarget&) = delete;
     SampledTarget& operator=(const SampledTarget&) = delete;
 
     LRV_Image Resolved() const
     {
-        GLEntryTable::glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
-        GLEntryTable::glBindFramebuffer(GL_DRAW_FRAMEBUFFER, plain);
+        GLEntryTable::glBindFramebuffer(GL_READ_FRAMEBUFFER, sampled.framebuffer);
+        GLEntryTable::glBindFramebuffer(GL_DRAW_FRAMEBUFFER, plain.framebuffer);
         GLEntryTable::glBlitFramebuffer(0, 0, 64, 64, 0, 0, 64, 64, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-        GLEntryTable::glBindFramebuffer(GL_FRAMEBUFFER, plain);
+        GLEntryTable::glBindFramebuffer(GL_FRAMEBUFFER, plain.framebuffer);
         LRV_Image img;
         ReadPixelsToImage(LRV_Rect{0, 0, 64.0f, 64.0f}, img, GL_RGBA);
         GLEntryTable::glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -1248,7 +1233,7 @@ TEST_F(SceneRendererGL, ModelsDrawnByTheirCellsOrPlainFacesShowWhatTheirFacesSho
             DrawEveryModelBy(*renderer, d);
             std::vector<LRV_Image> images;
             for (const R_View& view : views) {
-                GLEntryTable::glBindFramebuffer(GL_FRAMEBUFFER, target.fbo);
+                GLEntryTable::glBindFramebuffer(GL_FRAMEBUFFER, target.sampled.framebuffer);
                 const LRV_RGBA8 bg = g_editorGlobals.m_bgColor;
                 glClearColor(bg.r / 255.0f, bg.g / 255.0f, bg.b / 255.0f, 1);
                 glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
