@@ -25,6 +25,7 @@ xauth
 goxel
 assimp-utils
 zenity
+e2fsprogs
 "
 
 # Installs what is missing from the given package list. As root it runs apt-get;

@@ -1,8 +1,11 @@
 #include "base/file_records.h"
 
+#include "base/file.h"
 #include "base/replace_names.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -11,6 +14,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <vector>
 
@@ -19,14 +23,20 @@ namespace {
 struct FactName {
     const char* word;
     const char* attribute;
-    bool steady; // its file does not change while it carries the fact
+    // A record of it is believed only while its file is as it was: one that
+    // does not change while it carries the fact, or (KeptCopy) whose first
+    // change tells of itself.
+    bool steady;
 };
+
+constexpr LRV_FileFact kFacts[] = {LRV_FileFact::Unfinished, LRV_FileFact::KeptFor, LRV_FileFact::KeptCopy,
+                                   LRV_FileFact::Crashed, LRV_FileFact::Answered};
 
 const FactName& NameOf(LRV_FileFact fact)
 {
     static const FactName names[] = {
         {"unfinished", "user.quadrell.unfinished", false}, {"kept-for", "user.quadrell.kept-for", true},
-        {"kept-copy", "user.quadrell.kept-copy", false},   {"crashed", "user.quadrell.crashed", true},
+        {"kept-copy", "user.quadrell.kept-copy", true},    {"crashed", "user.quadrell.crashed", true},
         {"answered", "user.quadrell.answered", true},
     };
     return names[static_cast<int>(fact)];
@@ -34,6 +44,12 @@ const FactName& NameOf(LRV_FileFact fact)
 
 // Longer than any fact's text can be: a path and a record's numbers.
 constexpr size_t kMaxValue = size_t(PATH_MAX) + 64;
+// Longer than any record file: its lines, a path and a text.
+constexpr size_t kMaxRecord = 2 * kMaxValue + 512;
+// The first line of every record file of this form.
+constexpr char kRecordLine[] = "quadrell record 2";
+// Entries of a folder looked through for a file whose record is swept.
+constexpr size_t kSweepLook = 1000;
 
 std::string& Folder()
 {
@@ -41,9 +57,11 @@ std::string& Folder()
     return folder;
 }
 
-std::string RecordPath(const struct stat& st, LRV_FileFact fact)
+// "i<inode>-<volume>.<word>": one record of each fact of a file (a file
+// system mounted again under another id gives another name).
+std::string RecordPath(const LRV_FileIdentity& identity, LRV_FileFact fact)
 {
-    return Folder() + "/" + std::to_string(uint64_t(st.st_dev)) + "-" + std::to_string(uint64_t(st.st_ino)) + "." +
+    return Folder() + "/i" + std::to_string(identity.inode) + "-" + std::to_string(identity.volume) + "." +
            NameOf(fact).word;
 }
 
@@ -65,95 +83,177 @@ std::string NameRecordPath(const std::string& absolute, LRV_FileFact fact)
     return Folder() + "/name-" + PathKey(absolute) + "." + NameOf(fact).word;
 }
 
-void SyncFolder(const std::string& folder)
-{
-    const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        fsync(dir);
-        close(dir);
-    }
-}
-
-// Writes a record file whole and syncs it (and its folder, for a new name).
+// Writes a record file whole under a temporary name, syncs it and renames
+// it into place; false with errno set when it did not take its place.
 bool WriteRecord(const std::string& path, const std::string& bytes)
 {
     std::error_code ec;
     std::filesystem::create_directories(Folder(), ec);
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+    const std::string temporary = TemporaryNamePrefix(path) + RandomNamePart();
+    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd < 0)
         return false;
-    bool ok = true;
-    for (size_t done = 0; ok && done < bytes.size();) {
+    int error = 0;
+    for (size_t done = 0; !error && done < bytes.size();) {
         const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        ok = n > 0;
-        if (ok)
+        if (n <= 0)
+            error = n < 0 ? errno : EIO;
+        else
             done += size_t(n);
     }
-    ok = fsync(fd) == 0 && ok;
-    ok = close(fd) == 0 && ok;
-    if (!ok) {
-        unlink(path.c_str());
+    if (!error && fsync(fd) != 0)
+        error = errno;
+    if (close(fd) != 0 && !error)
+        error = errno;
+    if (!error && std::rename(temporary.c_str(), path.c_str()) != 0)
+        error = errno;
+    if (error) {
+        unlink(temporary.c_str());
+        errno = error;
         return false;
     }
     SyncFolder(Folder());
     return true;
 }
 
-// The bytes of a record file, at most a header and a fact's text; false when
-// there is none.
-bool ReadRecord(const std::string& path, std::string& bytes)
+// The record file at path, read as far as a record can reach; false when
+// there is none (or it is no regular file).
+bool ReadRecord(const std::string& path, LRV_FileRecord* out)
 {
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0)
         return false;
-    std::vector<char> buffer(kMaxValue + 256);
+    struct stat st;
+    std::vector<char> buffer(kMaxRecord + 1);
     size_t size = 0;
-    for (ssize_t n; size < buffer.size() && (n = read(fd, buffer.data() + size, buffer.size() - size)) > 0;)
-        size += size_t(n);
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
+        for (ssize_t n; size < buffer.size() && (n = read(fd, buffer.data() + size, buffer.size() - size)) > 0;)
+            size += size_t(n);
     close(fd);
-    bytes.assign(buffer.data(), size);
-    return true;
+    return size <= kMaxRecord && ParseFileRecord(std::string_view(buffer.data(), size), out);
 }
 
-// The numbers of a record's first line, and where its text starts.
-bool ParseHeader(const std::string& bytes, std::vector<uint64_t>& numbers, size_t count, size_t& text)
+// The names of the record folder's entries.
+std::vector<std::string> RecordNames()
 {
-    const size_t line = bytes.find('\n');
-    if (line == std::string::npos)
-        return false;
-    const char* at = bytes.data();
-    const char* end = bytes.data() + line;
-    numbers.clear();
-    for (size_t i = 0; i < count; ++i) {
-        uint64_t n = 0;
-        const auto r = std::from_chars(at, end, n);
-        if (r.ec != std::errc() || (r.ptr != end && *r.ptr != ' '))
-            return false;
-        numbers.push_back(n);
-        at = r.ptr == end ? end : r.ptr + 1;
+    std::vector<std::string> out;
+    if (Folder().empty())
+        return out;
+    DIR* dir = opendir(Folder().c_str());
+    if (!dir)
+        return out;
+    while (const dirent* e = readdir(dir))
+        if (e->d_name[0] != '.')
+            out.emplace_back(e->d_name);
+    closedir(dir);
+    return out;
+}
+
+bool EndsWith(const std::string& text, const std::string& end)
+{
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// The records of one fact (every fact: all) of the files of an inode number.
+template <typename Each>
+void ForRecordsOfInode(uint64_t inode, const LRV_FileFact* fact, Each each)
+{
+    // Built piece by piece: GCC 12 warns falsely (-Wrestrict) on "i" + a
+    // temporary string.
+    std::string prefix = "i";
+    prefix += std::to_string(inode);
+    prefix += '-';
+    for (const std::string& name : RecordNames()) {
+        std::string stem, pid;
+        if (name.compare(0, prefix.size(), prefix) != 0 || ParseWriterName(name, kTemporaryMark, stem, pid) ||
+            (fact && !EndsWith(name, std::string(".") + NameOf(*fact).word)))
+            continue;
+        LRV_FileRecord record;
+        const std::string path = Folder() + "/" + name;
+        if (ReadRecord(path, &record) && !record.name && record.identity.inode == inode &&
+            (!fact || record.fact == *fact))
+            each(path, record);
     }
-    if (at != end)
-        return false;
-    text = line + 1;
-    return true;
 }
 
-// The fact's text from the record file of the file of st; false when there
-// is none, it is cut short or it is another file's.
-bool ReadFolderRecord(const struct stat& st, LRV_FileFact fact, std::string* value)
+// The name the open file has now, as the system gives it; empty for one
+// without a name.
+std::string NameOfOpenFile(int fd)
 {
-    std::string bytes;
-    std::vector<uint64_t> n;
-    size_t text = 0;
-    if (Folder().empty() || !ReadRecord(RecordPath(st, fact), bytes) || !ParseHeader(bytes, n, 5, text) ||
-        n[0] != uint64_t(st.st_dev) || n[1] != uint64_t(st.st_ino) || bytes.size() - text != n[4])
+    char text[PATH_MAX + 1];
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    const ssize_t n = readlink(self.c_str(), text, sizeof text - 1);
+    if (n <= 0 || size_t(n) >= sizeof text - 1 || text[0] != '/')
+        return std::string();
+    const std::string name(text, size_t(n));
+    return EndsWith(name, " (deleted)") ? std::string() : name;
+}
+
+bool IsRunning(pid_t pid)
+{
+    return pid > 0 && (kill(pid, 0) == 0 || errno == EPERM);
+}
+
+// Whether some entry of the folder (of at most kSweepLook; a larger one is
+// not looked through and counts as holding it) is the file of the identity.
+bool FolderHolds(const std::string& folder, const LRV_FileIdentity& identity)
+{
+    DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir)
         return false;
-    if (NameOf(fact).steady &&
-        (n[2] != uint64_t(int64_t(st.st_mtim.tv_sec)) || n[3] != uint64_t(int64_t(st.st_mtim.tv_nsec))))
-        return false; // another file under that inode number, or this one changed since
-    if (value)
-        *value = bytes.substr(text);
-    return true;
+    bool found = false;
+    size_t looked = 0;
+    while (const dirent* e = readdir(dir)) {
+        if (++looked > kSweepLook) {
+            found = true;
+            break;
+        }
+        LRV_FileIdentity now;
+        if (e->d_ino == identity.inode && IdentityOfPath(folder + e->d_name, &now) &&
+            CompareIdentity(identity, now, false) != LRV_Sameness::Other) {
+            found = true;
+            break;
+        }
+    }
+    closedir(dir);
+    return found;
+}
+
+// Whether a record of the sweep is still of a file that is there.
+bool RecordStays(const LRV_FileRecord& record)
+{
+    struct stat st;
+    if (record.name) {
+        if (lstat(record.where.c_str(), &st) == 0)
+            return true;
+        std::string stem, pid;
+        return ParseWriterName(SplitFolder(record.where).second, kTemporaryMark, stem, pid) &&
+               IsRunning(pid_t(std::strtol(pid.c_str(), nullptr, 10)));
+    }
+    // A writer still running (its process id in the name) is making it.
+    std::string stem, pid;
+    const std::string name = SplitFolder(record.where).second;
+    if ((ParseWriterName(name, kTemporaryMark, stem, pid) || ParseWriterName(name, kKeptMark, stem, pid)) &&
+        IsRunning(pid_t(std::strtol(pid.c_str(), nullptr, 10))))
+        return true;
+    LRV_FileIdentity now;
+    if (!record.where.empty() && IdentityOfPath(record.where, &now) &&
+        CompareIdentity(record.identity, now, false) != LRV_Sameness::Other)
+        return true;
+    if (record.fact == LRV_FileFact::KeptCopy && lstat(record.value.c_str(), &st) == 0)
+        return true;
+    return !record.where.empty() && FolderHolds(SplitFolder(record.where).first, record.identity);
+}
+
+// Numbers of a record line, separated by one blank.
+bool ParseSizes(std::string_view line, uint64_t& a, uint64_t& b)
+{
+    const char* end = line.data() + line.size();
+    const auto first = std::from_chars(line.data(), end, a);
+    if (first.ec != std::errc() || first.ptr == end || *first.ptr != ' ')
+        return false;
+    const auto second = std::from_chars(first.ptr + 1, end, b);
+    return second.ec == std::errc() && second.ptr == end;
 }
 
 } // namespace
@@ -175,41 +275,115 @@ const std::string& FileRecordFolder()
     return Folder();
 }
 
-bool SetFileFact(int fd, LRV_FileFact fact, const std::string& value)
+bool ParseFileRecord(std::string_view bytes, LRV_FileRecord* out)
 {
-    struct stat st;
-    if (fd < 0 || fstat(fd, &st) != 0)
-        return false;
-    if (fsetxattr(fd, NameOf(fact).attribute, value.data(), value.size(), 0) == 0) {
-        if (!Folder().empty())
-            unlink(RecordPath(st, fact).c_str()); // an older record of its own would speak for it
-        return true;
+    // Four lines, then the path and the text, of the sizes the fourth gives.
+    std::string_view lines[4];
+    size_t at = 0;
+    for (std::string_view& line : lines) {
+        const size_t end = bytes.find('\n', at);
+        if (end == std::string_view::npos)
+            return false;
+        line = bytes.substr(at, end - at);
+        at = end + 1;
     }
-    if (Folder().empty())
+    LRV_FileRecord record;
+    bool known = false;
+    for (LRV_FileFact fact : kFacts)
+        if (lines[1] == NameOf(fact).word) {
+            record.fact = fact;
+            known = true;
+        }
+    const std::string_view file = "file ";
+    record.name = lines[2] == "name";
+    uint64_t whereSize = 0, valueSize = 0;
+    if (lines[0] != kRecordLine || !known ||
+        (!record.name && (lines[2].substr(0, file.size()) != file ||
+                          !ParseIdentity(lines[2].substr(file.size()), &record.identity))) ||
+        !ParseSizes(lines[3], whereSize, valueSize) || whereSize > kMaxValue || valueSize > kMaxValue ||
+        bytes.size() - at != whereSize + valueSize)
         return false;
-    const std::string header = std::to_string(uint64_t(st.st_dev)) + " " + std::to_string(uint64_t(st.st_ino)) + " " +
-                               std::to_string(uint64_t(int64_t(st.st_mtim.tv_sec))) + " " +
-                               std::to_string(uint64_t(int64_t(st.st_mtim.tv_nsec))) + " " +
-                               std::to_string(value.size()) + "\n";
-    return WriteRecord(RecordPath(st, fact), header + value);
+    record.where.assign(bytes.substr(at, size_t(whereSize)));
+    record.value.assign(bytes.substr(at + size_t(whereSize)));
+    *out = std::move(record);
+    return true;
 }
 
-LRV_FactRead ReadFileFact(int fd, LRV_FileFact fact, std::string* value)
+std::string FileRecordBytes(const LRV_FileRecord& record)
+{
+    return std::string(kRecordLine) + "\n" + NameOf(record.fact).word + "\n" +
+           (record.name ? std::string("name") : "file " + IdentityText(record.identity)) + "\n" +
+           std::to_string(record.where.size()) + " " + std::to_string(record.value.size()) + "\n" + record.where +
+           record.value;
+}
+
+bool SetFileFact(int fd, LRV_FileFact fact, const std::string& value, const std::string& where)
+{
+    LRV_FileIdentity identity;
+    if (fd < 0 || !IdentityOfFile(fd, &identity))
+        return false;
+    if (fsetxattr(fd, NameOf(fact).attribute, value.data(), value.size(), 0) == 0) {
+        // An older record of its own would speak for it.
+        ForRecordsOfInode(identity.inode, &fact, [&](const std::string& path, const LRV_FileRecord& r) {
+            if (CompareIdentity(r.identity, identity, false) != LRV_Sameness::Other)
+                unlink(path.c_str());
+        });
+        return true;
+    }
+    if (Folder().empty()) {
+        errno = ENOTSUP;
+        return false;
+    }
+    LRV_FileRecord record;
+    record.fact = fact;
+    record.identity = identity;
+    record.where = where.empty() ? NameOfOpenFile(fd) : AbsolutePath(where);
+    record.value = value;
+    return WriteRecord(RecordPath(identity, fact), FileRecordBytes(record));
+}
+
+std::string WhyNoRecord(int error)
+{
+    if (Folder().empty() || error == ENOTSUP)
+        return "the file system keeps no record of whose it is";
+    const std::string folder = AbsolutePath(Folder() + "/");
+    if (error == ENOSPC || error == EDQUOT)
+        return "there is no room where the records of whose it is are kept (" + folder + ": " + std::strerror(error) +
+               ")";
+    return "the record of whose it is cannot be written in " + folder + " (" + std::strerror(error) + ")";
+}
+
+LRV_FactRead ReadFileFact(int fd, LRV_FileFact fact, std::string* value, LRV_Sameness* sure)
 {
     std::vector<char> text(kMaxValue);
     const ssize_t n = fd >= 0 ? fgetxattr(fd, NameOf(fact).attribute, text.data(), text.size()) : -1;
     if (n >= 0) {
         if (value)
             value->assign(text.data(), size_t(n));
+        if (sure)
+            *sure = LRV_Sameness::Same;
         return LRV_FactRead::Value;
     }
     // Absent, or refused by the file system: the record folder may hold it.
     if (fd >= 0 && errno != ENODATA && errno != ENOTSUP && errno != EOPNOTSUPP && errno != EPERM)
         return LRV_FactRead::Unreadable;
-    struct stat st;
-    if (fd >= 0 && fstat(fd, &st) == 0 && ReadFolderRecord(st, fact, value))
-        return LRV_FactRead::Value;
-    return LRV_FactRead::None;
+    LRV_FileIdentity identity;
+    if (fd < 0 || !IdentityOfFile(fd, &identity))
+        return LRV_FactRead::None;
+    LRV_Sameness best = LRV_Sameness::Other;
+    ForRecordsOfInode(identity.inode, &fact, [&](const std::string&, const LRV_FileRecord& r) {
+        const LRV_Sameness s = CompareIdentity(r.identity, identity, NameOf(fact).steady);
+        if (s > best) {
+            best = s;
+            if (value)
+                *value = r.value;
+        }
+    });
+    if (best == LRV_Sameness::Other)
+        return LRV_FactRead::None;
+    if (sure)
+        *sure = best;
+    return LRV_FactRead::Value;
 }
 
 LRV_FactRead ReadFileFactAt(const std::string& path, LRV_FileFact fact, std::string* value)
@@ -227,32 +401,59 @@ bool FileHasFact(int fd, LRV_FileFact fact)
     return ReadFileFact(fd, fact, nullptr) == LRV_FactRead::Value;
 }
 
+bool FileKeepsAttributes(int fd)
+{
+    char byte;
+    return fd >= 0 && (fgetxattr(fd, NameOf(LRV_FileFact::Crashed).attribute, &byte, 0) >= 0 || errno == ENODATA ||
+                       errno == ERANGE);
+}
+
 void ClearFileFact(int fd, LRV_FileFact fact)
 {
-    struct stat st;
-    if (fd < 0 || fstat(fd, &st) != 0)
+    LRV_FileIdentity identity;
+    if (fd < 0 || !IdentityOfFile(fd, &identity))
         return;
     (void)fremovexattr(fd, NameOf(fact).attribute);
-    if (!Folder().empty() && unlink(RecordPath(st, fact).c_str()) == 0)
+    bool removed = false;
+    ForRecordsOfInode(identity.inode, &fact, [&](const std::string& path, const LRV_FileRecord& r) {
+        if (CompareIdentity(r.identity, identity, false) != LRV_Sameness::Other)
+            removed = unlink(path.c_str()) == 0 || removed;
+    });
+    if (removed)
         SyncFolder(Folder());
 }
 
 void ForgetFileFacts(const struct stat& st)
 {
-    if (Folder().empty())
-        return;
-    for (LRV_FileFact fact : {LRV_FileFact::Unfinished, LRV_FileFact::KeptFor, LRV_FileFact::KeptCopy,
-                              LRV_FileFact::Crashed, LRV_FileFact::Answered})
-        unlink(RecordPath(st, fact).c_str());
+    ForRecordsOfInode(uint64_t(st.st_ino), nullptr, [&](const std::string& path, const LRV_FileRecord& r) {
+        if (r.identity.device == uint64_t(st.st_dev))
+            unlink(path.c_str());
+    });
+}
+
+std::vector<LRV_RecordedFact> RecordedFacts(LRV_FileFact fact)
+{
+    std::vector<LRV_RecordedFact> out;
+    const std::string end = std::string(".") + NameOf(fact).word;
+    for (const std::string& name : RecordNames()) {
+        LRV_FileRecord record;
+        if (name[0] == 'i' && EndsWith(name, end) && ReadRecord(Folder() + "/" + name, &record) && !record.name &&
+            record.fact == fact)
+            out.push_back({record.identity, std::move(record.value), std::move(record.where)});
+    }
+    return out;
 }
 
 bool SetNameFact(const std::string& path, LRV_FileFact fact, const std::string& value)
 {
     if (Folder().empty())
         return false;
-    const std::string absolute = AbsolutePath(path);
-    return WriteRecord(NameRecordPath(absolute, fact), std::to_string(absolute.size()) + " " +
-                                                           std::to_string(value.size()) + "\n" + absolute + value);
+    LRV_FileRecord record;
+    record.fact = fact;
+    record.name = true;
+    record.where = AbsolutePath(path);
+    record.value = value;
+    return WriteRecord(NameRecordPath(record.where, fact), FileRecordBytes(record));
 }
 
 LRV_FactRead ReadNameFact(const std::string& path, LRV_FileFact fact, std::string* value)
@@ -260,14 +461,12 @@ LRV_FactRead ReadNameFact(const std::string& path, LRV_FileFact fact, std::strin
     if (Folder().empty())
         return LRV_FactRead::None;
     const std::string absolute = AbsolutePath(path);
-    std::string bytes;
-    std::vector<uint64_t> n;
-    size_t text = 0;
-    if (!ReadRecord(NameRecordPath(absolute, fact), bytes) || !ParseHeader(bytes, n, 2, text) ||
-        bytes.size() - text != n[0] + n[1] || bytes.compare(text, size_t(n[0]), absolute) != 0)
+    LRV_FileRecord record;
+    if (!ReadRecord(NameRecordPath(absolute, fact), &record) || !record.name || record.fact != fact ||
+        record.where != absolute)
         return LRV_FactRead::None;
     if (value)
-        *value = bytes.substr(text + size_t(n[0]));
+        *value = record.value;
     return LRV_FactRead::Value;
 }
 
@@ -275,4 +474,23 @@ void ClearNameFact(const std::string& path, LRV_FileFact fact)
 {
     if (!Folder().empty())
         unlink(NameRecordPath(AbsolutePath(path), fact).c_str());
+}
+
+void SweepFileRecords()
+{
+    bool removed = false;
+    for (const std::string& name : RecordNames()) {
+        const std::string path = Folder() + "/" + name;
+        std::string stem, pid;
+        LRV_FileRecord record;
+        if (ParseWriterName(name, kTemporaryMark, stem, pid)) {
+            // A record file a killed writer did not rename into place.
+            if (!IsRunning(pid_t(std::strtol(pid.c_str(), nullptr, 10))))
+                removed = unlink(path.c_str()) == 0 || removed;
+        } else if (ReadRecord(path, &record) && !RecordStays(record)) {
+            removed = unlink(path.c_str()) == 0 || removed;
+        }
+    }
+    if (removed)
+        SyncFolder(Folder());
 }

@@ -12,6 +12,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <random>
 
 namespace {
@@ -77,12 +78,14 @@ bool ResolveLinks(const std::string& path, std::string& out, bool quiet)
 
 std::string AbsolutePath(const std::string& path)
 {
-    const auto [folder, name] = SplitFolder(path);
-    char* real = realpath(folder.empty() ? "." : folder.c_str(), nullptr);
-    if (!real)
+    if (path.empty())
         return path;
-    std::string out = real;
-    std::free(real);
+    const auto [folder, name] = SplitFolder(path);
+    std::error_code ec;
+    std::string out =
+        std::filesystem::weakly_canonical(std::filesystem::absolute(folder.empty() ? "." : folder, ec), ec).string();
+    if (ec || out.empty())
+        return path;
     if (out.back() != '/')
         out += '/';
     return out + name;

@@ -27,8 +27,11 @@ std::pair<std::string, std::string> SplitFolder(const std::string& path);
 // when the links go round or cannot be read (an error line unless quiet).
 bool ResolveLinks(const std::string& path, std::string& out, bool quiet = false);
 
-// The path with its folder made absolute (links in the folder followed); as
-// it is when the folder cannot be resolved.
+// The path with its folder made absolute, every link among its folders
+// followed to the real folder, its last name kept as it is (a path ending
+// in '/' keeps it); folders that do not exist are kept as written after the
+// real folder of the part that does. As it is when the working folder cannot
+// be told; an empty path stays empty.
 std::string AbsolutePath(const std::string& path);
 
 // "<folder><name, cut>.tmp-<pid>-": the temporary file's name beside target

@@ -22,20 +22,8 @@ bool LRV_ScratchFile::Open(const std::string& path)
         close(m_fd);
     m_end = 0;
     m_failed = false;
-    const std::string folder = FolderOfFile(path);
-#ifdef O_TMPFILE
-    m_fd = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, S_IRUSR | S_IWUSR);
-    if (m_fd >= 0)
-        return true;
-#endif
-    std::string pattern = folder + "/.scratch-XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    m_fd = mkostemp(name.data(), O_CLOEXEC);
-    if (m_fd < 0)
-        return false;
-    unlink(name.data());
-    return true;
+    m_fd = MakeScratchFile(FolderOfFile(path));
+    return m_fd >= 0;
 }
 
 int64_t LRV_ScratchFile::Append(const Piece* pieces, size_t count)

@@ -151,8 +151,16 @@ void CutToUtf8Bytes(std::string* s, size_t bytes)
 {
     if (s->size() <= bytes)
         return;
-    while (bytes > 0 && (static_cast<unsigned char>((*s)[bytes]) & 0xC0) == 0x80)
-        --bytes;
+    // The lead byte of a character the cut falls inside: at most three
+    // continuation bytes before the cut, and a lead byte whose character is
+    // longer than what lies before the cut.
+    size_t lead = bytes;
+    while (lead > 0 && bytes - lead < 3 && (static_cast<unsigned char>((*s)[lead]) & 0xC0) == 0x80)
+        --lead;
+    const unsigned char first = static_cast<unsigned char>((*s)[lead]);
+    const size_t length = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : first >= 0xC0 ? 2 : 1;
+    if (lead < bytes && first >= 0xC0 && first < 0xF8 && length > bytes - lead)
+        bytes = lead;
     s->resize(bytes);
 }
 

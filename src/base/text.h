@@ -75,6 +75,8 @@ void TrimString(std::string* s);
 void CutToUtf8Characters(std::string* s, size_t count);
 // Keeps at most `bytes` bytes, never cutting inside a UTF-8 character: a
 // character that would not fit whole goes (a name cut to a limit on bytes).
+// Bytes that are no UTF-8 there (a name may hold any) are cut where the
+// limit falls: at most the three bytes of one character are backed over.
 void CutToUtf8Bytes(std::string* s, size_t bytes);
 // For a name written into a line of a text file: every control byte (0x00-0x1F
 // and 0x7F, line breaks and tabs among them) becomes '_', so the name stays on

@@ -43,6 +43,7 @@ bool WriteAutoBackup(QD_Env& env)
         // now would vouch for a file this work may never have seen.
         source.stamp = doc.m_fileStamp;
         source.readWithFaults = doc.m_readWithFaults;
+        source.recovered = doc.m_recovered;
         source.format = doc.m_fileFormat;
         std::error_code ec;
         const fs::path absolute = fs::absolute(fs::path(source.file), ec);
@@ -52,6 +53,7 @@ bool WriteAutoBackup(QD_Env& env)
     }
     if (source.file.empty())
         source = QD_BackupSource();
+    source.backup = true;
     std::string target;
     const bool written = env.m_backups.WriteBackup(
         [&](const std::string& path, const LRV_ReplaceHow& how) { return SaveVoxScene(env, path, -1, source, how); },

@@ -8,6 +8,7 @@
 #include "editor/editor_globals.h"
 #include "platform/file_system.h"
 #include "platform/trash.h"
+#include "scene/vox_head.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -180,6 +181,42 @@ bool SameFile(const std::string& a, const std::string& b)
 bool IsMarked(int fd)
 {
     return FileHasFact(fd, LRV_FileFact::Crashed);
+}
+
+// Puts the word of a backup's work (scene/vox_head.h) into the backup open
+// as fd, in place, and syncs it; false when the file holds no such word (an
+// earlier version's) or it cannot be written.
+bool SayBackupWork(int fd, const char* word)
+{
+    QD_VoxHeadValue at;
+    if (fd < 0 || !ReadVoxHeadValue(fd, kVoxBackupWorkKey, &at))
+        return false;
+    if (at.value == word)
+        return true;
+    if (at.value.size() != std::strlen(word))
+        return false;
+    // The descriptor may be open for reading only: the file opened again.
+    const int out = open(("/proc/self/fd/" + std::to_string(fd)).c_str(), O_WRONLY | O_CLOEXEC);
+    if (out < 0)
+        return false;
+    bool ok = pwrite(out, word, at.value.size(), off_t(at.offset)) == ssize_t(at.value.size());
+    ok = fsync(out) == 0 && ok;
+    close(out);
+    return ok;
+}
+
+// Whether the kept backup open as fd holds crashed work rather than a
+// quit's: a backup tells by its content, which says whether its work was
+// settled (a quit kept it, or the user saved or declined the work given
+// back). One of an earlier version, which says nothing, was a quit's only
+// where its file system keeps the mark and it carries none; where no mark
+// is kept, nothing proves a quit, and the work counts as crashed.
+bool HoldsCrashedWork(int fd)
+{
+    QD_VoxHeadValue work;
+    if (ReadVoxHeadValue(fd, kVoxBackupWorkKey, &work))
+        return work.value != kBackupWorkSettled;
+    return IsMarked(fd) || !FileKeepsAttributes(fd);
 }
 
 bool SetMark(int fd)
@@ -355,9 +392,9 @@ std::vector<QD_BackupStore::Found> QD_BackupStore::ScanHeld(std::vector<std::str
                 continue; // gone meanwhile
             } else {
                 f.lock = HeldLock(lock.fd);
-                l.state = l.kind == NameKind::Unsaved ? State::Crashed
-                          : IsMarked(lock.fd)         ? State::CrashedKept
-                                                      : State::CleanKept;
+                l.state = l.kind == NameKind::Unsaved   ? State::Crashed
+                          : HoldsCrashedWork(lock.fd)     ? State::CrashedKept
+                                                          : State::CleanKept;
             }
         }
         out.push_back(std::move(f));
@@ -438,6 +475,7 @@ std::string QD_BackupStore::SetAsideLocked(const std::string& path, int fd, cons
 std::string QD_BackupStore::TakeCrashedWork()
 {
     RemoveLeftTemporariesIn(CacheFolder());
+    SweepFileRecords();
     std::vector<Found> found = ScanHeld(&m_troubles);
     Found* newest = nullptr;
     Found* kept = nullptr;
@@ -489,8 +527,14 @@ bool QD_BackupStore::MoveToKeptName(std::vector<Found>& found, const std::string
     } else if (kept != found.end() && there != State::CleanKept) {
         return false; // another run's, or whose it is cannot be told
     }
-    if (mark && !SetMark(fd))
-        return false;
+    // Crashed work says so by its content (a backup the quit had settled
+    // and a kill kept from its name is given back as unsaved work too); the
+    // mark only helps, and is what an earlier version's backup has.
+    if (mark) {
+        const bool said = SayBackupWork(fd, kBackupWorkUnsaved);
+        if (!SetMark(fd) && !said)
+            return false;
+    }
     // A quit's backup there is the older work: it is replaced while its lock
     // is held.
     return there == State::CleanKept ? m_calls.moveOver(from, keptPath) : m_calls.moveToFreeName(from, keptPath);
@@ -499,6 +543,7 @@ bool QD_BackupStore::MoveToKeptName(std::vector<Found>& found, const std::string
 std::vector<std::string> QD_BackupStore::SetAsideCrashedWork(const std::string& opening)
 {
     RemoveLeftTemporariesIn(CacheFolder());
+    SweepFileRecords();
     std::vector<Found> found = ScanHeld(&m_troubles);
     std::vector<Found*> crashed;
     for (Found& f : found)
@@ -625,6 +670,7 @@ void QD_BackupStore::SettleRecoveredWork()
         return;
     m_recovered = false;
     ClearMark(m_lock);
+    SayBackupWork(m_lock, kBackupWorkSettled);
 }
 
 bool QD_BackupStore::RotateBackupFiles()
@@ -641,8 +687,11 @@ bool QD_BackupStore::RotateBackupFiles()
     bool kept = true;
     const std::string keptPath = KeptPath();
     std::vector<std::string> asides;
+    // A quit's backup holds no crashed work, and says so before it takes
+    // the kept name.
+    ClearMark(m_lock);
+    SayBackupWork(m_lock, kBackupWorkSettled);
     if (m_own != keptPath) {
-        ClearMark(m_lock); // a quit's backup holds no crashed work
         const bool moved = MoveToKeptName(found, m_own, m_lock, false, asides);
         // Where the kept name is another run's, this backup stays apart.
         if (!moved) {

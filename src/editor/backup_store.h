@@ -38,17 +38,24 @@
 // still names the file it holds locked: when its own backup was removed or
 // replaced meanwhile, it takes a new name.
 //
-// The crash mark: the kept backup that holds crashed work carries the fact
-// Crashed (base/file_records.h: an extended attribute, or a record where the
-// file system keeps none). It is a property of the file, not of
-// the name: it moves with the file, and a run sets or clears it only through
-// the descriptor whose lock it holds, so no copy can clear the mark of a file
-// another copy put under the kept name meanwhile. Crashed work is marked
-// before it moves to the kept name (a crash between the two leaves marked
-// work under an unsaved name, which is crashed work all the same) and
-// unmarked after it moved away. Where the mark can be kept nowhere,
-// crashed work is given back where it lies, under its unsaved name. The
-// mark file "backup.vox.unsaved" of earlier versions is taken over
+// Crashed work in the kept backup: the backup says so in its own content,
+// where every file system keeps it. Every automatic backup is written saying
+// its work is unsaved (scene/vox_head.h); only a quit (which keeps it) or the
+// user (who saved the work given back, or said no to it) makes it say, in
+// place, that its work was settled. A kept backup that does not say so is
+// crashed work however its time or its disk changed: nothing but a settled
+// word proves a quit's. The crash mark (the fact Crashed, base/file_records.h:
+// an extended attribute, or a record where the file system keeps none) only
+// helps, and tells of an earlier version's backup, which says nothing: such
+// a backup is a quit's only where the file system keeps the mark and it has
+// none. The word and the mark are a property of the file, not of the name:
+// they move with the file, and a run changes them only through the
+// descriptor whose lock it holds, so no copy changes those of a file another
+// copy put under the kept name meanwhile. Crashed work says so (and is
+// marked) before it moves to the kept name (a crash between the two leaves it
+// under an unsaved name, which is crashed work all the same). Where neither
+// can be said, crashed work is given back where it lies, under its unsaved
+// name. The mark file "backup.vox.unsaved" of earlier versions is taken over
 // at the first scan: the kept backup it marked gets the mark (or, where no
 // mark can be set, moves to a free unsaved name) and the file goes.
 //
@@ -65,10 +72,12 @@
 //                without quitting. Offered at the next start without a file
 //                (the newest first; others wait for later starts), set aside
 //                by a start with one
-//   CrashedKept  the kept backup, marked, no run holds it: crashed work given
-//                back by a run that ended before backing it up again, saving
-//                it or declining it. As Crashed, after any Crashed one
-//   CleanKept    the kept backup, unmarked, no run holds it: a quit's. The
+//   CrashedKept  the kept backup, no run holds it, not saying its work was
+//                settled: crashed work given back by a run that ended before
+//                backing it up again, saving it or declining it. As Crashed,
+//                after any Crashed one
+//   CleanKept    the kept backup, no run holds it, saying its work was
+//                settled: a quit's. The
 //                first backup of a run moves it onto its own unsaved name (it
 //                is the older work), a quit replaces it
 //   SetAside     backup-unsaved-<n>.vox: never written or offered again. After
@@ -78,7 +87,8 @@
 //                logged)
 // Temporary files in the cache that a killed write left are removed at
 // start-up (RemoveLeftTemporariesIn: marked, or known by their names, and
-// their writers gone).
+// their writers gone), and the records of files that are gone are swept
+// (SweepFileRecords).
 
 #include "base/file.h"
 

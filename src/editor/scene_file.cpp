@@ -8,6 +8,7 @@
 #include "scene/model.h"
 #include "scene/scene.h"
 #include "scene/vox_file.h"
+#include "scene/vox_head.h"
 
 namespace {
 
@@ -45,7 +46,9 @@ bool SaveVoxScene(QD_Env& env, const std::string& utf8Path, int flags, const QD_
     state.sourceFile = source.file;
     state.sourceStamp = source.stamp;
     state.sourceReadWithFaults = source.readWithFaults;
+    state.sourceRecovered = source.recovered;
     state.sourceFormat = source.format;
+    state.backupWork = source.backup ? kBackupWorkUnsaved : "";
     const QD_Scene& scene = *doc.m_scene;
     // The chunk writer replaces the file through its own temporary file.
     return WriteVoxFile(utf8Path, scene, state, flags, how);
@@ -63,6 +66,7 @@ std::shared_ptr<QD_Scene> LoadVoxScene(QD_Env& env, const std::string& utf8Path,
         source->file = state.sourceFile;
         source->stamp = state.sourceStamp;
         source->readWithFaults = state.sourceReadWithFaults;
+        source->recovered = state.sourceRecovered;
         source->format = state.sourceFormat;
     }
     QD_EditorGlobals& g = g_editorGlobals;

@@ -27,7 +27,8 @@ class QD_Scene;
 // What a backup records of the user's file whose work it holds: the file
 // (empty: none), what it was when the work was last in step with it, and how
 // the work had read it: with faults (what could be read, not all the file
-// holds) or from another format (its name; empty: a scene file).
+// holds), its models alone (recovered; with faults too) or from another
+// format (its name; empty: a scene file).
 struct QD_BackupSource {
     QD_BackupSource(std::string file_ = std::string(), std::optional<LRV_FileStamp> stamp_ = std::nullopt)
         : file(std::move(file_)), stamp(stamp_)
@@ -37,7 +38,11 @@ struct QD_BackupSource {
     std::string file;
     std::optional<LRV_FileStamp> stamp;
     bool readWithFaults = false;
+    bool recovered = false;
     std::string format;
+    // The file written is an automatic backup: it says its work is unsaved
+    // (scene/vox_head.h).
+    bool backup = false;
 };
 
 // Commits a pending model edit first, so the file holds the edited model.

@@ -78,8 +78,9 @@ TEST_P(FileRecordTest, FactsFollowTheFileThroughItsNames)
 // file that does not change while it carries it (Crashed, KeptFor, Answered)
 // is not believed once the file's modification time differs (another file
 // that took the inode number of one removed behind the program's back, or a
-// changed file), while a fact of a file being written (KeptCopy) is. A
-// record cut short (its writer killed) records nothing.
+// changed file), nor is the note of a file being written through (KeptCopy),
+// which a changed file's first bytes speak for (base/kept_copies.h). A record
+// cut short records nothing.
 TEST(FileRecords, ARecordSpeaksOnlyForItsFile)
 {
     ScratchDir dir;
@@ -105,7 +106,7 @@ TEST(FileRecords, ARecordSpeaksOnlyForItsFile)
     SetFileRecordFolder(std::string());
     if (!ran)
         GTEST_SKIP() << "no seccomp filter here";
-    EXPECT_EQ(seen, (std::vector<std::string>{"crashed", "-", "/the/copy", "-"}));
+    EXPECT_EQ(seen, (std::vector<std::string>{"crashed", "-", "-", "-"}));
 }
 
 // A fact recorded under a path before its file exists reads back by that
@@ -128,6 +129,113 @@ TEST(FileRecords, NameFactsAreRecordedBeforeTheFileExists)
     ClearNameFact(path, LRV_FileFact::Unfinished);
     EXPECT_EQ(ReadNameFact(path, LRV_FileFact::Unfinished, &value), LRV_FactRead::None);
     SetFileRecordFolder(std::string());
+}
+
+// A record file is outside data: any bytes that are not one whole record
+// record nothing (sizes that wrap past 2^64, that run past the end or stop
+// short of it, unknown words, a broken identity), and reading them from the
+// record folder gives no fact, never a crash. What the program writes reads
+// back.
+TEST(FileRecords, RecordFilesOfAnyBytesRecordNothing)
+{
+    LRV_FileRecord named;
+    named.fact = LRV_FileFact::Unfinished;
+    named.name = true;
+    named.where = "/a/scene.vox.tmp-1-abcdef";
+    named.value = "scene.vox.tmp-1-abcdef";
+    LRV_FileRecord file;
+    file.fact = LRV_FileFact::Crashed;
+    file.identity = {7, 8, 9, true, 10, 11, 12, 13, 14};
+    file.where = "/cache/backup.vox";
+    file.value = "crashed work";
+    for (const LRV_FileRecord& r : {named, file}) {
+        LRV_FileRecord back;
+        ASSERT_TRUE(ParseFileRecord(FileRecordBytes(r), &back));
+        EXPECT_EQ(back.fact, r.fact);
+        EXPECT_EQ(back.name, r.name);
+        EXPECT_EQ(back.identity, r.identity);
+        EXPECT_EQ(back.where, r.where);
+        EXPECT_EQ(back.value, r.value);
+    }
+    const std::string good = FileRecordBytes(named);
+    const std::string head = "quadrell record 2\nunfinished\nname\n";
+    const std::string wrapping = head + "18446744073709551615 26\n" + named.where + named.value;
+    const std::vector<std::string> bad = {
+        "",
+        good.substr(0, good.size() - 1),
+        good + "x",
+        head + "25 21\n" + named.where + named.value,
+        wrapping,
+        head + "99999999999999999999999 1\nx",
+        head + "-1 0\n",
+        "quadrell record 3\nunfinished\nname\n0 0\n",
+        "quadrell record 2\nunknown\nname\n0 0\n",
+        "quadrell record 2\ncrashed\nfile 1 2 3\n0 0\n",
+        "quadrell record 2\ncrashed\nfile 1 2 3 2 0 0 0 0 0\n0 0\n",
+        "1 2 3 4 5\ncrashed work",
+        // A name record of the earlier form whose two sizes wrap past 2^64
+        // to the length of what follows.
+        "18446744073709551600 63\n" + named.where + named.value,
+        std::string("quadrell record 2\0unfinished\nname\n0 0\n", sizeof "quadrell record 2\0unfinished\nname\n0 0\n" - 1),
+    };
+    ScratchDir dir;
+    SetFileRecordFolder(dir.File("records"));
+    const std::string path = "/a/scene.vox.tmp-1-abcdef";
+    ASSERT_TRUE(SetNameFact(path, LRV_FileFact::Unfinished, named.value));
+    std::string recordFile;
+    for (const auto& e : std::filesystem::directory_iterator(dir.File("records")))
+        recordFile = e.path().string();
+    for (const std::string& bytes : bad) {
+        LRV_FileRecord out;
+        EXPECT_FALSE(ParseFileRecord(bytes, &out)) << bytes;
+        WriteFileBytes(recordFile, bytes);
+        std::string value;
+        EXPECT_EQ(ReadNameFact(path, LRV_FileFact::Unfinished, &value), LRV_FactRead::None) << bytes;
+    }
+    SetFileRecordFolder(std::string());
+}
+
+// The records of files removed behind the program's back are swept; those
+// of files still there stay, under their names or moved within their
+// folder, and so does a note while its kept copy is there; what a killed
+// record writer left goes, and records of an earlier form stay.
+TEST(FileRecords, RecordsOfFilesThatAreGoneAreSwept)
+{
+    ScratchDir dir;
+    SetFileRecordFolder(dir.File("records"));
+    const std::string stays = dir.Write("stays.vox", std::string("x")), moves = dir.Write("moves.vox", std::string("y"));
+    const std::string goes = dir.Write("goes.vox", std::string("z")), named = dir.Write("named.vox", std::string("w"));
+    const std::string copy = dir.Write("named.vox.kept-1-abcdef", std::string("copy"));
+    std::vector<std::string> left;
+    const bool ran = WithoutExtendedAttributes([&] {
+        ASSERT_TRUE(RecordFact(stays, LRV_FileFact::Crashed, "a"));
+        ASSERT_TRUE(RecordFact(moves, LRV_FileFact::Crashed, "b"));
+        ASSERT_TRUE(RecordFact(goes, LRV_FileFact::Answered, "c"));
+        ASSERT_TRUE(RecordFact(named, LRV_FileFact::KeptCopy, copy));
+        std::filesystem::rename(moves, dir.File("moved.vox"));
+        std::filesystem::rename(named, dir.File("elsewhere.vox"));
+        std::filesystem::rename(dir.File("elsewhere.vox"), dir.Path().parent_path() / "elsewhere.vox");
+        std::filesystem::remove(goes);
+        WriteFileBytes(dir.File("records/1-2.crashed"), std::string("1 2 3 4 1\nx"));
+        WriteFileBytes(dir.File("records/i5-6.crashed.tmp-" + std::to_string(EndedProcess()) + "-abcdef"),
+                       std::string("cut"));
+        SweepFileRecords();
+        left = NamesIn(dir.File("records"));
+        std::vector<std::string> facts;
+        for (const char* name : {"stays.vox", "moved.vox"})
+            facts.push_back(ReadFileFactAt(dir.File(name), LRV_FileFact::Crashed, nullptr) == LRV_FactRead::Value
+                                ? "crashed"
+                                : "-");
+        EXPECT_EQ(facts, (std::vector<std::string>{"crashed", "crashed"}));
+    });
+    std::filesystem::remove(dir.Path().parent_path() / "elsewhere.vox");
+    SetFileRecordFolder(std::string());
+    if (!ran)
+        GTEST_SKIP() << "no seccomp filter here";
+    ASSERT_EQ(left.size(), 4u);
+    EXPECT_EQ(left[0], "1-2.crashed");
+    for (size_t i = 1; i < left.size(); ++i)
+        EXPECT_EQ(left[i].find(".answered"), std::string::npos) << left[i];
 }
 
 INSTANTIATE_TEST_SUITE_P(FileSystems, FileRecordTest, testing::Values(Attributes::Kept, Attributes::Refused),

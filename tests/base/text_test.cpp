@@ -196,6 +196,11 @@ TEST(TextUtf, CutToBytes)
         {mixed, 5, "a\xC3\xA9"},
         {mixed, 2, "a"},
         {"\xC3\xA9", 1, ""},
+        // Bytes that are no UTF-8 are cut where the limit falls.
+        {"\x80\x81\x82\x83\x84\x85", 4, "\x80\x81\x82\x83"},
+        {"a\x80\x81\x82\x83\x84", 3, "a\x80\x81"},
+        {"\xC3\x80\x81\x82", 2, "\xC3\x80"},
+        {"\xE2\x82\x82\x82\x82", 4, "\xE2\x82\x82\x82"},
     };
     for (const Case& c : cases) {
         std::string s = c.in;

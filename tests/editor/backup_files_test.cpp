@@ -13,6 +13,7 @@
 #include "editor/backup_store.h"
 #include "editor/console_table.h"
 #include "editor/scene_file.h"
+#include "failing_system_calls.h"
 #include "fake_commands.h"
 #include "read_only_folder.h"
 #include "scene/vox_file.h"
@@ -668,3 +669,69 @@ TEST_F(BackupTest, OnlyTheCacheFolderIsTheCacheFolder)
 }
 
 } // namespace
+
+namespace {
+
+// The state the scan gives the kept backup; Live when there is none.
+QD_BackupStore::State KeptState(const QD_BackupStore& store)
+{
+    for (const QD_BackupStore::Entry& e : store.Scan())
+        if (e.kind == QD_BackupStore::NameKind::Kept)
+            return e.state;
+    return QD_BackupStore::State::Live;
+}
+
+} // namespace
+
+// The kept backup tells by its own content whether it holds crashed work: work
+// given back says it is unsaved until the user settles it (a save, a "no", a
+// quit), whatever became of its mark meanwhile (here taken off, as a copy or
+// sync tool that keeps no attributes leaves it, and its time changed); a
+// quit's backup says it was settled. One of an earlier version, which says
+// nothing, is a quit's only where the file system keeps the mark and it has
+// none.
+TEST_F(BackupTest, TheKeptBackupSaysWhetherItHoldsCrashedWork)
+{
+    using State = QD_BackupStore::State;
+    Open(MakeScene({MakeShape(MakeModel(LRV_Vec3i(2, 2, 2), {{0, 0, 0}}))}));
+    {
+        // The automatic backup, as WriteAutoBackup writes it.
+        QD_BackupStore crashed;
+        QD_BackupSource automatic;
+        automatic.backup = true;
+        std::string path;
+        ASSERT_TRUE(Quiet([&] {
+            return crashed.WriteBackup(
+                [&](const std::string& to, const LRV_ReplaceHow& how) {
+                    return SaveVoxScene(*env, to, -1, automatic, how);
+                },
+                &path);
+        }));
+    }
+    std::vector<State> seen;
+    {
+        QD_BackupStore first;
+        ASSERT_EQ(Quiet([&] { return first.TakeCrashedWork(); }), Kept());
+    }
+    const int fd = open(Kept().c_str(), O_RDONLY);
+    ClearFileFact(fd, LRV_FileFact::Crashed);
+    close(fd);
+    ASSERT_EQ(utimensat(AT_FDCWD, Kept().c_str(), nullptr, 0), 0);
+    {
+        QD_BackupStore second;
+        seen.push_back(KeptState(second));
+        ASSERT_EQ(Quiet([&] { return second.TakeCrashedWork(); }), Kept());
+        second.SettleRecoveredWork();
+    }
+    {
+        QD_BackupStore third;
+        seen.push_back(KeptState(third));
+    }
+    WriteFileBytes(Kept(), std::string("an earlier version's backup"));
+    {
+        QD_BackupStore fourth;
+        seen.push_back(KeptState(fourth));
+        WithoutExtendedAttributes([&] { seen.push_back(KeptState(fourth)); });
+    }
+    EXPECT_EQ(seen, (std::vector<State>{State::CrashedKept, State::CleanKept, State::CleanKept, State::CrashedKept}));
+}
