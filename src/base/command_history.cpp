@@ -16,6 +16,7 @@ bool LRV_CommandHistory::Execute(const std::shared_ptr<LRV_Command>& cmd)
     if (result) {
         bool undoable = cmd->IsUndoable();
         if (undoable) {
+            ++m_changes;
             redo.clear();
             std::shared_ptr<LRV_Command> top = undo.empty() ? nullptr : undo.back();
             if (top && top->TryMerge(cmd)) {
@@ -56,6 +57,7 @@ void LRV_CommandHistory::NoteFailure(const LRV_Command& cmd, const char* what)
     if (!cmd.LeftPartialChange())
         return;
     LogWarning("a command failed to %s after changing the document", what);
+    ++m_changes;
     cleanMark.reset();
     modified = true;
 }
@@ -84,6 +86,8 @@ bool LRV_CommandHistory::Step(std::deque<std::shared_ptr<LRV_Command>>& from,
         to.push_back(cmd);
     }
     const bool deferred = !done && cmd->StepDeferred();
+    if (done || deferred)
+        ++m_changes;
     if (!done && !deferred)
         NoteFailure(*cmd, what);
     NotifyChanged();
@@ -106,11 +110,13 @@ void LRV_CommandHistory::Clear()
     redo.clear();
     cleanMark.reset();
     modified = false;
+    ++m_changes;
     NotifyChanged();
 }
 
 void LRV_CommandHistory::MarkModified()
 {
+    ++m_changes;
     cleanMark.reset();
     modified = true;
     NotifyChanged();

@@ -42,6 +42,14 @@ public:
     // Run after every change: drops a clean mark that can no longer be
     // reached, then calls onChange.
     void NotifyChanged();
+    // Raised by every change the history makes or records: an undoable
+    // command run (merged into the top one or not), undone or redone, a
+    // partial change left by a failure, Clear and MarkModified. Saving
+    // (MarkClean) leaves it, and so does a command that is not undoable (an
+    // export, a question of state): the history records none, and one that
+    // changes the document says so itself (MarkModified). Two equal counts
+    // mean the same work.
+    unsigned long long Changes() const { return m_changes; }
 
 private:
     bool IsHeld(const std::shared_ptr<LRV_Command>& cmd) const;
@@ -53,4 +61,5 @@ private:
     void NoteFailure(const LRV_Command& cmd, const char* what);
 
     bool m_stepping = false; // an Undo or Redo is running
+    unsigned long long m_changes = 0;
 };

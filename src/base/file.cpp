@@ -4,6 +4,7 @@
 #include "base/kept_copies.h"
 #include "base/move_file.h"
 #include "base/replace_names.h"
+#include "base/save_steps.h"
 #include "base/text.h"
 
 #include <fcntl.h>
@@ -21,28 +22,116 @@
 #include <new>
 #include <utility>
 
+std::string NotRegularFileReason(unsigned mode)
+{
+    if (S_ISREG(mode))
+        return std::string();
+    if (S_ISDIR(mode))
+        return "it is a folder";
+    if (S_ISFIFO(mode))
+        return "it is a named pipe";
+    if (S_ISSOCK(mode))
+        return "it is a socket";
+    return "it is a device"; // character and block devices
+}
+
+std::string WhyNoRegularFile(const std::string& path)
+{
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0)
+        return std::strerror(errno);
+    return NotRegularFileReason(st.st_mode);
+}
+
 namespace {
 
-bool OpenWithMode(FILE** slot, const std::string& path, const char* mode, bool forReading)
+// errno for a file of a mode that holds no bytes to read or replace.
+int NotRegularFileError(mode_t mode)
+{
+    return S_ISDIR(mode) ? EISDIR : S_ISFIFO(mode) || S_ISSOCK(mode) ? ESPIPE : ENODEV;
+}
+
+// A refusal of what is no regular file, errno set: the reason goes to why,
+// or, for a caller that takes none, to an error line (not for a folder,
+// which readers have always passed over quietly).
+void RefuseNotRegular(const std::string& path, mode_t mode, const char* doing, std::string* why)
+{
+    const std::string reason = NotRegularFileReason(mode);
+    if (why)
+        *why = reason;
+    else if (!S_ISDIR(mode))
+        LogError("cannot %s %s: %s", doing, EscapeLineBreaks(path).c_str(), reason.c_str());
+    errno = NotRegularFileError(mode);
+}
+
+// Opens path with flags (O_NONBLOCK added until it is known to be a regular
+// file); -1 with errno and why set when it is none or does not open. What
+// the path names is looked at first, so that a device is never opened at
+// all, then the file opened is looked at again (it may have been replaced
+// in between).
+int OpenRegular(const std::string& path, int flags, const char* doing, std::string* why)
+{
+    struct stat st;
+    const bool noFollow = (flags & O_NOFOLLOW) != 0;
+    if ((noFollow ? lstat(path.c_str(), &st) : stat(path.c_str(), &st)) == 0 && !S_ISREG(st.st_mode) &&
+        !(noFollow && S_ISLNK(st.st_mode))) {
+        RefuseNotRegular(path, st.st_mode, doing, why);
+        return -1;
+    }
+    const int fd = open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    const auto fail = [&](int error) {
+        if (fd >= 0)
+            close(fd);
+        if (why)
+            *why = std::strerror(error);
+        errno = error;
+        return -1;
+    };
+    if (fd < 0)
+        return fail(errno);
+    struct stat opened;
+    if (fstat(fd, &opened) != 0)
+        return fail(errno);
+    if (!S_ISREG(opened.st_mode)) {
+        close(fd);
+        RefuseNotRegular(path, opened.st_mode, doing, why);
+        return -1;
+    }
+    const int status = fcntl(fd, F_GETFL);
+    if (status == -1 || fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0)
+        return fail(errno);
+    return fd;
+}
+
+bool OpenWithMode(FILE** slot, const std::string& path, const char* mode, bool forReading, std::string* why)
 {
     if (!CloseFile(slot))
         return false;
-    FILE* f = std::fopen(path.c_str(), mode);
-    if (!f)
+    // A write opens no file of another kind either (a pipe without a reader
+    // would wait for one): the file is emptied once it is known to be one.
+    const int fd = forReading ? OpenFileToRead(path, why)
+                              : OpenRegular(path, O_WRONLY | O_CREAT, "write", why);
+    if (fd < 0)
         return false;
-    if (forReading) {
-        // A folder opens for reading here but holds no bytes to read.
-        struct stat st;
-        if (fstat(fileno(f), &st) != 0 || S_ISDIR(st.st_mode)) {
-            std::fclose(f);
-            return false;
-        }
+    if (!forReading && ftruncate(fd, 0) != 0) {
+        close(fd);
+        return false;
+    }
+    FILE* f = fdopen(fd, mode);
+    if (!f) {
+        close(fd);
+        return false;
     }
     *slot = f;
     return true;
 }
 
 } // namespace
+
+int OpenFileToRead(const std::string& path, std::string* why, int flags)
+{
+    return OpenRegular(path, O_RDONLY | (flags & O_NOFOLLOW), "read", why);
+}
 
 bool CloseFile(FILE** slot)
 {
@@ -55,17 +144,17 @@ bool CloseFile(FILE** slot)
 
 bool OpenFileForWriting(FILE** slot, const std::string& path)
 {
-    return OpenWithMode(slot, path, "wb", false);
+    return OpenWithMode(slot, path, "wb", false, nullptr);
 }
 
-bool OpenFileForReading(FILE** slot, const std::string& path)
+bool OpenFileForReading(FILE** slot, const std::string& path, std::string* why)
 {
-    return OpenWithMode(slot, path, "rb", true);
+    return OpenWithMode(slot, path, "rb", true, why);
 }
 
 bool OpenTextFileForWriting(FILE** slot, const std::string& path)
 {
-    return OpenWithMode(slot, path, "w", false);
+    return OpenWithMode(slot, path, "w", false, nullptr);
 }
 
 bool PrintToFile(FILE** slot, const char* format, ...)
@@ -98,13 +187,12 @@ template <typename Byte>
 bool ReadWholeFileInto(std::vector<Byte>* out, const std::string& path)
 {
     out->clear();
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f)
+    FILE* f = nullptr;
+    if (!OpenFileForReading(&f, path))
         return false;
 
     bool ok = false;
-    struct stat st;
-    if (fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) && fseeko(f, 0, SEEK_END) == 0) {
+    if (fseeko(f, 0, SEEK_END) == 0) {
         off_t size = ftello(f);
         if (size >= 0 && size <= kMaxWholeFileSize && fseeko(f, 0, SEEK_SET) == 0) {
             size_t n = static_cast<size_t>(size);
@@ -134,6 +222,42 @@ bool ReadWholeFile(std::vector<char>* out, const std::string& path)
 bool ReadWholeFile(std::vector<uint8_t>* out, const std::string& path)
 {
     return ReadWholeFileInto(out, path);
+}
+
+void SyncFolder(const std::string& folder)
+{
+    const int dir = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        fsync(dir);
+        close(dir);
+    }
+}
+
+int OpenUnnamedFile(const std::string& folder)
+{
+#ifdef O_TMPFILE
+    return open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, S_IRUSR | S_IWUSR);
+#else
+    errno = EOPNOTSUPP;
+    return -1;
+#endif
+}
+
+bool NoUnnamedFiles(int error)
+{
+    return error == EOPNOTSUPP || error == EISDIR || error == EINVAL || error == ENOSYS;
+}
+
+int MakeScratchFile(const std::string& folder)
+{
+    const int fd = OpenUnnamedFile(folder);
+    if (fd >= 0 || !NoUnnamedFiles(errno))
+        return fd;
+    std::string pattern = (folder.empty() ? std::string(".") : folder) + "/.quadrell-scratch-XXXXXX";
+    const int made = mkostemp(pattern.data(), O_CLOEXEC);
+    if (made >= 0)
+        unlink(pattern.c_str());
+    return made;
 }
 
 std::string FolderOfFile(const std::string& path)
@@ -201,15 +325,14 @@ int MakeMarkedTemporary(const std::string& target, std::string& temporary)
 {
     const std::string prefix = TemporaryNamePrefix(target);
     const std::string folder = SplitFolder(target).first;
-#ifdef O_TMPFILE
-    int fd = open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    int fd = OpenUnnamedFile(folder);
     if (fd >= 0) {
         flock(fd, LOCK_EX);
         for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
             const std::string name = prefix + RandomNamePart();
             if (NameIsTaken(KeptNameOf(name)))
                 continue;
-            SetFileFact(fd, LRV_FileFact::Unfinished, SplitFolder(name).second);
+            SetFileFact(fd, LRV_FileFact::Unfinished, SplitFolder(name).second, name);
             if (LinkUnnamedFile(fd, name)) {
                 temporary = name;
                 return fd;
@@ -222,7 +345,6 @@ int MakeMarkedTemporary(const std::string& target, std::string& temporary)
             ForgetFileFacts(st);
         close(fd);
     }
-#endif
     int error = EEXIST;
     for (int attempt = 0; attempt < kNameAttempts && error == EEXIST; ++attempt) {
         const std::string name = prefix + RandomNamePart();
@@ -300,15 +422,35 @@ void RemoveLeftTemporariesOf(const std::string& target)
         RemoveIfLeft(w, false);
 }
 
+// Copies the bytes [from, to) of the file open as in to the same place of
+// the file open as out; 0, else the error number.
+int CopyBytes(int in, int out, off_t from, off_t to)
+{
+    std::vector<char> buffer(size_t(std::min<off_t>(std::max<off_t>(to - from, 1), off_t(1) << 20)));
+    for (off_t at = from; at < to;) {
+        const ssize_t n = pread(in, buffer.data(), size_t(std::min<off_t>(off_t(buffer.size()), to - at)), at);
+        if (n <= 0)
+            return n < 0 ? errno : EIO;
+        for (ssize_t done = 0; done < n;) {
+            const ssize_t w = pwrite(out, buffer.data() + done, size_t(n - done), at + done);
+            if (w <= 0)
+                return w < 0 ? errno : EIO;
+            done += w;
+        }
+        at += n;
+    }
+    return 0;
+}
+
 // Room on the disk for the file open as fd, of oldSize bytes, to hold size
-// bytes, taken before any of its bytes change; 0, else the error number,
-// the file then cut back to its old size. Where the file system reserves
-// no space (NFS of version 3, many FUSE file systems, older ZFS), a zero
-// byte goes into every new block past the old end and is synced, so that a
-// full disk shows there as well.
+// bytes, taken before any of its bytes change and without changing its
+// size; 0, else the error number, the file then cut back to its old size.
+// Where the file system reserves no space (NFS of version 3, many FUSE file
+// systems, older ZFS), a zero byte goes into every new block past the old
+// end and is synced, so that a full disk shows there as well.
 int ReserveRoom(int fd, off_t oldSize, off_t size)
 {
-    if (size <= 0 || fallocate(fd, 0, 0, size) == 0)
+    if (size <= 0 || fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size) == 0)
         return 0;
     int error = errno;
     if (error == EOPNOTSUPP || error == ENOSYS || error == EINVAL) {
@@ -345,16 +487,22 @@ bool TakeOwner(int fd, const struct stat& old)
     return false;
 }
 
-void SyncFolderOf(const std::string& path)
-{
-    const int dir = open(FolderOfFile(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        fsync(dir);
-        close(dir);
-    }
-}
-
 } // namespace
+
+std::string WhyNotReplaceable(const std::string& path, std::string* target)
+{
+    std::string file;
+    if (!ResolveLinks(path, file, true))
+        return "its links cannot be followed";
+    if (target)
+        *target = file;
+    struct stat st;
+    if (stat(file.c_str(), &st) != 0)
+        return std::string();
+    if (!S_ISREG(st.st_mode))
+        return NotRegularFileReason(st.st_mode);
+    return MayChangeFile(file, st) ? std::string() : "it is read-only";
+}
 
 void RemoveLeftTemporaries(const std::string& path)
 {
@@ -389,6 +537,11 @@ bool LRV_ReplaceFile::Begin(const std::string& path, const LRV_ReplaceHow& how)
         m_nameTaken = true;
         return false; // the name is another's
     }
+    if (!exists && stat(target.c_str(), &st) == 0) {
+        // A folder, a pipe or a device in its place is never replaced.
+        LogError("cannot replace %s: %s", EscapeLineBreaks(target).c_str(), NotRegularFileReason(st.st_mode).c_str());
+        return false;
+    }
     if (exists && !MayChangeFile(target, st)) {
         LogError("cannot replace the read-only file %s", EscapeLineBreaks(target).c_str());
         return false;
@@ -410,6 +563,7 @@ bool LRV_ReplaceFile::Begin(const std::string& path, const LRV_ReplaceHow& how)
         Discard();
         return false;
     }
+    PassSaveStep("temporary", target);
     return true;
 }
 
@@ -439,10 +593,20 @@ bool LRV_ReplaceFile::WriteThrough()
     const int out = open(target.c_str(), O_WRONLY | O_CLOEXEC);
     struct stat file {};
     int error = size < 0 || out < 0 || fstat(out, &file) != 0 ? errno : 0;
+    // One write through a file at a time: another running now would find
+    // its note taken off by the first to finish.
+    if (!error && flock(out, LOCK_EX | LOCK_NB) != 0)
+        error = errno == EWOULDBLOCK ? EBUSY : errno;
+    // Room for the whole new content first, so that a full disk fails
+    // before anything is changed (the file's size and time stay as they
+    // are where the file system reserves room).
+    if (!error)
+        error = ReserveRoom(out, file.st_size, size);
     if (error) {
         if (out >= 0)
             close(out);
-        LogError("cannot replace %s: %s", EscapeLineBreaks(target).c_str(), std::strerror(error));
+        LogError("cannot replace %s: %s", EscapeLineBreaks(target).c_str(),
+                 error == EBUSY ? "another program is writing it through" : std::strerror(error));
         return false; // the temporary file goes
     }
     // From here the temporary file is the only complete copy of the new
@@ -450,40 +614,28 @@ bool LRV_ReplaceFile::WriteThrough()
     // it until its new bytes are on the disk. Without that, nothing is
     // written through and the target stays as it was.
     std::string kept;
-    if (!KeepCompleteCopy(m_held, temporary, out, file, target, &kept)) {
+    if (!KeepCompleteCopy(m_held, temporary, out, target, &kept)) {
+        (void)ftruncate(out, file.st_size); // room touched in, where none could be reserved
         close(out);
         return false; // the temporary file goes
     }
     temporary = kept;
-    // Room for the whole new content first, so that a full disk fails
-    // before the old bytes are touched.
-    error = ReserveRoom(out, file.st_size, size);
-    if (error) {
-        SettleKeptCopy(out); // the file is as it was
-        close(out);
-        RemoveKeptCopy(kept, m_held);
-        temporary.clear();
-        LogError("cannot replace %s: %s", EscapeLineBreaks(target).c_str(), std::strerror(error));
-        return false;
-    }
-    std::vector<char> buffer(size_t(1) << 20);
-    for (off_t at = 0; at < size && !error;) {
-        const ssize_t n = pread(m_held, buffer.data(), std::min<off_t>(off_t(buffer.size()), size - at), at);
-        if (n <= 0) {
-            error = n < 0 ? errno : EIO;
-            break;
-        }
-        for (ssize_t done = 0; done < n && !error;) {
-            const ssize_t w = pwrite(out, buffer.data() + done, size_t(n - done), at + done);
-            if (w <= 0)
-                error = w < 0 ? errno : EIO;
-            else
-                done += w;
-        }
-        at += n;
-    }
+    PassSaveStep("kept", target);
+    // The first bytes go first and reach the disk on their own: from then
+    // on, whenever the write is cut short, the file begins as its copy does
+    // (base/kept_copies.h).
+    const off_t head = std::min<off_t>(size, off_t(kKeptHeadBytes));
+    error = CopyBytes(m_held, out, 0, head);
+    if (!error && Sync(out) != 0)
+        error = errno;
+    if (!error)
+        PassSaveStep("first-bytes", target);
+    if (!error)
+        error = CopyBytes(m_held, out, head, size);
     if (!error && ftruncate(out, size) != 0)
         error = errno;
+    if (!error)
+        PassSaveStep("through", target);
     if (!error && Sync(out) != 0)
         error = errno;
     // Only the new content on the disk settles the copy: until then the file
@@ -498,6 +650,7 @@ bool LRV_ReplaceFile::WriteThrough()
         temporary.clear(); // kept for the user
         return false;
     }
+    PassSaveStep("replaced", target);
     RemoveKeptCopy(kept, m_held);
     temporary.clear();
     return true;
@@ -520,6 +673,8 @@ bool LRV_ReplaceFile::Commit(bool ok)
     if (std::fclose(file) != 0)
         ok = false;
     file = nullptr;
+    if (ok)
+        PassSaveStep("written", target);
     bool renamed = false;
     m_nameTaken = false;
     if (ok) {
@@ -544,7 +699,8 @@ bool LRV_ReplaceFile::Commit(bool ok)
             ClearFileFact(m_held, LRV_FileFact::Unfinished);
             ClearNameFact(temporary, LRV_FileFact::Unfinished);
             temporary.clear();
-            SyncFolderOf(target);
+            SyncFolder(FolderOfFile(target));
+            PassSaveStep("replaced", target);
         }
     }
     if (renamed && m_how.lock) {

@@ -11,12 +11,33 @@
 
 #include "base/log.h"
 
+// Why a file of that mode (st_mode) holds no bytes to read or replace: "it
+// is a folder", "it is a named pipe", "it is a device" or "it is a socket";
+// empty for a regular file.
+std::string NotRegularFileReason(unsigned mode);
+// The same for what the path names (symbolic links followed), looked at
+// without opening it; the system's reason ("No such file or directory")
+// when it cannot be looked at, empty for a regular file.
+std::string WhyNoRegularFile(const std::string& path);
+
+// Opens the regular file the path names (symbolic links followed, unless
+// flags hold O_NOFOLLOW) for reading without ever waiting on it: a named
+// pipe that no process writes, a device, a socket or a folder is refused at
+// once, never opened for a read that would block. Every reader of a file
+// the user names or the program looks at opens it here. The descriptor
+// (close-on-exec, its reads blocking as usual), or -1 with errno set and why
+// saying why: NotRegularFileReason's words, or the system's. A caller that
+// takes no why has the refusal of a pipe, a device or a socket said by an
+// error line naming the path (the reason a refused command shows).
+int OpenFileToRead(const std::string& path, std::string* why = nullptr, int flags = 0);
+
 // Each first closes the file held in the slot (a failed close clears the slot
 // and gives false), then opens the path and stores the handle; true when it
-// opened. Folders are not opened for reading.
-bool OpenFileForWriting(FILE** slot, const std::string& path);     // "wb"
-bool OpenFileForReading(FILE** slot, const std::string& path);     // "rb"
-bool OpenTextFileForWriting(FILE** slot, const std::string& path); // "w"
+// opened. Only regular files are opened, as OpenFileToRead does (why: as
+// there); a write never waits on a pipe or a device either.
+bool OpenFileForWriting(FILE** slot, const std::string& path);                               // "wb"
+bool OpenFileForReading(FILE** slot, const std::string& path, std::string* why = nullptr); // "rb"
+bool OpenTextFileForWriting(FILE** slot, const std::string& path);                           // "w"
 
 // fprintf to the slot's file; false on an error or a closed slot.
 bool PrintToFile(FILE** slot, const char* format, ...) LRV_PRINTF_LIKE(2, 3);
@@ -28,9 +49,26 @@ bool CloseFile(FILE** slot);
 // root.
 std::string FolderOfFile(const std::string& path);
 
-// Opens the path for reading, hands the file to read (a callable taking the
-// FILE* and returning bool) and closes it. False when the path does not open;
-// otherwise what read returned.
+// Syncs a folder (empty: the working folder) to the disk, so that the names
+// made, renamed or removed in it stay; nothing when it does not open.
+void SyncFolder(const std::string& folder);
+
+// A new file in the folder (empty: the working folder) without a name
+// (O_TMPFILE), open for reading and writing, readable by its owner only: it
+// is gone when closed unless it is given a name. -1 with errno set when none
+// is made; NoUnnamedFiles(errno) when the folder's file system cannot make
+// one at all.
+int OpenUnnamedFile(const std::string& folder);
+bool NoUnnamedFiles(int error);
+// A file for data of the moment in the folder: without a name, or, where the
+// file system cannot make one, made under a free name and removed at once;
+// either way nothing is left once it is closed. -1 with errno set when none
+// can be made there.
+int MakeScratchFile(const std::string& folder);
+
+// Opens the path for reading (OpenFileForReading), hands the file to read (a
+// callable taking the FILE* and returning bool) and closes it. False when the
+// path does not open; otherwise what read returned.
 template <typename Read>
 bool ReadFileWith(const std::string& path, Read read)
 {
@@ -54,14 +92,16 @@ bool ReadFileWith(const std::string& path, Read read)
 // into the target file itself once the temporary file is complete and
 // synced: for a file of several names (hard links), which all see the new
 // bytes that way, and for a file whose owner or group the new one could not
-// take. The complete temporary file is first kept beside the file as its
-// kept copy (base/kept_copies.h: recorded as the file's, named by the file
-// before it takes its kept name; without that nothing is written through),
-// and stays there until the write has succeeded and reached the disk; when
-// it did not, an error line names both files and the file still names the
-// copy. Room for the new bytes is taken before the old ones change, so that
-// a full disk leaves the file as it was, also where the file system cannot
-// reserve space (there the new blocks past the old end are written first).
+// take. Room for the new bytes is taken first, so that a full disk leaves
+// the file as it was, also where the file system cannot reserve space (there
+// the new blocks past the old end are written first). The complete temporary
+// file is then kept beside the file as its kept copy (base/kept_copies.h:
+// recorded as the file's, named by the file before it takes its kept name;
+// without that nothing is written through), and stays there until the write
+// has succeeded and reached the disk; when it did not, an error line names
+// both files and the file still names the copy. The file's first bytes are
+// written and synced before the rest. One write through a file at a time:
+// while another writer holds the file's lock, the replacement fails.
 //
 // A path that is a symbolic link stands for the file the link finally names:
 // that file is replaced and the link stays. An existing file without write
@@ -131,6 +171,14 @@ private:
     bool m_nameTaken = false;
     LRV_ReplaceHow m_how;
 };
+
+// Why LRV_ReplaceFile would not replace the file path stands for: "its
+// links cannot be followed", NotRegularFileReason's words for what is no
+// regular file, or "it is read-only"; empty when it would, also when there
+// is no file yet. target (when given) receives the file with the links
+// followed; whether a file can be made in its folder is not looked at.
+// Writers of several files ask it of each before they write any.
+std::string WhyNotReplaceable(const std::string& path, std::string* target = nullptr);
 
 // Removes the temporary files of LRV_ReplaceFile that replacements of the
 // file path stands for left behind: only names of that pattern for that

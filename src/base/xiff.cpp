@@ -12,12 +12,6 @@ namespace {
 
 constexpr int64_t kLimit31 = int64_t(1) << 31;
 
-FILE* OpenPath(const std::string& utf8Path, const char* mode)
-{
-    // Paths are UTF-8 inside the program and on this platform alike.
-    return std::fopen(utf8Path.c_str(), mode);
-}
-
 bool SeekFile(FILE* f, int64_t pos, int whence)
 {
     return fseeko(f, static_cast<off_t>(pos), whence) == 0;
@@ -93,7 +87,7 @@ void LRV_XiffReader::ShortContent()
           true);
 }
 
-bool LRV_XiffReader::Open(const std::string& utf8Path)
+bool LRV_XiffReader::Open(const std::string& utf8Path, std::string* why)
 {
     ReportMoreFaults();
     chunks.clear();
@@ -109,8 +103,9 @@ bool LRV_XiffReader::Open(const std::string& utf8Path)
         if (rc != 0)
             return false;
     }
-    file = OpenPath(utf8Path, "rb");
-    if (!file)
+    // Paths are UTF-8 inside the program and on this platform alike. What
+    // is no regular file (a pipe, a device) is refused without waiting.
+    if (!OpenFileForReading(&file, utf8Path, why))
         return false;
     int32_t header[2];
     if (std::fread(&header[0], 4, 1, file) != 1 || std::fread(&header[1], 4, 1, file) != 1)
@@ -354,7 +349,19 @@ bool LRV_XiffWriter::WriteToFile(const void* data, size_t n)
         m_failed = true;
         return false;
     }
+    if (m_digesting)
+        m_digest.Add(data, n);
     return true;
+}
+
+bool LRV_XiffWriter::WriteBuffer(size_t n)
+{
+    if (m_digestInBuffer >= 0 && size_t(m_digestInBuffer) < n) {
+        const int64_t at = file ? TellFile(file) : -1;
+        m_digestInFile = at < 0 ? -1 : at + m_digestInBuffer;
+        m_digestInBuffer = -1;
+    }
+    return WriteToFile(buffer.data(), n);
 }
 
 void LRV_XiffWriter::PutHeader(uint8_t* dst, uint32_t id, int32_t ownSize, int32_t childrenSize)
@@ -372,6 +379,9 @@ bool LRV_XiffWriter::Open(const std::string& utf8Path, uint32_t fileId, int32_t 
     buffer.shrink_to_fit();
     position = 0;
     m_failed = false;
+    m_digest = LRV_ContentDigest();
+    m_digesting = true;
+    m_digestInBuffer = m_digestInFile = -1;
     // The bytes go to a temporary file beside the target, which takes the
     // target's place only when the whole file was written.
     if (!m_replace.Begin(utf8Path, how))
@@ -406,7 +416,7 @@ void LRV_XiffWriter::BeginChunk(uint32_t id)
             }
             if (buffer.size() < 12)
                 buffer.resize(12);
-            WriteToFile(buffer.data(), static_cast<size_t>(position));
+            WriteBuffer(static_cast<size_t>(position));
         }
     }
     // The header bytes stay zero until the chunk ends and fills them in.
@@ -430,6 +440,14 @@ void LRV_XiffWriter::WriteString(const std::string& s)
 {
     WriteInt32(static_cast<int32_t>(s.size()));
     Write(s.data(), s.size());
+}
+
+void LRV_XiffWriter::WriteDigestString()
+{
+    WriteInt32(static_cast<int32_t>(kContentDigestSize));
+    m_digestInBuffer = position;
+    const std::string placeholder(kContentDigestSize, '0');
+    Write(placeholder.data(), placeholder.size());
 }
 
 void LRV_XiffWriter::WriteDict(const LRV_Dict& dict)
@@ -514,7 +532,7 @@ bool LRV_XiffWriter::EndChunk(uint32_t id, const void* data, size_t n)
         if (buffer.size() < 12)
             buffer.resize(12);
         PutHeader(buffer.data(), top.id, ownField, childField);
-        ok = WriteToFile(buffer.data(), static_cast<size_t>(position)) && ok;
+        ok = WriteBuffer(static_cast<size_t>(position)) && ok;
         if (n > 0)
             ok = WriteToFile(data, n) && ok;
     }
@@ -555,6 +573,8 @@ bool LRV_XiffWriter::Finish()
     if (!file)
         return false;
     int64_t length = TellFile(file);
+    // What is patched now is no part of the digest.
+    m_digesting = false;
     if (length < 20 || !SeekFile(file, 8, SEEK_SET)) {
         LogError("XIFF: failed to seek to the file header");
         m_failed = true;
@@ -562,6 +582,17 @@ bool LRV_XiffWriter::Finish()
     } else {
         ok = WriteMainHeader(length - 20) && ok;
     }
+    if (ok && m_digestInFile >= 0) {
+        const std::string digest = m_digest.Hex();
+        if (!SeekFile(file, m_digestInFile, SEEK_SET)) {
+            LogError("XIFF: failed to seek to the digest");
+            m_failed = true;
+            ok = false;
+        } else {
+            ok = WriteToFile(digest.data(), digest.size()) && ok;
+        }
+    }
+    m_digestInFile = -1;
     return Close() && ok;
 }
 

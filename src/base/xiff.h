@@ -15,6 +15,7 @@
 // checked and a failure makes the writer's result false. The writer replaces
 // its target atomically: a failed write never destroys the file it replaces.
 
+#include "base/content_digest.h"
 #include "base/dict.h"
 #include "base/fault_list.h"
 #include "base/file.h"
@@ -61,8 +62,9 @@ public:
 
     // Opens the file and reads the two header words; the id and version are
     // not checked here. False when a previous file fails to close, the file
-    // does not open or the header is short.
-    bool Open(const std::string& utf8Path);
+    // does not open (OpenFileForReading: only a regular file does; why, when
+    // given, says why not) or the header is short.
+    bool Open(const std::string& utf8Path, std::string* why = nullptr);
     // Counts (countOnly) or lists the chunks. A damaged file yields the chunks
     // before the fault with an "XIFF: " error line (one for both passes);
     // the result is always true.
@@ -156,6 +158,12 @@ public:
     void Write(const void* data, size_t n);
     void WriteInt32(int32_t v) { Write(&v, 4); }
     void WriteString(const std::string& s);
+    // A string of kContentDigestSize characters that Finish fills in with
+    // the digest (base/content_digest.h) of every other byte the file was
+    // given, in the order it was given them: files of the same content carry
+    // the same digest, files of another content another. At most one a file,
+    // in a chunk that has no children.
+    void WriteDigestString();
     // A DICT: pair count, then key and value strings. A dictionary is written
     // in key order so that equal scenes give equal files.
     void WriteDict(const LRV_Dict& dict);
@@ -198,11 +206,19 @@ private:
         int64_t ownSize;
     };
     bool WriteToFile(const void* data, size_t n);
+    // Writes the first n bytes of the buffer (a chunk's header and content)
+    // at the file's position; the digest's string, when it is among them,
+    // learns its place in the file.
+    bool WriteBuffer(size_t n);
     // Ends every chunk still open, with an error line; false when one fails.
     bool EndOpenChunks();
     static void PutHeader(uint8_t* dst, uint32_t id, int32_t ownSize, int32_t childrenSize);
 
     std::vector<OpenChunk> m_stack;
     bool m_failed = false;
+    LRV_ContentDigest m_digest;
+    bool m_digesting = false;        // the bytes written are digested
+    int64_t m_digestInBuffer = -1;   // where the digest's string is in the buffer
+    int64_t m_digestInFile = -1;     // where it is in the file
     LRV_ReplaceFile m_replace;
 };

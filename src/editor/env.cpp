@@ -64,6 +64,7 @@ QD_Env::QD_Env()
     m_history.onChange = [this] { m_onHistoryChanged(); };
     m_history.onBackup = [this] { m_onAutoBackup(); };
     m_document.m_editor = &m_modelEditor;
+    m_document.m_onChanged = [this] { NoteChange(); };
     // The built-in pattern: a 3 x 3 x 3 block of colour 79.
     m_patterns = std::make_shared<QD_PatternList>();
     QD_Model block(LRV_Vec3i(3, 3, 3));
@@ -74,6 +75,11 @@ QD_Env::QD_Env()
 QD_Env::~QD_Env()
 {
     g_observers.clear();
+}
+
+unsigned long long QD_Env::Changes() const
+{
+    return UI_Content::Changes() + m_history.Changes();
 }
 
 void QD_Env::OnEvent(UI_Event* event)
@@ -151,7 +157,7 @@ void QD_Env::OnValueAdjusted(UI_View* view, const UI_ValueAdjustment& a)
                 name = text + " (" + a.key + ")";
         }
     }
-    ShowNotice(a.expected ? name + " : '" + a.given + "' is not " + a.expected + "; it stays " + a.kept
+    ShowNotice(!a.refused.empty() ? name + " : '" + a.given + "' " + a.refused + "; it stays " + a.kept
                           : name + " : " + a.given + " clamped to " + a.kept,
                UI_NoticeKind::Warning);
 }

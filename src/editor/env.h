@@ -110,6 +110,11 @@ public:
     // A view taken out of the layout: when it holds the scene view, the
     // environment has none from then on (its brush deactivated as above).
     void OnViewsRemoved(UI_View* top) override;
+    // The changes to what the views show: the content's count (values set,
+    // every change the document tells, the renderers' colours) and the
+    // history's (every command run or merged, undone or redone, a partial
+    // failure, Clear, MarkModified), in one number.
+    unsigned long long Changes() const override;
     // The scene view of the current layout, or null.
     UI_3DView* SceneView() const { return m_sceneView; }
     // What start-up leaves in the views, pushed into a fresh layout: the file

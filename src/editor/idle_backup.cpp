@@ -4,7 +4,7 @@
 
 QD_WorkState WorkStateOf(const LRV_CommandHistory& history)
 {
-    return {history.undo.size(), history.redo.size(), history.undo.empty() ? nullptr : history.undo.back().get()};
+    return {history.Changes()};
 }
 
 void QD_IdleBackup::BackedUp(const QD_WorkState& work)

@@ -8,20 +8,18 @@
 // loses nothing. (The application asks between passes of its loop, never
 // while a mouse button is held.)
 //
-// The work is told by the history's state (QD_WorkState): the commands it
-// can undo and redo and the last of them. A backup (either kind) records the
+// The work is told by the history's count of changes (QD_WorkState), raised
+// by every edit, including one merged into the last undo step, and by every
+// undo and redo. A backup (either kind) records the
 // state it wrote; an idle backup is tried once for each state, so a backup
 // that cannot be written is not tried again on every pass.
-
-#include <cstddef>
 
 class LRV_CommandHistory;
 
 inline constexpr double kIdleBackupSeconds = 4.0;
 
 struct QD_WorkState {
-    size_t undo = 0, redo = 0;
-    const void* last = nullptr; // the command on top of the undo stack
+    unsigned long long changes = 0; // LRV_CommandHistory::Changes()
     bool operator==(const QD_WorkState&) const = default;
 };
 QD_WorkState WorkStateOf(const LRV_CommandHistory& history);

@@ -221,6 +221,7 @@ void QD_Observer_PaletteEvent::OnEvent(UI_Event* event)
         for (const QD_RendererHooks& hooks : m_env->m_rendererHooks)
             if (hooks.paletteChanged)
                 hooks.paletteChanged(colours);
+        m_env->NoteChange();
         if (const std::shared_ptr<QD_IRenderAutomata> task = m_env->m_task)
             task->Invalidate(RenderRestartFlag::RESTART);
     }

@@ -79,6 +79,7 @@ void QD_SceneDocument::RepairPath()
 
 void QD_SceneDocument::NotifyChanged(int flags)
 {
+    m_onChanged();
     const int e = QD_DocChange::Widen(flags);
     if ((e & QD_DocChange::Structure) && !m_path.empty())
         RepairPath();
@@ -333,6 +334,7 @@ void QD_SceneDocument::SetScene(std::shared_ptr<QD_Scene> scene)
     m_scene = std::move(scene);
     m_fileStamp.reset();
     m_readWithFaults = false;
+    m_recovered = false;
     m_fileFormat.clear();
     if (!m_scene->palette) {
         m_scene->palette = std::make_shared<QD_Palette>();

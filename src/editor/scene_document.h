@@ -14,6 +14,7 @@
 #include "editor/document_state.h"
 #include "scene/node_path.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -65,6 +66,8 @@ public:
     QD_SceneDocument(const QD_SceneDocument&) = delete;
     QD_SceneDocument& operator=(const QD_SceneDocument&) = delete;
 
+    // Also the one place a change of the document is told: m_onChanged runs
+    // first, whatever the flags.
     void NotifyChanged(int flags);
 
     void SaveState(QD_DocumentState& out);
@@ -160,6 +163,9 @@ public:
     // The scene was read from its file with faults: it shows what could be
     // read, not all the file holds, so a save over that file asks first.
     bool m_readWithFaults = false;
+    // The scene shows the models alone that "recover" read of its file
+    // (without its nodes, layers and settings); m_readWithFaults is set too.
+    bool m_recovered = false;
     // The format the scene's file was read in when it is not the scene
     // format (its name, such as "Slab6"); empty for a scene file. A save over
     // that file asks first: the program that wrote it may not read a scene.
@@ -171,6 +177,8 @@ public:
     LRV_DGNode m_sceneChanged;
     LRV_DGNode m_selectionChanged;
     QD_ModelEditor* m_editor = nullptr; // not owned; set by the environment
+    // Every NotifyChanged; the environment counts it (UI_Content::Changes).
+    std::function<void()> m_onChanged = [] {};
 
 private:
     void RepairPath();

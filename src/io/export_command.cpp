@@ -2,8 +2,10 @@
 
 #include "base/file_stamp.h"
 #include "base/lexer.h"
+#include "base/file.h"
 #include "base/log.h"
 #include "base/path.h"
+#include "base/replace_names.h"
 #include "base/text.h"
 #include "editor/command_args.h"
 #include "editor/editor_globals.h"
@@ -54,6 +56,29 @@ void BuildExportRecord(const QD_XformNode& node, const QD_ShapeModel& model, con
     for (size_t i = 0; i < out.palette.colours.size(); ++i)
         out.palette.colours[i] = LRV_RGBA8::FromWord(mapped[i]);
     out.palette.colours[0] = LRV_RGBA8(0, 0, 0, 0);
+}
+
+// The first of the files that the export could not write, with the reason
+// ("dir.mtl cannot be written in <folder>: it is a folder"); empty when it
+// can write them all. folder: the chosen one, whose own trouble the caller
+// has said already.
+std::string UnwritableFile(const std::vector<std::string>& files, const std::string& folder)
+{
+    for (const std::string& file : files) {
+        std::string target;
+        std::string why = WhyNotReplaceable(file, &target);
+        // A link may lead into another folder, where a new file may not be
+        // made.
+        const std::string where = GetDirectoryPart(target.empty() ? file : target);
+        if (why.empty() && where != folder) {
+            const std::string problem = FolderWriteProblem(where);
+            if (!problem.empty())
+                why = "the folder " + ShownPath(where.empty() ? "./" : where) + " " + problem;
+        }
+        if (!why.empty())
+            return NameOf(file) + " cannot be written in " + ShownPath(folder.empty() ? "./" : folder) + ": " + why;
+    }
+    return std::string();
 }
 
 } // namespace
@@ -147,10 +172,17 @@ bool QD_CMD_ExportProject::Run()
             return Refuse("nothing was exported: the folder " + ShownPath(folder.empty() ? "./" : folder) + " " +
                           problem);
         }
-        // Every file that would be replaced, asked about once.
+        // Every file that would be replaced, asked about once, once every
+        // one of them is known to be one the export can write: while one
+        // cannot be, nothing is asked and nothing written.
         std::vector<std::string> files, existing;
         for (const Item& item : m_items)
             files.insert(files.end(), item.files.begin(), item.files.end());
+        const std::string unwritable = UnwritableFile(files, folder);
+        if (!unwritable.empty()) {
+            g.m_exportFolder = lastGood;
+            return Refuse("nothing was exported: " + unwritable);
+        }
         const bool replace = env.m_window->MayReplaceFiles(kCaption, files, &existing);
         m_asked = m_asked || !existing.empty();
         if (replace)
@@ -183,6 +215,7 @@ bool QD_CMD_ExportProject::Plan(const std::string& chosen)
     m_items.clear();
     m_written.clear();
     m_unwritten.clear();
+    m_left.clear();
 
     // One file is the one the dialog confirmed: its extension keeps its
     // spelling. Numbered files take the format's own.
@@ -232,6 +265,9 @@ void QD_CMD_ExportProject::TellOutcome(const std::string& folder) const
         line += " not exported: " + why;
         if (!m_written.empty())
             line += "; exported " + NamesAndMore(m_written, kNamesShown) + " in " + where;
+        if (!m_left.empty())
+            line += "; " + NamesAndMore(m_left, kNamesShown) + (m_written.empty() ? " in " + where : "") +
+                    (m_left.size() == 1 ? " was" : " were") + " replaced before the failure";
     } else if (!m_written.empty()) {
         // Numbered names stand in for the name chosen: say so.
         line = "Exported " + NamesAndMore(m_written, kNamesShown) + " in " + where;
@@ -314,23 +350,32 @@ void QD_CMD_ExportProject::WriteItems()
             const QD_Transform placed = QD_Transform::Multiply(item.world, centre);
             written = m_plugin->ExportModel(target.c_str(), "0", &record, &placed);
         }
-        // The files written: all of them, or those a failed export wrote
-        // before it stopped.
+        if (written) {
+            for (const std::string& file : item.files)
+                m_written.push_back(NameOf(file));
+            continue;
+        }
+        // A failed export leaves no part of its set: the files it made go
+        // again. Those it had replaced already cannot come back: they are
+        // named.
         for (size_t i = 0; i < item.files.size(); ++i) {
             const LRV_FileStamp now = StampOfFile(item.files[i]);
-            if (written || (now.exists && now != before[i]))
-                m_written.push_back(NameOf(item.files[i]));
+            if (!now.exists || now == before[i])
+                continue;
+            std::string made; // the file itself, where a link named it
+            if (!before[i].exists && ResolveLinks(item.files[i], made, true) && std::remove(made.c_str()) == 0)
+                LogInfoPath("a file of a failed export is removed", made);
+            else
+                m_left.push_back(NameOf(item.files[i]));
         }
-        if (!written) {
-            std::string why = !said.Errors().empty()     ? said.Errors().front()
-                              : record.model.voxels.Empty() ? "the model holds no voxels"
-                                                           : "the format could not write it";
-            // The folder is the user's own choice: the name says enough.
-            if (const size_t at = why.find(target); at != std::string::npos)
-                why.replace(at, target.size(), item.name);
-            LogError("failed to export : %s", EscapeLineBreaks(target).c_str());
-            m_unwritten.emplace_back(item.name, std::move(why));
-            m_failed = true;
-        }
+        std::string why = !said.Errors().empty()     ? said.Errors().front()
+                          : record.model.voxels.Empty() ? "the model holds no voxels"
+                                                       : "the format could not write it";
+        // The folder is the user's own choice: the name says enough.
+        if (const size_t at = why.find(target); at != std::string::npos)
+            why.replace(at, target.size(), item.name);
+        LogError("failed to export : %s", EscapeLineBreaks(target).c_str());
+        m_unwritten.emplace_back(item.name, std::move(why));
+        m_failed = true;
     }
 }

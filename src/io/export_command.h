@@ -15,17 +15,21 @@
 // file and picture beside it, say). When any of them exists the user is asked
 // once, the question naming them (the first few, and how many more); no
 // writes nothing and brings the dialog back with the name chosen. The dialog
-// itself asks about no file. A folder in which no file can be made is named
-// with the reason before anything is asked, and the dialog's folder goes back
-// to the last one an export wrote to.
+// itself asks about no file. A folder in which no file can be made, or a
+// file the export could not write (a folder, a pipe or a device in its
+// place, a read-only file: WhyNotReplaceable), is named with the reason
+// before anything is asked or written, and the dialog's folder goes back to
+// the last one an export wrote to.
 //
 // One shape is written under exactly the name chosen when that ends in the
 // format's extension in any case ("MODEL.PLY"); numbered files end in the
 // format's own extension. Node names become part of file names only with path
 // separators, "..", control and reserved characters replaced, so no file
 // lands outside the chosen folder. A file that cannot be written prints
-// "[Error] failed to export : <path>"; the others are still written and the
-// command reports failure. The user is told in one line which files were
+// "[Error] failed to export : <path>"; the files its plug-in had made for
+// it before it failed are removed (a set is written whole or not at all;
+// those it had replaced are named, as they cannot come back), the other
+// shapes' files are still written and the command reports failure. The user is told in one line which files were
 // written (the first few, how many more) and the folder they are in, as the
 // user knows it (links followed), or which could not be and why. A closed
 // dialog is no failure to report. Not undoable.
@@ -76,6 +80,7 @@ public:
     std::vector<Item> m_items;                                    // in walk order
     std::vector<std::string> m_written;                           // file names, in order
     std::vector<std::pair<std::string, std::string>> m_unwritten; // file name, why
+    std::vector<std::string> m_left; // files of failed shapes that were replaced before the failure
 
 private:
     // The shapes to export with the dialog's answer (the chosen path and

@@ -236,9 +236,15 @@ bool QD_CMD_ImportProject::ImportFile(const std::string& path)
     if (HasFileExtension(path, "vox")) {
         // A scene file (or, through the reader's fallback, a raw volume): its
         // nodes and models with its palette; nothing of the editor's state.
-        const std::shared_ptr<QD_Scene> loaded = LoadVoxScene(env, path, kVoxScene | kVoxPalette);
+        QD_VoxReadReport report;
+        const std::shared_ptr<QD_Scene> loaded = LoadVoxScene(env, path, kVoxScene | kVoxPalette, nullptr, &report);
         if (!loaded || !loaded->root || !IsGroupNode(loaded->root->child.get()))
             return false;
+        // What came in is what could be read, or what the reader changed:
+        // said as the open says it.
+        if (!report.faults.Empty())
+            LogWarning("%s was read with errors: %s", EscapeLineBreaks(FileNameList({path})).c_str(),
+                       VoxFaultsInWords(report.faults).c_str());
         if (loaded->palette) {
             uint8_t table[256];
             BuildColorRemap(*loaded->palette, table);

@@ -1,6 +1,7 @@
 #include "io/pattern_commands.h"
 
 #include "base/command_text.h"
+#include "base/file.h"
 #include "base/path.h"
 #include "base/text.h"
 #include "commands/scene/scene_targets.h"
@@ -49,8 +50,11 @@ bool QD_CMD_ImportPattern::Execute()
             return Cancel();
     }
     std::vector<std::shared_ptr<QD_ShapeModel>> models;
-    if (!LoadPatternModels(path, OpenScenePalette(env), g_editorGlobals.m_importPattMatch != 0, models))
-        return Refuse("no patterns could be read from " + EscapeLineBreaks(path));
+    if (!LoadPatternModels(path, OpenScenePalette(env), g_editorGlobals.m_importPattMatch != 0, models)) {
+        // What is no file to read (a pipe, a device, nothing) is said as such.
+        const std::string why = WhyNoRegularFile(path);
+        return Refuse("no patterns could be read from " + EscapeLineBreaks(path) + (why.empty() ? "" : ": " + why));
+    }
     env.m_patterns->SetModels(models);
     return true;
 }

@@ -8,13 +8,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
-#include <filesystem>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/file.h"
 #include "base/log.h"
 #include "base/move_file.h"
+#include "base/path.h"
+#include "base/replace_names.h"
 #include "base/text.h"
 
 namespace {
@@ -96,21 +98,15 @@ bool DirectoryExists(const std::string& utf8Path)
     return StatPath(utf8Path, st) && S_ISDIR(st.st_mode);
 }
 
+std::string ShownFolderOf(const std::string& utf8Path)
+{
+    const std::string folder = GetDirectoryPart(utf8Path);
+    return ShownPath(folder.empty() ? "./" : folder);
+}
+
 std::string ShownPath(const std::string& utf8Path)
 {
-    if (utf8Path.empty())
-        return utf8Path;
-    const std::string native = NativePath(utf8Path);
-    const size_t slash = native.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? "." : native.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? native : native.substr(slash + 1);
-    std::error_code ec;
-    std::string real = std::filesystem::weakly_canonical(std::filesystem::absolute(folder, ec), ec).string();
-    if (ec || real.empty())
-        return utf8Path;
-    if (real.back() != '/')
-        real += '/';
-    return real + name;
+    return utf8Path.empty() ? utf8Path : AbsolutePath(NativePath(utf8Path));
 }
 
 std::string FolderWriteProblem(const std::string& utf8Folder)
@@ -128,13 +124,7 @@ std::string FolderWriteProblem(const std::string& utf8Folder)
     // What the bits allow a file system may still refuse (/proc, say): a
     // file without a name is made and dropped, or, where the file system
     // makes none such, a named one is made and removed at once.
-    int fd = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
-    if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
-        std::string probe = folder + (folder.back() == '/' ? "" : "/") + ".quadrell-probe-XXXXXX";
-        fd = mkostemp(probe.data(), O_CLOEXEC);
-        if (fd >= 0)
-            unlink(probe.c_str());
-    }
+    const int fd = MakeScratchFile(folder);
     if (fd < 0)
         return cannot();
     close(fd);

@@ -20,6 +20,9 @@ bool RenameFile(const std::string& from, const std::string& to);
 // not exist are kept as written after the real folder of the part that does.
 // An empty path stays empty.
 std::string ShownPath(const std::string& utf8Path);
+// The folder of a file as the user knows it (ShownPath), with its trailing
+// '/'; a bare name's is the working folder's.
+std::string ShownFolderOf(const std::string& utf8Path);
 // Why no file can be made in the folder, to follow "the folder <name>"
 // (empty when one can): "does not exist", "is not a folder" or "cannot be
 // written to (<the system's reason>)" ("Permission denied", "Read-only file

@@ -1,5 +1,6 @@
 #include "platform/trash.h"
 
+#include "base/file.h"
 #include "base/log.h"
 #include "base/text.h"
 #include "platform/file_system.h"
@@ -140,7 +141,8 @@ std::string ReserveName(const std::string& trash, const std::string& fileName, c
 // A regular file copied to a new target (created exclusively) and synced.
 bool CopyFile(const std::string& from, const std::string& to)
 {
-    const int in = open(from.c_str(), O_RDONLY);
+    std::string why; // the caller says what failed
+    const int in = OpenFileToRead(from, &why);
     if (in < 0)
         return false;
     struct stat st;

@@ -13,14 +13,20 @@
 
 void ReadVoxMeta(LRV_XiffReader& r, QD_VoxEditorState& state)
 {
+    bool seen = false;
     for (const auto& c : r.chunks) {
         if (!c.Is("META"))
             continue;
+        // The last one holds the settings; each starts from the defaults.
+        if (seen)
+            VoxChunkGivenAgain(r, c);
+        seen = true;
         state.animFirst = 0;
         state.animLast = 30;
         state.sourceFile.clear();
         state.sourceStamp.reset();
         state.sourceReadWithFaults = false;
+        state.sourceRecovered = false;
         state.sourceFormat.clear();
         LRV_Dict d;
         if (!r.OpenChunk(c))
@@ -45,6 +51,10 @@ void ReadVoxMeta(LRV_XiffReader& r, QD_VoxEditorState& state)
         it = d.find("_source_faults");
         state.sourceReadWithFaults =
             it != d.end() && VoxNumbersInRange(r, d, "_source_faults") && ParseInt(it->second, &faulty) && faulty != 0;
+        int recovered = 0;
+        it = d.find("_source_recovered");
+        state.sourceRecovered = it != d.end() && VoxNumbersInRange(r, d, "_source_recovered") &&
+                                ParseInt(it->second, &recovered) && recovered != 0;
         // A format's name goes into questions to the user: a short word.
         it = d.find("_source_format");
         if (it != d.end() && !it->second.empty() && it->second.size() <= 32 &&
@@ -57,6 +67,7 @@ void ReadVoxMaterials(LRV_XiffReader& r, QD_VoxEditorState& state)
 {
     auto table = std::make_shared<QD_Material>();
     table->SetDefaults();
+    std::vector<uint8_t> seen(257, 0);
     for (const auto& c : r.chunks) {
         if (!c.Is("MATL") || !r.OpenChunk(c))
             continue;
@@ -67,6 +78,10 @@ void ReadVoxMaterials(LRV_XiffReader& r, QD_VoxEditorState& state)
             r.Fault(FormatString("vox error: material: invalid index: %d\n", index), false);
             continue;
         }
+        // The later record replaces the earlier one whole.
+        if (seen[static_cast<size_t>(index)])
+            r.Fault(FormatString("vox error: material: given twice: %d\n", index), false);
+        seen[static_cast<size_t>(index)] = 1;
         LRV_Dict d;
         if (r.ReadDict(d))
             ReadMaterialDict(table->records[static_cast<size_t>(index)], d, index);
@@ -87,6 +102,10 @@ void ReadVoxRenderSettings(LRV_XiffReader& r, QD_VoxEditorState& state)
 
 void ReadVoxCameras(LRV_XiffReader& r, QD_VoxEditorState& state)
 {
+    // A slot's camera is the last chunk given for it: a camera takes the
+    // keys a chunk holds over those it has, so the earlier chunks of a
+    // slot are passed over (a fault each), never mixed into it.
+    std::vector<const LRV_XiffChunkEntry*> last(static_cast<size_t>(std::max(state.cameraSlots, 0)), nullptr);
     for (const auto& c : r.chunks) {
         if (!c.Is("rCAM") || !r.OpenChunk(c))
             continue;
@@ -97,9 +116,14 @@ void ReadVoxCameras(LRV_XiffReader& r, QD_VoxEditorState& state)
             r.Fault(FormatString("vox error: camera: invalid slot: %d\n", slot), false);
             continue;
         }
+        if (last[static_cast<size_t>(slot)])
+            r.Fault(FormatString("vox error: camera: slot given twice: %d\n", slot), false);
+        last[static_cast<size_t>(slot)] = &c;
+    }
+    for (size_t slot = 0; slot < last.size(); ++slot) {
         LRV_Dict d;
-        if (r.ReadDict(d) && state.loadCamera)
-            state.loadCamera(slot, d);
+        if (last[slot] && r.OpenChunk(*last[slot]) && r.Skip(4) && r.ReadDict(d) && state.loadCamera)
+            state.loadCamera(static_cast<int>(slot), d);
     }
 }
 
@@ -107,8 +131,15 @@ void ReadVoxNotes(LRV_XiffReader& r, QD_VoxEditorState& state)
 {
     if (state.notes.size() < size_t(kVoxNoteSlots))
         state.notes.resize(kVoxNoteSlots);
+    bool seen = false;
     for (const auto& c : r.chunks) {
-        if (!c.Is("NOTE") || !r.OpenChunk(c))
+        if (!c.Is("NOTE"))
+            continue;
+        // The last one holds the notes: each replaces every slot.
+        if (seen)
+            VoxChunkGivenAgain(r, c);
+        seen = true;
+        if (!r.OpenChunk(c))
             continue;
         int32_t n = 0;
         r.ReadInt32(n);
@@ -155,6 +186,25 @@ void CheckFinished(LRV_XiffReader& r)
     }
 }
 
+// The chunks a scene file is made of. The others, of which nothing is read,
+// are not written back by a save: each is a fault. (A chunk of another
+// kind may describe models and nodes by the numbers a save gives anew, so
+// it is not carried over unread.)
+void CheckKnownChunks(LRV_XiffReader& r)
+{
+    static const uint32_t kKnown[] = {XiffId("MAIN"), XiffId("SIZE"), XiffId("XYZI"), XiffId("nTRN"),
+                                      XiffId("nGRP"), XiffId("nSHP"), XiffId("LAYR"), XiffId("RGBA"),
+                                      XiffId("IMAP"), XiffId("MATL"), XiffId("rOBJ"), XiffId("rCAM"),
+                                      XiffId("NOTE"), XiffId("PACK"), XiffId("META")};
+    for (const LRV_XiffChunkEntry& c : r.chunks) {
+        if (c.Id() == 0)
+            break; // CheckFinished said so
+        if (std::find(std::begin(kKnown), std::end(kKnown), c.Id()) == std::end(kKnown))
+            r.Fault(FormatString("vox error: unknown chunk: %s\n", PrintableBytes(std::string_view(c.id, 4)).c_str()),
+                    false);
+    }
+}
+
 } // namespace
 
 std::shared_ptr<QD_Scene> ReadVoxFile(const std::string& utf8Path, int flags, QD_VoxEditorState& state,
@@ -168,6 +218,7 @@ std::shared_ptr<QD_Scene> ReadVoxFile(const std::string& utf8Path, int flags, QD
         if (r.Open(utf8Path) && static_cast<uint32_t>(r.fileId) == XiffId("VOX ")) {
             r.Scan();
             CheckFinished(r);
+            CheckKnownChunks(r);
             scene = std::make_shared<QD_Scene>();
             if (flags & kVoxAnimRange)
                 ReadVoxMeta(r, state);
@@ -187,7 +238,8 @@ std::shared_ptr<QD_Scene> ReadVoxFile(const std::string& utf8Path, int flags, QD
                 report->faults = r.faults;
         }
     }
-    if (!scene && (flags & (kVoxScene | kVoxPalette))) {
+    // What is no regular file was refused (and said) once.
+    if (!scene && (flags & (kVoxScene | kVoxPalette)) && WhyNoRegularFile(utf8Path).empty()) {
         auto model = std::make_shared<QD_ShapeModel>();
         auto palette = std::make_shared<QD_Palette>();
         palette->LoadDefault();

@@ -67,11 +67,17 @@ struct QD_VoxEditorState {
     // "_source_stamp"): written when set, unset after a load when the file
     // records none or a malformed one.
     std::optional<LRV_FileStamp> sourceStamp;
-    // How the work had read that file (META "_source_faults" = "1" and
-    // "_source_format"): with faults, and in another format than this one
-    // (its name; empty: a scene file). Written when set.
+    // How the work had read that file (META "_source_faults" = "1",
+    // "_source_recovered" = "1" and "_source_format"): with faults, its
+    // models alone, and in another format than this one (its name; empty: a
+    // scene file). Written when set.
     bool sourceReadWithFaults = false;
+    bool sourceRecovered = false;
     std::string sourceFormat;
+    // An automatic backup's word for its work (META "_backup_work",
+    // scene/vox_head.h): written when not empty; not read back with the
+    // scene (the backup store reads it from the file's first bytes).
+    std::string backupWork;
     // Save: records 1..256 are stored. Load (materials flag): replaced by a
     // new table read from the file, defaults where it holds no record.
     std::shared_ptr<QD_Material> materials;
@@ -130,6 +136,10 @@ std::string VoxFaultInWords(const std::string& fault);
 // more there are: <words>: "<text>", and 1 more fault. Empty for none.
 std::string VoxFaultsInWords(const LRV_FaultList& faults);
 
+// A chunk of a kind a file holds once (META, RGBA, IMAP, NOTE), given
+// again: a fault of the reader ("vox error: chunk given twice: <id>"); the
+// caller keeps one of them whole.
+void VoxChunkGivenAgain(LRV_XiffReader& reader, const LRV_XiffChunkEntry& chunk);
 // One integer fills all three; otherwise three integers are read.
 bool GetDictVec3i(const LRV_Dict& dict, const std::string& key, int out[3]);
 // False, with a fault of the reader, when the key's value holds an integer

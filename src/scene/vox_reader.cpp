@@ -1,6 +1,7 @@
 #include "scene/vox_file.h"
 
 #include "base/text.h"
+#include "scene/distinct_walk.h"
 #include "scene/keyframe.h"
 #include "scene/layer.h"
 #include "scene/model.h"
@@ -57,15 +58,44 @@ bool DictVec3i(LRV_XiffReader& r, const LRV_Dict& d, const char* key, int32_t ou
     return VoxNumbersInRange(r, d, key) && GetDictVec3i(d, key, out);
 }
 
-uint32_t ReadRotation(int value)
+// A rotation as read: a value that is no rotation code (beyond the seven
+// bits, or two equal column fields) becomes the identity, a fault of the
+// node id.
+uint32_t ReadRotation(LRV_XiffReader& r, int id, int value)
 {
-    return QD_PackedTransform::SanitizeRotation(static_cast<uint32_t>(value) & 0x7f);
+    const uint32_t rotation = QD_PackedTransform::SanitizeRotation(static_cast<uint32_t>(value) & 0x7f);
+    if (value < 0 || static_cast<uint32_t>(value) != rotation)
+        VoxError(r, "vox error: xform node: invalid rotation: %d: %d\n", id, value);
+    return rotation;
 }
 
 void ClampTranslation(int32_t t[3])
 {
     for (int i = 0; i < 3; ++i)
         t[i] = std::clamp(t[i], -kMaxTranslation, kMaxTranslation);
+}
+
+// A translation as read, kept to kMaxTranslation: one beyond it is a fault
+// of the node id.
+void ReadTranslation(LRV_XiffReader& r, int id, int32_t t[3])
+{
+    const int32_t read[3] = {t[0], t[1], t[2]};
+    ClampTranslation(t);
+    if (t[0] != read[0] || t[1] != read[1] || t[2] != read[2])
+        r.Fault(FormatString("vox error: xform node: translation out of range: %d: %d %d %d\n", id, read[0], read[1],
+                             read[2]),
+                false);
+}
+
+// A node or layer name as the scene keeps it (CleanNodeName); a name it
+// changes (blanks at its ends, more than kMaxNodeNameChars characters) is a
+// fault of what (a node or the layer) and its id.
+std::string ReadName(LRV_XiffReader& r, const char* what, int id, const std::string& text)
+{
+    std::string name = CleanNodeName(text);
+    if (name != text)
+        r.Fault(FormatString("vox error: %s: name cut: %d\n", what, id), false);
+    return name;
 }
 
 // Reads an XYZI voxel list (after its count) into the model, keeping only the
@@ -163,10 +193,19 @@ struct NextModelSize {
                 m.size[i] = extent[i];
     }
     // The model emptied and sized, then the voxels of the open XYZI chunk
-    // (modelIndex: the model's place among them, for the messages).
+    // (modelIndex: the model's place among them, for the messages). A size
+    // outside 1..256 is clamped to it, a fault.
     void ReadModel(LRV_XiffReader& r, QD_Model& m, int modelIndex) const
     {
-        m.Reset(ReadingSize());
+        const LRV_Vec3i s = ReadingSize();
+        for (int i = 0; i < 3; ++i)
+            if (!fit[i] && s[i] != size[i]) {
+                r.Fault(FormatString("vox error: model: size out of range: %d: %d %d %d\n", modelIndex, size[0],
+                                     size[1], size[2]),
+                        false);
+                break;
+            }
+        m.Reset(s);
         int32_t n = 0;
         if (r.ReadInt32(n))
             ReadVoxels(r, m, n, modelIndex);
@@ -181,7 +220,10 @@ void ReadPaletteChunks(LRV_XiffReader& r, QD_Palette& palette, bool opaque)
 {
     bool haveColours = false, haveMap = false;
     for (const auto& c : r.chunks) {
-        if (!haveColours && c.Is("RGBA")) {
+        if ((haveColours && c.Is("RGBA")) || (haveMap && c.Is("IMAP"))) {
+            // The first one holds the palette: the later ones are not read.
+            VoxChunkGivenAgain(r, c);
+        } else if (!haveColours && c.Is("RGBA")) {
             haveColours = true;
             palette.LoadDefault();
             if (r.OpenChunk(c)) {
@@ -284,6 +326,8 @@ struct SceneReader {
     std::vector<uint8_t> described;
     // The layer id the chunk of node 0 gave (-1: none).
     int32_t rootLayer = -1;
+    // The layers a LAYR chunk described.
+    std::vector<uint8_t> layersRead;
 
     int Slots() const { return static_cast<int>(nodes.size()); }
     int Layers() const { return static_cast<int>(scene.layers.size()); }
@@ -321,6 +365,9 @@ struct SceneReader {
     void KeepDetached();
     // A second description of a slot is a fault; false for the first.
     bool DescribedAgain(int id);
+    // Brings every group's extent inside QD_WorldBox, as the editor does
+    // with every scene it holds: each node that moves is a fault.
+    void PullIntoRange();
 };
 
 bool SceneReader::DescribedAgain(int id)
@@ -371,7 +418,19 @@ void SceneReader::ReadXform()
         VoxError(r, "vox error: xform node: invalid xform node: %d\n", id);
         return;
     }
-    DescribedAgain(id);
+    if (DescribedAgain(id)) {
+        // The later description is the node, as a whole: nothing of the
+        // earlier one stays (the root's layer among it).
+        x->name.clear();
+        x->loop = false;
+        x->hidden = false;
+        x->layer.reset();
+        x->frames.clear();
+        x->transform = QD_PackedTransform();
+        x->SetChild(nullptr);
+        childRead[static_cast<size_t>(id)] = -1;
+        x->MarkParentDirty();
+    }
     LRV_Dict attrs;
     if (!r.ReadDict(attrs)) {
         // The fields after the dictionary cannot be found: the node goes.
@@ -382,7 +441,7 @@ void SceneReader::ReadXform()
     int v;
     auto it = attrs.find("_name");
     if (it != attrs.end())
-        x->name = CleanNodeName(it->second);
+        x->name = ReadName(r, "xform node", id, it->second);
     if (DictInt(r, attrs, "_hidden", v) && x->hidden != (v != 0)) {
         x->hidden = v != 0;
         x->MarkParentDirty();
@@ -392,11 +451,11 @@ void SceneReader::ReadXform()
     bool hasCurrent = false;
     QD_PackedTransform current;
     if (DictInt(r, attrs, "_frm_r", v)) {
-        current.rotation = ReadRotation(v);
+        current.rotation = ReadRotation(r, id, v);
         hasCurrent = true;
     }
     if (DictVec3i(r, attrs, "_frm_t", current.t)) {
-        ClampTranslation(current.t);
+        ReadTranslation(r, id, current.t);
         hasCurrent = true;
     }
 
@@ -439,10 +498,12 @@ void SceneReader::ReadXform()
             QD_XformKey k;
             if (!DictInt(r, d, "_f", k.frame))
                 k.frame = -1;
-            k.transform.rotation = DictInt(r, d, "_r", v) ? ReadRotation(v) : ReadRotation(0);
+            // Without "_r" the key keeps the identity rotation.
+            if (DictInt(r, d, "_r", v))
+                k.transform.rotation = ReadRotation(r, id, v);
             if (!DictVec3i(r, d, "_t", k.transform.t))
                 k.transform.t[0] = k.transform.t[1] = k.transform.t[2] = 0;
-            ClampTranslation(k.transform.t);
+            ReadTranslation(r, id, k.transform.t);
             keys.push_back(k);
             if (!whole)
                 break;
@@ -538,7 +599,12 @@ void SceneReader::ReadShape()
         VoxError(r, "vox error: shape node: invalid shape node: %d\n", id);
         return;
     }
-    DescribedAgain(id);
+    if (DescribedAgain(id)) {
+        // The later description is the shape, as a whole.
+        shape->loop = false;
+        shape->frames.clear();
+        shape->SetModel(nullptr);
+    }
     int modelCount = static_cast<int>(models.size());
     LRV_Dict attrs;
     if (!r.ReadDict(attrs)) {
@@ -599,11 +665,17 @@ void SceneReader::ReadLayer()
         return;
     }
     QD_Layer& layer = *scene.layers[static_cast<size_t>(id)];
+    if (layersRead[static_cast<size_t>(id)]) {
+        // The later description is the layer, as a whole.
+        VoxError(r, "vox error: layer: described twice: %d\n", id);
+        layer = QD_Layer(id);
+    }
+    layersRead[static_cast<size_t>(id)] = 1;
     LRV_Dict attrs;
     r.ReadDict(attrs);
     auto it = attrs.find("_name");
     if (it != attrs.end())
-        layer.name = CleanNodeName(it->second);
+        layer.name = ReadName(r, "layer", id, it->second);
     int v;
     if (DictInt(r, attrs, "_hidden", v))
         layer.hidden = v;
@@ -789,6 +861,29 @@ void SceneReader::KeepDetached()
     attach(added);
 }
 
+void SceneReader::PullIntoRange()
+{
+    // Where each node was placed, then every group's bounds worked out
+    // anew: that is where a group pulls children that reach beyond it.
+    std::vector<std::pair<QD_XformNode*, QD_PackedTransform>> placed;
+    ForEachDistinctNode(scene.root, [&](const std::shared_ptr<QD_XformNode>& x) {
+        placed.emplace_back(x.get(), x->transform);
+        if (x->child)
+            x->child->boundsDirty = true;
+        return true;
+    });
+    scene.root->child->UpdateBounds(false);
+    // In the order of the file's node ids, so that the faults are too.
+    std::sort(placed.begin(), placed.end(), [](const auto& a, const auto& b) { return a.first->id < b.first->id; });
+    for (const auto& [x, before] : placed) {
+        const int32_t* t = x->transform.t;
+        if (t[0] != before.t[0] || t[1] != before.t[1] || t[2] != before.t[2])
+            r.Fault(FormatString("vox error: xform node: moved into the scene's range: %d: %d %d %d: %d %d %d\n", x->id,
+                                 before.t[0], before.t[1], before.t[2], t[0], t[1], t[2]),
+                    false);
+    }
+}
+
 void SceneReader::ReleaseDetached()
 {
     std::unordered_set<const QD_Node*> reached;
@@ -867,6 +962,12 @@ void SceneReader::LimitDepth()
 
 } // namespace
 
+void VoxChunkGivenAgain(LRV_XiffReader& r, const LRV_XiffChunkEntry& chunk)
+{
+    r.Fault(FormatString("vox error: chunk given twice: %s\n", PrintableBytes(std::string_view(chunk.id, 4)).c_str()),
+            false);
+}
+
 bool GetDictVec3i(const LRV_Dict& dict, const std::string& key, int out[3])
 {
     auto it = dict.find(key);
@@ -916,7 +1017,7 @@ bool VoxNumbersInRange(LRV_XiffReader& r, const LRV_Dict& dict, const char* key)
 
 bool ReadVoxScene(QD_Scene& scene, LRV_XiffReader& r)
 {
-    SceneReader s{scene, r, {}, {}, {}, {}, 0, {}, {}, {}, -1};
+    SceneReader s{scene, r, {}, {}, {}, {}, 0, {}, {}, {}, -1, {}};
     size_t modelCount = 0, layerCount = 0;
     for (const auto& c : r.chunks) {
         if (c.Is("XYZI"))
@@ -945,6 +1046,7 @@ bool ReadVoxScene(QD_Scene& scene, LRV_XiffReader& r)
     s.described.assign(s.nodes.size(), 0);
     s.memberRead.assign(s.nodes.size(), -1);
     scene.ResetLayers(static_cast<int>(std::min<size_t>(layerCount, QD_Scene::kMaxLayers)));
+    s.layersRead.assign(scene.layers.size(), 0);
 
     NextModelSize size;
     int32_t packCount = 0;
@@ -1016,6 +1118,7 @@ bool ReadVoxScene(QD_Scene& scene, LRV_XiffReader& r)
         }
         s.KeepDetached();
         s.LimitDepth();
+        s.PullIntoRange();
     } else {
         // The default graph holds the models; the file's nodes are not read.
         if (std::any_of(s.nodes.begin(), s.nodes.end(), [](const auto& n) { return n != nullptr; }))

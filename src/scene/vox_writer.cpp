@@ -1,4 +1,5 @@
 #include "scene/vox_file.h"
+#include "scene/vox_head.h"
 
 #include "base/text.h"
 #include "scene/layer.h"
@@ -231,16 +232,33 @@ bool WriteVoxPalette(const QD_Scene& scene, LRV_XiffWriter& w)
 
 bool WriteVoxMeta(const QD_VoxEditorState& state, LRV_XiffWriter& w)
 {
+    // The digest and a backup's word first, among the file's first bytes
+    // (scene/vox_head.h); the source's path may be long.
     QD_VoxPairs pairs{{"_anim_range", FormatString("%d %d", state.animFirst, state.animLast)}};
+    if (!state.backupWork.empty())
+        pairs.emplace_back(kVoxBackupWorkKey, state.backupWork);
     if (!state.sourceFile.empty())
         pairs.emplace_back("_source_file", state.sourceFile);
     if (state.sourceStamp)
         pairs.emplace_back("_source_stamp", FileStampText(*state.sourceStamp));
     if (state.sourceReadWithFaults)
         pairs.emplace_back("_source_faults", "1");
+    if (state.sourceRecovered)
+        pairs.emplace_back("_source_recovered", "1");
     if (!state.sourceFormat.empty())
         pairs.emplace_back("_source_format", state.sourceFormat);
-    return WritePairsChunk(w, XiffId("META"), pairs);
+    const uint32_t id = XiffId("META");
+    w.BeginChunk(id);
+    w.WriteInt32(static_cast<int32_t>(pairs.size() + 1));
+    w.WriteString(pairs[0].first);
+    w.WriteString(pairs[0].second);
+    w.WriteString(kVoxDigestKey);
+    w.WriteDigestString();
+    for (size_t i = 1; i < pairs.size(); ++i) {
+        w.WriteString(pairs[i].first);
+        w.WriteString(pairs[i].second);
+    }
+    return w.EndChunk(id);
 }
 
 bool WriteVoxMaterials(const QD_Material& materials, LRV_XiffWriter& w)

@@ -473,3 +473,42 @@ TEST_F(History, DeferredStepSucceedsAndKeepsTheCommandForTheNextStep)
     EXPECT_EQ(doc.value, 0);
     EXPECT_EQ(h.redo.size(), 1u);
 }
+
+TEST_F(History, EveryChangeRaisesTheChangeCount)
+{
+    // Each step of the table changes the work, a merge into the top command
+    // too (it leaves both stacks' sizes and their top as they were); a
+    // refusal, a failure without effect and a save do not.
+    auto top = MakeMergeable(1);
+    struct Step {
+        const char* what;
+        std::function<bool()> run;
+        bool changes;
+    };
+    auto failing = Make(5);
+    failing->failDo = true;
+    // Not recorded: it changes nothing the history keeps (an export).
+    struct NotUndoable : LRV_Command {
+        bool Execute() override { return true; }
+    };
+    const std::vector<Step> steps = {
+        {"command that is not undoable", [&] { return h.Execute(std::make_shared<NotUndoable>()); }, false},
+        {"run", [&] { return h.Execute(top); }, true},
+        {"merge", [&] { return h.Execute(MakeMergeable(2)); }, true},
+        {"merge again", [&] { return h.Execute(MakeMergeable(3)); }, true},
+        {"failure without effect", [&] { return !h.Execute(failing); }, false},
+        {"save", [&] { h.MarkClean(); return true; }, false},
+        {"undo", [&] { return h.Undo(); }, true},
+        {"undo of nothing", [&] { return !h.Undo(); }, false},
+        {"redo", [&] { return h.Redo(); }, true},
+        {"edit outside the history", [&] { h.MarkModified(); return true; }, true},
+        {"clear", [&] { h.Clear(); return true; }, true},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        const unsigned long long before = h.Changes();
+        EXPECT_TRUE(step.run());
+        EXPECT_EQ(h.Changes() != before, step.changes);
+    }
+    EXPECT_EQ(h.undo.size(), 0u);
+}

@@ -19,6 +19,12 @@
 //   detached_pair   a shape "a" shown under the root, and a transform "lost"
 //                   over a shape of a second model (8 voxels of colour 3)
 //                   that no group lists
+//   far_pair        two shapes of one 2-cube model (8 voxels of colour 1),
+//                   "a" at x -30000 and "b" at x 30000 (both at z 1), far
+//                   beyond the scene's range, on layer 0
+//   two_notes       one shape "a" of a 2-cube model (8 voxels of colour 1)
+//                   at z 1 on layer 0, and two NOTE chunks: "first" and
+//                   "second", then "third"
 
 #include <string>
 

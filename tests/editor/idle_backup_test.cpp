@@ -23,7 +23,7 @@ struct Pass {
 QD_WorkState State(int n)
 {
     QD_WorkState s;
-    s.undo = size_t(n);
+    s.changes = static_cast<unsigned long long>(n);
     return s;
 }
 

@@ -7,6 +7,7 @@
 
 #include "io_command_fixture.h"
 
+#include "base/log.h"
 #include "base/path.h"
 #include "scene/palette.h"
 #include "scene/palette_model.h"
@@ -328,6 +329,57 @@ TEST_F(ExportTest, AFailedFileIsReportedAndTheRestAreWritten)
     EXPECT_EQ(gone.find("failed to export"), std::string::npos) << gone;
     EXPECT_EQ(answers->asked.size(), 1u); // the dialog alone
     EXPECT_EQ(g_editorGlobals.m_exportFolder, Export(""));
+}
+
+// A plug-in that writes a set of two files, the model's and a part beside
+// it; for a model named "half" it writes both, then fails on a third.
+class SetPlugin : public QD_Plugin {
+public:
+    std::vector<std::string> ExportFiles(const std::string& path) const override { return {path, path + ".part"}; }
+    bool ExportModel(const char* path, const char*, const QD_PaletteModel* model, const QD_Transform*) override
+    {
+        WriteFileBytes(path, std::string("new"));
+        WriteFileBytes(std::string(path) + ".part", std::string("new part"));
+        if (model->name != "half")
+            return true;
+        LogError("cannot write %s.third: No space left on device", path);
+        return false;
+    }
+};
+
+// A set is written whole or not at all: the files a failed shape's plug-in
+// made are removed again; one it replaced cannot come back and is named.
+// The other shapes' sets are written as before.
+TEST_F(ExportTest, AFailedSetLeavesNoneOfTheFilesItMade)
+{
+    env->m_exportPlugins.Add("set", "two", "Sets", [] { return new SetPlugin; });
+    a->name = "half";
+    WriteFileBytes(Export("s-2.two"), std::string("old"));
+    answers->Push(OS_Answer::File(Export("s.two")));
+    answers->Push(OS_Answer::Button(1)); // replace s-2.two
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(Run("o set"));
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(Exported(), (std::vector<std::string>{"s-1.two", "s-1.two.part", "s-2.two", "s-2.two.part"}));
+    EXPECT_EQ(answers->asked.back().text, "s-0-half.two not exported: cannot write s-0-half.two.third: No space left "
+                                          "on device; exported s-1.two, s-1.two.part, s-2.two and s-2.two.part in " +
+                                              Export(""));
+
+    // Over a set that was there: its file is replaced, its part made; the
+    // part goes again, the file is named.
+    Open(MakeScene({a}));
+    WriteFileBytes(Export("one.two"), std::string("old"));
+    answers->asked.clear();
+    answers->Push(OS_Answer::File(Export("one.two")));
+    answers->Push(OS_Answer::Button(1));
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(Run("o set"));
+    testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(std::filesystem::exists(Export("one.two.part")));
+    EXPECT_EQ(ReadFileBytes(Export("one.two")), "new");
+    EXPECT_EQ(answers->asked.back().text, "one.two not exported: cannot write one.two.third: No space left on device; "
+                                          "one.two in " +
+                                              Export("") + " was replaced before the failure");
 }
 
 TEST_F(ExportTest, NothingToExportOrNoChoiceFails)

@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include "base/content_digest.h"
 #include "test_files.h"
 
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -73,6 +75,34 @@ inline Bytes BuildFile(const std::vector<Chunk>& chunks, int32_t version = 200, 
     f.Raw(Bytes(fileId, fileId + 4)).I(version);
     f.Raw({'M', 'A', 'I', 'N'}).I(0).I(static_cast<int32_t>(body.size())).Raw(body);
     return f.b;
+}
+
+// The placeholder of a file's digest in its META pairs.
+inline std::string DigestPlaceholder()
+{
+    return std::string(kContentDigestSize, '0');
+}
+
+// The file with its digest in the place of its placeholder: the digest of
+// the bytes as the writer gave them, the placeholder and MAIN's children
+// size (filled in last) still zero.
+inline Bytes WithContentDigest(Bytes file)
+{
+    const std::string key = "_content_digest";
+    Bytes mark(key.begin(), key.end());
+    const int32_t size = int32_t(kContentDigestSize);
+    mark.insert(mark.end(), reinterpret_cast<const uint8_t*>(&size), reinterpret_cast<const uint8_t*>(&size) + 4);
+    const auto at = std::search(file.begin(), file.end(), mark.begin(), mark.end());
+    EXPECT_NE(at, file.end()) << "no digest in the file";
+    if (at == file.end() || file.size() < 20)
+        return file;
+    Bytes given = file;
+    std::fill(given.begin() + 16, given.begin() + 20, uint8_t(0));
+    LRV_ContentDigest digest;
+    digest.Add(given.data(), given.size());
+    const std::string hex = digest.Hex();
+    std::copy(hex.begin(), hex.end(), at + std::ptrdiff_t(mark.size()));
+    return file;
 }
 
 inline std::string TempPath(const std::string& name)

@@ -7,9 +7,13 @@
 #include "scene/scene.h"
 #include "scene/traversal.h"
 #include "scene/vox_file.h"
+#include "scene/vox_head.h"
 #include "scene/vox_bytes.h"
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
@@ -238,6 +242,7 @@ TEST(VoxFile, RoundTripKeepsEveryField)
     // How the work a backup holds had read its file.
     saved.state.sourceFile = "/home/user/a.vox";
     saved.state.sourceReadWithFaults = true;
+    saved.state.sourceRecovered = true;
     saved.state.sourceFormat = "Slab6";
     saved.state.notes.assign(32, "");
     saved.state.notes[0] = "first";
@@ -274,6 +279,7 @@ TEST(VoxFile, RoundTripKeepsEveryField)
     EXPECT_EQ(loaded.state.animFirst, 5);
     EXPECT_EQ(loaded.state.animLast, 50);
     EXPECT_TRUE(loaded.state.sourceReadWithFaults);
+    EXPECT_TRUE(loaded.state.sourceRecovered);
     EXPECT_EQ(loaded.state.sourceFormat, "Slab6");
     ASSERT_TRUE(loaded.state.materials);
     for (int i = 1; i <= 256; ++i) {
@@ -335,7 +341,7 @@ TEST(VoxFile, EmptySceneHasTheExactByteLayout)
     ASSERT_TRUE(WriteVoxFile(path, scene, state, kVoxScene | kVoxPalette));
 
     std::vector<Chunk> chunks;
-    chunks.push_back({"META", Content().D({{"_anim_range", "0 30"}}).b});
+    chunks.push_back({"META", Content().D({{"_anim_range", "0 30"}, {"_content_digest", DigestPlaceholder()}}).b});
     chunks.push_back({"nTRN", Content().I(0).D({}).I(1).I(-1).I(-1).I(1).D({}).b});
     chunks.push_back({"nGRP", Content().I(1).D({}).I(0).b});
     static const char* kColours[8] = {"255 204 153", "255 80 80", "246 129 143", "177 83 200",
@@ -349,7 +355,7 @@ TEST(VoxFile, EmptySceneHasTheExactByteLayout)
     }
     rgba.I(0);
     chunks.push_back({"RGBA", rgba.b});
-    EXPECT_EQ(ReadFileBytes<Bytes>(path), BuildFile(chunks));
+    EXPECT_EQ(ReadFileBytes<Bytes>(path), WithContentDigest(BuildFile(chunks)));
 }
 
 TEST(VoxFile, SmallSceneHasTheExactByteLayout)
@@ -379,7 +385,7 @@ TEST(VoxFile, SmallSceneHasTheExactByteLayout)
     ASSERT_TRUE(WriteVoxFile(path, scene, state, -1));
 
     std::vector<Chunk> chunks;
-    chunks.push_back({"META", Content().D({{"_anim_range", "3 9"}}).b});
+    chunks.push_back({"META", Content().D({{"_anim_range", "3 9"}, {"_content_digest", DigestPlaceholder()}}).b});
     chunks.push_back({"SIZE", Content().I(2).I(3).I(4).b});
     chunks.push_back({"XYZI", Content().I(1).Voxel(1, 2, 3, 5).b});
     chunks.push_back({"nTRN", Content().I(0).D({}).I(1).I(-1).I(-1).I(1).D({}).b});
@@ -401,7 +407,7 @@ TEST(VoxFile, SmallSceneHasTheExactByteLayout)
     imap[255] = 0;
     chunks.push_back({"IMAP", imap});
     chunks.push_back({"NOTE", Content().I(2).S("a").S("bc").b});
-    EXPECT_EQ(ReadFileBytes<Bytes>(path), BuildFile(chunks));
+    EXPECT_EQ(ReadFileBytes<Bytes>(path), WithContentDigest(BuildFile(chunks)));
 }
 
 TEST(VoxFile, MetaAndNotesAreRepairedOnLoad)
@@ -607,4 +613,92 @@ TEST(RawVolume, FullVolumeLoadsWhole)
     EXPECT_EQ(model.voxels[0], V(0, 255, 255, 1));
     EXPECT_EQ(model.voxels[256 * 256 * 256 - 1], V(255, 0, 0, (256 * 256 * 256 - 1) % 255 + 1));
     std::remove(path.c_str());
+}
+
+// The digest among a file's first bytes tells its content: two writes of one
+// scene give the same file, byte for byte; a scene one voxel apart another
+// digest. A backup says its work is unsaved, after the digest; a user's file
+// carries no such word. The values are read from the file's first bytes.
+TEST(VoxFile, TheFirstBytesCarryTheContentsDigest)
+{
+    const auto write = [](const std::string& name, int colour, bool backup) {
+        QD_Scene scene;
+        std::vector<std::shared_ptr<QD_ShapeModel>> models{MakeModel(2, 2, 2, {V(0, 0, 0, 1), V(1, 1, 1, colour)})};
+        scene.BuildFromModels(models);
+        scene.palette = std::make_shared<QD_Palette>();
+        QD_VoxEditorState state;
+        state.sourceFile = "/" + std::string(5000, 'p'); // a long value after the head's
+        state.backupWork = backup ? kBackupWorkUnsaved : "";
+        const std::string path = TempPath(name);
+        EXPECT_TRUE(WriteVoxFile(path, scene, state, -1));
+        return path;
+    };
+    const std::string a = write("digest-a.vox", 5, false), again = write("digest-again.vox", 5, false);
+    const std::string other = write("digest-other.vox", 6, false), backup = write("digest-backup.vox", 5, true);
+    EXPECT_EQ(ReadFileBytes<Bytes>(a), ReadFileBytes<Bytes>(again));
+    const auto head = [](const std::string& path, const char* key) {
+        QD_VoxHeadValue v;
+        const int fd = open(path.c_str(), O_RDONLY);
+        const bool found = fd >= 0 && ReadVoxHeadValue(fd, key, &v);
+        if (fd >= 0)
+            close(fd);
+        return found ? v.value : std::string("-");
+    };
+    const std::string digest = head(a, kVoxDigestKey);
+    EXPECT_EQ(digest.size(), kContentDigestSize);
+    EXPECT_NE(digest, DigestPlaceholder());
+    EXPECT_NE(head(other, kVoxDigestKey), digest);
+    EXPECT_EQ(head(a, kVoxBackupWorkKey), "-");
+    EXPECT_EQ(head(backup, kVoxBackupWorkKey), kBackupWorkUnsaved);
+    EXPECT_NE(head(backup, kVoxDigestKey), digest);
+    // The backup's word lies where the head says: a word of its length
+    // written there is read back.
+    QD_VoxHeadValue at;
+    const int fd = open(backup.c_str(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(ReadVoxHeadValue(fd, kVoxBackupWorkKey, &at));
+    ASSERT_EQ(pwrite(fd, kBackupWorkSettled, 7, at.offset), 7);
+    close(fd);
+    EXPECT_EQ(head(backup, kVoxBackupWorkKey), kBackupWorkSettled);
+}
+
+// The head is read from any bytes: a value is found only when the file is a
+// scene file whose first chunk is META and the pair lies whole in the
+// chunk and in the bytes given.
+TEST(VoxFile, TheHeadIsReadFromAnyBytes)
+{
+    const Bytes good = BuildFile({{"META", Content().D({{"_a", "1"}, {"_backup_work", "unsaved"}}).b}});
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        const char* value; // null: none found
+    };
+    Bytes cut = good;
+    cut.resize(cut.size() - 3);
+    Bytes hugeCount = good, hugeKey = good, negativeValue = good, longChunk = good, shortChunk = good;
+    const int32_t big = 0x7fffffff, negative = -5, four = 4;
+    std::memcpy(hugeCount.data() + 32, &big, 4);                // the pair count
+    std::memcpy(hugeKey.data() + 36 + 4 + 2 + 4 + 1, &big, 4);  // the second key's size
+    std::memcpy(negativeValue.data() + 36 + 4 + 2, &negative, 4); // the first value's size
+    std::memcpy(longChunk.data() + 24, &big, 4);                // META's own size
+    std::memcpy(shortChunk.data() + 24, &four, 4);              // META's own size: the count alone
+    std::vector<Case> cases = {
+        {"whole", good, "unsaved"},
+        {"cut in the value", cut, nullptr},
+        {"a count beyond the bytes", hugeCount, "unsaved"},
+        {"a key size beyond the bytes", hugeKey, nullptr},
+        {"a negative value size", negativeValue, nullptr},
+        {"a chunk size beyond the bytes", longChunk, "unsaved"},
+        {"the pair outside its chunk", shortChunk, nullptr},
+        {"another first chunk", BuildFile({{"SIZE", Content().I(1).I(1).I(1).b}, {"META", Content().D({{"_backup_work", "unsaved"}}).b}}), nullptr},
+        {"another file", BuildFile({{"META", Content().D({{"_backup_work", "unsaved"}}).b}}, 200, "ABCD"), nullptr},
+        {"nothing", Bytes(), nullptr},
+    };
+    for (const Case& c : cases) {
+        QD_VoxHeadValue v;
+        const bool found = FindVoxHeadValue(c.bytes.data(), c.bytes.size(), kVoxBackupWorkKey, &v);
+        EXPECT_EQ(found, c.value != nullptr) << c.what;
+        if (found && c.value)
+            EXPECT_EQ(v.value, c.value) << c.what;
+    }
 }

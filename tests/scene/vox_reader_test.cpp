@@ -397,7 +397,9 @@ TEST(VoxReader, ModelsAreClippedToTheirSize)
     };
     Loaded l = Load(BuildFile(chunks), "clip.vox");
     ASSERT_TRUE(l.scene);
-    EXPECT_EQ(l.out, "vox error: model: voxels outside its size: 0: 2\n"
+    // The size is kept to 1..256, said as the file's size.
+    EXPECT_EQ(l.out, "vox error: model: size out of range: 0: 0 300 5\n"
+                     "vox error: model: voxels outside its size: 0: 2\n"
                      "vox error: model: invalid voxel count: 2: 1000000\n");
     ExpectUsable(*l.scene);
     auto& g = RootGroup(*l.scene);
@@ -459,8 +461,12 @@ TEST(VoxReader, NamesRotationsAndKeyframes)
     parts["layer"] = {"LAYR", Content().I(0).D({{"_name", wideName}, {"_hidden", "3"}, {"_color", "300 -5 7 9"}}).I(-1).b};
     Loaded l = Load(BuildFile(Assemble(parts)), "names.vox");
     ASSERT_TRUE(l.scene);
-    // The second key of frame 10 is not kept.
-    EXPECT_EQ(l.out, "vox error: xform node: keys not kept: 2: 1\n");
+    // The names are trimmed and cut, the "_r" of 0 is no rotation, the
+    // second key of frame 10 is not kept: each is said.
+    EXPECT_EQ(l.out, "vox error: xform node: name cut: 2\n"
+                     "vox error: xform node: invalid rotation: 2: 0\n"
+                     "vox error: xform node: keys not kept: 2: 1\n"
+                     "vox error: layer: name cut: 0\n");
     const auto& x = *RootGroup(*l.scene).children[0];
     EXPECT_EQ(x.name, std::string(64, 'a'));
     EXPECT_TRUE(x.loop);
@@ -613,10 +619,17 @@ TEST(VoxReader, ChainsBeyondTheDepthLimitAreCutOnceAndKeepTheirModel)
 
         Loaded l = Load(BuildFile(chunks), "chain.vox");
         ASSERT_TRUE(l.scene) << order;
-        // One line, one cut: below group 63.
-        EXPECT_EQ(l.out, "vox error: group node: graph too deep: " + std::to_string(groupId(63)) + ": " +
-                             std::to_string(xformId(64)) + "\n")
-            << order;
+        // One cut: below group 63. The shape kept from below it lands where
+        // the chain put it (x = levels - 62), beyond the scene's range: the
+        // groups pull it (and the chain above it) inside, each move said.
+        const std::string cut = "vox error: group node: graph too deep: " + std::to_string(groupId(63)) + ": " +
+                                std::to_string(xformId(64)) + "\n";
+        EXPECT_EQ(l.out.substr(0, cut.size()), cut) << order;
+        EXPECT_NE(l.out.find("vox error: xform node: moved into the scene's range: -1: " +
+                             std::to_string(levels - 62) + " 0 0: "),
+                  std::string::npos)
+            << l.out;
+        EXPECT_EQ(l.report.faults.Count(), size_t(std::count(l.out.begin(), l.out.end(), '\n'))) << order;
         ExpectUsable(*l.scene);
         EXPECT_EQ(GetSubtreeDepth(*l.scene->root), kMaxVoxGraphDepth) << order;
 
@@ -635,10 +648,8 @@ TEST(VoxReader, ChainsBeyondTheDepthLimitAreCutOnceAndKeepTheirModel)
         const QD_XformNode& kept = *g->children[1];
         EXPECT_EQ(kept.name, "bottom");
         EXPECT_TRUE(IsShapeNode(kept.child.get()));
-        // The transform nodes from the one placing the cut group down to the
-        // bottom, one step each.
-        EXPECT_EQ(kept.transform.t[0], levels - 62) << order;
         EXPECT_EQ(kept.transform.t[1], 0);
+        EXPECT_EQ(kept.transform.t[2], 0);
     }
 }
 
@@ -808,6 +819,162 @@ TEST(VoxReader, PartsTheSceneDoesNotKeepAreFaults)
     }
 }
 
+// Whatever the reader changes of what the file holds is a fault as well: a
+// part given twice (one of them is kept whole), a part of a kind it does not
+// know (a save leaves it out), a size, a name, a rotation or a translation
+// brought into what the scene can hold, a node placed beyond the scene's
+// range (the groups pull it inside, as the editor does with every scene).
+TEST(VoxReader, WhatTheReaderChangesIsAFault)
+{
+    struct Case {
+        const char* name;
+        std::map<std::string, Chunk> changes; // replaced or added parts
+        std::string expected;                 // the exact lines printed
+        std::function<void(const Loaded&)> check;
+    };
+    auto group = [](const Loaded& l) -> const QD_GroupNode& { return RootGroup(*l.scene); };
+    auto shapeModel = [](const QD_XformNode& x) { return static_cast<const QD_ShapeNode&>(*x.child).model; };
+    auto place = [](int x) { return Pairs{{"_t", std::to_string(x) + " 0 0"}}; };
+    Bytes red(1020, 0), green(1020, 0);
+    for (size_t i = 0; i < red.size(); i += 4) {
+        red[i] = 255;
+        green[i + 1] = 255;
+    }
+    Bytes swap(256), identity(256);
+    for (int i = 0; i < 256; ++i)
+        swap[i] = identity[i] = uint8_t(i);
+    std::swap(swap[1], swap[2]);
+    const std::vector<Case> cases = {
+        {"two NOTE chunks",
+         {{"note_a", {"NOTE", Content().I(2).S("first").S("one").b}}, {"note_b", {"NOTE", Content().I(1).S("second").b}}},
+         "vox error: chunk given twice: NOTE\n",
+         [](const Loaded& l) {
+             EXPECT_EQ(l.state.notes[0], "second");
+             EXPECT_EQ(l.state.notes[1], ""); // the later chunk is the notes, whole
+         }},
+        {"two META chunks",
+         {{"meta_a", {"META", Content().D({{"_anim_range", "5 9"}}).b}},
+          {"meta_b", {"META", Content().D({{"_anim_range", "2 3"}}).b}}},
+         "vox error: chunk given twice: META\n", [](const Loaded& l) { EXPECT_EQ(l.state.animLast, 3); }},
+        {"two RGBA chunks", {{"rgba_a", {"RGBA", red}}, {"rgba_b", {"RGBA", green}}},
+         "vox error: chunk given twice: RGBA\n",
+         [](const Loaded& l) { EXPECT_EQ(l.scene->palette->colours[1], LRV_RGBA8(255, 0, 0, 255)); }},
+        {"two IMAP chunks",
+         {{"imap_a", {"IMAP", Bytes(swap.begin() + 1, swap.end())}},
+          {"imap_b", {"IMAP", Bytes(identity.begin() + 1, identity.end())}}},
+         "vox error: chunk given twice: IMAP\n", [](const Loaded& l) { EXPECT_EQ(l.scene->palette->indexMap[1], 2); }},
+        {"material 5 twice",
+         {{"matl_a", {"MATL", Content().I(5).D({{"_type", "_metal"}}).b}},
+          {"matl_b", {"MATL", Content().I(5).D({{"_type", "_glass"}}).b}}},
+         "vox error: material: given twice: 5\n", nullptr},
+        {"a layer described twice",
+         {{"layer_b", {"LAYR", Content().I(0).D({{"_color", "1 2 3"}}).I(-1).b}}},
+         "vox error: layer: described twice: 0\n",
+         [](const Loaded& l) {
+             EXPECT_EQ(l.scene->layers[0]->name, ""); // the later description whole
+             EXPECT_EQ(l.scene->layers[0]->colour, LRV_RGBA8(1, 2, 3, 255));
+         }},
+        {"a chunk of an unknown kind", {{"what", {"wHAT", Content().I(7).b}}}, "vox error: unknown chunk: wHAT\n",
+         nullptr},
+        {"a model SIZE of 300",
+         {{"size", {"SIZE", Content().I(300).I(2).I(2).b}}},
+         "vox error: model: size out of range: 0: 300 2 2\n",
+         [&](const Loaded& l) { EXPECT_EQ(shapeModel(*group(l).children[0])->size, LRV_Vec3i(256, 2, 2)); }},
+        {"a model SIZE of 0",
+         {{"size", {"SIZE", Content().I(2).I(0).I(2).b}}, {"xyzi", {"XYZI", Content().I(1).Voxel(1, 0, 1, 7).b}}},
+         "vox error: model: size out of range: 0: 2 0 2\n",
+         [&](const Loaded& l) { EXPECT_EQ(shapeModel(*group(l).children[0])->size, LRV_Vec3i(2, 1, 2)); }},
+        {"a rotation beyond seven bits",
+         {{"xform", {"nTRN", Content().I(2).D({}).I(3).I(-1).I(0).I(1).D({{"_r", "132"}}).b}}},
+         "vox error: xform node: invalid rotation: 2: 132\n",
+         [&](const Loaded& l) { EXPECT_EQ(group(l).children[0]->transform.rotation, 4u); }},
+        {"a current rotation with two equal columns",
+         {{"xform",
+           {"nTRN", Content().I(2).D({{"_frm_r", "5"}}).I(3).I(-1).I(0).I(2).D({{"_f", "0"}}).D({{"_f", "3"}}).b}}},
+         "vox error: xform node: invalid rotation: 2: 5\n", nullptr},
+        {"a key far beyond any place",
+         {{"xform", {"nTRN", Content()
+                                  .I(2)
+                                  .D({})
+                                  .I(3)
+                                  .I(-1)
+                                  .I(0)
+                                  .I(2)
+                                  .D({{"_f", "0"}})
+                                  .D({{"_f", "5"}, {"_t", "0 -99999999 0"}})
+                                  .b}}},
+         "vox error: xform node: translation out of range: 2: 0 -99999999 0\n",
+         [&](const Loaded& l) { EXPECT_EQ(group(l).children[0]->frames[1].transform.t[1], -(1 << 24)); }},
+        {"shapes placed at x -30000 and +30000",
+         {{"xform", {"nTRN", Content().I(2).D({}).I(3).I(-1).I(0).I(1).D(place(-30000)).b}},
+          {"group", {"nGRP", Content().I(1).D({}).I(2).I(2).I(4).b}},
+          {"x_far", {"nTRN", Content().I(4).D({}).I(3).I(-1).I(0).I(1).D(place(30000)).b}}},
+         "vox error: xform node: moved into the scene's range: 2: -30000 0 0: -999 0 0\n"
+         "vox error: xform node: moved into the scene's range: 4: 30000 0 0: 999 0 0\n",
+         [&](const Loaded& l) {
+             EXPECT_EQ(group(l).children[0]->transform.t[0], -999);
+             EXPECT_EQ(group(l).children[1]->transform.t[0], 999);
+         }},
+        {"the root described twice, on layer 0, then on none",
+         {{"root", {"nTRN", Content().I(0).D({}).I(1).I(-1).I(0).I(1).D({}).b}},
+          {"root_again", {"nTRN", Content().I(0).D({}).I(1).I(-1).I(-1).I(1).D({}).b}}},
+         "vox error: node: described twice: 0\n", [](const Loaded& l) { EXPECT_EQ(l.scene->root->layer, nullptr); }},
+        {"a node described twice, on a layer, then on none",
+         {{"xform_again", {"nTRN", Content().I(2).D({}).I(3).I(-1).I(-1).I(1).D({}).b}}},
+         "vox error: node: described twice: 2\n",
+         [&](const Loaded& l) {
+             EXPECT_EQ(group(l).children[0]->layer, nullptr);
+             EXPECT_EQ(group(l).children[0]->name, ""); // "leaf" was the earlier one's
+             EXPECT_EQ(group(l).children[0]->transform.t[0], 0);
+         }},
+    };
+    for (const auto& c : cases) {
+        auto parts = BaseParts();
+        for (const auto& [k, v] : c.changes)
+            parts[k] = v;
+        Loaded l = Load(BuildFile(Assemble(parts)), "changed.vox");
+        ASSERT_TRUE(l.scene) << c.name;
+        EXPECT_EQ(l.out, c.expected) << c.name;
+        EXPECT_EQ(l.report.faults.Count(), size_t(std::count(c.expected.begin(), c.expected.end(), '\n'))) << c.name;
+        ExpectUsable(*l.scene);
+        if (c.check)
+            c.check(l);
+        // What was kept is what a save writes: it reads back without a fault.
+        const std::string back = TempPath("changed_back.vox");
+        ASSERT_TRUE(WriteVoxFile(back, *l.scene, l.state, -1)) << c.name;
+        testing::internal::CaptureStdout();
+        QD_VoxEditorState state;
+        QD_VoxReadReport report;
+        EXPECT_TRUE(ReadVoxFile(back, -1, state, &report)) << c.name;
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << c.name;
+        EXPECT_TRUE(report.faults.Empty()) << c.name;
+    }
+}
+
+// A slot's camera is the last chunk given for it, whole: the keys of an
+// earlier chunk of the slot are never mixed into it.
+TEST(VoxReader, ACameraSlotGivenTwiceKeepsTheLaterWhole)
+{
+    auto parts = BaseParts();
+    parts["cam_a"] = {"rCAM", Content().I(3).D({{"_mode", "pers"}, {"_fov", "30"}}).b};
+    parts["cam_b"] = {"rCAM", Content().I(3).D({{"_mode", "orth"}}).b};
+    parts["cam_c"] = {"rCAM", Content().I(-1).D({{"_mode", "orth"}}).b};
+    const std::string path = TempPath("cameras.vox");
+    WriteFileBytes(path, BuildFile(Assemble(parts)));
+    QD_VoxEditorState state;
+    std::vector<std::pair<int, LRV_Dict>> loaded;
+    state.loadCamera = [&](int slot, const LRV_Dict& d) { loaded.emplace_back(slot, d); };
+    QD_VoxReadReport report;
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(ReadVoxFile(path, -1, state, &report));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "vox error: camera: slot given twice: 3\nvox error: camera: invalid slot: -1\n");
+    ASSERT_EQ(loaded.size(), 1u);
+    EXPECT_EQ(loaded[0].first, 3);
+    EXPECT_EQ(loaded[0].second, (LRV_Dict{{"_mode", "orth"}}));
+    EXPECT_EQ(report.faults.Count(), 2u);
+}
+
 // The notice of a damaged file says what is wrong in plain words, the
 // reader's text after it, and how many more faults there are.
 TEST(VoxReader, FaultsInTheUsersWords)
@@ -819,6 +986,15 @@ TEST(VoxReader, FaultsInTheUsersWords)
     EXPECT_EQ(VoxFaultInWords("vox error: model: voxels outside its size: 0: 2"),
               "a model holds voxels outside its size");
     EXPECT_EQ(VoxFaultInWords("something else"), "a part of the file could not be read");
+    // Each kind of number that is out of its range in its own words.
+    EXPECT_EQ(VoxFaultInWords("vox error: material: invalid index: 0"), "a material has a number outside 1 to 256");
+    EXPECT_EQ(VoxFaultInWords("vox error: camera: invalid slot: -1"), "a camera has a slot that is not one of the ten");
+    EXPECT_EQ(VoxFaultInWords("vox error: chunk given twice: NOTE"),
+              "the notes are given twice; only the later ones are kept");
+    EXPECT_EQ(VoxFaultInWords("vox error: chunk given twice: RGBA"),
+              "the palette's colours are given twice; only the first ones are kept");
+    EXPECT_EQ(VoxFaultInWords("vox error: xform node: moved into the scene's range: 2: -30000 0 0: -999 0 0"),
+              "a node lies beyond the scene's range of -1,000 to 1,000 and is moved inside it");
     LRV_FaultList faults;
     EXPECT_EQ(VoxFaultsInWords(faults), "");
     faults.Add("vox error: model: not shown by any shape: 1");

@@ -1,0 +1,68 @@
+#include "scene/vox_head.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// Reads an int32 at at when four bytes remain before end.
+bool Int32At(const uint8_t* bytes, size_t at, size_t end, int32_t& out)
+{
+    if (at > end || end - at < 4)
+        return false;
+    std::memcpy(&out, bytes + at, 4);
+    return true;
+}
+
+} // namespace
+
+bool FindVoxHeadValue(const uint8_t* bytes, size_t size, std::string_view key, QD_VoxHeadValue* out)
+{
+    // "VOX ", the version, then MAIN's header and its own content.
+    int32_t mainOwn = 0, metaOwn = 0, count = 0;
+    if (size < 32 || std::memcmp(bytes, "VOX ", 4) != 0 || std::memcmp(bytes + 8, "MAIN", 4) != 0 ||
+        !Int32At(bytes, 12, size, mainOwn) || mainOwn < 0 || size_t(mainOwn) > size - 20)
+        return false;
+    const size_t meta = 20 + size_t(mainOwn);
+    if (size - meta < 12 || std::memcmp(bytes + meta, "META", 4) != 0 || !Int32At(bytes, meta + 4, size, metaOwn) ||
+        metaOwn < 0)
+        return false;
+    // The dictionary, as far as it lies within both the chunk and the bytes.
+    const size_t end = meta + 12 + std::min(size_t(metaOwn), size - meta - 12);
+    size_t at = meta + 12;
+    if (!Int32At(bytes, at, end, count))
+        return false;
+    at += 4;
+    for (int32_t pair = 0; pair < count; ++pair) {
+        int32_t keySize = 0, valueSize = 0;
+        if (!Int32At(bytes, at, end, keySize) || keySize < 0 || size_t(keySize) > end - at - 4)
+            return false;
+        const std::string_view found(reinterpret_cast<const char*>(bytes + at + 4), size_t(keySize));
+        at += 4 + size_t(keySize);
+        if (!Int32At(bytes, at, end, valueSize) || valueSize < 0 || size_t(valueSize) > end - at - 4)
+            return false;
+        if (found == key) {
+            out->value.assign(reinterpret_cast<const char*>(bytes + at + 4), size_t(valueSize));
+            out->offset = int64_t(at + 4);
+            return true;
+        }
+        at += 4 + size_t(valueSize);
+    }
+    return false;
+}
+
+bool ReadVoxHeadValue(int fd, std::string_view key, QD_VoxHeadValue* out)
+{
+    std::vector<uint8_t> head(kVoxHeadBytes);
+    size_t size = 0;
+    while (size < head.size()) {
+        const ssize_t n = pread(fd, head.data() + size, head.size() - size, off_t(size));
+        if (n <= 0)
+            break;
+        size += size_t(n);
+    }
+    return FindVoxHeadValue(head.data(), size, key, out);
+}
