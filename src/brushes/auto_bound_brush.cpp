@@ -82,11 +82,12 @@ bool QD_AutoBoundBrush::OnKeyDown(const OS_KeyEvent& key)
         SetBox(m_sourceBox);
         return true;
     }
-    // ENTER commits a pending change; with none it is left to the hotkeys
-    // (it focuses the command bar).
-    if (key.keyCode == OS_KEY_ENTER && m_commitNode.dirty) {
-        m_commitNode.Update();
-        return true;
+    // ENTER commits a pending change and is left to the hotkeys all the
+    // same: over the scene view it always opens the command bar.
+    if (key.keyCode == OS_KEY_ENTER) {
+        if (m_commitNode.dirty)
+            m_commitNode.Update();
+        return false;
     }
     return false;
 }

@@ -146,11 +146,12 @@ bool QD_BoundBrush::OnKeyDown(const OS_KeyEvent& key)
         return true;
     if (key.modifiers != 0 || key.repeat)
         return false;
-    // ENTER commits a pending change; with none it is left to the hotkeys
-    // (it focuses the command bar).
-    if (key.keyCode == OS_KEY_ENTER && m_commitNode.dirty) {
-        m_commitNode.Update();
-        return true;
+    // ENTER commits a pending change and is left to the hotkeys all the
+    // same: over the scene view it always opens the command bar.
+    if (key.keyCode == OS_KEY_ENTER) {
+        if (m_commitNode.dirty)
+            m_commitNode.Update();
+        return false;
     }
     if (key.keyCode == OS_KEY_ESC) {
         PushBoxUndo(m_box, m_emptyBox);

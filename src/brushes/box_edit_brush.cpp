@@ -44,7 +44,7 @@ QD_BoxEditBrush::QD_BoxEditBrush(int mode, bool pushCommit) : QD_SculptBrush(mod
     m_commitNode.name = "box commit";
     m_volumeNode.updateAtOnce = true;
     m_boxNode.updateAtOnce = true;
-    m_volumeNode.onUpdate = [this] { OnVolumeChanged(); };
+    m_volumeNode.onUpdate = [this] { FollowVolume(); };
     m_boxNode.onUpdate = [this] { OnBoxChanged(); };
     m_commitNode.onUpdate = [this] { OnCommit(); };
     m_volumeNode.AddLink(&m_boxNode);
@@ -129,7 +129,11 @@ void QD_BoxEditBrush::DragHandle(const LRV_Vec2f& cursor)
         SetBox(box);
 }
 
-void QD_BoxEditBrush::OnBeforeDraw() { UpdateGizmo(!m_dragging && !Navigating()); }
+void QD_BoxEditBrush::OnBeforeDraw()
+{
+    QD_SculptBrush::OnBeforeDraw();
+    UpdateGizmo(!m_dragging && !Navigating());
+}
 
 bool QD_BoxEditBrush::OnMouseMove(const OS_MouseState&)
 {
@@ -139,9 +143,22 @@ bool QD_BoxEditBrush::OnMouseMove(const OS_MouseState&)
     return false;
 }
 
+void QD_BoxEditBrush::FollowVolume()
+{
+    const QD_IntBox volume = WorldVolumeBox();
+    const uint64_t layerChanges = m_env ? m_env->m_modelEditor.m_layerChanges : 0;
+    if (m_volumeDerived && volume == m_derivedVolume && layerChanges == m_derivedLayerChanges)
+        return;
+    m_volumeDerived = true;
+    m_derivedVolume = volume;
+    m_derivedLayerChanges = layerChanges;
+    OnVolumeChanged();
+}
+
 void QD_BoxEditBrush::ActivateBox(QD_Env* env, LRV_DGNode* boxTarget)
 {
     m_env = env;
+    m_volumeDerived = false;
     QD_ModelEditor& ed = env->m_modelEditor;
     const bool outputWasClean = !ed.m_modelChanged.dirty;
     m_boxTarget = boxTarget;

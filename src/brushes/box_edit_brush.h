@@ -3,7 +3,10 @@
 // QD_BoxEditBrush: what the sculpt brushes that work through an integer box
 // with QD_BoundGizmo handles share. The box (world cells, exclusive max) has
 // three dependency nodes: the volume node follows the scene and both voxel
-// layers (its callback derives the volume and resets the box), the box node
+// layers (its callback derives the volume and resets the box when the edit
+// volume or a layer changed; a scene change that leaves both as they were,
+// such as the model editor's commit before a save or a backup, leaves the
+// box and its pending change alone), the box node
 // follows box changes, and the commit node, an input of the model editor's
 // m_brushNode, applies the pending change when brought up to date (ENTER, a
 // brush change, or any document snapshot). Handle drags, ESC and their
@@ -13,6 +16,7 @@
 #include "brushes/brush_history.h"
 #include "brushes/sculpt_brush.h"
 
+#include <cstdint>
 #include <string>
 
 class QD_BoxEditBrush : public QD_SculptBrush {
@@ -74,6 +78,12 @@ protected:
 
 private:
     void ApplyHistoryBox(const QD_IntBox& box);
+    // The volume node's callback: OnVolumeChanged when the edit volume or
+    // the layers changed since it last ran (always the first time).
+    void FollowVolume();
+    bool m_volumeDerived = false;
+    QD_IntBox m_derivedVolume;
+    uint64_t m_derivedLayerChanges = 0;
     LRV_DGNode* m_boxTarget = nullptr;
     bool m_linked = false;
 };

@@ -134,6 +134,13 @@ void QD_ModelEditorBrush::OnTick(double, double)
     UpdateHoverCell();
 }
 
+void QD_ModelEditorBrush::OnBeforeDraw()
+{
+    // After the layout of this frame: a view that moved or changed size has
+    // another cell under the pointer, shown in this frame.
+    UpdateHoverCell();
+}
+
 bool QD_ModelEditorBrush::OnMouseEnter(const OS_MouseState&)
 {
     UpdateHoverCell();
@@ -175,6 +182,10 @@ void QD_ModelEditorBrush::UpdateHoverCell()
         m_hoverCell = cell;
         m_hoverColor = colour;
         RedrawMarks();
+        // The readout follows the pointer from cell to cell (a stroke shows
+        // its own words).
+        if (!m_dragging && MousePosition(p) && InFrame(p))
+            ShowCursorStatus();
     }
 }
 

@@ -24,6 +24,7 @@ public:
     void Activate(QD_Env* env) override;
     void Deactivate() override;
     void OnTick(double now, double previous) override;
+    void OnBeforeDraw() override;
     void OnDraw(const LRV_Rect& rect, const R_View& view) override;
     bool OnMouseEnter(const OS_MouseState& mouse) override;
     bool OnMouseLeave(const OS_MouseState& mouse) override;
@@ -49,7 +50,9 @@ public:
     // scene's kept picture still serves.
     void RedrawMarks() const;
 
-    // Picks under the window's mouse into the hover record; a change redraws.
+    // Picks under the window's mouse into the hover record; a change redraws
+    // the marks and, outside a stroke with the pointer in the view, shows
+    // the record in the command bar.
     void UpdateHoverCell();
     // The hover record in the command bar.
     void ShowCursorStatus() const;

@@ -292,9 +292,11 @@ bool QD_ObjectWrapBrush::OnKeyDown(const OS_KeyEvent& key)
         SetBox(m_cellBox);
         return true;
     }
+    // ENTER commits the wrap and is left to the hotkeys all the same: over
+    // the scene view it always opens the command bar.
     if (key.keyCode == OS_KEY_ENTER) {
         m_commitNode.Update();
-        return true;
+        return false;
     }
     return false;
 }

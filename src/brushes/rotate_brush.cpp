@@ -156,7 +156,11 @@ void QD_RotateBrush::UpdateGizmo(bool pick)
         m_gizmo.Pick(uv);
 }
 
-void QD_RotateBrush::OnBeforeDraw() { UpdateGizmo(!m_dragging && !Navigating()); }
+void QD_RotateBrush::OnBeforeDraw()
+{
+    QD_SculptBrush::OnBeforeDraw();
+    UpdateGizmo(!m_dragging && !Navigating());
+}
 
 void QD_RotateBrush::OnDraw(const LRV_Rect&, const R_View&) { m_gizmo.Draw(m_dragStartRotation, m_dragging); }
 
@@ -218,10 +222,12 @@ bool QD_RotateBrush::OnKeyDown(const OS_KeyEvent& key)
         ResetRotation();
         return true;
     }
-    // ENTER commits a pending turn; with none it is left to the hotkeys.
-    if (key.keyCode == OS_KEY_ENTER && m_commitNode.dirty) {
-        m_commitNode.Update();
-        return true;
+    // ENTER commits a pending turn and is left to the hotkeys all the same:
+    // over the scene view it always opens the command bar.
+    if (key.keyCode == OS_KEY_ENTER) {
+        if (m_commitNode.dirty)
+            m_commitNode.Update();
+        return false;
     }
     return false;
 }

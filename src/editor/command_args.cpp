@@ -16,13 +16,16 @@ bool IsBlankByte(char c)
     return static_cast<unsigned char>(c) <= 0x20;
 }
 
-// At most this many bytes of the user's text in a message, cut on a
-// character boundary.
+// At most 40 characters of the user's text in a message; a text cut there
+// ends with an ellipsis.
 std::string Quote(const char* begin, const char* end)
 {
     std::string s(begin, end);
     TrimString(&s);
+    const size_t whole = s.size();
     CutToUtf8Characters(&s, 40);
+    if (s.size() < whole)
+        s += "\u2026";
     return EscapeLineBreaks(s);
 }
 

@@ -6,6 +6,7 @@
 #include "editor/mode_panels.h"
 
 #include "editor/app_event.h"
+#include "editor/camera_reach.h"
 #include "editor/brush.h"
 #include "editor/editor_globals.h"
 #include "editor/render_automata.h"
@@ -22,6 +23,9 @@ void QD_Env::OnRootChanged(UI_View* root)
     UI_View* found = root ? UI_View::FindView(root, "scene", m_sceneViewClass) : nullptr;
     m_sceneView = IsKindOf<UI_3DView>(found) ? static_cast<UI_3DView*>(found) : nullptr;
     m_viewsRoot = root;
+    // Whatever moves the camera, the scene stays in sight.
+    if (m_sceneView)
+        m_sceneView->keepInReach = [this](R_OrbitCamera& c) { QD_CameraReach(m_document).Hold(c); };
 
     ReleaseActiveBrush();
     if (UI_OrvWindow* window = found ? dynamic_cast<UI_OrvWindow*>(found->window) : nullptr) {

@@ -151,6 +151,7 @@ void QD_ModelEditor::RefreshLayer(QD_Volume& layer, LRV_DGNode& node, LayerRecor
     const bool whole = m_wholeVolumeEdits || (box != changed && !changed.IsEmpty()) ||
                        layer.CellCount() < layer.size[0] * layer.size[1] * layer.size[2];
     NoteLayerChange(records, whole ? kEverywhere : box);
+    ++m_layerChanges;
     // Cells outside the box are as they were: an empty layer stays empty
     // unless the box has a set cell now.
     if (whole)

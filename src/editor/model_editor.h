@@ -146,6 +146,10 @@ public:
     QD_Volume m_selection;
     LRV_DGNode m_baseChanged;
     LRV_DGNode m_selectionChanged;
+    // Raised at every change of a layer (RefreshLayer), whatever its kind:
+    // what follows the layers' content tells such a change from a commit,
+    // which leaves the layers as they are.
+    uint64_t m_layerChanges = 0;
     LRV_DGNode m_pending;
     LRV_DGNode m_modelChanged;
     LRV_DGNode m_brushNode;

@@ -35,6 +35,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 
 #include <vector>
 
@@ -107,13 +108,32 @@ std::string WhyNotOpened(const std::string& path, const QD_VoxReadReport& report
 {
     if (!report.faults.Empty())
         return std::string(recovered ? "no model could be read: " : "").append(VoxFaultsInWords(report.faults));
+    // What is no regular file (a pipe, a device, a folder) is said as such.
+    std::string why = WhyNoRegularFile(path);
+    if (!why.empty())
+        return why;
     FILE* f = nullptr;
-    if (!OpenFileForReading(&f, path))
-        return std::strerror(errno);
+    if (!OpenFileForReading(&f, path, &why))
+        return why;
     CloseFile(&f);
     if (!recovered)
         return "it is neither a scene file nor a raw volume";
     return FileStartsWithVoxId(path.c_str()) ? "it holds no model" : "it is not a scene file";
+}
+
+// "1234 bytes of 14:03:52 on 2025-06-01": a file's size and modification
+// time (local), as the user reads them.
+std::string SizeAndTime(const std::string& path)
+{
+    struct stat st;
+    std::tm local{};
+    char when[64];
+    if (stat(path.c_str(), &st) != 0)
+        return "gone";
+    const time_t seconds = st.st_mtim.tv_sec;
+    if (!localtime_r(&seconds, &local) || std::strftime(when, sizeof when, "%H:%M:%S on %Y-%m-%d", &local) == 0)
+        when[0] = 0;
+    return std::to_string(st.st_size) + " bytes of " + when;
 }
 
 // The complete copy an unfinished save of file left beside it, when there
@@ -122,14 +142,20 @@ std::string WhyNotOpened(const std::string& path, const QD_VoxReadReport& report
 // yes, else empty.
 std::string OfferKeptCopy(QD_Env& env, const std::string& file, const char* caption, const char* more)
 {
-    const std::string kept = PendingKeptCopy(file);
+    const LRV_KeptCopy pending = PendingKeptCopy(file);
+    const std::string& kept = pending.path;
     if (kept.empty())
         return std::string();
     LogWarningPath("an unfinished save left its content in", kept);
     if (!env.m_window)
         return std::string();
+    // Where the file system cannot tell the file from a new one on its
+    // inode, the user decides with what is known of both.
+    const std::string known = pending.likely ? ", as far as can be told: that content is " + SizeAndTime(kept) +
+                                                   ", the file " + SizeAndTime(file)
+                                             : std::string();
     const std::string text = "An unfinished save of \"" + NameOf(file) + "\" left its content in \"" +
-                             ShownPath(kept) + "\". Open that content?" + more;
+                             ShownPath(kept) + "\"" + known + ". Open that content?" + more;
     const bool yes = env.m_window->AskYesNo(caption, text.c_str()) == 1;
     // Taken or declined, the user has seen it: the next save of the file
     // settles it.
@@ -247,8 +273,9 @@ bool QD_CMD_ProjectFile::SaveScene(std::string path, const char* defaultName)
             return false;
         }
         const std::string what =
-            faulty    ? " was read with errors: a save replaces it with what could be read (\"recover\" may read "
-                        "more of it)."
+            faulty && doc.m_recovered
+                ? " was recovered: a save replaces it with the models shown, without its nodes, layers and settings."
+            : faulty  ? " was read with errors: a save replaces it with what could be read."
             : foreign ? std::string(" is a ").append(format).append(" file: saving writes a scene file over it.")
                       : " has changed since this work was last read or saved.";
         const std::string text = std::string("\"")
@@ -268,10 +295,6 @@ bool QD_CMD_ProjectFile::SaveScene(std::string path, const char* defaultName)
         LogErrorPath("the cache folder keeps the automatic backups, not projects", path);
         return SaveFailed(path, {"the cache folder keeps the automatic backups, not projects"});
     }
-    // What unfinished saves of this file left beside it, as it is before
-    // the save: the copies the user has answered for, and those the file
-    // holds already, are settled by it.
-    const std::vector<LRV_KeptCopy> copies = LeftKeptCopies(path);
     LRV_LogCapture log;
     if (!SaveVoxScene(env, path, g.m_saveFlags)) {
         if (!lastGood.empty())
@@ -286,11 +309,15 @@ bool QD_CMD_ProjectFile::SaveScene(std::string path, const char* defaultName)
     doc.SetFileName(path);
     doc.m_fileStamp = StampOfFile(path);
     doc.m_readWithFaults = false;
+    doc.m_recovered = false;
     doc.m_fileFormat.clear();
     env.m_history.MarkClean();
     env.m_backups.SettleRecoveredWork();
     const std::string saved = std::string("Saved ") + NameOf(path);
-    const std::string settled = SettleKeptCopies(path, copies);
+    // What unfinished saves of this file left beside it, as it is after the
+    // save: the copies the user has answered for, and those whose content
+    // the file now holds, are settled by it.
+    const std::string settled = SettleKeptCopies(path, LeftKeptCopies(path));
     if (settled.empty())
         return SayResult(saved);
     env.TellUser("Save", saved + ". " + settled, UI_NoticeKind::Warning);
@@ -405,12 +432,37 @@ bool QD_CMD_ProjectFile::RecoverScene(std::string path)
     return ReadScene(std::move(path), true);
 }
 
+bool QD_CMD_ProjectFile::TellNotRead(const char* caption, const std::string& path, const std::string& kept,
+                                     const QD_VoxReadReport& report, bool recovered)
+{
+    QD_Env& env = *m_env;
+    if (recovered) {
+        LogErrorPath("failed to recover scene", path);
+        env.TellUser(caption, NameOf(path) + " could not be recovered: " + WhyNotOpened(path, report, true));
+        return false;
+    }
+    LogErrorPath("failed to open scene", path);
+    // A file of another kind that is there: the import commands read it.
+    const bool otherKind = kept.empty() && !HasFileExtension(NameOf(path), kExtension) &&
+                           !GetFileExtension(NameOf(path)).empty() && FileExists(path) &&
+                           WhyNoRegularFile(path).empty();
+    env.TellUser(caption, NameOf(path) + " could not be opened: " +
+                              (otherKind ? "not a scene file; import it with " + ActionWithKey(env, "i")
+                                         : WhyNotOpened(kept.empty() ? path : kept, report, false)));
+    return false;
+}
+
 bool QD_CMD_ProjectFile::ReadScene(std::string path, bool recover)
 {
     QD_Env& env = *m_env;
     const char* caption = recover ? "Recover Model" : "Open Model";
     if (path.empty() && !ChooseFileToOpen(env, path))
         return env.m_window ? Cancel() : Refuse(kRefuseNoWindow);
+    // A file that is not there (nor the content an unfinished save of it
+    // kept) is said at once: the unsaved work is not asked about for it.
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR) && PendingKeptCopy(path).path.empty())
+        return TellNotRead(caption, path, std::string(), QD_VoxReadReport(), recover);
     if (!AskToSave(caption))
         return false;
     QD_IRenderFileSettings* render = env.m_renderFile.get();
@@ -429,21 +481,8 @@ bool QD_CMD_ProjectFile::ReadScene(std::string path, bool recover)
         reading.scene = RecoverVoxModels(path, &reading.report);
     else
         reading.scene = LoadVoxScene(env, kept.empty() ? path : kept, -1, &reading.source, &reading.report);
-    if (!reading.scene) {
-        if (reading.recovered) {
-            LogErrorPath("failed to recover scene", path);
-            env.TellUser(caption, NameOf(path) + " could not be recovered: " + WhyNotOpened(path, reading.report, true));
-            return false;
-        }
-        LogErrorPath("failed to open scene", path);
-        // A file of another kind that is there: the import commands read it.
-        const bool otherKind = kept.empty() && !HasFileExtension(NameOf(path), kExtension) &&
-                               !GetFileExtension(NameOf(path)).empty() && FileExists(path);
-        env.TellUser(caption, NameOf(path) + " could not be opened: " +
-                                  (otherKind ? "not a scene file; import it with " + ActionWithKey(env, "i")
-                                             : WhyNotOpened(kept.empty() ? path : kept, reading.report, false)));
-        return false;
-    }
+    if (!reading.scene)
+        return TellNotRead(caption, path, kept, reading.report, reading.recovered);
     const QD_BackupSource& source = reading.source;
     if (!reading.recovered && kept.empty() && IsInCacheFolder(path) && !source.file.empty() &&
         !IsInCacheFolder(source.file)) {
@@ -493,12 +532,14 @@ void QD_CMD_ProjectFile::AdoptReading(const QD_SceneReading& reading, const char
         doc.SetFileName(named ? source.file : std::string());
         doc.m_fileStamp = named ? source.stamp : std::nullopt;
         doc.m_readWithFaults = faults || reading.recovered || (named && source.readWithFaults);
+        doc.m_recovered = reading.recovered || (named && source.recovered);
         doc.m_fileFormat = named ? source.format : std::string();
         modified = true;
     } else {
         doc.SetFileName(reading.path);
         doc.m_fileStamp = reading.stamp;
         doc.m_readWithFaults = faults || reading.recovered;
+        doc.m_recovered = reading.recovered;
         doc.m_fileFormat = reading.report.format;
     }
     if (modified)
@@ -507,9 +548,9 @@ void QD_CMD_ProjectFile::AdoptReading(const QD_SceneReading& reading, const char
     if (reading.recovered) {
         // The models alone: never the file, and a save over it asks first.
         env.TellUser(caption,
-                     faults ? "the models of " + name + " that could be read are shown: " +
+                     faults ? "The models of " + name + " that could be read are shown: " +
                                   VoxFaultsInWords(reading.report.faults) + ". A save over the file asks first."
-                            : "the models of " + name +
+                            : "The models of " + name +
                                   " are shown without its nodes, layers and settings. A save over the file asks first.",
                      UI_NoticeKind::Warning);
     } else if (faults) {
@@ -517,7 +558,7 @@ void QD_CMD_ProjectFile::AdoptReading(const QD_SceneReading& reading, const char
         LogWarningPath("the scene was read with errors; \"recover\" may read more of it", reading.path);
         env.TellUser(caption,
                      name + " was read with errors: " + VoxFaultsInWords(reading.report.faults) +
-                         ". A save asks first; \"recover\" may read more of it.",
+                         ". A save asks first; Recover may read more of it.",
                      UI_NoticeKind::Warning);
     }
 }

@@ -114,6 +114,10 @@ protected:
     void AdoptReading(const QD_SceneReading& reading, const char* caption);
     // OpenScene (recover false) and RecoverScene (true).
     bool ReadScene(std::string path, bool recover);
+    // Says why the file (or the copy kept beside it) gave no scene, under
+    // the command's caption; false.
+    bool TellNotRead(const char* caption, const std::string& path, const std::string& kept, const QD_VoxReadReport& report,
+                     bool recovered);
     bool RenameScene(const std::string& newName);
 
     // One quoted argument ("...", '...' or a long block); a bare word gives

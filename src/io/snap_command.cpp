@@ -7,6 +7,7 @@
 #include "editor/editor_globals.h"
 #include "editor/env.h"
 #include "editor/plugin.h"
+#include "platform/file_system.h"
 #include "platform/read_back.h"
 #include "render/path_tracer.h"
 #include "ui/window.h"
@@ -80,6 +81,10 @@ bool QD_CMD_Snap::Execute()
     const GLenum format = HasFileExtension(path, "jpg") ? GL_RGB : GL_RGBA;
     const float scale = window->GetScale();
     LRV_Image image;
+    // The window's pixels are read from a drawing made now: what a shown
+    // frame left behind is not defined.
+    if (!traced)
+        window->DrawForReading();
     if (m_viewName.empty()) {
         ReadPixelsToImage(ToPixels(window->rootRect, scale), image, format);
     } else if (traced) {
@@ -97,5 +102,5 @@ bool QD_CMD_Snap::Execute()
         return false;
     std::string name = path;
     ToFileName(name);
-    return SayResult("Snapshot written to " + name);
+    return SayResult("Snapshot written to " + name + " in " + ShownFolderOf(path));
 }

@@ -3,7 +3,9 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <chrono>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -13,12 +15,14 @@
 #include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 #include "base/log.h"
 #include "base/text.h"
 #include "platform/file_system.h"
 #include "platform/message_text.h"
+#include "platform/os_window.h"
 
 extern char** environ;
 
@@ -97,6 +101,10 @@ std::string FileNameOf(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// How often the owner of a question answers its exposures while the
+// question waits for its user.
+constexpr std::chrono::milliseconds kWaitStep{15};
+
 int ShowMessageBox(const OS_Question& q)
 {
     SDL_MessageBoxButtonData buttons[3];
@@ -133,7 +141,29 @@ int ShowMessageBox(const OS_Question& q)
     data.numbuttons = count;
     data.buttons = buttons;
     int hit = -1;
-    if (SDL_ShowMessageBox(&data, &hit) != 0) {
+    int shown = 0;
+    if (data.window) {
+        // The box runs beside, while this thread answers the owner's
+        // exposures until it is closed.
+        std::atomic<bool> done{false};
+        std::string error;
+        std::thread box([&] {
+            shown = SDL_ShowMessageBox(&data, &hit);
+            if (shown != 0)
+                error = SDL_GetError();
+            done = true;
+        });
+        while (!done) {
+            OS_WhileDialogWaits(data.window);
+            std::this_thread::sleep_for(kWaitStep);
+        }
+        box.join();
+        if (shown != 0)
+            SDL_SetError("%s", error.c_str());
+    } else {
+        shown = SDL_ShowMessageBox(&data, &hit);
+    }
+    if (shown != 0) {
         LogWarning("could not show the message box \"%s\": %s", q.caption.c_str(), SDL_GetError());
         return 0;
     }
@@ -168,7 +198,7 @@ void PassOnPickerErrors(const std::string& program, const std::string& text)
 
 // Runs the file picker and keeps its standard output; its standard error is
 // read too, so that nothing of it reaches the program's terminal.
-PickerResult RunFilePicker(const std::vector<std::string>& args, std::string& output)
+PickerResult RunFilePicker(const std::vector<std::string>& args, std::string& output, SDL_Window* owner)
 {
     int out[2], err[2];
     if (pipe2(out, O_CLOEXEC) != 0)
@@ -204,8 +234,13 @@ PickerResult RunFilePicker(const std::vector<std::string>& args, std::string& ou
     std::string* into[2] = {&output, &errors};
     int open = 2;
     char buf[4096];
+    // Meanwhile the owner answers its exposures (the picker covers it).
     while (open > 0) {
-        if (poll(fds, 2, -1) < 0) {
+        OS_WhileDialogWaits(owner);
+        const int ready = poll(fds, 2, int(kWaitStep.count()));
+        if (ready == 0)
+            continue;
+        if (ready < 0) {
             if (errno == EINTR)
                 continue;
             break;
@@ -266,7 +301,7 @@ bool MayReplace(const OS_Question& q, const std::string& path)
 // (the terminal is not where a user looks).
 PickerResult RunPickerOrTell(const OS_Question& q, const std::vector<std::string>& args, std::string& output)
 {
-    const PickerResult result = RunFilePicker(args, output);
+    const PickerResult result = RunFilePicker(args, output, q.owner);
     if (result == PickerResult::Missing) {
         OS_Question notice;
         notice.kind = OS_Question::Notice;
@@ -449,8 +484,10 @@ OS_Answer OS_ScriptedAnswers::Ask(const OS_Question& q)
 
 bool OS_MayReplaceFile(const std::string& caption, const std::string& path, SDL_Window* owner)
 {
+    // Only a file is there to be replaced: what is none (a folder, a pipe,
+    // a device) the writer refuses, saying why, and it is not asked about.
     struct stat st;
-    if (stat(path.c_str(), &st) != 0)
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
         return true;
     size_t slash = path.find_last_of('/');
     OS_Question ask;
@@ -468,7 +505,7 @@ bool OS_MayReplaceFiles(const std::string& caption, const std::vector<std::strin
     std::vector<std::string> names;
     struct stat st;
     for (const std::string& path : paths)
-        if (stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
+        if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
             names.push_back(FileNameOf(path));
     if (existing)
         *existing = names;

@@ -142,7 +142,8 @@ void OS_SetAnswerSource(std::shared_ptr<OS_AnswerSource> source);
 bool OS_MayReplaceFile(const std::string& caption, const std::string& path, SDL_Window* owner);
 
 // Before files are written (several, or others than the one a dialog
-// confirmed): true when none of the paths names an existing file, or when
+// confirmed): true when none of the paths names an existing file (a
+// folder, a pipe or a device is none: its writer refuses it), or when
 // the user answers yes to "<names> already exist in <folder>. Replace
 // them?" under the caption (one: "... already exists in <folder>. Replace
 // it?"); the first four names, then how many more, the folder of the first

@@ -399,6 +399,8 @@ void OS_Window::Show()
     if (!mouse.hasPosition && gx >= wx && gy >= wy && gx < wx + w && gy < wy + h) {
         mouse.SetPosition(PointFromPixel(float(gx - wx), float(gy - wy)));
         mouse.tracking = true;
+        m_pointerOnScreen[0] = gx;
+        m_pointerOnScreen[1] = gy;
     }
 }
 
@@ -414,6 +416,37 @@ void OS_Window::AnswerExposures()
     for (int i = 0; i < n; ++i)
         if (events[i].window.windowID == id && events[i].window.event == SDL_WINDOWEVENT_EXPOSED)
             ++m_answeredExposures;
+}
+
+void OS_Window::WhileDialogWaits()
+{
+    if (!window)
+        return;
+    SDL_PumpEvents();
+    struct Taken {
+        Uint32 id;
+        int count = 0;
+    } taken{SDL_GetWindowID(window)};
+    SDL_FilterEvents(
+        [](void* data, SDL_Event* e) {
+            auto* t = static_cast<Taken*>(data);
+            if (e->type != SDL_WINDOWEVENT || e->window.windowID != t->id || e->window.event != SDL_WINDOWEVENT_EXPOSED)
+                return 1;
+            ++t->count;
+            return 0;
+        },
+        &taken);
+    // The exposures the last frame answered were among those taken.
+    const bool unanswered = taken.count > m_answeredExposures;
+    m_answeredExposures = 0;
+    if (unanswered)
+        OnExposedWhileWaiting();
+}
+
+void OS_WhileDialogWaits(SDL_Window* owner)
+{
+    if (OS_Window* w = owner ? static_cast<OS_Window*>(SDL_GetWindowData(owner, kWindowDataKey)) : nullptr)
+        w->WhileDialogWaits();
 }
 
 bool OS_Window::IsShown() const
@@ -451,6 +484,22 @@ LRV_Vec2i OS_Window::DrawableSize() const
     return LRV_Vec2i(w, h);
 }
 
+void OS_Window::FollowPointer(int height)
+{
+    if (!window || !mouse.hasPosition)
+        return;
+    int wx = 0, wy = 0;
+    SDL_GetWindowPosition(window, &wx, &wy);
+    const float s = GetScale();
+    const float px = float(m_pointerOnScreen[0] - wx), py = float(m_pointerOnScreen[1] - wy);
+    const LRV_Vec<2, float> now((px + 0.5f) / s, (float(height) - py - 1.0f + 0.5f) / s);
+    // Not a move of the pointer: the points kept with it shift alike.
+    const LRV_Vec<2, float> shift = now - mouse.position;
+    mouse.position = now;
+    mouse.previousPosition = mouse.previousPosition + shift;
+    mouse.pressPosition = mouse.pressPosition + shift;
+}
+
 LRV_Vec<2, float> OS_Window::GetCursorPosition()
 {
     int gx = 0, gy = 0, wx = 0, wy = 0;
@@ -482,8 +531,15 @@ void OS_Window::HandleMessage(const SDL_Event& e)
         switch (e.window.event) {
         case SDL_WINDOWEVENT_SIZE_CHANGED: {
             float s = GetScale();
+            FollowPointer(e.window.data2);
             OnResize(LRV_Rect{0, 0, float(e.window.data1) / s, float(e.window.data2) / s});
             UpdateTick();
+            break;
+        }
+        case SDL_WINDOWEVENT_MOVED: {
+            int w = 0, h = 0;
+            SDL_GetWindowSize(window, &w, &h);
+            FollowPointer(h);
             break;
         }
         case SDL_WINDOWEVENT_DISPLAY_CHANGED:
@@ -753,6 +809,10 @@ bool OS_Window::HandleMouseMessage(const SDL_Event& e)
     // on since, and the event may have waited while a frame was drawn.
     mouse.time = OS_EventTime(e);
     mouse.SetPosition(PointFromPixel(px, py));
+    int wx = 0, wy = 0;
+    SDL_GetWindowPosition(window, &wx, &wy);
+    m_pointerOnScreen[0] = wx + int(px);
+    m_pointerOnScreen[1] = wy + int(py);
     mouse.modifiers = CurrentModifiers();
 
     switch (e.type) {

@@ -82,6 +82,8 @@ double OS_GetTime();
 
 // The key code of an SDL key, 0 for keys the program does not use.
 int OS_KeyCodeFromSDL(SDL_Keycode key);
+// OS_Window::WhileDialogWaits of the window of that native window, if any.
+void OS_WhileDialogWaits(SDL_Window* owner);
 
 // OS_KeyModifiers bits from SDL modifier flags; CAPS is set while the Caps
 // Lock key is held down (not by its lock state).
@@ -168,6 +170,14 @@ public:
     // window that the system has reported by then are answered by that frame
     // and call no OnPaint when they are handled.
     void AnswerExposures();
+    // Called again and again on the thread that asked while a question whose
+    // owner this window is waits for its user (a file picker, a message box;
+    // OS_WhileDialogWaits): the exposures reported meanwhile (the dialog
+    // covered the window, or was dragged over it) are taken from the queue,
+    // and OnExposedWhileWaiting runs when one of them had not been answered
+    // by a frame yet. Nothing else is handled meanwhile: no input, no ticks.
+    void WhileDialogWaits();
+    virtual void OnExposedWhileWaiting() {}
     // Whether the window is on the screen (shown, not minimised); false
     // before Show and without a native window.
     bool IsShown() const;
@@ -187,8 +197,9 @@ public:
     // The cursor shown over the client area from now on: cursorShape is kept
     // and, with a native window, the system cursor of that shape is shown.
     void SetCursor(OS_CursorShape shape);
-    // The client size in points; the window is then kept on its display
-    // (KeepOnScreen).
+    // The client size in points, held to what the display can show
+    // (MaxClientSize; a size the window has already asks nothing); the
+    // window is then kept on its display (KeepOnScreen).
     void SetClientSize(const LRV_Vec<2, float>& size);
     // Keeps the window, borders included, inside the usable bounds of its
     // display: made smaller where it does not fit, then moved in.
@@ -251,8 +262,16 @@ private:
     int CurrentModifiers() const;
     void UpdateCapture();
     void DestroyNativeWindow();
+    // The pointer stays where it is on the screen while the window moves or
+    // changes size under it: the mouse position (points, y up from the
+    // client's bottom) is taken anew from where it was last seen, for a
+    // client of that height in pixels.
+    void FollowPointer(int height);
 
     bool m_captured = false;
+    // Where the pointer was last seen on the screen: the window's position
+    // plus the point of the last mouse event (pixels).
+    int m_pointerOnScreen[2] = {0, 0};
     int m_answeredExposures = 0; // queued exposures that a presented frame answered
     std::vector<std::string> m_drops;
     std::vector<int> m_heldKeys; // key codes pressed, in order, not yet released

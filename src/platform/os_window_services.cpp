@@ -38,7 +38,16 @@ void OS_Window::SetClientSize(const LRV_Vec<2, float>& size)
     int h = int(std::floor(size.y() * s + 0.5f));
     if (w < 1 || h < 1)
         return;
-    SDL_SetWindowSize(window, w, h);
+    // Never more than the display holds: a size it cannot show would be
+    // taken back (KeepOnScreen), and each change is a resize that lays the
+    // window out again, which would ask again.
+    const LRV_Vec<2, int> most = MaxClientSize();
+    w = std::min(w, most.x());
+    h = std::min(h, most.y());
+    int now[2] = {0, 0};
+    SDL_GetWindowSize(window, &now[0], &now[1]);
+    if (w != now[0] || h != now[1])
+        SDL_SetWindowSize(window, w, h);
     KeepOnScreen();
 }
 

@@ -50,6 +50,7 @@ bool QD_RA_HUD::EnterTask()
     m_filesToWrite = 0;
     m_written.clear();
     m_unwritten.clear();
+    m_folder.clear();
     if (!QD_RenderAutomata::Enter() || !m_tracer)
         return false;
     if (m_window && !SceneView()) {
@@ -186,6 +187,8 @@ bool QD_RA_HUD::WriteImage(const std::string& path, const LRV_Image& image)
 {
     std::string name = path;
     ToFileName(name);
+    if (m_written.empty() && m_unwritten.empty())
+        m_folder = ShownFolderOf(path); // the files of one action go to one folder
     if (m_plugin && m_plugin->ExportImage(path.c_str(), "", &image)) {
         m_written.push_back(name);
         return true;
@@ -197,25 +200,28 @@ bool QD_RA_HUD::WriteImage(const std::string& path, const LRV_Image& image)
 
 QD_RenderOutcome DescribeRenderOutcome(const std::string& title, int expected,
                                        const std::vector<std::string>& written,
-                                       const std::vector<std::string>& unwritten)
+                                       const std::vector<std::string>& unwritten, const std::string& folder)
 {
     const int done = int(written.size()), failed = int(unwritten.size());
+    const std::string in = " in " + folder;
     // The files written: one name, or the first and the last.
     const std::string names =
         done == 0 ? std::string() : done == 1 ? written[0] : written.front() + " to " + written.back();
     if (done + failed < expected)
         return {title + " stopped: " +
-                    (done == 0 ? std::string("nothing was written")
-                               : FormatString("%d of %d pictures were written and are kept, ", done, expected) + names),
+                    (done == 0
+                         ? std::string("nothing was written")
+                         : FormatString("%d of %d pictures were written and are kept, ", done, expected) + names + in),
                 UI_NoticeKind::Warning};
     if (failed > 0)
-        return {expected == 1 ? title + " not written: " + unwritten[0] + " could not be written"
+        return {expected == 1 ? title + " not written: " + unwritten[0] + " could not be written" + in
                               : FormatString("%s: %d of %d pictures could not be written", title.c_str(), failed,
                                              expected) +
-                                    (done > 0 ? "; written: " + names : std::string()),
+                                    (done > 0 ? "; written: " + names : std::string()) + in,
                 UI_NoticeKind::Refusal};
-    return {expected == 1 ? title + " written to " + names
-                          : FormatString("%s written: %d pictures, ", title.c_str(), done) + names,
+    return {(expected == 1 ? title + " written to " + names
+                           : FormatString("%s written: %d pictures, ", title.c_str(), done) + names) +
+                in,
             UI_NoticeKind::Result};
 }
 
@@ -223,6 +229,6 @@ void QD_RA_HUD::TellOutcome()
 {
     if (m_filesToWrite <= 0 || !m_env)
         return;
-    const QD_RenderOutcome outcome = DescribeRenderOutcome(Title(), m_filesToWrite, m_written, m_unwritten);
+    const QD_RenderOutcome outcome = DescribeRenderOutcome(Title(), m_filesToWrite, m_written, m_unwritten, m_folder);
     m_env->TellUser(Title(), outcome.line, outcome.kind);
 }

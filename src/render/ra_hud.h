@@ -85,21 +85,23 @@ public:
     int m_filesToWrite = 0;               // 0: not started
     std::vector<std::string> m_written;   // the names of the files written, in order
     std::vector<std::string> m_unwritten; // the names of those that failed
+    std::string m_folder;                 // their folder, as the user knows it
 };
 
 // What a file-writing action says when it is left after it started, expected
-// files to write: every one written ("Photo written to shot.png", "Turntable
-// written: 8 pictures, turn (0000).png to turn (0007).png": a result), some
-// that could not be written (a refusal), or, when it ended before all were
-// tried, that it was stopped and what it wrote and keeps, or that nothing
-// was written (a warning).
+// files to write: every one written ("Photo written to shot.png in
+// /home/u/", "Turntable written: 8 pictures, turn (0000).png to turn
+// (0007).png in /home/u/": a result), some that could not be written (a
+// refusal), or, when it ended before all were tried, that it was stopped and
+// what it wrote and keeps, or that nothing was written (a warning). folder:
+// the files' folder as the user knows it (ShownPath), said after the names.
 struct QD_RenderOutcome {
     std::string line;
     UI_NoticeKind kind;
 };
 QD_RenderOutcome DescribeRenderOutcome(const std::string& title, int expected,
                                        const std::vector<std::string>& written,
-                                       const std::vector<std::string>& unwritten);
+                                       const std::vector<std::string>& unwritten, const std::string& folder);
 
 // A denoised picture of count RGB float pixels as 8-bit RGBA (each channel
 // floor(x * 255 + 0.5) held to 0..255, alpha 255), pixel by pixel on all

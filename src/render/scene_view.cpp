@@ -326,13 +326,9 @@ uint64_t UI_SceneView::PictureState() const
     const QD_Env* env = GetEnv();
     if (!env)
         return h;
-    // Settings that the renderers read change through the environment's
-    // values; the scene and the open path name what is drawn.
-    h = Mix(h, env->valueSerial);
-    h = Mix(h, uint64_t(reinterpret_cast<uintptr_t>(env->m_document.m_scene.get())));
-    for (const auto& node : env->m_document.m_path)
-        h = Mix(h, uint64_t(reinterpret_cast<uintptr_t>(node.get())));
-    return h;
+    // Whatever changed the scene, the document, the settings or the
+    // palette since: one count.
+    return Mix(h, env->Changes());
 }
 
 bool UI_SceneView::RenderersPending() const

@@ -76,8 +76,8 @@ public:
 
 private:
     // The word of what the scene's picture shows besides the camera: the
-    // mode, what lies under the view, the settings, the scene and the open
-    // path (the renderers' own changes are their dirty marks).
+    // mode, what lies under the view and the environment's count of changes
+    // (the renderers' own pending work is their dirty marks).
     uint64_t PictureState() const;
     // Whether a renderer of the scene passes has updates waiting.
     bool RenderersPending() const;

@@ -32,6 +32,22 @@ bool SetFromText(UI_MetaRef& ref, const std::string& text)
     return ref.type->FromText(&text, ref.value);
 }
 
+// Why a text that did not convert was not taken: a whole number that an
+// int cannot hold is too big (too small below zero), anything else is not
+// the kind's words.
+std::string RefusalWords(const DataTypeInfo* type, const std::string& text, const char* words)
+{
+    std::string t = text;
+    TrimString(&t);
+    const size_t from = !t.empty() && (t[0] == '-' || t[0] == '+') ? 1 : 0;
+    const bool digits = from < t.size() && std::all_of(t.begin() + from, t.end(), [](char c) {
+                            return c >= '0' && c <= '9';
+                        });
+    if (type == &DataType<int>::DataTypeInfo && digits && HoldsIntegerBeyondInt(t))
+        return t[0] == '-' ? "is too small" : "is too big";
+    return std::string("is not ") + words;
+}
+
 } // namespace
 
 const char* UI_ValueKindWords(const DataTypeInfo* type)
@@ -100,12 +116,13 @@ bool UI_Content::SetKey(const std::string& key, const std::string& text, UI_Valu
         return false;
     }
     UI_MetaRef& ref = it->second;
-    ++valueSerial;
+    NoteChange();
     const char* words = UI_ValueKindWords(ref.type);
     const bool converted = SetFromText(ref, text);
     if (!converted && words) {
-        LogWarning("%s : '%s' is not %s", key.c_str(), EscapeLineBreaks(text).c_str(), words);
-        *adjusted = UI_ValueAdjustment{key, text, std::string(), words};
+        const std::string refused = RefusalWords(ref.type, text, words);
+        LogWarning("%s : '%s' %s", key.c_str(), EscapeLineBreaks(text).c_str(), refused.c_str());
+        *adjusted = UI_ValueAdjustment{key, text, std::string(), refused};
     }
     // A number the callback moves into the key's range: the log says so.
     std::string taken;
@@ -121,7 +138,7 @@ bool UI_Content::SetKey(const std::string& key, const std::string& text, UI_Valu
         ref.type->ToText(ref.value, &kept);
     if (!taken.empty() && !kept.empty() && kept != taken) {
         LogWarning("%s : %s clamped to %s", key.c_str(), taken.c_str(), kept.c_str());
-        *adjusted = UI_ValueAdjustment{key, taken, kept, nullptr};
+        *adjusted = UI_ValueAdjustment{key, taken, kept, std::string()};
     }
     if (!adjusted->key.empty())
         adjusted->kept = kept;
@@ -193,7 +210,7 @@ void UI_Content::SetIntValue(int* variable, int value)
         return;
     SetByAddress(variable, FormatString("%d", value));
     *variable = value;
-    ++valueSerial;
+    NoteChange();
 }
 
 void UI_Content::SetFloatValue(float* variable, float value)
@@ -202,7 +219,7 @@ void UI_Content::SetFloatValue(float* variable, float value)
         return;
     SetByAddress(variable, FormatString("%f", double(value)));
     *variable = value;
-    ++valueSerial;
+    NoteChange();
 }
 
 void UI_Content::SetStringValue(std::string* variable, const std::string& text)
@@ -213,5 +230,5 @@ void UI_Content::SetStringValue(std::string* variable, const std::string& text)
     const std::string value = text;
     SetByAddress(variable, value);
     *variable = value;
-    ++valueSerial;
+    NoteChange();
 }

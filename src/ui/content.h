@@ -64,14 +64,15 @@ public:
 const char* UI_ValueKindWords(const DataTypeInfo* type);
 
 // What a number (or colour) key made of a text it did not take as given:
-// the text did not convert (expected says what it must be, and the value
-// stayed kept), or the key's callback moved the value into its range (given
-// became kept).
+// the text did not convert (refused says why, and the value stayed kept),
+// or the key's callback moved the value into its range (given became kept).
 struct UI_ValueAdjustment {
     std::string key;
     std::string given;
     std::string kept;
-    const char* expected = nullptr; // "a whole number", ...; null for a clamp
+    // Why the text was not taken ("is not a whole number", "is too big");
+    // empty for a clamp.
+    std::string refused;
 };
 
 // No class record of its own (answers UI_Responder's).
@@ -80,7 +81,8 @@ public:
     // Sets each (key, text) pair. An unregistered key logs
     // "unregistered key <key>" and is skipped; the other pairs still apply.
     // For a number (or colour) key, a text that does not convert is logged
-    // as a warning ("<key> : '<text>' is not a whole number"), and so is a
+    // as a warning ("<key> : '<text>' is not a whole number"; a whole number
+    // beyond the type's range "is too big" or "is too small"), and so is a
     // value that the callback moved into the key's range ("<key> : 16
     // clamped to 64").
     void SetAttributes(const LRV_Dict& attributes) override;
@@ -135,14 +137,20 @@ public:
     UI_MetaRef& RegisterValue(const std::string& key, const DataTypeInfo* type, void* variable,
                               std::function<void(UI_MetaRef*)> onChange = {});
 
-    // Counts the values set through the content (SetAttributes and the
-    // setters): views whose drawing follows settings compare it.
-    unsigned long long valueSerial = 0;
+    // One count of the changes to what the content's views show, raised at
+    // the source of each: every value set through the content (SetAttributes
+    // and the setters), and whatever else the application changes
+    // (NoteChange). Two equal counts mean nothing changed in between: a view
+    // that keeps a picture of what it shows compares it.
+    virtual unsigned long long Changes() const { return m_changes; }
+    void NoteChange() { ++m_changes; }
     UI_Responder* next = nullptr; // where the application passes unhandled events on
     std::unordered_map<std::string, UI_MetaRef> values;
     std::unordered_map<const void*, std::string> keysByAddress;
 
 private:
+    unsigned long long m_changes = 0;
+
     void SetByAddress(void* variable, const std::string& text);
     // One pair of SetAttributes; true when the key exists. What the key did
     // not take as given fills *adjusted (its key stays empty otherwise).

@@ -352,22 +352,37 @@ bool UI_TextField::OnControlKey(const OS_KeyEvent& key)
     return true;
 }
 
+bool UI_TextField::GiveFocusBack()
+{
+    if (!once || !HasKeyFocus())
+        return false;
+    UI_View* target = window->defaultFocus;
+    if (!target || target == this)
+        return false;
+    window->SetKeyFocus(target);
+    return true;
+}
+
 void UI_TextField::OnEnterKey()
 {
     const std::string text = buffer.GetText();
-    if (once && HasKeyFocus()) {
-        UI_View* target = window->defaultFocus;
-        const bool canMove = target && target != this;
-        if (enter) {
-            // Losing the focus commits a changed text.
-            if (canMove)
-                window->SetKeyFocus(target);
-            return;
-        }
-        if (canMove)
-            window->SetKeyFocus(target);
+    if (once && HasKeyFocus() && enter) {
+        // Losing the focus commits a changed text.
+        GiveFocusBack();
+        return;
     }
+    GiveFocusBack();
     EnterText(text, false);
+}
+
+void UI_TextField::OnEscapeKey()
+{
+    const std::string kept = committed;
+    SetText(clear ? std::string() : committed);
+    committed = kept;
+    if (history.enabled)
+        history.index = int(history.entries.size());
+    GiveFocusBack();
 }
 
 bool UI_TextField::OnKeyDown(const OS_KeyEvent& key)
@@ -382,6 +397,9 @@ bool UI_TextField::OnKeyDown(const OS_KeyEvent& key)
     switch (key.keyCode) {
     case OS_KEY_ENTER:
         OnEnterKey();
+        return true;
+    case OS_KEY_ESC:
+        OnEscapeKey();
         return true;
     case OS_KEY_BACK:
     case OS_KEY_DELETE:

@@ -13,8 +13,9 @@
 // "textAlign" (1 left with scrolling, 2 centred, 3 right), "border",
 // "ascii" (typed units above 126 refused), "quote" (the "onEnter" argument
 // goes in a long block), "clear" (empty after each commit), "once" (Enter
-// gives the focus back to the window's default focus view), "enter" (losing
-// the focus commits a changed text), "history" (up to 20 committed texts on
+// and Escape give the focus back to the window's default focus view, so the
+// keys reach the editor again; on unless '0'), "enter" (losing the focus
+// commits a changed text), "history" (up to 20 committed texts on
 // Up and Down), "bgColor", "textColor", "textColor-s" (while focused),
 // "corner", "radius", "maxLength", "notice" (a refusal shown in place of the
 // placeholder as ShowNotice shows it; a "default" set meanwhile waits behind
@@ -133,7 +134,7 @@ public:
     LRV_RGBA8 bgColor{20, 20, 20, 255};
     int corner = 0;
     float radius = 2;
-    bool once = false;
+    bool once = true;
     bool clear = false;
     bool enter = false;
     bool pressed = false;
@@ -166,6 +167,13 @@ private:
 
     void ShowCaret();
     void OnEnterKey();
+    // What was typed since the last commit goes (a field that clears after
+    // each commit is empty again, another shows its committed text), then
+    // the focus goes back as after Enter: nothing is committed.
+    void OnEscapeKey();
+    // With "once": the window's default focus view takes the key focus
+    // (false when the field is that view, or there is none).
+    bool GiveFocusBack();
     bool OnControlKey(const OS_KeyEvent& key);
     void FocusField(UI_TextField* field);
     // caret = index clamped to the window (alignment 1) or the text.

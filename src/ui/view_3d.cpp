@@ -99,6 +99,8 @@ float UI_3DView::Aspect() const
 
 void UI_3DView::OnCameraChanged()
 {
+    if (keepInReach)
+        keepInReach(camera);
     SetNeedsDisplay();
     if (window)
         UpdateCubeHover(window->mouse.position);
@@ -142,6 +144,8 @@ void UI_3DView::AnimateCameraTo(const R_OrbitCamera& state)
         return;
     target = state;
     target.halfExtent[0] = target.halfExtent[1] * std::max(Aspect(), kMinAspect);
+    if (keepInReach)
+        keepInReach(target);
     camera.SetMode(target.mode);
     camera.fov = target.fov;
     if (camera.orthographic) {

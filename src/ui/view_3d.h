@@ -20,6 +20,8 @@
 // isometric), "key_speed", "mouse_speed" (x 100), "ruler", "cube", "snap"
 // (ruler step in degrees, 1..180).
 
+#include <functional>
+
 #include "platform/orbit_camera.h"
 #include "platform/vertex_batch.h"
 #include "ui/batch.h"
@@ -73,7 +75,8 @@ public:
     // brush's marks): the scene's kept picture still serves.
     void SetNeedsOverlay();
 
-    // Redraw, cube hover at the window's mouse, and a UI_CameraEvent sent up.
+    // The camera held within keepInReach first; then redraw, cube hover at
+    // the window's mouse, and a UI_CameraEvent sent up.
     virtual void OnCameraChanged();
     virtual bool Reserved() { return false; }
 
@@ -116,6 +119,10 @@ public:
     static int YawLabelValue(float yaw);
 
     R_OrbitCamera camera;
+    // Holds a camera where what the view shows stays in reach: called with
+    // the camera at every change, whatever made it, and with the target of
+    // a transition. Empty: the camera goes anywhere.
+    std::function<void(R_OrbitCamera&)> keepInReach;
     bool animating = false;
     R_OrbitCamera target;
     int dragMode = UI_3DVIEW_DRAG_NONE;

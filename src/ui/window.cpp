@@ -299,10 +299,8 @@ void UI_OrvWindow::LayoutRoot()
         SetHoverView(mouse.hasPosition ? r->HitTest(mouse.position) : nullptr);
 }
 
-void UI_OrvWindow::DrawFrame()
+void UI_OrvWindow::DrawViews()
 {
-    if (!m_graphicsReady)
-        return;
     context->MakeCurrent();
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     if (root) {
@@ -313,10 +311,35 @@ void UI_OrvWindow::DrawFrame()
         const UI_RenderCommandList frame = commands;
         frame.Execute(*context);
     }
+}
+
+bool UI_OrvWindow::DrawForReading()
+{
+    if (!m_graphicsReady || m_drawing)
+        return false;
+    m_drawing = true;
+    DrawViews();
+    m_drawing = false;
+    return true;
+}
+
+void UI_OrvWindow::DrawFrame()
+{
+    if (!m_graphicsReady || m_drawing)
+        return;
+    m_drawing = true;
+    DrawViews();
     AnswerExposures();
     context->Present();
     needsRedraw = false;
     ++framesDrawn;
+    m_drawing = false;
+}
+
+void UI_OrvWindow::OnExposedWhileWaiting()
+{
+    if (IsShown())
+        DrawFrame();
 }
 
 // ---------------------------------------------------------------------------
@@ -421,7 +444,16 @@ void UI_OrvWindow::OnTick(const double times[2])
         LayoutRoot();
     bool draw = redrawEveryTick;
     if (needsRedraw) {
-        SendLifecycle(UI_EventKind::BeforeDraw);
+        // Views that fill themselves for the frame (rows built) are laid out
+        // in this frame, not in another one after it, and what depends on
+        // where views lie (a brush's cell under the pointer) is prepared
+        // again after that layout. Preparing twice changes nothing.
+        for (int round = 0; round < 3; ++round) {
+            SendLifecycle(UI_EventKind::BeforeDraw);
+            if (!root || !root->needsLayout)
+                break;
+            LayoutRoot();
+        }
         draw = draw || needsRedraw;
     }
     if (draw)

@@ -72,8 +72,13 @@ public:
     // focus) that lies in the subtree of view, and tells the content; a view
     // being removed calls it.
     void ForgetViews(UI_View* view);
-    // Draws one frame now (graphics must be ready).
+    // Draws one frame now (graphics must be ready); nothing when called from
+    // inside the drawing of one.
     void DrawFrame();
+    // Draws the window as it stands into its back buffer without showing
+    // it, for a read of its pixels: after a frame is shown the back buffer
+    // holds nothing defined. False when nothing could be drawn.
+    bool DrawForReading();
 
     // OS side.
     bool OnCloseRequest() override;
@@ -85,6 +90,10 @@ public:
     void OnActivate() override;
     void OnDeactivate() override;
     void OnTick(const double times[2]) override;
+    // A question waits for its user over the window: what the dialog exposed
+    // is drawn again, as the views stand (the 3D views put back their kept
+    // pictures, which makes it cheap), laid out as they were.
+    void OnExposedWhileWaiting() override;
     void OnKeyDown(const OS_KeyEvent& key) override;
     void OnKeyUp(const OS_KeyEvent& key) override;
     void OnMouseMove(const OS_MouseState& m) override;
@@ -131,6 +140,8 @@ public:
         onDropFiles;
 
 private:
+    // The views' drawing into the back buffer (context made current).
+    void DrawViews();
     void SendMouse(int kind, const OS_MouseState& m);
     void SendLifecycle(int kind);
     // The routing of every event that is neither mouse nor key: down from the root.
@@ -141,6 +152,7 @@ private:
 
     unsigned m_rootSerial = 0;    // counts root changes, so routing notices one made by a handler
     bool m_created = false;       // OnCreate ran
+    bool m_drawing = false;       // DrawFrame runs
     bool m_graphicsReady = false; // OnInitGraphics ran and the context still exists
     std::vector<std::shared_ptr<UI_View>> m_retiredRoots; // replaced roots, freed at the next tick
 };

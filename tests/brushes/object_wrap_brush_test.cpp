@@ -64,7 +64,8 @@ TEST_F(ObjectWrapBrushTest, EnterTilesTheSelectionAlongTheBoxInOneStep)
     EXPECT_EQ(m_brush.m_step[0], 12);
     GrowX(2);
     EXPECT_EQ(m_brush.Counts(), LRV_Vec3i(3, 1, 1));
-    EXPECT_TRUE(m_brush.OnKeyDown(Key(OS_KEY_ENTER)));
+    // Committed, and left to the hotkeys (it opens the command bar).
+    EXPECT_FALSE(m_brush.OnKeyDown(Key(OS_KEY_ENTER)));
     EXPECT_EQ(CopiesX(), (std::vector<int>{0, 12, 24}));
     EXPECT_EQ(Selected().size(), 3u);
     EXPECT_EQ(UndoCount(), 1u);
@@ -122,7 +123,7 @@ TEST_F(ObjectWrapBrushTest, CopiesCarryTheirKeysAlongLikeTheirPlace)
         QD_IntBox box = m_brush.m_box;
         box.max[0] += 2 * m_brush.m_step[0];
         m_brush.SetBox(box);
-        ASSERT_TRUE(m_brush.OnKeyDown(Key(OS_KEY_ENTER)));
+        ASSERT_FALSE(m_brush.OnKeyDown(Key(OS_KEY_ENTER)));
         const NodeList copies = Selected();
         ASSERT_EQ(copies.size(), 3u);
         std::set<std::vector<int>> laterPlaces;

@@ -154,7 +154,8 @@ std::vector<Row> Rows()
 {
     const std::string attach = "set b_type attach|set b_mode vox";
     return {
-        {"attach_click", {attach, Click(5, 5, 0)}, {{{5, 5, 1}, 1}}, 1, "x:5   y:5   z:0   i:5  "},
+        // The readout follows the pointer: over the voxel just attached.
+        {"attach_click", {attach, Click(5, 5, 0)}, {{{5, 5, 1}, 1}}, 1, "x:5   y:5   z:1   i:1  "},
         {"attach_drag", {attach, Stroke(Top(4, 5, 0), Top(6, 5, 0))},
          {{{4, 5, 1}, 1}, {{5, 5, 1}, 1}, {{6, 5, 1}, 1}}, 1, nullptr},
         // A size-3 cube resting on the face; MINUS steps a size of 2 down to 1.

@@ -92,7 +92,7 @@ void CheckScreen(int width, int height)
     ASSERT_EQ(shown.size(), 4u) << outcome.output;
     EXPECT_EQ(notices[0].rfind("set : b_type must be one of attach, erase, paint", 0), 0u) << notices[0];
     EXPECT_EQ(notices[1].rfind(kLongName + ".vox was read with errors: ", 0), 0u) << notices[1];
-    EXPECT_NE(notices[1].find("\"recover\" may read more of it."), std::string::npos) << notices[1];
+    EXPECT_NE(notices[1].find("Recover may read more of it."), std::string::npos) << notices[1];
     const char* captures[] = {"choices.png", "damaged.png"};
     const std::vector<std::string> frames = LinesAfter(outcome.output, "e2e: frame cmd ");
     ASSERT_EQ(frames.size(), 3u);

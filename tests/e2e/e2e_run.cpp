@@ -6,6 +6,8 @@
 #include "base/png.h"
 #include "base/xiff.h"
 #include "damaged_files.h"
+#include "folder_mount.h"
+#include "own_display.h"
 #include "pinned_file.h"
 #include "read_only_folder.h"
 #include "scene/model.h"
@@ -35,6 +37,7 @@
 #include <cstring>
 #include <iostream>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -58,12 +61,35 @@ std::string Quote(const std::string& s)
 // attributes holds in the cases run on one.
 const char* const kFoldersWithoutXattr[] = {"cache", "vox"};
 
+// Where a case's ext4 images lie: beside its program folder.
+fs::path ImagesFolder(const fs::path& folder)
+{
+    return folder.string() + ".images";
+}
+
+// The folders of a case on file systems of their own ("setup ext4", "setup
+// full"), by their paths in the program folder.
+struct CaseMounts {
+    fs::path folder;
+    std::map<std::string, std::unique_ptr<E2E_FolderMount>> mounts;
+};
+
+// Whether the case puts a folder on a file system of its own.
+bool MountsFolders(const E2E_Script& script)
+{
+    return std::any_of(script.directives.begin(), script.directives.end(), [](const E2E_Directive& d) {
+        return d.word == "setup" && !d.args.empty() && (d.args[0] == "ext4" || d.args[0] == "full");
+    });
+}
+
 void CopyProgramFolder(const fs::path& to)
 {
     // A former run's file system there goes first.
     for (const char* folder : kFoldersWithoutXattr)
         umount2((to / folder).c_str(), MNT_DETACH);
     fs::remove_all(to);
+    std::error_code gone;
+    fs::remove_all(ImagesFolder(to), gone);
     fs::create_directories(to);
     for (const fs::directory_entry& e : fs::directory_iterator(QD_E2E_STAGE_DIR)) {
         if (e.path().filename() == "quadrell")
@@ -120,13 +146,54 @@ bool ParseOwner(const std::string& text, uid_t& uid, gid_t& gid)
 
 // The setup directives of one run's part of the case (those of the first part
 // before the first run, those after a restart just before that run).
-void ApplySetup(const std::vector<E2E_Directive>& directives, const fs::path& folder)
+void ApplySetup(const std::vector<E2E_Directive>& directives, CaseMounts& mounts)
 {
+    const fs::path& folder = mounts.folder;
     for (const E2E_Directive& d : directives) {
         if (d.word != "setup" || d.args.empty())
             continue;
         const std::string& what = d.args[0];
-        if (what == "remove" && d.args.size() > 1) {
+        if ((what == "ext4" || what == "full") && d.args.size() > 1) {
+            // setup ext4 <folder>, setup full <folder>: the folder on a file
+            // system of its own
+            std::error_code ec;
+            fs::create_directories(ImagesFolder(folder), ec);
+            auto mount = std::make_unique<E2E_FolderMount>(
+                what == "ext4" ? E2E_MountKind::Ext4 : E2E_MountKind::Full, (folder / d.args[1]).string(),
+                what == "ext4" ? (ImagesFolder(folder) / (std::to_string(mounts.mounts.size()) + ".img")).string()
+                               : std::string());
+            if (!mount->Ok())
+                ADD_FAILURE() << "line " << d.line << ": " << mount->Error() << ": " << d.rest;
+            mounts.mounts[d.args[1]] = std::move(mount);
+        } else if (what == "remount" && d.args.size() > 1) {
+            // setup remount <folder>: its ext4 image mounted again from
+            // another loop device
+            const auto it = mounts.mounts.find(d.args[1]);
+            if (it == mounts.mounts.end() || !it->second->Remount())
+                ADD_FAILURE() << "line " << d.line << ": not mounted again"
+                              << (it == mounts.mounts.end() ? std::string() : ": " + it->second->Error()) << ": "
+                              << d.rest;
+        } else if (what == "move" && d.args.size() > 2) {
+            // setup move <path> <new path>: renamed, as the user renames a file
+            std::error_code ec;
+            fs::rename(folder / d.args[1], folder / d.args[2], ec);
+            if (ec)
+                ADD_FAILURE() << "line " << d.line << ": " << ec.message() << ": " << d.rest;
+        } else if (what == "replace" && d.args.size() > 2) {
+            // setup replace <path> <data file>: another program's save puts a
+            // new file under the path (written beside it, renamed over it)
+            const fs::path beside = (folder / d.args[1]).string() + ".other-program";
+            std::error_code ec;
+            fs::copy_file(fs::path(QD_E2E_DATA_DIR) / d.args[2], beside, fs::copy_options::overwrite_existing, ec);
+            if (!ec)
+                fs::rename(beside, folder / d.args[1], ec);
+            if (ec)
+                ADD_FAILURE() << "line " << d.line << ": " << ec.message() << ": " << d.rest;
+        } else if (what == "touch" && d.args.size() > 1) {
+            // setup touch <path>: its modification time now, as "touch" sets it
+            if (utimensat(AT_FDCWD, (folder / d.args[1]).c_str(), nullptr, 0) != 0)
+                ADD_FAILURE() << "line " << d.line << ": " << std::strerror(errno) << ": " << d.rest;
+        } else if (what == "remove" && d.args.size() > 1) {
             fs::remove(folder / d.args[1]);
         } else if (what == "copy" && d.args.size() > 2) {
             fs::copy_file(fs::path(QD_E2E_DATA_DIR) / d.args[1], folder / d.args[2],
@@ -154,6 +221,10 @@ void ApplySetup(const std::vector<E2E_Directive>& directives, const fs::path& fo
             fs::create_symlink(d.args[2], folder / d.args[1], ec);
             if (ec)
                 ADD_FAILURE() << "line " << d.line << ": " << ec.message() << ": " << d.rest;
+        } else if (what == "fifo" && d.args.size() > 1) {
+            // setup fifo <path>: a named pipe, which no process writes
+            if (mkfifo((folder / d.args[1]).c_str(), 0644) != 0)
+                ADD_FAILURE() << "line " << d.line << ": " << std::strerror(errno) << ": " << d.rest;
         } else if (what == "hardlink" && d.args.size() > 2) {
             // setup hardlink <path> <existing path>: a second name of the file
             if (link((folder / d.args[2]).c_str(), (folder / d.args[1]).c_str()) != 0)
@@ -378,9 +449,14 @@ E2E_Outcome RunE2ECase(const std::string& name, const std::string& caseFile, E2E
     }
     const fs::path folder = fs::path(QD_E2E_RUN_DIR) / name;
     CopyProgramFolder(folder);
-    // Where no file system can be mounted, the runs refuse the calls.
-    const bool refuseCalls = fileSystem == E2E_FileSystem::WithoutXattr && !MountWithoutXattr(folder);
-    ApplySetup(script.RunPart(0), folder);
+    // Where no file system can be mounted, the runs refuse the calls; so do
+    // they where the case puts folders on file systems of their own.
+    const bool refuseCalls = fileSystem == E2E_FileSystem::WithoutXattr &&
+                             (MountsFolders(script) || !MountWithoutXattr(folder));
+    auto caseMounts = std::make_shared<CaseMounts>(CaseMounts{folder, {}});
+    CaseMounts& mounts = *caseMounts;
+    outcome.mounts = caseMounts;
+    ApplySetup(script.RunPart(0), mounts);
     outcome.folder = folder.string() + "/";
 
     // The trash and other per-user data stay inside the run's folder.
@@ -392,6 +468,16 @@ E2E_Outcome RunE2ECase(const std::string& name, const std::string& caseFile, E2E
             env.append(" ").append(Quote(d.args[0]));
     if (refuseCalls)
         env.append(" QD_E2E_NO_XATTR=1");
+    // A screen of the case's size for its runs ("screen <w> <h>").
+    std::unique_ptr<E2E_OwnDisplay> screen;
+    for (const E2E_Directive& d : script.directives)
+        if (d.word == "screen" && d.args.size() == 2 && !screen) {
+            screen = std::make_unique<E2E_OwnDisplay>(std::atoi(d.args[0].c_str()), std::atoi(d.args[1].c_str()));
+            if (screen->Ok())
+                env.append(" DISPLAY=").append(screen->Name());
+            else
+                ADD_FAILURE() << "line " << d.line << ": no screen of " << d.rest;
+        }
     std::vector<std::unique_ptr<ReadOnlyFolder>> readOnly;
     std::vector<std::unique_ptr<PinnedFile>> pinned;
     for (const E2E_Directive& d : script.directives) {
@@ -437,7 +523,7 @@ E2E_Outcome RunE2ECase(const std::string& name, const std::string& caseFile, E2E
                 waitFor(r, true);
         }
         if (run > 0)
-            ApplySetup(script.RunPart(run), folder);
+            ApplySetup(script.RunPart(run), mounts);
         const std::string output = (folder / E2E_OutputFileName(run)).string();
         const std::string command = "cd " + Quote(folder.string()) + " && exec env" + env + " ./qd_e2e --script " +
                                     Quote(fs::absolute(caseFile).string()) + " --run " + std::to_string(run) +

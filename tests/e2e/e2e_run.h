@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,9 @@ struct E2E_Outcome {
     int status = -1;    // the driver's exit status; -1 when it did not exit
     std::string output; // standard output and standard error
     std::string folder; // the program folder of the run, ending in "/"
+    // The file systems the case put folders on ("setup ext4", "setup full"):
+    // mounted while the outcome lives, so that its files can be read.
+    std::shared_ptr<const void> mounts;
 };
 
 // The file system the program's cache and model folders ("cache", "vox")

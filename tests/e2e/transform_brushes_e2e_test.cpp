@@ -454,6 +454,61 @@ TEST(TransformBrushesE2E, WrapAndScaleTurnOnlyTheSelection)
         std::cout << "---- output ----\n" << outcome.output;
 }
 
+// A save (as the idle backup, an export and other whole-scene readers do)
+// first puts the model editor's last edit into its node; that leaves the
+// edit volume and both layers as they are, and so leaves a box the user is
+// still changing as it is: ENTER after the save commits the box dragged
+// before it. Each box follows a change of the model editor's layers not yet
+// put into the node (a selection made, dropped, a column painted): the wrap
+// of the selected column x = 4, the kept paint box of column 3 (colour 14),
+// then the edit volume four cells wider.
+TEST(TransformBrushesE2E, ASaveLeavesThePendingBoxAsItIs)
+{
+    const fs::path dir = FreshTestDir("box_kept_over_save_e2e");
+    std::string start;
+    Camera cam;
+    ASSERT_TRUE(PrepareCase("box_kept_over_save", dir, "-30 30 60", start, cam));
+
+    const float column[6] = {-4, -2, 1, -3, 2, 5};
+    const float volume[6] = {-8, -3, 0, 8, 3, 6};
+    std::ofstream script(dir / "case.txt");
+    // The saves between go to vox/work.vox once the wrap is kept apart.
+    script << start << "answer file vox/wrapped.vox\n"
+           << "answer file vox/work.vox\n"
+           << "answer file vox/resized.vox\n"
+           << "run index 14\n"
+           << "run sel_col\n"
+           << "run set b_type wrap\n"
+           << DragPlusXCube(cam, column, 3.5f) << "run save\n"
+           << "key ENTER\n"
+           << "run saveas\n"
+           << "run saveas\n"
+           << "run sel_none\n"
+           << kKeptColumnBox << ColumnTopClick(cam) << "wait 2\n"
+           << "run save\n"
+           << "key ENTER\n"
+           << "run set b_axis_y 0\n"
+           << "run set b_axis_z 0\n"
+           << "run set b_type resize\n"
+           << DragPlusXCube(cam, volume, 4.5f) << "run save\n"
+           << "key ENTER\n"
+           << "run saveas\n";
+    script.close();
+
+    const E2E_Outcome outcome = RunE2ECase("box_kept_over_save", (dir / "case.txt").string());
+    EXPECT_EQ(outcome.status, 0);
+    const std::vector<int> wrapped = {0, 11, 12, 13, 14, 14, 14, 14, 0, 0, 0, 0, 0, 0, 0, 0};
+    EXPECT_EQ(Row(ReadSavedVolume(outcome.folder + "vox/wrapped.vox")), wrapped);
+    std::vector<int> painted = wrapped;
+    painted[3] = 14;
+    const QD_Volume resized = ReadSavedVolume(outcome.folder + "vox/resized.vox");
+    EXPECT_EQ(resized.size, LRV_Vec3i(20, 6, 6));
+    painted.resize(20, 0);
+    EXPECT_EQ(Row(resized), painted);
+    if (HasFailure())
+        std::cout << "---- output ----\n" << outcome.output;
+}
+
 // Wrap and scale boxes may reach past the edit volume; what falls outside is
 // cut at its faces. The block (x 1..4, colours 11..14) stretched to 20 cells
 // keeps x 1..15 (five cells per source column); wrapped to 20 cells it

@@ -9,6 +9,7 @@
 #include "io_command_fixture.h"
 
 #include "base/file_path.h"
+#include "base/file_records.h"
 #include "base/kept_copies.h"
 #include "base/lexer.h"
 #include "base/xiff.h"
@@ -19,6 +20,7 @@
 #include "editor/render_file_settings.h"
 #include "editor/scene_file.h"
 #include "scene/palette.h"
+#include "failing_system_calls.h"
 #include "test_files.h"
 
 #include <gtest/gtest.h>
@@ -29,6 +31,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <thread>
 
 namespace {
 
@@ -94,11 +97,9 @@ protected:
         const std::string temporary = path + ".tmp-999999999-abcdef";
         EXPECT_TRUE(SaveVoxScene(*env, temporary, -1));
         const int copy = open(temporary.c_str(), O_RDONLY), file = open(path.c_str(), O_RDONLY);
-        struct stat st;
         std::string kept;
         testing::internal::CaptureStdout();
-        EXPECT_TRUE(copy >= 0 && file >= 0 && fstat(file, &st) == 0 &&
-                    KeepCompleteCopy(copy, temporary, file, st, path, &kept));
+        EXPECT_TRUE(copy >= 0 && file >= 0 && KeepCompleteCopy(copy, temporary, file, path, &kept));
         testing::internal::GetCapturedStdout();
         close(copy);
         close(file);
@@ -553,8 +554,8 @@ TEST_F(ProjectTest, AFileReadWithErrorsIsUnsavedWorkAndItsSaveAsks)
     const std::string other = dir.File("vox/other.vox");
     const std::string whole = ReadFileBytes(path);
     const std::string damaged = whole.substr(0, whole.size() - 7); // the last chunk cut short
-    const char text[] = "\"scene.vox\" was read with errors: a save replaces it with what could be read (\"recover\" "
-                        "may read more of it). Replace it? Choose No to save under another name.";
+    const char text[] = "\"scene.vox\" was read with errors: a save replaces it with what could be read. Replace it? "
+                        "Choose No to save under another name.";
     const struct {
         const char* what;
         int button;
@@ -628,7 +629,9 @@ TEST_F(ProjectTest, AKeptCopyOfAnUnfinishedSaveIsOffered)
     EXPECT_TRUE(std::filesystem::exists(dir.File("data/Trash/files/scene.vox.kept-999999999-abcdef")));
 
     // Work given back for the file: the copy's content instead, the backup
-    // set aside.
+    // set aside. (The copy holds other work than the file: a copy whose
+    // content the file holds whole is offered nothing.)
+    Edit();
     ASSERT_EQ(LeaveKeptCopy(path), kept);
     ASSERT_TRUE(SaveVoxScene(*env, dir.File("cache/backup-unsaved.vox"), -1,
                              QD_BackupSource{path, StampOfFile(path)}));
@@ -648,6 +651,65 @@ TEST_F(ProjectTest, AKeptCopyOfAnUnfinishedSaveIsOffered)
     EXPECT_FALSE(std::filesystem::exists(backup));
 }
 
+// A save decides which copies it settles once it has written: a copy an
+// unfinished save left, never offered (so never answered), whose content
+// the save writes again is held by the file, and goes to the trash.
+TEST_F(ProjectTest, ASaveSettlesTheCopyWhoseContentItHasJustWritten)
+{
+    const std::string path = SavedCopy("vox/scene.vox");
+    Edit(); // the work, as an unfinished save left it in the copy
+    const std::string kept = LeaveKeptCopy(path);
+    ASSERT_FALSE(kept.empty());
+    Doc().SetFileName(path);
+    Doc().m_fileStamp = StampOfFile(path);
+    answers->asked.clear();
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(Run("save"));
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(answers->asked.size(), 1u);
+    EXPECT_EQ(answers->asked[0].text, "Saved scene.vox. The content an unfinished save of scene.vox had left in \"" +
+                                          kept + "\" is moved to the trash.");
+    EXPECT_FALSE(std::filesystem::exists(kept));
+}
+
+// Where the file system cannot tell the file from a new one on its inode (no
+// birth times, no attributes), the copy is offered with what is known of it
+// and of the file: their sizes and times.
+TEST_F(ProjectTest, ACopyOnlyLikelyTheFilesIsOfferedWithWhatIsKnown)
+{
+    const std::string path = SavedCopy("vox/scene.vox");
+    Edit();
+    std::string kept;
+    bool ran = false;
+    std::thread([&] {
+        ran = SetFailingCallsFilter(FailingCallsFilter(ExtendedAttributeCalls(), ENOTSUP), false) &&
+              SetFailingCallsFilter(FailingCallsFilter({SYS_statx}, ENOSYS), false);
+        if (!ran)
+            return;
+        SetFileRecordFolder(dir.File("cache/records"));
+        kept = LeaveKeptCopy(path);
+        env->m_history.MarkClean();
+        answers->Push(OS_Answer::Button(2));
+        answers->asked.clear();
+        testing::internal::CaptureStdout();
+        Run("open [[" + path + "]]");
+        testing::internal::GetCapturedStdout();
+        SetFileRecordFolder(std::string());
+    }).join();
+    if (!ran)
+        GTEST_SKIP() << "no seccomp filter here";
+    ASSERT_EQ(answers->asked.size(), 1u);
+    const std::string& text = answers->asked[0].text;
+    const std::string begins =
+        "An unfinished save of \"scene.vox\" left its content in \"" + kept + "\", as far as can be told: that content is ";
+    EXPECT_EQ(text.compare(0, begins.size(), begins), 0) << text;
+    EXPECT_NE(text.find(std::to_string(std::filesystem::file_size(kept)) + " bytes of "), std::string::npos) << text;
+    EXPECT_NE(text.find(", the file " + std::to_string(std::filesystem::file_size(path)) + " bytes of "),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.substr(text.size() - 20), ". Open that content?") << text;
+}
+
 TEST_F(ProjectTest, RecoveringOpensTheModelsOfAFile)
 {
     const std::string path = SavedCopy("vox/rec.vox");
@@ -660,8 +722,9 @@ TEST_F(ProjectTest, RecoveringOpensTheModelsOfAFile)
               std::string::npos);
 }
 
-// Quit: this run's own automatic backup becomes the kept backup; the unsaved
-// backup of another run (crashed work) stays where it is.
+// Quit: this run's own automatic backup becomes the kept backup, saying that
+// its work was settled; the unsaved backup of another run (crashed work)
+// stays where it is.
 TEST_F(ProjectTest, QuitKeepsThisRunsBackup)
 {
     Edit();
@@ -674,7 +737,11 @@ TEST_F(ProjectTest, QuitKeepsThisRunsBackup)
     answers->Push(OS_Answer::Button(2));
     ASSERT_TRUE(env->ExecuteCommand(MakeQuitProjectCommand(), ""));
     EXPECT_FALSE(Modified());
-    EXPECT_EQ(ReadFileBytes(dir.File("cache/backup.vox")), mine);
+    std::string settled = mine;
+    const size_t word = settled.find(std::string("_backup_work\x07\0\0\0unsaved", 23));
+    ASSERT_NE(word, std::string::npos);
+    settled.replace(word + 16, 7, "settled");
+    EXPECT_TRUE(ReadFileBytes(dir.File("cache/backup.vox")) == settled);
     EXPECT_FALSE(std::filesystem::exists(dir.File("cache/backup-unsaved.vox")));
     EXPECT_EQ(ReadFileBytes(dir.File("cache/backup-unsaved-copy-1.vox")), "another run's work");
 }

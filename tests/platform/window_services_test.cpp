@@ -637,5 +637,19 @@ TEST(AnswerSource, FilesThatExistAreNamedInOneQuestion)
             EXPECT_EQ(answers->asked[0].text, want);
         }
     }
+    // A named pipe or a folder is no file to replace: never asked about
+    // (its writer refuses it, saying why).
+    for (const std::string& p : paths)
+        std::remove(p.c_str());
+    ASSERT_EQ(mkfifo(paths[1].c_str(), 0644), 0);
+    std::filesystem::create_directory(paths[2]);
+    answers->asked.clear();
+    std::vector<std::string> existing{"x"};
+    EXPECT_TRUE(OS_MayReplaceFiles("Export", paths, nullptr, &existing));
+    EXPECT_TRUE(existing.empty());
+    EXPECT_TRUE(OS_MayReplaceFile("Save", paths[1], nullptr));
+    EXPECT_TRUE(answers->asked.empty());
+    std::remove(paths[1].c_str());
+    std::filesystem::remove(paths[2]);
     OS_SetAnswerSource(nullptr);
 }

@@ -277,11 +277,13 @@ TEST(FrameFileNames, NumberTheBaseWithThePluginsExtension)
 }
 
 // What the window says when a file-writing action is left: all written, some
-// that could not be, or stopped before the end (nothing, or what is kept).
+// that could not be, or stopped before the end (nothing, or what is kept);
+// the files with their folder.
 TEST(RenderOutcome, SaysWhatWasWrittenOrKept)
 {
     using K = UI_NoticeKind;
-    const std::vector<std::string> none, one{"shot.png"}, three{"t (0000).png", "t (0001).png", "t (0002).png"};
+    const std::vector<std::string> none, one{"shot.png"}, two{"t (0000).png", "t (0001).png"},
+        three{"t (0000).png", "t (0001).png", "t (0002).png"};
     const struct {
         const char* title;
         int expected;
@@ -290,20 +292,24 @@ TEST(RenderOutcome, SaysWhatWasWrittenOrKept)
         const char* line;
         K kind;
     } rows[] = {
-        {"Photo", 1, one, none, "Photo written to shot.png", K::Result},
+        {"Photo", 1, one, none, "Photo written to shot.png in /home/u/", K::Result},
         {"Photo", 1, none, none, "Photo stopped: nothing was written", K::Warning},
-        {"Photo", 1, none, one, "Photo not written: shot.png could not be written", K::Refusal},
-        {"Turntable", 3, three, none, "Turntable written: 3 pictures, t (0000).png to t (0002).png", K::Result},
+        {"Photo", 1, none, one, "Photo not written: shot.png could not be written in /home/u/", K::Refusal},
+        {"Turntable", 3, three, none, "Turntable written: 3 pictures, t (0000).png to t (0002).png in /home/u/",
+         K::Result},
         {"Turntable", 8, three, none,
-         "Turntable stopped: 3 of 8 pictures were written and are kept, t (0000).png to t (0002).png", K::Warning},
+         "Turntable stopped: 3 of 8 pictures were written and are kept, t (0000).png to t (0002).png in /home/u/",
+         K::Warning},
         {"Animation", 4, three, one,
-         "Animation: 1 of 4 pictures could not be written; written: t (0000).png to t (0002).png", K::Refusal},
+         "Animation: 1 of 4 pictures could not be written; written: t (0000).png to t (0002).png in /home/u/",
+         K::Refusal},
+        {"Animation", 2, none, two, "Animation: 2 of 2 pictures could not be written in /home/u/", K::Refusal},
         {"Animation", 2, none, none, "Animation stopped: nothing was written", K::Warning},
-        {"Turntable", 4, one, none, "Turntable stopped: 1 of 4 pictures were written and are kept, shot.png",
+        {"Turntable", 4, one, none, "Turntable stopped: 1 of 4 pictures were written and are kept, shot.png in /home/u/",
          K::Warning},
     };
     for (const auto& r : rows) {
-        const QD_RenderOutcome o = DescribeRenderOutcome(r.title, r.expected, r.written, r.unwritten);
+        const QD_RenderOutcome o = DescribeRenderOutcome(r.title, r.expected, r.written, r.unwritten, "/home/u/");
         EXPECT_EQ(o.line, r.line);
         EXPECT_EQ(o.kind, r.kind) << r.line;
     }

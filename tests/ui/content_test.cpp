@@ -98,9 +98,10 @@ TEST(UIContent, UnregisteredKeyIsLoggedAndTheOthersStillApply)
     EXPECT_EQ(out.rfind("[Log: ", 0), 0u) << out;
 }
 
-// A widget's text that the key's type does not take, and a value its
-// callback clamps, are both said on the log; a value taken as it is, or a
-// float whose text only rounds it, says nothing.
+// A widget's text that the key's type does not take (a whole number beyond
+// an int is too big or too small), and a value its callback clamps, are both
+// said on the log; a value taken as it is, or a float whose text only
+// rounds it, says nothing.
 TEST(UIContent, RefusedAndClampedValuesAreLogged)
 {
     Bench b;
@@ -119,6 +120,9 @@ TEST(UIContent, RefusedAndClampedValuesAreLogged)
         {"samples", "256", ""},
         {"samples", "512.000000", ""},
         {"samples", "7.5", "[Warn] samples : '7.5' is not a whole number\n"},
+        {"samples", "99999999999", "[Warn] samples : '99999999999' is too big\n"},
+        {"samples", " -99999999999", "[Warn] samples : ' -99999999999' is too small\n"},
+        {"samples", "99999999999 1", "[Warn] samples : '99999999999 1' is not a whole number\n"},
         {"number", "abc", "[Warn] number : 'abc' is not a whole number\n"},
         {"ratio", "x", "[Warn] ratio : 'x' is not a number\n"},
         {"ratio", "0.1234567", ""},
@@ -143,11 +147,11 @@ TEST(UIContent, AViewsValueNotTakenAsGivenIsHandedBackWithTheView)
     struct Adjusted : UI_Content {
         void OnValueAdjusted(UI_View* view, const UI_ValueAdjustment& a) override
         {
-            seen.push_back({view, a.key, a.given, a.kept, a.expected ? a.expected : ""});
+            seen.push_back({view, a.key, a.given, a.kept, a.refused});
         }
         struct Seen {
             UI_View* view;
-            std::string key, given, kept, expected;
+            std::string key, given, kept, refused;
         };
         std::vector<Seen> seen;
     } content;
@@ -173,10 +177,10 @@ TEST(UIContent, AViewsValueNotTakenAsGivenIsHandedBackWithTheView)
     EXPECT_EQ(content.seen[0].key, "samples");
     EXPECT_EQ(content.seen[0].given, "16");
     EXPECT_EQ(content.seen[0].kept, "64");
-    EXPECT_EQ(content.seen[0].expected, "");
+    EXPECT_EQ(content.seen[0].refused, "");
     EXPECT_EQ(content.seen[1].given, "7.5");
     EXPECT_EQ(content.seen[1].kept, "64");
-    EXPECT_EQ(content.seen[1].expected, "a whole number");
+    EXPECT_EQ(content.seen[1].refused, "is not a whole number");
     window.content = nullptr;
 }
 

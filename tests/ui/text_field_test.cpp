@@ -202,6 +202,52 @@ TEST_F(UITextField, OnceAndEnterCommitOnlyChangedTextsWhenTheFocusGoes)
     EXPECT_EQ(Field("f")->buffer.caret, 0); // focus loss resets the caret
 }
 
+TEST_F(UITextField, EnterAndEscapeGiveTheKeyboardBack)
+{
+    // A value field and a command line that empties after each commit; the
+    // keyboard's home is another view (the editor's scene view).
+    Load(std::string("textField : ( id : home  ") + kField +
+         " )\n"
+         "textField : ( id : v  value : '7'  onEnter : v  textSize : '16'  rect : '10 60 200 30' )\n"
+         "textField : ( id : c  clear : '1'  history : '1'  onEnter : c  textSize : '16'  rect : '10 110 200 30' )\n");
+    window.defaultFocus = Field("home");
+
+    // Escape: what was typed goes, nothing is committed, the keys go home.
+    Focus("v");
+    Type(u"42");
+    EXPECT_TRUE(Key(OS_KEY_ESC));
+    EXPECT_EQ(window.keyFocus, Field("home"));
+    EXPECT_EQ(Field("v")->GetText(), "7");
+    Focus("c");
+    Type(u"xy");
+    EXPECT_TRUE(Key(OS_KEY_ESC));
+    EXPECT_EQ(window.keyFocus, Field("home"));
+    EXPECT_EQ(Field("c")->GetText(), "");
+    EXPECT_TRUE(commands.empty());
+    EXPECT_TRUE(content.changed.empty());
+
+    // Enter: committed, and the keys go home.
+    Focus("v");
+    EXPECT_TRUE(Key(OS_KEY_A, OS_MOD_CTRL));
+    Type(u"5");
+    EXPECT_TRUE(Key(OS_KEY_ENTER));
+    EXPECT_EQ(window.keyFocus, Field("home"));
+    EXPECT_EQ(Field("v")->GetText(), "5");
+    // What Escape dropped is not glued to the next line.
+    Focus("c");
+    Type(u"14");
+    Key(OS_KEY_ESC);
+    Focus("c");
+    Type(u"run");
+    EXPECT_TRUE(Key(OS_KEY_ENTER));
+    EXPECT_EQ(window.keyFocus, Field("home"));
+    EXPECT_EQ(commands, (std::vector<std::string>{"v 5", "c run"}));
+    // Up brings back the last line committed, not the one dropped.
+    Focus("c");
+    Key(OS_KEY_UP);
+    EXPECT_EQ(Field("c")->GetText(), "run");
+}
+
 TEST_F(UITextField, KeysEditTheText)
 {
     Load(std::string("textField : ( id : f  ascii : '1'  ") + kField + " )\n");

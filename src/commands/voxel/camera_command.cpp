@@ -3,6 +3,7 @@
 #include "base/text.h"
 #include "editor/command_args.h"
 #include "editor/app_event.h"
+#include "editor/camera_reach.h"
 #include "editor/editor_globals.h"
 #include "editor/env.h"
 #include "editor/view_attribute.h"
@@ -25,15 +26,8 @@ constexpr float kLeastHalfHeight = 0.5f;
 constexpr float kLeastRadius = 1.0f;
 constexpr float kLeastFov = 30.0f;
 constexpr float kMostFov = 90.0f;
-// How far the camera may go from the scene: its distance from the focus
-// (the view's height in an orthographic camera) and the place it moves (the
-// focus, a free camera's eye) from the scene's centre on each axis are at
-// most this many times the scene's size. Farther, the scene is a speck or
-// out of sight, and the view looks empty.
-constexpr float kReachTimesSize = 10.0f;
-// A scene counts as at least this large (an empty scene, one voxel).
-constexpr float kLeastSceneSize = 40.0f;
 const char kReachWhy[] = "the camera stays within 10 times the scene's size";
+const char kSightWhy[] = "the view keeps the scene in sight";
 
 // The eye and the position on the orbit: focus + Z * radius.
 void PlaceOnOrbit(R_OrbitCamera& c)
@@ -96,47 +90,10 @@ QD_IntBox SceneBox(const QD_SceneDocument& doc)
     return root ? root->sizeBox : QD_IntBox();
 }
 
-// Where the camera may go: within reach of the scene's centre.
-struct SceneReach {
-    LRV_Vec3f centre;
-    float reach = 0;
-
-    explicit SceneReach(const QD_SceneDocument& doc)
-    {
-        QD_IntBox box = SceneBox(doc);
-        if (box.IsEmpty())
-            box = QD_IntBox(LRV_Vec3i(-20, -20, -20), LRV_Vec3i(20, 20, 20));
-        float size = 0;
-        for (int i = 0; i < 3; ++i) {
-            const float lo = float(box.min[i]), hi = float(box.max[i]);
-            centre[i] = (lo + hi) * 0.5f;
-            size += (hi - lo) * (hi - lo);
-        }
-        reach = kReachTimesSize * std::ceil(std::max(std::sqrt(size), kLeastSceneSize));
-    }
-
-    // The share (0 to 1) of a move d from p that keeps every coordinate
-    // within reach (or no farther out than p is already).
-    float ShareOfMove(const LRV_Vec3f& p, const LRV_Vec3f& d) const
-    {
-        float share = 1.0f;
-        for (int i = 0; i < 3; ++i) {
-            if (!std::isfinite(d[i]))
-                return 0.0f;
-            const float lo = std::min(centre[i] - reach, p[i]), hi = std::max(centre[i] + reach, p[i]);
-            if (p[i] + d[i] > hi)
-                share = std::min(share, (hi - p[i]) / d[i]);
-            else if (p[i] + d[i] < lo)
-                share = std::min(share, (lo - p[i]) / d[i]);
-        }
-        return std::max(share, 0.0f);
-    }
-};
-
 // The number of a move that takes only its share: clamped, said with why.
 float TakeShare(const QD_ArgReader& said, const char* what, float v, float share)
 {
-    return share < 1.0f ? said.Clamp(what, v, v * share, v * share, kReachWhy) : v;
+    return share < 1.0f ? said.Clamp(what, v, v * share, v * share, kSightWhy) : v;
 }
 
 // The reason of a clamp to [least, most] of v: the reach when v is beyond
@@ -201,26 +158,25 @@ bool QD_CMD_Camera::Execute()
     // down) or the scene out of sight (the camera beyond the scene's reach)
     // is clamped, and the clamp is said as the argument reader says it.
     const QD_ArgReader said(*this, "");
-    const SceneReach reach(m_env->m_document);
+    const QD_CameraReach reach(m_env->m_document);
     if (w == "zoom" || w == "tz") {
         const bool zoom = w == "zoom";
         if (c.mode == R_OrbitCamera::kPerspective) {
             // The eye stays at least kLeastRadius from the focus (or where
-            // it is, when nearer already), and within reach (or where it is,
-            // when farther already).
+            // it is, when nearer already), and within reach.
             const float least = std::min(kLeastRadius, c.radius);
-            const float most = std::max(reach.reach, c.radius);
-            c.radius = zoom ? said.Clamp("zoom", v, kLeastRadius, reach.reach, WhyBeyond(v, reach.reach))
+            const float most = std::max(reach.Reach(), least);
+            c.radius = zoom ? said.Clamp("zoom", v, kLeastRadius, reach.Reach(), WhyBeyond(v, reach.Reach()))
                             : c.radius + said.Clamp("tz", v, least - c.radius, most - c.radius,
                                                     WhyBeyond(v, most - c.radius));
         } else if (c.mode == R_OrbitCamera::kFree) {
             const float z = zoom ? said.Clamp("zoom", v, 0.0f, FLT_MAX) : v;
-            c.focus = c.focus - c.axisZ * TakeShare(said, w.c_str(), z, reach.ShareOfMove(c.eye, c.axisZ * -z));
+            c.focus = c.focus - c.axisZ * TakeShare(said, w.c_str(), z, reach.ShareOfMove(c, c.axisZ * -z));
         } else if (IsOrthographic(c.mode)) {
             // The view's height: at most the reach.
             const float h = c.halfExtent[1];
-            const float most = std::min(kMaxHalfHeight, reach.reach * 0.5f);
-            const float tall = 2.0f * (std::max(most, h) - h);
+            const float most = std::min(kMaxHalfHeight, reach.Reach() * 0.5f);
+            const float tall = 2.0f * (std::max(most, std::min(kLeastHalfHeight, h)) - h);
             SetHalfHeight(c, zoom ? said.Clamp("zoom", v, 2.0f * kLeastHalfHeight, 2.0f * most,
                                                WhyBeyond(v, 2.0f * most)) *
                                         0.5f
@@ -245,9 +201,12 @@ bool QD_CMD_Camera::Execute()
             m_env->SetFloatValue(&m_env->m_pathTracer->pt_fov, a);
         return true;
     } else if (w == "x" || w == "y" || w == "z") {
+        // The focus (a free camera's eye, which keeps its focus in front)
+        // within sight of the scene.
         const int i = w[0] - 'x';
-        const float at = said.Clamp(w.c_str(), v, reach.centre[i] - reach.reach, reach.centre[i] + reach.reach,
-                                    kReachWhy);
+        const float ahead = c.mode == R_OrbitCamera::kFree ? c.axisZ[i] * c.radius : 0.0f;
+        const float at = said.Clamp(w.c_str(), v, reach.FocusLeast(c, i) + ahead, reach.FocusMost(c, i) + ahead,
+                                    kSightWhy);
         if (c.mode == R_OrbitCamera::kFree) {
             c.eye[i] = at;
             c.position = c.eye;
@@ -258,7 +217,7 @@ bool QD_CMD_Camera::Execute()
         }
     } else if (w == "tx" || w == "ty") {
         const LRV_Vec3f step = w == "tx" ? c.axisX * g.m_camDx : c.axisY * g.m_camDy;
-        const float share = reach.ShareOfMove(c.mode == R_OrbitCamera::kFree ? c.eye : c.focus, step * v);
+        const float share = reach.ShareOfMove(c, step * v);
         c.focus = c.focus + step * TakeShare(said, w.c_str(), v, share);
         PlaceOnOrbit(c);
     } else if (w == "rx" || w == "ry" || w == "rz") {
@@ -313,6 +272,8 @@ bool QD_CMD_Camera::Execute()
     // is refused, and the camera stays as it was.
     if (!IsFinite(c))
         return Refuse(FormatString("%s %g would take the camera beyond finite numbers", w.c_str(), double(v)));
+    // What the line did not move is held too (a camera read from a file).
+    reach.Hold(c);
     view->SetCameraState(c, false);
     return true;
 }

@@ -46,6 +46,15 @@ std::string ViewKeyForm(const std::string& key)
     return "a view attribute is written ui/<view>.<attribute>, not " + key;
 }
 
+// The mode a setting's number stands for, said after it (" (render mode)");
+// empty for other settings.
+std::string ModeInWords(const std::string& key, const std::string& value)
+{
+    if (key == "pt_mode")
+        return value == "0" ? " (scene mode)" : " (render mode)";
+    return std::string();
+}
+
 } // namespace
 
 bool QD_CMD_Set::ParseArgs(const char* args)
@@ -140,7 +149,7 @@ bool QD_CMD_Set::Execute()
         std::string now;
         if (said.Warnings().empty() && !m_env->m_viewLine && it != m_env->values.end() && it->second.type &&
             it->second.value && it->second.type->ToText(it->second.value, &now))
-            SayResult(m_key + " is " + (now.empty() ? std::string("empty") : now));
+            SayResult(m_key + " is " + (now.empty() ? std::string("empty") : now) + ModeInWords(m_key, now));
         return true;
     }
     const size_t dot = m_key.find('.', 3);

@@ -346,71 +346,96 @@ TEST_F(CameraLine, SlotsAndFraming)
     EXPECT_FALSE(scene->animating);
 }
 
-// The camera stays within ten times the scene's size of it (an empty scene
-// counts as the cube from -20 to 20: 69.3 across, so 700 from its centre);
-// farther, the view would show nothing. Each clamp is said in the command
-// bar, with why. A camera already farther out may come back, not go on.
-TEST_F(CameraLine, StaysWithinReachOfTheScene)
+// The scene stays in sight whatever the camera is told: its distance is at
+// most ten times the scene's size (an empty scene counts as the cube from -20
+// to 20: 69.3 across, so 700), and its focus lies on the scene's box or
+// beside it by at most half the view's height there (at a distance of 700
+// and a field of view of 45 degrees: 700 tan(22.5) = 289.95, so up to
+// 309.95). Each clamp is said in the command bar, with why. A camera
+// from elsewhere (a file, the wheel, a drag) is held the same way.
+TEST_F(CameraLine, KeepsTheSceneInSight)
 {
-    const char* why = ": the camera stays within 10 times the scene's size";
+    const char* reach = ": the camera stays within 10 times the scene's size";
+    const char* sight = ": the view keeps the scene in sight";
+    const float side = 20.0f + 700.0f * std::tan(22.5f * 3.14159265f / 180.0f);
     const struct {
         const char* line;
         const char* notice;
+        const char* why;
     } cases[] = {
-        {"cam zoom 100000", "cam : zoom 100000 clamped to 700"},
-        {"cam x 1e30", "cam : x 1e+30 clamped to 700"},
-        {"cam z -1e30", "cam : z -1e+30 clamped to -700"},
-        {"cam tz 5000", "cam : tz 5000 clamped to 0"},
+        {"cam zoom 100000", "cam : zoom 100000 clamped to 700", reach},
+        {"cam x 1e30", "cam : x 1e+30 clamped to 309.949", sight},
+        {"cam z -1e30", "cam : z -1e+30 clamped to -309.949", sight},
+        {"cam tz 5000", "cam : tz 5000 clamped to 0", reach},
     };
     for (const auto& c : cases) {
         testing::internal::CaptureStdout();
         EXPECT_TRUE(Run(c.line)) << c.line;
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), "[Warn] " + std::string(c.notice) + why + "\n");
-        EXPECT_EQ(bar->Notice(), std::string(c.notice) + why);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "[Warn] " + std::string(c.notice) + c.why + "\n");
+        EXPECT_EQ(bar->Notice(), std::string(c.notice) + c.why);
         EXPECT_EQ(bar->NoticeKind(), UI_NoticeKind::Warning);
     }
     EXPECT_FLOAT_EQ(Cam().radius, 700.0f);
-    EXPECT_FLOAT_EQ(Cam().focus[0], 700.0f);
-    EXPECT_FLOAT_EQ(Cam().focus[2], -700.0f);
+    EXPECT_NEAR(Cam().focus[0], side, 1e-3f);
+    EXPECT_NEAR(Cam().focus[2], -side, 1e-3f);
+    EXPECT_EQ(Cam().eye, Cam().focus + Cam().axisZ * Cam().radius);
 
-    // A pan goes as far as the reach along its way: tx 1e6 with cam_dx 0.1
-    // along the X axis (1, 0, 0) from x = 700 goes nowhere, back it goes.
+    // A pan goes as far as the room along its way: tx 1e6 with cam_dx 0.1
+    // along the X axis (1, 0, 0) from the edge goes nowhere, back it goes.
     G().m_camDx = 0.1f;
     EXPECT_TRUE(Run("cam rx 0"));
     EXPECT_TRUE(Run("cam ry 0"));
     EXPECT_TRUE(Run("cam tx 1e6"));
-    EXPECT_FLOAT_EQ(Cam().focus[0], 700.0f);
-    EXPECT_EQ(bar->Notice(), std::string("cam : tx 1e+06 clamped to 0") + why);
+    EXPECT_NEAR(Cam().focus[0], side, 1e-3f);
+    EXPECT_EQ(bar->Notice(), std::string("cam : tx 1e+06 clamped to 0") + sight);
     EXPECT_TRUE(Run("cam tx -3000"));
-    EXPECT_NEAR(Cam().focus[0], 400.0f, 1e-3f);
+    EXPECT_NEAR(Cam().focus[0], side - 300.0f, 1e-3f);
     EXPECT_EQ(bar->Notice(), "");
 
-    // Farther out already (a camera read from a file): nearer is taken.
+    // Zoomed in, the room is less, and the focus comes nearer the scene.
+    EXPECT_TRUE(Run("cam x 100"));
+    EXPECT_TRUE(Run("cam zoom 40"));
+    EXPECT_NEAR(Cam().focus[0], 20.0f + 40.0f * std::tan(22.5f * 3.14159265f / 180.0f), 1e-3f);
+
+    // Farther out and elsewhere (a camera read from a file): held at once.
     R_OrbitCamera far = Cam();
     far.radius = 1000.0f;
+    far.focus = LRV_Vec3f(5000.0f, 0.0f, 0.0f);
     far.SetAngles(far.angles);
     scene->SetCameraState(far, false);
-    EXPECT_TRUE(Run("cam tz -100"));
-    EXPECT_FLOAT_EQ(Cam().radius, 900.0f);
+    EXPECT_FLOAT_EQ(Cam().radius, 700.0f);
+    EXPECT_NEAR(Cam().focus[0], side, 1e-3f);
+    EXPECT_EQ(Cam().eye, Cam().focus + Cam().axisZ * Cam().radius);
     EXPECT_TRUE(Run("cam tz 100"));
-    EXPECT_FLOAT_EQ(Cam().radius, 900.0f);
+    EXPECT_FLOAT_EQ(Cam().radius, 700.0f);
 
-    // Orthographic: the view's height, at most the reach.
+    // The wheel a hundred clicks out, and a pan far away: the same holds.
+    scene->Zoom(-100.0f);
+    EXPECT_FLOAT_EQ(Cam().radius, 700.0f);
+    scene->Pan(LRV_Vec2f(1e4f, 1e4f));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_LE(std::fabs(Cam().focus[i]), side + 1e-3f) << i;
+
+    // Orthographic: the view's height, at most the reach; the room is half
+    // of it.
     R_OrbitCamera ortho = Cam();
     ortho.SetMode(R_OrbitCamera::kOrthographic);
     scene->SetCameraState(ortho, false);
     EXPECT_TRUE(Run("cam zoom 1e6"));
     EXPECT_FLOAT_EQ(Cam().halfExtent[1], 350.0f);
+    EXPECT_TRUE(Run("cam y -1e6"));
+    EXPECT_NEAR(Cam().focus[1], -20.0f - 350.0f, 1e-3f);
 
-    // A free camera: its eye, moved forward at most to the reach.
+    // A free camera: its eye moves, and its focus in front of it stays in
+    // sight.
     R_OrbitCamera free = Cam();
     free.SetMode(R_OrbitCamera::kFree);
     scene->SetCameraState(free, false);
     EXPECT_TRUE(Run("cam y 1e9"));
-    EXPECT_FLOAT_EQ(Cam().eye[1], 700.0f);
     EXPECT_TRUE(Run("cam zoom 1e9"));
+    const float room = Cam().radius * Cam().halfExtent[1];
     for (int i = 0; i < 3; ++i)
-        EXPECT_LE(std::fabs(Cam().eye[i]), 700.01f) << i;
+        EXPECT_LE(std::fabs(Cam().focus[i]), 20.0f + room + 1e-2f) << i;
 }
 
 // ---------------------------------------------------------------- results

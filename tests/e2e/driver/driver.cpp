@@ -19,6 +19,7 @@
 #include "editor/app.h"
 #include "base/keys.h"
 #include "base/png.h"
+#include "base/save_steps.h"
 #include "base/text.h"
 #include "base/wait_policy.h"
 #include "platform/answer_source.h"
@@ -52,6 +53,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -151,7 +153,8 @@ public:
                 m_args.insert(m_args.end(), d.args.begin(), d.args.end());
             } else if (d.word == "answer") {
                 QueueAnswer(d);
-            } else if (d.word == "setup" || d.word == "env" || d.word == "expect" || d.word == "also-without-xattr") {
+            } else if (d.word == "setup" || d.word == "env" || d.word == "expect" || d.word == "also-without-xattr" ||
+                       d.word == "screen") {
                 // The test wrapper's.
             } else {
                 m_steps.push_back(d);
@@ -1079,12 +1082,15 @@ private:
             m_waitUntilTick = m_ticks + 2;
         } else if (w == "move") {
             // move <view> fx fy: the mouse moves to (fx, fy) of the view's
-            // frame with no button held.
+            // frame with no button held; "points": dx, dy as "point" reads
+            // them.
             UI_View* v = step.args.empty() ? nullptr : FindView(window, step.args[0]);
             if (!v || step.args.size() < 3)
                 return Fail(step.line, "move needs a view and a point", step.rest), StepResult::Failed;
             const float fx = float(std::atof(step.args[1].c_str())), fy = float(std::atof(step.args[2].c_str()));
-            const auto [x, y] = AtFraction(*v, fx, fy);
+            auto [x, y] = AtFraction(*v, fx, fy);
+            if (step.args.size() > 3 && step.args[3] == "points")
+                x = v->frame.x0 + fx, y = v->frame.y1 - fy;
             PushMouse(window, SDL_MOUSEMOTION, 0, x, y);
             m_waitUntilTick = m_ticks + 2;
         } else if (w == "whole-volume-edits") {
@@ -1158,6 +1164,45 @@ private:
                 Post(e);
             }
             m_waitUntilTick = m_ticks + 2;
+        } else if (w == "wheel") {
+            // wheel <view> fx fy <clicks>: the mouse moves there, then the
+            // wheel turns one notch at a time (negative: towards the user).
+            UI_View* v = step.args.size() < 4 ? nullptr : FindView(window, step.args[0]);
+            if (!v)
+                return Fail(step.line, "wheel needs a view, a point and clicks", step.rest), StepResult::Failed;
+            const auto [x, y] = AtFraction(*v, float(std::atof(step.args[1].c_str())),
+                                           float(std::atof(step.args[2].c_str())));
+            PushMouse(window, SDL_MOUSEMOTION, 0, x, y);
+            const int clicks = std::atoi(step.args[3].c_str());
+            int w = 0, h = 0;
+            SDL_GetWindowSize(window.window, &w, &h);
+            const float scale = window.GetScale();
+            for (int i = 0; i < std::abs(clicks); ++i) {
+                SDL_Event e{};
+                e.type = SDL_MOUSEWHEEL;
+                e.wheel.windowID = SDL_GetWindowID(window.window);
+                e.wheel.y = clicks < 0 ? -1 : 1;
+                e.wheel.preciseY = float(e.wheel.y);
+                e.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+                e.wheel.mouseX = int(x * scale);
+                e.wheel.mouseY = int(float(h) - y * scale);
+                Post(e);
+            }
+            m_waitUntilTick = m_ticks + 2;
+        } else if (w == "press") {
+            // Each character as the user's press of its key: the key goes
+            // down, the character is typed, the key comes up.
+            for (char ch : step.rest) {
+                const SDL_Keycode key = SDL_Keycode(std::tolower(static_cast<unsigned char>(ch)));
+                PushKey(window, SDL_KEYDOWN, key, KMOD_NONE);
+                SDL_Event e{};
+                e.type = SDL_TEXTINPUT;
+                e.text.windowID = SDL_GetWindowID(window.window);
+                e.text.text[0] = ch;
+                Post(e);
+                PushKey(window, SDL_KEYUP, key, KMOD_NONE);
+            }
+            m_waitUntilTick = m_ticks + 2;
         } else if (w == "close") {
             SDL_Event e{};
             e.type = SDL_WINDOWEVENT;
@@ -1167,6 +1212,16 @@ private:
             m_waitUntilTick = m_ticks + 2;
         } else if (w == "capture") {
             return Capture(window, step);
+        } else if (w == "resize") {
+            // As the user's drag of the window's bottom-right corner: its
+            // top-left corner stays.
+            const int ww = step.args.size() == 2 ? std::atoi(step.args[0].c_str()) : 0;
+            const int wh = step.args.size() == 2 ? std::atoi(step.args[1].c_str()) : 0;
+            if (ww < 1 || wh < 1)
+                return Fail(step.line, "resize needs a width and a height", step.rest), StepResult::Failed;
+            SDL_SetWindowSize(window.window, ww, wh);
+            std::printf("e2e: resize %d %d\n", ww, wh);
+            m_waitUntilTick = m_ticks + 2;
         } else if (w == "window") {
             int x = 0, y = 0, ww = 0, wh = 0;
             SDL_GetWindowPosition(window.window, &x, &y);
@@ -1250,6 +1305,24 @@ private:
             std::printf("e2e: kill-when %s\n", step.rest.c_str());
             std::fflush(stdout);
             m_watcher = std::thread([this, path = step.args[0], bytes] { KillWhenFileAppears(path, bytes); });
+        } else if (w == "kill-at") {
+            // kill-at <step> <name pattern> [<n>]: at the n-th time (default
+            // the first) a replacement of a file whose name matches reaches
+            // the step.
+            if (step.args.size() < 2)
+                return Fail(step.line, "kill-at needs a step and a name", step.rest), StepResult::Failed;
+            const int times = step.args.size() > 2 ? std::max(1, std::atoi(step.args[2].c_str())) : 1;
+            std::printf("e2e: kill-at %s\n", step.rest.c_str());
+            std::fflush(stdout);
+            SetSaveStepWatch([at = step.args[0], pattern = step.args[1], left = times](
+                                 const char* reached, const std::string& target) mutable {
+                const std::string name = target.substr(target.find_last_of('/') + 1);
+                if (at != reached || fnmatch(pattern.c_str(), name.c_str(), 0) != 0 || --left > 0)
+                    return;
+                std::printf("e2e: killed at %s of %s\n", reached, name.c_str());
+                std::fflush(stdout);
+                kill(getpid(), SIGKILL);
+            });
         } else if (w == "fsize") {
             const long long bytes = step.args.empty() ? -1 : std::atoll(step.args[0].c_str());
             rlimit limit{};

@@ -116,8 +116,19 @@
 //                           a left press at (fx0, fy0) of the view's frame,
 //                           four moves to (fx1, fy1) and the release there,
 //                           with the modifiers held
-//   move <view> fx fy       the mouse moves to (fx, fy) of the view's frame
-//                           (fractions) with no button held
+//   move <view> fx fy [points]
+//                           the mouse moves to (fx, fy) of the view's frame
+//                           (fractions) with no button held; with "points"
+//                           fx points right of the frame's left edge and fy
+//                           below its top (as "point" reads them)
+//   wheel <view> fx fy <clicks>
+//                           the mouse moves to (fx, fy) of the view's frame,
+//                           then the wheel turns that many notches, one
+//                           event each (negative: towards the user)
+//   resize <w> <h>          the window's client becomes w by h pixels, as
+//                           when the user drags its bottom-right corner (the
+//                           top-left corner stays); prints "e2e: resize <w>
+//                           <h>"
 //   whole-volume-edits      later edits take the model editor's whole-volume
 //                           paths (blend, upload, snapshots); prints
 //                           "e2e: whole-volume-edits"
@@ -155,6 +166,10 @@
 //                           setting's value as its text form writes it
 //   type <text>             the rest of the line (ASCII) typed: one text-input
 //                           event per character, to the window's key focus
+//   press <text>            the rest of the line (lower-case letters, digits,
+//                           blanks) as the user's presses of those keys: for
+//                           each character its key down, the character
+//                           typed, its key up
 //   close                   the window manager's close request
 //   capture <file.png>      the window's next frame into a PNG file
 //   window                  prints "e2e: window x y w h usable x y w h": the
@@ -205,6 +220,17 @@
 //                           in the middle of whatever writes it; prints
 //                           "e2e: kill-when <rest of the line>", and
 //                           "e2e: killed at <folder>/<name>" when it fires
+//   kill-at <step> <name> [<n>]
+//                           the process kills itself (SIGKILL, as "kill")
+//                           the n-th time (default the first) a replacement
+//                           of a file whose name (the last part of its path,
+//                           links followed; a shell pattern) matches reaches
+//                           the named step (base/save_steps.h: temporary,
+//                           written, kept, first-bytes, through, replaced):
+//                           a crash at that moment of a save, whatever the
+//                           speed of the disk; prints "e2e: kill-at <rest of
+//                           the line>", and "e2e: killed at <step> of
+//                           <name>" when it fires
 //   fsize <bytes>           from now on no file of the run may grow beyond
 //                           that size (the soft RLIMIT_FSIZE, as prlimit
 //                           --fsize sets it); prints "e2e: fsize <bytes>"
@@ -274,6 +300,8 @@
 //                           program's scene writer
 //   setup damaged <name> <path>
 //                           a damaged scene file of damaged_files.h
+//   setup fifo <path>       a named pipe that no process writes (an open
+//                           that waits for a writer waits forever)
 //   setup hardlink <path> <existing path>
 //                           a second name (a hard link) of an existing file
 //   setup chown <uid>:<gid> <path>
@@ -288,16 +316,42 @@
 //   setup link <path> <text>
 //                           a symbolic link at path whose text is text (a
 //                           relative text names a file beside the link)
+//   setup move <path> <new path>
+//                           renamed (or moved to another folder)
+//   setup replace <path> <data file>
+//                           another program's save: the data file written
+//                           beside the path and renamed over it (a new file
+//                           under the name; the old one keeps its other
+//                           names)
+//   setup touch <path>      its modification time set to now
+//   setup ext4 <folder>     the folder (with what it holds) on an ext4 image
+//                           of its own (24 MB, beside the program folder),
+//                           mounted through a loop device in the test's own
+//                           mount namespace (root only; else the case fails);
+//                           a file removed there frees its inode for the next
+//                           file made. Without extended attributes (the
+//                           case's second run) the attribute calls fail with
+//                           ENOTSUP there, as everywhere in such a run
+//   setup remount <folder>  its ext4 image unmounted and mounted again from
+//                           another loop device: the device number changes,
+//                           the inodes stay (a disk mounted again)
+//   setup full <folder>     the folder on a small tmpfs of its own filled to
+//                           its last byte (as "ext4"; a file "fill" holds the
+//                           bytes): nothing more can be written there
 //   env <NAME>=<value>      environment of the runs; XDG_DATA_HOME is always
 //                           the copy's "home-data" folder (so the trash)
+//   screen <w> <h>          the runs are on a virtual X server of their own
+//                           whose screen is w by h pixels
 //   also-without-xattr      the case runs a second time (its test
 //                           "E2ECaseWithoutXattr") with the copy's "cache" and
 //                           "vox" folders on a file system that refuses
 //                           extended attributes: a ramfs mounted in a mount
 //                           namespace of the test's own where it may mount
-//                           (root), else the runs' attribute calls fail with
-//                           ENOTSUP (QD_E2E_NO_XATTR=1: a seccomp filter of
-//                           the driver); its expectations are the same
+//                           (root) and the case mounts no folder itself
+//                           ("ext4", "full"), else the runs' attribute calls
+//                           fail with ENOTSUP (QD_E2E_NO_XATTR=1: a seccomp
+//                           filter of the driver, which a case may also set
+//                           with "env"); its expectations are the same
 // In the texts of the "expect" directives, "<folder>" stands for the real path
 // of the run's program folder, with a '/' at its end (the folders the program
 // names to its user are real paths).
