@@ -274,6 +274,16 @@ const std::map<std::string, Fixture>& Fixtures()
                              b.Shape(Block(size, 2, from, size), At(75, 0, 0), "b")},
                             path);
          }},
+        // a, b, c: 200 x 1 x 1 of colours 1, 2, 3 at (-200, 0, 0), (0, 0, 0)
+        // and (200, 0, 0): a row of 600 cells along x.
+        {"row600",
+         [](Builder& b, const std::string& path) {
+             const LRV_Vec3i size(200, 1, 1), from(0, 0, 0);
+             return b.Write({b.Shape(Block(size, 1, from, size), At(-200, 0, 0), "a"),
+                             b.Shape(Block(size, 2, from, size), At(0, 0, 0), "b"),
+                             b.Shape(Block(size, 3, from, size), At(200, 0, 0), "c")},
+                            path);
+         }},
         // t: a group node turned a quarter about z holding k (4-cube of
         // colour 1, keys 0 at (0, 0, 0) and 10 at (0, 20, 0)) and o (4-cube
         // of colour 2 at (2, 0, 0)).

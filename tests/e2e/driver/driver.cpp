@@ -1253,6 +1253,14 @@ private:
                 t->m_wholeSceneUploads = true;
                 std::printf("e2e: whole-scene-uploads\n");
             }
+        } else if (w == "await-samples") {
+            const QD_PathTracer* t = app.m_env.m_pathTracer.get();
+            const int n = step.args.empty() ? 1 : std::atoi(step.args[0].c_str());
+            if (!t || t->m_accum.samples < n) {
+                m_waitUntilTick = m_ticks + 1;
+                return StepResult::Again;
+            }
+            std::printf("e2e: await-samples %d\n", n);
         } else if (w == "samples") {
             const QD_PathTracer* t = app.m_env.m_pathTracer.get();
             if (!t)

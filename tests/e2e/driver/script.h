@@ -189,6 +189,10 @@
 //                           the cells the edits recorded, else "... no"
 //   samples                 prints "e2e: samples <a> <b>": the samples in the
 //                           path tracer's accumulation and bloom pictures
+//   await-samples <n>       waits, tick by tick, until the path tracer's
+//                           accumulation holds at least n samples (default
+//                           1), however many ticks that takes; prints
+//                           "e2e: await-samples <n>"
 //   face-uploads            prints "e2e: face-uploads <n>": the face buffers
 //                           the scene renderer made since the last
 //                           face-uploads (since start-up for the first)
