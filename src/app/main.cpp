@@ -1,10 +1,10 @@
 // Quadrell: the program's entry.
 
 #include "app/services.h"
-#include "base/wait_policy.h"
+#include "scene/pass_thread_waits.h"
 
 int main(int argc, char** argv)
 {
-    StartWithWaitPolicy(argv);
+    LetPassThreadsSleepBetweenPasses();
     return QD_Main(argc, argv, QD_MakeAppServices());
 }

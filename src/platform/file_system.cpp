@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
@@ -138,12 +139,45 @@ bool RenameFile(const std::string& from, const std::string& to)
     return RenameWithoutReplacing(NativePath(from), NativePath(to));
 }
 
+namespace {
+
+// The file the mapping holding this code was loaded from, as the process's
+// map lists it (absolute, links followed); empty when it cannot be told.
+std::string FileHoldingThisCode()
+{
+    FILE* maps = std::fopen("/proc/self/maps", "re");
+    if (!maps)
+        return std::string();
+    const auto here = reinterpret_cast<uintptr_t>(&FileHoldingThisCode);
+    std::string file;
+    char line[4096 + 256];
+    while (file.empty() && std::fgets(line, sizeof line, maps)) {
+        unsigned long lo = 0, hi = 0;
+        if (std::sscanf(line, "%lx-%lx", &lo, &hi) != 2 || here < lo || here >= hi)
+            continue;
+        // "lo-hi perms offset device inode   path": the path is the rest
+        // from its first '/'.
+        const char* path = std::strchr(line, '/');
+        if (!path)
+            break;
+        file = path;
+        while (!file.empty() && file.back() == '\n')
+            file.pop_back();
+    }
+    std::fclose(maps);
+    return file;
+}
+
+} // namespace
+
 std::string GetExecutableDirectory()
 {
-    std::string dir;
-    if (char* base = SDL_GetBasePath()) {
-        dir = base;
-        SDL_free(base);
+    std::string dir = FileHoldingThisCode();
+    if (dir.empty()) {
+        if (char* base = SDL_GetBasePath()) {
+            dir = base;
+            SDL_free(base);
+        }
     }
     std::replace(dir.begin(), dir.end(), '\\', '/');
     size_t cut = dir.find_last_of('/');

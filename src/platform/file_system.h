@@ -30,6 +30,9 @@ std::string ShownFolderOf(const std::string& utf8Path);
 // name where the file system allows, else one removed at once).
 std::string FolderWriteProblem(const std::string& utf8Folder);
 // The folder of the running program with a trailing '/': the program root.
+// The program is the file its code was loaded from (links followed), however
+// it was started: by its path, through a link, or by the dynamic loader
+// (where the process's own executable is the loader).
 std::string GetExecutableDirectory();
 // The names (without folder) of the files in dir whose extension is ext
 // (without the dot, compared ignoring ASCII case; "*" for every file),

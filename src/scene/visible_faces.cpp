@@ -23,8 +23,8 @@
 // (a list naming a position twice would have two threads write its cell), and
 // the output does not depend on the number of threads. With its few
 // synchronisations the pass gains nothing from spinning workers: the program
-// runs with OMP_WAIT_POLICY=PASSIVE (base/wait_policy.h), so no core spins
-// after an edit.
+// lets its threads sleep between passes (scene/pass_thread_waits.h), so no
+// core spins after an edit.
 
 #include "scene/model.h"
 

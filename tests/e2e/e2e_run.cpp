@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <elf.h>
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
@@ -47,6 +48,27 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// The dynamic loader named in this program's own header (its PT_INTERP),
+// which is the driver's too: both are built alike.
+std::string E2E_DynamicLoader()
+{
+    const std::string image = ReadFileBytes("/proc/self/exe");
+    Elf64_Ehdr header;
+    if (image.size() < sizeof header)
+        return {};
+    std::memcpy(&header, image.data(), sizeof header);
+    for (size_t i = 0; i < header.e_phnum; ++i) {
+        Elf64_Phdr ph;
+        const size_t at = size_t(header.e_phoff) + i * header.e_phentsize;
+        if (at + sizeof ph > image.size())
+            break;
+        std::memcpy(&ph, image.data() + at, sizeof ph);
+        if (ph.p_type == PT_INTERP && ph.p_offset + ph.p_filesz <= image.size() && ph.p_filesz > 0)
+            return std::string(image.data() + ph.p_offset, size_t(ph.p_filesz) - 1);
+    }
+    return {};
+}
 
 // Single quotes for the shell; our own paths and the case's words only.
 std::string Quote(const std::string& s)
@@ -462,10 +484,19 @@ E2E_Outcome RunE2ECase(const std::string& name, const std::string& caseFile, E2E
     // The trash and other per-user data stay inside the run's folder.
     const fs::path dataHome = folder / "home-data";
     fs::create_directories(dataHome);
-    std::string env = std::string(" ").append(Quote(std::string("XDG_DATA_HOME=").append(dataHome.string())));
+    std::string env;
+    for (const E2E_Directive& d : script.directives)
+        if (d.word == "unset" && !d.args.empty())
+            env.append(" -u ").append(Quote(d.args[0]));
+    env.append(" ").append(Quote(std::string("XDG_DATA_HOME=").append(dataHome.string())));
     for (const E2E_Directive& d : script.directives)
         if (d.word == "env" && !d.args.empty())
             env.append(" ").append(Quote(d.args[0]));
+    // Started by the dynamic loader ("launch loader"), as some launchers do.
+    std::string launcher;
+    for (const E2E_Directive& d : script.directives)
+        if (d.word == "launch" && d.args.size() == 1 && d.args[0] == "loader")
+            launcher = std::string(" ") + Quote(E2E_DynamicLoader());
     if (refuseCalls)
         env.append(" QD_E2E_NO_XATTR=1");
     // A screen of the case's size for its runs ("screen <w> <h>").
@@ -525,7 +556,7 @@ E2E_Outcome RunE2ECase(const std::string& name, const std::string& caseFile, E2E
         if (run > 0)
             ApplySetup(script.RunPart(run), mounts);
         const std::string output = (folder / E2E_OutputFileName(run)).string();
-        const std::string command = "cd " + Quote(folder.string()) + " && exec env" + env + " ./qd_e2e --script " +
+        const std::string command = "cd " + Quote(folder.string()) + " && exec env" + env + launcher + " ./qd_e2e --script " +
                                     Quote(fs::absolute(caseFile).string()) + " --run " + std::to_string(run) +
                                     " > " + Quote(output) + " 2>&1";
         const char* argv[] = {"/bin/sh", "-c", command.c_str(), nullptr};

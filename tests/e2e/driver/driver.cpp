@@ -21,7 +21,7 @@
 #include "base/png.h"
 #include "base/save_steps.h"
 #include "base/text.h"
-#include "base/wait_policy.h"
+#include "scene/pass_thread_waits.h"
 #include "platform/answer_source.h"
 #include "platform/gl_entry.h"
 #include "platform/os_window.h"
@@ -153,8 +153,8 @@ public:
                 m_args.insert(m_args.end(), d.args.begin(), d.args.end());
             } else if (d.word == "answer") {
                 QueueAnswer(d);
-            } else if (d.word == "setup" || d.word == "env" || d.word == "expect" || d.word == "also-without-xattr" ||
-                       d.word == "screen") {
+            } else if (d.word == "setup" || d.word == "env" || d.word == "unset" || d.word == "launch" ||
+                       d.word == "expect" || d.word == "also-without-xattr" || d.word == "screen") {
                 // The test wrapper's.
             } else {
                 m_steps.push_back(d);
@@ -1478,7 +1478,7 @@ int main(int argc, char** argv)
 {
     // As the program's main: figures taken through the driver are the
     // program's own.
-    StartWithWaitPolicy(argv);
+    LetPassThreadsSleepBetweenPasses();
     // A run on a file system without extended attributes where none could be
     // mounted: every attribute call fails as such a file system answers.
     if (const char* refuse = std::getenv("QD_E2E_NO_XATTR"); refuse && std::string(refuse) == "1" &&

@@ -344,6 +344,10 @@
 //                           bytes): nothing more can be written there
 //   env <NAME>=<value>      environment of the runs; XDG_DATA_HOME is always
 //                           the copy's "home-data" folder (so the trash)
+//   unset <NAME>            the variable is not in the runs' environment
+//   launch loader           the runs are started by the dynamic loader
+//                           ("ld-linux-x86-64.so.2 ./qd_e2e ..."), as some
+//                           launchers and bundlers start programs
 //   screen <w> <h>          the runs are on a virtual X server of their own
 //                           whose screen is w by h pixels
 //   also-without-xattr      the case runs a second time (its test

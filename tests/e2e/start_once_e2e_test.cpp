@@ -1,0 +1,61 @@
+// The program starts once, however it is launched, and leaves the user's
+// environment as it found it: for itself (the driver prints it, as main
+// starts the program) and for every program it starts (a file dialog's
+// program that says what it was given, tests/e2e/plugins/env_picker.c).
+
+#include "e2e_run.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+// What a run prints of the two variables, and what its file dialog saw.
+std::string Expectations(const std::string& policy, const std::string& tunables)
+{
+    return "expect exit 0\n"
+           "expect line e2e: getenv OMP_WAIT_POLICY " +
+           policy + "\nexpect line e2e: getenv GLIBC_TUNABLES " + tunables +
+           "\nexpect output \": env-picker: OMP_WAIT_POLICY " + policy +
+           "\nexpect output \": env-picker: GLIBC_TUNABLES " + tunables + "\n";
+}
+
+// Started by the dynamic loader (as some launchers and bundlers do), with a
+// file named: it finds its program folder (the loader's is not it), opens
+// the file and runs; before, it ran the loader again with its own arguments
+// and never started.
+TEST(StartOnceE2E, ThroughTheDynamicLoader)
+{
+    const std::string text = std::string("launch loader\nunset OMP_WAIT_POLICY\nunset GLIBC_TUNABLES\n") +
+                             "answer picker " + QD_E2E_PLUGINS_DIR + "/env-picker\n" +
+                             "setup fixture three scene.vox\nargs scene.vox\n"
+                             "getenv OMP_WAIT_POLICY\ngetenv GLIBC_TUNABLES\nrun saveas\n"
+                             "expect output e2e: first frame after\nexpect no-output [Error]\n" +
+                             Expectations("(unset)", "(unset)");
+    RunE2ECaseText("start_through_loader", text);
+}
+
+// Started directly: neither variable is set for the user; what the user set
+// is kept and handed on as it is.
+TEST(StartOnceE2E, TheUsersEnvironmentReachesEveryProgramItStarts)
+{
+    struct Case {
+        const char* name;
+        const char* setup; // env and unset directives
+        const char* policy;
+        const char* tunables;
+    } cases[] = {
+        {"start_unset", "unset OMP_WAIT_POLICY\nunset GLIBC_TUNABLES\n", "(unset)", "(unset)"},
+        {"start_users_own", "env OMP_WAIT_POLICY=ACTIVE\nenv GLIBC_TUNABLES=glibc.malloc.arena_max=2\n", "ACTIVE",
+         "glibc.malloc.arena_max=2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunE2ECaseText(c.name, std::string(c.setup) + "answer picker " + QD_E2E_PLUGINS_DIR + "/env-picker\n" +
+                                   "getenv OMP_WAIT_POLICY\ngetenv GLIBC_TUNABLES\nrun o_pal\n" +
+                                   Expectations(c.policy, c.tunables));
+    }
+}
+
+} // namespace
