@@ -36,6 +36,26 @@ cpu() {
 }
 median() { sort -n | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
 
+# The size of a program's window at its first frame (the frame held there,
+# the window read from outside), "w x h"; the figures compare windows of one
+# size only on a screen both fill alike.
+#   window_size TITLE PROGRAM [ARGS...]
+window_size() {
+    local title=$1
+    shift
+    env LD_PRELOAD="$preload" QD_EXIT_AT_SWAP=2 QD_EXIT_HOLD=1 QD_EXIT_AFTER=3 "$@" > /dev/null 2>&1 &
+    local pid=$!
+    sleep 2
+    xwininfo -root -tree | awk -v name="$title" '$0 ~ name && / [0-9]+x[0-9]+\+/ {
+        for (i = 1; i <= NF; i++) if ($i ~ /^[0-9]+x[0-9]+\+/) { split($i, s, "+"); print s[1]; exit } }'
+    wait "$pid" || true
+}
+screen=$(xwininfo -root | awk '/Width:/ {w = $2} /Height:/ {h = $2} END {print w "x" h}')
+ours_size=$(window_size Quadrell "$stage/quadrell" "$work/rand100.vox")
+goxel_size=$(window_size Goxel goxel "$work/rand100.vox")
+echo "screen $screen: our window $ours_size, goxel's $goxel_size"
+[ "$ours_size" = "$goxel_size" ] || echo "warning: the windows differ in size; the figures compare unlike frames"
+
 declare -A runs
 programs=(ours)
 [ -n "$other" ] && programs+=(other)
