@@ -485,6 +485,31 @@ TEST(ReplaceFile, OwnerGroupAndHardLinksAreKept)
     EXPECT_EQ(NamesIn(dir.Path()), (std::vector<std::string>{"linked.vox", "owned.vox", "sub"}));
 }
 
+// One write through a file at a time: while another writer (another running
+// copy of the program) holds the file's lock, a write through it is refused
+// before anything is changed, and says why; once the lock is gone it goes
+// through.
+TEST(ReplaceFile, AWriteThroughWaitsForNoOtherWriter)
+{
+    ScratchDir dir;
+    const std::string path = dir.File("scene.vox"), other = dir.File("second-name.vox");
+    WriteFileBytes(path, std::string("old bytes"));
+    ASSERT_EQ(link(path.c_str(), other.c_str()), 0);
+    const int held = open(path.c_str(), O_RDONLY);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(ReplaceFileWith(path, [](FILE* f) { return std::fputs("new", f) >= 0; }));
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("another program is writing it through"), std::string::npos) << out;
+    EXPECT_EQ(ReadFileBytes(other), "old bytes");
+    EXPECT_EQ(NamesIn(dir.Path()), (std::vector<std::string>{"scene.vox", "second-name.vox"}));
+
+    close(held);
+    EXPECT_TRUE(ReplaceFileWith(path, [](FILE* f) { return std::fputs("new", f) >= 0; }));
+    EXPECT_EQ(ReadFileBytes(other), "new");
+}
 
 // Where the file system reserves no space (fallocate unsupported: NFS of
 // version 3, many FUSE file systems), a file of two names is still written
