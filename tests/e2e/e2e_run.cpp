@@ -19,7 +19,7 @@
 
 #include <gtest/gtest.h>
 
-#include <elf.h>
+#include <link.h>
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
@@ -50,24 +50,23 @@ namespace fs = std::filesystem;
 namespace {
 
 // The dynamic loader named in this program's own header (its PT_INTERP),
-// which is the driver's too: both are built alike.
+// which is the driver's too: both are built alike. The header is mapped
+// with the program, so it is read where it lies.
 std::string E2E_DynamicLoader()
 {
-    const std::string image = ReadFileBytes("/proc/self/exe");
-    Elf64_Ehdr header;
-    if (image.size() < sizeof header)
-        return {};
-    std::memcpy(&header, image.data(), sizeof header);
-    for (size_t i = 0; i < header.e_phnum; ++i) {
-        Elf64_Phdr ph;
-        const size_t at = size_t(header.e_phoff) + i * header.e_phentsize;
-        if (at + sizeof ph > image.size())
-            break;
-        std::memcpy(&ph, image.data() + at, sizeof ph);
-        if (ph.p_type == PT_INTERP && ph.p_offset + ph.p_filesz <= image.size() && ph.p_filesz > 0)
-            return std::string(image.data() + ph.p_offset, size_t(ph.p_filesz) - 1);
-    }
-    return {};
+    std::string loader;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* out) {
+            for (int i = 0; i < info->dlpi_phnum; ++i)
+                if (info->dlpi_phdr[i].p_type == PT_INTERP) {
+                    *static_cast<std::string*>(out) =
+                        reinterpret_cast<const char*>(info->dlpi_addr + info->dlpi_phdr[i].p_vaddr);
+                    break;
+                }
+            return 1; // the first object listed is the program itself
+        },
+        &loader);
+    return loader;
 }
 
 // Single quotes for the shell; our own paths and the case's words only.
