@@ -112,6 +112,34 @@ void ExpectUsable(const QD_Scene& s)
     EXPECT_LE(GetSubtreeDepth(*s.root), kMaxVoxGraphDepth);
 }
 
+// A case of the base file with some of its parts replaced or added.
+struct PartsCase {
+    const char* name;
+    std::map<std::string, Chunk> changes; // replaced or added parts
+    std::string expected;                 // the exact lines printed
+    std::function<void(const Loaded&)> check;
+};
+
+// The case's file loaded under that name: it prints exactly the expected
+// lines, one fault each, gives a usable scene and passes the case's check.
+// A load that gives no scene is a failure (the scene is null then).
+Loaded LoadWithParts(const PartsCase& c, const std::string& name)
+{
+    auto parts = BaseParts();
+    for (const auto& [k, v] : c.changes)
+        parts[k] = v;
+    Loaded l = Load(BuildFile(Assemble(parts)), name);
+    EXPECT_TRUE(l.scene) << c.name;
+    if (!l.scene)
+        return l;
+    EXPECT_EQ(l.out, c.expected) << c.name;
+    EXPECT_EQ(l.report.faults.Count(), size_t(std::count(c.expected.begin(), c.expected.end(), '\n'))) << c.name;
+    ExpectUsable(*l.scene);
+    if (c.check)
+        c.check(l);
+    return l;
+}
+
 } // namespace
 
 TEST(VoxReader, ReadsTheBaseScene)
@@ -731,12 +759,7 @@ TEST(VoxReader, DamageInsideWholeChunksIsAFault)
 // of its own, a subtree no group lists joins the root's group.
 TEST(VoxReader, PartsTheSceneDoesNotKeepAreFaults)
 {
-    struct Case {
-        const char* name;
-        std::map<std::string, Chunk> changes; // replaced or added parts
-        std::string expected;                 // the exact lines printed
-        std::function<void(const Loaded&)> check;
-    };
+    using Case = PartsCase;
     auto group = [](const Loaded& l) -> const QD_GroupNode& { return RootGroup(*l.scene); };
     auto shapeOf = [](const QD_XformNode& x) { return static_cast<const QD_ShapeNode*>(x.child.get()); };
     Content notes;
@@ -806,16 +829,9 @@ TEST(VoxReader, PartsTheSceneDoesNotKeepAreFaults)
          nullptr},
     };
     for (const auto& c : cases) {
-        auto parts = BaseParts();
-        for (const auto& [k, v] : c.changes)
-            parts[k] = v;
-        Loaded l = Load(BuildFile(Assemble(parts)), "kept.vox");
-        ASSERT_TRUE(l.scene) << c.name;
-        EXPECT_EQ(l.out, c.expected) << c.name;
-        EXPECT_EQ(l.report.faults.Count(), size_t(std::count(c.expected.begin(), c.expected.end(), '\n'))) << c.name;
-        ExpectUsable(*l.scene);
-        if (c.check)
-            c.check(l);
+        const Loaded l = LoadWithParts(c, "kept.vox");
+        if (!l.scene)
+            continue;
     }
 }
 
@@ -826,12 +842,7 @@ TEST(VoxReader, PartsTheSceneDoesNotKeepAreFaults)
 // range (the groups pull it inside, as the editor does with every scene).
 TEST(VoxReader, WhatTheReaderChangesIsAFault)
 {
-    struct Case {
-        const char* name;
-        std::map<std::string, Chunk> changes; // replaced or added parts
-        std::string expected;                 // the exact lines printed
-        std::function<void(const Loaded&)> check;
-    };
+    using Case = PartsCase;
     auto group = [](const Loaded& l) -> const QD_GroupNode& { return RootGroup(*l.scene); };
     auto shapeModel = [](const QD_XformNode& x) { return static_cast<const QD_ShapeNode&>(*x.child).model; };
     auto place = [](int x) { return Pairs{{"_t", std::to_string(x) + " 0 0"}}; };
@@ -929,16 +940,9 @@ TEST(VoxReader, WhatTheReaderChangesIsAFault)
          }},
     };
     for (const auto& c : cases) {
-        auto parts = BaseParts();
-        for (const auto& [k, v] : c.changes)
-            parts[k] = v;
-        Loaded l = Load(BuildFile(Assemble(parts)), "changed.vox");
-        ASSERT_TRUE(l.scene) << c.name;
-        EXPECT_EQ(l.out, c.expected) << c.name;
-        EXPECT_EQ(l.report.faults.Count(), size_t(std::count(c.expected.begin(), c.expected.end(), '\n'))) << c.name;
-        ExpectUsable(*l.scene);
-        if (c.check)
-            c.check(l);
+        const Loaded l = LoadWithParts(c, "changed.vox");
+        if (!l.scene)
+            continue;
         // What was kept is what a save writes: it reads back without a fault.
         const std::string back = TempPath("changed_back.vox");
         ASSERT_TRUE(WriteVoxFile(back, *l.scene, l.state, -1)) << c.name;
