@@ -108,10 +108,9 @@ std::string WhyNotOpened(const std::string& path, const QD_VoxReadReport& report
 {
     if (!report.faults.Empty())
         return std::string(recovered ? "no model could be read: " : "").append(VoxFaultsInWords(report.faults));
-    // What is no regular file (a pipe, a device, a folder) is said as such.
-    std::string why = WhyNoRegularFile(path);
-    if (!why.empty())
-        return why;
+    // What is no regular file (a pipe, a device, a folder) is said as such
+    // by the open, which looks before it opens.
+    std::string why;
     FILE* f = nullptr;
     if (!OpenFileForReading(&f, path, &why))
         return why;
