@@ -8,14 +8,33 @@
 #include "platform/sdl_video.h"
 #include "platform/read_back.h"
 
+namespace {
+
+// The bootstrap's context, kept for the first window when that window gets
+// the same frame buffer (the plain one of a software rasteriser): a software
+// driver's context costs a good part of a start to make, and it serves any
+// window of its visual. Null once taken or given back.
+SDL_GLContext g_startupContext = nullptr;
+
+// The attributes of the driver's default context, which the bootstrap and a
+// window asking for 3.x or lower both get.
+void SetDefaultContextAttributes()
+{
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, 0);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, 0);
+}
+
+} // namespace
+
 bool InitOpenGL()
 {
     if (!OS_InitVideo())
         return false;
+    ReleaseStartupContext();
     OS_SetFrameBufferAttributes(false);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, 0);
+    SetDefaultContextAttributes();
     SDL_Window* w = SDL_CreateWindow("init opengl", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 1, 1,
                                      SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
     if (!w) {
@@ -34,10 +53,23 @@ bool InitOpenGL()
     }
     if (ctx) {
         SDL_GL_MakeCurrent(nullptr, nullptr);
-        SDL_GL_DeleteContext(ctx);
+        if (ok && !OS_GLAccelerated())
+            g_startupContext = ctx;
+        else
+            SDL_GL_DeleteContext(ctx);
     }
     SDL_DestroyWindow(w);
     return ok;
+}
+
+void ReleaseStartupContext()
+{
+    if (!g_startupContext)
+        return;
+    if (SDL_GL_GetCurrentContext() == g_startupContext)
+        SDL_GL_MakeCurrent(nullptr, nullptr);
+    SDL_GL_DeleteContext(g_startupContext);
+    g_startupContext = nullptr;
 }
 
 RenderContextGL::RenderContextGL(int majorVersion, int minorVersion)
@@ -74,8 +106,8 @@ bool RenderContextGL::InitForWindow(OS_Window* window)
     }
     m_window = SDL_GetWindowID(w);
 
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, 0);
     if (m_majorVersion > 3) {
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, 0);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, m_majorVersion);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, m_minorVersion);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
@@ -83,11 +115,27 @@ bool RenderContextGL::InitForWindow(OS_Window* window)
         // The driver's default context: its newest compatibility version.
         m_majorVersion = 3;
         m_minorVersion = 0;
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, 0);
+        SetDefaultContextAttributes();
+        // The bootstrap's context is one of these, made for the plain frame
+        // buffer this window has too (it is kept only where windows get that
+        // one): the window takes it over rather than making its own.
+        if (g_startupContext && !OS_GLAccelerated()) {
+            if (SDL_GL_MakeCurrent(w, g_startupContext) == 0) {
+                m_context = g_startupContext;
+                g_startupContext = nullptr;
+                // A context's viewport is the size of the first drawable it
+                // was made current with: the bootstrap's 1 by 1 window.
+                int width = 0, height = 0;
+                SDL_GL_GetDrawableSize(w, &width, &height);
+                glViewport(0, 0, width, height);
+                glScissor(0, 0, width, height);
+            } else {
+                ReleaseStartupContext();
+            }
+        }
     }
-    m_context = SDL_GL_CreateContext(w);
+    if (!m_context)
+        m_context = SDL_GL_CreateContext(w);
     if (!m_context || SDL_GL_MakeCurrent(w, m_context) != 0) {
         LogError("no m_hrc");
         return false;

@@ -12,9 +12,14 @@
 
 // One-time start-up before the first window: brings up SDL's video, makes a
 // hidden 1 by 1 window with a context current, loads the GL entry points and
-// tears the window down again. False, with an "[Error]" line, when no context
-// can be had or a function the program calls is missing.
+// tears the window down again. Where windows get the plain frame buffer (a
+// software rasteriser), the context is kept for the first window that asks
+// for the driver's default context. False, with an "[Error]" line, when no
+// context can be had or a function the program calls is missing.
 bool InitOpenGL();
+// Deletes the bootstrap's context if no window took it (OS_QuitVideo and a
+// bootstrap run again call it).
+void ReleaseStartupContext();
 
 class RenderContextGL : public IRenderContext {
 public:

@@ -7,6 +7,7 @@
 
 #include "base/log.h"
 #include "platform/event_time.h"
+#include "platform/render_context_gl.h"
 
 bool OS_InitVideo()
 {
@@ -34,6 +35,8 @@ void OS_QuitVideo()
 {
     if (!SDL_WasInit(SDL_INIT_VIDEO))
         return;
+    // A bootstrap context no window took goes before the library it lives in.
+    ReleaseStartupContext();
     // Gives back the load made when the subsystem came up.
     SDL_GL_UnloadLibrary();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
