@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <string>
 #include <cmath>
 #include <vector>
@@ -155,7 +156,11 @@ QD_ModelRenderer::~QD_ModelRenderer()
 
 void QD_ModelRenderer::DeletePrograms()
 {
-    for (GLuint* p : {&m_volumeProgram, &m_frameProgram, &m_distanceProgram})
+    for (auto& [key, program] : m_volumePrograms)
+        if (program != 0)
+            GLEntryTable::glDeleteProgram(program);
+    m_volumePrograms.clear();
+    for (GLuint* p : {&m_frameProgram, &m_distanceProgram})
         if (*p != 0) {
             GLEntryTable::glDeleteProgram(*p);
             *p = 0;
@@ -204,10 +209,35 @@ void QD_ModelRenderer::BuildPrograms()
     if (m_programsBuilt)
         return;
     m_programsBuilt = true;
-    m_volumeProgram = BuildProgram("cannot draw the open model", QD_ModelVolumeVertex,
-                                   {QD_VolumeHeader, QD_ModelLayerHeader, QD_ModelRayCells, QD_VolumeMarch,
-                                    QD_ModelRayCaster});
     m_frameProgram = BuildProgram("draws no frame lines", QD_ModelFrameVertex, {QD_ModelFrameLines});
+}
+
+GLuint QD_ModelRenderer::VolumeProgram(int layerFlags, int renderFlags)
+{
+    // A branch on a uniform does not spare a software rasteriser the work
+    // under it (both sides run, masked), and every voxel test samples each
+    // layer it may read: as constants, what a frame turns off is left out.
+    const int layers = layerFlags & (kBaseShown | kSelectionShown | kPreviewVolume | kPreviewPlane);
+    const int shading = renderFlags & (kFlagAO | kFlagShadow | kFlagConst | kFlagGrid | kFlagFrame | kFlagEdge |
+                                       kFlagVoxelLines);
+    const int key = layers | shading << 4;
+    if (const auto kept = m_volumePrograms.find(key); kept != m_volumePrograms.end())
+        return kept->second;
+    char constants[256];
+    std::snprintf(constants, sizeof constants,
+                  "#define tex_mask vec4(%.1f, %.1f, %.1f, %.1f)\n"
+                  "#define option_shading vec4(%.1f, %.1f, %.1f, 0.0)\n"
+                  "#define option_line vec4(%.1f, %.1f, %.1f, %.1f)",
+                  Bit(layers, kBaseShown), Bit(layers, kSelectionShown), Bit(layers, kPreviewVolume),
+                  Bit(layers, kPreviewPlane), Bit(shading, kFlagAO), Bit(shading, kFlagShadow),
+                  Bit(shading, kFlagConst), Bit(shading, kFlagGrid), Bit(shading, kFlagFrame),
+                  Bit(shading, kFlagEdge), Bit(shading, kFlagVoxelLines));
+    const GLuint program =
+        BuildProgram("cannot draw the open model", QD_ModelVolumeVertex,
+                     {constants, QD_VolumeHeader, QD_ModelLayerHeader, QD_ModelRayCells, QD_VolumeMarch,
+                      QD_ModelRayCaster});
+    m_volumePrograms.emplace(key, program);
+    return program;
 }
 
 bool QD_ModelRenderer::BuildDistanceProgram()
@@ -702,10 +732,14 @@ void QD_ModelRenderer::DrawVolume(const R_View& view, const int size[3], const Q
 {
     BuildPrograms();
     // A grid the driver cannot make leaves the model undrawn.
-    if ((m_distanceTried && m_distanceProgram == 0) || m_volumeProgram == 0 || !m_editor)
+    if ((m_distanceTried && m_distanceProgram == 0) || !m_editor)
         return;
     const QD_ModelEditor& e = *m_editor;
     if (e.m_base.isEmpty && e.m_selection.isEmpty && !e.m_previewActive)
+        return;
+    const int flags = g_editorGlobals.m_rmFlags;
+    const GLuint program = VolumeProgram(LayerFlags(), flags);
+    if (program == 0)
         return;
 
     QD_IntBox box(LRV_Vec3i(0, 0, 0), LRV_Vec3i(size[0], size[1], size[2]));
@@ -721,10 +755,9 @@ void QD_ModelRenderer::DrawVolume(const R_View& view, const int size[3], const Q
     glDisable(GL_MULTISAMPLE);
     glEnable(GL_DEPTH_TEST);
     glDepthMask(GL_TRUE);
-    const R_Uniforms u(m_volumeProgram);
-    SetVolumeUniforms(m_volumeProgram, box);
+    const R_Uniforms u(program);
+    SetVolumeUniforms(program, box);
 
-    const int flags = g_editorGlobals.m_rmFlags;
     u.Vec4("option_shading", Bit(flags, kFlagAO), Bit(flags, kFlagShadow), Bit(flags, kFlagConst), 0.0f);
     u.Vec4("option_line", Bit(flags, kFlagGrid), Bit(flags, kFlagFrame), Bit(flags, kFlagEdge),
            Bit(flags, kFlagVoxelLines));

@@ -36,6 +36,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 
 class QD_ChangeRecord;
 class QD_Env;
@@ -80,9 +81,13 @@ public:
     // is 0 and its pass is skipped (a grid pass that fails leaves the model
     // undrawn).
     void CompileShaders();
-    // Builds the volume and frame programs unless built since the last
-    // CompileShaders.
+    // Builds the frame program unless built since the last CompileShaders.
     void BuildPrograms();
+    // The volume program for these layer flags and render-mode flags, built
+    // at its first use: which layers it samples and which shading and lines
+    // it draws are constants in its text, so that a frame runs none of the
+    // samples and shading it does not show. 0 when it does not build.
+    GLuint VolumeProgram(int layerFlags, int renderFlags);
     // Keeps the palette and uploads its colours (nothing uploaded for null).
     void SetPalette(std::shared_ptr<QD_Palette> palette);
     // Shows layer 1 (base) or any other (selection) shifted by offset voxels,
@@ -185,7 +190,9 @@ public:
     // exclusive); the whole grid when it reaches past the edit volume.
     QD_IntBox m_distanceBox;
 
-    GLuint m_volumeProgram = 0;
+    // The volume programs built so far, by VolumeKey; 0 for one that did not
+    // build.
+    std::unordered_map<int, GLuint> m_volumePrograms;
     GLuint m_frameProgram = 0;
     GLuint m_distanceProgram = 0;
     // Since the last CompileShaders (InitGL calls it): before it there is no

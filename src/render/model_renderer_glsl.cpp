@@ -5,7 +5,9 @@
 // there and t * op.z when it has none: attach (1, 0, 1) fills empty cells,
 // erase (0, 0, 0) clears, paint (0, 1, 0) recolours, (1, 0, 0) keeps.
 const char* const QD_ModelLayerHeader = R"GLSL(
+#ifndef tex_mask
 uniform vec4 tex_mask;
+#endif
 uniform vec3 a_op;
 uniform vec3 s_op;
 uniform vec3 t_op;
@@ -45,8 +47,12 @@ const char* const QD_ModelVolumeVertex =
 const char* const QD_ModelRayCells = R"GLSL(
 varying vec3 v_p;
 uniform vec4 eye;
+#ifndef option_shading
 uniform vec4 option_shading;
+#endif
+#ifndef option_line
 uniform vec4 option_line;
+#endif
 uniform float frame_spacing;
 uniform vec3 light;
 uniform vec3 Le;

@@ -8,6 +8,10 @@
 // and plane preview are sampled), a_op, s_op, t_op, and voxel_layer(v, a, s, t)
 // which samples the three at a voxel inside vol_bound and applies the
 // preview to the base (a_op) and selection (s_op) values.
+//
+// tex_mask, and the ray caster's option_shading and option_line, are
+// uniforms unless a piece before them defines them as constants (a vec4
+// each), which leaves out of the program what they turn off.
 
 extern const char* const QD_ModelLayerHeader;
 // Passes the vertex position on as v_p.

@@ -54,7 +54,10 @@ protected:
         env->InitGraphics();
         renderer = env->m_modelRenderer.get();
         renderer->BuildPrograms();
-        ASSERT_NE(renderer->m_volumeProgram, 0u);
+        // The volume program of the plainest frame and of one that turns on
+        // every layer, shading and line.
+        ASSERT_NE(renderer->VolumeProgram(0x1, 0), 0u);
+        ASSERT_NE(renderer->VolumeProgram(0xF, ~0), 0u);
         ASSERT_NE(renderer->m_frameProgram, 0u);
         ASSERT_NE(renderer->m_mapFramebuffer, 0u);
     }
