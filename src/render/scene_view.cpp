@@ -195,16 +195,12 @@ void UI_SceneView::RouteThroughBrush(UI_Event* event)
         brush->OnEvent(event);
 }
 
-void UI_SceneView::SendDown(UI_Event* event)
+void UI_SceneView::WalkDown(UI_Event* event)
 {
-    if (!event || !event->unhandled)
+    if (!event->unhandled)
         return;
-    const std::shared_ptr<UI_View> self = weak_from_this().lock();
     RouteThroughBrush(event);
-    for (size_t i = 0; i < children.size() && event->unhandled; ++i) {
-        const std::shared_ptr<UI_View> child = children[i];
-        child->SendDown(event);
-    }
+    WalkChildren(event);
 }
 
 void UI_SceneView::SendUp(UI_Event* event)

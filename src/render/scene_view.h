@@ -60,7 +60,7 @@ public:
     static std::shared_ptr<QD_IBrush> FindBrush(const std::vector<std::shared_ptr<QD_IBrush>>& brushes,
                                                 const std::string& operation, const std::string& shape);
 
-    void SendDown(UI_Event* event) override;
+    void WalkDown(UI_Event* event) override;
     void SendUp(UI_Event* event) override;
     // Fits the camera's depth range to the world box and the scene.
     void OnBeforeDraw() override;

@@ -190,10 +190,20 @@ void UI_View::SendDown(UI_Event* event)
         return;
     // A handler may drop this view or its children; keep them for the walk.
     const std::shared_ptr<UI_View> self = weak_from_this().lock();
+    WalkDown(event);
+}
+
+void UI_View::WalkDown(UI_Event* event)
+{
     OnEvent(event);
+    WalkChildren(event);
+}
+
+void UI_View::WalkChildren(UI_Event* event)
+{
     for (size_t i = 0; i < children.size() && event->unhandled; ++i) {
         const std::shared_ptr<UI_View> child = children[i];
-        child->SendDown(event);
+        child->WalkDown(event);
     }
 }
 

@@ -55,7 +55,15 @@ public:
 
     void SetAttributes(const LRV_Dict& attributes) override;
     // OnEvent, then each child in order while the event is unhandled.
-    void SendDown(UI_Event* event) override;
+    void SendDown(UI_Event* event) final;
+    // SendDown's walk for a view its caller holds: SendDown holds the view
+    // at the top once, and each walk holds a child for the child's own walk,
+    // so that a handler dropping views frees none under the walk. (A tick
+    // walks every view of the tree, 66 times a second.) Views that route
+    // events their own way override this.
+    virtual void WalkDown(UI_Event* event);
+    // The children's walks, in order while the event is unhandled.
+    void WalkChildren(UI_Event* event);
     // OnEvent, then while unhandled the parent's SendUp, or the window's for
     // a view without a parent.
     void SendUp(UI_Event* event) override;
