@@ -3,8 +3,10 @@
 #include <SDL.h>
 
 #include <cstring>
+#include <utility>
 
 #include "gl_window.h"
+#include "platform/vertex_batch.h"
 
 TEST(RenderContext, PlaceholderDoesNothing)
 {
@@ -42,6 +44,47 @@ TEST(RenderContext, TheGLLibraryOutlivesTheWindows)
         ASSERT_TRUE(created);
     }
     EXPECT_NE(SDL_GL_GetProcAddress("glGetString"), nullptr) << SDL_GetError();
+}
+
+// On a software rasteriser (as here) the first window takes the bootstrap's
+// context, which was made with the bootstrap's 1 by 1 window: it draws over
+// the whole of its own window all the same, from the first frame.
+TEST(RenderContext, TheFirstWindowDrawsAtItsOwnSize)
+{
+    ASSERT_TRUE(InitOpenGL());
+    RecordingWindow window;
+    auto context = std::make_shared<RenderContextGL>(3, 0);
+    testing::internal::CaptureStdout();
+    const bool created = window.Create("test", 47, 31, "first window", context);
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(created);
+    int width = 0, height = 0;
+    SDL_GL_GetDrawableSize(window.window, &width, &height);
+    ASSERT_GT(width, 1);
+    ASSERT_GT(height, 1);
+    GLint viewport[4] = {};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(viewport[2], width);
+    EXPECT_EQ(viewport[3], height);
+
+    // A quad over the whole viewport, drawn as the views draw.
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    R_VertexBatch quad;
+    quad.SetColour(0, 1, 0, 1);
+    quad.SetScreenQuad(-1, -1, 1, 1);
+    quad.Draw();
+    glFinish();
+    for (const auto& [x, y] : {std::pair{0, 0}, std::pair{width - 1, height - 1}}) {
+        unsigned char px[4] = {};
+        glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
+        EXPECT_EQ(px[1], 255) << "at " << x << ", " << y;
+        EXPECT_EQ(px[0], 0) << "at " << x << ", " << y;
+    }
 }
 
 // A bound context follows its display while DPI-aware (the display's scale

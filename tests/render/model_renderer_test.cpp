@@ -247,6 +247,40 @@ TEST_F(ModelDrawGL, ShadingSwitches)
     EXPECT_LT(Pixel(corner[0], corner[1]).r, 100) << Pixel(corner[0], corner[1]);
 }
 
+// Each set of layers and shading options has its own volume program, kept
+// once built, in which what the set turns off is left out: a frame of the
+// base alone samples no other layer and computes no edge (the driver drops
+// what a constant turns off, and the uniforms only it reads with it).
+TEST_F(ModelDrawGL, VolumeProgramsLeaveOutWhatTheFrameDoesNotShow)
+{
+    // Base, selection and a preview volume, every option on; and the base
+    // with a plane preview.
+    const GLuint plain = renderer->VolumeProgram(0x1, 0);
+    const GLuint full = renderer->VolumeProgram(0x7, ~0);
+    const GLuint plane = renderer->VolumeProgram(0x9, 0);
+    for (GLuint p : {plain, full, plane})
+        ASSERT_NE(p, 0u);
+    EXPECT_NE(plain, full);
+    EXPECT_EQ(renderer->VolumeProgram(0x1, 0), plain);
+    EXPECT_NE(renderer->VolumeProgram(0x1, kConst), plain);
+    const auto has = [](GLuint program, const char* name) {
+        return GLEntryTable::glGetUniformLocation(program, name) != -1;
+    };
+    const struct {
+        const char* name;
+        bool plain, full, plane;
+    } uniforms[] = {
+        {"tex_a", true, true, true},       {"tex_s", false, true, false},     {"tex_t", false, true, false},
+        {"tex_p", false, false, true},     {"K_edge", false, true, false},    {"tex_mask", false, false, false},
+        {"option_line", false, false, false},
+    };
+    for (const auto& u : uniforms) {
+        EXPECT_EQ(has(plain, u.name), u.plain) << u.name;
+        EXPECT_EQ(has(full, u.name), u.full) << u.name;
+        EXPECT_EQ(has(plane, u.name), u.plane) << u.name;
+    }
+}
+
 // What the layers and the brush preview show, by preview mode. Base voxels
 // (colour 10) fill x < 8; the preview (colour 20) covers y >= 8. Samples at
 // the four quarters: (x < 8, y < 8), (x < 8, y >= 8), (x >= 8, y < 8), (x >= 8, y >= 8).
