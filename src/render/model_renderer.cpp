@@ -758,9 +758,6 @@ void QD_ModelRenderer::DrawVolume(const R_View& view, const int size[3], const Q
     const R_Uniforms u(program);
     SetVolumeUniforms(program, box);
 
-    u.Vec4("option_shading", Bit(flags, kFlagAO), Bit(flags, kFlagShadow), Bit(flags, kFlagConst), 0.0f);
-    u.Vec4("option_line", Bit(flags, kFlagGrid), Bit(flags, kFlagFrame), Bit(flags, kFlagEdge),
-           Bit(flags, kFlagVoxelLines));
     u.Float("frame_spacing", float(g_editorGlobals.m_rmSpace));
     const LRV_Vec3f light = LRV_Vec3f(1.3f, -1.5f, 1.7f).Normalized();
     u.Vec3("light", light[0], light[1], light[2]);

@@ -190,8 +190,8 @@ public:
     // exclusive); the whole grid when it reaches past the edit volume.
     QD_IntBox m_distanceBox;
 
-    // The volume programs built so far, by VolumeKey; 0 for one that did not
-    // build.
+    // The volume programs built so far, by their set (the layer flags, the
+    // render flags above them); 0 for one that did not build.
     std::unordered_map<int, GLuint> m_volumePrograms;
     GLuint m_frameProgram = 0;
     GLuint m_distanceProgram = 0;
