@@ -483,19 +483,18 @@ E2E_Outcome RunE2ECase(const std::string& name, const std::string& caseFile, E2E
     // The trash and other per-user data stay inside the run's folder.
     const fs::path dataHome = folder / "home-data";
     fs::create_directories(dataHome);
-    std::string env;
-    for (const E2E_Directive& d : script.directives)
+    // The runs' environment: env's options ("unset") before its settings.
+    std::string unset, set, launcher;
+    for (const E2E_Directive& d : script.directives) {
         if (d.word == "unset" && !d.args.empty())
-            env.append(" -u ").append(Quote(d.args[0]));
-    env.append(" ").append(Quote(std::string("XDG_DATA_HOME=").append(dataHome.string())));
-    for (const E2E_Directive& d : script.directives)
-        if (d.word == "env" && !d.args.empty())
-            env.append(" ").append(Quote(d.args[0]));
-    // Started by the dynamic loader ("launch loader"), as some launchers do.
-    std::string launcher;
-    for (const E2E_Directive& d : script.directives)
-        if (d.word == "launch" && d.args.size() == 1 && d.args[0] == "loader")
+            unset.append(" -u ").append(Quote(d.args[0]));
+        else if (d.word == "env" && !d.args.empty())
+            set.append(" ").append(Quote(d.args[0]));
+        // Started by the dynamic loader ("launch loader"), as some launchers do.
+        else if (d.word == "launch" && d.args.size() == 1 && d.args[0] == "loader")
             launcher = std::string(" ") + Quote(E2E_DynamicLoader());
+    }
+    std::string env = unset + " " + Quote(std::string("XDG_DATA_HOME=").append(dataHome.string())) + set;
     if (refuseCalls)
         env.append(" QD_E2E_NO_XATTR=1");
     // A screen of the case's size for its runs ("screen <w> <h>").
