@@ -737,10 +737,6 @@ void QD_ModelRenderer::DrawVolume(const R_View& view, const int size[3], const Q
     const QD_ModelEditor& e = *m_editor;
     if (e.m_base.isEmpty && e.m_selection.isEmpty && !e.m_previewActive)
         return;
-    const int flags = g_editorGlobals.m_rmFlags;
-    const GLuint program = VolumeProgram(LayerFlags(), flags);
-    if (program == 0)
-        return;
 
     QD_IntBox box(LRV_Vec3i(0, 0, 0), LRV_Vec3i(size[0], size[1], size[2]));
     if (m_clipBox.IsValid()) {
@@ -751,6 +747,10 @@ void QD_ModelRenderer::DrawVolume(const R_View& view, const int size[3], const Q
         if (box.IsEmpty())
             return;
     }
+
+    const GLuint program = VolumeProgram(LayerFlags(), g_editorGlobals.m_rmFlags);
+    if (program == 0)
+        return;
 
     glDisable(GL_MULTISAMPLE);
     glEnable(GL_DEPTH_TEST);
