@@ -84,6 +84,12 @@
 //                           room), "tall" (lines past the bar or a view above
 //                           it) or "cut" (more lines than the bar shows);
 //                           then "e2e: clipped <n> of <m>" (of m texts seen)
+//   overlaps                prints "e2e: overlap <class> <view> and <class>
+//                           <view> at x0 y0 x1 y1" for every two controls
+//                           (views with none below them, spacers left out)
+//                           whose parts in sight share points (<view> "-"
+//                           for a view without a name), then "e2e: overlaps
+//                           <n> of <m>" (of m controls in sight)
 //   text <view>             prints "e2e: text <view> <w> <room> <text>": the
 //                           width of the text the widget draws (as "clipped"
 //                           reads it), the room its frame leaves it, the text;
