@@ -251,7 +251,7 @@ private:
         else if (kind == "choose" && d.args.size() > 1)
             m_answers->Push(OS_Answer::Button(std::atoi(d.args[1].c_str())));
         else if (kind == "picker" && d.args.size() > 1)
-            m_answers->picker = d.args[1];
+            m_answers->picker = d.rest.substr(d.rest.find(d.args[1])); // blanks and all
         else if (kind == "file" && d.args.size() > 1)
             m_answers->Push(
                 OS_Answer::File(WithLineFeeds(d.args[1]), d.args.size() > 2 ? std::atoi(d.args[2].c_str()) : 0));

@@ -30,7 +30,8 @@
 //                           "\n" in the path stands for a line feed
 //   answer choose <n>       the n-th row of a choice (1-based)
 //   answer nofile
-//   answer picker <program> file dialogs start that program as the file
+//   answer picker <program> file dialogs start that program (the rest of
+//                           the line: its path may hold blanks) as the file
 //                           picker (as the interactive answers do); other
 //                           questions keep the queue (so does the format
 //                           list that a save of several formats asks first)
