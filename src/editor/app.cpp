@@ -136,6 +136,11 @@ int QD_Main(int argc, char** argv, QD_AppServices services, const QD_MainHooks* 
     // reports (the save fails, the old file stays) instead of ending the
     // program with the user's unsaved work.
     signal(SIGXFSZ, SIG_IGN);
+    // Without a display the program stops at once, saying which and why.
+    if (!OS_InitVideo()) {
+        LogError("start-up failed: no display");
+        return 1;
+    }
     if (!InitOpenGL()) {
         LogError("start-up failed: no OpenGL");
         OS_QuitVideo();

@@ -157,8 +157,9 @@ void QD_Env::OnValueAdjusted(UI_View* view, const UI_ValueAdjustment& a)
                 name = text + " (" + a.key + ")";
         }
     }
-    ShowNotice(!a.refused.empty() ? name + " : '" + a.given + "' " + a.refused + "; it stays " + a.kept
-                          : name + " : " + a.given + " clamped to " + a.kept,
+    const std::string kept = a.kept.empty() ? std::string("empty") : a.kept;
+    ShowNotice(!a.refused.empty() ? name + " : '" + a.given + "' " + a.refused + "; it stays " + kept
+                          : name + " : " + a.given + " clamped to " + kept,
                UI_NoticeKind::Warning);
 }
 

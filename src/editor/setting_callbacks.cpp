@@ -1,7 +1,10 @@
 #include "editor/setting_callbacks.h"
 
+#include "base/log.h"
 #include "base/text.h"
 #include "editor/app.h"
+#include "editor/app_event.h"
+#include "editor/command_bases.h"
 #include "editor/editor_globals.h"
 #include "editor/env.h"
 #include "editor/render_automata.h"
@@ -44,11 +47,35 @@ QD_SettingCallback ClampOnly(T lo, T hi)
     return [lo, hi](UI_MetaRef* ref) { Clamp(ref, lo, hi); };
 }
 
-// Runs a console command by its keyword with an argument text: hook, parse,
-// history. A keyword whose command is not registered does nothing.
-void RunKeyword(QD_Env& env, const char* keyword, const std::string& args)
+// Runs the command that a key's new value asks for: hook, the parser with
+// the argument text (none for a command built with its values), history.
+// When it is not carried out, the key's variables are given back what the
+// document holds (the observers read it anew: `change` says which part) and
+// the key says why, for the window to tell. A missing command does nothing.
+void RunForKey(QD_Env& env, UI_MetaRef* ref, const std::shared_ptr<LRV_Command>& cmd, const std::string* args,
+               int change)
 {
-    env.ExecuteCommand(env.FindCommand(keyword, 0), args);
+    if (!cmd)
+        return;
+    LRV_LogCapture log;
+    if (args ? env.ExecuteCommand(cmd, *args) : ExecuteBuiltCommand(env, cmd))
+        return;
+    const auto* app = IsKindOf<QD_ICMD>(cmd.get()) ? static_cast<const QD_ICMD*>(cmd.get()) : nullptr;
+    if (app && app->m_cancelled)
+        ref->refusal = "cancelled";
+    else if (app && !app->m_refusal.empty())
+        ref->refusal = app->m_refusal;
+    else if (!log.Errors().empty())
+        ref->refusal = log.Errors().back();
+    else
+        ref->refusal = "it was not carried out";
+    QD_BroadcastEvent(QD_EventKind::Node, change);
+}
+
+// Runs a console command by its keyword with an argument text.
+void RunKeyword(QD_Env& env, UI_MetaRef* ref, const char* keyword, const std::string& args, int change)
+{
+    RunForKey(env, ref, env.FindCommand(keyword, 0), &args, change);
 }
 
 template <typename T>
@@ -56,7 +83,7 @@ QD_SettingCallback BuiltCommand(QD_Env* env, std::function<std::shared_ptr<LRV_C
 {
     return [env, make = std::move(make)](UI_MetaRef* ref) {
         if (make)
-            ExecuteBuiltCommand(*env, make(ValueOf<T>(ref)));
+            RunForKey(*env, ref, make(ValueOf<T>(ref)), nullptr, QD_DocChange::Attribute);
     };
 }
 
@@ -111,7 +138,7 @@ QD_SettingCallback FrameSetting(QD_Env* env)
     return [env](UI_MetaRef* ref) {
         int& frame = ValueOf<int>(ref);
         frame = ClampSettingValue(frame, 0, 360);
-        RunKeyword(*env, "astep", FormatString("set %d", frame));
+        RunKeyword(*env, ref, "astep", FormatString("set %d", frame), QD_DocChange::Frame);
         env->m_document.NotifyChanged(QD_DocChange::Frame);
     };
 }
@@ -135,7 +162,7 @@ QD_SettingCallback AnimLastSetting(QD_Env* env, const int* first)
 QD_SettingCallback PositionSetting(QD_Env* env, char axis)
 {
     return [env, axis](UI_MetaRef* ref) {
-        RunKeyword(*env, "opos", FormatString("%c %d", axis, ValueOf<int>(ref)));
+        RunKeyword(*env, ref, "opos", FormatString("%c %d", axis, ValueOf<int>(ref)), QD_DocChange::Attribute);
     };
 }
 

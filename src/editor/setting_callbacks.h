@@ -12,6 +12,11 @@
 // layer readouts and the voxel-shader arguments. The callbacks that reach
 // the path tracer or the scene view (the brush keys) live with them.
 //
+// A key whose value runs a command (the frame, the object and layer
+// readouts) keeps no value the command did not take: refused, the readouts
+// are read anew from the document and the key tells why (UI_MetaRef::
+// refusal), which the window shows beside the value that was given.
+//
 // Clamp rule: value = min(max(value, lo), hi) in the variable's own type.
 
 #include "base/vec.h"

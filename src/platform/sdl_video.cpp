@@ -2,12 +2,106 @@
 
 #include <SDL.h>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "base/log.h"
 #include "platform/event_time.h"
 #include "platform/render_context_gl.h"
+
+namespace {
+
+std::string EnvironmentValue(const char* name)
+{
+    const char* v = SDL_getenv(name);
+    return v ? v : "";
+}
+
+// Whether a server listens on a local socket (abstract when the path starts
+// with '\0').
+bool Listens(const std::string& path)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof(address.sun_path))
+        return false;
+    std::memcpy(address.sun_path, path.data(), path.size());
+    const int s = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (s < 0)
+        return false;
+    const socklen_t length = socklen_t(offsetof(sockaddr_un, sun_path) + path.size());
+    const bool ok = connect(s, reinterpret_cast<const sockaddr*>(&address), length) == 0;
+    close(s);
+    return ok;
+}
+
+// Why the X display DISPLAY names could not be opened, as far as can be
+// told from here: a local display (":N", "unix:N") whose sockets no server
+// listens on, or one whose server refused the program.
+std::string XDisplayTrouble()
+{
+    const std::string name = EnvironmentValue("DISPLAY");
+    if (name.empty())
+        return "DISPLAY is not set";
+    const std::string opened = "the X display '" + name + "' (DISPLAY) could not be opened: ";
+    const size_t colon = name.rfind(':');
+    const std::string host = colon == std::string::npos ? name : name.substr(0, colon);
+    const std::string number =
+        colon == std::string::npos ? std::string() : name.substr(colon + 1, name.find('.', colon) - colon - 1);
+    if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos)
+        return opened + "that is no display name";
+    if (!host.empty() && host != "unix")
+        return opened + "no X server answered there, or it refused the connection";
+    const std::string socket = "/tmp/.X11-unix/X" + number;
+    if (!Listens(std::string(1, '\0') + socket) && !Listens(socket))
+        return opened + "no X server listens there";
+    return opened + "the X server there refused the connection";
+}
+
+// The video drivers tried when the user names none: those of a display the
+// user sees. (SDL would fall through to drivers that draw nowhere, and the
+// program would run on unseen.) Wayland only where a compositor could be
+// found: without its variables its library only complains.
+std::string DesktopDrivers()
+{
+    const bool wayland = !EnvironmentValue("WAYLAND_DISPLAY").empty() || !EnvironmentValue("XDG_RUNTIME_DIR").empty();
+    return wayland ? "x11,wayland" : "x11";
+}
+
+// Why none of the drivers came up, one reason each.
+std::string VideoTrouble(const std::string& drivers)
+{
+    const std::string sdl = SDL_GetError();
+    std::string why;
+    size_t from = 0;
+    while (from <= drivers.size()) {
+        const size_t end = std::min(drivers.find(',', from), drivers.size());
+        const std::string driver = drivers.substr(from, end - from);
+        std::string one;
+        if (SDL_strcasecmp(driver.c_str(), "x11") == 0)
+            one = XDisplayTrouble();
+        else if (SDL_strcasecmp(driver.c_str(), "wayland") == 0)
+            one = "the Wayland display '" +
+                  (EnvironmentValue("WAYLAND_DISPLAY").empty() ? std::string("wayland-0")
+                                                               : EnvironmentValue("WAYLAND_DISPLAY")) +
+                  "' (WAYLAND_DISPLAY) could not be opened";
+        else if (!driver.empty())
+            one = "the video driver '" + driver + "' (SDL_VIDEODRIVER) did not start: " + sdl;
+        if (!one.empty())
+            why += (why.empty() ? "" : "; ") + one;
+        from = end + 1;
+    }
+    return why.empty() ? sdl : why;
+}
+
+} // namespace
 
 bool OS_InitVideo()
 {
@@ -16,8 +110,14 @@ bool OS_InitVideo()
     // Closing the last window must not quit on its own: the window asks its
     // owner first and posts the quit event itself when it is destroyed.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    // A driver the user names (SDL_VIDEODRIVER) is taken as named.
+    std::string drivers = EnvironmentValue("SDL_VIDEODRIVER");
+    if (drivers.empty()) {
+        drivers = DesktopDrivers();
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+    }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        LogError("could not start the video subsystem: %s", SDL_GetError());
+        LogError("could not open a display: %s", VideoTrouble(drivers).c_str());
         return false;
     }
     // SDL loads the GL library with the first GL window and unloads it with

@@ -2,7 +2,12 @@
 
 // Brings SDL's video subsystem up once (windows, input, clipboard, GL) and
 // loads the GL library, which stays loaded while windows come and go; later
-// calls only report whether it is up. Prints an "[Error]" line on failure.
+// calls only report whether it is up. The drivers are those SDL_VIDEODRIVER
+// names, else those of a display the user sees (X11, and Wayland where its
+// variables are set): never one that draws nowhere. On failure prints an
+// "[Error]" line that names the display and why it could not be opened
+// ("could not open a display: the X display ':5' (DISPLAY) could not be
+// opened: no X server listens there").
 bool OS_InitVideo();
 
 // Unloads the GL library and shuts the video subsystem down again; for the

@@ -347,12 +347,19 @@ void UI_SceneView::CollectRenderCommands(UI_RenderCommandList& list, const LRV_R
     if (env && RenderMode()) {
         // The running render action's picture, drawn each frame (it changes
         // as the samples come in, and the action binds its own targets).
+        // Between two actions (the next one asks where its file goes while
+        // the dialog stands over the window) the last picture stays.
         AddScenePasses(list, PictureState(), false, [env, this, view](UI_RenderCommandList& passes) {
             passes.Add(frame, view, [env](const LRV_Rect& rect, const R_View&) {
-                if (!env->m_task || !env->m_pathTracer || !env->m_pathTracer->CanRun())
+                QD_PathTracer* tracer = env->m_pathTracer.get();
+                if (!tracer || !tracer->CanRun())
                     return;
                 glDisable(GL_MULTISAMPLE);
-                env->m_pathTracer->m_outputNode.Update();
+                if (!env->m_task) {
+                    tracer->DrawImage(rect, tracer->m_display.texture);
+                    return;
+                }
+                tracer->m_outputNode.Update();
                 env->m_task->Draw(rect);
             });
         });

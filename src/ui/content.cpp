@@ -124,10 +124,11 @@ bool UI_Content::SetKey(const std::string& key, const std::string& text, UI_Valu
         LogWarning("%s : '%s' %s", key.c_str(), EscapeLineBreaks(text).c_str(), refused.c_str());
         *adjusted = UI_ValueAdjustment{key, text, std::string(), refused};
     }
-    // A number the callback moves into the key's range: the log says so.
+    // A number the callback moves into the key's range, or a value whose
+    // callback refused it: the log says so.
     std::string taken;
-    if (converted && words && ref.onChange)
-        ref.type->ToText(ref.value, &taken);
+    const bool said = converted && ref.onChange && ref.type->ToText(ref.value, &taken);
+    ref.refusal.clear();
     if (ref.onChange) {
         // The callback may replace itself; call a copy.
         auto onChange = ref.onChange;
@@ -136,7 +137,11 @@ bool UI_Content::SetKey(const std::string& key, const std::string& text, UI_Valu
     std::string kept;
     if (ref.type && ref.value)
         ref.type->ToText(ref.value, &kept);
-    if (!taken.empty() && !kept.empty() && kept != taken) {
+    if (said && kept != taken && !ref.refusal.empty()) {
+        const std::string refused = "was refused: " + ref.refusal;
+        LogWarning("%s : '%s' %s", key.c_str(), EscapeLineBreaks(taken).c_str(), refused.c_str());
+        *adjusted = UI_ValueAdjustment{key, taken, kept, refused};
+    } else if (said && words && !taken.empty() && !kept.empty() && kept != taken) {
         LogWarning("%s : %s clamped to %s", key.c_str(), taken.c_str(), kept.c_str());
         *adjusted = UI_ValueAdjustment{key, taken, kept, std::string()};
     }

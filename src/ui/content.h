@@ -55,6 +55,9 @@ public:
     const DataTypeInfo* type = nullptr; // null: no text conversion
     void* value = nullptr;
     std::function<void(UI_MetaRef*)> onChange;
+    // Set by the callback when what the value asked for was not done (a
+    // command it runs was refused): why, the variable given back what holds.
+    std::string refusal;
     std::vector<UI_BoundAttribute> bound; // in the order added, no duplicate pairs
 };
 
@@ -63,15 +66,17 @@ public:
 // for any other type (texts).
 const char* UI_ValueKindWords(const DataTypeInfo* type);
 
-// What a number (or colour) key made of a text it did not take as given:
-// the text did not convert (refused says why, and the value stayed kept),
-// or the key's callback moved the value into its range (given became kept).
+// What a key made of a text it did not take as given: a number's (or
+// colour's) text did not convert (refused says why, and the value stayed
+// kept), the key's callback moved a number into its range (given became
+// kept), or the callback refused what the value asked for (refused says why,
+// and the value is what holds).
 struct UI_ValueAdjustment {
     std::string key;
     std::string given;
     std::string kept;
-    // Why the text was not taken ("is not a whole number", "is too big");
-    // empty for a clamp.
+    // Why the text was not taken ("is not a whole number", "is too big",
+    // "was refused: nothing is selected"); empty for a clamp.
     std::string refused;
 };
 
@@ -84,7 +89,9 @@ public:
     // as a warning ("<key> : '<text>' is not a whole number"; a whole number
     // beyond the type's range "is too big" or "is too small"), and so is a
     // value that the callback moved into the key's range ("<key> : 16
-    // clamped to 64").
+    // clamped to 64"). For any key, a value whose callback refused it and
+    // gave the variable another is logged so too ("<key> : '<text>' was
+    // refused: <why>").
     void SetAttributes(const LRV_Dict& attributes) override;
     // A view publishes a bound attribute (a field committed, a slider
     // moved, an option chosen): the key takes the text as SetAttributes

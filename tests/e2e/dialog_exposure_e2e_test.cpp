@@ -44,4 +44,27 @@ TEST(DialogExposureE2E, TheWindowIsDrawnAgainWhileADialogIsOpen)
         std::cout << outcome.output;
 }
 
+// In render mode the photo's dialog (Ctrl+R over the scene view) comes while
+// no render action runs: the one before has stopped, the photo starts once
+// its file is chosen. The scene view shows the last picture meanwhile (it
+// used to be left empty, dark and without the picture). The preview has
+// reached its samples first, so that the picture stands still; the photo is
+// then taken and written.
+TEST(DialogExposureE2E, RenderModeKeepsItsPictureUnderThePhotosDialog)
+{
+    const std::string text = std::string("answer picker ") + QD_E2E_PLUGINS_DIR +
+                             "/cover-picker\n"
+                             "setup fixture three scene.vox\nargs scene.vox\n"
+                             "run set pt_image 64 48\nrun set pt_spp 64\nrun set pt_photo_w 40\nrun set pt_photo_h 30\n"
+                             "run set pt_mode 1\nawait-samples 64\nwait 3\n"
+                             "move scene 0.5 0.5\nkey R CTRL\nawait preview\nnotice\n"
+                             "expect exit 0\n"
+                             "expect output-count 1 \": cover-picker: repainted\n"
+                             "expect no-output not repainted\n"
+                             "expect output e2e: notice result Photo written to snap\n";
+    const E2E_Outcome outcome = RunE2ECaseText("dialog_exposure_photo", text);
+    if (HasFailure())
+        std::cout << outcome.output;
+}
+
 } // namespace

@@ -18,18 +18,22 @@ const LRV_ClassInfo QD_CMD_FlipObjects::classInfo{"QD_CMD_FlipObjects", &QD_CMD_
 
 namespace {
 
+constexpr const char* kRefuseNoVoxels = "the selected nodes hold no voxels";
 constexpr int kMaxMoveOffset = 4000;
 constexpr int kMaxPosition = 2048;
 
 } // namespace
 
-bool QD_CMD_GlobalTransformSelection::SelectionBox(QD_IntBox& box) const
+bool QD_CMD_GlobalTransformSelection::SelectionBox(QD_IntBox& box)
 {
     if (!m_env)
         return false;
     const QD_NodePath& selection = m_env->m_document.m_selection;
+    if (selection.selection.empty())
+        return Refuse(kRefuseNothingSelected);
+    // Empty models (a new one, a group of them): no box to move or turn.
     box = selection.GetWorldSelectionBounds();
-    return !selection.selection.empty() && box.IsValid();
+    return box.IsValid() || Refuse(kRefuseNoVoxels);
 }
 
 bool QD_CMD_GlobalTransformSelection::HasEffect() const
@@ -45,7 +49,7 @@ bool QD_CMD_GlobalTransformSelection::Execute()
     if (m_nodePath.selection.empty())
         return Refuse(kRefuseNothingSelected);
     if (box.IsEmpty())
-        return Refuse("the selected nodes hold no voxels");
+        return Refuse(kRefuseNoVoxels);
     // Where T puts the box; T's translation then keeps it in the world box
     // (a box wider than the world ends with its minimum side at the limit).
     const QD_IntBox moved = QD_IntBox::Transformed(m_transform, box);
@@ -95,7 +99,7 @@ bool QD_CMD_MoveObjects::ParseArgs(const char* args)
         return false;
     QD_IntBox box;
     if (!SelectionBox(box))
-        return Refuse(kRefuseNothingSelected);
+        return false;
     if (ground) {
         m_transform = MakeTranslation(0, 0, -int64_t(box.min[2]));
         return true;
@@ -117,7 +121,7 @@ bool QD_CMD_PosObjects::ParseArgs(const char* args)
         return false;
     QD_IntBox box;
     if (!SelectionBox(box))
-        return Refuse(kRefuseNothingSelected);
+        return false;
     value = in.Clamp(kNames[axis], value, -kMaxPosition, kMaxPosition);
     int64_t t[3] = {0, 0, 0};
     t[axis] = int64_t(value) - box.GetCenter()[axis];
@@ -138,7 +142,7 @@ bool QD_CMD_RotObjects::ParseArgs(const char* args)
         return Refuse("no axis with a turn (1 or -1)");
     QD_IntBox box;
     if (!SelectionBox(box))
-        return Refuse(kRefuseNothingSelected);
+        return false;
     m_transform = QD_Transform::QuarterTurnAboutBox(int(first - turn), *first < 0 ? -1 : 1, box);
     return true;
 }
@@ -153,7 +157,7 @@ bool QD_CMD_FlipObjects::ParseArgs(const char* args)
         return Refuse(kRefuseAxisMissing);
     QD_IntBox box;
     if (!SelectionBox(box))
-        return Refuse(kRefuseNothingSelected);
+        return false;
     QD_Transform mirror;
     for (int a = 0; a < 3; ++a)
         mirror.r[4 * a] = mirrored[a] ? -1 : 1;

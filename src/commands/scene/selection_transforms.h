@@ -13,8 +13,9 @@
 //            selection's centre
 //
 // The transform T is worked out from the selection when the line is read; a
-// selection whose world box is empty (nothing selected holds a voxel) is
-// refused there. When the command runs, T is adjusted so that the moved box
+// selection whose world box is empty (nothing selected holds a voxel: empty
+// models, groups of them) is refused there, as are the position fields'
+// values then (their readout shows 0 0 0). When the command runs, T is adjusted so that the moved box
 // stays inside the world box (-1000..1000 on each axis). Consecutive commands
 // of one class on the same selection, frame and open group merge into one
 // undo step; a merged step whose transform is the identity disappears.
@@ -35,8 +36,9 @@ public:
     QD_NodePath m_nodePath;   // the selection the command ran on (mode 2)
 
 protected:
-    // The document's selection and its world box; false when either is empty.
-    bool SelectionBox(QD_IntBox& box) const;
+    // The document's selection and its world box; false, refused with the
+    // reason, when nothing is selected or what is selected holds no voxels.
+    bool SelectionBox(QD_IntBox& box);
 };
 
 class QD_CMD_MoveObjects : public QD_CMD_GlobalTransformSelection {

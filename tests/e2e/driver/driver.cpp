@@ -37,6 +37,7 @@
 #include "ui/label.h"
 #include "ui/option.h"
 #include "ui/rect.h"
+#include "ui/space.h"
 #include "ui/switch_delegates.h"
 #include "ui/text_field.h"
 #include "ui/text_wrap.h"
@@ -250,7 +251,7 @@ private:
         else if (kind == "choose" && d.args.size() > 1)
             m_answers->Push(OS_Answer::Button(std::atoi(d.args[1].c_str())));
         else if (kind == "picker" && d.args.size() > 1)
-            m_answers->picker = d.args[1];
+            m_answers->picker = d.rest.substr(d.rest.find(d.args[1])); // blanks and all
         else if (kind == "file" && d.args.size() > 1)
             m_answers->Push(
                 OS_Answer::File(WithLineFeeds(d.args[1]), d.args.size() > 2 ? std::atoi(d.args[2].c_str()) : 0));
@@ -721,6 +722,32 @@ private:
         std::printf("e2e: clipped %d of %d\n", clipped, checked);
     }
 
+    // Every two controls (views drawn with nothing below them, but for the
+    // spacers between them) whose parts on the screen share pixels.
+    static void PrintOverlaps(UI_OrvWindow& window)
+    {
+        std::vector<std::pair<UI_View*, LRV_Rect>> shown;
+        for (UI_View* v : UI_ViewRange(window.GetRoot())) {
+            LRV_Rect visible;
+            if (v && v->children.empty() && !IsKindOf<UI_Space>(v) && VisiblePart(window, v, &visible) &&
+                visible.x0 < visible.x1)
+                shown.emplace_back(v, visible);
+        }
+        int overlaps = 0;
+        for (size_t i = 0; i < shown.size(); ++i)
+            for (size_t j = i + 1; j < shown.size(); ++j) {
+                const LRV_Rect both = UI_IntersectRect(shown[i].second, shown[j].second);
+                if (both.x0 >= both.x1 || both.y0 >= both.y1)
+                    continue;
+                ++overlaps;
+                for (UI_View* v : {shown[i].first, shown[j].first})
+                    std::printf("%s %s %s", v == shown[i].first ? "e2e: overlap" : " and", v->GetClassInfo()->name,
+                                v->name.empty() ? "-" : v->name.c_str());
+                std::printf(" at %g %g %g %g\n", both.x0, both.y0, both.x1, both.y1);
+            }
+        std::printf("e2e: overlaps %d of %zu\n", overlaps, shown.size());
+    }
+
     // A world point as a window point (points, y up) through the view's camera.
     static bool ProjectToView(const UI_3DView& view, const LRV_Vec3f& world, float& x, float& y)
     {
@@ -992,6 +1019,8 @@ private:
             std::printf("e2e: shown %s %s\n", step.args[0].c_str(), shown ? "yes" : "no");
         } else if (w == "clipped") {
             PrintClippedTexts(window);
+        } else if (w == "overlaps") {
+            PrintOverlaps(window);
         } else if (w == "text") {
             UI_View* v = step.args.empty() ? nullptr : FindView(window, step.args[0]);
             std::u16string text;

@@ -30,7 +30,8 @@
 //                           "\n" in the path stands for a line feed
 //   answer choose <n>       the n-th row of a choice (1-based)
 //   answer nofile
-//   answer picker <program> file dialogs start that program as the file
+//   answer picker <program> file dialogs start that program (the rest of
+//                           the line: its path may hold blanks) as the file
 //                           picker (as the interactive answers do); other
 //                           questions keep the queue (so does the format
 //                           list that a save of several formats asks first)
@@ -84,6 +85,12 @@
 //                           room), "tall" (lines past the bar or a view above
 //                           it) or "cut" (more lines than the bar shows);
 //                           then "e2e: clipped <n> of <m>" (of m texts seen)
+//   overlaps                prints "e2e: overlap <class> <view> and <class>
+//                           <view> at x0 y0 x1 y1" for every two controls
+//                           (views with none below them, spacers left out)
+//                           whose parts in sight share points (<view> "-"
+//                           for a view without a name), then "e2e: overlaps
+//                           <n> of <m>" (of m controls in sight)
 //   text <view>             prints "e2e: text <view> <w> <room> <text>": the
 //                           width of the text the widget draws (as "clipped"
 //                           reads it), the room its frame leaves it, the text;
