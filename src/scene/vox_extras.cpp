@@ -213,9 +213,12 @@ std::shared_ptr<QD_Scene> ReadVoxFile(const std::string& utf8Path, int flags, QD
     std::shared_ptr<QD_Scene> scene;
     if (report)
         *report = QD_VoxReadReport();
+    bool opened = false;
     {
         LRV_XiffReader r;
-        if (r.Open(utf8Path) && static_cast<uint32_t>(r.fileId) == XiffId("VOX ")) {
+        const bool headed = r.Open(utf8Path);
+        opened = r.file != nullptr;
+        if (headed && static_cast<uint32_t>(r.fileId) == XiffId("VOX ")) {
             r.Scan();
             CheckFinished(r);
             CheckKnownChunks(r);
@@ -238,8 +241,8 @@ std::shared_ptr<QD_Scene> ReadVoxFile(const std::string& utf8Path, int flags, QD
                 report->faults = r.faults;
         }
     }
-    // What is no regular file was refused (and said) once.
-    if (!scene && (flags & (kVoxScene | kVoxPalette)) && WhyNoRegularFile(utf8Path).empty()) {
+    // What did not open was refused (and said, with its reason) once.
+    if (!scene && opened && (flags & (kVoxScene | kVoxPalette))) {
         auto model = std::make_shared<QD_ShapeModel>();
         auto palette = std::make_shared<QD_Palette>();
         palette->LoadDefault();
