@@ -163,29 +163,6 @@ void ReadVoxNotes(LRV_XiffReader& r, QD_VoxEditorState& state)
 
 namespace {
 
-// A file its writer finished is its MAIN chunk and nothing more, and every
-// chunk has an id: bytes beyond what MAIN holds, MAIN holding more than
-// there is, or chunks of zero bytes where ids belong tell of a write that
-// did not end (a crash while a save wrote through the file, whose new size
-// was reserved as zeros) or of a cut. The chunks are read all the same; the
-// faults are reported.
-void CheckFinished(LRV_XiffReader& r)
-{
-    int64_t children = 0;
-    if (!r.chunks.empty() && r.chunks[0].Is("MAIN") && r.chunks[0].offset == 8 &&
-        r.ReadChildrenSize(r.chunks[0], children) && 20 + children != r.fileSize)
-        r.Fault(FormatString("vox error: the main chunk holds %lld bytes, the file %lld after it\n",
-                             static_cast<long long>(children), static_cast<long long>(r.fileSize - 20)),
-                false);
-    for (const LRV_XiffChunkEntry& c : r.chunks) {
-        if (c.Id() == 0) {
-            r.Fault(FormatString("vox error: zero bytes where a chunk begins: %lld\n", static_cast<long long>(c.offset)),
-                    false);
-            break;
-        }
-    }
-}
-
 // The chunks a scene file is made of. The others, of which nothing is read,
 // are not written back by a save: each is a fault. (A chunk of another
 // kind may describe models and nodes by the numbers a save gives anew, so
@@ -197,8 +174,6 @@ void CheckKnownChunks(LRV_XiffReader& r)
                                       XiffId("IMAP"), XiffId("MATL"), XiffId("rOBJ"), XiffId("rCAM"),
                                       XiffId("NOTE"), XiffId("PACK"), XiffId("META")};
     for (const LRV_XiffChunkEntry& c : r.chunks) {
-        if (c.Id() == 0)
-            break; // CheckFinished said so
         if (std::find(std::begin(kKnown), std::end(kKnown), c.Id()) == std::end(kKnown))
             r.Fault(FormatString("vox error: unknown chunk: %s\n", PrintableBytes(std::string_view(c.id, 4)).c_str()),
                     false);
@@ -220,7 +195,6 @@ std::shared_ptr<QD_Scene> ReadVoxFile(const std::string& utf8Path, int flags, QD
         opened = r.file != nullptr;
         if (headed && static_cast<uint32_t>(r.fileId) == XiffId("VOX ")) {
             r.Scan();
-            CheckFinished(r);
             CheckKnownChunks(r);
             scene = std::make_shared<QD_Scene>();
             if (flags & kVoxAnimRange)

@@ -25,6 +25,9 @@
 //   two_notes       one shape "a" of a 2-cube model (8 voxels of colour 1)
 //                   at z 1 on layer 0, and two NOTE chunks: "first" and
 //                   "second", then "third"
+//   children_past_end  one shape "a" of a 2-cube model (8 voxels of colour
+//                   1) at z 1 on layer 0, whose SIZE chunk claims 100,000
+//                   bytes of children, far past the end of the file
 
 #include <string>
 

@@ -1033,6 +1033,62 @@ TEST(VoxReader, FaultsBeyondTheFirstSixteenAreCounted)
     EXPECT_EQ(RootGroup(*l.scene).children.size(), 1u);
 }
 
+// The scene is what the main chunk holds, as other programs read it: what
+// follows it (zeros a save cut short left, a chunk of a model) is one
+// fault and is not read; a children size that reaches past the end is one
+// fault, however many chunks give one; the scene is read whole either way.
+TEST(VoxReader, WhatFollowsTheSceneAndSizesPastTheEndAreOneFaultEach)
+{
+    const Bytes base = BuildFile(Assemble(BaseParts()));
+    const long long end = static_cast<long long>(base.size());
+    auto withTail = [&](const Bytes& tail) {
+        Bytes f = base;
+        f.insert(f.end(), tail.begin(), tail.end());
+        return f;
+    };
+    Bytes model; // a second model's SIZE and XYZI, as chunks
+    for (const Chunk& c : {Chunk{"SIZE", Content().I(2).I(2).I(2).b}, Chunk{"XYZI", Content().I(1).Voxel(0, 0, 0, 5).b}}) {
+        Content h;
+        h.Raw(Bytes(c.id.begin(), c.id.end())).I(int32_t(c.content.size())).I(0).Raw(c.content);
+        model.insert(model.end(), h.b.begin(), h.b.end());
+    }
+    // Every chunk of the base file claims 100,000 bytes of children.
+    Bytes lying = base;
+    for (size_t at = 20; at + 12 <= lying.size();) {
+        const int32_t children = 100000;
+        std::memcpy(lying.data() + at + 8, &children, 4);
+        int32_t own = 0;
+        std::memcpy(&own, lying.data() + at + 4, 4);
+        at += 12 + size_t(own);
+    }
+    struct Case {
+        const char* name;
+        Bytes file;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"16 MiB of zeros after the scene", withTail(Bytes(16 << 20, 0)),
+         "[Error] XIFF: bytes after the main chunk : " + std::to_string(end) + " < " +
+             std::to_string(end + (16 << 20)) + "\n"},
+        {"a model after the scene", withTail(model),
+         "[Error] XIFF: bytes after the main chunk : " + std::to_string(end) + " < " +
+             std::to_string(end + static_cast<long long>(model.size())) + "\n"},
+        {"every chunk claiming children past the end", lying,
+         "[Error] XIFF: children size past the end : SIZE: 20 100000 : 100044 > " + std::to_string(end) + "\n"},
+    };
+    for (const auto& c : cases) {
+        const Loaded l = Load(c.file, "followed.vox");
+        ASSERT_TRUE(l.scene) << c.name;
+        EXPECT_EQ(l.out, c.expected) << c.name;
+        EXPECT_EQ(l.report.faults.Count(), 1u) << c.name;
+        ExpectUsable(*l.scene);
+        // The base scene whole, and nothing more: one shape of one voxel.
+        ASSERT_EQ(RootGroup(*l.scene).children.size(), 1u) << c.name;
+        EXPECT_EQ(RootGroup(*l.scene).children[0]->name, "leaf") << c.name;
+        EXPECT_EQ(l.scene->layers[0]->name, "base") << c.name;
+    }
+}
+
 TEST(VoxReader, TruncatedAndLyingFilesNeverFail)
 {
     Bytes file = BuildFile(Assemble(BaseParts()));
