@@ -2,6 +2,7 @@
 // NOTE) and the whole-file reader.
 
 #include "scene/vox_file.h"
+#include "scene/vox_values.h"
 
 #include "base/text.h"
 #include "scene/material.h"
@@ -32,34 +33,37 @@ void ReadVoxMeta(LRV_XiffReader& r, QD_VoxEditorState& state)
         if (!r.OpenChunk(c))
             continue;
         r.ReadDict(d);
-        auto it = d.find("_anim_range");
-        LRV_Vec2i range;
-        if (it != d.end() && VoxNumbersInRange(r, d, "_anim_range") && ParseVec2i(it->second, &range)) {
-            state.animFirst = std::clamp(range[0], 0, 360);
-            state.animLast = std::clamp(range[1], 0, 360);
+        QD_VoxValues values(r, d, "META");
+        int32_t range[2];
+        if (values.Pair("_anim_range", range)) {
+            // Frames 0..360, the first not after the last.
+            state.animFirst = std::clamp(std::min(range[0], range[1]), 0, 360);
+            state.animLast = std::clamp(std::max(range[0], range[1]), 0, 360);
+            if (state.animFirst != range[0] || state.animLast != range[1])
+                values.NotTaken("_anim_range");
         }
-        if (state.animLast < state.animFirst)
-            std::swap(state.animFirst, state.animLast);
-        it = d.find("_source_file");
+        auto it = d.find("_source_file");
         if (it != d.end())
             state.sourceFile = it->second;
         LRV_FileStamp stamp;
         it = d.find("_source_stamp");
-        if (it != d.end() && ParseFileStamp(it->second, &stamp))
-            state.sourceStamp = stamp;
-        int faulty = 0;
-        it = d.find("_source_faults");
-        state.sourceReadWithFaults =
-            it != d.end() && VoxNumbersInRange(r, d, "_source_faults") && ParseInt(it->second, &faulty) && faulty != 0;
-        int recovered = 0;
-        it = d.find("_source_recovered");
-        state.sourceRecovered = it != d.end() && VoxNumbersInRange(r, d, "_source_recovered") &&
-                                ParseInt(it->second, &recovered) && recovered != 0;
+        if (it != d.end()) {
+            if (ParseFileStamp(it->second, &stamp))
+                state.sourceStamp = stamp;
+            else
+                values.NotTaken("_source_stamp");
+        }
+        int flag = 0;
+        state.sourceReadWithFaults = values.Int("_source_faults", flag) && flag != 0;
+        state.sourceRecovered = values.Int("_source_recovered", flag) && flag != 0;
         // A format's name goes into questions to the user: a short word.
         it = d.find("_source_format");
-        if (it != d.end() && !it->second.empty() && it->second.size() <= 32 &&
-            PrintableBytes(it->second) == it->second)
-            state.sourceFormat = it->second;
+        if (it != d.end()) {
+            if (!it->second.empty() && it->second.size() <= 32 && PrintableBytes(it->second) == it->second)
+                state.sourceFormat = it->second;
+            else
+                values.NotTaken("_source_format");
+        }
     }
 }
 

@@ -82,6 +82,14 @@ const Words kWords[] = {
     {"vox error: xform node: translation out of range", "a node is moved further than a scene can hold"},
     {"vox error: xform node: moved into the scene's range",
      "a node lies beyond the scene's range of -1,000 to 1,000 and is moved inside it"},
+    {"vox error: xform node: value not read as written",
+     "a node has a value that cannot be read as written (it takes what could be read, or its default)"},
+    {"vox error: shape node: value not read as written",
+     "a node has a value that cannot be read as written (it takes what could be read, or its default)"},
+    {"vox error: layer: value not read as written",
+     "a layer has a value that cannot be read as written (it takes what could be read, or its default)"},
+    {"vox error: META: value not read as written",
+     "the file's settings hold a value that cannot be read as written (it takes what could be read, or its default)"},
     {"vox error: model: size out of range", "a model's size is outside 1 to 256 (it is brought inside)"},
 };
 

@@ -115,6 +115,30 @@ bool WriteDamagedFile(const std::string& name, const std::string& path)
         chunks.push_back(Xform(2, 3, "a", "0 0 1"));
         chunks.push_back(Shape(3, 0));
         chunks.push_back({"LAYR", Content().I(0).D({}).I(-1).b});
+    } else if (name == "values_not_read") {
+        Cube(chunks, 2, 1);
+        for (Chunk& c : RootOver({2, 4, 6, 8, 10}))
+            chunks.push_back(std::move(c));
+        chunks.push_back(Xform(2, 3, "a", "1 2"));
+        chunks.push_back(Shape(3, 0));
+        chunks.push_back(Xform(4, 5, "b", "1.5 2 3"));
+        chunks.push_back(Shape(5, 0));
+        chunks.push_back(Xform(6, 7, "c", "a b c"));
+        chunks.push_back(Shape(7, 0));
+        chunks.push_back(Xform(8, 9, "d", "1 2 3 4"));
+        chunks.push_back(Shape(9, 0));
+        chunks.push_back({"nTRN", Content()
+                                      .I(10)
+                                      .D({{"_name", "e"}, {"_hidden", "yes"}})
+                                      .I(11)
+                                      .I(-1)
+                                      .I(1)
+                                      .I(1)
+                                      .D({{"_r", "x"}, {"_t", "0 0 1"}})
+                                      .b});
+        chunks.push_back(Shape(11, 0));
+        chunks.push_back({"LAYR", Content().I(0).D({{"_color", "red"}}).I(-1).b});
+        chunks.push_back({"LAYR", Content().I(1).D({{"_color", "300 0 0"}}).I(-1).b});
     } else {
         return false;
     }
