@@ -9,11 +9,12 @@
 // chunk "MAIN" (own size 0) whose children are every other chunk.
 //
 // LRV_XiffReader lists the chunks of a file in one flat pass, bounded by the
-// main chunk, and reads a chunk's content through bounded reads: no read ever
-// leaves the content of the chunk that was opened. LRV_XiffWriter assembles one chunk at a time in
-// memory and writes it with its sizes filled in; every write, seek and close is
-// checked and a failure makes the writer's result false. The writer replaces
-// its target atomically: a failed write never destroys the file it replaces.
+// main chunk, and reads a chunk's content through bounded reads: no read
+// ever leaves the content of the chunk that was opened. LRV_XiffWriter
+// assembles one chunk at a time in memory and writes it with its sizes
+// filled in; every write, seek and close is checked and a failure makes the
+// writer's result false. The writer replaces its target atomically: a failed
+// write never destroys the file it replaces.
 
 #include "base/content_digest.h"
 #include "base/dict.h"
@@ -67,8 +68,8 @@ public:
     bool Open(const std::string& utf8Path, std::string* why = nullptr);
     // Counts (countOnly) or lists the chunks: those of the main chunk when
     // the file's first chunk is "MAIN" (else every chunk to the end of the
-    // file), each inside the chunk that holds it. The walk
-    // costs one header read a chunk and ends where the chunks do:
+    // file), each inside the chunk that holds it. The walk costs one header
+    // read a chunk and ends where the chunks do:
     //   - at the end of the main chunk: the bytes after it are no part of
     //     the file (a fault), not read unless pastMain (a reader that
     //     recovers what it can);
