@@ -51,17 +51,15 @@ int NotRegularFileError(mode_t mode)
     return S_ISDIR(mode) ? EISDIR : S_ISFIFO(mode) || S_ISSOCK(mode) ? ESPIPE : ENODEV;
 }
 
-// A refusal of what is no regular file, errno set: the reason goes to why,
-// or, for a caller that takes none, to an error line (not for a folder,
-// which readers have always passed over quietly).
-void RefuseNotRegular(const std::string& path, mode_t mode, const char* doing, std::string* why)
+// A refusal, errno set to error: the reason goes to why, or, for a caller
+// that takes none, to an error line naming the path.
+void Refuse(const std::string& path, const std::string& reason, int error, const char* doing, std::string* why)
 {
-    const std::string reason = NotRegularFileReason(mode);
     if (why)
         *why = reason;
-    else if (!S_ISDIR(mode))
+    else
         LogError("cannot %s %s: %s", doing, EscapeLineBreaks(path).c_str(), reason.c_str());
-    errno = NotRegularFileError(mode);
+    errno = error;
 }
 
 // Opens path with flags (O_NONBLOCK added until it is known to be a regular
@@ -75,16 +73,14 @@ int OpenRegular(const std::string& path, int flags, const char* doing, std::stri
     const bool noFollow = (flags & O_NOFOLLOW) != 0;
     if ((noFollow ? lstat(path.c_str(), &st) : stat(path.c_str(), &st)) == 0 && !S_ISREG(st.st_mode) &&
         !(noFollow && S_ISLNK(st.st_mode))) {
-        RefuseNotRegular(path, st.st_mode, doing, why);
+        Refuse(path, NotRegularFileReason(st.st_mode), NotRegularFileError(st.st_mode), doing, why);
         return -1;
     }
     const int fd = open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
     const auto fail = [&](int error) {
         if (fd >= 0)
             close(fd);
-        if (why)
-            *why = std::strerror(error);
-        errno = error;
+        Refuse(path, std::strerror(error), error, doing, why);
         return -1;
     };
     if (fd < 0)
@@ -94,7 +90,7 @@ int OpenRegular(const std::string& path, int flags, const char* doing, std::stri
         return fail(errno);
     if (!S_ISREG(opened.st_mode)) {
         close(fd);
-        RefuseNotRegular(path, opened.st_mode, doing, why);
+        Refuse(path, NotRegularFileReason(opened.st_mode), NotRegularFileError(opened.st_mode), doing, why);
         return -1;
     }
     const int status = fcntl(fd, F_GETFL);
@@ -184,11 +180,11 @@ int64_t StreamBytesLeft(FILE* file)
 namespace {
 
 template <typename Byte>
-bool ReadWholeFileInto(std::vector<Byte>* out, const std::string& path)
+bool ReadWholeFileInto(std::vector<Byte>* out, const std::string& path, std::string* why)
 {
     out->clear();
     FILE* f = nullptr;
-    if (!OpenFileForReading(&f, path))
+    if (!OpenFileForReading(&f, path, why))
         return false;
 
     bool ok = false;
@@ -214,14 +210,14 @@ bool ReadWholeFileInto(std::vector<Byte>* out, const std::string& path)
 
 } // namespace
 
-bool ReadWholeFile(std::vector<char>* out, const std::string& path)
+bool ReadWholeFile(std::vector<char>* out, const std::string& path, std::string* why)
 {
-    return ReadWholeFileInto(out, path);
+    return ReadWholeFileInto(out, path, why);
 }
 
-bool ReadWholeFile(std::vector<uint8_t>* out, const std::string& path)
+bool ReadWholeFile(std::vector<uint8_t>* out, const std::string& path, std::string* why)
 {
-    return ReadWholeFileInto(out, path);
+    return ReadWholeFileInto(out, path, why);
 }
 
 void SyncFolder(const std::string& folder)

@@ -27,8 +27,9 @@ std::string WhyNoRegularFile(const std::string& path);
 // the user names or the program looks at opens it here. The descriptor
 // (close-on-exec, its reads blocking as usual), or -1 with errno set and why
 // saying why: NotRegularFileReason's words, or the system's. A caller that
-// takes no why has the refusal of a pipe, a device or a socket said by an
-// error line naming the path (the reason a refused command shows).
+// takes no why has every refusal said by an error line naming the path and
+// the reason ("cannot read <path>: <reason>", what a refused command
+// shows); a caller that takes one says what it chooses.
 int OpenFileToRead(const std::string& path, std::string* why = nullptr, int flags = 0);
 
 // Each first closes the file held in the slot (a failed close clears the slot
@@ -215,7 +216,8 @@ int64_t StreamBytesLeft(FILE* file);
 constexpr long long kMaxWholeFileSize = 0x7FFFFFFELL;
 
 // out = the file's bytes and one terminating zero byte. False, with out empty,
-// when the path is not a regular file that opens, when its size cannot be
-// measured or exceeds kMaxWholeFileSize, or when not every byte was read.
-bool ReadWholeFile(std::vector<char>* out, const std::string& path);
-bool ReadWholeFile(std::vector<uint8_t>* out, const std::string& path);
+// when the path is not a regular file that opens (why: as OpenFileToRead),
+// when its size cannot be measured or exceeds kMaxWholeFileSize, or when not
+// every byte was read.
+bool ReadWholeFile(std::vector<char>* out, const std::string& path, std::string* why = nullptr);
+bool ReadWholeFile(std::vector<uint8_t>* out, const std::string& path, std::string* why = nullptr);

@@ -93,7 +93,7 @@ bool LRV_XiffReader::Open(const std::string& utf8Path, std::string* why)
     chunks.clear();
     cutChunk.reset();
     faults.Clear();
-    m_moreReported = m_scanFaulted = m_chunkFaulted = false;
+    m_moreReported = m_scanned = m_chunkFaulted = false;
     m_openChunk.reset();
     m_contentPos = m_contentEnd = 0;
     m_filePos = -1;
@@ -121,18 +121,6 @@ bool LRV_XiffReader::Open(const std::string& utf8Path, std::string* why)
     return true;
 }
 
-bool LRV_XiffReader::ReadChildrenSize(const LRV_XiffChunkEntry& chunk, int64_t& out)
-{
-    int32_t children = 0;
-    if (!SeekTo(chunk.offset + 8) || std::fread(&children, 4, 1, file) != 1) {
-        m_filePos = -1;
-        return false;
-    }
-    m_filePos = chunk.offset + 12;
-    out = children;
-    return true;
-}
-
 bool LRV_XiffReader::SeekTo(int64_t pos)
 {
     if (!file)
@@ -147,7 +135,7 @@ bool LRV_XiffReader::SeekTo(int64_t pos)
     return true;
 }
 
-bool LRV_XiffReader::ScanChunks(size_t* count, bool countOnly)
+bool LRV_XiffReader::ScanChunks(size_t* count, bool countOnly, bool pastMain)
 {
     if (countOnly) {
         *count = 0;
@@ -159,43 +147,87 @@ bool LRV_XiffReader::ScanChunks(size_t* count, bool countOnly)
     m_openChunk.reset();
     if (!file || !SeekTo(8))
         return true;
-    // Both passes meet the same fault: it is one fault of the file.
-    auto fault = [this](const std::string& text) {
-        m_filePos = -1;
-        if (!m_scanFaulted)
+    // A scan of the file again meets the faults the first one said: they
+    // are faults of the file, said once.
+    const bool say = !m_scanned;
+    m_scanned = true;
+    auto fault = [&](const std::string& text) {
+        if (say)
             Fault(text, true);
-        m_scanFaulted = true;
     };
+    bool childrenFaulted = false;
+    // The ends of the chunks whose children the walk is in, innermost last,
+    // above the end of the file.
+    std::vector<int64_t> ends{fileSize};
+    // The main chunk was met (the file's first chunk, "MAIN"); the walk has
+    // left it.
+    bool inMain = false, pastMainSaid = false;
     int64_t pos = 8;
     while (pos < fileSize) {
+        while (ends.size() > 1 && pos >= ends.back())
+            ends.pop_back();
+        if (inMain && ends.size() == 1 && !pastMainSaid) {
+            // Past the main chunk: what follows is no part of the file's
+            // content, however long it is (zeros an unfinished save
+            // reserved, the old end of a longer file). Only a reader that
+            // recovers what it can reads on.
+            pastMainSaid = true;
+            fault(FormatString("XIFF: bytes after the main chunk : %lld < %lld", static_cast<long long>(pos),
+                               static_cast<long long>(fileSize)));
+            if (!pastMain)
+                break;
+        }
         uint8_t header[12];
-        if (std::fread(header, 12, 1, file) != 1) {
+        if (!SeekTo(pos) || std::fread(header, 12, 1, file) != 1) {
+            m_filePos = -1;
             fault("XIFF: failed to read chunk info");
             break;
         }
-        int32_t own;
+        m_filePos = pos + 12;
+        // Twelve zero bytes are no chunk but space a write reserved and
+        // never filled: the chunks end there.
+        if (std::all_of(header, header + 12, [](uint8_t b) { return b == 0; })) {
+            fault(FormatString("XIFF: zero bytes where a chunk begins : %lld", static_cast<long long>(pos)));
+            break;
+        }
+        int32_t own, children;
         std::memcpy(&own, header + 4, 4);
+        std::memcpy(&children, header + 8, 4);
         if (own < 0) {
             fault("XIFF: chunk header size is invalid");
             break;
         }
-        if (!SeekFile(file, own, SEEK_CUR)) {
-            fault("XIFF: incorrect header size");
-            break;
-        }
-        int64_t end = pos + own + 12;
-        m_filePos = end;
+        const int64_t end = pos + own + 12;
         LRV_XiffChunkEntry e;
         std::memcpy(e.id, header, 4);
         e.offset = pos;
         if (end > fileSize) {
             cutChunk = e;
             // (The line has always ended in an empty one.)
-            fault(FormatString("XIFF: incorrect file size : %s: %lld %d : %lld > %lld\n",
-                               IdText(e.id).c_str(), static_cast<long long>(pos), own,
-                               static_cast<long long>(end), static_cast<long long>(fileSize)));
+            fault(FormatString("XIFF: incorrect file size : %s: %lld %d : %lld > %lld\n", IdText(e.id).c_str(),
+                               static_cast<long long>(pos), own, static_cast<long long>(end),
+                               static_cast<long long>(fileSize)));
             break;
         }
+        // The chunk and its children lie inside the chunk that holds them;
+        // sizes that reach past it are cut to it.
+        const int64_t parentEnd = ends.back();
+        int64_t childrenEnd = end + std::max(children, 0);
+        if (end > parentEnd || children < 0 || childrenEnd > parentEnd) {
+            if (!childrenFaulted)
+                fault(children < 0 ? FormatString("XIFF: children size is invalid : %s: %lld %d", IdText(e.id).c_str(),
+                                                  static_cast<long long>(pos), children)
+                                   : FormatString("XIFF: children size past the end : %s: %lld %d : %lld > %lld",
+                                                  IdText(e.id).c_str(), static_cast<long long>(pos), children,
+                                                  static_cast<long long>(end + children),
+                                                  static_cast<long long>(parentEnd)));
+            childrenFaulted = true;
+            childrenEnd = std::max(end, parentEnd);
+        }
+        if (pos == 8 && e.Is("MAIN"))
+            inMain = true;
+        if (childrenEnd > end)
+            ends.push_back(childrenEnd);
         if (countOnly)
             ++*count;
         else
@@ -205,15 +237,10 @@ bool LRV_XiffReader::ScanChunks(size_t* count, bool countOnly)
     return true;
 }
 
-size_t LRV_XiffReader::Scan()
+size_t LRV_XiffReader::Scan(bool pastMain)
 {
     size_t count = 0;
-    ScanChunks(&count, true);
-    if (count == 0) {
-        chunks.clear();
-        return 0;
-    }
-    ScanChunks(&count, false);
+    ScanChunks(&count, false, pastMain);
     return chunks.size();
 }
 

@@ -8,12 +8,13 @@
 // way. All integers are little-endian. A finished file holds one top-level
 // chunk "MAIN" (own size 0) whose children are every other chunk.
 //
-// LRV_XiffReader lists the chunks of a file in one flat pass and reads a
-// chunk's content through bounded reads: no read ever leaves the content of
-// the chunk that was opened. LRV_XiffWriter assembles one chunk at a time in
-// memory and writes it with its sizes filled in; every write, seek and close is
-// checked and a failure makes the writer's result false. The writer replaces
-// its target atomically: a failed write never destroys the file it replaces.
+// LRV_XiffReader lists the chunks of a file in one flat pass, bounded by the
+// main chunk, and reads a chunk's content through bounded reads: no read
+// ever leaves the content of the chunk that was opened. LRV_XiffWriter
+// assembles one chunk at a time in memory and writes it with its sizes
+// filled in; every write, seek and close is checked and a failure makes the
+// writer's result false. The writer replaces its target atomically: a failed
+// write never destroys the file it replaces.
 
 #include "base/content_digest.h"
 #include "base/dict.h"
@@ -65,18 +66,28 @@ public:
     // does not open (OpenFileForReading: only a regular file does; why, when
     // given, says why not) or the header is short.
     bool Open(const std::string& utf8Path, std::string* why = nullptr);
-    // Counts (countOnly) or lists the chunks. A damaged file yields the chunks
-    // before the fault with an "XIFF: " error line (one for both passes);
-    // the result is always true.
-    bool ScanChunks(size_t* count, bool countOnly);
-    // Both passes of ScanChunks; returns the number of chunks listed.
-    size_t Scan();
+    // Counts (countOnly) or lists the chunks: those of the main chunk when
+    // the file's first chunk is "MAIN" (else every chunk to the end of the
+    // file), each inside the chunk that holds it. The walk costs one header
+    // read a chunk and ends where the chunks do:
+    //   - at the end of the main chunk: the bytes after it are no part of
+    //     the file (a fault), not read unless pastMain (a reader that
+    //     recovers what it can);
+    //   - at twelve zero bytes where a chunk begins (space a write reserved
+    //     and never filled; a fault);
+    //   - at a chunk that cannot be read whole (a fault).
+    // A chunk whose children size reaches past the chunk that holds it (or
+    // is negative) is a fault, once a file, and its children end with it.
+    // A damaged file yields the chunks before the fault with an "XIFF: "
+    // error line; a file scanned again says no fault again. The result is
+    // always true.
+    bool ScanChunks(size_t* count, bool countOnly, bool pastMain = false);
+    // Lists the chunks in one pass of ScanChunks; returns how many.
+    size_t Scan(bool pastMain = false);
     // Closes the file; "and <n> more faults" ends the faults printed when
     // more were met than kept.
     void Close();
 
-    // The children size in a chunk's header; false when it cannot be read.
-    bool ReadChildrenSize(const LRV_XiffChunkEntry& chunk, int64_t& out);
     // Positions the content cursor on a chunk's own content. False, with a
     // fault, when the chunk header cannot be read. The content is bounded by
     // the own size and by the end of the file.
@@ -131,7 +142,7 @@ private:
     int64_t m_contentEnd = 0;
     std::optional<LRV_XiffChunkEntry> m_openChunk; // the chunk whose content is read
     bool m_chunkFaulted = false;                   // a fault was met in it
-    bool m_scanFaulted = false;                    // the scan's fault was met
+    bool m_scanned = false;                        // the file was scanned: its faults said
     bool m_moreReported = false;
 };
 

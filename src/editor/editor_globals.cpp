@@ -196,8 +196,10 @@ std::vector<std::string> LoadConfigFile(const std::string& path)
 
 std::vector<std::string> LoadConfigFile(QD_EditorGlobals& g, const std::string& path)
 {
+    // Without the file the defaults stand, and nothing is said of it.
     std::vector<char> text;
-    if (ReadWholeFile(&text, path))
+    std::string quiet;
+    if (ReadWholeFile(&text, path, &quiet))
         return LoadConfigText(g, text.data());
     return {};
 }

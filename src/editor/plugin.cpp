@@ -1,6 +1,8 @@
 #include "editor/plugin.h"
 
 #include "base/log.h"
+#include "base/path.h"
+#include "base/text.h"
 
 bool QD_Plugin::ImportModel(const char*, const char*, QD_PaletteModel*) { return false; }
 bool QD_Plugin::ExportModel(const char*, const char*, const QD_PaletteModel*, const QD_Transform*) { return false; }
@@ -47,6 +49,20 @@ std::shared_ptr<QD_Plugin> QD_PluginRegistry::Create(const std::string& name) co
         return nullptr;
     }
     return CreateAt(index);
+}
+
+std::shared_ptr<QD_Plugin> QD_PluginRegistry::CreateToRead(const std::string& path) const
+{
+    const std::string extension = GetFileExtension(path);
+    if (extension.empty()) {
+        LogError("cannot read %s: its name has no extension to tell its kind", EscapeLineBreaks(path).c_str());
+        return nullptr;
+    }
+    std::shared_ptr<QD_Plugin> plugin = Create(extension);
+    if (!plugin)
+        LogError("cannot read %s: this program reads no \".%s\" files", EscapeLineBreaks(path).c_str(),
+                 EscapeLineBreaks(extension).c_str());
+    return plugin;
 }
 
 void QD_PluginRegistry::BuildDialogFilter(std::vector<char>& out, int onlyRow) const

@@ -54,6 +54,10 @@ public:
     // name; prints "[Error] failed to load plugin : <name>" and returns null
     // when no row matches.
     std::shared_ptr<QD_Plugin> Create(const std::string& name) const;
+    // The plug-in that reads the file the path names, by its extension
+    // (Create); null when none does, with an error line that names the file
+    // and why: its name has no extension, or no plug-in takes that one.
+    std::shared_ptr<QD_Plugin> CreateToRead(const std::string& path) const;
     // A new plug-in from the row at the index (no lookup), null when out of range.
     std::shared_ptr<QD_Plugin> CreateAt(int index) const;
     // "<description> (*.<ext>)\0*.<ext>\0" per row, then one more NUL; with

@@ -91,7 +91,9 @@ std::shared_ptr<QD_Scene> RecoverVoxModels(const std::string& utf8Path, QD_VoxRe
         LRV_XiffReader reader;
         if (!reader.Open(utf8Path) || static_cast<uint32_t>(reader.fileId) != XiffId("VOX "))
             return nullptr;
-        reader.Scan();
+        // The chunks after the main chunk too: a save cut short before it
+        // gave the main chunk its size leaves them there.
+        reader.Scan(true);
         // A voxel chunk cut short by the end of the file still holds voxels.
         if (reader.cutChunk && reader.cutChunk->Is("XYZI"))
             reader.chunks.push_back(*reader.cutChunk);

@@ -70,8 +70,9 @@ bool QD_CMD_ImportComponent::Execute()
         return Cancel();
     ExpandRootPath(g_editorGlobals, path);
     std::vector<char> text;
-    if (!ReadWholeFile(&text, path))
-        return Refuse("cannot read " + EscapeLineBreaks(path));
+    std::string why;
+    if (!ReadWholeFile(&text, path, &why))
+        return Refuse("cannot read " + EscapeLineBreaks(path) + (why.empty() ? "" : ": " + why));
     ReadSettingsText(env, m_component, text.data());
     return true;
 }

@@ -18,6 +18,8 @@
 #include "ui/button_delegates.h"
 #include "ui/window.h"
 
+#include <sys/stat.h>
+
 #include <cmath>
 
 const LRV_ClassInfo QD_CMD_ImportIBL::classInfo{"QD_CMD_ImportIBL", &QD_CMD::classInfo};
@@ -26,8 +28,17 @@ namespace {
 
 const char kLightFilter[] = "Radiance HDR (*.hdr)\0*.hdr\0";
 
+// Whether anything has the name (a file, a folder, a link that leads
+// nowhere): reading it then says why it cannot be read.
+bool NameTaken(const std::string& path)
+{
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
+}
+
 // The first of the path as given, beside the open scene file and in the
-// light folder that names an existing file; false when none does.
+// light folder that names an existing file, or else something that is no
+// readable file; false when none does.
 bool FindLightFile(const QD_Env& env, std::string& path)
 {
     if (FileExists(path))
@@ -43,7 +54,7 @@ bool FindLightFile(const QD_Env& env, std::string& path)
             return true;
         }
     }
-    return false;
+    return NameTaken(path);
 }
 
 // The light button shows the tracer's environment texture.
@@ -112,7 +123,7 @@ bool QD_CMD_ImportIBL::Execute()
         return Refuse("no file " + EscapeLineBreaks(path) + ", there or in the light folder");
     }
 
-    std::shared_ptr<QD_Plugin> plugin = env.m_plugins.Create(GetFileExtension(path));
+    std::shared_ptr<QD_Plugin> plugin = env.m_plugins.CreateToRead(path);
     if (!plugin) {
         LogError("failed to load the plugin : %s", EscapeLineBreaks(path).c_str());
         return false;

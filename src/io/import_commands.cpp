@@ -81,7 +81,7 @@ bool ChooseImportFile(QD_Env& env, std::string& path)
 // palette. False when nothing was read (an empty result included).
 bool ImportThroughPlugin(QD_Env& env, const std::string& path, LRV_Vec3i preset, QD_PaletteModel& out)
 {
-    const std::shared_ptr<QD_Plugin> plugin = env.m_plugins.Create(GetFileExtension(path));
+    const std::shared_ptr<QD_Plugin> plugin = env.m_plugins.CreateToRead(path);
     if (!plugin)
         return false;
     const QD_Palette scene = OpenScenePalette(env);

@@ -70,12 +70,15 @@ bool ChangedSince(const std::optional<LRV_FileStamp>& seen, const std::string& p
     return now.exists && (!seen || now != *seen);
 }
 
-// The file name of a path, for questions and notices.
+// The file name of a path, for questions and notices: its last part, also
+// when it ends in a separator (a folder given so).
 std::string NameOf(const std::string& path)
 {
     std::string name = path;
+    while (name.size() > 1 && (name.back() == '/' || name.back() == '\\'))
+        name.pop_back();
     ToFileName(name);
-    return name;
+    return name.empty() ? path : name;
 }
 
 // Whether two paths name one file (the same path, or the same device and

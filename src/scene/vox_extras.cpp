@@ -2,6 +2,7 @@
 // NOTE) and the whole-file reader.
 
 #include "scene/vox_file.h"
+#include "scene/vox_values.h"
 
 #include "base/text.h"
 #include "scene/material.h"
@@ -32,34 +33,37 @@ void ReadVoxMeta(LRV_XiffReader& r, QD_VoxEditorState& state)
         if (!r.OpenChunk(c))
             continue;
         r.ReadDict(d);
-        auto it = d.find("_anim_range");
-        LRV_Vec2i range;
-        if (it != d.end() && VoxNumbersInRange(r, d, "_anim_range") && ParseVec2i(it->second, &range)) {
-            state.animFirst = std::clamp(range[0], 0, 360);
-            state.animLast = std::clamp(range[1], 0, 360);
+        QD_VoxValues values(r, d, "META");
+        int32_t range[2];
+        if (values.Pair("_anim_range", range)) {
+            // Frames 0..360, the first not after the last.
+            state.animFirst = std::clamp(std::min(range[0], range[1]), 0, 360);
+            state.animLast = std::clamp(std::max(range[0], range[1]), 0, 360);
+            if (state.animFirst != range[0] || state.animLast != range[1])
+                values.NotTaken("_anim_range");
         }
-        if (state.animLast < state.animFirst)
-            std::swap(state.animFirst, state.animLast);
-        it = d.find("_source_file");
+        auto it = d.find("_source_file");
         if (it != d.end())
             state.sourceFile = it->second;
         LRV_FileStamp stamp;
         it = d.find("_source_stamp");
-        if (it != d.end() && ParseFileStamp(it->second, &stamp))
-            state.sourceStamp = stamp;
-        int faulty = 0;
-        it = d.find("_source_faults");
-        state.sourceReadWithFaults =
-            it != d.end() && VoxNumbersInRange(r, d, "_source_faults") && ParseInt(it->second, &faulty) && faulty != 0;
-        int recovered = 0;
-        it = d.find("_source_recovered");
-        state.sourceRecovered = it != d.end() && VoxNumbersInRange(r, d, "_source_recovered") &&
-                                ParseInt(it->second, &recovered) && recovered != 0;
+        if (it != d.end()) {
+            if (ParseFileStamp(it->second, &stamp))
+                state.sourceStamp = stamp;
+            else
+                values.NotTaken("_source_stamp");
+        }
+        int flag = 0;
+        state.sourceReadWithFaults = values.Int("_source_faults", flag) && flag != 0;
+        state.sourceRecovered = values.Int("_source_recovered", flag) && flag != 0;
         // A format's name goes into questions to the user: a short word.
         it = d.find("_source_format");
-        if (it != d.end() && !it->second.empty() && it->second.size() <= 32 &&
-            PrintableBytes(it->second) == it->second)
-            state.sourceFormat = it->second;
+        if (it != d.end()) {
+            if (!it->second.empty() && it->second.size() <= 32 && PrintableBytes(it->second) == it->second)
+                state.sourceFormat = it->second;
+            else
+                values.NotTaken("_source_format");
+        }
     }
 }
 
@@ -163,29 +167,6 @@ void ReadVoxNotes(LRV_XiffReader& r, QD_VoxEditorState& state)
 
 namespace {
 
-// A file its writer finished is its MAIN chunk and nothing more, and every
-// chunk has an id: bytes beyond what MAIN holds, MAIN holding more than
-// there is, or chunks of zero bytes where ids belong tell of a write that
-// did not end (a crash while a save wrote through the file, whose new size
-// was reserved as zeros) or of a cut. The chunks are read all the same; the
-// faults are reported.
-void CheckFinished(LRV_XiffReader& r)
-{
-    int64_t children = 0;
-    if (!r.chunks.empty() && r.chunks[0].Is("MAIN") && r.chunks[0].offset == 8 &&
-        r.ReadChildrenSize(r.chunks[0], children) && 20 + children != r.fileSize)
-        r.Fault(FormatString("vox error: the main chunk holds %lld bytes, the file %lld after it\n",
-                             static_cast<long long>(children), static_cast<long long>(r.fileSize - 20)),
-                false);
-    for (const LRV_XiffChunkEntry& c : r.chunks) {
-        if (c.Id() == 0) {
-            r.Fault(FormatString("vox error: zero bytes where a chunk begins: %lld\n", static_cast<long long>(c.offset)),
-                    false);
-            break;
-        }
-    }
-}
-
 // The chunks a scene file is made of. The others, of which nothing is read,
 // are not written back by a save: each is a fault. (A chunk of another
 // kind may describe models and nodes by the numbers a save gives anew, so
@@ -197,8 +178,6 @@ void CheckKnownChunks(LRV_XiffReader& r)
                                       XiffId("IMAP"), XiffId("MATL"), XiffId("rOBJ"), XiffId("rCAM"),
                                       XiffId("NOTE"), XiffId("PACK"), XiffId("META")};
     for (const LRV_XiffChunkEntry& c : r.chunks) {
-        if (c.Id() == 0)
-            break; // CheckFinished said so
         if (std::find(std::begin(kKnown), std::end(kKnown), c.Id()) == std::end(kKnown))
             r.Fault(FormatString("vox error: unknown chunk: %s\n", PrintableBytes(std::string_view(c.id, 4)).c_str()),
                     false);
@@ -213,11 +192,13 @@ std::shared_ptr<QD_Scene> ReadVoxFile(const std::string& utf8Path, int flags, QD
     std::shared_ptr<QD_Scene> scene;
     if (report)
         *report = QD_VoxReadReport();
+    bool opened = false;
     {
         LRV_XiffReader r;
-        if (r.Open(utf8Path) && static_cast<uint32_t>(r.fileId) == XiffId("VOX ")) {
+        const bool headed = r.Open(utf8Path);
+        opened = r.file != nullptr;
+        if (headed && static_cast<uint32_t>(r.fileId) == XiffId("VOX ")) {
             r.Scan();
-            CheckFinished(r);
             CheckKnownChunks(r);
             scene = std::make_shared<QD_Scene>();
             if (flags & kVoxAnimRange)
@@ -238,8 +219,8 @@ std::shared_ptr<QD_Scene> ReadVoxFile(const std::string& utf8Path, int flags, QD
                 report->faults = r.faults;
         }
     }
-    // What is no regular file was refused (and said) once.
-    if (!scene && (flags & (kVoxScene | kVoxPalette)) && WhyNoRegularFile(utf8Path).empty()) {
+    // What did not open was refused (and said, with its reason) once.
+    if (!scene && opened && (flags & (kVoxScene | kVoxPalette))) {
         auto model = std::make_shared<QD_ShapeModel>();
         auto palette = std::make_shared<QD_Palette>();
         palette->LoadDefault();

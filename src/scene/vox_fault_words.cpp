@@ -33,8 +33,9 @@ const Words kWords[] = {
     {"XIFF: incorrect header size", "a chunk gives a size past what can be read"},
     {"XIFF: chunk content does not read whole", "a chunk holds less than its fields"},
     {"XIFF: a dictionary gives one key two values", "a key is given twice, with two values"},
-    {"vox error: the main chunk holds", "the file is not as long as its main chunk says (an unfinished save?)"},
-    {"vox error: zero bytes where a chunk begins", "the file holds zeros where a chunk begins (an unfinished save?)"},
+    {"XIFF: zero bytes where a chunk begins", "the file holds zeros where a chunk begins (an unfinished save?)"},
+    {"XIFF: children size past the end", "a chunk says it holds more than there is"},
+    {"XIFF: children size is invalid", "a chunk gives a negative size"},
     {"vox error: xform node: invalid xform node", "a chunk describes a node that is not there"},
     {"vox error: group node: invalid group node", "a chunk describes a node that is not there"},
     {"vox error: shape node: invalid shape node", "a chunk describes a node that is not there"},
@@ -81,6 +82,14 @@ const Words kWords[] = {
     {"vox error: xform node: translation out of range", "a node is moved further than a scene can hold"},
     {"vox error: xform node: moved into the scene's range",
      "a node lies beyond the scene's range of -1,000 to 1,000 and is moved inside it"},
+    {"vox error: xform node: value not read as written",
+     "a node has a value that cannot be read as written (it takes what could be read, or its default)"},
+    {"vox error: shape node: value not read as written",
+     "a node has a value that cannot be read as written (it takes what could be read, or its default)"},
+    {"vox error: layer: value not read as written",
+     "a layer has a value that cannot be read as written (it takes what could be read, or its default)"},
+    {"vox error: META: value not read as written",
+     "the file's settings hold a value that cannot be read as written (it takes what could be read, or its default)"},
     {"vox error: model: size out of range", "a model's size is outside 1 to 256 (it is brought inside)"},
 };
 
@@ -89,12 +98,20 @@ const Words kWords[] = {
 std::string VoxFaultInWords(const std::string& fault)
 {
     // "XIFF: incorrect file size : <id>: <offset> <size> : <end> > <length>":
-    // a chunk runs past the end of the file.
+    // a chunk runs past the end of the file; so does the main chunk whose
+    // children size reaches past it ("XIFF: children size past the end :
+    // MAIN: ...").
     long long end = 0, length = 0;
     const char* last = std::strrchr(fault.c_str(), ':');
-    if (fault.rfind("XIFF: incorrect file size", 0) == 0 && last &&
-        std::sscanf(last, ": %lld > %lld", &end, &length) == 2)
+    if ((fault.rfind("XIFF: incorrect file size", 0) == 0 ||
+         fault.rfind("XIFF: children size past the end : MAIN: 8 ", 0) == 0) &&
+        last && std::sscanf(last, ": %lld > %lld", &end, &length) == 2)
         return "the file ends at byte " + Grouped(length) + " of " + Grouped(end) + " (cut short)";
+    // "XIFF: bytes after the main chunk : <end> < <length>".
+    if (fault.rfind("XIFF: bytes after the main chunk", 0) == 0 && last &&
+        std::sscanf(last, ": %lld < %lld", &end, &length) == 2)
+        return "the file holds " + Grouped(length - end) + (length - end == 1 ? " byte" : " bytes") +
+               " after its scene, which are not read (an unfinished save?)";
     for (const Words& w : kWords)
         if (fault.rfind(w.start, 0) == 0)
             return w.words;

@@ -140,12 +140,6 @@ std::string VoxFaultsInWords(const LRV_FaultList& faults);
 // again: a fault of the reader ("vox error: chunk given twice: <id>"); the
 // caller keeps one of them whole.
 void VoxChunkGivenAgain(LRV_XiffReader& reader, const LRV_XiffChunkEntry& chunk);
-// One integer fills all three; otherwise three integers are read.
-bool GetDictVec3i(const LRV_Dict& dict, const std::string& key, int out[3]);
-// False, with a fault of the reader, when the key's value holds an integer
-// beyond int (HoldsIntegerBeyondInt): such a value is not read, never
-// wrapped. True otherwise, also when the key is missing.
-bool VoxNumbersInRange(LRV_XiffReader& reader, const LRV_Dict& dict, const char* key);
 bool ReadVoxScene(QD_Scene& scene, LRV_XiffReader& reader);
 bool ReadVoxPalette(QD_Scene& scene, LRV_XiffReader& reader);
 // One model per XYZI chunk, sized by the last SIZE before it (an axis that

@@ -1,4 +1,5 @@
 #include "scene/vox_file.h"
+#include "scene/vox_values.h"
 
 #include "base/text.h"
 #include "scene/distinct_walk.h"
@@ -13,8 +14,6 @@
 #include "scene/traversal.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -42,20 +41,6 @@ void VoxError(LRV_XiffReader& r, const char* format, int a)
 void VoxError(LRV_XiffReader& r, const char* format, int a, int b)
 {
     r.Fault(FormatString(format, a, b), false);
-}
-
-// An integer attribute; false when it is missing, not a number or beyond
-// int (that one a fault).
-bool DictInt(LRV_XiffReader& r, const LRV_Dict& d, const char* key, int& out)
-{
-    auto it = d.find(key);
-    return it != d.end() && VoxNumbersInRange(r, d, key) && ParseInt(it->second, &out);
-}
-
-// Three integers (or one for all three) of an attribute, as DictInt.
-bool DictVec3i(LRV_XiffReader& r, const LRV_Dict& d, const char* key, int32_t out[3])
-{
-    return VoxNumbersInRange(r, d, key) && GetDictVec3i(d, key, out);
 }
 
 // A rotation as read: a value that is no rotation code (beyond the seven
@@ -442,19 +427,20 @@ void SceneReader::ReadXform()
     auto it = attrs.find("_name");
     if (it != attrs.end())
         x->name = ReadName(r, "xform node", id, it->second);
-    if (DictInt(r, attrs, "_hidden", v) && x->hidden != (v != 0)) {
+    QD_VoxValues values(r, attrs, "xform node", id);
+    if (values.Int("_hidden", v) && x->hidden != (v != 0)) {
         x->hidden = v != 0;
         x->MarkParentDirty();
     }
-    if (DictInt(r, attrs, "_loop", v))
+    if (values.Int("_loop", v))
         x->loop = v != 0;
     bool hasCurrent = false;
     QD_PackedTransform current;
-    if (DictInt(r, attrs, "_frm_r", v)) {
+    if (values.Int("_frm_r", v)) {
         current.rotation = ReadRotation(r, id, v);
         hasCurrent = true;
     }
-    if (DictVec3i(r, attrs, "_frm_t", current.t)) {
+    if (values.Triple("_frm_t", current.t)) {
         ReadTranslation(r, id, current.t);
         hasCurrent = true;
     }
@@ -496,12 +482,13 @@ void SceneReader::ReadXform()
             if (!whole && d.empty())
                 break;
             QD_XformKey k;
-            if (!DictInt(r, d, "_f", k.frame))
+            QD_VoxValues key(r, d, "xform node", id);
+            if (!key.Int("_f", k.frame))
                 k.frame = -1;
             // Without "_r" the key keeps the identity rotation.
-            if (DictInt(r, d, "_r", v))
+            if (key.Int("_r", v))
                 k.transform.rotation = ReadRotation(r, id, v);
-            if (!DictVec3i(r, d, "_t", k.transform.t))
+            if (!key.Triple("_t", k.transform.t))
                 k.transform.t[0] = k.transform.t[1] = k.transform.t[2] = 0;
             ReadTranslation(r, id, k.transform.t);
             keys.push_back(k);
@@ -613,11 +600,16 @@ void SceneReader::ReadShape()
         return;
     }
     int v;
-    if (DictInt(r, attrs, "_loop", v))
+    QD_VoxValues values(r, attrs, "shape node", id);
+    if (values.Int("_loop", v))
         shape->loop = v != 0;
     std::shared_ptr<QD_ShapeModel> shown;
-    if (DictInt(r, attrs, "_frm_id", v) && v >= 0 && v < modelCount)
-        shown = models[static_cast<size_t>(v)];
+    if (values.Int("_frm_id", v)) {
+        if (v >= 0 && v < modelCount)
+            shown = models[static_cast<size_t>(v)];
+        else
+            values.NotTaken("_frm_id"); // the first key's model is shown
+    }
     const bool shownByKey = !shown;
 
     int32_t count = 0;
@@ -639,7 +631,7 @@ void SceneReader::ReadShape()
             k.model = models[static_cast<size_t>(modelId)];
         LRV_Dict d;
         bool whole = r.ReadDict(d);
-        if (!DictInt(r, d, "_f", k.frame))
+        if (!QD_VoxValues(r, d, "shape node", id).Int("_f", k.frame))
             k.frame = -1;
         keys.push_back(std::move(k));
         if (!whole)
@@ -677,11 +669,10 @@ void SceneReader::ReadLayer()
     if (it != attrs.end())
         layer.name = ReadName(r, "layer", id, it->second);
     int v;
-    if (DictInt(r, attrs, "_hidden", v))
+    QD_VoxValues values(r, attrs, "layer", id);
+    if (values.Int("_hidden", v))
         layer.hidden = v;
-    it = attrs.find("_color");
-    if (it != attrs.end() && !it->second.empty() && VoxNumbersInRange(r, attrs, "_color"))
-        ParseColor(it->second, &layer.colour);
+    values.Colour("_color", layer.colour);
 }
 
 // Links are taken as read; a cycle is found here, in one depth-first walk over
@@ -966,53 +957,6 @@ void VoxChunkGivenAgain(LRV_XiffReader& r, const LRV_XiffChunkEntry& chunk)
 {
     r.Fault(FormatString("vox error: chunk given twice: %s\n", PrintableBytes(std::string_view(chunk.id, 4)).c_str()),
             false);
-}
-
-bool GetDictVec3i(const LRV_Dict& dict, const std::string& key, int out[3])
-{
-    auto it = dict.find(key);
-    if (it == dict.end() || it->second.empty())
-        return false;
-    const char* p = it->second.c_str();
-    long values[3];
-    int n = 0;
-    while (n < 3) {
-        char* end = nullptr;
-        errno = 0;
-        long v = std::strtol(p, &end, 10);
-        if (end == p)
-            break;
-        values[n++] = std::clamp<long>(v, INT_MIN, INT_MAX);
-        p = end;
-    }
-    if (n == 0)
-        return false;
-    if (n < 3) {
-        // One number alone fills all three.
-        while (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n')
-            ++p;
-        if (n != 1 || *p != '\0')
-            return false;
-        out[0] = out[1] = out[2] = static_cast<int>(values[0]);
-        return true;
-    }
-    for (int i = 0; i < 3; ++i)
-        out[i] = static_cast<int>(values[i]);
-    return true;
-}
-
-bool VoxNumbersInRange(LRV_XiffReader& r, const LRV_Dict& dict, const char* key)
-{
-    auto it = dict.find(key);
-    if (it == dict.end() || !HoldsIntegerBeyondInt(it->second))
-        return true;
-    constexpr size_t kShown = 32;
-    std::string value = PrintableBytes(std::string_view(it->second).substr(0, kShown));
-    if (it->second.size() > kShown)
-        value += "...";
-    r.Fault(FormatString("vox error: number out of range: %s: %s\n", PrintableBytes(key).c_str(), value.c_str()),
-            false);
-    return false;
 }
 
 bool ReadVoxScene(QD_Scene& scene, LRV_XiffReader& r)

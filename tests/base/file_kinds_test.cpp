@@ -18,9 +18,11 @@
 
 #include "scratch_dir.h"
 
+#include <cerrno>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -118,17 +120,13 @@ TEST_P(FileKinds, EveryReaderRefusesItAtOnceWithItsReason)
 }
 
 // Without a why to take it, the refusal is an error line naming the path
-// (the reason a refused command shows); a folder is passed over quietly, as
-// readers always did.
+// (the reason a refused command shows), a folder's too.
 TEST_P(FileKinds, ARefusalWithoutAWhyIsAnErrorLine)
 {
     testing::internal::CaptureStdout();
     EXPECT_EQ(OpenFileToRead(path), -1);
     const std::string out = testing::internal::GetCapturedStdout();
-    if (kind().type == S_IFDIR)
-        EXPECT_EQ(out, "");
-    else
-        EXPECT_EQ(out, "[Error] cannot read " + path + ": " + kind().reason + "\n");
+    EXPECT_EQ(out, "[Error] cannot read " + path + ": " + kind().reason + "\n");
 }
 
 TEST_P(FileKinds, NoWriterWaitsOnItOrReplacesIt)
@@ -159,6 +157,35 @@ INSTANTIATE_TEST_SUITE_P(Kinds, FileKinds, testing::Range<size_t>(0, 4), [](cons
             c = '_';
     return name;
 });
+
+// What the system refuses to open is said the same way, with the system's
+// reason, by every reader that takes no why; one that takes it says nothing.
+TEST(FileKinds, TheSystemsReasonIsSaidWithThePath)
+{
+    ScratchDir dir;
+    const std::string missing = dir.File("missing.vox"), loop = dir.File("loop.vox");
+    ASSERT_EQ(symlink("loop.vox", loop.c_str()), 0);
+    const std::pair<std::string, std::string> rows[] = {{missing, std::strerror(ENOENT)}, {loop, std::strerror(ELOOP)}};
+    for (const auto& [at, reason] : rows) {
+        const std::string line = "[Error] cannot read " + at + ": " + reason + "\n";
+        testing::internal::CaptureStdout();
+        errno = 0;
+        EXPECT_EQ(OpenFileToRead(at), -1);
+        EXPECT_NE(errno, 0);
+        std::vector<char> bytes;
+        EXPECT_FALSE(ReadWholeFile(&bytes, at));
+        EXPECT_FALSE(ReadFileWith(at, [](FILE*) { return true; }));
+        LRV_XiffReader reader;
+        EXPECT_FALSE(reader.Open(at));
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), line + line + line + line) << at;
+
+        testing::internal::CaptureStdout();
+        std::string why;
+        EXPECT_FALSE(ReadWholeFile(&bytes, at, &why));
+        EXPECT_EQ(why, reason);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << at;
+    }
+}
 
 // A regular file opens for a read that waits as reads do, also behind a
 // link; a link is refused where links must not be followed.

@@ -89,7 +89,9 @@ TEST(ObjMesh, VerticesAndMissingFile)
 
     testing::internal::CaptureStdout();
     EXPECT_FALSE(mesh.Load(dir.File("missing.obj").c_str()));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "failed to open obj file\n");
+    // The opener names the file and the reason; the mesh reader says its own line.
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "[Error] cannot read " + dir.File("missing.obj") + ": No such file or directory\nfailed to open obj file\n");
     EXPECT_EQ(mesh.vertices.count, 0);
     EXPECT_EQ(mesh.faceStarts.count, 0);
 }

@@ -48,6 +48,15 @@ Bytes FileHeader()
     return b;
 }
 
+// The file with its MAIN chunk (the first, at byte 8) holding every byte
+// after it, as a finished file's does.
+Bytes Finished(Bytes f)
+{
+    const int32_t children = static_cast<int32_t>(f.size()) - 20;
+    std::memcpy(f.data() + 16, &children, 4);
+    return f;
+}
+
 int32_t Get32(const Bytes& b, size_t at)
 {
     int32_t v;
@@ -148,7 +157,7 @@ TEST(XiffReader, DamagedFilesKeepTheChunksBeforeTheFault)
         PutChunk(f, "SIZE", Bytes(12, 1));
         f.insert(f.end(), c.tail.begin(), c.tail.end());
         std::string path = TempPath(c.name);
-        WriteFileBytes(path, f);
+        WriteFileBytes(path, Finished(f));
         LRV_XiffReader r;
         ASSERT_TRUE(r.Open(path)) << c.name;
         testing::internal::CaptureStdout();
@@ -157,6 +166,97 @@ TEST(XiffReader, DamagedFilesKeepTheChunksBeforeTheFault)
         std::string out = testing::internal::GetCapturedStdout();
         EXPECT_EQ(count, 2u) << c.name;
         EXPECT_EQ(out, c.message) << c.name;
+    }
+}
+
+// The chunks are those of the main chunk, each inside the chunk that holds
+// it: whatever follows the main chunk, however long, is one fault and is
+// not walked (a reader that recovers what it can walks on), and so is a
+// children size that does not fit what holds it. A second scan of the file
+// says nothing again.
+TEST(XiffReader, TheChunksAreThoseOfTheMainChunk)
+{
+    struct Case {
+        const char* name;
+        Bytes file;
+        std::vector<std::string> ids, idsPastMain; // listed, and listed past MAIN
+        std::string message;                         // said by the first scan
+        std::string messagePastMain;                 // said scanning past MAIN
+    };
+    Bytes size, xyzi;
+    PutChunk(size, "SIZE", Bytes(12, 1));
+    PutChunk(xyzi, "XYZI", Bytes(4, 0));
+    auto join = [](std::initializer_list<Bytes> parts) {
+        Bytes out;
+        for (const Bytes& p : parts)
+            out.insert(out.end(), p.begin(), p.end());
+        return out;
+    };
+    // MAIN over the children, declaring `declared` bytes of them, then the tail.
+    auto file = [&](const Bytes& kids, int64_t declared, const Bytes& tail = {}) {
+        Bytes f = FileHeader();
+        PutChunk(f, "MAIN", {}, static_cast<int32_t>(declared));
+        return join({f, kids, tail});
+    };
+    const Bytes kids = join({size, xyzi}); // 40 bytes: the file's end is 60
+    const int64_t n = static_cast<int64_t>(kids.size());
+    const std::vector<std::string> all{"MAIN", "SIZE", "XYZI"};
+    Bytes sizeOverChildren = size, sizeNegative = size, sizeOverXyzi = size;
+    int32_t v = 100000;
+    std::memcpy(sizeOverChildren.data() + 8, &v, 4);
+    v = -1;
+    std::memcpy(sizeNegative.data() + 8, &v, 4);
+    v = static_cast<int32_t>(xyzi.size());
+    std::memcpy(sizeOverXyzi.data() + 8, &v, 4);
+    const std::vector<Case> cases = {
+        {"finished", file(kids, n), all, all, "", ""},
+        {"a tail of zeros", file(kids, n, Bytes(1 << 20, 0)), all, all,
+         "[Error] XIFF: bytes after the main chunk : 60 < 1048636\n",
+         "[Error] XIFF: bytes after the main chunk : 60 < 1048636\n"
+         "[Error] XIFF: zero bytes where a chunk begins : 60\n"},
+        {"a chunk after it", file(kids, n, size), all, {"MAIN", "SIZE", "XYZI", "SIZE"},
+         "[Error] XIFF: bytes after the main chunk : 60 < 84\n", "[Error] XIFF: bytes after the main chunk : 60 < 84\n"},
+        {"a main chunk that holds nothing", file(kids, 0), {"MAIN"}, all,
+         "[Error] XIFF: bytes after the main chunk : 20 < 60\n", "[Error] XIFF: bytes after the main chunk : 20 < 60\n"},
+        {"a main chunk past the end", file(kids, n + 100000), all, all,
+         "[Error] XIFF: children size past the end : MAIN: 8 100040 : 100060 > 60\n",
+         "[Error] XIFF: children size past the end : MAIN: 8 100040 : 100060 > 60\n"},
+        {"a negative main chunk", file(kids, -1), all, all, "[Error] XIFF: children size is invalid : MAIN: 8 -1\n",
+         "[Error] XIFF: children size is invalid : MAIN: 8 -1\n"},
+        {"children past the end, twice", file(join({sizeOverChildren, sizeOverChildren, xyzi}), n + 24),
+         {"MAIN", "SIZE", "SIZE", "XYZI"}, {"MAIN", "SIZE", "SIZE", "XYZI"},
+         "[Error] XIFF: children size past the end : SIZE: 20 100000 : 100044 > 84\n",
+         "[Error] XIFF: children size past the end : SIZE: 20 100000 : 100044 > 84\n"},
+        {"a negative children size", file(join({sizeNegative, xyzi}), n), all, all,
+         "[Error] XIFF: children size is invalid : SIZE: 20 -1\n",
+         "[Error] XIFF: children size is invalid : SIZE: 20 -1\n"},
+        {"children that fit", file(join({sizeOverXyzi, xyzi}), n), all, all, "", ""},
+        {"a child across the main chunk's end", file(kids, n - 8), all, all,
+         "[Error] XIFF: children size past the end : XYZI: 44 0 : 60 > 52\n",
+         "[Error] XIFF: children size past the end : XYZI: 44 0 : 60 > 52\n"},
+        {"zeros inside the main chunk", file(join({size, Bytes(24, 0), xyzi}), n + 24), {"MAIN", "SIZE"},
+         {"MAIN", "SIZE"}, "[Error] XIFF: zero bytes where a chunk begins : 44\n",
+         "[Error] XIFF: zero bytes where a chunk begins : 44\n"},
+    };
+    for (const auto& c : cases) {
+        const std::string path = TempPath("main");
+        WriteFileBytes(path, c.file);
+        for (const bool pastMain : {false, true}) {
+            LRV_XiffReader r;
+            ASSERT_TRUE(r.Open(path)) << c.name;
+            testing::internal::CaptureStdout();
+            r.Scan(pastMain);
+            EXPECT_EQ(Ids(r), pastMain ? c.idsPastMain : c.ids) << c.name << " " << pastMain;
+            r.Scan(pastMain);
+            size_t count = 0;
+            r.ScanChunks(&count, true, pastMain);
+            EXPECT_EQ(count, (pastMain ? c.idsPastMain : c.ids).size()) << c.name << " " << pastMain;
+            EXPECT_EQ(testing::internal::GetCapturedStdout(), pastMain ? c.messagePastMain : c.message)
+                << c.name << " " << pastMain;
+            EXPECT_EQ(r.faults.Count(), size_t(pastMain ? std::count(c.messagePastMain.begin(), c.messagePastMain.end(), '\n')
+                                                    : std::count(c.message.begin(), c.message.end(), '\n')))
+                << c.name;
+        }
     }
 }
 
@@ -171,7 +271,7 @@ TEST(XiffReader, FaultsBeyondTheFirstSixteenAreCounted)
     Put32(f, 0);
     Put32(f, 5);
     const std::string path = TempPath("faults");
-    WriteFileBytes(path, f);
+    WriteFileBytes(path, Finished(f));
     LRV_XiffReader r;
     ASSERT_TRUE(r.Open(path));
     testing::internal::CaptureStdout();
@@ -207,7 +307,7 @@ TEST(XiffReader, AReadPastTheContentIsOneFaultOfItsChunk)
     PutChunk(f, "SIZE", x);
     PutChunk(f, "SIZE", x);
     const std::string path = TempPath("short");
-    WriteFileBytes(path, f);
+    WriteFileBytes(path, Finished(f));
     LRV_XiffReader r;
     ASSERT_TRUE(r.Open(path));
     ASSERT_EQ(r.Scan(), 3u);
@@ -233,7 +333,7 @@ TEST(XiffReader, ChunkEndingExactlyAtFileEndIsAccepted)
     PutChunk(f, "MAIN", {}, 0);
     PutChunk(f, "NOTE", Bytes(5, 1));
     std::string path = TempPath("exact");
-    WriteFileBytes(path, f);
+    WriteFileBytes(path, Finished(f));
     LRV_XiffReader r;
     ASSERT_TRUE(r.Open(path));
     testing::internal::CaptureStdout();
@@ -254,7 +354,7 @@ TEST(XiffReader, ReadsStayInsideTheOpenChunk)
     PutChunk(f, "PACK", first);
     PutChunk(f, "PACK", second);
     std::string path = TempPath("bounded");
-    WriteFileBytes(path, f);
+    WriteFileBytes(path, Finished(f));
 
     LRV_XiffReader r;
     ASSERT_TRUE(r.Open(path));
@@ -343,7 +443,7 @@ TEST(XiffReader, StringsAndDictsRefuseLyingLengths)
         // Trailing bytes after the chunk must never be read as its content.
         PutChunk(f, "NOTE", Bytes(64, 'z'));
         std::string path = TempPath("dict");
-        WriteFileBytes(path, f);
+        WriteFileBytes(path, Finished(f));
         LRV_XiffReader r;
         ASSERT_TRUE(r.Open(path));
         ASSERT_EQ(r.Scan(), 3u);

@@ -2,6 +2,8 @@
 
 #include "scene/vox_bytes.h"
 
+#include <cstring>
+
 using namespace voxtest;
 
 namespace {
@@ -106,9 +108,47 @@ bool WriteDamagedFile(const std::string& name, const std::string& path)
         chunks.push_back({"LAYR", Content().I(0).D({}).I(-1).b});
         chunks.push_back({"NOTE", Content().I(2).S("first").S("second").b});
         chunks.push_back({"NOTE", Content().I(1).S("third").b});
+    } else if (name == "children_past_end") {
+        Cube(chunks, 2, 1);
+        for (Chunk& c : RootOver({2}))
+            chunks.push_back(std::move(c));
+        chunks.push_back(Xform(2, 3, "a", "0 0 1"));
+        chunks.push_back(Shape(3, 0));
+        chunks.push_back({"LAYR", Content().I(0).D({}).I(-1).b});
+    } else if (name == "values_not_read") {
+        Cube(chunks, 2, 1);
+        for (Chunk& c : RootOver({2, 4, 6, 8, 10}))
+            chunks.push_back(std::move(c));
+        chunks.push_back(Xform(2, 3, "a", "1 2"));
+        chunks.push_back(Shape(3, 0));
+        chunks.push_back(Xform(4, 5, "b", "1.5 2 3"));
+        chunks.push_back(Shape(5, 0));
+        chunks.push_back(Xform(6, 7, "c", "a b c"));
+        chunks.push_back(Shape(7, 0));
+        chunks.push_back(Xform(8, 9, "d", "1 2 3 4"));
+        chunks.push_back(Shape(9, 0));
+        chunks.push_back({"nTRN", Content()
+                                      .I(10)
+                                      .D({{"_name", "e"}, {"_hidden", "yes"}})
+                                      .I(11)
+                                      .I(-1)
+                                      .I(1)
+                                      .I(1)
+                                      .D({{"_r", "x"}, {"_t", "0 0 1"}})
+                                      .b});
+        chunks.push_back(Shape(11, 0));
+        chunks.push_back({"LAYR", Content().I(0).D({{"_color", "red"}}).I(-1).b});
+        chunks.push_back({"LAYR", Content().I(1).D({{"_color", "300 0 0"}}).I(-1).b});
     } else {
         return false;
     }
-    WriteFileBytes(path, BuildFile(chunks));
+    Bytes file = BuildFile(chunks);
+    if (name == "children_past_end") {
+        // The first model's SIZE (the first chunk inside MAIN, at byte 20)
+        // claims 100,000 bytes of children.
+        const int32_t children = 100000;
+        std::memcpy(file.data() + 20 + 8, &children, 4);
+    }
+    WriteFileBytes(path, file);
     return ReadFileBytes(path).size() > 20;
 }

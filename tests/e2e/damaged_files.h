@@ -25,6 +25,14 @@
 //   two_notes       one shape "a" of a 2-cube model (8 voxels of colour 1)
 //                   at z 1 on layer 0, and two NOTE chunks: "first" and
 //                   "second", then "third"
+//   children_past_end  one shape "a" of a 2-cube model (8 voxels of colour
+//                   1) at z 1 on layer 0, whose SIZE chunk claims 100,000
+//                   bytes of children, far past the end of the file
+//   values_not_read five shapes of one 2-cube model (8 voxels of colour 1)
+//                   whose values cannot be read as written: "a" at "1 2",
+//                   "b" at "1.5 2 3", "c" at "a b c", "d" at "1 2 3 4", "e"
+//                   at "0 0 1" hidden "yes", turned "x", on layer 1; layer
+//                   0 coloured "red", layer 1 "300 0 0"
 
 #include <string>
 

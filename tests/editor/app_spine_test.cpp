@@ -234,7 +234,10 @@ TEST_F(LocaleTest, AMissingFileSaysSoAndLoadsNothing)
     const std::string path = TestTempPath("locale_", "absent.txt");
     testing::internal::CaptureStdout();
     LoadLocale(path);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "[Error] failed to load locale file: " + path + "\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "[Error] cannot read " + path +
+                                                          ": No such file or directory\n"
+                                                          "[Error] failed to load locale file: " +
+                                                          path + "\n");
     EXPECT_TRUE(Fonts().fonts.empty());
 }
 

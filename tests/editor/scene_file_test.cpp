@@ -307,7 +307,8 @@ TEST_F(SceneFileTest, RecoveryReadsTheVoxelsOfAChunkCutShort)
     const QD_Model& cut = *static_cast<QD_ShapeNode&>(*children[1]->child).model;
     EXPECT_EQ(cut.size, LRV_Vec3i(200, 200, 200));
     EXPECT_EQ(cut.voxels.Count(), 39); // the 100 claimed, clipped to the whole records there
-    EXPECT_EQ(report.faults.Count(), 2u); // the cut, and the count beyond the data
+    // The main chunk past the end, the chunk cut, and the count beyond the data.
+    EXPECT_EQ(report.faults.Count(), 3u);
 
     // A file cut before its first model is whole gives none: recovery fails.
     std::filesystem::resize_file(path, 20 + 24 + 10);
@@ -315,6 +316,35 @@ TEST_F(SceneFileTest, RecoveryReadsTheVoxelsOfAChunkCutShort)
     EXPECT_FALSE(RecoverVoxModels(path, &report));
     testing::internal::GetCapturedStdout();
     EXPECT_FALSE(report.faults.Empty());
+}
+
+// A save cut short before it gave the main chunk its size leaves the main
+// chunk holding nothing, its models after it, and zeros where it stopped:
+// an open reads the scene the main chunk holds (none, the fault said),
+// recovery reads on and keeps the models, stopping at the zeros.
+TEST_F(SceneFileTest, RecoveryReadsTheModelsAfterAMainChunkThatHoldsNothing)
+{
+    const std::string path = CraftFile(dir.File("unsized.vox"), [&](LRV_XiffWriter& w) {
+        WriteModel(w, 4, 2);
+        WriteModel(w, 2, 1);
+    });
+    std::string bytes = ReadFileBytes(path);
+    std::fill(bytes.begin() + 16, bytes.begin() + 20, '\0');
+    bytes.append(4096, '\0');
+    WriteFileBytes(path, bytes);
+
+    testing::internal::CaptureStdout();
+    QD_VoxReadReport report;
+    ASSERT_TRUE(LoadVoxScene(*env, path, -1, nullptr, &report));
+    ASSERT_EQ(report.faults.Count(), 1u);
+    EXPECT_EQ(report.faults.kept[0], "XIFF: bytes after the main chunk : 20 < " + std::to_string(bytes.size()));
+
+    auto scene = RecoverVoxModels(path, &report);
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(scene);
+    EXPECT_EQ(GroupOf(scene->root).children.size(), 2u);
+    ASSERT_EQ(report.faults.Count(), 2u);
+    EXPECT_EQ(report.faults.kept[1].rfind("XIFF: zero bytes where a chunk begins : ", 0), 0u);
 }
 
 TEST_F(SceneFileTest, ASaveHoldsThePendingModelEdit)

@@ -113,18 +113,29 @@ TEST_F(ImportTest, ResultsAndPrintedLines)
         std::vector<std::string> lines;
     } cases[] = {
         {"i '" + xraw + "'", false, true, {"import : " + xraw}},
-        {"i '" + missing + "'", false, false, {"import : " + missing, "[Error] i : nothing could be read from the file"}},
-        {"i '" + upperQb + "'", false, false, {"import : " + upperQb, "[Error] failed to load plugin : QB"}},
-        {"i '" + text + "'", false, false, {"import : " + text, "[Error] failed to load plugin : txt"}},
+        // What could not be read is said with the file and the reason, by
+        // each reader that tried it (the command bar shows the line once).
+        {"i '" + missing + "'", false, false,
+         {"import : " + missing, "[Error] cannot read " + missing + ": No such file or directory",
+          "[Error] cannot read " + missing + ": No such file or directory"}},
+        {"i '" + upperQb + "'", false, false,
+         {"import : " + upperQb, "[Error] failed to load plugin : QB",
+          "[Error] cannot read " + upperQb + ": this program reads no \".QB\" files"}},
+        {"i '" + text + "'", false, false,
+         {"import : " + text, "[Error] failed to load plugin : txt",
+          "[Error] cannot read " + text + ": this program reads no \".txt\" files"}},
         {"i \"" + brokenInLine + "\"", false, true, {"import : " + brokenInLine}},
         {"i '<drop>'", false, false, {"[Error] i : no file was dropped"}},
         // A bare word is no path: the line is refused, nothing is asked.
         {"i bare.xraw", false, false, {"[Error] i : path must be quoted text, not 'bare.xraw'"}},
         {"i_model '" + xraw + "'", false, false, {"[Error] i_model : no model is open"}},
         {"i_model '" + xraw + "'", true, true, {"import : " + xraw}},
-        {"i_model '" + upperQb + "'", true, false, {"import : " + upperQb, "[Error] failed to load plugin : QB"}},
+        {"i_model '" + upperQb + "'", true, false,
+         {"import : " + upperQb, "[Error] failed to load plugin : QB",
+          "[Error] cannot read " + upperQb + ": this program reads no \".QB\" files"}},
         {"i_model '" + missing + "'", true, false,
-         {"import : " + missing, "[Error] i_model : nothing could be read from the file"}},
+         {"import : " + missing, "[Error] cannot read " + missing + ": No such file or directory",
+          "[Error] cannot read " + missing + ": No such file or directory"}},
         {"i_model '<drop>'", true, false, {"[Error] i_model : no file was dropped"}},
     };
     for (const Case& k : cases) {

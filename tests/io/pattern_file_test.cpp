@@ -25,7 +25,7 @@ std::string WriteChunks(const ScratchDir& dir, const char* name, const std::func
     LRV_XiffWriter w;
     EXPECT_TRUE(w.OpenVox(path));
     body(w);
-    EXPECT_TRUE(w.Close());
+    EXPECT_TRUE(w.Finish());
     return path;
 }
 

@@ -490,11 +490,13 @@ TEST(VoxReader, NamesRotationsAndKeyframes)
     Loaded l = Load(BuildFile(Assemble(parts)), "names.vox");
     ASSERT_TRUE(l.scene);
     // The names are trimmed and cut, the "_r" of 0 is no rotation, the
-    // second key of frame 10 is not kept: each is said.
+    // second key of frame 10 is not kept, the colour is clamped: each is
+    // said.
     EXPECT_EQ(l.out, "vox error: xform node: name cut: 2\n"
                      "vox error: xform node: invalid rotation: 2: 0\n"
                      "vox error: xform node: keys not kept: 2: 1\n"
-                     "vox error: layer: name cut: 0\n");
+                     "vox error: layer: name cut: 0\n"
+                     "vox error: layer: value not read as written: 0: _color: 300 -5 7 9\n");
     const auto& x = *RootGroup(*l.scene).children[0];
     EXPECT_EQ(x.name, std::string(64, 'a'));
     EXPECT_TRUE(x.loop);
@@ -926,6 +928,68 @@ TEST(VoxReader, WhatTheReaderChangesIsAFault)
              EXPECT_EQ(group(l).children[0]->transform.t[0], -999);
              EXPECT_EQ(group(l).children[1]->transform.t[0], 999);
          }},
+        // Values that cannot be read as written: what could be read of
+        // them is taken, else their default, and each is said once.
+        {"places of two numbers, a decimal, words and four numbers",
+         {{"xform", {"nTRN", Content().I(2).D({{"_frm_t", "a b c"}}).I(3).I(-1).I(0).I(3)
+                                 .D({{"_f", "0"}, {"_t", "1 2"}})
+                                 .D({{"_f", "1"}, {"_t", "1.5 2 3"}})
+                                 .D({{"_f", "2"}, {"_t", "1 2 3 4"}})
+                                 .b}}},
+         "vox error: xform node: value not read as written: 2: _frm_t: a b c\n"
+         "vox error: xform node: value not read as written: 2: _t: 1 2\n"
+         "vox error: xform node: value not read as written: 2: _t: 1.5 2 3\n"
+         "vox error: xform node: value not read as written: 2: _t: 1 2 3 4\n",
+         [&](const Loaded& l) {
+             const QD_XformNode& x = *group(l).children[0];
+             EXPECT_EQ(x.transform.t[0], 0); // the first key's place, 0 0 0
+             ASSERT_EQ(x.frames.size(), 3u);
+             EXPECT_EQ(x.frames[1].transform.t[1], 0);
+             EXPECT_EQ(x.frames[2].transform.t[2], 3);
+         }},
+        {"a rotation, a flag and a frame that are no numbers",
+         {{"xform", {"nTRN", Content().I(2).D({{"_hidden", "yes"}, {"_loop", ""}}).I(3).I(-1).I(0).I(2)
+                                 .D({{"_f", "0"}, {"_r", "x"}})
+                                 .D({{"_f", "ten"}, {"_t", "0 0 9"}})
+                                 .b}}},
+         "vox error: xform node: value not read as written: 2: _hidden: yes\n"
+         "vox error: xform node: value not read as written: 2: _loop: \n"
+         "vox error: xform node: value not read as written: 2: _r: x\n"
+         "vox error: xform node: value not read as written: 2: _f: ten\n"
+         "vox error: xform node: keys not kept: 2: 1\n",
+         [&](const Loaded& l) {
+             const QD_XformNode& x = *group(l).children[0];
+             EXPECT_FALSE(x.hidden);
+             EXPECT_FALSE(x.loop);
+             EXPECT_EQ(x.transform.rotation, 4u);
+         }},
+        {"a shape showing a model that is not there",
+         {{"shape", {"nSHP", Content().I(3).D({{"_frm_id", "9"}}).I(1).I(0).D({{"_f", "0"}}).b}}},
+         "vox error: shape node: value not read as written: 3: _frm_id: 9\n",
+         [&](const Loaded& l) { EXPECT_TRUE(shapeModel(*group(l).children[0])); }},
+        {"layer colours of a word, beyond 255 and of one number",
+         {{"layer", {"LAYR", Content().I(0).D({{"_color", "red"}, {"_hidden", "1 1"}}).I(-1).b}},
+          {"layer_b", {"LAYR", Content().I(1).D({{"_color", "300 0 0"}}).I(-1).b}},
+          {"layer_c", {"LAYR", Content().I(2).D({{"_color", "7"}}).I(-1).b}}},
+         "vox error: layer: value not read as written: 0: _hidden: 1 1\n"
+         "vox error: layer: value not read as written: 0: _color: red\n"
+         "vox error: layer: value not read as written: 1: _color: 300 0 0\n"
+         "vox error: layer: value not read as written: 2: _color: 7\n",
+         [](const Loaded& l) {
+             EXPECT_EQ(l.scene->layers[0]->colour, LRV_RGBA8(0, 0, 0, 255));
+             EXPECT_EQ(l.scene->layers[0]->hidden, 1);
+             EXPECT_EQ(l.scene->layers[1]->colour, LRV_RGBA8(255, 0, 0, 255));
+             EXPECT_EQ(l.scene->layers[2]->colour, LRV_RGBA8(7, 0, 0, 255));
+         }},
+        {"an animation range past 360, last before first",
+         {{"meta", {"META", Content().D({{"_anim_range", "400 5"}, {"_source_stamp", "soon"}}).b}}},
+         "vox error: META: value not read as written: _anim_range: 400 5\n"
+         "vox error: META: value not read as written: _source_stamp: soon\n",
+         [](const Loaded& l) {
+             EXPECT_EQ(l.state.animFirst, 5);
+             EXPECT_EQ(l.state.animLast, 360);
+             EXPECT_FALSE(l.state.sourceStamp);
+         }},
         {"the root described twice, on layer 0, then on none",
          {{"root", {"nTRN", Content().I(0).D({}).I(1).I(-1).I(0).I(1).D({}).b}},
           {"root_again", {"nTRN", Content().I(0).D({}).I(1).I(-1).I(-1).I(1).D({}).b}}},
@@ -999,6 +1063,15 @@ TEST(VoxReader, FaultsInTheUsersWords)
               "the palette's colours are given twice; only the first ones are kept");
     EXPECT_EQ(VoxFaultInWords("vox error: xform node: moved into the scene's range: 2: -30000 0 0: -999 0 0"),
               "a node lies beyond the scene's range of -1,000 to 1,000 and is moved inside it");
+    // What follows the scene, and a main chunk that runs past the end.
+    EXPECT_EQ(VoxFaultInWords("XIFF: bytes after the main chunk : 25860 < 268461316"),
+              "the file holds 268,435,456 bytes after its scene, which are not read (an unfinished save?)");
+    EXPECT_EQ(VoxFaultInWords("XIFF: children size past the end : MAIN: 8 25840 : 25860 > 1000"),
+              "the file ends at byte 1,000 of 25,860 (cut short)");
+    EXPECT_EQ(VoxFaultInWords("XIFF: children size past the end : SIZE: 20 100000 : 100044 > 285"),
+              "a chunk says it holds more than there is");
+    EXPECT_EQ(VoxFaultInWords("vox error: layer: value not read as written: 0: _color: red"),
+              "a layer has a value that cannot be read as written (it takes what could be read, or its default)");
     LRV_FaultList faults;
     EXPECT_EQ(VoxFaultsInWords(faults), "");
     faults.Add("vox error: model: not shown by any shape: 1");
@@ -1031,6 +1104,62 @@ TEST(VoxReader, FaultsBeyondTheFirstSixteenAreCounted)
     EXPECT_EQ(l.report.faults.Count(), 40u);
     EXPECT_EQ(l.report.faults.kept.back(), "vox error: group node: invalid xform node: 1: 115");
     EXPECT_EQ(RootGroup(*l.scene).children.size(), 1u);
+}
+
+// The scene is what the main chunk holds, as other programs read it: what
+// follows it (zeros a save cut short left, a chunk of a model) is one
+// fault and is not read; a children size that reaches past the end is one
+// fault, however many chunks give one; the scene is read whole either way.
+TEST(VoxReader, WhatFollowsTheSceneAndSizesPastTheEndAreOneFaultEach)
+{
+    const Bytes base = BuildFile(Assemble(BaseParts()));
+    const long long end = static_cast<long long>(base.size());
+    auto withTail = [&](const Bytes& tail) {
+        Bytes f = base;
+        f.insert(f.end(), tail.begin(), tail.end());
+        return f;
+    };
+    Bytes model; // a second model's SIZE and XYZI, as chunks
+    for (const Chunk& c : {Chunk{"SIZE", Content().I(2).I(2).I(2).b}, Chunk{"XYZI", Content().I(1).Voxel(0, 0, 0, 5).b}}) {
+        Content h;
+        h.Raw(Bytes(c.id.begin(), c.id.end())).I(int32_t(c.content.size())).I(0).Raw(c.content);
+        model.insert(model.end(), h.b.begin(), h.b.end());
+    }
+    // Every chunk of the base file claims 100,000 bytes of children.
+    Bytes lying = base;
+    for (size_t at = 20; at + 12 <= lying.size();) {
+        const int32_t children = 100000;
+        std::memcpy(lying.data() + at + 8, &children, 4);
+        int32_t own = 0;
+        std::memcpy(&own, lying.data() + at + 4, 4);
+        at += 12 + size_t(own);
+    }
+    struct Case {
+        const char* name;
+        Bytes file;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"16 MiB of zeros after the scene", withTail(Bytes(16 << 20, 0)),
+         "[Error] XIFF: bytes after the main chunk : " + std::to_string(end) + " < " +
+             std::to_string(end + (16 << 20)) + "\n"},
+        {"a model after the scene", withTail(model),
+         "[Error] XIFF: bytes after the main chunk : " + std::to_string(end) + " < " +
+             std::to_string(end + static_cast<long long>(model.size())) + "\n"},
+        {"every chunk claiming children past the end", lying,
+         "[Error] XIFF: children size past the end : SIZE: 20 100000 : 100044 > " + std::to_string(end) + "\n"},
+    };
+    for (const auto& c : cases) {
+        const Loaded l = Load(c.file, "followed.vox");
+        ASSERT_TRUE(l.scene) << c.name;
+        EXPECT_EQ(l.out, c.expected) << c.name;
+        EXPECT_EQ(l.report.faults.Count(), 1u) << c.name;
+        ExpectUsable(*l.scene);
+        // The base scene whole, and nothing more: one shape of one voxel.
+        ASSERT_EQ(RootGroup(*l.scene).children.size(), 1u) << c.name;
+        EXPECT_EQ(RootGroup(*l.scene).children[0]->name, "leaf") << c.name;
+        EXPECT_EQ(l.scene->layers[0]->name, "base") << c.name;
+    }
 }
 
 TEST(VoxReader, TruncatedAndLyingFilesNeverFail)

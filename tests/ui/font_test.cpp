@@ -84,8 +84,11 @@ TEST_F(UIFonts, FailuresAreReportedAndLeaveTheSlotEmpty)
         std::string message;
     };
     const Case cases[] = {
-        {"/nonexistent/font.png", "[Error] [Font] failed to read font image: /nonexistent/font.png\n"},
-        {"/nonexistent/font.ttf", "[Error] [Font] failed to read freetype font: /nonexistent/font.ttf\n"},
+        // The opener's reason first, then the font's own line.
+        {"/nonexistent/font.png", "[Error] cannot read /nonexistent/font.png: No such file or directory\n"
+                                  "[Error] [Font] failed to read font image: /nonexistent/font.png\n"},
+        {"/nonexistent/font.ttf", "[Error] cannot read /nonexistent/font.ttf: No such file or directory\n"
+                                  "[Error] [Font] failed to read freetype font: /nonexistent/font.ttf\n"},
         {junk, "[Error] [Font] Failed to load freetype font\n"},
         {"", ""},
     };

@@ -178,7 +178,10 @@ TEST_F(UILoader, MissingIncludeNamesTheIncludingFile)
     testing::internal::CaptureStdout();
     const std::string path = Write("main.ui", "group : { ui : 'gone.ui'  label : ( id : after ) }");
     auto root = loader.LoadFile(nullptr, path);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "[Error] failed to load ui: " + path + "\n");
+    // The missing file with its reason, then the file that includes it.
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "[Error] cannot read " + dir + "gone.ui: No such file or directory\n[Error] failed to load ui: " + path +
+                  "\n");
     ASSERT_TRUE(root);
     ASSERT_EQ(root->children.size(), 1u);
     EXPECT_EQ(root->children[0]->name, "after");

@@ -121,7 +121,7 @@ bool QD_CMD_ImportPalette::LoadInto(QD_Palette& palette)
     }
     LRV_Image image;
     QD_DisplayTable table;
-    const std::shared_ptr<QD_Plugin> plugin = m_env->m_plugins.Create(GetFileExtension(m_path));
+    const std::shared_ptr<QD_Plugin> plugin = m_env->m_plugins.CreateToRead(m_path);
     if (!plugin || !plugin->ImportImage(m_path.c_str(), "", &image) || !PaletteFromImage(image, table)) {
         LogError("failed to import image : %s", EscapeLineBreaks(m_path).c_str());
         return false;

@@ -103,8 +103,11 @@ TEST_F(VoxelShaderCommandTest, NothingRunsWithoutAProgram)
     // A named shader that is not there.
     testing::internal::CaptureStdout();
     EXPECT_FALSE(RunLine("xs nosuch"));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "[Error] failed to load shader : " + g_editorGlobals.m_xsShaderFolder + "nosuch.txt\n");
+    const std::string nosuch = g_editorGlobals.m_xsShaderFolder + "nosuch.txt";
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "[Error] cannot read " + nosuch +
+                                                          ": No such file or directory\n"
+                                                          "[Error] failed to load shader : " +
+                                                          nosuch + "\n");
     EXPECT_EQ(UndoCount(), 0u);
     EXPECT_EQ(VoxelsOf(Base()), (std::vector<Voxel>{{1, 1, 1, 3}}));
 }
@@ -137,7 +140,8 @@ TEST_F(VoxelShaderCommandTest, LoadKeepsThePathReadsTheHeaderAndResetsTheSlots)
 
     testing::internal::CaptureStdout();
     EXPECT_FALSE(RunLine("xs_load 'missing.txt'"));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "[Error] failed to load shader : missing.txt\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "[Error] cannot read missing.txt: No such file or directory\n"
+                                                      "[Error] failed to load shader : missing.txt\n");
     for (const QD_XsArg& slot : g_editorGlobals.m_xsArgs)
         EXPECT_EQ(slot.index, -1);
     EXPECT_FALSE(QD_CMD_XS_Load().IsUndoable());

@@ -1,0 +1,141 @@
+#include "scene/vox_values.h"
+
+#include "base/lexer.h"
+#include "base/text.h"
+
+#include <algorithm>
+
+namespace {
+
+// The leading integers of a text, at most max of them.
+struct Integers {
+    int v[4] = {0, 0, 0, 0};
+    int n = 0;
+    bool whole = false; // nothing but blanks follows them
+};
+
+Integers ReadIntegers(const std::string& text, int max)
+{
+    Integers out;
+    LRV_Lexer lex(text.c_str(), 0);
+    for (;;) {
+        lex.SkipBlanks();
+        if (lex.error == 0 && lex.cur == lex.end) {
+            out.whole = true;
+            break;
+        }
+        int v = 0;
+        if (out.n == max || !lex.ReadInt(&v))
+            break;
+        out.v[out.n++] = v;
+    }
+    return out;
+}
+
+// A value as the faults show it: its first bytes, printable.
+std::string Shown(const std::string& value)
+{
+    constexpr size_t kShown = 32;
+    std::string shown = PrintableBytes(std::string_view(value).substr(0, kShown));
+    if (value.size() > kShown)
+        shown += "...";
+    return shown;
+}
+
+} // namespace
+
+const std::string* QD_VoxValues::Value(const char* key)
+{
+    auto it = m_dict.find(key);
+    if (it == m_dict.end())
+        return nullptr;
+    if (HoldsIntegerBeyondInt(it->second)) {
+        // Never wrapped into int: the value is not read.
+        m_said.emplace_back(key);
+        m_reader.Fault(FormatString("vox error: number out of range: %s: %s\n", PrintableBytes(key).c_str(),
+                                    Shown(it->second).c_str()),
+                       false);
+        return nullptr;
+    }
+    return &it->second;
+}
+
+void QD_VoxValues::NotTaken(const char* key)
+{
+    if (std::find(m_said.begin(), m_said.end(), key) != m_said.end())
+        return;
+    m_said.emplace_back(key);
+    auto it = m_dict.find(key);
+    const std::string value = it == m_dict.end() ? std::string() : Shown(it->second);
+    const std::string id = m_id >= 0 ? std::to_string(m_id) + ": " : std::string();
+    m_reader.Fault(FormatString("vox error: %s: value not read as written: %s%s: %s\n", m_part, id.c_str(),
+                                PrintableBytes(key).c_str(), value.c_str()),
+                   false);
+}
+
+bool QD_VoxValues::Int(const char* key, int& out)
+{
+    const std::string* value = Value(key);
+    if (!value)
+        return false;
+    const Integers read = ReadIntegers(*value, 1);
+    if (read.n != 1 || !read.whole)
+        NotTaken(key);
+    if (read.n == 0)
+        return false;
+    out = read.v[0];
+    return true;
+}
+
+bool QD_VoxValues::Pair(const char* key, int32_t out[2])
+{
+    const std::string* value = Value(key);
+    if (!value)
+        return false;
+    const Integers read = ReadIntegers(*value, 2);
+    const bool one = read.n == 1 && read.whole;
+    if (!read.whole || read.n == 0)
+        NotTaken(key);
+    if (read.n == 0 || (read.n == 1 && !one))
+        return false;
+    out[0] = read.v[0];
+    out[1] = one ? read.v[0] : read.v[1];
+    return true;
+}
+
+bool QD_VoxValues::Triple(const char* key, int32_t out[3])
+{
+    const std::string* value = Value(key);
+    if (!value)
+        return false;
+    const Integers read = ReadIntegers(*value, 3);
+    const bool one = read.n == 1 && read.whole;
+    if (!(one || (read.n == 3 && read.whole)))
+        NotTaken(key);
+    if (!one && read.n != 3)
+        return false;
+    for (int i = 0; i < 3; ++i)
+        out[i] = read.v[one ? 0 : i];
+    return true;
+}
+
+bool QD_VoxValues::Colour(const char* key, LRV_RGBA8& out)
+{
+    const std::string* value = Value(key);
+    if (!value)
+        return false;
+    const Integers read = ReadIntegers(*value, 4);
+    bool asWritten = read.n >= 3 && read.whole;
+    uint8_t c[4] = {0, 0, 0, 255};
+    for (int i = 0; i < read.n; ++i) {
+        c[i] = static_cast<uint8_t>(std::clamp(read.v[i], 0, 255));
+        asWritten = asWritten && c[i] == read.v[i];
+    }
+    if (!asWritten)
+        NotTaken(key);
+    // Any text gives a colour: the components that cannot be read are 0.
+    if (value->empty())
+        return false;
+    out = LRV_RGBA8(c[0], c[1], c[2], c[3]);
+    return true;
+}

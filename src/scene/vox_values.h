@@ -1,0 +1,54 @@
+#pragma once
+
+// The values of a scene file's attribute dictionaries as the reader takes
+// them. A value is taken as written when it is what a writer writes:
+//   integer  one integer ("%d"); a flag is one, nonzero for set
+//   pair     two integers, or one that fills both
+//   triple   three integers, or one that fills all three
+//   colour   three or four integers of 0..255: red, green, blue, alpha
+// Any other value is a fault of the reader, said once a value with what it
+// belongs to (a node or a layer, and its id), the key and the value: what
+// could be read of it is taken (the leading integers, a colour's components
+// clamped into 0..255, a missing one 0), and a value of which nothing can
+// be read is not taken at all (the attribute keeps its default). An integer
+// beyond int is the fault VoxNumbersInRange says, and is never read.
+
+#include "base/dict.h"
+#include "base/vec.h"
+#include "base/xiff.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class QD_VoxValues {
+public:
+    // part: what the dictionary belongs to as the faults name it ("xform
+    // node", "layer", "META"); id: its id, or -1 when it has none.
+    QD_VoxValues(LRV_XiffReader& reader, const LRV_Dict& dict, const char* part, int id = -1)
+        : m_reader(reader), m_dict(dict), m_part(part), m_id(id)
+    {
+    }
+
+    // Each is false, out unchanged, when the key is missing or nothing of
+    // its value can be read; true when out holds what was read.
+    bool Int(const char* key, int& out);
+    bool Pair(const char* key, int32_t out[2]);
+    bool Triple(const char* key, int32_t out[3]);
+    bool Colour(const char* key, LRV_RGBA8& out);
+    // The key's value is not taken as it is for a reason of the caller's (a
+    // model that is not in the file, a frame outside the range): the fault,
+    // unless the value was said already.
+    void NotTaken(const char* key);
+
+private:
+    // The key's value, or null when the key is missing or holds an integer
+    // beyond int (that one said).
+    const std::string* Value(const char* key);
+
+    LRV_XiffReader& m_reader;
+    const LRV_Dict& m_dict;
+    const char* m_part;
+    int m_id;
+    std::vector<std::string> m_said; // the keys whose value was said
+};
