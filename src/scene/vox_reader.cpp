@@ -440,7 +440,7 @@ void SceneReader::ReadXform()
         current.rotation = ReadRotation(r, id, v);
         hasCurrent = true;
     }
-    if (values.Triple("_frm_t", current.t)) {
+    if (values.GetDictVec3i("_frm_t", current.t)) {
         ReadTranslation(r, id, current.t);
         hasCurrent = true;
     }
@@ -488,7 +488,7 @@ void SceneReader::ReadXform()
             // Without "_r" the key keeps the identity rotation.
             if (key.Int("_r", v))
                 k.transform.rotation = ReadRotation(r, id, v);
-            if (!key.Triple("_t", k.transform.t))
+            if (!key.GetDictVec3i("_t", k.transform.t))
                 k.transform.t[0] = k.transform.t[1] = k.transform.t[2] = 0;
             ReadTranslation(r, id, k.transform.t);
             keys.push_back(k);

@@ -103,7 +103,7 @@ bool QD_VoxValues::Pair(const char* key, int32_t out[2])
     return true;
 }
 
-bool QD_VoxValues::Triple(const char* key, int32_t out[3])
+bool QD_VoxValues::GetDictVec3i(const char* key, int32_t out[3])
 {
     const std::string* value = Value(key);
     if (!value)

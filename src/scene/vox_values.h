@@ -4,14 +4,14 @@
 // them. A value is taken as written when it is what a writer writes:
 //   integer  one integer ("%d"); a flag is one, nonzero for set
 //   pair     two integers, or one that fills both
-//   triple   three integers, or one that fills all three
+//   triple   three integers, or one that fills all three (GetDictVec3i)
 //   colour   three or four integers of 0..255: red, green, blue, alpha
 // Any other value is a fault of the reader, said once a value with what it
 // belongs to (a node or a layer, and its id), the key and the value: what
 // could be read of it is taken (the leading integers, a colour's components
 // clamped into 0..255, a missing one 0), and a value of which nothing can
 // be read is not taken at all (the attribute keeps its default). An integer
-// beyond int is the fault VoxNumbersInRange says, and is never read.
+// beyond int is said as out of range, and is never read.
 
 #include "base/dict.h"
 #include "base/vec.h"
@@ -34,7 +34,7 @@ public:
     // its value can be read; true when out holds what was read.
     bool Int(const char* key, int& out);
     bool Pair(const char* key, int32_t out[2]);
-    bool Triple(const char* key, int32_t out[3]);
+    bool GetDictVec3i(const char* key, int32_t out[3]);
     bool Colour(const char* key, LRV_RGBA8& out);
     // The key's value is not taken as it is for a reason of the caller's (a
     // model that is not in the file, a frame outside the range): the fault,
