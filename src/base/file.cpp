@@ -133,6 +133,22 @@ int OpenFileToRead(const std::string& path, std::string* why, int flags)
     return OpenRegular(path, O_RDONLY | (flags & O_NOFOLLOW), "read", why);
 }
 
+std::string ReadFileHead(int fd, size_t size)
+{
+    std::string bytes(size, '\0');
+    size_t got = 0;
+    while (got < size) {
+        const ssize_t n = pread(fd, bytes.data() + got, size - got, off_t(got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += size_t(n);
+    }
+    bytes.resize(got);
+    return bytes;
+}
+
 bool CloseFile(FILE** slot)
 {
     if (!slot || !*slot)

@@ -3,6 +3,7 @@
 // Files by UTF-8 path. A handle lives in a slot (FILE**) owned by the caller;
 // a null slot means closed.
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -30,6 +31,14 @@ std::string WhyNoRegularFile(const std::string& path);
 // takes no why has the refusal of a pipe, a device or a socket said by an
 // error line naming the path (the reason a refused command shows).
 int OpenFileToRead(const std::string& path, std::string* why = nullptr, int flags = 0);
+
+// The first bytes of a file: those a writer puts what tells its content
+// among (scene/vox_head.h), and those a write through a file writes and
+// syncs before the rest (base/kept_copies.h).
+inline constexpr size_t kFileHeadBytes = 4096;
+// Up to size bytes from the start of the open file (fewer: it is shorter,
+// or a read failed).
+std::string ReadFileHead(int fd, size_t size = kFileHeadBytes);
 
 // Each first closes the file held in the slot (a failed close clears the slot
 // and gives false), then opens the path and stores the handle; true when it
