@@ -79,6 +79,21 @@ protected:
         testing::internal::GetCapturedStdout();
         return r;
     }
+    // A backup of the open scene through a store as WriteAutoBackup writes
+    // it (saying its work is unsaved); whether it was written.
+    bool BackUpAsTheProgramDoes(QD_BackupStore& store)
+    {
+        QD_BackupSource automatic;
+        automatic.backup = true;
+        std::string path;
+        return Quiet([&] {
+            return store.WriteBackup(
+                [&](const std::string& to, const LRV_ReplaceHow& how) {
+                    return SaveVoxScene(*env, to, -1, automatic, how);
+                },
+                &path);
+        });
+    }
     void Remove(const std::string& path) { std::filesystem::remove(path); }
     // The crash mark on a file (the kept backup that holds crashed work).
     static bool Marked(const std::string& path)
@@ -697,16 +712,7 @@ TEST_F(BackupTest, TheKeptBackupSaysWhetherItHoldsCrashedWork)
     {
         // The automatic backup, as WriteAutoBackup writes it.
         QD_BackupStore crashed;
-        QD_BackupSource automatic;
-        automatic.backup = true;
-        std::string path;
-        ASSERT_TRUE(Quiet([&] {
-            return crashed.WriteBackup(
-                [&](const std::string& to, const LRV_ReplaceHow& how) {
-                    return SaveVoxScene(*env, to, -1, automatic, how);
-                },
-                &path);
-        }));
+        ASSERT_TRUE(BackUpAsTheProgramDoes(crashed));
     }
     std::vector<State> seen;
     {
@@ -766,16 +772,7 @@ TEST_F(BackupTest, AnOldMarkGoesOnceItMarksNothing)
     {
         // A backup as the automatic backup writes it, kept by a quit.
         QD_BackupStore run;
-        QD_BackupSource automatic;
-        automatic.backup = true;
-        std::string path;
-        ASSERT_TRUE(Quiet([&] {
-            return run.WriteBackup(
-                [&](const std::string& to, const LRV_ReplaceHow& how) {
-                    return SaveVoxScene(*env, to, -1, automatic, how);
-                },
-                &path);
-        }));
+        ASSERT_TRUE(BackUpAsTheProgramDoes(run));
         EXPECT_TRUE(Quiet([&] { return run.RotateBackupFiles(); }));
     }
     WriteFileBytes(OldMarker(), std::string("mark"));
