@@ -461,6 +461,7 @@ namespace {
 enum class After {
     Nothing,
     StillWriting,        // the writer is stopped, not killed
+    SecondName,          // opened by its other name beside it
     Rename,              // within the folder
     Move,                // to another folder
     FolderRenamed,       // the file and its copy with it
@@ -534,6 +535,7 @@ TEST_P(KeptCopyTest, OneDecisionWhoseACopyIs)
         {"kept", After::Nothing, noted, noted},
         {"first-bytes", After::Nothing, firstBytes, firstBytes},
         {"through", After::Nothing, held, held},
+        {"replaced", After::SecondName, held, held},
         {"first-bytes", After::StillWriting, inUse, inUse},
         {"kept", After::Rename, noted, noted},
         {"first-bytes", After::Rename, firstBytes, firstBytes},
@@ -604,6 +606,9 @@ TEST_P(KeptCopyTest, OneDecisionWhoseACopyIs)
             std::string kept = copies[0], opened = file;
             const std::string keptName = std::filesystem::path(kept).filename().string();
             switch (row.after) {
+            case After::SecondName:
+                opened = (project / "second.vox").string();
+                break;
             case After::Rename:
                 opened = (project / "renamed.vox").string();
                 std::filesystem::rename(file, opened);
@@ -668,9 +673,10 @@ TEST_P(KeptCopyTest, OneDecisionWhoseACopyIs)
         if (got.rule)
             decided.insert(*got.rule);
     }
-    // Every rule decides some row; the copy's name after the file makes it
-    // the file's own where nothing else does (the records lost, the folder
-    // renamed, no attributes: row 19).
+    // Every rule decides some row; the copy's name after one of the file's
+    // names makes it the file's own where nothing else does (the records
+    // lost, the folder renamed, no attributes: row 20; the note taken off,
+    // the file opened by its other name: row 3).
     std::set<LRV_KeptRule> every = {LRV_KeptRule::InUse,      LRV_KeptRule::Held,     LRV_KeptRule::FirstBytes,
                                     LRV_KeptRule::Unlinked,   LRV_KeptRule::EarlierNote,
                                     LRV_KeptRule::ChangedSinceNoted, LRV_KeptRule::Noted};
