@@ -540,6 +540,7 @@ TEST(ReplaceFile, AWriteThroughWaitsForNoOtherWriter)
     EXPECT_EQ(ReadFileBytes(other), "without locks");
     EXPECT_EQ(NamesIn(dir.Path()), (std::vector<std::string>{"scene.vox", "second-name.vox"}));
 }
+
 // Where the file system reserves no space (fallocate unsupported: NFS of
 // version 3, many FUSE file systems), a file of two names is still written
 // through, and a disk too full for the new blocks past its old end still
@@ -575,7 +576,6 @@ TEST(ReplaceFile, WritesThroughWhereSpaceCannotBeReserved)
         }
     }
 }
-
 
 // A full disk is found before anything of a file written through changes
 // (its bytes, its size, its time), from what its file system tells of its
