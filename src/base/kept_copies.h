@@ -6,7 +6,8 @@
 // file under "<name>.kept-<pid>-XXXXXX" (base/replace_names.h), and stays
 // there until that write has finished: a write a crash cut short leaves the
 // file partly overwritten, and the kept copy is then the only complete
-// content. No clean-up removes a kept copy.
+// content. No clean-up of temporary files removes a kept copy; only its
+// file's save or open settles it (below).
 //
 // Whose a copy is, and whether its file waits for it, is decided in one
 // place (JudgeKeptCopies) from all that can be known, the file's own content
