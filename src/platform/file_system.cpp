@@ -144,11 +144,16 @@ namespace {
 
 // A path as the process's map lists it: the system writes a line break in
 // a name as "\012", and nothing else escaped.
-std::string PathOfMapLine(std::string text)
+std::string PathOfMapLine(const std::string& text)
 {
-    for (size_t at = text.find("\\012"); at != std::string::npos; at = text.find("\\012", at + 1))
-        text.replace(at, 4, "\n");
-    return text;
+    std::string path;
+    path.reserve(text.size());
+    for (size_t at = 0; at < text.size();) {
+        const bool lineBreak = text.compare(at, 4, "\\012") == 0;
+        path += lineBreak ? '\n' : text[at];
+        at += lineBreak ? 4 : 1;
+    }
+    return path;
 }
 
 // The file the mapping holding this code was loaded from (absolute, links
