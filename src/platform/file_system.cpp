@@ -141,8 +141,24 @@ bool RenameFile(const std::string& from, const std::string& to)
 
 namespace {
 
-// The file the mapping holding this code was loaded from, as the process's
-// map lists it (absolute, links followed); empty when it cannot be told.
+// A path as the process's map lists it: the system writes a line break in
+// a name as "\012", and nothing else escaped.
+std::string PathOfMapLine(const std::string& text)
+{
+    std::string path;
+    path.reserve(text.size());
+    for (size_t at = 0; at < text.size();) {
+        const bool lineBreak = text.compare(at, 4, "\\012") == 0;
+        path += lineBreak ? '\n' : text[at];
+        at += lineBreak ? 4 : 1;
+    }
+    return path;
+}
+
+// The file the mapping holding this code was loaded from (absolute, links
+// followed), as the process's map lists it; empty when it cannot be told.
+// (The mapping's own link in /proc/self/map_files would name it too, but
+// only a process with privileges may read it.)
 std::string FileHoldingThisCode()
 {
     FILE* maps = std::fopen("/proc/self/maps", "re");
@@ -150,7 +166,8 @@ std::string FileHoldingThisCode()
         return std::string();
     const auto here = reinterpret_cast<uintptr_t>(&FileHoldingThisCode);
     std::string file;
-    char line[4096 + 256];
+    // A line break in a name takes four characters there.
+    char line[4 * 4096 + 256];
     while (file.empty() && std::fgets(line, sizeof line, maps)) {
         unsigned long lo = 0, hi = 0;
         if (std::sscanf(line, "%lx-%lx", &lo, &hi) != 2 || here < lo || here >= hi)
@@ -160,9 +177,10 @@ std::string FileHoldingThisCode()
         const char* path = std::strchr(line, '/');
         if (!path)
             break;
-        file = path;
-        while (!file.empty() && file.back() == '\n')
-            file.pop_back();
+        std::string listed = path;
+        while (!listed.empty() && listed.back() == '\n')
+            listed.pop_back();
+        file = PathOfMapLine(listed);
     }
     std::fclose(maps);
     return file;

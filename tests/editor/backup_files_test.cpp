@@ -79,6 +79,21 @@ protected:
         testing::internal::GetCapturedStdout();
         return r;
     }
+    // A backup of the open scene through a store as WriteAutoBackup writes
+    // it (saying its work is unsaved); whether it was written.
+    bool BackUpAsTheProgramDoes(QD_BackupStore& store)
+    {
+        QD_BackupSource automatic;
+        automatic.backup = true;
+        std::string path;
+        return Quiet([&] {
+            return store.WriteBackup(
+                [&](const std::string& to, const LRV_ReplaceHow& how) {
+                    return SaveVoxScene(*env, to, -1, automatic, how);
+                },
+                &path);
+        });
+    }
     void Remove(const std::string& path) { std::filesystem::remove(path); }
     // The crash mark on a file (the kept backup that holds crashed work).
     static bool Marked(const std::string& path)
@@ -697,16 +712,7 @@ TEST_F(BackupTest, TheKeptBackupSaysWhetherItHoldsCrashedWork)
     {
         // The automatic backup, as WriteAutoBackup writes it.
         QD_BackupStore crashed;
-        QD_BackupSource automatic;
-        automatic.backup = true;
-        std::string path;
-        ASSERT_TRUE(Quiet([&] {
-            return crashed.WriteBackup(
-                [&](const std::string& to, const LRV_ReplaceHow& how) {
-                    return SaveVoxScene(*env, to, -1, automatic, how);
-                },
-                &path);
-        }));
+        ASSERT_TRUE(BackUpAsTheProgramDoes(crashed));
     }
     std::vector<State> seen;
     {
@@ -734,4 +740,63 @@ TEST_F(BackupTest, TheKeptBackupSaysWhetherItHoldsCrashedWork)
         WithoutExtendedAttributes([&] { seen.push_back(KeptState(fourth)); });
     }
     EXPECT_EQ(seen, (std::vector<State>{State::CrashedKept, State::CleanKept, State::CleanKept, State::CrashedKept}));
+}
+
+// The mark file of earlier versions goes once it marks nothing more, and
+// never makes a quit's backup crashed work: beside an earlier version's
+// backup on a file system without attributes (crashed work by itself there)
+// it goes as that work is given back; beside a quit's backup of this
+// version (which says its work was settled) it goes at once, the backup
+// staying a quit's.
+TEST_F(BackupTest, AnOldMarkGoesOnceItMarksNothing)
+{
+    using State = QD_BackupStore::State;
+    SetFileRecordFolder(dir.File("cache/records"));
+    WriteFileBytes(Kept(), std::string("an earlier version's backup"));
+    WriteFileBytes(OldMarker(), std::string("mark"));
+    std::string given;
+    const bool ran = WithoutExtendedAttributes([&] {
+        QD_BackupStore store;
+        given = Quiet([&] { return store.TakeCrashedWork(); });
+        store.SettleRecoveredWork(); // the user saved the work
+    });
+    if (!ran) {
+        SetFileRecordFolder(std::string());
+        GTEST_SKIP() << "no seccomp filter here";
+    }
+    EXPECT_EQ(given, Kept());
+    EXPECT_FALSE(Exists(OldMarker()));
+
+    Remove(Kept());
+    Open(MakeScene({MakeShape(MakeModel(LRV_Vec3i(2, 2, 2), {{0, 0, 0}}))}));
+    {
+        // A backup as the automatic backup writes it, kept by a quit.
+        QD_BackupStore run;
+        ASSERT_TRUE(BackUpAsTheProgramDoes(run));
+        EXPECT_TRUE(Quiet([&] { return run.RotateBackupFiles(); }));
+    }
+    WriteFileBytes(OldMarker(), std::string("mark"));
+    std::vector<State> seen;
+    {
+        QD_BackupStore next;
+        seen.push_back(KeptState(next));
+        EXPECT_EQ(Quiet([&] { return next.TakeCrashedWork(); }), "");
+    }
+    SetFileRecordFolder(std::string());
+    EXPECT_EQ(seen, std::vector<State>{State::CleanKept});
+    EXPECT_FALSE(Exists(OldMarker()));
+}
+
+// A run's backup that gained a second name (a tool that joins equal files
+// hard-links it) is written through the file: the lock the run holds on it
+// serves that write, and both names hold the new backup.
+TEST_F(BackupTest, ARunsOwnLockServesTheWriteThroughItsBackup)
+{
+    QD_BackupStore run;
+    const std::string path = Write(run, "first");
+    const std::string joined = dir.File("cache/joined.vox");
+    ASSERT_EQ(link(path.c_str(), joined.c_str()), 0);
+    EXPECT_EQ(Write(run, "second"), path);
+    EXPECT_EQ(ReadFileBytes(joined), "second");
+    EXPECT_EQ(ReadFileBytes(path), "second");
 }
