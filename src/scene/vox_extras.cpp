@@ -8,6 +8,7 @@
 #include "scene/model.h"
 #include "scene/palette.h"
 #include "scene/scene.h"
+#include "scene/vox_head.h"
 
 #include <algorithm>
 
@@ -24,6 +25,7 @@ void ReadVoxMeta(LRV_XiffReader& r, QD_VoxEditorState& state)
         state.animFirst = 0;
         state.animLast = 30;
         state.sourceFile.clear();
+        state.sourceDigest.clear();
         state.sourceStamp.reset();
         state.sourceReadWithFaults = false;
         state.sourceRecovered = false;
@@ -40,9 +42,12 @@ void ReadVoxMeta(LRV_XiffReader& r, QD_VoxEditorState& state)
         }
         if (state.animLast < state.animFirst)
             std::swap(state.animFirst, state.animLast);
-        it = d.find("_source_file");
+        it = d.find(kVoxSourceFileKey);
         if (it != d.end())
             state.sourceFile = it->second;
+        it = d.find(kVoxSourceDigestKey);
+        if (it != d.end() && IsVoxDigestText(it->second))
+            state.sourceDigest = it->second;
         LRV_FileStamp stamp;
         it = d.find("_source_stamp");
         if (it != d.end() && ParseFileStamp(it->second, &stamp))

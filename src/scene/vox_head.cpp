@@ -1,5 +1,7 @@
 #include "scene/vox_head.h"
 
+#include "base/content_digest.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -65,4 +67,10 @@ bool ReadVoxHeadValue(int fd, std::string_view key, QD_VoxHeadValue* out)
         size += size_t(n);
     }
     return FindVoxHeadValue(head.data(), size, key, out);
+}
+
+bool IsVoxDigestText(std::string_view text)
+{
+    return text.size() == kContentDigestSize &&
+           text.find_first_not_of("0123456789abcdef") == std::string_view::npos;
 }

@@ -12,6 +12,12 @@
 //                      user saved or declined the work it gives back
 //                      (editor/backup_store.h); changed in place, the two
 //                      words being of one length
+//   "_source_digest"   in an automatic backup only: the "_content_digest"
+//                      of the user's file whose work it holds, as that file
+//                      was when the work was last in step with it
+//                      (editor/backup_files.h); then "_source_file", the
+//                      path of that file (found among the first bytes
+//                      unless it is very long)
 // Other readers skip keys they do not know; files of other writers, and of
 // earlier versions, hold neither key.
 
@@ -22,6 +28,8 @@
 
 inline constexpr char kVoxDigestKey[] = "_content_digest";
 inline constexpr char kVoxBackupWorkKey[] = "_backup_work";
+inline constexpr char kVoxSourceDigestKey[] = "_source_digest";
+inline constexpr char kVoxSourceFileKey[] = "_source_file";
 inline constexpr char kBackupWorkUnsaved[] = "unsaved";
 inline constexpr char kBackupWorkSettled[] = "settled";
 // The first bytes read for these values.
@@ -40,3 +48,6 @@ struct QD_VoxHeadValue {
 bool FindVoxHeadValue(const uint8_t* bytes, size_t size, std::string_view key, QD_VoxHeadValue* out);
 // The same from the first kVoxHeadBytes of the open file.
 bool ReadVoxHeadValue(int fd, std::string_view key, QD_VoxHeadValue* out);
+// Whether a text is a digest as the writer puts it: kContentDigestSize
+// lowercase hex digits.
+bool IsVoxDigestText(std::string_view text);

@@ -237,8 +237,10 @@ bool WriteVoxMeta(const QD_VoxEditorState& state, LRV_XiffWriter& w)
     QD_VoxPairs pairs{{"_anim_range", FormatString("%d %d", state.animFirst, state.animLast)}};
     if (!state.backupWork.empty())
         pairs.emplace_back(kVoxBackupWorkKey, state.backupWork);
+    if (!state.sourceDigest.empty())
+        pairs.emplace_back(kVoxSourceDigestKey, state.sourceDigest);
     if (!state.sourceFile.empty())
-        pairs.emplace_back("_source_file", state.sourceFile);
+        pairs.emplace_back(kVoxSourceFileKey, state.sourceFile);
     if (state.sourceStamp)
         pairs.emplace_back("_source_stamp", FileStampText(*state.sourceStamp));
     if (state.sourceReadWithFaults)
