@@ -12,7 +12,7 @@
 
 namespace {
 
-const char kQuestion[] = "Scene unsaved. Save changes to file?";
+const char kQuestion[] = "Scene unsaved. Save changes to \"saved.vox\"?";
 
 } // namespace
 
