@@ -82,6 +82,21 @@ protected:
         testing::internal::GetCapturedStdout();
         return r;
     }
+    // A backup of the open scene through a store as WriteAutoBackup writes
+    // it (saying its work is unsaved); whether it was written.
+    bool BackUpAsTheProgramDoes(QD_BackupStore& store)
+    {
+        QD_BackupSource automatic;
+        automatic.backup = true;
+        std::string path;
+        return Quiet([&] {
+            return store.WriteBackup(
+                [&](const std::string& to, const LRV_ReplaceHow& how) {
+                    return SaveVoxScene(*env, to, -1, automatic, how);
+                },
+                &path);
+        });
+    }
     void Remove(const std::string& path) { std::filesystem::remove(path); }
     // The crash mark on a file (the kept backup that holds crashed work).
     static bool Marked(const std::string& path)
@@ -700,16 +715,7 @@ TEST_F(BackupTest, TheKeptBackupSaysWhetherItHoldsCrashedWork)
     {
         // The automatic backup, as WriteAutoBackup writes it.
         QD_BackupStore crashed;
-        QD_BackupSource automatic;
-        automatic.backup = true;
-        std::string path;
-        ASSERT_TRUE(Quiet([&] {
-            return crashed.WriteBackup(
-                [&](const std::string& to, const LRV_ReplaceHow& how) {
-                    return SaveVoxScene(*env, to, -1, automatic, how);
-                },
-                &path);
-        }));
+        ASSERT_TRUE(BackUpAsTheProgramDoes(crashed));
     }
     std::vector<State> seen;
     {
@@ -858,16 +864,7 @@ TEST_F(WorkOfFileTest, SettledWorkIsNotGivenBack)
     Open(MakeScene({MakeShape(MakeModel(LRV_Vec3i(2, 2, 2), {{0, 0, 0}}))}));
     {
         QD_BackupStore crashed;
-        QD_BackupSource automatic;
-        automatic.backup = true;
-        std::string path;
-        ASSERT_TRUE(Quiet([&] {
-            return crashed.WriteBackup(
-                [&](const std::string& to, const LRV_ReplaceHow& how) {
-                    return SaveVoxScene(*env, to, -1, automatic, how);
-                },
-                &path);
-        }));
+        ASSERT_TRUE(BackUpAsTheProgramDoes(crashed));
         EXPECT_TRUE(crashed.OwnHoldsUnsavedWork());
         EXPECT_TRUE(crashed.SettleOwnWork());
         EXPECT_FALSE(crashed.OwnHoldsUnsavedWork());
