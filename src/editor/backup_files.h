@@ -6,8 +6,9 @@
 // "cache/backup-unsaved.vox" for the first copy of the program that needs
 // one; the quit command makes that backup "cache/backup.vox". An unsaved
 // backup no running copy holds is therefore the work of a run that did not
-// end through quit, and start-up gives it back to the user (or, with a file
-// to open, sets it aside).
+// end through quit (unless it says its work was settled), and start-up or
+// the open of its file gives it back to the user (a start with another file
+// sets it aside).
 
 #include <string>
 
