@@ -1,8 +1,9 @@
 // What the program believes of a file from bytes it did not write itself: a
 // record file of the cache's record folder (a file's facts where its file
-// system keeps no extended attributes) and the first bytes of a scene file
-// (its digest, a backup's word). Any bytes read as no record or no value,
-// never past the bytes given; what reads as a record is written back the
+// system keeps no extended attributes), the note of a file written through
+// (an attribute or a record's text) and the first bytes of a scene file (its
+// content mark, a backup's word). Any bytes read as no record, no note or no
+// value, never past the bytes given; what reads as one is written back the
 // same.
 
 #include <cstddef>
@@ -23,6 +24,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (!ParseFileRecord(FileRecordBytes(record), &again) || again.where != record.where ||
             again.value != record.value || !(again.identity == record.identity) || again.fact != record.fact)
             std::abort();
+    }
+    LRV_FileIdentity noted;
+    std::string copy;
+    if (ParseKeptCopyNote(bytes, &noted, &copy)) {
+        LRV_FileIdentity again;
+        std::string copyAgain;
+        if (!ParseKeptCopyNote(KeptCopyNoteText(noted, copy), &again, &copyAgain) || !(again == noted) ||
+            copyAgain != copy)
+            std::abort();
+    } else if (copy != bytes) {
+        std::abort();
     }
     LRV_FileIdentity identity;
     if (ParseIdentity(bytes, &identity)) {

@@ -2,10 +2,10 @@
 
 // A digest of a stream of bytes, 128 bits written as 32 lowercase hex
 // digits: the same bytes in the same order give the same digest, other bytes
-// (in practice) another. It tells contents apart, as a file's writer
-// puts it among the file's first bytes (LRV_XiffWriter::WriteDigestString);
-// it is no protection against anyone who makes two contents alike on
-// purpose.
+// (in practice) another. It tells contents apart: a file's writer puts the
+// digest of what it wrote among the file's first bytes as the file's content
+// mark (LRV_XiffWriter::WriteContentMark); it is no protection against anyone
+// who makes two contents alike on purpose.
 
 #include <cstddef>
 #include <cstdint>

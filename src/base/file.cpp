@@ -10,8 +10,9 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/statfs.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -131,6 +132,22 @@ bool OpenWithMode(FILE** slot, const std::string& path, const char* mode, bool f
 int OpenFileToRead(const std::string& path, std::string* why, int flags)
 {
     return OpenRegular(path, O_RDONLY | (flags & O_NOFOLLOW), "read", why);
+}
+
+std::string ReadFileHead(int fd, size_t size)
+{
+    std::string bytes(size, '\0');
+    size_t got = 0;
+    while (got < size) {
+        const ssize_t n = pread(fd, bytes.data() + got, size - got, off_t(got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += size_t(n);
+    }
+    bytes.resize(got);
+    return bytes;
 }
 
 bool CloseFile(FILE** slot)
@@ -359,7 +376,10 @@ int MakeMarkedTemporary(const std::string& target, std::string& temporary)
             continue;
         }
         flock(made, LOCK_EX);
-        SetFileFact(made, LRV_FileFact::Unfinished, own);
+        // Once the file carries its mark, the mark under its name is no
+        // longer needed.
+        if (SetFileFact(made, LRV_FileFact::Unfinished, own))
+            ClearNameFact(name, LRV_FileFact::Unfinished);
         temporary = name;
         return made;
     }
@@ -396,12 +416,13 @@ bool WriterMayBeRunning(pid_t pid, int fd)
 // folder of the program's own) its name is one a writer could have given it.
 void RemoveIfLeft(const LRV_WriterName& w, bool byName)
 {
-    const int fd = open(w.path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    std::string quiet; // what is no regular file is no temporary file
+    const int fd = OpenFileToRead(w.path, &quiet, O_NOFOLLOW);
     if (fd < 0)
         return;
     struct stat st;
     std::string mark;
-    const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    const bool regular = fstat(fd, &st) == 0;
     const bool marked = regular && ((ReadFileFact(fd, LRV_FileFact::Unfinished, &mark) == LRV_FactRead::Value &&
                                      mark == w.name) ||
                                     (ReadNameFact(w.path, LRV_FileFact::Unfinished, &mark) == LRV_FactRead::Value &&
@@ -442,33 +463,43 @@ int CopyBytes(int in, int out, off_t from, off_t to)
     return 0;
 }
 
-// Room on the disk for the file open as fd, of oldSize bytes, to hold size
-// bytes, taken before any of its bytes change and without changing its
-// size; 0, else the error number, the file then cut back to its old size.
-// Where the file system reserves no space (NFS of version 3, many FUSE file
-// systems, older ZFS), a zero byte goes into every new block past the old
-// end and is synced, so that a full disk shows there as well.
-int ReserveRoom(int fd, off_t oldSize, off_t size)
+// Whether the file open as fd (file: what it is) can grow to size bytes, as
+// far as can be told without changing anything of it: the process's
+// file-size limit, and the free space of its file system where that tells
+// any (a ramfs tells none). 0, else EFBIG or ENOSPC.
+int RoomFor(int fd, const struct stat& file, off_t size)
 {
-    if (size <= 0 || fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size) == 0)
+    rlimit limit{};
+    if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && rlim_t(size) > limit.rlim_cur)
+        return EFBIG;
+    const off_t used = off_t(file.st_blocks) * 512;
+    struct statvfs fs;
+    if (size <= used || fstatvfs(fd, &fs) != 0 || fs.f_blocks == 0)
         return 0;
-    int error = errno;
-    if (error == EOPNOTSUPP || error == ENOSYS || error == EINVAL) {
-        error = 0;
-        struct statfs fs;
-        const off_t block = fstatfs(fd, &fs) == 0 && fs.f_bsize >= 512 && fs.f_bsize < 4096 ? off_t(fs.f_bsize) : 4096;
-        for (off_t at = oldSize; at < size && !error; at += block) {
-            const off_t last = std::min(at + block, size) - 1; // the last byte of this stretch
-            const ssize_t w = pwrite(fd, "", 1, last);
-            if (w != 1)
-                error = w < 0 ? errno : EIO;
-        }
-        if (!error && size > oldSize && fsync(fd) != 0)
-            error = errno;
-    }
-    if (error)
-        (void)ftruncate(fd, oldSize);
-    return error;
+    const unsigned long long unit = fs.f_frsize ? fs.f_frsize : fs.f_bsize;
+    const unsigned long long free = (geteuid() == 0 ? fs.f_bfree : fs.f_bavail) * unit;
+    return static_cast<unsigned long long>(size - used) > free ? ENOSPC : 0;
+}
+
+// Room on the disk for the file open as fd to grow to size bytes, reserved
+// without changing its size or bytes (its time changes); 0, else the error
+// number (a full disk, a quota). Also 0 where the file system reserves no
+// room (NFS of version 3, many FUSE file systems, a ramfs): RoomFor looked
+// at its free space instead.
+int ReserveRoom(int fd, off_t size)
+{
+    if (fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size) == 0)
+        return 0;
+    const int error = errno;
+    return error == EOPNOTSUPP || error == ENOSYS || error == EINVAL ? 0 : error;
+}
+
+// Whether held is a descriptor of the file (a lock its holder has on it
+// serves a write through it).
+bool HeldIsFile(int held, const struct stat& file)
+{
+    struct stat st;
+    return held >= 0 && fstat(held, &st) == 0 && st.st_dev == file.st_dev && st.st_ino == file.st_ino;
 }
 
 // A new file takes the owner and group of the file it replaces, as far as
@@ -593,20 +624,27 @@ bool LRV_ReplaceFile::WriteThrough()
     const int out = open(target.c_str(), O_WRONLY | O_CLOEXEC);
     struct stat file {};
     int error = size < 0 || out < 0 || fstat(out, &file) != 0 ? errno : 0;
+    std::string why;
     // One write through a file at a time: another running now would find
-    // its note taken off by the first to finish.
-    if (!error && flock(out, LOCK_EX | LOCK_NB) != 0)
-        error = errno == EWOULDBLOCK ? EBUSY : errno;
-    // Room for the whole new content first, so that a full disk fails
-    // before anything is changed (the file's size and time stay as they
-    // are where the file system reserves room).
+    // its note taken off by the first to finish. A lock the caller holds on
+    // the file serves; where the file system keeps no locks (ENOLCK: a
+    // network file system without a lock service), none can be taken by
+    // anyone, and the write goes on.
+    if (!error && !HeldIsFile(m_how.held, file) && flock(out, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+        const std::string other = KeptCopyBeingWritten(out);
+        why = other.empty() ? "another process holds its lock"
+                            : "another save is writing it through (its new content is kept in " + other + ")";
+        error = EBUSY;
+    }
+    // Nothing of the file changes before its copy is kept, so a full disk is
+    // found from what can be looked at.
     if (!error)
-        error = ReserveRoom(out, file.st_size, size);
+        error = RoomFor(out, file, size);
     if (error) {
         if (out >= 0)
             close(out);
         LogError("cannot replace %s: %s", EscapeLineBreaks(target).c_str(),
-                 error == EBUSY ? "another program is writing it through" : std::strerror(error));
+                 EscapeLineBreaks(why.empty() ? std::strerror(error) : why).c_str());
         return false; // the temporary file goes
     }
     // From here the temporary file is the only complete copy of the new
@@ -615,16 +653,32 @@ bool LRV_ReplaceFile::WriteThrough()
     // written through and the target stays as it was.
     std::string kept;
     if (!KeepCompleteCopy(m_held, temporary, out, target, &kept)) {
-        (void)ftruncate(out, file.st_size); // room touched in, where none could be reserved
         close(out);
         return false; // the temporary file goes
     }
     temporary = kept;
     PassSaveStep("kept", target);
+    // Room for the new bytes past the old end, where the file system
+    // reserves it: that changes the file's time, so the file is noted again
+    // as it is now. No room there (a quota, a disk filled meanwhile) takes
+    // the copy back.
+    if (size > file.st_size) {
+        error = ReserveRoom(out, size);
+        if (error) {
+            SettleKeptCopy(out);
+            RemoveKeptCopy(kept, m_held);
+            temporary.clear();
+            close(out);
+            LogError("cannot replace %s: %s", EscapeLineBreaks(target).c_str(), std::strerror(error));
+            return false;
+        }
+        if (NoteKeptCopy(out, kept, target))
+            fsync(out);
+    }
     // The first bytes go first and reach the disk on their own: from then
     // on, whenever the write is cut short, the file begins as its copy does
     // (base/kept_copies.h).
-    const off_t head = std::min<off_t>(size, off_t(kKeptHeadBytes));
+    const off_t head = std::min<off_t>(size, off_t(kFileHeadBytes));
     error = CopyBytes(m_held, out, 0, head);
     if (!error && Sync(out) != 0)
         error = errno;

@@ -3,6 +3,7 @@
 // Files by UTF-8 path. A handle lives in a slot (FILE**) owned by the caller;
 // a null slot means closed.
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -30,6 +31,14 @@ std::string WhyNoRegularFile(const std::string& path);
 // takes no why has the refusal of a pipe, a device or a socket said by an
 // error line naming the path (the reason a refused command shows).
 int OpenFileToRead(const std::string& path, std::string* why = nullptr, int flags = 0);
+
+// The first bytes of a file: those a writer puts what tells its content
+// among (scene/vox_head.h), and those a write through a file writes and
+// syncs before the rest (base/kept_copies.h).
+inline constexpr size_t kFileHeadBytes = 4096;
+// Up to size bytes from the start of the open file (fewer: it is shorter,
+// or a read failed).
+std::string ReadFileHead(int fd, size_t size = kFileHeadBytes);
 
 // Each first closes the file held in the slot (a failed close clears the slot
 // and gives false), then opens the path and stores the handle; true when it
@@ -92,16 +101,21 @@ bool ReadFileWith(const std::string& path, Read read)
 // into the target file itself once the temporary file is complete and
 // synced: for a file of several names (hard links), which all see the new
 // bytes that way, and for a file whose owner or group the new one could not
-// take. Room for the new bytes is taken first, so that a full disk leaves
-// the file as it was, also where the file system cannot reserve space (there
-// the new blocks past the old end are written first). The complete temporary
-// file is then kept beside the file as its kept copy (base/kept_copies.h:
-// recorded as the file's, named by the file before it takes its kept name;
-// without that nothing is written through), and stays there until the write
-// has succeeded and reached the disk; when it did not, an error line names
-// both files and the file still names the copy. The file's first bytes are
-// written and synced before the rest. One write through a file at a time:
-// while another writer holds the file's lock, the replacement fails.
+// take. Nothing of the file (its bytes, its size, its time) changes until
+// the complete temporary file is kept beside it as its kept copy
+// (base/kept_copies.h: named by the file before it takes its kept name;
+// without that nothing is written through). A full disk is found before
+// that, from the free space its file system tells (and the process's
+// file-size limit), and room for the new bytes is then reserved where the
+// file system reserves it (a full disk or a quota found there takes the
+// copy back, the file keeping its bytes and size). The copy stays until the
+// write has succeeded and reached the disk; when it did not, an error line
+// names both files and the file still names the copy. The file's first bytes
+// are written and synced before the rest. One write through a file at a
+// time: while another holds the file's lock, the replacement fails, saying
+// who where it is known (another save writing through it); a lock the caller
+// holds on the file itself serves (held), and where the file system keeps no
+// locks the write goes on without one.
 //
 // A path that is a symbolic link stands for the file the link finally names:
 // that file is replaced and the link stays. An existing file without write
@@ -137,6 +151,10 @@ struct LRV_ReplaceHow {
     // Syncs the new bytes to the disk (of the temporary file, and of the
     // file written through): fsync unless given (a test's failing disk).
     std::function<int(int fd)> sync;
+    // The target open with a lock the caller holds on it (the running
+    // program's on its own backup): a write through it takes no lock of its
+    // own. -1: none.
+    int held = -1;
 };
 
 struct LRV_ReplaceFile {

@@ -23,20 +23,21 @@ namespace {
 struct FactName {
     const char* word;
     const char* attribute;
-    // A record of it is believed only while its file is as it was: one that
-    // does not change while it carries the fact, or (KeptCopy) whose first
-    // change tells of itself.
+    // A record of it is believed only while its file is as it was: the
+    // file does not change while it carries the fact. (The note of a file
+    // written through carries the file as it was in its text.)
     bool steady;
 };
 
-constexpr LRV_FileFact kFacts[] = {LRV_FileFact::Unfinished, LRV_FileFact::KeptFor, LRV_FileFact::KeptCopy,
-                                   LRV_FileFact::Crashed, LRV_FileFact::Answered};
+constexpr LRV_FileFact kFacts[] = {LRV_FileFact::Unfinished, LRV_FileFact::KeptCopy, LRV_FileFact::Crashed,
+                                   LRV_FileFact::Answered};
 
 const FactName& NameOf(LRV_FileFact fact)
 {
     static const FactName names[] = {
-        {"unfinished", "user.quadrell.unfinished", false}, {"kept-for", "user.quadrell.kept-for", true},
-        {"kept-copy", "user.quadrell.kept-copy", true},    {"crashed", "user.quadrell.crashed", true},
+        {"unfinished", "user.quadrell.unfinished", false},
+        {"kept-copy", "user.quadrell.kept-copy", false},
+        {"crashed", "user.quadrell.crashed", true},
         {"answered", "user.quadrell.answered", true},
     };
     return names[static_cast<int>(fact)];
@@ -120,17 +121,13 @@ bool WriteRecord(const std::string& path, const std::string& bytes)
 // there is none (or it is no regular file).
 bool ReadRecord(const std::string& path, LRV_FileRecord* out)
 {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    std::string quiet; // what is no record file records nothing
+    const int fd = OpenFileToRead(path, &quiet, O_NOFOLLOW);
     if (fd < 0)
         return false;
-    struct stat st;
-    std::vector<char> buffer(kMaxRecord + 1);
-    size_t size = 0;
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
-        for (ssize_t n; size < buffer.size() && (n = read(fd, buffer.data() + size, buffer.size() - size)) > 0;)
-            size += size_t(n);
+    const std::string bytes = ReadFileHead(fd, kMaxRecord + 1);
     close(fd);
-    return size <= kMaxRecord && ParseFileRecord(std::string_view(buffer.data(), size), out);
+    return bytes.size() <= kMaxRecord && ParseFileRecord(bytes, out);
 }
 
 // The names of the record folder's entries.
@@ -194,13 +191,14 @@ bool IsRunning(pid_t pid)
     return pid > 0 && (kill(pid, 0) == 0 || errno == EPERM);
 }
 
-// Whether some entry of the folder (of at most kSweepLook; a larger one is
-// not looked through and counts as holding it) is the file of the identity.
-bool FolderHolds(const std::string& folder, const LRV_FileIdentity& identity)
+// Whether the folder may hold the file of the identity: some entry of it is
+// that file, or it cannot be seen (renamed, unmounted, refused), or it is
+// too large to look through (more than kSweepLook entries).
+bool FolderMayHold(const std::string& folder, const LRV_FileIdentity& identity)
 {
     DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
     if (!dir)
-        return false;
+        return true;
     bool found = false;
     size_t looked = 0;
     while (const dirent* e = readdir(dir)) {
@@ -219,17 +217,14 @@ bool FolderHolds(const std::string& folder, const LRV_FileIdentity& identity)
     return found;
 }
 
-// Whether a record of the sweep is still of a file that is there.
-bool RecordStays(const LRV_FileRecord& record)
+// Whether a record of the sweep may still be of a file that is there. Only
+// files of the record folder's own file system (of the device here) are
+// looked for, so that no look waits on a disk or a share that does not
+// answer; a record under a path is its maker's to take back.
+bool RecordStays(const LRV_FileRecord& record, uint64_t here)
 {
-    struct stat st;
-    if (record.name) {
-        if (lstat(record.where.c_str(), &st) == 0)
-            return true;
-        std::string stem, pid;
-        return ParseWriterName(SplitFolder(record.where).second, kTemporaryMark, stem, pid) &&
-               IsRunning(pid_t(std::strtol(pid.c_str(), nullptr, 10)));
-    }
+    if (record.name || record.where.empty() || record.identity.device != here)
+        return true;
     // A writer still running (its process id in the name) is making it.
     std::string stem, pid;
     const std::string name = SplitFolder(record.where).second;
@@ -237,12 +232,18 @@ bool RecordStays(const LRV_FileRecord& record)
         IsRunning(pid_t(std::strtol(pid.c_str(), nullptr, 10))))
         return true;
     LRV_FileIdentity now;
-    if (!record.where.empty() && IdentityOfPath(record.where, &now) &&
-        CompareIdentity(record.identity, now, false) != LRV_Sameness::Other)
+    if (IdentityOfPath(record.where, &now) && CompareIdentity(record.identity, now, false) != LRV_Sameness::Other)
         return true;
-    if (record.fact == LRV_FileFact::KeptCopy && lstat(record.value.c_str(), &st) == 0)
-        return true;
-    return !record.where.empty() && FolderHolds(SplitFolder(record.where).first, record.identity);
+    // A file written through that moved away keeps its note while its copy
+    // is there.
+    std::string copy;
+    struct stat st;
+    if (record.fact == LRV_FileFact::KeptCopy) {
+        ParseKeptCopyNote(record.value, nullptr, &copy);
+        if (lstat(copy.c_str(), &st) == 0)
+            return true;
+    }
+    return FolderMayHold(SplitFolder(record.where).first, record.identity);
 }
 
 // Numbers of a record line, separated by one blank.
@@ -353,15 +354,13 @@ std::string WhyNoRecord(int error)
     return "the record of whose it is cannot be written in " + folder + " (" + std::strerror(error) + ")";
 }
 
-LRV_FactRead ReadFileFact(int fd, LRV_FileFact fact, std::string* value, LRV_Sameness* sure)
+LRV_FactRead ReadFileFact(int fd, LRV_FileFact fact, std::string* value)
 {
     std::vector<char> text(kMaxValue);
     const ssize_t n = fd >= 0 ? fgetxattr(fd, NameOf(fact).attribute, text.data(), text.size()) : -1;
     if (n >= 0) {
         if (value)
             value->assign(text.data(), size_t(n));
-        if (sure)
-            *sure = LRV_Sameness::Same;
         return LRV_FactRead::Value;
     }
     // Absent, or refused by the file system: the record folder may hold it.
@@ -379,16 +378,13 @@ LRV_FactRead ReadFileFact(int fd, LRV_FileFact fact, std::string* value, LRV_Sam
                 *value = r.value;
         }
     });
-    if (best == LRV_Sameness::Other)
-        return LRV_FactRead::None;
-    if (sure)
-        *sure = best;
-    return LRV_FactRead::Value;
+    return best == LRV_Sameness::Other ? LRV_FactRead::None : LRV_FactRead::Value;
 }
 
 LRV_FactRead ReadFileFactAt(const std::string& path, LRV_FileFact fact, std::string* value)
 {
-    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    std::string quiet; // what is no regular file carries no fact
+    const int fd = OpenFileToRead(path, &quiet, O_NOFOLLOW);
     if (fd < 0)
         return LRV_FactRead::None;
     const LRV_FactRead read = ReadFileFact(fd, fact, value);
@@ -431,19 +427,6 @@ void ForgetFileFacts(const struct stat& st)
     });
 }
 
-std::vector<LRV_RecordedFact> RecordedFacts(LRV_FileFact fact)
-{
-    std::vector<LRV_RecordedFact> out;
-    const std::string end = std::string(".") + NameOf(fact).word;
-    for (const std::string& name : RecordNames()) {
-        LRV_FileRecord record;
-        if (name[0] == 'i' && EndsWith(name, end) && ReadRecord(Folder() + "/" + name, &record) && !record.name &&
-            record.fact == fact)
-            out.push_back({record.identity, std::move(record.value), std::move(record.where)});
-    }
-    return out;
-}
-
 bool SetNameFact(const std::string& path, LRV_FileFact fact, const std::string& value)
 {
     if (Folder().empty())
@@ -478,6 +461,9 @@ void ClearNameFact(const std::string& path, LRV_FileFact fact)
 
 void SweepFileRecords()
 {
+    struct stat here;
+    if (Folder().empty() || stat(Folder().c_str(), &here) != 0)
+        return;
     bool removed = false;
     for (const std::string& name : RecordNames()) {
         const std::string path = Folder() + "/" + name;
@@ -487,10 +473,27 @@ void SweepFileRecords()
             // A record file a killed writer did not rename into place.
             if (!IsRunning(pid_t(std::strtol(pid.c_str(), nullptr, 10))))
                 removed = unlink(path.c_str()) == 0 || removed;
-        } else if (ReadRecord(path, &record) && !RecordStays(record)) {
+        } else if (ReadRecord(path, &record) && !RecordStays(record, uint64_t(here.st_dev))) {
             removed = unlink(path.c_str()) == 0 || removed;
         }
     }
     if (removed)
         SyncFolder(Folder());
+}
+
+std::string KeptCopyNoteText(const LRV_FileIdentity& file, const std::string& copy)
+{
+    return IdentityText(file) + "\n" + copy;
+}
+
+bool ParseKeptCopyNote(std::string_view text, LRV_FileIdentity* file, std::string* copy)
+{
+    const size_t line = text.find('\n');
+    LRV_FileIdentity identity;
+    const bool known = line != std::string_view::npos && ParseIdentity(text.substr(0, line), &identity);
+    if (copy)
+        copy->assign(known ? text.substr(line + 1) : text);
+    if (known && file)
+        *file = identity;
+    return known;
 }

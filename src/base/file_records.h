@@ -4,10 +4,10 @@
 // here, the one place that decides how they are kept. A fact is a short text
 // on one file:
 //   Unfinished  a temporary file of a replacement: its own name
-//   KeptFor     a kept copy: the identity (base/file_identity.h) of the file
-//               whose new content it keeps (base/kept_copies.h)
-//   KeptCopy    a file being written through: the absolute path of the kept
-//               copy of its new content, until that content is on the disk
+//   KeptCopy    a file being written through, until its new content is on
+//               the disk: the note of its kept copy (KeptCopyNoteText: the
+//               file's identity, base/file_identity.h, as it was when noted,
+//               and the copy's absolute path; base/kept_copies.h)
 //   Crashed     an automatic backup holding the work of a run that ended
 //               without quitting (editor/backup_store.h)
 //   Answered    a kept copy the user has been offered and has answered
@@ -23,17 +23,19 @@
 // fact is a record file in the program's record folder (SetFileRecordFolder)
 // holding the file's identity beside the text, and it is believed of a file
 // as far as their identities compare (LRV_Sameness). A record of a file
-// that does not change while it carries the fact (KeptFor, Crashed,
-// Answered) is believed only while its size and modification time are as
-// recorded; so is the note of a file being written through (KeptCopy), whose
-// first change is to its first bytes, which from then on tell whose copy it
-// is (base/kept_copies.h). A record file is
-// written whole under a temporary name and then renamed into place. It is
-// outside data: any bytes that are not a whole record record nothing.
+// that does not change while it carries the fact (Crashed, Answered) is
+// believed only while its size and modification time are as recorded. The
+// note of a file being written through (KeptCopy) is read back for the file
+// it was made for, however that file changed since: the note carries the
+// file's identity as it was, and kept_copies judges it the same way whether
+// an attribute or a record holds it. A record file is written whole under a
+// temporary name and then renamed into place. It is outside data: any bytes
+// that are not a whole record record nothing.
 //
 // A file about to be made may have its fact recorded under its path first
 // (the Name... calls), so that it carries the fact from the moment it exists,
-// however early its maker is killed.
+// however early its maker is killed; the maker takes it back once the file
+// carries the fact itself.
 
 #include "base/file_identity.h"
 
@@ -41,12 +43,10 @@
 
 #include <string>
 #include <string_view>
-#include <vector>
 
-enum class LRV_FileFact { Unfinished, KeptFor, KeptCopy, Crashed, Answered };
+enum class LRV_FileFact { Unfinished, KeptCopy, Crashed, Answered };
 
-// The word of a fact: "unfinished", "kept-for", "kept-copy", "crashed",
-// "answered".
+// The word of a fact: "unfinished", "kept-copy", "crashed", "answered".
 const char* FactWord(LRV_FileFact fact);
 
 // The folder of the record files (made when the first record needs it), a
@@ -70,12 +70,12 @@ bool SetFileFact(int fd, LRV_FileFact fact, const std::string& value, const std:
 // Why a fact could not be recorded, for an error line: the system's reason
 // of SetFileFact (its errno) and where the records are kept.
 std::string WhyNoRecord(int error);
-// Reads the fact of the open file into value. sure (when given) says how
-// sure it is that the fact is this file's: Same for an attribute, as the
-// identities compare for a record file.
-LRV_FactRead ReadFileFact(int fd, LRV_FileFact fact, std::string* value, LRV_Sameness* sure = nullptr);
-// The same for the file a path names (no links followed); None when it does
-// not open.
+// Reads the fact of the open file into value: its attribute, or the record
+// of the file that compares best with it (CompareIdentity; for KeptCopy,
+// whose text tells how the file was, without its size and time).
+LRV_FactRead ReadFileFact(int fd, LRV_FileFact fact, std::string* value);
+// The same for the regular file a path names (no links followed); None when
+// it does not open.
 LRV_FactRead ReadFileFactAt(const std::string& path, LRV_FileFact fact, std::string* value);
 bool FileHasFact(int fd, LRV_FileFact fact);
 // Whether the file's system keeps extended attributes on it: false where
@@ -87,29 +87,31 @@ void ClearFileFact(int fd, LRV_FileFact fact);
 // was): a record file would outlive it.
 void ForgetFileFacts(const struct stat& st);
 
-// A fact kept in a record file: of which file (its identity), its text and
-// where the file was.
-struct LRV_RecordedFact {
-    LRV_FileIdentity identity;
-    std::string value;
-    std::string where;
-};
-// Every record of the fact in the record folder, of whatever file.
-std::vector<LRV_RecordedFact> RecordedFacts(LRV_FileFact fact);
-
 // Facts under a path: recorded before the file is made (only in the record
 // folder: false without one), read back and taken back by path.
 bool SetNameFact(const std::string& path, LRV_FileFact fact, const std::string& value);
 LRV_FactRead ReadNameFact(const std::string& path, LRV_FileFact fact, std::string* value);
 void ClearNameFact(const std::string& path, LRV_FileFact fact);
 
-// The records of files that are gone (removed or replaced behind the
-// program's back) are removed, and so are those of names whose file was
-// never made by a writer no longer running: a record is kept while the path
-// it was recorded with, or another entry of that folder, is its file, and a
-// kept copy's note while its copy is there. Records the program cannot read
-// (an older version's) stay.
+// The records of files known to be gone (removed or replaced behind the
+// program's back) are removed, and so are the record files a killed record
+// writer left. Only what can be looked at without waiting is looked at: a
+// record of a file on another file system than the record folder's (a disk
+// that may be unplugged, a share that may not answer) stays, and so does
+// one whose folder cannot be seen (renamed, say): a record goes only when
+// its folder is there and none of its entries is its file, and a kept
+// copy's note not while its copy is there. Records under a path (the Name...
+// calls) are taken back by their makers and by the clean-up of what they
+// name, never here. Records the program cannot read (an older version's)
+// stay.
 void SweepFileRecords();
+
+// The text of a KeptCopy note: the identity of the file as it is when noted,
+// a line break, and the kept copy's absolute path. Read back: false for a
+// text that holds no identity (an earlier version's note: the path alone,
+// which goes to copy all the same).
+std::string KeptCopyNoteText(const LRV_FileIdentity& file, const std::string& copy);
+bool ParseKeptCopyNote(std::string_view text, LRV_FileIdentity* file, std::string* copy);
 
 // One record file's bytes, read as the program reads them: false for any
 // bytes that are no whole record. name: a record under a path (its path in

@@ -11,117 +11,140 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
-#include <cstdint>
 #include <cstring>
-#include <map>
 #include <vector>
 
 namespace {
 
-// A copy's record of its file as an identity. The record of earlier versions,
-// "<device> <inode> <path>", reads as that device and inode without a birth
-// time.
-bool RecordedIdentity(const std::string& record, LRV_FileIdentity* out)
+// What is known of one copy for one file.
+struct Evidence {
+    bool inUse = false;       // its writer holds its lock
+    bool beside = false;      // it lies in the folder of the file's path
+    bool namedAfter = false;  // and its name is the file's, as a writer names it
+    bool begins = false;      // the file begins as the copy does
+    bool whole = false;       // the file holds the copy's content byte for byte
+    bool named = false;       // the file's note names it
+    bool earlierNote = false; // that note holds no identity (an earlier version's)
+    LRV_Sameness madeFor = LRV_Sameness::Other; // the note was made for this file
+    bool asItWas = false;                        // the file is as it was noted
+};
+
+struct Judgement {
+    LRV_KeptVerdict verdict;
+    LRV_KeptRule rule;
+    bool ofTheFile;
+};
+
+// The one decision, in the order the evidence counts.
+Judgement Judge(const Evidence& e)
 {
-    if (ParseIdentity(record, out))
-        return true;
-    const char* end = record.data() + record.size();
-    uint64_t device = 0, inode = 0;
-    const auto d = std::from_chars(record.data(), end, device);
-    if (d.ec != std::errc() || d.ptr == end || *d.ptr != ' ')
-        return false;
-    const auto i = std::from_chars(d.ptr + 1, end, inode);
-    if (i.ec != std::errc() || i.ptr == end || *i.ptr != ' ')
-        return false;
-    *out = LRV_FileIdentity();
-    out->volume = out->device = device;
-    out->inode = inode;
-    return true;
+    using V = LRV_KeptVerdict;
+    using R = LRV_KeptRule;
+    // The file's own copy, made for it: its note names it, or it lies beside
+    // it under its name. A copy the file leads to by content alone may be
+    // another file's as well (a copy of the file, or another file given the
+    // same content) and is never its to settle.
+    const bool noteOfTheFile = e.named && (e.earlierNote || e.madeFor != LRV_Sameness::Other);
+    const bool own = noteOfTheFile || e.namedAfter;
+    if (e.inUse)
+        return {V::Nothing, R::InUse, false};
+    if (e.whole)
+        return {V::Nothing, R::Held, own};
+    // The content first: it tells what the file was being given, and a copy
+    // beside the file, or named by the file's own note, is one it was being
+    // given from.
+    if (e.begins && (e.beside || noteOfTheFile))
+        return {V::Offered, R::FirstBytes, own};
+    if (!e.named)
+        return {V::Nothing, R::Unlinked, false};
+    if (e.earlierNote)
+        return {V::Asked, R::EarlierNote, true};
+    if (!noteOfTheFile)
+        return {V::Nothing, R::OthersNote, false};
+    if (!e.asItWas)
+        return {V::Asked, R::ChangedSinceNoted, true};
+    return {e.madeFor == LRV_Sameness::Same ? V::Offered : V::Asked, R::Noted, true};
 }
 
-// A kept copy as a search sees it.
+// The file's note, judged against the file as it is now.
+struct Note {
+    bool present = false;
+    bool known = false; // it holds the identity of the file it was made for
+    std::string copy;   // the copy it names (an absolute path)
+    LRV_Sameness madeFor = LRV_Sameness::Other;
+    bool asItWas = false;
+};
+
+Note ReadNote(int fd, const LRV_FileIdentity& now)
+{
+    Note note;
+    std::string text;
+    if (ReadFileFact(fd, LRV_FileFact::KeptCopy, &text) != LRV_FactRead::Value)
+        return note;
+    note.present = true;
+    LRV_FileIdentity noted;
+    note.known = ParseKeptCopyNote(text, &noted, &note.copy);
+    if (note.known) {
+        note.madeFor = CompareIdentity(noted, now, false);
+        note.asItWas = CompareIdentity(noted, now, true) != LRV_Sameness::Other;
+    }
+    return note;
+}
+
+// A kept copy, open for reading, as a search sees it.
 struct Copy {
-    std::string path;
+    int fd = -1;
     struct stat st {};
-    bool recorded = false; // it records its file (KeptFor)
-    LRV_FileIdentity of;   // that file
+    bool inUse = false;
     bool answered = false;
 };
 
-// Looks at the kept copy at path: false when its name is no kept copy's, it
-// is no regular file or its writer holds its lock (it is being written
-// through).
-bool LookAtKeptCopy(const std::string& path, Copy& out)
+// Opens the kept copy at path: false when its name is no kept copy's or it
+// is no regular file. Trying its lock takes it for a moment; the close gives
+// it back.
+bool OpenKeptCopy(const std::string& path, Copy& out)
 {
-    std::string stem, pid;
+    std::string stem, pid, quiet; // a copy that is no file is no copy: nothing to say
     if (!ParseWriterName(SplitFolder(path).second, kKeptMark, stem, pid))
         return false;
-    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
+    out.fd = OpenFileToRead(path, &quiet, O_NOFOLLOW);
+    if (out.fd < 0)
         return false;
-    bool ok = fstat(fd, &out.st) == 0 && S_ISREG(out.st.st_mode);
-    // Trying the lock takes it for a moment; closing gives it back.
-    if (ok && flock(fd, LOCK_EX | LOCK_NB) != 0)
-        ok = errno != EWOULDBLOCK;
-    std::string record;
-    out.recorded = ok && ReadFileFact(fd, LRV_FileFact::KeptFor, &record) == LRV_FactRead::Value &&
-                   RecordedIdentity(record, &out.of);
-    out.answered = ok && FileHasFact(fd, LRV_FileFact::Answered);
-    close(fd);
-    out.path = path;
-    return ok;
-}
-
-// Up to size bytes from the start of the open file.
-std::string FirstBytes(int fd, size_t size)
-{
-    std::string bytes(size, '\0');
-    size_t got = 0;
-    while (got < size) {
-        const ssize_t n = pread(fd, bytes.data() + got, size - got, off_t(got));
-        if (n <= 0)
-            break;
-        got += size_t(n);
+    if (fstat(out.fd, &out.st) != 0) {
+        close(out.fd);
+        out.fd = -1;
+        return false;
     }
-    bytes.resize(got);
-    return bytes;
+    // Where the file system keeps no locks, no writer holds one either.
+    out.inUse = flock(out.fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    out.answered = FileHasFact(out.fd, LRV_FileFact::Answered);
+    return true;
 }
 
-// Whether the file open as fd begins as the copy at path does (its first
-// kKeptHeadBytes, or all of a shorter copy), and whether it holds the copy's
+// Whether the file open as fd begins as the copy does (its first
+// kFileHeadBytes, or all of a shorter copy), and whether it holds the copy's
 // content whole.
-struct Likeness {
-    bool begins = false;
-    bool whole = false;
-};
-Likeness Compare(int fd, const std::string& copy)
+void Compare(int fd, const Copy& copy, Evidence& e)
 {
-    Likeness out;
-    std::string quiet; // a copy that is no file is no copy: nothing to say
-    const int c = OpenFileToRead(copy, &quiet, O_NOFOLLOW);
-    struct stat sf, sc;
-    if (c < 0)
-        return out;
-    if (fstat(fd, &sf) == 0 && fstat(c, &sc) == 0 && sc.st_size > 0) {
-        const size_t head = size_t(std::min<off_t>(sc.st_size, off_t(kKeptHeadBytes)));
-        const std::string mine = FirstBytes(c, head);
-        out.begins = mine.size() == head && FirstBytes(fd, head) == mine;
-        out.whole = out.begins && sf.st_size == sc.st_size;
-        std::vector<char> x(size_t(1) << 20), y(x.size());
-        for (off_t at = off_t(head); out.whole && at < sc.st_size;) {
-            const size_t want = size_t(std::min<off_t>(off_t(x.size()), sc.st_size - at));
-            out.whole = pread(fd, x.data(), want, at) == ssize_t(want) && pread(c, y.data(), want, at) == ssize_t(want) &&
-                        std::memcmp(x.data(), y.data(), want) == 0;
-            at += off_t(want);
-        }
+    struct stat sf;
+    if (fstat(fd, &sf) != 0 || copy.st.st_size <= 0)
+        return;
+    const size_t head = size_t(std::min<off_t>(copy.st.st_size, off_t(kFileHeadBytes)));
+    const std::string mine = ReadFileHead(copy.fd, head);
+    e.begins = mine.size() == head && ReadFileHead(fd, head) == mine;
+    e.whole = e.begins && sf.st_size == copy.st.st_size;
+    std::vector<char> x(size_t(1) << 20), y(x.size());
+    for (off_t at = off_t(head); e.whole && at < copy.st.st_size;) {
+        const size_t want = size_t(std::min<off_t>(off_t(x.size()), copy.st.st_size - at));
+        e.whole = pread(fd, x.data(), want, at) == ssize_t(want) &&
+                  pread(copy.fd, y.data(), want, at) == ssize_t(want) && std::memcmp(x.data(), y.data(), want) == 0;
+        at += off_t(want);
     }
-    close(c);
-    return out;
 }
 
 // The regular file path stands for (links followed into target), open for
@@ -139,92 +162,27 @@ int OpenFileOf(const std::string& path, std::string& target, LRV_FileIdentity& i
     return fd;
 }
 
-// A copy judged for one file.
-struct Judged {
-    Copy copy;
-    LRV_Sameness whose = LRV_Sameness::Other; // how sure it is the file's
-    bool pending = false;                     // the file waits for it
-    bool held = false;                        // the file holds it whole
-};
-
-// Every kept copy that may be the file's (open as fd, of identity, at
-// target): those beside it, the one it names, and those the notes of the
-// record folder name; each judged.
-std::vector<Judged> JudgeCopies(int fd, const LRV_FileIdentity& identity, const std::string& target)
-{
-    // The copies named, and how sure each note is of this file.
-    std::map<std::string, LRV_Sameness> named;
-    const auto name = [&](const std::string& copy, LRV_Sameness sure) {
-        LRV_Sameness& s = named[AbsolutePath(copy)];
-        s = std::max(s, sure);
-    };
-    std::string note;
-    LRV_Sameness sure = LRV_Sameness::Other;
-    if (ReadFileFact(fd, LRV_FileFact::KeptCopy, &note, &sure) == LRV_FactRead::Value)
-        name(note, sure);
-    for (const LRV_RecordedFact& r : RecordedFacts(LRV_FileFact::KeptCopy))
-        name(r.value, CompareIdentity(r.identity, identity, true));
-    std::vector<std::string> paths;
-    const auto [folder, own] = SplitFolder(target);
-    const std::string absoluteFolder = SplitFolder(AbsolutePath(target)).first;
-    for (const LRV_WriterName& w : WriterNamesIn(folder, kKeptMark))
-        paths.push_back(w.path);
-    // Those named after the file.
-    std::vector<std::string> ofItsName;
-    for (const LRV_WriterName& w : WriterNamesOf(target, kKeptMark))
-        ofItsName.push_back(w.path);
-    for (const auto& [copy, s] : named) {
-        // A copy beside the file is named by the folder part of its own path.
-        const auto [copyFolder, copyName] = SplitFolder(copy);
-        paths.push_back(copyFolder == absoluteFolder ? folder + copyName : copy);
-    }
-    std::vector<Judged> out;
-    for (const std::string& path : paths) {
-        Judged j;
-        if (!LookAtKeptCopy(path, j.copy) || std::any_of(out.begin(), out.end(), [&](const Judged& o) {
-                return o.copy.st.st_dev == j.copy.st.st_dev && o.copy.st.st_ino == j.copy.st.st_ino;
-            }))
-            continue;
-        const auto n = named.find(AbsolutePath(path));
-        const LRV_Sameness note = n != named.end() ? n->second : LRV_Sameness::Other;
-        // A look-alike of the program's names that nothing records is nobody's.
-        if (!j.copy.recorded && n == named.end())
-            continue;
-        const LRV_Sameness recorded =
-            j.copy.recorded ? CompareIdentity(j.copy.of, identity, false) : LRV_Sameness::Other;
-        // The first bytes tell which content the file was being given, not
-        // which file: they count for a copy that is the file's by its note,
-        // its record or its name (another file's copy may hold the same).
-        const bool linked = note != LRV_Sameness::Other || recorded != LRV_Sameness::Other ||
-                            std::find(ofItsName.begin(), ofItsName.end(), path) != ofItsName.end();
-        if (!linked)
-            continue;
-        const Likeness like = Compare(fd, path);
-        j.held = like.whole;
-        j.pending = like.begins || note != LRV_Sameness::Other;
-        j.whose = like.begins ? LRV_Sameness::Same : std::max(note, recorded);
-        out.push_back(std::move(j));
-    }
-    std::sort(out.begin(), out.end(),
-              [](const Judged& a, const Judged& b) { return LaterTime(a.copy.st.st_mtim, b.copy.st.st_mtim); });
-    return out;
-}
-
 } // namespace
+
+bool NoteKeptCopy(int file, const std::string& kept, const std::string& target)
+{
+    LRV_FileIdentity now;
+    if (!IdentityOfFile(file, &now))
+        return false;
+    return SetFileFact(file, LRV_FileFact::KeptCopy, KeptCopyNoteText(now, AbsolutePath(kept)), target);
+}
 
 bool KeepCompleteCopy(int copy, const std::string& temporary, int file, const std::string& target,
                       std::string* kept)
 {
     const std::string keptName = KeptNameOf(temporary);
-    // The copy records whose content it keeps, and the file names the copy
-    // before the copy has that name: whenever the write is cut short from
-    // here on, the file leads to a complete copy of its new content.
-    LRV_FileIdentity of;
+    // The file names the copy before the copy has that name: whenever the
+    // write is cut short from here on, the file leads to a complete copy of
+    // its new content.
     int error = 0;
     std::string why;
-    if (!IdentityOfFile(file, &of) ||
-        !SetFileFact(copy, LRV_FileFact::KeptFor, IdentityText(of), keptName) ||
-        !SetFileFact(file, LRV_FileFact::KeptCopy, AbsolutePath(keptName), target)) {
+    errno = 0;
+    if (!NoteKeptCopy(file, keptName, target)) {
         error = errno ? errno : EIO;
         why = WhyNoRecord(error);
     }
@@ -236,7 +194,6 @@ bool KeepCompleteCopy(int copy, const std::string& temporary, int file, const st
         error = errno;
     if (error) {
         ClearFileFact(file, LRV_FileFact::KeptCopy);
-        ClearFileFact(copy, LRV_FileFact::KeptFor);
         LogError("cannot replace %s: its complete copy cannot be kept as %s: %s", EscapeLineBreaks(target).c_str(),
                  EscapeLineBreaks(keptName).c_str(), why.empty() ? std::strerror(error) : why.c_str());
         return false;
@@ -263,46 +220,102 @@ void RemoveKeptCopy(const std::string& kept, int copy)
         ForgetFileFacts(st);
 }
 
-LRV_KeptCopy PendingKeptCopy(const std::string& path)
+std::vector<LRV_KeptCopy> JudgeKeptCopies(const std::string& path)
 {
     std::string target;
     LRV_FileIdentity identity;
     const int fd = OpenFileOf(path, target, identity);
     if (fd < 0)
         return {};
-    const std::vector<Judged> copies = JudgeCopies(fd, identity, target);
+    const Note note = ReadNote(fd, identity);
+    const std::string notedName = SplitFolder(note.copy).second;
+    // The copies beside the file, then the one its note names (the same
+    // file, found twice, counts once: as one beside it).
+    std::vector<std::pair<std::string, bool>> paths;
+    for (const LRV_WriterName& w : WriterNamesIn(SplitFolder(target).first, kKeptMark))
+        paths.emplace_back(w.path, true);
+    std::vector<std::string> ofItsName;
+    for (const LRV_WriterName& w : WriterNamesOf(target, kKeptMark))
+        ofItsName.push_back(w.path);
+    if (note.present)
+        paths.emplace_back(note.copy, false);
+    std::vector<LRV_KeptCopy> out;
+    std::vector<std::pair<dev_t, ino_t>> seen;
+    for (const auto& [copyPath, beside] : paths) {
+        Copy copy;
+        if (!OpenKeptCopy(copyPath, copy))
+            continue;
+        const std::pair<dev_t, ino_t> id{copy.st.st_dev, copy.st.st_ino};
+        if (std::find(seen.begin(), seen.end(), id) != seen.end()) {
+            close(copy.fd);
+            continue;
+        }
+        seen.push_back(id);
+        Evidence e;
+        e.inUse = copy.inUse;
+        e.beside = beside;
+        e.namedAfter = beside && std::find(ofItsName.begin(), ofItsName.end(), copyPath) != ofItsName.end();
+        e.named = note.present && (beside ? SplitFolder(copyPath).second == notedName : true);
+        e.earlierNote = e.named && !note.known;
+        e.madeFor = e.named ? note.madeFor : LRV_Sameness::Other;
+        e.asItWas = e.named && note.asItWas;
+        Compare(fd, copy, e);
+        close(copy.fd);
+        const Judgement j = Judge(e);
+        LRV_KeptCopy c;
+        c.path = copyPath;
+        c.verdict = j.verdict;
+        c.rule = j.rule;
+        c.answered = copy.answered;
+        c.held = e.whole;
+        c.ofTheFile = j.ofTheFile;
+        c.modified = copy.st.st_mtim;
+        out.push_back(std::move(c));
+    }
     close(fd);
-    const Judged* best = nullptr;
-    for (const Judged& j : copies)
-        if (j.pending && !j.held && j.whose != LRV_Sameness::Other && (!best || j.whose > best->whose))
-            best = &j;
-    if (!best)
-        return {};
-    return {best->copy.path, best->copy.answered, false, best->whose != LRV_Sameness::Same};
+    std::stable_sort(out.begin(), out.end(),
+                     [](const LRV_KeptCopy& a, const LRV_KeptCopy& b) { return LaterTime(a.modified, b.modified); });
+    return out;
+}
+
+LRV_KeptCopy PendingKeptCopy(const std::string& path)
+{
+    LRV_KeptCopy best;
+    const auto rank = [](const LRV_KeptCopy& c) { return 2 * int(c.verdict) + (c.ofTheFile ? 1 : 0); };
+    for (LRV_KeptCopy& c : JudgeKeptCopies(path))
+        if (c.verdict != LRV_KeptVerdict::Nothing && rank(c) > rank(best))
+            best = std::move(c);
+    return best;
 }
 
 std::vector<LRV_KeptCopy> LeftKeptCopies(const std::string& path)
 {
-    std::string target;
-    LRV_FileIdentity identity;
-    const int fd = OpenFileOf(path, target, identity);
-    if (fd < 0)
-        return {};
     std::vector<LRV_KeptCopy> out;
-    for (Judged& j : JudgeCopies(fd, identity, target)) {
-        const bool likely = j.whose == LRV_Sameness::Likely;
-        if (j.whose == LRV_Sameness::Same || (likely && (j.copy.answered || j.pending)))
-            out.push_back({std::move(j.copy.path), j.copy.answered, j.held, likely});
-    }
-    close(fd);
+    for (LRV_KeptCopy& c : JudgeKeptCopies(path))
+        if (c.ofTheFile)
+            out.push_back(std::move(c));
     return out;
 }
 
 void NoteKeptCopyAnswered(const std::string& copy)
 {
-    const int fd = open(copy.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    std::string quiet;
+    const int fd = OpenFileToRead(copy, &quiet, O_NOFOLLOW);
     if (fd < 0)
         return;
     SetFileFact(fd, LRV_FileFact::Answered, "yes", copy);
     close(fd);
+}
+
+std::string KeptCopyBeingWritten(int fd)
+{
+    LRV_FileIdentity identity;
+    if (!IdentityOfFile(fd, &identity))
+        return std::string();
+    const Note note = ReadNote(fd, identity);
+    Copy copy;
+    if (!note.present || (note.known && note.madeFor == LRV_Sameness::Other) || !OpenKeptCopy(note.copy, copy))
+        return std::string();
+    close(copy.fd);
+    return copy.inUse ? note.copy : std::string();
 }

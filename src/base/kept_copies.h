@@ -8,82 +8,116 @@
 // file partly overwritten, and the kept copy is then the only complete
 // content. No clean-up removes a kept copy.
 //
-// Whose a copy is, and whether its file is waiting for it:
-// - The file's first bytes. The write through writes the file's first
-//   kKeptHeadBytes and syncs them before any other byte: from then on a file
-//   cut short begins as its copy does, whatever its names, folder or mount.
-//   The scene writer puts a digest of the whole content among those bytes
-//   (scene/vox_head.h), so no other content begins the same way. They tell
-//   the content, not the file (two files may be given one content): they
-//   count for a copy that is the file's by its note, its record or its name.
-// - Before the first bytes change, the file names its copy (the fact
-//   KeptCopy, base/file_records.h): an attribute of the file, which moves
-//   with it, or a record of its identity (base/file_identity.h), believed
-//   while the file is as it was. The note is made before the copy takes its
-//   kept name and taken off only once the new content is synced.
-// - The copy records its file (KeptFor: the file's identity), which tells a
-//   copy of the file from another's among those beside it once the file has
-//   been written again.
-// A copy whose file is told by an identity without a birth time (the file
-// system keeps none) is only likely the file's: a new file on a freed inode
-// would look the same. The user is then asked with what is known.
-// - A copy is in use only while its writer holds its lock (the temporary
-//   file's lock, which the kept name keeps). Process ids are not asked: they
-//   are reused after a restart.
+// Whose a copy is, and whether its file waits for it, is decided in one
+// place (JudgeKeptCopies) from all that can be known, the file's own content
+// first:
+// - Content. The write through writes the file's first bytes
+//   (kFileHeadBytes, base/file.h) and syncs them before any other byte, and
+//   the scene writer puts the content's mark among them (scene/vox_head.h):
+//   from then on a file cut short begins as its copy does and as no other
+//   content. A copy beside the file that the file begins as was being given
+//   to it, whatever became of the file's names, its folder's name or the
+//   program's records. A file that holds a copy's content whole waits for
+//   nothing. Content tells what, not whose: another file may have been given
+//   the same content (or be a copy of the file), so a copy is the file's own,
+//   for its save to settle, only when the file's note names it or it lies
+//   beside the file under the file's name.
+// - The note. Before anything of the file changes (its bytes, its size, its
+//   time), the file names its copy (the fact KeptCopy, base/file_records.h:
+//   an attribute of the file where its file system keeps them, else a
+//   record) with the file's identity as it is then (base/file_identity.h).
+//   A note of either kind is believed only of the file it was made for (a
+//   copy of the file that took its attributes along is another file), and
+//   only while that file is as it was noted: a file changed since is asked
+//   about, with what is known of both, and so is a file of a file system
+//   without birth times (another file on a freed inode would look the
+//   same). The copy is looked for where the note names it and beside the
+//   file under the name it gives (the folder may have been renamed).
+// - A copy is in use while its writer holds its lock (the temporary file's
+//   lock, which the kept name keeps); process ids are not asked: they are
+//   reused after a restart.
 // - The user answers for a copy (Answered) when the open of its file offers
 //   it: the next whole save of the file then puts it in the trash, as it does
-//   a copy whose content the file holds byte for byte. Any other copy stays.
+//   a copy of the file whose content the file holds byte for byte. Any other
+//   copy stays.
 // - One write through a file at a time: the writer holds the file's lock
-//   (flock) from before its note until the note is off; another writer is
-//   refused meanwhile, so none takes off a note another made.
+//   (flock) from before its note until the note is off, so that none takes
+//   off a note another made (LRV_ReplaceFile, base/file.h).
 
-#include <sys/stat.h>
-
-#include <cstddef>
+#include <ctime>
 #include <string>
 #include <vector>
 
-// The first bytes of a file written through, written and synced before the
-// rest.
-inline constexpr size_t kKeptHeadBytes = 4096;
-
 // For the replacement. The complete temporary file (open as copy, at
-// temporary) records the file it is written through (open as file, at
-// target, links followed), the file names the copy, both reach the disk,
-// and then the copy takes its kept name (never over another file). True
-// with kept set; false (an error line) when any step failed: the records are
-// taken back, the temporary keeps its name and nothing may be written
-// through.
+// temporary) is kept for the file it is written through (open as file, at
+// target, links followed): the file names the copy (NoteKeptCopy), both
+// reach the disk, and then the copy takes its kept name (never over another
+// file). True with kept set; false (an error line) when any step failed: the
+// note is taken back, the temporary keeps its name and nothing may be
+// written through.
 bool KeepCompleteCopy(int copy, const std::string& temporary, int file, const std::string& target,
                       std::string* kept);
+// The file names its kept copy, with its identity as it is now (not yet
+// synced): made before the file changes, and made again after a change of
+// the writer's own that is no part of the new content (the room it takes).
+// False, with errno set, when it could be recorded nowhere.
+bool NoteKeptCopy(int file, const std::string& kept, const std::string& target);
 // The file's new content is on the disk: it no longer names its copy.
 void SettleKeptCopy(int file);
 // The copy goes with its records: the write through finished, or failed
 // before the file was touched (its note is taken off the file first).
 void RemoveKeptCopy(const std::string& kept, int copy);
 
-// A copy left for a file.
-struct LRV_KeptCopy {
-    std::string path;      // empty: none
-    bool answered = false; // the user was offered it and answered
-    bool held = false;     // the file holds its content byte for byte
-    // Whose it is cannot be told for certain: the file is told by its inode
-    // alone (see above).
-    bool likely = false;
+// What the open of a file does with a copy: offers it (the question names
+// the copy), asks with what is known of both (the question gives their
+// sizes and times), or nothing.
+enum class LRV_KeptVerdict { Nothing, Asked, Offered };
+// The rule that decided.
+enum class LRV_KeptRule {
+    InUse,             // its writer still writes it: nothing
+    Held,              // the file holds its content whole: nothing to give
+    FirstBytes,        // the file begins as the copy, which lies beside it or
+                       // which the file's own note names: offered
+    Unlinked,          // nothing of the file leads to it: nothing
+    EarlierNote,       // named by a note of an earlier version, which tells
+                       // nothing of the file: asked
+    OthersNote,        // the note was made for another file (taken along by
+                       // a copy of that file): nothing
+    ChangedSinceNoted, // the file's note names it, and the file changed
+                       // since: asked
+    Noted              // the file's note names it, and the file is as it
+                       // was: offered (asked without birth times)
 };
 
-// The kept copy whose content the file path stands for was being given when
-// a write through it did not finish: a copy the file begins as, or one the
-// file names while it is as it was; found from any of its names (a copy
-// beside the file named by the folder part of the file's own path). The
-// newest of those, a certain one before a likely one; none when there is
-// none or the file holds its content whole.
-LRV_KeptCopy PendingKeptCopy(const std::string& path);
+// A copy that may be a file's, judged for it.
+struct LRV_KeptCopy {
+    std::string path; // empty: none
+    LRV_KeptVerdict verdict = LRV_KeptVerdict::Nothing;
+    LRV_KeptRule rule = LRV_KeptRule::Unlinked;
+    bool answered = false; // the user was offered it and answered
+    bool held = false;     // the file holds its content byte for byte
+    // The file's own (see above), offered, asked about or held: what a save
+    // of the file settles.
+    bool ofTheFile = false;
+    timespec modified{};
+};
 
-// The copies left for the file path stands for, newest first: those beside
-// it that record it (a likely one only when the user answered for it), and
-// those it names or begins as. Copies in use are left out.
+// Every kept copy that may be the file's the path stands for (links
+// followed): those beside it and the one its note names, newest first, each
+// judged. Empty when the path names no regular file.
+std::vector<LRV_KeptCopy> JudgeKeptCopies(const std::string& path);
+// The copy the open of the file offers or asks about: one offered before
+// one asked about, the file's own before another's, the newest of those;
+// none (empty path) when there is none.
+LRV_KeptCopy PendingKeptCopy(const std::string& path);
+// The copies that are the file's (ofTheFile), newest first.
 std::vector<LRV_KeptCopy> LeftKeptCopies(const std::string& path);
 
 // The user has been offered the copy and answered.
 void NoteKeptCopyAnswered(const std::string& copy);
+
+// The kept copy of a write through the file open as fd that is under way
+// now (the file's note, made for it, names a copy whose writer holds its
+// lock): for the words of a write refused meanwhile. Empty when none is
+// known.
+std::string KeptCopyBeingWritten(int fd);

@@ -8,7 +8,9 @@
 //   written      every new byte is in the temporary file and on the disk;
 //                the target is as it was
 //   kept         (written through) the complete temporary file has its kept
-//                name and the file names it; the file is as it was
+//                name and the file names it; the file is as it was (its
+//                bytes, its size and its time: the room for the new bytes
+//                is reserved after this step)
 //   first-bytes  (written through) the file's first bytes, up to 4 KiB, are
 //                the new ones and on the disk; the rest is as it was
 //   through      (written through) every new byte is in the file, not yet

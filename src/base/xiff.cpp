@@ -442,7 +442,7 @@ void LRV_XiffWriter::WriteString(const std::string& s)
     Write(s.data(), s.size());
 }
 
-void LRV_XiffWriter::WriteDigestString()
+void LRV_XiffWriter::WriteContentMark()
 {
     WriteInt32(static_cast<int32_t>(kContentDigestSize));
     m_digestInBuffer = position;
@@ -573,7 +573,7 @@ bool LRV_XiffWriter::Finish()
     if (!file)
         return false;
     int64_t length = TellFile(file);
-    // What is patched now is no part of the digest.
+    // What is patched now is no part of the content mark.
     m_digesting = false;
     if (length < 20 || !SeekFile(file, 8, SEEK_SET)) {
         LogError("XIFF: failed to seek to the file header");

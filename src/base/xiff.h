@@ -159,11 +159,14 @@ public:
     void WriteInt32(int32_t v) { Write(&v, 4); }
     void WriteString(const std::string& s);
     // A string of kContentDigestSize characters that Finish fills in with
-    // the digest (base/content_digest.h) of every other byte the file was
-    // given, in the order it was given them: files of the same content carry
-    // the same digest, files of another content another. At most one a file,
-    // in a chunk that has no children.
-    void WriteDigestString();
+    // the file's content mark: the digest (base/content_digest.h) of the
+    // bytes as the writer wrote them, in that order, this string among them
+    // as zeros and every size patched later as it was first written. It is
+    // no checksum of the file as it lies (a reader cannot recompute it from
+    // the file alone); it marks the content: the same content written again
+    // gives the same mark, another content another. At most one a file, in
+    // a chunk that has no children.
+    void WriteContentMark();
     // A DICT: pair count, then key and value strings. A dictionary is written
     // in key order so that equal scenes give equal files.
     void WriteDict(const LRV_Dict& dict);

@@ -278,14 +278,10 @@ TriedLock TryLock(const QD_BackupCalls& calls, const std::string& path)
     TriedLock out;
     // A file renamed while its lock was taken is looked up again.
     for (int attempt = 0; attempt < 4; ++attempt) {
-        const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        std::string quiet; // what is no regular file is no backup
+        const int fd = OpenFileToRead(path, &quiet, O_NOFOLLOW);
         if (fd < 0)
             return out;
-        struct stat locked;
-        if (fstat(fd, &locked) != 0 || !S_ISREG(locked.st_mode)) {
-            close(fd);
-            return out;
-        }
         if (calls.tryLock(fd) != 0) {
             const int error = errno;
             close(fd);
@@ -436,15 +432,21 @@ std::vector<QD_BackupStore::Found> QD_BackupStore::ScanHeld(std::vector<std::str
         out.push_back(std::move(f));
     }
 
-    // The mark file of earlier versions: the kept backup it marks takes the
-    // mark of its own (or, where none can be set, becomes crashed work by
-    // its name), and the file goes. A mark without its backup marks nothing.
+    // The mark file of earlier versions: the kept backup it marks, an
+    // earlier version's that says nothing of its work and looks like a
+    // quit's, takes the mark of its own (or, where none can be set, becomes
+    // crashed work by its name), and the file goes. It goes as well where
+    // it marks nothing: no kept backup, one that is crashed work already or
+    // this run's, or one that says its work was settled (a quit's since).
+    // Only another run's kept backup keeps it, for that run to read.
     const std::string oldMark = KeptPath() + kOldMarkSuffix;
     std::error_code ec;
     if (!fs::exists(fs::symlink_status(oldMark, ec)))
         return out;
     auto kept = std::find_if(out.begin(), out.end(), [](const Found& f) { return f.entry.kind == NameKind::Kept; });
-    bool taken = kept == out.end();
+    QD_VoxHeadValue work;
+    bool taken = kept == out.end() || kept->entry.state == State::CrashedKept || kept->entry.state == State::Own ||
+                 (kept->entry.state == State::CleanKept && ReadVoxHeadValue(kept->lock.Fd(), kVoxBackupWorkKey, &work));
     if (!taken && kept->entry.state == State::CleanKept) {
         if (SetMark(kept->lock.Fd())) {
             kept->entry.state = State::CrashedKept;
@@ -708,6 +710,9 @@ bool QD_BackupStore::WriteBackup(const std::function<bool(const std::string&, co
     how.lock = &lock;
     if (!m_own.empty()) {
         *path = m_own;
+        // The lock this run holds on its backup serves a write through it
+        // (the backup has a second name: a tool that joins equal files).
+        how.held = m_lock;
         if (!write(m_own, how))
             return false;
         if (lock >= 0) {

@@ -97,19 +97,24 @@ std::shared_ptr<QD_Scene> LoadVoxScene(QD_Env& env, const std::string& utf8Path,
 
 namespace {
 
-// Values among the first bytes of the file at path (scene/vox_head.h),
-// each empty when it is not there; false when the file cannot be read.
+// Values among the first bytes of the file at path (scene/vox_head.h), read
+// once, as every reader of what a file's first bytes tell reads them
+// (ReadFileHead); each empty when it is not there. False when the file
+// cannot be read (quietly: no regular file, gone, refused).
 bool ReadHeadValues(const std::string& path, std::initializer_list<std::pair<std::string_view, std::string*>> wanted)
 {
-    std::string why;
-    const int fd = OpenFileToRead(path, &why);
+    std::string quiet;
+    const int fd = OpenFileToRead(path, &quiet);
     if (fd < 0)
         return false;
+    const std::string head = ReadFileHead(fd);
+    close(fd);
     for (const auto& [key, out] : wanted) {
         QD_VoxHeadValue value;
-        out->assign(ReadVoxHeadValue(fd, key, &value) ? value.value : std::string());
+        const bool found =
+            FindVoxHeadValue(reinterpret_cast<const uint8_t*>(head.data()), head.size(), key, &value);
+        out->assign(found ? value.value : std::string());
     }
-    close(fd);
     return true;
 }
 

@@ -5,9 +5,11 @@
 #include "base/file.h"
 #include "base/file_path.h"
 #include "base/file_records.h"
+#include "base/file_stamp.h"
 #include "base/kept_copies.h"
 #include "base/log.h"
 #include "base/path.h"
+#include "base/replace_names.h"
 #include "base/text.h"
 #include "editor/app_event.h"
 #include "editor/backup_files.h"
@@ -33,6 +35,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -142,10 +145,11 @@ std::string SizeAndTime(const std::string& path)
     return std::to_string(st.st_size) + " bytes of " + when;
 }
 
-// The complete copy an unfinished save of file left beside it, when there
-// is one: the log says so and the user is asked, under the caption, whether
-// to open it (more: what a yes does besides). The copy when the answer is
-// yes, else empty.
+// The complete copy an unfinished save of file left for it, or one beside
+// it that it begins as (its content alone tells: the save may have been of
+// another file given that content), when there is one: the log says so and
+// the user is asked, under the caption, whether to open it (more: what a yes
+// does besides). The copy when the answer is yes, else empty.
 std::string OfferKeptCopy(QD_Env& env, const std::string& file, const char* caption, const char* more)
 {
     const LRV_KeptCopy pending = PendingKeptCopy(file);
@@ -157,11 +161,14 @@ std::string OfferKeptCopy(QD_Env& env, const std::string& file, const char* capt
         return std::string();
     // Where the file system cannot tell the file from a new one on its
     // inode, the user decides with what is known of both.
-    const std::string known = pending.likely ? ", as far as can be told: that content is " + SizeAndTime(kept) +
-                                                   ", the file " + SizeAndTime(file)
-                                             : std::string();
-    const std::string text = "An unfinished save of \"" + NameOf(file) + "\" left its content in \"" +
-                             ShownPath(kept) + "\"" + known + ". Open that content?" + more;
+    const std::string known = pending.verdict == LRV_KeptVerdict::Asked
+                                  ? ", as far as can be told: that content is " + SizeAndTime(kept) + ", the file " +
+                                        SizeAndTime(file)
+                                  : std::string();
+    const std::string name = "\"" + NameOf(file) + "\"", where = "\"" + ShownPath(kept) + "\"";
+    const std::string said = pending.ofTheFile ? "An unfinished save of " + name + " left its content in " + where
+                                               : name + " begins as the content an unfinished save left in " + where;
+    const std::string text = said + known + ". Open that content?" + more;
     const bool yes = env.m_window->AskYesNo(caption, text.c_str()) == 1;
     // Taken or declined, the user has seen it: the next save of the file
     // settles it.
@@ -169,12 +176,33 @@ std::string OfferKeptCopy(QD_Env& env, const std::string& file, const char* capt
     return yes ? kept : std::string();
 }
 
+// The copies unfinished saves had left for a file, as it led to them before
+// its save and as it does after it, each once, newest first: the save takes
+// off the note that led to a copy in another folder.
+std::vector<LRV_KeptCopy> LeftBeforeAndAfter(std::vector<LRV_KeptCopy> before, const std::vector<LRV_KeptCopy>& after)
+{
+    for (const LRV_KeptCopy& copy : after) {
+        const auto same = std::find_if(before.begin(), before.end(), [&](const LRV_KeptCopy& b) {
+            return AbsolutePath(b.path) == AbsolutePath(copy.path);
+        });
+        if (same == before.end()) {
+            before.push_back(copy);
+        } else {
+            same->answered = same->answered || copy.answered;
+            same->held = same->held || copy.held;
+        }
+    }
+    std::stable_sort(before.begin(), before.end(),
+                     [](const LRV_KeptCopy& a, const LRV_KeptCopy& b) { return LaterTime(a.modified, b.modified); });
+    return before;
+}
+
 // After a save of file: the copies unfinished saves had left for it (newest
 // first) that the user has answered for, those older than one the user has
 // answered for (earlier saves of the file, which the answered one had taken
-// the place of), and those whose content the file held, go to the trash; the
-// others stay. What the window says of which went and which stay (empty:
-// there were none).
+// the place of), and those whose content the file held, go to the trash,
+// wherever they lie; the others stay. What the window says of which went and
+// which stay (empty: there were none).
 std::string SettleKeptCopies(const std::string& file, const std::vector<LRV_KeptCopy>& copies)
 {
     std::vector<std::string> trashed, staying;
@@ -301,6 +329,8 @@ bool QD_CMD_ProjectFile::SaveScene(std::string path, const char* defaultName)
         LogErrorPath("the cache folder keeps the automatic backups, not projects", path);
         return SaveFailed(path, {"the cache folder keeps the automatic backups, not projects"});
     }
+    // The copies the file leads to now, before the save changes that.
+    const std::vector<LRV_KeptCopy> leftBefore = LeftKeptCopies(path);
     LRV_LogCapture log;
     if (!SaveVoxScene(env, path, g.m_saveFlags)) {
         if (!lastGood.empty())
@@ -321,10 +351,10 @@ bool QD_CMD_ProjectFile::SaveScene(std::string path, const char* defaultName)
     env.m_history.MarkClean();
     env.m_backups.SettleOwnWork();
     const std::string saved = std::string("Saved ") + NameOf(path);
-    // What unfinished saves of this file left beside it, as it is after the
-    // save: the copies the user has answered for, and those whose content
-    // the file now holds, are settled by it.
-    const std::string settled = SettleKeptCopies(path, LeftKeptCopies(path));
+    // What unfinished saves of this file left for it, before the save and
+    // after it: the copies the user has answered for, and those whose
+    // content the file held, are settled by it.
+    const std::string settled = SettleKeptCopies(path, LeftBeforeAndAfter(leftBefore, LeftKeptCopies(path)));
     if (settled.empty())
         return SayResult(saved);
     env.TellUser("Save", saved + ". " + settled, UI_NoticeKind::Warning);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdint>
 #include <cstdlib>
@@ -141,8 +142,18 @@ bool RenameFile(const std::string& from, const std::string& to)
 
 namespace {
 
-// The file the mapping holding this code was loaded from, as the process's
-// map lists it (absolute, links followed); empty when it cannot be told.
+// A path as the process's map lists it: the system writes a line break in
+// a name as "\012", and nothing else escaped.
+std::string PathOfMapLine(std::string text)
+{
+    for (size_t at = text.find("\\012"); at != std::string::npos; at = text.find("\\012", at + 1))
+        text.replace(at, 4, "\n");
+    return text;
+}
+
+// The file the mapping holding this code was loaded from (absolute, links
+// followed); empty when it cannot be told. The mapping's own link gives the
+// name as it is; where it cannot be read, the map's line does.
 std::string FileHoldingThisCode()
 {
     FILE* maps = std::fopen("/proc/self/maps", "re");
@@ -150,19 +161,31 @@ std::string FileHoldingThisCode()
         return std::string();
     const auto here = reinterpret_cast<uintptr_t>(&FileHoldingThisCode);
     std::string file;
-    char line[4096 + 256];
+    // A line break in a name takes four characters there.
+    char line[4 * 4096 + 256];
     while (file.empty() && std::fgets(line, sizeof line, maps)) {
         unsigned long lo = 0, hi = 0;
         if (std::sscanf(line, "%lx-%lx", &lo, &hi) != 2 || here < lo || here >= hi)
             continue;
-        // "lo-hi perms offset device inode   path": the path is the rest
-        // from its first '/'.
+        // "lo-hi perms offset device inode   path": the mapping's link is
+        // named by its range as the line writes it.
+        const char* range = line;
+        const char* rangeEnd = std::strchr(line, ' ');
+        char named[PATH_MAX + 1];
+        const std::string link = "/proc/self/map_files/" + std::string(range, rangeEnd ? rangeEnd : range);
+        const ssize_t n = readlink(link.c_str(), named, sizeof named - 1);
+        if (n > 0 && named[0] == '/') {
+            file.assign(named, size_t(n));
+            break;
+        }
+        // The path is the rest of the line from its first '/'.
         const char* path = std::strchr(line, '/');
         if (!path)
             break;
         file = path;
         while (!file.empty() && file.back() == '\n')
             file.pop_back();
+        file = PathOfMapLine(file);
     }
     std::fclose(maps);
     return file;

@@ -1,12 +1,10 @@
 #include "scene/vox_head.h"
 
 #include "base/content_digest.h"
-
-#include <unistd.h>
+#include "base/file.h"
 
 #include <algorithm>
 #include <cstring>
-#include <vector>
 
 namespace {
 
@@ -58,15 +56,8 @@ bool FindVoxHeadValue(const uint8_t* bytes, size_t size, std::string_view key, Q
 
 bool ReadVoxHeadValue(int fd, std::string_view key, QD_VoxHeadValue* out)
 {
-    std::vector<uint8_t> head(kVoxHeadBytes);
-    size_t size = 0;
-    while (size < head.size()) {
-        const ssize_t n = pread(fd, head.data() + size, head.size() - size, off_t(size));
-        if (n <= 0)
-            break;
-        size += size_t(n);
-    }
-    return FindVoxHeadValue(head.data(), size, key, out);
+    const std::string head = ReadFileHead(fd);
+    return FindVoxHeadValue(reinterpret_cast<const uint8_t*>(head.data()), head.size(), key, out);
 }
 
 bool IsVoxDigestText(std::string_view text)

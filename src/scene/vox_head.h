@@ -1,23 +1,26 @@
 #pragma once
 
 // What the first bytes of a scene file tell without reading it whole. Our
-// writer puts the dictionary META first (WriteVoxFile), and in it, before
-// anything of unbounded length:
-//   "_content_digest"  the digest of the file's content (LRV_ContentDigest):
-//                      equal scenes give equal files, another scene another
-//                      digest, so the file's first bytes tell its content
+// writer puts the dictionary META first (WriteVoxFile), and these first in
+// it, whatever its other pairs hold, so that they lie within the file's
+// first kFileHeadBytes (base/file.h):
+//   "_content_digest"  the file's content mark (LRV_XiffWriter::
+//                      WriteContentMark): the digest of the bytes as written,
+//                      this value as zeros among them. The same content
+//                      written again gives the same mark, another content
+//                      another, so the file's first bytes tell its content
 //                      from any other (base/kept_copies.h)
-//   "_backup_work"     in an automatic backup only: "unsaved" as every backup
-//                      is written, "settled" once a quit has kept it or the
-//                      user saved or declined the work it gives back
-//                      (editor/backup_store.h); changed in place, the two
-//                      words being of one length
-//   "_source_digest"   in an automatic backup only: the "_content_digest"
-//                      of the user's file whose work it holds, as that file
-//                      was when the work was last in step with it
-//                      (editor/backup_files.h); then "_source_file", the
-//                      path of that file (found among the first bytes
-//                      unless it is very long)
+//   "_backup_work"     in an automatic backup only, right after it:
+//                      "unsaved" as every backup is written, "settled" once
+//                      a quit has kept it, the user saved or declined the
+//                      work it gives back, or the work went back to the
+//                      state last saved (editor/backup_store.h); changed in
+//                      place, the two words being of one length
+//   "_source_digest"   in an automatic backup only, right after that: the
+//                      content mark of the user's file whose work it holds,
+//                      as that file was when the work was last in step with
+//                      it (editor/backup_files.h); the path of that file
+//                      ("_source_file") comes later and may be long
 // Other readers skip keys they do not know; files of other writers, and of
 // earlier versions, hold neither key.
 
@@ -26,15 +29,13 @@
 #include <string>
 #include <string_view>
 
+// The key of the content mark.
 inline constexpr char kVoxDigestKey[] = "_content_digest";
 inline constexpr char kVoxBackupWorkKey[] = "_backup_work";
 inline constexpr char kVoxSourceDigestKey[] = "_source_digest";
 inline constexpr char kVoxSourceFileKey[] = "_source_file";
 inline constexpr char kBackupWorkUnsaved[] = "unsaved";
 inline constexpr char kBackupWorkSettled[] = "settled";
-// The first bytes read for these values.
-inline constexpr size_t kVoxHeadBytes = 4096;
-
 // A value of the first chunk's dictionary and where its first byte lies in
 // the file.
 struct QD_VoxHeadValue {
@@ -46,7 +47,8 @@ struct QD_VoxHeadValue {
 // when the file is a scene file whose first chunk is META and the pair lies
 // whole within the bytes; false otherwise (any bytes at all).
 bool FindVoxHeadValue(const uint8_t* bytes, size_t size, std::string_view key, QD_VoxHeadValue* out);
-// The same from the first kVoxHeadBytes of the open file.
+// The same from the first bytes of the open file (kFileHeadBytes,
+// base/file.h).
 bool ReadVoxHeadValue(int fd, std::string_view key, QD_VoxHeadValue* out);
 // Whether a text is a digest as the writer puts it: kContentDigestSize
 // lowercase hex digits.

@@ -232,13 +232,15 @@ bool WriteVoxPalette(const QD_Scene& scene, LRV_XiffWriter& w)
 
 bool WriteVoxMeta(const QD_VoxEditorState& state, LRV_XiffWriter& w)
 {
-    // The digest and a backup's word first, among the file's first bytes
-    // (scene/vox_head.h); the source's path may be long.
-    QD_VoxPairs pairs{{"_anim_range", FormatString("%d %d", state.animFirst, state.animLast)}};
+    // The content mark first, then a backup's word and the digest its user's
+    // file carried, among the file's first bytes whatever the pairs after
+    // them hold (scene/vox_head.h).
+    QD_VoxPairs pairs;
     if (!state.backupWork.empty())
         pairs.emplace_back(kVoxBackupWorkKey, state.backupWork);
     if (!state.sourceDigest.empty())
         pairs.emplace_back(kVoxSourceDigestKey, state.sourceDigest);
+    pairs.emplace_back("_anim_range", FormatString("%d %d", state.animFirst, state.animLast));
     if (!state.sourceFile.empty())
         pairs.emplace_back(kVoxSourceFileKey, state.sourceFile);
     if (state.sourceStamp)
@@ -252,13 +254,11 @@ bool WriteVoxMeta(const QD_VoxEditorState& state, LRV_XiffWriter& w)
     const uint32_t id = XiffId("META");
     w.BeginChunk(id);
     w.WriteInt32(static_cast<int32_t>(pairs.size() + 1));
-    w.WriteString(pairs[0].first);
-    w.WriteString(pairs[0].second);
     w.WriteString(kVoxDigestKey);
-    w.WriteDigestString();
-    for (size_t i = 1; i < pairs.size(); ++i) {
-        w.WriteString(pairs[i].first);
-        w.WriteString(pairs[i].second);
+    w.WriteContentMark();
+    for (const auto& [key, value] : pairs) {
+        w.WriteString(key);
+        w.WriteString(value);
     }
     return w.EndChunk(id);
 }

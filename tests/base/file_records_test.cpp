@@ -14,6 +14,7 @@
 #include "scratch_dir.h"
 #include "writer_files.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -75,12 +76,13 @@ TEST_P(FileRecordTest, FactsFollowTheFileThroughItsNames)
 }
 
 // A record file speaks only for the file it was written for: a fact of a
-// file that does not change while it carries it (Crashed, KeptFor, Answered)
-// is not believed once the file's modification time differs (another file
-// that took the inode number of one removed behind the program's back, or a
-// changed file), nor is the note of a file being written through (KeptCopy),
-// which a changed file's first bytes speak for (base/kept_copies.h). A record
-// cut short records nothing.
+// file that does not change while it carries it (Crashed, Answered) is not
+// believed once the file's modification time differs (another file that
+// took the inode number of one removed behind the program's back, or a
+// changed file). The note of a file being written through (KeptCopy) is read
+// back for its file however it changed: its text says how the file was when
+// noted, and that is judged as an attribute's is (base/kept_copies.h). A
+// record cut short records nothing.
 TEST(FileRecords, ARecordSpeaksOnlyForItsFile)
 {
     ScratchDir dir;
@@ -106,7 +108,7 @@ TEST(FileRecords, ARecordSpeaksOnlyForItsFile)
     SetFileRecordFolder(std::string());
     if (!ran)
         GTEST_SKIP() << "no seccomp filter here";
-    EXPECT_EQ(seen, (std::vector<std::string>{"crashed", "-", "-", "-"}));
+    EXPECT_EQ(seen, (std::vector<std::string>{"crashed", "-", "/the/copy", "-"}));
 }
 
 // A fact recorded under a path before its file exists reads back by that
@@ -198,7 +200,12 @@ TEST(FileRecords, RecordFilesOfAnyBytesRecordNothing)
 // The records of files removed behind the program's back are swept; those
 // of files still there stay, under their names or moved within their
 // folder, and so does a note while its kept copy is there; what a killed
-// record writer left goes, and records of an earlier form stay.
+// record writer left goes, and records of an earlier form stay. Nothing is
+// taken for gone that the sweep cannot see: a record stays when its file's
+// folder is not there (renamed, say), and when its file lay on another file
+// system than the record folder (a disk that may be unplugged, a share that
+// may not answer: never looked at). A record under a path is its maker's to
+// take back, never the sweep's.
 TEST(FileRecords, RecordsOfFilesThatAreGoneAreSwept)
 {
     ScratchDir dir;
@@ -206,19 +213,34 @@ TEST(FileRecords, RecordsOfFilesThatAreGoneAreSwept)
     const std::string stays = dir.Write("stays.vox", std::string("x")), moves = dir.Write("moves.vox", std::string("y"));
     const std::string goes = dir.Write("goes.vox", std::string("z")), named = dir.Write("named.vox", std::string("w"));
     const std::string copy = dir.Write("named.vox.kept-1-abcdef", std::string("copy"));
+    std::filesystem::create_directory(dir.Path() / "project");
+    const std::string unseen = dir.Write("project/unseen.vox", std::string("v"));
+    const std::string ended = std::to_string(EndedProcess());
     std::vector<std::string> left;
     const bool ran = WithoutExtendedAttributes([&] {
         ASSERT_TRUE(RecordFact(stays, LRV_FileFact::Crashed, "a"));
         ASSERT_TRUE(RecordFact(moves, LRV_FileFact::Crashed, "b"));
         ASSERT_TRUE(RecordFact(goes, LRV_FileFact::Answered, "c"));
         ASSERT_TRUE(RecordFact(named, LRV_FileFact::KeptCopy, copy));
+        ASSERT_TRUE(RecordFact(unseen, LRV_FileFact::Answered, "d"));
+        ASSERT_TRUE(SetNameFact(dir.File("never.vox.tmp-" + ended + "-abcdef"), LRV_FileFact::Unfinished, "e"));
+        // A record of a file of another file system, whose path here names
+        // no file of this folder.
+        LRV_FileRecord far;
+        far.fact = LRV_FileFact::Crashed;
+        ASSERT_TRUE(IdentityOfPath(goes, &far.identity));
+        far.identity.device += 1;
+        far.identity.volume += 1;
+        far.where = dir.File("far.vox");
+        far.value = "f";
+        WriteFileBytes(dir.File("records/i1-2.crashed"), FileRecordBytes(far));
         std::filesystem::rename(moves, dir.File("moved.vox"));
         std::filesystem::rename(named, dir.File("elsewhere.vox"));
         std::filesystem::rename(dir.File("elsewhere.vox"), dir.Path().parent_path() / "elsewhere.vox");
+        std::filesystem::rename(dir.Path() / "project", dir.Path() / "renamed");
         std::filesystem::remove(goes);
         WriteFileBytes(dir.File("records/1-2.crashed"), std::string("1 2 3 4 1\nx"));
-        WriteFileBytes(dir.File("records/i5-6.crashed.tmp-" + std::to_string(EndedProcess()) + "-abcdef"),
-                       std::string("cut"));
+        WriteFileBytes(dir.File("records/i5-6.crashed.tmp-" + ended + "-abcdef"), std::string("cut"));
         SweepFileRecords();
         left = NamesIn(dir.File("records"));
         std::vector<std::string> facts;
@@ -232,10 +254,17 @@ TEST(FileRecords, RecordsOfFilesThatAreGoneAreSwept)
     SetFileRecordFolder(std::string());
     if (!ran)
         GTEST_SKIP() << "no seccomp filter here";
-    ASSERT_EQ(left.size(), 4u);
+    // Of the answered ones, that of the folder no longer seen; besides it
+    // the records of stays, moved, named, far, the earlier form and the name.
+    ASSERT_EQ(left.size(), 7u);
     EXPECT_EQ(left[0], "1-2.crashed");
-    for (size_t i = 1; i < left.size(); ++i)
-        EXPECT_EQ(left[i].find(".answered"), std::string::npos) << left[i];
+    EXPECT_EQ(std::count_if(left.begin(), left.end(),
+                            [](const std::string& n) { return n.find(".answered") != std::string::npos; }),
+              1);
+    EXPECT_EQ(std::count_if(left.begin(), left.end(),
+                            [](const std::string& n) { return n.compare(0, 5, "name-") == 0; }),
+              1);
+    EXPECT_NE(std::find(left.begin(), left.end(), "i1-2.crashed"), left.end());
 }
 
 INSTANTIATE_TEST_SUITE_P(FileSystems, FileRecordTest, testing::Values(Attributes::Kept, Attributes::Refused),

@@ -5,11 +5,13 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include "failing_system_calls.h"
+#include "folder_mount.h"
 #include "scratch_dir.h"
 #include "writer_files.h"
 
@@ -485,10 +487,14 @@ TEST(ReplaceFile, OwnerGroupAndHardLinksAreKept)
     EXPECT_EQ(NamesIn(dir.Path()), (std::vector<std::string>{"linked.vox", "owned.vox", "sub"}));
 }
 
-// One write through a file at a time: while another writer (another running
-// copy of the program) holds the file's lock, a write through it is refused
-// before anything is changed, and says why; once the lock is gone it goes
-// through.
+// One write through a file at a time: while another holds the file's lock
+// (another running copy of the program, or any process), a write through it
+// is refused before anything is changed, and says so without naming who
+// (nothing tells); once the lock is gone it goes through. A lock the caller
+// holds on the file itself (the program's own, on its backup) serves its own
+// write; and where the file system keeps no locks at all (flock failing with
+// ENOLCK, as a network file system without a lock service does), the write
+// goes through unlocked.
 TEST(ReplaceFile, AWriteThroughWaitsForNoOtherWriter)
 {
     ScratchDir dir;
@@ -502,13 +508,28 @@ TEST(ReplaceFile, AWriteThroughWaitsForNoOtherWriter)
     testing::internal::CaptureStdout();
     EXPECT_FALSE(ReplaceFileWith(path, [](FILE* f) { return std::fputs("new", f) >= 0; }));
     const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_NE(out.find("another program is writing it through"), std::string::npos) << out;
+    EXPECT_NE(out.find("cannot replace " + path + ": another process holds its lock"), std::string::npos) << out;
     EXPECT_EQ(ReadFileBytes(other), "old bytes");
     EXPECT_EQ(NamesIn(dir.Path()), (std::vector<std::string>{"scene.vox", "second-name.vox"}));
+
+    LRV_ReplaceHow how;
+    how.held = held;
+    EXPECT_TRUE(ReplaceFileWith(path, [](FILE* f) { return std::fputs("by the holder", f) >= 0; }, how));
+    EXPECT_EQ(ReadFileBytes(other), "by the holder");
 
     close(held);
     EXPECT_TRUE(ReplaceFileWith(path, [](FILE* f) { return std::fputs("new", f) >= 0; }));
     EXPECT_EQ(ReadFileBytes(other), "new");
+
+    bool replaced = false;
+    const bool filtered = WithSystemCallFailing(SYS_flock, ENOLCK, [&] {
+        replaced = ReplaceFileWith(path, [](FILE* f) { return std::fputs("without locks", f) >= 0; });
+    });
+    if (!filtered)
+        GTEST_SKIP() << "no seccomp filter here";
+    EXPECT_TRUE(replaced);
+    EXPECT_EQ(ReadFileBytes(other), "without locks");
+    EXPECT_EQ(NamesIn(dir.Path()), (std::vector<std::string>{"scene.vox", "second-name.vox"}));
 }
 
 // Where the file system reserves no space (fallocate unsupported: NFS of
@@ -547,3 +568,51 @@ TEST(ReplaceFile, WritesThroughWhereSpaceCannotBeReserved)
     }
 }
 
+
+// A full disk is found before anything of a file written through changes
+// (its bytes, its size, its time), from what its file system tells of its
+// free space, where room can be reserved (fallocate) and where it cannot
+// without writing: a tmpfs of 64 KiB holds the file (8 KiB) and the new
+// content's complete copy (40 KiB), but not the file grown to it. The copy
+// goes, the window's words are the system's.
+TEST(ReplaceFile, AFullDiskIsFoundBeforeTheFileChanges)
+{
+    ScratchDir dir;
+    const std::string folder = dir.File("small");
+    std::filesystem::create_directory(folder);
+    if (!EnterOwnMountNamespace() || mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "no tmpfs of its own here (not root)";
+    const std::string before(8192, 'o'), after(40960, 'n');
+    for (const bool reserves : {true, false}) {
+        SCOPED_TRACE(reserves ? "room reserved" : "no room reserved");
+        const std::string path = folder + "/scene.vox", other = folder + "/second.vox";
+        WriteFileBytes(path, before);
+        ASSERT_EQ(link(path.c_str(), other.c_str()), 0);
+        const timespec old[2] = {{0, UTIME_OMIT}, {1000, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), old, 0), 0);
+        bool replaced = true;
+        testing::internal::CaptureStdout();
+        const auto save = [&] {
+            replaced = ReplaceFileWith(
+                path, [&](FILE* f) { return std::fwrite(after.data(), 1, after.size(), f) == after.size(); });
+        };
+        bool filtered = true;
+        if (reserves)
+            save();
+        else
+            filtered = WithSystemCallFailing(SYS_fallocate, EOPNOTSUPP, save);
+        const std::string out = testing::internal::GetCapturedStdout();
+        if (!filtered)
+            GTEST_SKIP() << "no seccomp filter here";
+        struct stat st;
+        ASSERT_EQ(stat(path.c_str(), &st), 0);
+        EXPECT_FALSE(replaced);
+        EXPECT_EQ(ReadFileBytes(other), before);
+        EXPECT_EQ(st.st_mtim.tv_sec, 1000);
+        EXPECT_NE(out.find("cannot replace " + path + ": No space left on device"), std::string::npos) << out;
+        EXPECT_EQ(NamesIn(folder), (std::vector<std::string>{"scene.vox", "second.vox"}));
+        std::filesystem::remove(path);
+        std::filesystem::remove(other);
+    }
+    umount2(folder.c_str(), MNT_DETACH);
+}

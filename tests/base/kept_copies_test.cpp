@@ -17,15 +17,22 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include "failing_system_calls.h"
+#include "folder_mount.h"
 #include "scratch_dir.h"
 #include "writer_files.h"
 
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -82,32 +89,24 @@ bool SaveKilledAt(const char* step, const std::string& path, const std::string& 
 
 } // namespace
 
-// A copy is its file's only when it records that file: copies are found
-// newest first, through a link to the file too; a copy is in use only while
-// its writer holds its lock, whatever process has its writer's process id
-// now (process 1 runs, as a reused id would); a user's file named like a
-// copy, a copy recording another file, and one recording a file that had the
-// inode number before (born earlier) are nobody's. No clean-up removes a
-// copy.
-TEST_P(KeptCopyTest, OnlyCopiesThatRecordTheFileAreItsOwn)
+// Copies beside the file that it begins as are its own, whatever records
+// there are: found newest first, through a link to the file too; a copy is
+// in use only while its writer holds its lock, whatever process has its
+// writer's process id now (process 1 runs, as a reused id would); a user's
+// file named like a copy that the file does not begin as is nobody's. No
+// clean-up removes a copy.
+TEST_P(KeptCopyTest, CopiesTheFileBeginsAsAreItsOwn)
 {
-    const std::string file = dir.Write("scene.vox", std::string("the file"));
-    const std::string another = dir.Write("another.vox", std::string("another file"));
+    const std::string file = dir.Write("scene.vox", std::string("new content, then the old rest"));
     const std::string ended = std::to_string(EndedProcess());
     const std::string older = dir.File("scene.vox.kept-" + ended + "-abc123");
     const std::string newer = dir.File("scene.vox.kept-" + ended + "-def456");
     const std::string reused = dir.File("scene.vox.kept-1-ghi789");
     const std::string writing = dir.File("scene.vox.kept-" + std::to_string(getpid()) + "-jkl012");
     const std::string lookAlike = dir.File("scene.vox.kept-999999998-abc123");
-    const std::string ofAnother = dir.File("scene.vox.kept-" + ended + "-mno345");
-    const std::string takenInode = dir.File("scene.vox.kept-" + ended + "-pqr678");
-    LRV_FileIdentity removed;
-    ASSERT_TRUE(IdentityOfPath(file, &removed));
-    if (!removed.born)
-        GTEST_SKIP() << "no birth times here";
-    removed.bornSeconds -= 1000; // a file removed before this one took its inode
-    for (const std::string& copy : {older, newer, reused, writing, lookAlike, ofAnother, takenInode})
+    for (const std::string& copy : {older, newer, reused, writing})
         WriteFileBytes(copy, std::string("new content"));
+    WriteFileBytes(lookAlike, std::string("a user's own file"));
     const timespec early[2] = {{0, UTIME_OMIT}, {1000, 0}};
     ASSERT_EQ(utimensat(AT_FDCWD, older.c_str(), early, 0), 0);
     const int held = open(writing.c_str(), O_RDONLY);
@@ -115,15 +114,12 @@ TEST_P(KeptCopyTest, OnlyCopiesThatRecordTheFileAreItsOwn)
     ASSERT_EQ(flock(held, LOCK_EX), 0);
     ASSERT_EQ(symlink("scene.vox", dir.File("link.vox").c_str()), 0);
 
-    std::vector<std::string> found, throughLink, ofTheOther;
+    std::vector<std::string> found, throughLink;
+    std::vector<LRV_KeptCopy> judged;
     const bool ran = OnFileSystem([&] {
-        for (const std::string& copy : {older, newer, reused, writing})
-            ASSERT_TRUE(RecordFact(copy, LRV_FileFact::KeptFor, RecordOf(file)));
-        ASSERT_TRUE(RecordFact(ofAnother, LRV_FileFact::KeptFor, RecordOf(another)));
-        ASSERT_TRUE(RecordFact(takenInode, LRV_FileFact::KeptFor, IdentityText(removed)));
         found = Paths(LeftKeptCopies(file));
         throughLink = Paths(LeftKeptCopies(dir.File("link.vox")));
-        ofTheOther = Paths(LeftKeptCopies(another));
+        judged = JudgeKeptCopies(file);
         testing::internal::CaptureStdout();
         RemoveLeftTemporariesIn(dir.Path().string());
         RemoveLeftTemporaries(file);
@@ -135,17 +131,23 @@ TEST_P(KeptCopyTest, OnlyCopiesThatRecordTheFileAreItsOwn)
         GTEST_SKIP() << "no seccomp filter here";
     EXPECT_EQ(found, (std::vector<std::string>{reused, newer, older}));
     EXPECT_EQ(throughLink.size(), 3u);
-    EXPECT_EQ(ofTheOther, std::vector<std::string>{ofAnother});
-    for (const std::string& copy : {older, newer, reused, writing, lookAlike, ofAnother, takenInode})
+    for (const LRV_KeptCopy& c : judged) {
+        const LRV_KeptRule want = c.path == writing     ? LRV_KeptRule::InUse
+                                  : c.path == lookAlike ? LRV_KeptRule::Unlinked
+                                                        : LRV_KeptRule::FirstBytes;
+        EXPECT_EQ(c.rule, want) << c.path;
+    }
+    EXPECT_EQ(judged.size(), 5u);
+    for (const std::string& copy : {older, newer, reused, writing, lookAlike})
         EXPECT_TRUE(std::filesystem::exists(copy)) << copy;
 }
 
 // A write through that did not finish (here its writes fail; a crash would
-// leave the same): the kept copy records its file, the file names the copy,
-// and the copy is found from each of the file's names, in its folder or
-// another, and from no other file, not even one whose long name the copy's
-// cut name begins. Once the file is written whole it is no longer offered,
-// though it stays until a save of the file settles it.
+// leave the same): the file names the copy, with the file as it is, and the
+// copy is found from each of the file's names, in its folder or another, and
+// from no other file, not even one whose long name the copy's cut name
+// begins. Once the file is written whole by another save, nothing leads to
+// that copy any more: it stays where it is, nobody's.
 TEST_P(KeptCopyTest, AnUnfinishedWriteThroughIsFoundFromEveryNameOfItsFileOnly)
 {
     std::filesystem::create_directory(dir.Path() / "sub");
@@ -156,7 +158,7 @@ TEST_P(KeptCopyTest, AnUnfinishedWriteThroughIsFoundFromEveryNameOfItsFileOnly)
     ASSERT_EQ(link(path.c_str(), third.c_str()), 0);
     std::string identity;
     bool replaced = true, filtered = false;
-    std::string record, out;
+    std::string note, out;
     std::vector<std::string> kept, pending, afterwards;
     std::vector<LRV_KeptCopy> left, leftOfNeighbour, leftAfterwards;
     const bool ran = OnFileSystem([&] {
@@ -167,8 +169,7 @@ TEST_P(KeptCopyTest, AnUnfinishedWriteThroughIsFoundFromEveryNameOfItsFileOnly)
         out = testing::internal::GetCapturedStdout();
         identity = RecordOf(path); // as the room for the new bytes left it
         kept = KeptIn(dir.Path());
-        if (kept.size() == 1)
-            ReadFileFactAt(kept[0], LRV_FileFact::KeptFor, &record);
+        ReadFileFactAt(second, LRV_FileFact::KeptCopy, &note);
         for (const std::string& name : {path, second, third, neighbour})
             pending.push_back(PendingKeptCopy(name).path);
         left = LeftKeptCopies(third);
@@ -186,7 +187,7 @@ TEST_P(KeptCopyTest, AnUnfinishedWriteThroughIsFoundFromEveryNameOfItsFileOnly)
     ASSERT_EQ(kept.size(), 1u) << out;
     EXPECT_NE(out.find("the new content is kept in " + kept[0]), std::string::npos) << out;
     EXPECT_EQ(ReadFileBytes(kept[0]), "new bytes, all of them");
-    EXPECT_EQ(record, identity);
+    EXPECT_EQ(note, identity + "\n" + kept[0]);
     EXPECT_EQ(pending[0], kept[0]);
     EXPECT_EQ(pending[1], kept[0]);
     EXPECT_TRUE(std::filesystem::equivalent(pending[2], kept[0])) << pending[2];
@@ -197,10 +198,8 @@ TEST_P(KeptCopyTest, AnUnfinishedWriteThroughIsFoundFromEveryNameOfItsFileOnly)
     EXPECT_EQ(ReadFileBytes(path), "whole");
     for (const std::string& p : afterwards)
         EXPECT_EQ(p, "");
-    ASSERT_EQ(leftAfterwards.size(), 1u);
-    EXPECT_EQ(leftAfterwards[0].path, kept[0]);
-    EXPECT_FALSE(leftAfterwards[0].answered);
-    EXPECT_FALSE(leftAfterwards[0].held);
+    EXPECT_TRUE(leftAfterwards.empty());
+    EXPECT_EQ(ReadFileBytes(kept[0]), "new bytes, all of them");
 }
 
 // The file names its kept copy until its new content is on the disk: when
@@ -236,10 +235,10 @@ TEST_P(KeptCopyTest, TheFileNamesItsCopyUntilItsNewContentIsSynced)
         replaced = ReplaceFileWith(path, [](FILE* f) { return std::fputs("new bytes", f) >= 0; }, how);
         out = testing::internal::GetCapturedStdout();
         kept = KeptIn(dir.Path());
-        // The note: the file's attribute, or a record of the file as it was.
-        if (ReadFileFactAt(second, LRV_FileFact::KeptCopy, &named) != LRV_FactRead::Value)
-            for (const LRV_RecordedFact& r : RecordedFacts(LRV_FileFact::KeptCopy))
-                named = r.value;
+        // The note: the file's attribute, or a record of the file.
+        std::string text;
+        if (ReadFileFactAt(second, LRV_FileFact::KeptCopy, &text) == LRV_FactRead::Value)
+            ParseKeptCopyNote(text, nullptr, &named);
         pending = PendingKeptCopy(second).path;
         left = LeftKeptCopies(second);
     });
@@ -257,6 +256,7 @@ TEST_P(KeptCopyTest, TheFileNamesItsCopyUntilItsNewContentIsSynced)
     EXPECT_EQ(pending, "");
     ASSERT_EQ(left.size(), 1u);
     EXPECT_TRUE(left[0].held);
+    EXPECT_EQ(left[0].rule, LRV_KeptRule::Held);
 }
 
 // What a save of the file settles: a copy the user has answered for, and one
@@ -373,27 +373,6 @@ TEST_P(KeptCopyTest, ACopyFollowsItsFileWhereverItGoes)
     }
 }
 
-// Where the file system keeps no birth times (here statx is refused), the
-// file is told by its inode alone: its copy is only likely its own, and a
-// new file on the inode of a removed one would look the same.
-TEST_P(KeptCopyTest, WithoutBirthTimesACopyIsOnlyLikelyTheFiles)
-{
-    const std::string path = dir.Write("scene.vox", std::string(5000, 'o'));
-    ASSERT_EQ(link(path.c_str(), dir.File("second.vox").c_str()), 0);
-    LRV_KeptCopy pending;
-    bool filtered = false;
-    const bool ran = OnFileSystem([&] {
-        filtered = WithSystemCallFailing(SYS_statx, ENOSYS, [&] {
-            ASSERT_TRUE(SaveKilledAt("kept", path, std::string(6000, 'n')));
-            pending = PendingKeptCopy(path);
-        });
-    });
-    if (!ran || !filtered)
-        GTEST_SKIP() << "no seccomp filter here";
-    EXPECT_NE(pending.path, "");
-    EXPECT_EQ(pending.likely, GetParam() == Attributes::Refused);
-}
-
 // Two writers through one file: while one writes (its process stopped once
 // the file's first bytes are new), another is refused and leaves nothing
 // behind; the first, killed then, leaves its copy, which the file still
@@ -431,9 +410,11 @@ TEST_P(KeptCopyTest, OneWriterThroughAFileAtATime)
     if (!ran)
         GTEST_SKIP() << "no seccomp filter here";
     EXPECT_FALSE(second);
-    EXPECT_NE(out.find("cannot replace " + path + ": another program is writing it through"), std::string::npos)
-        << out;
     ASSERT_EQ(keptWhileWriting.size(), 1u);
+    EXPECT_NE(out.find("cannot replace " + path + ": another save is writing it through (its new content is kept in " +
+                       keptWhileWriting[0] + ")"),
+              std::string::npos)
+        << out;
     EXPECT_EQ(kept, keptWhileWriting);
     EXPECT_TRUE(TemporariesIn(dir.Path()).empty());
     EXPECT_EQ(pending, kept[0]);
@@ -464,30 +445,280 @@ TEST_P(KeptCopyTest, ATemporaryOfANameOfAnyBytesIsRemovedOnceItsWriterIsGone)
     EXPECT_EQ(ReadFileBytes(path), "old");
 }
 
-// A copy an earlier version kept, recorded the way it recorded copies
-// ("<device> <inode> <path>" of the file) and named by its file, is still
-// offered at the file's open and left for the file.
-TEST_P(KeptCopyTest, AnEarlierVersionsCopyIsStillFound)
+// The decision whose a kept copy is, over every way a save through a file
+// can be cut short and what may happen to the file before its next open.
+// Each row: the step at which the save was killed (or stopped, its writer
+// still running), what happened after, and what the open of the file then
+// does with the copy (offers it, asks about it, nothing) by which rule, and
+// whether the copy is the file's own (a save of the file settles it: not
+// one the file leads to by content alone, which another file may need);
+// for a file system that keeps extended attributes and one that refuses
+// them (the notes then in the record folder). The start-up's sweep of the
+// records runs before each open. Every rule decides some row; a note taken
+// along by a copy of the file exists only as an attribute.
+namespace {
+
+enum class After {
+    Nothing,
+    StillWriting,        // the writer is stopped, not killed
+    Rename,              // within the folder
+    Move,                // to another folder
+    FolderRenamed,       // the file and its copy with it
+    Remount,             // the disk mounted again (another device number)
+    CopyWithAttributes,  // "cp -a" beside it (the copy opened)
+    CopyTakenAway,       // "cp -a" into another folder (the copy opened)
+    CopyBeside,          // "cp" beside it (the copy opened)
+    RewrittenInPlace,    // by another program
+    RecordsLost,         // the record folder removed
+    RecordsLostAndFolderRenamed,
+    NoBirthTimes,        // the file system keeps none (statx refused)
+    EarlierNote,         // the note as an earlier version wrote it
+};
+
+struct Outcome {
+    LRV_KeptVerdict verdict;
+    std::optional<LRV_KeptRule> rule; // none: the copy is not even looked at
+    bool own = false;
+
+    bool operator==(const Outcome&) const = default;
+};
+
+struct Row {
+    const char* step;
+    After after;
+    Outcome withAttributes, withoutAttributes;
+};
+
+constexpr LRV_KeptVerdict kOffered = LRV_KeptVerdict::Offered, kAsked = LRV_KeptVerdict::Asked,
+                          kNothing = LRV_KeptVerdict::Nothing;
+
+std::string RuleName(std::optional<LRV_KeptRule> rule)
 {
-    const std::string path = dir.Write("scene.vox", std::string("old"));
-    const std::string copy = dir.Write("scene.vox.kept-" + std::to_string(EndedProcess()) + "-abc123", "new");
-    struct stat st;
-    ASSERT_EQ(stat(path.c_str(), &st), 0);
-    LRV_KeptCopy pending;
-    std::vector<LRV_KeptCopy> left;
-    const bool ran = OnFileSystem([&] {
-        ASSERT_TRUE(RecordFact(copy, LRV_FileFact::KeptFor,
-                               std::to_string(st.st_dev) + " " + std::to_string(st.st_ino) + " " + path));
-        ASSERT_TRUE(RecordFact(path, LRV_FileFact::KeptCopy, copy));
-        pending = PendingKeptCopy(path);
-        NoteKeptCopyAnswered(copy);
-        left = LeftKeptCopies(path);
-    });
-    if (!ran)
-        GTEST_SKIP() << "no seccomp filter here";
-    EXPECT_EQ(pending.path, copy);
-    ASSERT_EQ(left.size(), 1u);
-    EXPECT_EQ(left[0].path, copy);
+    if (!rule)
+        return "(not looked at)";
+    static const char* const names[] = {"InUse",      "Held",       "FirstBytes",        "Unlinked",
+                                        "EarlierNote", "OthersNote", "ChangedSinceNoted", "Noted"};
+    return names[int(*rule)];
+}
+
+void PrintTo(const Outcome& o, std::ostream* os)
+{
+    *os << (o.verdict == kOffered ? "offered" : o.verdict == kAsked ? "asked" : "nothing") << " by "
+        << RuleName(o.rule) << (o.own ? ", the file's own" : "");
+}
+
+// Copies a file with its extended attributes, as "cp -a" does.
+void CopyWithAttributes(const std::string& from, const std::string& to)
+{
+    std::filesystem::copy_file(from, to);
+    char names[4096];
+    const ssize_t n = listxattr(from.c_str(), names, sizeof names);
+    for (ssize_t at = 0; at < n; at += ssize_t(std::strlen(names + at)) + 1) {
+        char value[8192];
+        const ssize_t size = getxattr(from.c_str(), names + at, value, sizeof value);
+        if (size >= 0)
+            setxattr(to.c_str(), names + at, value, size_t(size), 0);
+    }
+}
+
+} // namespace
+
+TEST_P(KeptCopyTest, OneDecisionWhoseACopyIs)
+{
+    const Outcome noted{kOffered, LRV_KeptRule::Noted, true}, firstBytes{kOffered, LRV_KeptRule::FirstBytes, true};
+    const Outcome unlinked{kNothing, LRV_KeptRule::Unlinked}, changed{kAsked, LRV_KeptRule::ChangedSinceNoted, true};
+    const Outcome held{kNothing, LRV_KeptRule::Held, true}, inUse{kNothing, LRV_KeptRule::InUse};
+    const Outcome byContentAlone{kOffered, LRV_KeptRule::FirstBytes, false};
+    const Outcome earlier{kAsked, LRV_KeptRule::EarlierNote, true};
+    const std::vector<Row> rows = {
+        {"kept", After::Nothing, noted, noted},
+        {"first-bytes", After::Nothing, firstBytes, firstBytes},
+        {"through", After::Nothing, held, held},
+        {"first-bytes", After::StillWriting, inUse, inUse},
+        {"kept", After::Rename, noted, noted},
+        {"first-bytes", After::Rename, firstBytes, firstBytes},
+        {"kept", After::Move, noted, noted},
+        {"first-bytes", After::Move, firstBytes, firstBytes},
+        {"kept", After::FolderRenamed, noted, noted},
+        {"first-bytes", After::FolderRenamed, firstBytes, firstBytes},
+        {"kept", After::Remount, noted, noted},
+        {"first-bytes", After::Remount, firstBytes, firstBytes},
+        {"kept", After::CopyWithAttributes, {kNothing, LRV_KeptRule::OthersNote}, unlinked},
+        {"first-bytes", After::CopyTakenAway, {kNothing, LRV_KeptRule::OthersNote}, {kNothing, std::nullopt}},
+        {"kept", After::CopyBeside, unlinked, unlinked},
+        {"first-bytes", After::CopyBeside, byContentAlone, byContentAlone},
+        {"kept", After::RewrittenInPlace, changed, changed},
+        {"first-bytes", After::RewrittenInPlace, changed, changed},
+        {"kept", After::RecordsLost, noted, unlinked},
+        {"first-bytes", After::RecordsLostAndFolderRenamed, firstBytes, firstBytes},
+        {"kept", After::NoBirthTimes, {kAsked, LRV_KeptRule::Noted, true}, {kAsked, LRV_KeptRule::Noted, true}},
+        {"first-bytes", After::NoBirthTimes, firstBytes, firstBytes},
+        {"kept", After::EarlierNote, earlier, earlier},
+    };
+    const bool attributes = GetParam() == Attributes::Kept;
+    // The rows of a remount on an ext4 image of their own (root only).
+    std::unique_ptr<E2E_FolderMount> disk;
+    if (EnterOwnMountNamespace())
+        disk = std::make_unique<E2E_FolderMount>(E2E_MountKind::Ext4, dir.File("disk"), dir.File("disk.img"));
+    const std::string oldBytes(5000, 'o'), newBytes(6000, 'n');
+    std::set<LRV_KeptRule> decided;
+    for (size_t number = 0; number < rows.size(); ++number) {
+        const Row& row = rows[number];
+        const Outcome want = attributes ? row.withAttributes : row.withoutAttributes;
+        SCOPED_TRACE("row " + std::to_string(number) + ", killed at " + row.step);
+        if (row.after == After::Remount && !(disk && disk->Ok())) {
+            std::cout << "a remount row is not run: " << (disk ? disk->Error() : "no mount namespace") << "\n";
+            continue;
+        }
+        const std::filesystem::path base =
+            row.after == After::Remount ? std::filesystem::path(disk->Folder()) : dir.Path() / "rows";
+        const std::filesystem::path row_ = base / ("row" + std::to_string(number));
+        const std::filesystem::path project = row_ / "project";
+        std::filesystem::create_directories(project);
+        std::filesystem::create_directories(row_ / "elsewhere");
+        const std::string file = (project / "scene.vox").string();
+        WriteFileBytes(file, oldBytes);
+        ASSERT_EQ(link(file.c_str(), (project / "second.vox").c_str()), 0);
+        Outcome got{kNothing, std::nullopt};
+        const auto run = [&] {
+            pid_t stopped = -1;
+            if (row.after == After::StillWriting) {
+                std::fflush(stdout);
+                stopped = fork();
+                if (stopped == 0) {
+                    SetSaveStepWatch([&](const char* reached, const std::string&) {
+                        if (std::string(reached) == row.step)
+                            raise(SIGSTOP);
+                    });
+                    ReplaceFileWith(file, [&](FILE* f) { return std::fputs(newBytes.c_str(), f) >= 0; });
+                    _exit(0);
+                }
+                int status = 0;
+                ASSERT_EQ(waitpid(stopped, &status, WUNTRACED), stopped);
+                ASSERT_TRUE(WIFSTOPPED(status));
+            } else {
+                ASSERT_TRUE(SaveKilledAt(row.step, file, newBytes));
+            }
+            const std::vector<std::string> copies = KeptIn(project);
+            ASSERT_EQ(copies.size(), 1u);
+            std::string kept = copies[0], opened = file;
+            const std::string keptName = std::filesystem::path(kept).filename().string();
+            switch (row.after) {
+            case After::Rename:
+                opened = (project / "renamed.vox").string();
+                std::filesystem::rename(file, opened);
+                break;
+            case After::Move:
+                opened = (row_ / "elsewhere/scene.vox").string();
+                std::filesystem::rename(file, opened);
+                break;
+            case After::FolderRenamed:
+            case After::RecordsLostAndFolderRenamed:
+                std::filesystem::rename(project, row_ / "renamed");
+                opened = (row_ / "renamed/scene.vox").string();
+                kept = (row_ / "renamed" / keptName).string();
+                break;
+            case After::Remount:
+                ASSERT_TRUE(disk->Remount()) << disk->Error();
+                break;
+            case After::CopyWithAttributes:
+            case After::CopyBeside:
+                opened = (project / "copy.vox").string();
+                if (row.after == After::CopyBeside)
+                    std::filesystem::copy_file(file, opened);
+                else
+                    CopyWithAttributes(file, opened);
+                break;
+            case After::CopyTakenAway:
+                opened = (row_ / "elsewhere/copy.vox").string();
+                CopyWithAttributes(file, opened);
+                break;
+            case After::RewrittenInPlace: {
+                const int fd = open(file.c_str(), O_WRONLY | O_TRUNC);
+                ASSERT_GE(fd, 0);
+                ASSERT_EQ(write(fd, "rewritten by another program", 28), 28);
+                close(fd);
+                break;
+            }
+            case After::EarlierNote:
+                ASSERT_TRUE(RecordFact(file, LRV_FileFact::KeptCopy, kept));
+                break;
+            default:
+                break;
+            }
+            if (row.after == After::RecordsLost || row.after == After::RecordsLostAndFolderRenamed)
+                std::filesystem::remove_all(dir.File("records"));
+            SweepFileRecords();
+            for (const LRV_KeptCopy& c : JudgeKeptCopies(opened))
+                if (std::filesystem::equivalent(c.path, kept))
+                    got = {c.verdict, c.rule, c.ofTheFile};
+            if (stopped > 0) {
+                kill(stopped, SIGKILL);
+                waitpid(stopped, nullptr, 0);
+            }
+        };
+        bool ran = false;
+        if (row.after == After::NoBirthTimes)
+            ran = OnFileSystem([&] { EXPECT_TRUE(WithSystemCallFailing(SYS_statx, ENOSYS, run)); });
+        else
+            ran = OnFileSystem(run);
+        if (!ran)
+            GTEST_SKIP() << "no seccomp filter here";
+        EXPECT_EQ(got, want);
+        if (got.rule)
+            decided.insert(*got.rule);
+    }
+    // Every rule decides some row; the copy's name after the file makes it
+    // the file's own where nothing else does (the records lost, the folder
+    // renamed, no attributes: row 19).
+    std::set<LRV_KeptRule> every = {LRV_KeptRule::InUse,      LRV_KeptRule::Held,     LRV_KeptRule::FirstBytes,
+                                    LRV_KeptRule::Unlinked,   LRV_KeptRule::EarlierNote,
+                                    LRV_KeptRule::ChangedSinceNoted, LRV_KeptRule::Noted};
+    if (attributes)
+        every.insert(LRV_KeptRule::OthersNote);
+    EXPECT_EQ(decided, every);
+}
+
+// Until the copy of a save through the file is kept and noted, nothing of
+// the file changes: killed at that step, the file has its bytes, its size
+// and its modification time, where the file system reserves room for the
+// new bytes (after that step: the reservation changes the file's time) and
+// where it reserves none (fallocate refused, as on a ramfs, NFS of version 3
+// and many FUSE file systems). The copy is offered, by the note made for
+// the file as it is.
+TEST_P(KeptCopyTest, UntilItsCopyIsKeptTheFileIsAsItWas)
+{
+    for (const bool reserves : {true, false}) {
+        SCOPED_TRACE(reserves ? "room reserved" : "no room reserved");
+        const std::string path = dir.Write("scene.vox", std::string(5000, 'o'));
+        ASSERT_EQ(link(path.c_str(), dir.File("second.vox").c_str()), 0);
+        const timespec old[2] = {{0, UTIME_OMIT}, {1000, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), old, 0), 0);
+        struct stat before, after;
+        ASSERT_EQ(stat(path.c_str(), &before), 0);
+        LRV_KeptCopy pending;
+        bool filtered = true;
+        const bool ran = OnFileSystem([&] {
+            const auto save = [&] { ASSERT_TRUE(SaveKilledAt("kept", path, std::string(300000, 'n'))); };
+            if (reserves)
+                save();
+            else
+                filtered = WithSystemCallFailing(SYS_fallocate, EOPNOTSUPP, save);
+            pending = PendingKeptCopy(path);
+        });
+        if (!ran || !filtered)
+            GTEST_SKIP() << "no seccomp filter here";
+        ASSERT_EQ(stat(path.c_str(), &after), 0);
+        EXPECT_EQ(ReadFileBytes(path), std::string(5000, 'o'));
+        EXPECT_EQ(after.st_size, before.st_size);
+        EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+        EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+        EXPECT_EQ(pending.verdict, LRV_KeptVerdict::Offered);
+        EXPECT_EQ(pending.rule, LRV_KeptRule::Noted);
+        for (const std::string& name : NamesIn(dir.Path()))
+            if (name != "records")
+                std::filesystem::remove(dir.Path() / name);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(FileSystems, KeptCopyTest, testing::Values(Attributes::Kept, Attributes::Refused),

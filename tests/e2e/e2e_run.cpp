@@ -10,6 +10,7 @@
 #include "own_display.h"
 #include "pinned_file.h"
 #include "read_only_folder.h"
+#include "run_program.h"
 #include "scene/model.h"
 #include "scene/volume.h"
 #include "scene_fixtures.h"
@@ -89,7 +90,7 @@ fs::path ImagesFolder(const fs::path& folder)
 }
 
 // The folders of a case on file systems of their own ("setup ext4", "setup
-// full"), by their paths in the program folder.
+// full", "setup ramfs"), by their paths in the program folder.
 struct CaseMounts {
     fs::path folder;
     std::map<std::string, std::unique_ptr<E2E_FolderMount>> mounts;
@@ -99,7 +100,8 @@ struct CaseMounts {
 bool MountsFolders(const E2E_Script& script)
 {
     return std::any_of(script.directives.begin(), script.directives.end(), [](const E2E_Directive& d) {
-        return d.word == "setup" && !d.args.empty() && (d.args[0] == "ext4" || d.args[0] == "full");
+        return d.word == "setup" && !d.args.empty() &&
+               (d.args[0] == "ext4" || d.args[0] == "full" || d.args[0] == "ramfs");
     });
 }
 
@@ -174,13 +176,16 @@ void ApplySetup(const std::vector<E2E_Directive>& directives, CaseMounts& mounts
         if (d.word != "setup" || d.args.empty())
             continue;
         const std::string& what = d.args[0];
-        if ((what == "ext4" || what == "full") && d.args.size() > 1) {
-            // setup ext4 <folder>, setup full <folder>: the folder on a file
-            // system of its own
+        if ((what == "ext4" || what == "full" || what == "ramfs") && d.args.size() > 1) {
+            // setup ext4 <folder>, setup full <folder>, setup ramfs <folder>:
+            // the folder on a file system of its own
             std::error_code ec;
             fs::create_directories(ImagesFolder(folder), ec);
             auto mount = std::make_unique<E2E_FolderMount>(
-                what == "ext4" ? E2E_MountKind::Ext4 : E2E_MountKind::Full, (folder / d.args[1]).string(),
+                what == "ext4"   ? E2E_MountKind::Ext4
+                : what == "full" ? E2E_MountKind::Full
+                                 : E2E_MountKind::Ramfs,
+                (folder / d.args[1]).string(),
                 what == "ext4" ? (ImagesFolder(folder) / (std::to_string(mounts.mounts.size()) + ".img")).string()
                                : std::string());
             if (!mount->Ok())
@@ -210,6 +215,12 @@ void ApplySetup(const std::vector<E2E_Directive>& directives, CaseMounts& mounts
                 fs::rename(beside, folder / d.args[1], ec);
             if (ec)
                 ADD_FAILURE() << "line " << d.line << ": " << ec.message() << ": " << d.rest;
+        } else if (what == "command" && d.args.size() > 1) {
+            // setup command <program> <arguments...>: another program run in
+            // the program folder (an argument vector, no shell), as the user
+            // runs it between two runs ("cp -a", "tar --xattrs")
+            if (!RunProgram(std::vector<std::string>(d.args.begin() + 1, d.args.end()), folder.string()))
+                ADD_FAILURE() << "line " << d.line << ": the command failed: " << d.rest;
         } else if (what == "touch" && d.args.size() > 1) {
             // setup touch <path>: its modification time now, as "touch" sets it
             if (utimensat(AT_FDCWD, (folder / d.args[1]).c_str(), nullptr, 0) != 0)
@@ -426,8 +437,8 @@ int ChannelsOf(const LRV_Image& image)
 // The fact a word of FactWord names.
 std::optional<LRV_FileFact> FactOfWord(const std::string& word)
 {
-    for (LRV_FileFact fact : {LRV_FileFact::Unfinished, LRV_FileFact::KeptFor, LRV_FileFact::KeptCopy,
-                              LRV_FileFact::Crashed, LRV_FileFact::Answered})
+    for (LRV_FileFact fact :
+         {LRV_FileFact::Unfinished, LRV_FileFact::KeptCopy, LRV_FileFact::Crashed, LRV_FileFact::Answered})
         if (word == FactWord(fact))
             return fact;
     return std::nullopt;

@@ -36,6 +36,19 @@ TEST(StartOnceE2E, ThroughTheDynamicLoader)
     RunE2ECaseText("start_through_loader", text);
 }
 
+// Started by the dynamic loader from a program folder whose name holds a
+// line break: the process's map of its files writes that as "\012", and the
+// loader is no help (it is the process's own executable). The program finds
+// its own folder as it is named, so its settings, shaders and palettes, and
+// runs as from any other folder.
+TEST(StartOnceE2E, ThroughTheDynamicLoaderFromAFolderWithALineBreak)
+{
+    RunE2ECaseText("start_through_loader_from\na_folder",
+                   "launch loader\nsetup fixture three scene.vox\nargs scene.vox\ndump\n"
+                   "expect output e2e: first frame after\nexpect no-output [Error]\nexpect no-output [Warn]\n"
+                   "expect line modified: 0\nexpect exit 0\n");
+}
+
 // Started directly: neither variable is set for the user; what the user set
 // is kept and handed on as it is.
 TEST(StartOnceE2E, TheUsersEnvironmentReachesEveryProgramItStarts)

@@ -913,3 +913,62 @@ TEST_F(WorkOfFileTest, AQuitIsToldFromACrashWithoutProc)
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(KeptState(QD_BackupStore()), State::CleanKept);
 }
+
+// The mark file of earlier versions goes once it marks nothing more, and
+// never makes a quit's backup crashed work: beside an earlier version's
+// backup on a file system without attributes (crashed work by itself there)
+// it goes as that work is given back; beside a quit's backup of this
+// version (which says its work was settled) it goes at once, the backup
+// staying a quit's.
+TEST_F(BackupTest, AnOldMarkGoesOnceItMarksNothing)
+{
+    using State = QD_BackupStore::State;
+    SetFileRecordFolder(dir.File("cache/records"));
+    WriteFileBytes(Kept(), std::string("an earlier version's backup"));
+    WriteFileBytes(OldMarker(), std::string("mark"));
+    std::string given;
+    const bool ran = WithoutExtendedAttributes([&] {
+        QD_BackupStore store;
+        given = Quiet([&] { return store.TakeCrashedWork(); });
+        store.SettleOwnWork(); // the user saved the work
+    });
+    if (!ran) {
+        SetFileRecordFolder(std::string());
+        GTEST_SKIP() << "no seccomp filter here";
+    }
+    EXPECT_EQ(given, Kept());
+    EXPECT_FALSE(Exists(OldMarker()));
+
+    Remove(Kept());
+    Open(MakeScene({MakeShape(MakeModel(LRV_Vec3i(2, 2, 2), {{0, 0, 0}}))}));
+    {
+        // A backup as the automatic backup writes it, kept by a quit.
+        QD_BackupStore run;
+        ASSERT_TRUE(BackUpAsTheProgramDoes(run));
+        EXPECT_TRUE(Quiet([&] { return run.RotateBackupFiles(); }));
+    }
+    WriteFileBytes(OldMarker(), std::string("mark"));
+    std::vector<State> seen;
+    {
+        QD_BackupStore next;
+        seen.push_back(KeptState(next));
+        EXPECT_EQ(Quiet([&] { return next.TakeCrashedWork(); }), "");
+    }
+    SetFileRecordFolder(std::string());
+    EXPECT_EQ(seen, std::vector<State>{State::CleanKept});
+    EXPECT_FALSE(Exists(OldMarker()));
+}
+
+// A run's backup that gained a second name (a tool that joins equal files
+// hard-links it) is written through the file: the lock the run holds on it
+// serves that write, and both names hold the new backup.
+TEST_F(BackupTest, ARunsOwnLockServesTheWriteThroughItsBackup)
+{
+    QD_BackupStore run;
+    const std::string path = Write(run, "first");
+    const std::string joined = dir.File("cache/joined.vox");
+    ASSERT_EQ(link(path.c_str(), joined.c_str()), 0);
+    EXPECT_EQ(Write(run, "second"), path);
+    EXPECT_EQ(ReadFileBytes(joined), "second");
+    EXPECT_EQ(ReadFileBytes(path), "second");
+}

@@ -341,7 +341,7 @@ TEST(VoxFile, EmptySceneHasTheExactByteLayout)
     ASSERT_TRUE(WriteVoxFile(path, scene, state, kVoxScene | kVoxPalette));
 
     std::vector<Chunk> chunks;
-    chunks.push_back({"META", Content().D({{"_anim_range", "0 30"}, {"_content_digest", DigestPlaceholder()}}).b});
+    chunks.push_back({"META", Content().D({{"_content_digest", DigestPlaceholder()}, {"_anim_range", "0 30"}}).b});
     chunks.push_back({"nTRN", Content().I(0).D({}).I(1).I(-1).I(-1).I(1).D({}).b});
     chunks.push_back({"nGRP", Content().I(1).D({}).I(0).b});
     static const char* kColours[8] = {"255 204 153", "255 80 80", "246 129 143", "177 83 200",
@@ -385,7 +385,7 @@ TEST(VoxFile, SmallSceneHasTheExactByteLayout)
     ASSERT_TRUE(WriteVoxFile(path, scene, state, -1));
 
     std::vector<Chunk> chunks;
-    chunks.push_back({"META", Content().D({{"_anim_range", "3 9"}, {"_content_digest", DigestPlaceholder()}}).b});
+    chunks.push_back({"META", Content().D({{"_content_digest", DigestPlaceholder()}, {"_anim_range", "3 9"}}).b});
     chunks.push_back({"SIZE", Content().I(2).I(3).I(4).b});
     chunks.push_back({"XYZI", Content().I(1).Voxel(1, 2, 3, 5).b});
     chunks.push_back({"nTRN", Content().I(0).D({}).I(1).I(-1).I(-1).I(1).D({}).b});

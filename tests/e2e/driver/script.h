@@ -327,6 +327,11 @@
 //                           beside the path and renamed over it (a new file
 //                           under the name; the old one keeps its other
 //                           names)
+//   setup command <program> <arguments...>
+//                           another program run in the program folder (an
+//                           argument vector, no shell; it must exit with 0),
+//                           as the user runs it between two runs: "cp -a",
+//                           "tar --xattrs"
 //   setup touch <path>      its modification time set to now
 //   setup ext4 <folder>     the folder (with what it holds) on an ext4 image
 //                           of its own (24 MB, beside the program folder),
@@ -342,6 +347,10 @@
 //   setup full <folder>     the folder on a small tmpfs of its own filled to
 //                           its last byte (as "ext4"; a file "fill" holds the
 //                           bytes): nothing more can be written there
+//   setup ramfs <folder>    the folder on a ramfs of its own (as "ext4"): no
+//                           extended attributes, no room reserved ahead of
+//                           a write (fallocate refused), no figures of free
+//                           space
 //   env <NAME>=<value>      environment of the runs; XDG_DATA_HOME is always
 //                           the copy's "home-data" folder (so the trash)
 //   unset <NAME>            the variable is not in the runs' environment
@@ -391,7 +400,7 @@
 //   expect no-record <path> <fact>
 //                           the file carries the program's fact (a word of
 //                           FactWord, base/file_records.h: "crashed",
-//                           "kept-for", ...) / does not, as an attribute or
+//                           "kept-copy", ...) / does not, as an attribute or
 //                           in the cache's record folder
 //   expect folder <path> <name>...
 //                           the folder holds exactly these entries (in any

@@ -1,14 +1,14 @@
 #include "folder_mount.h"
 
+#include "run_program.h"
+
 #include <fcntl.h>
 #include <linux/loop.h>
 #include <sched.h>
-#include <spawn.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,32 +18,11 @@
 
 namespace fs = std::filesystem;
 
-extern char** environ;
-
 namespace {
 
 // The image's size and the full tmpfs's.
 constexpr const char* kImageSize = "24M";
 constexpr const char* kFullSize = "size=64k";
-
-// Runs a program (an argument vector, no shell) with its output dropped;
-// true when it exited with 0.
-bool Run(std::vector<std::string> words)
-{
-    std::vector<char*> argv;
-    for (std::string& w : words)
-        argv.push_back(w.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    return rc == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
 
 // Moves what the folder holds aside and makes it an empty folder again; the
 // staged copy's path.
@@ -81,7 +60,13 @@ E2E_FolderMount::E2E_FolderMount(E2E_MountKind kind, std::string folder, std::st
         Fail("cannot set the folder aside: " + ec.message());
         return;
     }
-    if (kind == E2E_MountKind::Full) {
+    if (kind == E2E_MountKind::Ramfs) {
+        if (mount("ramfs", m_folder.c_str(), "ramfs", 0, "mode=0755") != 0) {
+            Fail(std::string("cannot mount a ramfs: ") + std::strerror(errno));
+            return;
+        }
+        fs::copy(staged, m_folder, fs::copy_options::recursive, ec);
+    } else if (kind == E2E_MountKind::Full) {
         if (mount("tmpfs", m_folder.c_str(), "tmpfs", 0, kFullSize) != 0) {
             Fail(std::string("cannot mount a tmpfs: ") + std::strerror(errno));
             return;
@@ -98,7 +83,7 @@ E2E_FolderMount::E2E_FolderMount(E2E_MountKind kind, std::string folder, std::st
             close(fill);
     } else {
         fs::remove(m_image, ec);
-        const std::string device = Run({"mkfs.ext4", "-q", "-F", "-I", "256", m_image, kImageSize}) ? AttachImage()
+        const std::string device = RunProgram({"mkfs.ext4", "-q", "-F", "-I", "256", m_image, kImageSize}) ? AttachImage()
                                                                                                     : std::string();
         if (device.empty()) {
             Fail("cannot make the ext4 image " + m_image + " or attach it" + (m_error.empty() ? "" : ": " + m_error));

@@ -1,18 +1,20 @@
 #pragma once
 
-// A folder of a case's program folder on a file system of its own, mounted
-// inside a mount namespace of the test's own (the rest of the system never
-// sees it) with what the folder held copied onto it. Only root may mount;
-// elsewhere Ok() is false. Kinds:
-//   Ext4  an ext4 image (a file beside the program folder) through a loop
-//         device; Remount() mounts it again from another loop device, so the
-//         device number changes and every inode stays, as when a disk is
-//         mounted again
-//   Full  a small tmpfs filled to its last byte: not one more byte fits
+// A folder (of an end-to-end case's program folder, or of a unit test's) on
+// a file system of its own, mounted inside a mount namespace of the test's
+// own (the rest of the system never sees it) with what the folder held
+// copied onto it. Only root may mount; elsewhere Ok() is false. Kinds:
+//   Ext4   an ext4 image (a file beside the program folder) through a loop
+//          device; Remount() mounts it again from another loop device, so
+//          the device number changes and every inode stays, as when a disk
+//          is mounted again
+//   Full   a small tmpfs filled to its last byte: not one more byte fits
+//   Ramfs  a ramfs: no extended attributes, no room reserved ahead
+//          (fallocate refused) and no figures of free space
 
 #include <string>
 
-enum class E2E_MountKind { Ext4, Full };
+enum class E2E_MountKind { Ext4, Full, Ramfs };
 
 // Enters a mount namespace of the test process's own (once); false where it
 // may not.
@@ -20,7 +22,7 @@ bool EnterOwnMountNamespace();
 
 class E2E_FolderMount {
 public:
-    // image: the file of an ext4 image (made anew).
+    // image: the file of an ext4 image (made anew; Ext4 only).
     E2E_FolderMount(E2E_MountKind kind, std::string folder, std::string image);
     ~E2E_FolderMount();
     E2E_FolderMount(const E2E_FolderMount&) = delete;
