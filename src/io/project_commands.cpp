@@ -60,13 +60,12 @@ const char kSceneFilter[] = "Quadrell (.vox)\0*.vox\0";
 const char kExtension[] = "vox";
 // The one question about unsaved work, whichever command asks it, naming
 // the file a yes saves (the file holds the whole scene, however many models
-// it shows): the scene's file, or a new one for a scene without a file.
+// it shows): the scene's file, with its folder (files of one name in two
+// folders are told apart), or a new one for a scene without a file.
 std::string UnsavedQuestion(const std::string& file)
 {
-    std::string name = file;
-    ToFileName(name);
     return file.empty() ? "Scene unsaved. Save changes to a new file?"
-                        : "Scene unsaved. Save changes to \"" + name + "\"?";
+                        : "Scene unsaved. Save changes to \"" + ShownPath(file) + "\"?";
 }
 const int kNewModelSize = 40;
 
@@ -611,14 +610,14 @@ bool QD_CMD_ProjectFile::FollowWorkToFile(const std::string& path, const char* c
     if ((!own.empty() && IsSameFile(own, path)) ||
         WorkOfFile(own, doc.m_fileDigest, path) != QD_WorkOf::ItsContent)
         return false;
-    const std::string before = own.empty() ? std::string() : " as \"" + NameOf(own) + "\"";
+    // Both names whole: a file moved to another folder may keep its name.
+    const std::string before = own.empty() ? std::string() : " as \"" + ShownPath(own) + "\"";
     doc.SetFileName(path);
     doc.m_fileStamp = StampOfFile(path);
     LogInfoPath("the unsaved work carries on as the work of", path);
     env.TellUser(caption,
-                 "\"" + NameOf(path) + "\" holds what the unsaved work was last saved to" + before +
-                     ": the work stays open as the unsaved work of \"" + ShownPath(path) +
-                     "\", and a save writes that file.",
+                 "\"" + ShownPath(path) + "\" holds what the unsaved work was last saved to" + before +
+                     ": the work stays open, unsaved, as that file's, and a save writes it there.",
                  UI_NoticeKind::Warning);
     return true;
 }

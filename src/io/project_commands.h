@@ -6,9 +6,9 @@
 // counted toward the automatic backup. The open file's path is the name of
 // the document's scene; an empty name means it was never saved.
 //
-// Questions ("Scene unsaved. Save changes to "<file name>"?", or "... to a
-// new file?" for a scene without a file, from every command, under the
-// command's caption) and file dialogs go through the main window and so
+// Questions ("Scene unsaved. Save changes to "<file>"?", the file's path as
+// the user knows it, or "... to a new file?" for a scene without a file,
+// from every command, under the command's caption) and file dialogs go through the main window and so
 // through the answer source; without a main window nothing is asked (a save
 // that needs a dialog fails, unsaved work is not asked about).
 

@@ -38,7 +38,12 @@ namespace {
 
 // The question names the file a yes saves (the fixture's scene shows two
 // models: it names the scene's file, not a model), or a new one.
-const char kQuestionOfMine[] = "Scene unsaved. Save changes to \"mine.vox\"?";
+// The question names the file a yes saves, as the user knows it (its real
+// path).
+std::string QuestionOf(const std::string& file)
+{
+    return "Scene unsaved. Save changes to \"" + std::filesystem::weakly_canonical(file).string() + "\"?";
+}
 const char kQuestionOfNoFile[] = "Scene unsaved. Save changes to a new file?";
 
 class ProjectTest : public IoCommandTest {
@@ -201,7 +206,7 @@ TEST_F(ProjectTest, UnsavedWorkIsAskedAboutWithTheCommandsCaption)
         ASSERT_EQ(answers->asked.size(), 1u);
         EXPECT_EQ(answers->asked[0].kind, OS_Question::YesNoCancel);
         EXPECT_EQ(answers->asked[0].caption, k.caption);
-        EXPECT_EQ(answers->asked[0].text, kQuestionOfMine);
+        EXPECT_EQ(answers->asked[0].text, QuestionOf(mine));
         EXPECT_EQ(Doc().m_scene, scene);
         EXPECT_EQ(FileName(), mine);
         EXPECT_TRUE(Modified());
