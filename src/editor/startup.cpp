@@ -124,8 +124,8 @@ void RunStartupScript(QD_Env& env, int argc, char** argv, const QD_AppServices& 
         if (!loaded && !named.empty())
             SetAsideUnopened(env, named);
         if (!asides.empty())
-            TellUnsavedWork(env, "A file was named at start, so the unsaved work of another file that an earlier run "
-                                 "left when it ended without quitting is not opened. It is kept in " +
+            TellUnsavedWork(env, "A file was named at start, so the unsaved work of another scene, left by an earlier "
+                                 "run that ended without quitting, is not opened. It is kept in " +
                                      QuotedList(asides) + ".");
         TellTroubles(env);
     } else {
