@@ -3,10 +3,12 @@
 // (animation range, camera slots, notes, materials, render settings), a save
 // of what was read through the replacing writer and a second load of that
 // save, which must meet no fault and give back the same models and voxels;
-// then the model recovery of a damaged file. A sanitizer report or a hang is
-// a failure: the time limit per input is one that a read whose work grows
-// faster than the file (with the number of its faults, say) would break on
-// the corpus's file of many faults.
+// then the model recovery of a damaged file, and the first bytes read as
+// those of a backup (whose work it holds) and of a user's file (its
+// digest). A sanitizer report or a hang is a failure: the time limit per
+// input is one that a read whose work grows faster than the file (with the
+// number of its faults, say) would break on the corpus's file of many
+// faults.
 
 #include "editor/env.h"
 #include "editor/scene_file.h"
@@ -81,5 +83,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     QD_VoxReadReport recovered;
     if (auto models = RecoverVoxModels(in, &recovered))
         Check(models->root != nullptr);
+    // Whose work the bytes say they hold, as a backup found in the cache is
+    // asked: a digest is one the writer could have put, a file an absolute
+    // path.
+    std::string file, digest;
+    if (ReadBackupOwner(in, &file, &digest)) {
+        Check(digest.empty() || digest.size() == 32);
+        Check(file.empty() || file.front() == '/');
+    }
+    const std::string carried = ContentDigestOfFile(in);
+    Check(carried.empty() || carried.size() == 32);
     return 0;
 }

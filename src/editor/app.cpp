@@ -105,8 +105,20 @@ void QD_App::BackUpIdleWork()
         std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
     const long long actions = m_env.m_window ? m_env.m_window->userActions : 0;
     const QD_WorkState work = WorkStateOf(m_env.m_history);
-    if (m_idleBackup.Due(now, actions, work, m_env.m_history.IsModified()) && WriteAutoBackup(m_env))
-        m_idleBackup.BackedUp(work);
+    QD_BackupStore& backups = m_env.m_backups;
+    switch (m_idleBackup.Due(now, actions, work, m_env.m_history.IsModified(), backups.OwnHoldsUnsavedWork())) {
+    case QD_IdleStep::Write:
+        if (WriteAutoBackup(m_env))
+            m_idleBackup.BackedUp(work);
+        break;
+    case QD_IdleStep::Settle:
+        // Back at the state last saved: a crash now gives nothing back.
+        if (backups.SettleOwnWork())
+            LogInfoPath("the work is back at the state last saved; the backup says so", backups.OwnPath());
+        break;
+    case QD_IdleStep::None:
+        break;
+    }
 }
 
 int RunMessageLoop(QD_Env& env, const QD_LoopHook& betweenPasses)

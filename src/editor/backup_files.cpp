@@ -1,16 +1,22 @@
 #include "editor/backup_files.h"
 
+#include "base/fault_list.h"
 #include "base/file_records.h"
 #include "base/log.h"
 #include "editor/backup_store.h"
 #include "editor/editor_globals.h"
 #include "editor/env.h"
 #include "editor/scene_file.h"
+#include "platform/file_system.h"
 #include "scene/scene.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -33,6 +39,64 @@ void UseCacheForFileRecords()
     SetFileRecordFolder(folder);
 }
 
+QD_WorkOf WorkOfFile(const std::string& file, const std::string& digest, const std::string& path)
+{
+    const bool carries = !digest.empty() && ContentDigestOfFile(path) == digest;
+    std::error_code ec;
+    if (!file.empty() && fs::equivalent(fs::path(file), fs::path(path), ec))
+        return carries ? QD_WorkOf::ItsContent : QD_WorkOf::ItsName;
+    // Elsewhere the content is the work's file only when the file under the
+    // work's name is no longer it.
+    if (!carries || (!file.empty() && ContentDigestOfFile(file) == digest))
+        return QD_WorkOf::Other;
+    return QD_WorkOf::ItsContent;
+}
+
+namespace {
+
+// When the backup at path was written, as the user reads it: " It was backed
+// up at 14:03:52 on 2025-06-01." (local time); empty when it cannot be told.
+std::string BackedUpWhen(const std::string& path)
+{
+    struct stat st;
+    std::tm local{};
+    const time_t seconds = stat(path.c_str(), &st) == 0 ? st.st_mtim.tv_sec : 0;
+    char text[64];
+    if (seconds == 0 || !localtime_r(&seconds, &local) ||
+        std::strftime(text, sizeof text, " It was backed up at %H:%M:%S on %Y-%m-%d.", &local) == 0)
+        return std::string();
+    return text;
+}
+
+// Why a backup was not written, in the user's words: the cache folder's
+// own problem when it has one, else the first error the write logged.
+std::string WhyNotBackedUp(const std::string& target, const std::vector<std::string>& errors)
+{
+    const std::string folder = fs::path(target).parent_path().string();
+    const std::string problem = FolderWriteProblem(folder);
+    if (!problem.empty())
+        return "the folder \"" + ShownPath(folder) + "\" " + problem;
+    LRV_FaultList faults;
+    for (const std::string& e : errors)
+        faults.Add(e);
+    return faults.Empty() ? "the file could not be written" : faults.Summary();
+}
+
+} // namespace
+
+std::string GivenBackText(const std::string& backup, const std::string& file, const std::string& gone)
+{
+    std::string text = "The unsaved work of an earlier run that ended without quitting is given back";
+    if (!file.empty())
+        text += " as unsaved work of \"" + ShownPath(file) + "\"";
+    text += ".";
+    if (file.empty() && !gone.empty())
+        text += " Its file \"" + ShownPath(gone) +
+                "\" is no longer there (renamed, moved or removed): the first save asks where to save the work, "
+                "and an open of the file under its new name carries the work on as its own.";
+    return text + " Until it is saved it is kept in \"" + ShownPath(backup) + "\"." + BackedUpWhen(backup);
+}
+
 bool WriteAutoBackup(QD_Env& env)
 {
     QD_BackupSource source;
@@ -53,17 +117,39 @@ bool WriteAutoBackup(QD_Env& env)
     }
     if (source.file.empty())
         source = QD_BackupSource();
+    // The content the work's file carried, also when its name is not known
+    // (given back after the file was renamed or moved): by it the work
+    // finds the file again.
+    source.digest = doc.m_fileDigest;
     source.backup = true;
     std::string target;
+    LRV_LogCapture log;
     const bool written = env.m_backups.WriteBackup(
         [&](const std::string& path, const LRV_ReplaceHow& how) { return SaveVoxScene(env, path, -1, source, how); },
         &target);
-    // A backup that did not reach the disk is not reported as written.
+    QD_BackupStore& store = env.m_backups;
+    // A backup that did not reach the disk is not reported as written; the
+    // window says it once, and again once backups reach the disk again.
     if (!written) {
         LogErrorPath("failed to write the backup", target);
+        if (!store.WriteFailing()) {
+            store.SetWriteFailing(true);
+            env.TellUser("Automatic backup",
+                         "The unsaved work could not be backed up to \"" + ShownPath(target) +
+                             "\": " + WhyNotBackedUp(target, log.Errors()) +
+                             ". Until a backup can be written, save the work to keep it should the program end "
+                             "unexpectedly.",
+                         UI_NoticeKind::Warning);
+        }
         return false;
     }
     std::fputs("cache\n", stdout);
     std::fflush(stdout);
+    if (store.WriteFailing()) {
+        store.SetWriteFailing(false);
+        env.TellUser("Automatic backup",
+                     "The unsaved work is backed up again, to \"" + ShownPath(target) + "\".",
+                     UI_NoticeKind::Warning);
+    }
     return true;
 }

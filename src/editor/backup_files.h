@@ -6,8 +6,9 @@
 // "cache/backup-unsaved.vox" for the first copy of the program that needs
 // one; the quit command makes that backup "cache/backup.vox". An unsaved
 // backup no running copy holds is therefore the work of a run that did not
-// end through quit, and start-up gives it back to the user (or, with a file
-// to open, sets it aside).
+// end through quit (unless it says its work was settled), and start-up or
+// the open of its file gives it back to the user (a start with another file
+// sets it aside).
 
 #include <string>
 
@@ -27,15 +28,41 @@ void UseCacheForFileRecords();
 // project to save back into the folder.
 bool IsInCacheFolder(const std::string& path);
 
+// Whose work is the work that knew its file as file (an absolute path;
+// empty when it had none or the file is gone) and the content digest that
+// file carried when the work was last in step with it (empty: none known),
+// when the user opens path:
+enum class QD_WorkOf {
+    Other,     // another file's
+    ItsName,   // path names that file (the same path, a hard link, a
+               // symbolic link), whose content has changed since or is not
+               // known by a digest
+    ItsContent // path carries that content: the file itself, or that file
+               // renamed or moved (the file under the work's name no longer
+               // carries it; one that still does is the work's, and path a
+               // copy of it)
+};
+QD_WorkOf WorkOfFile(const std::string& file, const std::string& digest, const std::string& path);
+
+// What the user is told of crashed work given back from the backup: that it
+// is given back as unsaved work of file (empty: of no file), or, when the
+// file it recorded (gone) is no longer there, that the first save asks
+// where; where it is kept until it is saved, and when it was backed up.
+std::string GivenBackText(const std::string& backup, const std::string& file, const std::string& gone);
+
 // The automatic backup (the history's backup callback, and the backup of
 // work left idle, editor/idle_backup.h): the whole scene is
 // written with every chunk group to the run's own backup, as the backup
 // store decides (QD_BackupStore::WriteBackup), and "cache" is printed (an
 // error line instead when the file could not be written). The backup
 // records the open scene's file (as an absolute path), what that file was
-// when the work was last in step with it and whether the work read it with
-// faults or from another format, so that recovered work can be saved back to
-// it, asking first when the file has changed since or would lose what the
-// work did not read of it; work that does not know what the file was
-// records none (and its save asks). True when the backup reached the disk.
+// when the work was last in step with it (its stamp and the content digest
+// it carried) and whether the work read it with faults or from another
+// format, so that recovered work can be saved back to it, asking first when
+// the file has changed since or would lose what the work did not read of
+// it; work that does not know what the file was records none (and its save
+// asks). Work whose file is gone records the digest alone. A backup that
+// cannot be written is said in the window once, with the reason and the
+// file, until one is written again, which is said too. True when the backup
+// reached the disk.
 bool WriteAutoBackup(QD_Env& env);

@@ -6,6 +6,7 @@
 #include "base/move_file.h"
 #include "editor/backup_files.h"
 #include "editor/editor_globals.h"
+#include "editor/scene_file.h"
 #include "platform/file_system.h"
 #include "platform/trash.h"
 #include "scene/vox_head.h"
@@ -183,10 +184,20 @@ bool IsMarked(int fd)
     return FileHasFact(fd, LRV_FileFact::Crashed);
 }
 
+// Whether two open descriptors are the one file.
+bool SameOpenFile(int a, int b)
+{
+    struct stat sa, sb;
+    return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 // Puts the word of a backup's work (scene/vox_head.h) into the backup open
-// as fd, in place, and syncs it; false when the file holds no such word (an
-// earlier version's) or it cannot be written.
-bool SayBackupWork(int fd, const char* word)
+// as fd under path, in place, and syncs it; false when the file holds no
+// such word (an earlier version's) or it cannot be written. A descriptor
+// open for reading only (the lock taken on a backup found) is not written
+// through: the file is opened again by its name, and written only when that
+// name still names the file of fd.
+bool SayBackupWork(int fd, const std::string& path, const char* word)
 {
     QD_VoxHeadValue at;
     if (fd < 0 || !ReadVoxHeadValue(fd, kVoxBackupWorkKey, &at))
@@ -195,14 +206,37 @@ bool SayBackupWork(int fd, const char* word)
         return true;
     if (at.value.size() != std::strlen(word))
         return false;
-    // The descriptor may be open for reading only: the file opened again.
-    const int out = open(("/proc/self/fd/" + std::to_string(fd)).c_str(), O_WRONLY | O_CLOEXEC);
-    if (out < 0)
-        return false;
+    const int mode = fcntl(fd, F_GETFL);
+    int out = mode >= 0 && (mode & O_ACCMODE) != O_RDONLY ? fd : -1;
+    if (out < 0) {
+        out = open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (out < 0)
+            return false;
+        if (!SameOpenFile(out, fd)) {
+            close(out);
+            return false;
+        }
+    }
     bool ok = pwrite(out, word, at.value.size(), off_t(at.offset)) == ssize_t(at.value.size());
     ok = fsync(out) == 0 && ok;
-    close(out);
+    if (out != fd)
+        close(out);
     return ok;
+}
+
+// Whether the crashed work in the backup at path is the work of file
+// (WorkOfFile, by what the backup recorded).
+bool IsWorkOf(const std::string& backup, const std::string& file)
+{
+    std::string recorded, digest;
+    return ReadBackupOwner(backup, &recorded, &digest) && WorkOfFile(recorded, digest, file) != QD_WorkOf::Other;
+}
+
+// Whether the backup open as fd says its work was settled.
+bool SaysSettled(int fd)
+{
+    QD_VoxHeadValue work;
+    return ReadVoxHeadValue(fd, kVoxBackupWorkKey, &work) && work.value == kBackupWorkSettled;
 }
 
 // Whether the kept backup open as fd holds crashed work rather than a
@@ -347,14 +381,16 @@ void QD_BackupStore::Release()
     m_lock = -1;
     m_own.clear();
     m_recovered = false;
+    m_ownUnsaved = false;
 }
 
-void QD_BackupStore::Own(const std::string& path, int fd, bool recovered)
+void QD_BackupStore::Own(const std::string& path, int fd, bool recovered, bool unsaved)
 {
     Release();
     m_own = path;
     m_lock = fd;
     m_recovered = recovered;
+    m_ownUnsaved = unsaved;
 }
 
 std::vector<QD_BackupStore::Found> QD_BackupStore::ScanHeld(std::vector<std::string>* troubles) const
@@ -388,9 +424,9 @@ std::vector<QD_BackupStore::Found> QD_BackupStore::ScanHeld(std::vector<std::str
                 continue; // gone meanwhile
             } else {
                 f.lock = HeldLock(lock.fd);
-                l.state = l.kind == NameKind::Unsaved   ? State::Crashed
-                          : HoldsCrashedWork(lock.fd)     ? State::CrashedKept
-                                                          : State::CleanKept;
+                l.state = l.kind == NameKind::Unsaved ? (SaysSettled(lock.fd) ? State::Settled : State::Crashed)
+                          : HoldsCrashedWork(lock.fd)   ? State::CrashedKept
+                                                        : State::CleanKept;
             }
         }
         out.push_back(std::move(f));
@@ -487,12 +523,34 @@ std::string QD_BackupStore::TakeCrashedWork()
         if (f.entry.kind == NameKind::Kept)
             kept = &f;
     }
+    return GiveBack(found, newest, kept);
+}
+
+std::string QD_BackupStore::TakeCrashedWorkFor(const std::string& file)
+{
+    std::vector<Found> found = ScanHeld(&m_troubles);
+    Found* newest = nullptr;
+    Found* kept = nullptr;
+    for (Found& f : found) {
+        const bool crashed = f.entry.state == State::Crashed || f.entry.state == State::CrashedKept;
+        if (!crashed || !IsWorkOf(f.entry.path, file))
+            continue;
+        if (f.entry.state == State::CrashedKept)
+            kept = &f;
+        else if (!newest || LaterTime(f.entry.modified, newest->entry.modified))
+            newest = &f;
+    }
+    return GiveBack(found, newest, kept);
+}
+
+std::string QD_BackupStore::GiveBack(std::vector<Found>& found, Found* newest, Found* kept)
+{
     const std::string keptPath = KeptPath();
     if (!newest) {
         // Crashed work given back once and lost to a second crash.
         if (!kept || kept->entry.state != State::CrashedKept)
             return std::string();
-        Own(keptPath, kept->lock.Release(), true);
+        Own(keptPath, kept->lock.Release(), true, true);
         return keptPath;
     }
     const std::string chosen = newest->entry.path;
@@ -505,10 +563,10 @@ std::string QD_BackupStore::TakeCrashedWork()
     TrashOlderSetAside(asides);
     if (!moved) {
         ClearMark(fd);
-        Own(chosen, newest->lock.Release(), false);
+        Own(chosen, newest->lock.Release(), false, true);
         return chosen;
     }
-    Own(keptPath, newest->lock.Release(), true);
+    Own(keptPath, newest->lock.Release(), true, true);
     return keptPath;
 }
 
@@ -533,7 +591,7 @@ bool QD_BackupStore::MoveToKeptName(std::vector<Found>& found, const std::string
     // and a kill kept from its name is given back as unsaved work too); the
     // mark only helps, and is what an earlier version's backup has.
     if (mark) {
-        const bool said = SayBackupWork(fd, kBackupWorkUnsaved);
+        const bool said = SayBackupWork(fd, from, kBackupWorkUnsaved);
         if (!SetMark(fd) && !said)
             return false;
     }
@@ -548,9 +606,17 @@ std::vector<std::string> QD_BackupStore::SetAsideCrashedWork(const std::string& 
     SweepFileRecords();
     std::vector<Found> found = ScanHeld(&m_troubles);
     std::vector<Found*> crashed;
-    for (Found& f : found)
-        if (f.entry.state == State::Crashed || f.entry.state == State::CrashedKept)
-            crashed.push_back(&f);
+    // The newest crashed work of the file being opened stays for its open.
+    Found* opened = nullptr;
+    for (Found& f : found) {
+        if (f.entry.state != State::Crashed && f.entry.state != State::CrashedKept)
+            continue;
+        crashed.push_back(&f);
+        if (IsWorkOf(f.entry.path, opening) &&
+            (!opened || (opened->entry.kind == NameKind::Kept && f.entry.kind != NameKind::Kept) ||
+             (opened->entry.kind == f.entry.kind && LaterTime(f.entry.modified, opened->entry.modified))))
+            opened = &f;
+    }
     // The older work first, under the lower numbers: the kept backup, then
     // the unsaved ones from the oldest.
     std::sort(crashed.begin(), crashed.end(), [](const Found* a, const Found* b) {
@@ -561,9 +627,11 @@ std::vector<std::string> QD_BackupStore::SetAsideCrashedWork(const std::string& 
     for (Found* f : crashed) {
         if (SameFile(opening, f->entry.path)) {
             // Opened as it is, and carried on by this run's backups.
-            Own(f->entry.path, f->lock.Release(), f->entry.state == State::CrashedKept);
+            Own(f->entry.path, f->lock.Release(), f->entry.state == State::CrashedKept, true);
             continue;
         }
+        if (f == opened)
+            continue;
         const std::string aside =
             SetAsideLocked(f->entry.path, f->lock.Fd(), kEarlierWorkKept, kEarlierWorkStays, kEarlierWorkTold);
         if (!aside.empty())
@@ -610,15 +678,19 @@ bool QD_BackupStore::WriteBackup(const std::function<bool(const std::string&, co
         Release();
     }
     if (m_own.empty()) {
-        // A quit's backup is the older work: it makes way, moved onto this
+        // Settled work of a run that ended is the older work: it is written
+        // over where it lies; else a quit's backup makes way, moved onto this
         // run's name, and is written over.
-        for (Found& f : found) {
-            if (f.entry.state == State::CleanKept) {
-                Own(f.entry.path, f.lock.Release(), false);
-                if (!MoveOwnToUnsavedName())
-                    Release();
-                break;
-            }
+        const auto settled = std::find_if(found.begin(), found.end(),
+                                          [](const Found& f) { return f.entry.state == State::Settled; });
+        const auto clean = std::find_if(found.begin(), found.end(),
+                                        [](const Found& f) { return f.entry.state == State::CleanKept; });
+        if (settled != found.end()) {
+            Own(settled->entry.path, settled->lock.Release(), false, false);
+        } else if (clean != found.end()) {
+            Own(clean->entry.path, clean->lock.Release(), false, false);
+            if (!MoveOwnToUnsavedName())
+                Release();
         }
     } else if (m_own == KeptPath()) {
         // The crashed work given back goes on under this run's name, and only
@@ -647,6 +719,7 @@ bool QD_BackupStore::WriteBackup(const std::function<bool(const std::string&, co
             close(m_lock);
             m_lock = lock; // the new file, locked before it took the name
         }
+        m_ownUnsaved = true;
         return true;
     }
     how.noReplace = true;
@@ -658,7 +731,7 @@ bool QD_BackupStore::WriteBackup(const std::function<bool(const std::string&, co
         *path = name;
         if (write(name, how)) {
             if (lock >= 0)
-                Own(name, lock, false);
+                Own(name, lock, false, true);
             if (k > 0)
                 LogWarningPath("the automatic backups of this run go to", name);
             return true;
@@ -669,18 +742,21 @@ bool QD_BackupStore::WriteBackup(const std::function<bool(const std::string&, co
     return false;
 }
 
-void QD_BackupStore::SettleRecoveredWork()
+bool QD_BackupStore::SettleOwnWork()
 {
-    if (!m_recovered)
-        return;
+    if (m_own.empty() || !m_ownUnsaved)
+        return true;
     m_recovered = false;
     ClearMark(m_lock);
-    SayBackupWork(m_lock, kBackupWorkSettled);
+    if (!SayBackupWork(m_lock, m_own, kBackupWorkSettled))
+        return false;
+    m_ownUnsaved = false;
+    return true;
 }
 
 bool QD_BackupStore::RotateBackupFiles()
 {
-    SettleRecoveredWork();
+    SettleOwnWork();
     if (m_own.empty())
         return false;
     std::vector<Found> found = ScanHeld(&m_troubles);
@@ -695,7 +771,7 @@ bool QD_BackupStore::RotateBackupFiles()
     // A quit's backup holds no crashed work, and says so before it takes
     // the kept name.
     ClearMark(m_lock);
-    SayBackupWork(m_lock, kBackupWorkSettled);
+    SayBackupWork(m_lock, m_own, kBackupWorkSettled);
     if (m_own != keptPath) {
         const bool moved = MoveToKeptName(found, m_own, m_lock, false, asides);
         // Where the kept name is another run's, this backup stays apart.

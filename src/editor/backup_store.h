@@ -24,6 +24,11 @@
 //                                          backup that could not be kept (n
 //                                          one above the highest)
 //
+// Whose work a backup holds: the user's file it recorded, and the content
+// digest that file then carried (editor/backup_files.h, WorkOfFile): a start
+// or an open of that file (by any of its names, or by the content it
+// carries after a rename or a move) gets the work back as that file's.
+//
 // Whose a backup is: a running copy holds a lock (flock, exclusive) on each
 // backup it owns, from the moment the file has its name until the copy ends
 // or hands it on. The lock is on the file itself: a backup moved to another
@@ -38,11 +43,13 @@
 // still names the file it holds locked: when its own backup was removed or
 // replaced meanwhile, it takes a new name.
 //
-// Crashed work in the kept backup: the backup says so in its own content,
-// where every file system keeps it. Every automatic backup is written saying
-// its work is unsaved (scene/vox_head.h); only a quit (which keeps it) or the
-// user (who saved the work given back, or said no to it) makes it say, in
-// place, that its work was settled. A kept backup that does not say so is
+// Crashed work: a backup says whether it holds it in its own content, where
+// every file system keeps it. Every automatic backup is written saying its
+// work is unsaved (scene/vox_head.h); it says, in place, that its work was
+// settled once the work it holds needs no giving back: a quit kept it, the
+// user saved the work or said no to it, or the work went back to the state
+// last saved (SettleOwnWork). The word is turned through the file this run
+// holds, verified by its identity, never through /proc. A kept backup that does not say so is
 // crashed work however its time or its disk changed: nothing but a settled
 // word proves a quit's. The crash mark (the fact Crashed, base/file_records.h:
 // an extended attribute, or a record where the file system keeps none) only
@@ -68,10 +75,15 @@
 //   Unknown      its lock cannot be tried (the file system refuses locks):
 //                whose it is cannot be told. Left as a Live one is; start-up
 //                and the quit log it and tell the user where it is
-//   Crashed      an unsaved backup no run holds: the work of a copy that ended
-//                without quitting. Offered at the next start without a file
-//                (the newest first; others wait for later starts), set aside
-//                by a start with one
+//   Crashed      an unsaved backup no run holds, not saying its work was
+//                settled: the work of a copy that ended without quitting.
+//                Offered at the next start without a file (the newest first;
+//                others wait for later starts) and at a start or an open of
+//                its file; set aside by a start with another file
+//   Settled      an unsaved backup no run holds that says its work was
+//                settled: a copy that ended without quitting after its work
+//                went back to the state last saved. Nothing to give back:
+//                the first backup of a run takes it over, in place
 //   CrashedKept  the kept backup, no run holds it, not saying its work was
 //                settled: crashed work given back by a run that ended before
 //                backing it up again, saving it or declining it. As Crashed,
@@ -115,7 +127,7 @@ QD_BackupCalls SystemBackupCalls();
 class QD_BackupStore {
 public:
     enum class NameKind { Kept, Unsaved, SetAside };
-    enum class State { Own, Live, Unknown, Crashed, CrashedKept, CleanKept, SetAside };
+    enum class State { Own, Live, Unknown, Crashed, Settled, CrashedKept, CleanKept, SetAside };
     struct Entry {
         std::string path; // expanded
         NameKind kind;
@@ -140,9 +152,17 @@ public:
     // when the kept backup's name is another run's, the mark cannot be set or
     // the move fails, stays where it lies; either way this run owns it.
     std::string TakeCrashedWork();
-    // Start-up with a file to open: the crashed work is not offered then; it
-    // is set aside and the log says where (an error line names a file that
-    // could not be moved). The new names, in order. A backup that is the file
+    // An open of a file (at start-up or later): the newest crashed work of
+    // that file (WorkOfFile), taken as TakeCrashedWork takes it, this run
+    // owning it from then on (the backup it owned before is left to the next
+    // run, its work settled by then); empty when there is none. Set-aside
+    // backups are never offered again.
+    std::string TakeCrashedWorkFor(const std::string& file);
+    // Start-up with a file to open: the crashed work of other files is not
+    // offered then; it is set aside and the log says where (an error line
+    // names a file that could not be moved). The new names, in order. The
+    // newest crashed work of the file being opened stays for its open to
+    // give back (older work of it is set aside). A backup that is the file
     // being opened is not moved: this run takes it over as its own.
     std::vector<std::string> SetAsideCrashedWork(const std::string& opening);
     // The work this run owns goes back to being another's: it is set aside
@@ -165,11 +185,17 @@ public:
     // tried.
     bool WriteBackup(const std::function<bool(const std::string&, const LRV_ReplaceHow&)>& write, std::string* path);
 
-    // The user saved the crashed work this run gave back, or said no to it:
-    // the kept backup is no longer marked.
-    void SettleRecoveredWork();
-    // The quit, after the user has been asked: the recovered work is
-    // settled and this run's own backup becomes the kept backup, replacing a
+    // The work this run's backup holds needs no giving back: the user saved
+    // it or said no to it, or it went back to the state last saved. The
+    // backup says so in place and loses its crash mark, so that a crash then
+    // gives nothing back; the next backup of changed work says it is unsaved
+    // again. Nothing when this run owns no backup or it says so already.
+    // False when the word could not be put in the file.
+    bool SettleOwnWork();
+    // Whether this run's backup holds work that a crash would give back:
+    // written since, or given back and not yet settled.
+    bool OwnHoldsUnsavedWork() const { return !m_own.empty() && m_ownUnsaved; }
+    // The quit, after the user has been asked: the work is settled and this run's own backup becomes the kept backup, replacing a
     // quit's (CleanKept); crashed work there is set aside first, and where
     // another run holds the kept backup (or the move fails) this one is set
     // aside instead. The backups of other runs are never touched. False when
@@ -188,6 +214,11 @@ public:
     // given back and not yet saved, declined or backed up again.
     const std::string& OwnPath() const { return m_own; }
     bool Recovered() const { return m_recovered; }
+
+    // Whether the last automatic backup failed to reach the disk (the
+    // automatic backup tells the user when this changes).
+    bool WriteFailing() const { return m_writeFailing; }
+    void SetWriteFailing(bool failing) { m_writeFailing = failing; }
 
 private:
     struct Found;
@@ -212,7 +243,11 @@ private:
                         std::vector<std::string>& asides);
     void Release();
     // Takes over a file whose lock was taken (fd): it becomes this run's.
-    void Own(const std::string& path, int fd, bool recovered);
+    // unsaved: it holds work a crash would give back.
+    void Own(const std::string& path, int fd, bool recovered, bool unsaved);
+    // Gives back the crashed work found (Crashed, else CrashedKept) as
+    // TakeCrashedWork says; the path this run now owns.
+    std::string GiveBack(std::vector<Found>& found, Found* newest, Found* kept);
     // Moves this run's file onto the first free unsaved name; false when
     // none took it.
     bool MoveOwnToUnsavedName();
@@ -221,5 +256,7 @@ private:
     std::string m_own;
     int m_lock = -1; // the own file's descriptor, its lock held
     bool m_recovered = false;
+    bool m_ownUnsaved = false; // the own file says its work is unsaved
+    bool m_writeFailing = false;
     std::vector<std::string> m_troubles;
 };

@@ -333,6 +333,7 @@ void QD_SceneDocument::SetScene(std::shared_ptr<QD_Scene> scene)
     m_sceneChanged.MarkDirty();
     m_scene = std::move(scene);
     m_fileStamp.reset();
+    m_fileDigest.clear();
     m_readWithFaults = false;
     m_recovered = false;
     m_fileFormat.clear();

@@ -160,6 +160,11 @@ public:
     // recorded it; unset when unknown (a new scene gets none). A save over
     // that file asks first when the file has changed since.
     std::optional<LRV_FileStamp> m_fileStamp;
+    // The content digest the scene's file carried at that moment (empty when
+    // unknown or the file carries none): the work knows its file by it under
+    // any name, after a rename or a move (WorkBelongsTo,
+    // editor/backup_files.h). A new scene gets none.
+    std::string m_fileDigest;
     // The scene was read from its file with faults: it shows what could be
     // read, not all the file holds, so a save over that file asks first.
     bool m_readWithFaults = false;

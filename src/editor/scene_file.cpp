@@ -10,6 +10,12 @@
 #include "scene/vox_file.h"
 #include "scene/vox_head.h"
 
+#include <unistd.h>
+
+#include <initializer_list>
+#include <string_view>
+#include <utility>
+
 namespace {
 
 // The editor state a file carries, as the scene library reads and writes it:
@@ -33,6 +39,17 @@ QD_VoxEditorState EditorFileState(QD_Env& env)
     return state;
 }
 
+// What a backup's settings block recorded of its user's file.
+QD_BackupSource SourceOf(const QD_VoxEditorState& state)
+{
+    QD_BackupSource source(state.sourceFile, state.sourceStamp);
+    source.digest = state.sourceDigest;
+    source.readWithFaults = state.sourceReadWithFaults;
+    source.recovered = state.sourceRecovered;
+    source.format = state.sourceFormat;
+    return source;
+}
+
 } // namespace
 
 bool SaveVoxScene(QD_Env& env, const std::string& utf8Path, int flags, const QD_BackupSource& source,
@@ -45,6 +62,7 @@ bool SaveVoxScene(QD_Env& env, const std::string& utf8Path, int flags, const QD_
     QD_VoxEditorState state = EditorFileState(env);
     state.sourceFile = source.file;
     state.sourceStamp = source.stamp;
+    state.sourceDigest = source.digest;
     state.sourceReadWithFaults = source.readWithFaults;
     state.sourceRecovered = source.recovered;
     state.sourceFormat = source.format;
@@ -62,13 +80,8 @@ std::shared_ptr<QD_Scene> LoadVoxScene(QD_Env& env, const std::string& utf8Path,
     std::shared_ptr<QD_Scene> scene = ReadVoxFile(utf8Path, flags, state, report);
     if (!scene)
         return scene;
-    if (source) {
-        source->file = state.sourceFile;
-        source->stamp = state.sourceStamp;
-        source->readWithFaults = state.sourceReadWithFaults;
-        source->recovered = state.sourceRecovered;
-        source->format = state.sourceFormat;
-    }
+    if (source)
+        *source = SourceOf(state);
     QD_EditorGlobals& g = g_editorGlobals;
     if (flags & kVoxAnimRange) {
         g.m_aMin = state.animFirst;
@@ -80,6 +93,51 @@ std::shared_ptr<QD_Scene> LoadVoxScene(QD_Env& env, const std::string& utf8Path,
     if (state.materials && env.m_renderFile)
         env.m_renderFile->SetMaterials(state.materials);
     return scene;
+}
+
+namespace {
+
+// Values among the first bytes of the file at path (scene/vox_head.h), read
+// once, as every reader of what a file's first bytes tell reads them
+// (ReadFileHead); each empty when it is not there. False when the file
+// cannot be read (quietly: no regular file, gone, refused).
+bool ReadHeadValues(const std::string& path, std::initializer_list<std::pair<std::string_view, std::string*>> wanted)
+{
+    std::string quiet;
+    const int fd = OpenFileToRead(path, &quiet);
+    if (fd < 0)
+        return false;
+    const std::string head = ReadFileHead(fd);
+    close(fd);
+    for (const auto& [key, out] : wanted) {
+        QD_VoxHeadValue value;
+        const bool found =
+            FindVoxHeadValue(reinterpret_cast<const uint8_t*>(head.data()), head.size(), key, &value);
+        out->assign(found ? value.value : std::string());
+    }
+    return true;
+}
+
+} // namespace
+
+bool ReadBackupOwner(const std::string& utf8Path, std::string* file, std::string* digest)
+{
+    if (!ReadHeadValues(utf8Path, {{kVoxSourceFileKey, file}, {kVoxSourceDigestKey, digest}}))
+        return false;
+    if (!IsVoxDigestText(*digest))
+        digest->clear();
+    // Only a path as the backup writes it names a file.
+    if (file->empty() || file->front() != '/' || file->find('\0') != std::string::npos)
+        file->clear();
+    return true;
+}
+
+std::string ContentDigestOfFile(const std::string& utf8Path)
+{
+    std::string digest;
+    if (!ReadHeadValues(utf8Path, {{kVoxDigestKey, &digest}}) || !IsVoxDigestText(digest))
+        return std::string();
+    return digest;
 }
 
 std::shared_ptr<QD_Scene> RecoverVoxModels(const std::string& utf8Path, QD_VoxReadReport* report)

@@ -37,6 +37,9 @@ struct QD_BackupSource {
 
     std::string file;
     std::optional<LRV_FileStamp> stamp;
+    // The content digest the file carried then (empty: unknown, or the file
+    // carried none): the file is known by it under any name.
+    std::string digest;
     bool readWithFaults = false;
     bool recovered = false;
     std::string format;
@@ -60,6 +63,15 @@ bool SaveVoxScene(QD_Env& env, const std::string& utf8Path, int flags,
 // format it was read in.
 std::shared_ptr<QD_Scene> LoadVoxScene(QD_Env& env, const std::string& utf8Path, int flags,
                                        QD_BackupSource* source = nullptr, QD_VoxReadReport* report = nullptr);
+// What the first bytes of a backup at path record of the user's file whose
+// work it holds (scene/vox_head.h): the file (an absolute path) and the
+// content digest it carried then, each empty when not recorded there. Read
+// quietly, whatever the file holds; false when it cannot be read.
+bool ReadBackupOwner(const std::string& utf8Path, std::string* file, std::string* digest);
+// The content digest a scene file of ours carries among its first bytes
+// (scene/vox_head.h); empty for a file of another writer, one that cannot
+// be read or no regular file.
+std::string ContentDigestOfFile(const std::string& utf8Path);
 // The models of a ".vox" file whose node graph is damaged: one node per model
 // under a new root, with the file's palette; nodes, layers and settings are
 // ignored. Every model whose size chunk is whole is read, also from a voxel

@@ -7,14 +7,12 @@
 #include "editor/backup_files.h"
 #include "editor/editor_globals.h"
 #include "editor/env.h"
+#include "editor/scene_file.h"
 #include "editor/view_attribute.h"
 #include "platform/file_system.h"
 #include "scene/scene.h"
 #include "ui/window.h"
 
-#include <sys/stat.h>
-
-#include <ctime>
 #include <string>
 #include <vector>
 
@@ -48,20 +46,6 @@ std::string QuotedList(const std::vector<std::string>& paths)
 void TellUnsavedWork(QD_Env& env, const std::string& text)
 {
     env.TellUser("Unsaved work", text, UI_NoticeKind::Warning);
-}
-
-// When the backup at path was written, as the user reads it: " It was backed
-// up at 14:03:52 on 2025-06-01." (local time); empty when it cannot be told.
-std::string BackedUpWhen(const std::string& path)
-{
-    struct stat st;
-    std::tm local{};
-    const time_t seconds = stat(path.c_str(), &st) == 0 ? st.st_mtim.tv_sec : 0;
-    char text[64];
-    if (seconds == 0 || !localtime_r(&seconds, &local) ||
-        std::strftime(text, sizeof text, " It was backed up at %H:%M:%S on %Y-%m-%d.", &local) == 0)
-        return std::string();
-    return text;
 }
 
 // Crashed work that start-up took over and could not open is set aside, so
@@ -129,7 +113,8 @@ void RunStartupScript(QD_Env& env, int argc, char** argv, const QD_AppServices& 
     QD_BackupStore& backups = env.m_backups;
     if (argc > 1 && argv[1]) {
         // The file asked for is opened; unsaved work of an earlier run is
-        // set aside, never overwritten by this run's automatic backup.
+        // set aside, never overwritten by this run's automatic backup. The
+        // work of that file itself stays: its open gives it back.
         const std::vector<std::string> asides = backups.SetAsideCrashedWork(argv[1]);
         // The file named may be that work itself: then this run owns it.
         const std::string named = backups.OwnPath();
@@ -139,14 +124,13 @@ void RunStartupScript(QD_Env& env, int argc, char** argv, const QD_AppServices& 
         if (!loaded && !named.empty())
             SetAsideUnopened(env, named);
         if (!asides.empty())
-            TellUnsavedWork(env, "A file was named at start, so the unsaved work of an earlier run that ended without "
-                                 "quitting is not opened. It is kept in " +
+            TellUnsavedWork(env, "A file was named at start, so the unsaved work of another scene, left by an earlier "
+                                 "run that ended without quitting, is not opened. It is kept in " +
                                      QuotedList(asides) + ".");
         TellTroubles(env);
     } else {
         const std::string backup = backups.TakeCrashedWork();
         if (!backup.empty()) {
-            const std::string when = BackedUpWhen(backup);
             env.m_history.Clear();
             loaded = OpenFirstScene(env, backup, services);
             // Work given back is in no user's file yet: it stays modified.
@@ -155,10 +139,14 @@ void RunStartupScript(QD_Env& env, int argc, char** argv, const QD_AppServices& 
                 SetAsideUnopened(env, backup);
             } else if (backups.OwnPath() == backup) {
                 const std::string name = env.m_document.m_scene ? env.m_document.m_scene->name : std::string();
+                // The file the work recorded, when it is no longer there.
+                std::string recorded, digest;
+                const std::string gone =
+                    name.empty() && ReadBackupOwner(backup, &recorded, &digest) && !IsInCacheFolder(recorded)
+                        ? recorded
+                        : std::string();
                 LogInfoPath("the unsaved work of an earlier run is given back, kept in", backup);
-                TellUnsavedWork(env, "The unsaved work of an earlier run that ended without quitting is given back" +
-                                         (name.empty() ? std::string() : " as unsaved work of " + QuotedList({name})) +
-                                         ". Until it is saved it is kept in " + QuotedList({backup}) + "." + when);
+                TellUnsavedWork(env, GivenBackText(backup, name, gone));
             }
         }
         TellTroubles(env);

@@ -7,10 +7,12 @@
 // The backup store (editor/backup_store.h) tells the work of a run that did
 // not end normally from that of a running copy, and that work is what the
 // user is given back: opened as modified work under the name of the file it
-// belongs to (none when the backup does not know it). With a file to open it
-// is set aside instead. Either way a message in the window ("Unsaved work")
-// says so and names the file that holds the work, and work given back says
-// when it was backed up. Crashed work that cannot be opened (also when it is
+// belongs to (none when the backup does not know it, or that file is no
+// longer there). With a file to open, the work of that file (by any of its
+// names, or by the content it carries) is given back by its open as the
+// file's, and the work of other files is set aside. Either way a message in
+// the window ("Unsaved work") says so and names the file that holds the
+// work, and work given back says when it was backed up. Crashed work that cannot be opened (also when it is
 // the file named at start) is set aside, never written over by this run's
 // backups, and the message names where it is kept.
 

@@ -58,9 +58,15 @@ namespace {
 // The file dialogs' one filter.
 const char kSceneFilter[] = "Quadrell (.vox)\0*.vox\0";
 const char kExtension[] = "vox";
-// The one question about unsaved work, whichever command asks it: the file
-// holds the whole scene, however many models it shows.
-const char kUnsavedQuestion[] = "Scene unsaved. Save changes to file?";
+// The one question about unsaved work, whichever command asks it, naming
+// the file a yes saves (the file holds the whole scene, however many models
+// it shows): the scene's file, with its folder (files of one name in two
+// folders are told apart), or a new one for a scene without a file.
+std::string UnsavedQuestion(const std::string& file)
+{
+    return file.empty() ? "Scene unsaved. Save changes to a new file?"
+                        : "Scene unsaved. Save changes to \"" + ShownPath(file) + "\"?";
+}
 const int kNewModelSize = 40;
 
 // Whether the scene's own file has changed since the work last saw it (the
@@ -348,11 +354,12 @@ bool QD_CMD_ProjectFile::SaveScene(std::string path, const char* defaultName)
     }
     doc.SetFileName(path);
     doc.m_fileStamp = StampOfFile(path);
+    doc.m_fileDigest = ContentDigestOfFile(path);
     doc.m_readWithFaults = false;
     doc.m_recovered = false;
     doc.m_fileFormat.clear();
     env.m_history.MarkClean();
-    env.m_backups.SettleRecoveredWork();
+    env.m_backups.SettleOwnWork();
     const std::string saved = std::string("Saved ") + NameOf(path);
     // What unfinished saves of this file left for it, before the save and
     // after it: the copies the user has answered for, and those whose
@@ -426,13 +433,15 @@ bool QD_CMD_ProjectFile::SaveFailed(const std::string& path, const std::vector<s
 bool QD_CMD_ProjectFile::AskToSave(const char* title)
 {
     QD_Env& env = *m_env;
+    const std::string file = env.m_document.m_scene ? env.m_document.m_scene->name : std::string();
     if (!env.m_window || !env.m_history.IsModified())
         return true;
-    switch (env.m_window->AskYesNoCancel(title, kUnsavedQuestion)) {
+    switch (env.m_window->AskYesNoCancel(title, UnsavedQuestion(file).c_str())) {
     case 1:
-        return SaveScene(env.m_document.m_scene ? env.m_document.m_scene->name : std::string(), "untitled");
+        return SaveScene(file, "untitled");
     case 2:
-        env.m_backups.SettleRecoveredWork();
+        // Declined: a crash gives it back no more.
+        env.m_backups.SettleOwnWork();
         return true;
     default:
         return Cancel();
@@ -503,35 +512,73 @@ bool QD_CMD_ProjectFile::ReadScene(std::string path, bool recover)
     struct stat st;
     if (stat(path.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR) && PendingKeptCopy(path).path.empty())
         return TellNotRead(caption, path, std::string(), QD_VoxReadReport(), recover);
+    if (!recover && FollowWorkToFile(path, caption))
+        return true;
     if (!AskToSave(caption))
         return false;
+    // The work in the window gives way, saved, declined or as last saved:
+    // its backup gives nothing back after a crash. (This run's own backup,
+    // given back at start-up and opened now, is that work.)
+    if (!IsSameFile(path, env.m_backups.OwnPath()))
+        env.m_backups.SettleOwnWork();
     QD_IRenderFileSettings* render = env.m_renderFile.get();
     const std::string keptLight = render ? render->GetLightName() : std::string();
-    // What a killed save of this file left beside it: its temporary files
-    // go, and so do copies whose content the file holds already (the save
-    // was cut short after its last byte); a complete copy of its new content
-    // is offered (and, taken, read whole: it is the content that save
-    // wrote).
-    RemoveLeftTemporaries(path);
-    SettleHeldKeptCopies(path, TrashKeptCopy);
-    std::string kept = OfferKeptCopy(env, path, caption, "");
+    // The work an earlier run left of this file when it ended without
+    // quitting is given back in its place: the backup is read, as the
+    // file's unsaved work.
+    std::string workOf;
+    if (!recover && !IsInCacheFolder(path)) {
+        const std::string backup = env.m_backups.TakeCrashedWorkFor(path);
+        if (!backup.empty()) {
+            workOf = path;
+            path = backup;
+        }
+    }
+    std::string kept;
     QD_SceneReading reading;
-    reading.path = path;
-    reading.stamp = StampOfFile(path);
-    reading.keptCopy = !kept.empty();
-    reading.recovered = recover && kept.empty();
-    if (reading.recovered)
-        reading.scene = RecoverVoxModels(path, &reading.report);
-    else
-        reading.scene = LoadVoxScene(env, kept.empty() ? path : kept, -1, &reading.source, &reading.report);
+    for (;;) {
+        // What a killed save of this file left beside it: its temporary
+        // files go, and so do copies whose content the file holds already
+        // (the save was cut short after its last byte); a complete copy of
+        // its new content is offered (and, taken, read whole: it is the
+        // content that save wrote).
+        RemoveLeftTemporaries(path);
+        SettleHeldKeptCopies(path, TrashKeptCopy);
+        kept = OfferKeptCopy(env, path, caption, "");
+        reading = QD_SceneReading();
+        reading.path = path;
+        reading.stamp = StampOfFile(path);
+        reading.workOf = workOf;
+        reading.keptCopy = !kept.empty();
+        reading.recovered = recover && kept.empty();
+        if (reading.recovered)
+            reading.scene = RecoverVoxModels(path, &reading.report);
+        else
+            reading.scene = LoadVoxScene(env, kept.empty() ? path : kept, -1, &reading.source, &reading.report);
+        if (reading.scene || workOf.empty())
+            break;
+        // Work that cannot be read is set aside, never written over; the
+        // file opens as it is.
+        const std::string aside = env.m_backups.SetAsideOwn();
+        LogErrorPath("failed to open the unsaved work of an earlier run", path);
+        env.TellUser("Unsaved work", "The unsaved work of \"" + ShownPath(workOf) +
+                                         "\" that an earlier run left when it ended without quitting could not be "
+                                         "opened. It is kept in \"" +
+                                         ShownPath(aside.empty() ? path : aside) + "\".",
+                     UI_NoticeKind::Warning);
+        path = std::exchange(workOf, std::string());
+    }
     if (!reading.scene)
         return TellNotRead(caption, path, kept, reading.report, reading.recovered);
     const QD_BackupSource& source = reading.source;
-    if (!reading.recovered && kept.empty() && IsInCacheFolder(path) && !source.file.empty() &&
-        !IsInCacheFolder(source.file)) {
+    // The file the work given back is of: the file opened for it, else the
+    // one its backup recorded.
+    const std::string workFile = !workOf.empty() ? workOf : source.file;
+    if (!reading.recovered && kept.empty() && IsInCacheFolder(path) && !workFile.empty() &&
+        !IsInCacheFolder(workFile)) {
         // Work given back for a file that an unfinished save left in a
         // complete copy beside it: the user chooses between the two.
-        kept = OfferKeptCopy(env, source.file, caption,
+        kept = OfferKeptCopy(env, workFile, caption,
                              " The work given back from the backup is then set aside in the cache folder.");
         QD_VoxReadReport keptReport;
         std::shared_ptr<QD_Scene> content =
@@ -540,8 +587,8 @@ bool QD_CMD_ProjectFile::ReadScene(std::string path, bool recover)
             env.m_backups.SetAsideOwn();
             QD_SceneReading taken;
             taken.scene = content;
-            taken.path = source.file;
-            taken.stamp = StampOfFile(source.file);
+            taken.path = workFile;
+            taken.stamp = StampOfFile(workFile);
             taken.report = keptReport;
             taken.keptCopy = true;
             reading = std::move(taken);
@@ -553,10 +600,39 @@ bool QD_CMD_ProjectFile::ReadScene(std::string path, bool recover)
         render->SetLightName(keptLight);
     }
     AdoptReading(reading, caption);
+    if (!reading.workOf.empty()) {
+        LogInfoPath("the unsaved work of an earlier run is given back, kept in", reading.path);
+        env.TellUser("Unsaved work", GivenBackText(reading.path, env.m_document.m_scene->name, std::string()),
+                     UI_NoticeKind::Warning);
+    }
     // The name comes from the file: it is the light command's data and never
     // becomes part of a console line.
     if (!reading.recovered)
         RunImportIBL(env, light);
+    return true;
+}
+
+bool QD_CMD_ProjectFile::FollowWorkToFile(const std::string& path, const char* caption)
+{
+    QD_Env& env = *m_env;
+    QD_SceneDocument& doc = env.m_document;
+    if (!doc.m_scene || doc.m_fileDigest.empty() || !env.m_history.IsModified())
+        return false;
+    const std::string own = doc.m_scene->name;
+    // Opened again by its own name, the file is read anew (the work asked
+    // about first), as any file is.
+    if ((!own.empty() && IsSameFile(own, path)) ||
+        WorkOfFile(own, doc.m_fileDigest, path) != QD_WorkOf::ItsContent)
+        return false;
+    // Both names whole: a file moved to another folder may keep its name.
+    const std::string before = own.empty() ? std::string() : " as \"" + ShownPath(own) + "\"";
+    doc.SetFileName(path);
+    doc.m_fileStamp = StampOfFile(path);
+    LogInfoPath("the unsaved work carries on as the work of", path);
+    env.TellUser(caption,
+                 "\"" + ShownPath(path) + "\" holds what the unsaved work was last saved to" + before +
+                     ": the work stays open, unsaved, as that file's, and a save writes it there.",
+                 UI_NoticeKind::Warning);
     return true;
 }
 
@@ -568,12 +644,22 @@ void QD_CMD_ProjectFile::AdoptReading(const QD_SceneReading& reading, const char
     doc.SetScene(reading.scene); // a new history: nothing changed yet
     bool modified = reading.keptCopy;
     if (IsInCacheFolder(reading.path)) {
-        // Work given back: in no user's file yet. It belongs to the file its
-        // backup recorded, as its work had read that file.
+        // Work given back: in no user's file yet. It belongs to the file
+        // opened for it, else to the file its backup recorded while that is
+        // there (renamed, moved or removed, it is of no file: a save asks
+        // where), as its work had read that file.
         const QD_BackupSource& source = reading.source;
-        const bool named = !source.file.empty() && !IsInCacheFolder(source.file);
-        doc.SetFileName(named ? source.file : std::string());
-        doc.m_fileStamp = named ? source.stamp : std::nullopt;
+        const std::string recorded = IsInCacheFolder(source.file) ? std::string() : source.file;
+        const std::string file = !reading.workOf.empty() ? reading.workOf : recorded;
+        const QD_WorkOf of = file.empty() ? QD_WorkOf::Other : WorkOfFile(recorded, source.digest, file);
+        const bool named = of != QD_WorkOf::Other;
+        doc.SetFileName(named ? file : std::string());
+        // The file holds the content the work was last in step with: as it
+        // is now (a rename changes its change time); else as recorded.
+        doc.m_fileStamp = of == QD_WorkOf::ItsContent ? std::optional(StampOfFile(file))
+                          : named                     ? source.stamp
+                                                      : std::nullopt;
+        doc.m_fileDigest = source.digest;
         doc.m_readWithFaults = faults || reading.recovered || (named && source.readWithFaults);
         doc.m_recovered = reading.recovered || (named && source.recovered);
         doc.m_fileFormat = named ? source.format : std::string();
@@ -581,6 +667,7 @@ void QD_CMD_ProjectFile::AdoptReading(const QD_SceneReading& reading, const char
     } else {
         doc.SetFileName(reading.path);
         doc.m_fileStamp = reading.stamp;
+        doc.m_fileDigest = ContentDigestOfFile(reading.path);
         doc.m_readWithFaults = faults || reading.recovered;
         doc.m_recovered = reading.recovered;
         doc.m_fileFormat = reading.report.format;
@@ -646,6 +733,8 @@ bool QD_CMD_NewProject::Execute()
 {
     if (!AskToSave("New Model"))
         return false;
+    // The work in the window gives way: its backup gives nothing back.
+    m_env->m_backups.SettleOwnWork();
     QD_SceneDocument& doc = m_env->m_document;
     auto model = std::make_shared<QD_ShapeModel>(LRV_Vec3i(kNewModelSize, kNewModelSize, kNewModelSize));
     const int colour = g_editorGlobals.m_colorIndex & 255;
@@ -739,6 +828,7 @@ bool QD_CMD_DupProject::Execute()
         return false;
     scene->name.clear();
     m_env->m_document.m_fileStamp.reset();
+    m_env->m_document.m_fileDigest.clear();
     QD_BroadcastEvent(QD_EventKind::Model, QD_ModelChange::FileName | QD_ModelChange::FileLists);
     m_env->m_history.Clear();
     m_env->m_history.MarkModified();

@@ -6,8 +6,9 @@
 // counted toward the automatic backup. The open file's path is the name of
 // the document's scene; an empty name means it was never saved.
 //
-// Questions ("Scene unsaved. Save changes to file?" from every command, under
-// the command's caption) and file dialogs go through the main window and so
+// Questions ("Scene unsaved. Save changes to "<file>"?", the file's path as
+// the user knows it, or "... to a new file?" for a scene without a file,
+// from every command, under the command's caption) and file dialogs go through the main window and so
 // through the answer source; without a main window nothing is asked (a save
 // that needs a dialog fails, unsaved work is not asked about).
 
@@ -36,6 +37,9 @@ struct QD_SceneReading {
     bool keptCopy = false;
     // What a backup recorded of the file whose work it holds.
     QD_BackupSource source;
+    // For crashed work given back by the open of its file: that file (the
+    // backup is the path read).
+    std::string workOf;
 };
 
 class QD_CMD_ProjectFile : public QD_CMD {
@@ -75,9 +79,10 @@ protected:
     // The error line of a failed save, and the user told "<name> was not
     // saved: <first reason> (and n more)". False.
     bool SaveFailed(const std::string& path, const std::vector<std::string>& why);
-    // Asks about unsaved work; false when the user cancelled or the save that
-    // "yes" asked for failed. A saved or declined crashed run's work is no
-    // longer offered at the next start.
+    // Asks about unsaved work, naming the file a yes saves; false when the
+    // user cancelled or the save that "yes" asked for failed. Work saved or
+    // declined is settled in this run's backup (QD_BackupStore::
+    // SettleOwnWork): a crash no longer gives it back.
     bool AskToSave(const char* title);
     // An empty path is chosen with the open dialog first. The file's light
     // name is handed to the "ibl" command as one argument, never as console
@@ -86,6 +91,11 @@ protected:
     // log says so and the user is asked whether to open that content instead
     // (as unsaved work of the file); either answer is recorded on the copy. The same for the file a backup recorded,
     // when the scene is a backup given back: a yes sets the backup aside.
+    // Crashed work an earlier run left of the file (QD_BackupStore::
+    // TakeCrashedWorkFor) is read in the file's place, as its unsaved work,
+    // and the window says so; work that cannot be read is set aside (said)
+    // and the file opens. Unsaved work whose file is the one opened by its
+    // content alone carries on as that file's (FollowWorkToFile).
     // What was read becomes the document through AdoptReading; a file that
     // does not open is named with the reason: in the command bar, or in a
     // message box while the window is not on the screen (start-up).
@@ -99,9 +109,10 @@ protected:
     // the work given back after a crash, a kept copy taken): the scene is
     // made current and its state set from what the reading found.
     //   - Its name is the file read, except for a backup of the cache
-    //     folder, whose scene takes the file the backup recorded (none when
-    //     it recorded none), with what that file was and how its work had
-    //     read it.
+    //     folder, whose scene takes the file opened for it (workOf), else
+    //     the file the backup recorded while it is there (none when it
+    //     recorded none or the file is gone), with what that file was and
+    //     how its work had read it.
     //   - It is read with errors (a save over its file asks first) when the
     //     reader met faults, when it is a recover's (never the whole file)
     //     or when the backup's work had read its file with errors; its
@@ -114,6 +125,13 @@ protected:
     void AdoptReading(const QD_SceneReading& reading, const char* caption);
     // OpenScene (recover false) and RecoverScene (true).
     bool ReadScene(std::string path, bool recover);
+    // Unsaved work that knows its file by the content it carried meets that
+    // file under another name (renamed or moved; WorkOfFile's ItsContent,
+    // the file under the work's own name, if any, no longer holding it): the
+    // work stays as it is and takes the file as its own, the window saying
+    // so, instead of being asked about and replaced by the file's content.
+    // False, changing nothing, for any other file.
+    bool FollowWorkToFile(const std::string& path, const char* caption);
     // Says why the file (or the copy kept beside it) gave no scene, under
     // the command's caption; false.
     bool TellNotRead(const char* caption, const std::string& path, const std::string& kept, const QD_VoxReadReport& report,

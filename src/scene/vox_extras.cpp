@@ -9,6 +9,7 @@
 #include "scene/model.h"
 #include "scene/palette.h"
 #include "scene/scene.h"
+#include "scene/vox_head.h"
 
 #include <algorithm>
 
@@ -25,6 +26,7 @@ void ReadVoxMeta(LRV_XiffReader& r, QD_VoxEditorState& state)
         state.animFirst = 0;
         state.animLast = 30;
         state.sourceFile.clear();
+        state.sourceDigest.clear();
         state.sourceStamp.reset();
         state.sourceReadWithFaults = false;
         state.sourceRecovered = false;
@@ -42,9 +44,12 @@ void ReadVoxMeta(LRV_XiffReader& r, QD_VoxEditorState& state)
             if (state.animFirst != range[0] || state.animLast != range[1])
                 values.NotTaken("_anim_range");
         }
-        auto it = d.find("_source_file");
+        auto it = d.find(kVoxSourceFileKey);
         if (it != d.end())
             state.sourceFile = it->second;
+        it = d.find(kVoxSourceDigestKey);
+        if (it != d.end() && IsVoxDigestText(it->second))
+            state.sourceDigest = it->second;
         LRV_FileStamp stamp;
         it = d.find("_source_stamp");
         if (it != d.end()) {

@@ -63,6 +63,12 @@ struct QD_VoxEditorState {
     // The file whose work a backup holds (META "_source_file"): written when
     // not empty, empty after a load when the file names none.
     std::string sourceFile;
+    // The content digest that file carried when the work was last in step
+    // with it (META "_source_digest", kContentDigestSize lowercase hex
+    // digits, among the first bytes): the mark by which the work finds its
+    // file under another name. Written when not empty; empty after a load
+    // when the file records none or another text.
+    std::string sourceDigest;
     // What that file was when the work was last in step with it (META
     // "_source_stamp"): written when set, unset after a load when the file
     // records none or a malformed one.

@@ -1,5 +1,6 @@
 #include "scene/vox_head.h"
 
+#include "base/content_digest.h"
 #include "base/file.h"
 
 #include <algorithm>
@@ -57,4 +58,10 @@ bool ReadVoxHeadValue(int fd, std::string_view key, QD_VoxHeadValue* out)
 {
     const std::string head = ReadFileHead(fd);
     return FindVoxHeadValue(reinterpret_cast<const uint8_t*>(head.data()), head.size(), key, out);
+}
+
+bool IsVoxDigestText(std::string_view text)
+{
+    return text.size() == kContentDigestSize &&
+           text.find_first_not_of("0123456789abcdef") == std::string_view::npos;
 }

@@ -12,9 +12,15 @@
 //                      from any other (base/kept_copies.h)
 //   "_backup_work"     in an automatic backup only, right after it:
 //                      "unsaved" as every backup is written, "settled" once
-//                      a quit has kept it or the user saved or declined the
-//                      work it gives back (editor/backup_store.h); changed
-//                      in place, the two words being of one length
+//                      a quit has kept it, the user saved or declined the
+//                      work it gives back, or the work went back to the
+//                      state last saved (editor/backup_store.h); changed in
+//                      place, the two words being of one length
+//   "_source_digest"   in an automatic backup only, right after that: the
+//                      content mark of the user's file whose work it holds,
+//                      as that file was when the work was last in step with
+//                      it (editor/backup_files.h); the path of that file
+//                      ("_source_file") comes later and may be long
 // Other readers skip keys they do not know; files of other writers, and of
 // earlier versions, hold neither key.
 
@@ -26,6 +32,8 @@
 // The key of the content mark.
 inline constexpr char kVoxDigestKey[] = "_content_digest";
 inline constexpr char kVoxBackupWorkKey[] = "_backup_work";
+inline constexpr char kVoxSourceDigestKey[] = "_source_digest";
+inline constexpr char kVoxSourceFileKey[] = "_source_file";
 inline constexpr char kBackupWorkUnsaved[] = "unsaved";
 inline constexpr char kBackupWorkSettled[] = "settled";
 // A value of the first chunk's dictionary and where its first byte lies in
@@ -42,3 +50,6 @@ bool FindVoxHeadValue(const uint8_t* bytes, size_t size, std::string_view key, Q
 // The same from the first bytes of the open file (kFileHeadBytes,
 // base/file.h).
 bool ReadVoxHeadValue(int fd, std::string_view key, QD_VoxHeadValue* out);
+// Whether a text is a digest as the writer puts it: kContentDigestSize
+// lowercase hex digits.
+bool IsVoxDigestText(std::string_view text);

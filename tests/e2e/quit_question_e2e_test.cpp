@@ -6,13 +6,20 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
 
 namespace {
 
-const char kQuestion[] = "Scene unsaved. Save changes to file?";
+// The question, naming the file saved to in the run's program folder (as the
+// user knows it: its real path).
+std::string Question(const std::string& folder)
+{
+    const std::string real = std::filesystem::weakly_canonical(folder).string();
+    return "Scene unsaved. Save changes to \"" + real + (real.back() == '/' ? "" : "/") + "vox/saved.vox\"?";
+}
 
 } // namespace
 
@@ -33,9 +40,6 @@ TEST(QuitQuestionE2E, EveryCommandAsksTheSameQuestionOfEveryScene)
     };
     // Each command is cancelled, so the scene stays as it is for the next.
     const char* const captions[] = {"New Model", "Open Model", "Recover Model", "Duplicate Model", "Quit"};
-    std::vector<std::string> expected;
-    for (const char* caption : captions)
-        expected.push_back(std::string(caption) + ": " + kQuestion);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string text = std::string(c.scene) + "\nanswer file vox/saved.vox\nrun saveas\n" + c.edit +
@@ -43,6 +47,9 @@ TEST(QuitQuestionE2E, EveryCommandAsksTheSameQuestionOfEveryScene)
                                  "answer cancel\nanswer cancel\nanswer cancel\nanswer cancel\nanswer no\n"
                                  "close\nwait 5\nexpect exit 0\nexpect line e2e: run ok: saveas\n";
         const E2E_Outcome outcome = RunE2ECaseText(std::string("quit_question_") + c.name, text);
+        std::vector<std::string> expected;
+        for (const char* caption : captions)
+            expected.push_back(std::string(caption) + ": " + Question(outcome.folder));
         std::vector<std::string> asked;
         for (const std::string& line : LinesAfter(outcome.output, "e2e: asked "))
             if (line.rfind("for a file: ", 0) != 0)

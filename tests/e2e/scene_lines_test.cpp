@@ -178,11 +178,11 @@ const SceneLinesRow kRows[] = {
 
     // ---- flags that files keep but no undo step records: quitting asks
     {"ohide_then_quit_asks", "hidden", "run ohide -1\ndump\nanswer no\nclose", nullptr,
-     "undo: 0\nmodified: 1\ne2e: asked Quit: Scene unsaved. Save changes to file?"},
+     "undo: 0\nmodified: 1\ne2e: asked Quit: Scene unsaved. Save changes to \"<folder>vox/in.vox\"?"},
     {"lay_vis_then_quit_asks", "hidden", "run lay_vis 1 1\ndump\nanswer no\nclose", nullptr,
-     "undo: 0\nmodified: 1\ne2e: asked Quit: Scene unsaved. Save changes to file?"},
+     "undo: 0\nmodified: 1\ne2e: asked Quit: Scene unsaved. Save changes to \"<folder>vox/in.vox\"?"},
     {"aset_loop_then_quit_asks", "abc", "run olevel 1\nrun aset loop 1\ndump\nanswer no\nclose", nullptr,
-     "editing: model\nundo: 0\nmodified: 1\ne2e: asked Quit: Scene unsaved. Save changes to file?"},
+     "editing: model\nundo: 0\nmodified: 1\ne2e: asked Quit: Scene unsaved. Save changes to \"<folder>vox/in.vox\"?"},
 
     // ---- frames
     {"astep_key", "keys",

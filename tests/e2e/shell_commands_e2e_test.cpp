@@ -84,7 +84,7 @@ wait 5
                                            "undo: 0",
                                            "redo: 0",
                                            "modified: 1",
-                                           "e2e: asked Quit: Scene unsaved. Save changes to file?",
+                                           "e2e: asked Quit: Scene unsaved. Save changes to a new file?",
                                        });
     PrintOnFailure("shell_commands", outcome);
 }

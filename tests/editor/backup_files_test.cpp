@@ -22,7 +22,10 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -307,7 +310,7 @@ TEST_F(BackupTest, AMarkedKeptBackupIsOnlyTakenOverByItsRun)
         QD_BackupStore again;
         WriteFileBytes(Unsaved(), std::string("crashed again"));
         ASSERT_EQ(Quiet([&] { return again.TakeCrashedWork(); }), Kept());
-        again.SettleRecoveredWork();
+        again.SettleOwnWork();
         EXPECT_FALSE(again.Recovered());
         EXPECT_FALSE(Marked(Kept()));
         EXPECT_EQ(ReadFileBytes(Kept()), "crashed again");
@@ -727,7 +730,7 @@ TEST_F(BackupTest, TheKeptBackupSaysWhetherItHoldsCrashedWork)
         QD_BackupStore second;
         seen.push_back(KeptState(second));
         ASSERT_EQ(Quiet([&] { return second.TakeCrashedWork(); }), Kept());
-        second.SettleRecoveredWork();
+        second.SettleOwnWork();
     }
     {
         QD_BackupStore third;
@@ -740,6 +743,175 @@ TEST_F(BackupTest, TheKeptBackupSaysWhetherItHoldsCrashedWork)
         WithoutExtendedAttributes([&] { seen.push_back(KeptState(fourth)); });
     }
     EXPECT_EQ(seen, (std::vector<State>{State::CrashedKept, State::CleanKept, State::CleanKept, State::CrashedKept}));
+}
+
+namespace {
+
+class WorkOfFileTest : public BackupTest {
+protected:
+    WorkOfFileTest() { std::filesystem::create_directory(dir.Path() / "vox"); }
+
+    // A scene file of ours at path (a digest among its first bytes), of the
+    // scene with a voxel at x.
+    std::string SaveScene(const std::string& path, int x)
+    {
+        Open(MakeScene({MakeShape(MakeModel(LRV_Vec3i(4, 4, 4), {{x, 0, 0}}))}));
+        EXPECT_TRUE(SaveVoxScene(*env, path, -1)) << path;
+        return ContentDigestOfFile(path);
+    }
+    // An automatic backup, no run holding it, of work of the file (path
+    // and digest as recorded).
+    void CrashedBackup(const std::string& backup, const std::string& file, const std::string& digest)
+    {
+        QD_BackupSource source(file);
+        source.digest = digest;
+        source.backup = true;
+        ASSERT_TRUE(SaveVoxScene(*env, backup, -1, source));
+    }
+};
+
+} // namespace
+
+// Whose work is the work of a file, as the open of a path finds it: the file
+// by any of its names, or the content it carried under any name once its
+// own name no longer holds it; a copy beside the file is another file.
+TEST_F(WorkOfFileTest, TheFileByItsNamesOrByTheContentItCarries)
+{
+    const std::string village = dir.File("vox/village.vox");
+    const std::string digest = SaveScene(village, 0);
+    ASSERT_EQ(digest.size(), 32u);
+    EXPECT_EQ(ContentDigestOfFile(dir.File("vox/none.vox")), "");
+    WriteFileBytes(dir.File("vox/theirs.vox"), std::string("another writer's file"));
+    EXPECT_EQ(ContentDigestOfFile(dir.File("vox/theirs.vox")), "");
+
+    using Of = QD_WorkOf;
+    // The work knew its file as village.vox with that digest.
+    std::filesystem::create_hard_link(village, dir.File("vox/second.vox"));
+    std::filesystem::create_symlink("village.vox", dir.File("vox/pointer.vox"));
+    std::filesystem::copy_file(village, dir.File("vox/copy.vox"));
+    const struct {
+        const char* opened;
+        Of of;
+    } present[] = {
+        {"vox/village.vox", Of::ItsContent}, {"vox/second.vox", Of::ItsContent},
+        {"vox/pointer.vox", Of::ItsContent}, {"vox/copy.vox", Of::Other},
+        {"vox/theirs.vox", Of::Other},       {"vox/none.vox", Of::Other},
+    };
+    for (const auto& r : present)
+        EXPECT_EQ(WorkOfFile(village, digest, dir.File(r.opened)), r.of) << r.opened;
+    // Work that knows no digest (a file of another writer) knows its file by
+    // name alone; so does work whose file has changed since.
+    EXPECT_EQ(WorkOfFile(village, "", village), Of::ItsName);
+    EXPECT_EQ(WorkOfFile(village, "", dir.File("vox/second.vox")), Of::ItsName);
+    EXPECT_EQ(WorkOfFile(village, std::string(32, 'a'), village), Of::ItsName);
+
+    // Renamed: the file under its new name is the work's by the content it
+    // carries, as is any file that carries it once the old name holds it no
+    // more (a copy cannot be told from the renamed file then).
+    std::filesystem::remove(dir.File("vox/second.vox"));
+    std::filesystem::rename(village, dir.File("vox/town.vox"));
+    EXPECT_EQ(WorkOfFile(village, digest, dir.File("vox/town.vox")), Of::ItsContent);
+    EXPECT_EQ(WorkOfFile(village, digest, dir.File("vox/copy.vox")), Of::ItsContent);
+    EXPECT_EQ(WorkOfFile("", digest, dir.File("vox/town.vox")), Of::ItsContent);
+    EXPECT_EQ(WorkOfFile("", "", dir.File("vox/town.vox")), Of::Other);
+    // Another scene under the old name: by name that file, by content the
+    // renamed one.
+    SaveScene(village, 2);
+    EXPECT_EQ(WorkOfFile(village, digest, village), Of::ItsName);
+    EXPECT_EQ(WorkOfFile(village, digest, dir.File("vox/town.vox")), Of::ItsContent);
+}
+
+// A start with a file leaves the crashed work of that file (by any name, or
+// by its content after a rename) for its open and sets the others' aside;
+// the open takes the newest work of the file, this run owning it.
+TEST_F(WorkOfFileTest, CrashedWorkWaitsForTheOpenOfItsFile)
+{
+    const std::string village = dir.File("vox/village.vox");
+    const std::string other = dir.File("vox/other.vox");
+    const std::string digest = SaveScene(village, 0);
+    const std::string otherDigest = SaveScene(other, 1);
+    CrashedBackup(Unsaved(), village, digest);
+    CrashedBackup(Copy(1), other, otherDigest);
+    std::filesystem::rename(village, dir.File("vox/town.vox"));
+    const std::string town = dir.File("vox/town.vox");
+
+    using Names = std::vector<std::string>;
+    QD_BackupStore run;
+    EXPECT_EQ(Quiet([&] { return run.SetAsideCrashedWork(town); }), Names{Aside(1)});
+    EXPECT_TRUE(run.OwnPath().empty());
+    EXPECT_EQ(Quiet([&] { return run.TakeCrashedWorkFor(other); }), "");
+    EXPECT_EQ(Quiet([&] { return run.TakeCrashedWorkFor(town); }), Kept());
+    EXPECT_EQ(run.OwnPath(), Kept());
+    EXPECT_TRUE(run.Recovered());
+    EXPECT_TRUE(run.OwnHoldsUnsavedWork());
+    std::string file, recorded;
+    ASSERT_TRUE(ReadBackupOwner(Kept(), &file, &recorded));
+    EXPECT_EQ(file, village);
+    EXPECT_EQ(recorded, digest);
+    ASSERT_TRUE(ReadBackupOwner(Aside(1), &file, &recorded));
+    EXPECT_EQ(file, other);
+    // Taken once, it is no crashed work any more.
+    QD_BackupStore second;
+    EXPECT_EQ(Quiet([&] { return second.TakeCrashedWorkFor(town); }), "");
+}
+
+// Work back at the state last saved: the backup says so in place and a crash
+// then gives nothing back; the next run's first backup takes that file over
+// where it lies.
+TEST_F(WorkOfFileTest, SettledWorkIsNotGivenBack)
+{
+    using State = QD_BackupStore::State;
+    Open(MakeScene({MakeShape(MakeModel(LRV_Vec3i(2, 2, 2), {{0, 0, 0}}))}));
+    {
+        QD_BackupStore crashed;
+        ASSERT_TRUE(BackUpAsTheProgramDoes(crashed));
+        EXPECT_TRUE(crashed.OwnHoldsUnsavedWork());
+        EXPECT_TRUE(crashed.SettleOwnWork());
+        EXPECT_FALSE(crashed.OwnHoldsUnsavedWork());
+    }
+    QD_BackupStore next;
+    const std::vector<QD_BackupStore::Entry> seen = next.Scan();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].state, State::Settled);
+    EXPECT_EQ(Quiet([&] { return next.TakeCrashedWork(); }), "");
+    EXPECT_EQ(Quiet([&] { return next.SetAsideCrashedWork(dir.File("vox/any.vox")); }), std::vector<std::string>());
+    EXPECT_EQ(BackUp(next), Unsaved());
+    EXPECT_EQ(next.Scan().size(), 1u);
+    EXPECT_TRUE(next.OwnHoldsUnsavedWork());
+}
+
+// The word of a backup is turned through the file the run holds, whatever
+// the descriptor its lock came with: a quit of work given back (its lock
+// taken on a file open for reading) is told from a crash where /proc is not
+// mounted, as in many containers.
+TEST_F(WorkOfFileTest, AQuitIsToldFromACrashWithoutProc)
+{
+    using State = QD_BackupStore::State;
+    Open(MakeScene({MakeShape(MakeModel(LRV_Vec3i(2, 2, 2), {{0, 0, 0}}))}));
+    CrashedBackup(Unsaved(), "", "");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // /proc covered by an empty folder, in a mount namespace of the
+        // child's own.
+        const bool hidden = unshare(CLONE_NEWNS) == 0 &&
+                            mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                            mount("none", "/proc", "tmpfs", 0, nullptr) == 0 && !Exists("/proc/self");
+        if (!hidden)
+            _exit(2);
+        QD_BackupStore run;
+        testing::internal::CaptureStdout();
+        const bool ok = run.TakeCrashedWork() == Kept() && run.RotateBackupFiles();
+        testing::internal::GetCapturedStdout();
+        _exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 2)
+        GTEST_SKIP() << "cannot hide /proc here";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(KeptState(QD_BackupStore()), State::CleanKept);
 }
 
 // The mark file of earlier versions goes once it marks nothing more, and
@@ -758,7 +930,7 @@ TEST_F(BackupTest, AnOldMarkGoesOnceItMarksNothing)
     const bool ran = WithoutExtendedAttributes([&] {
         QD_BackupStore store;
         given = Quiet([&] { return store.TakeCrashedWork(); });
-        store.SettleRecoveredWork(); // the user saved the work
+        store.SettleOwnWork(); // the user saved the work
     });
     if (!ran) {
         SetFileRecordFolder(std::string());

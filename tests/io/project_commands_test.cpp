@@ -28,6 +28,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -35,8 +36,15 @@
 
 namespace {
 
-// The fixture's scene shows two models: the question names the scene.
-const char kQuestion[] = "Scene unsaved. Save changes to file?";
+// The question names the file a yes saves (the fixture's scene shows two
+// models: it names the scene's file, not a model), or a new one.
+// The question names the file a yes saves, as the user knows it (its real
+// path).
+std::string QuestionOf(const std::string& file)
+{
+    return "Scene unsaved. Save changes to \"" + std::filesystem::weakly_canonical(file).string() + "\"?";
+}
+const char kQuestionOfNoFile[] = "Scene unsaved. Save changes to a new file?";
 
 class ProjectTest : public IoCommandTest {
 protected:
@@ -198,7 +206,7 @@ TEST_F(ProjectTest, UnsavedWorkIsAskedAboutWithTheCommandsCaption)
         ASSERT_EQ(answers->asked.size(), 1u);
         EXPECT_EQ(answers->asked[0].kind, OS_Question::YesNoCancel);
         EXPECT_EQ(answers->asked[0].caption, k.caption);
-        EXPECT_EQ(answers->asked[0].text, kQuestion);
+        EXPECT_EQ(answers->asked[0].text, QuestionOf(mine));
         EXPECT_EQ(Doc().m_scene, scene);
         EXPECT_EQ(FileName(), mine);
         EXPECT_TRUE(Modified());
@@ -244,7 +252,7 @@ TEST_F(ProjectTest, TheQuestionIsTheSameWhateverTheSceneShows)
         answers->Push(OS_Answer::Button(0));
         EXPECT_FALSE(env->ExecuteCommand(MakeQuitProjectCommand(), ""));
         ASSERT_EQ(answers->asked.size(), 1u);
-        EXPECT_EQ(answers->asked[0].text, kQuestion);
+        EXPECT_EQ(answers->asked[0].text, kQuestionOfNoFile);
     }
 }
 
@@ -443,18 +451,22 @@ TEST_F(ProjectTest, NewWithTheEmptyColourStillHoldsOneNode)
 }
 
 // A backup opened from the cache folder is recovered work: it takes the name
-// of the file it recorded (none when it recorded none) and is modified; no
-// save goes into the cache folder.
+// of the file it recorded (none when it recorded none, or when that file is
+// no longer there) and is modified; no save goes into the cache folder.
 TEST_F(ProjectTest, ABackupOpensUnderItsFilesNameAndNeverSavesIntoTheCache)
 {
-    const std::string user = dir.File("vox/user.vox");
+    const std::string user = SavedCopy("vox/user.vox");
+    const std::string gone = dir.File("vox/gone.vox");
     const std::string backup = dir.File("cache/backup.vox");
-    for (const std::string& recorded : {user, std::string()}) {
-        SCOPED_TRACE("recorded: " + recorded);
-        ASSERT_TRUE(SaveVoxScene(*env, backup, -1, QD_BackupSource{recorded, std::nullopt}));
+    const struct {
+        std::string recorded, name;
+    } cases[] = {{user, user}, {"", ""}, {gone, ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("recorded: " + c.recorded);
+        ASSERT_TRUE(SaveVoxScene(*env, backup, -1, QD_BackupSource{c.recorded, std::nullopt}));
         env->m_history.MarkClean();
         ASSERT_TRUE(Run("open [[" + backup + "]]"));
-        EXPECT_EQ(FileName(), recorded);
+        EXPECT_EQ(FileName(), c.name);
         EXPECT_TRUE(Modified());
     }
     testing::internal::CaptureStdout();
@@ -464,6 +476,51 @@ TEST_F(ProjectTest, ABackupOpensUnderItsFilesNameAndNeverSavesIntoTheCache)
     EXPECT_NE(out.find("[Error] failed to save scene : " + dir.File("cache/project.vox")), std::string::npos) << out;
     EXPECT_FALSE(std::filesystem::exists(dir.File("cache/project.vox")));
     EXPECT_TRUE(Modified());
+}
+
+// Unsaved work whose file was renamed or moved meanwhile meets that file
+// under its new name: the open carries the work on as that file's, asking
+// nothing and dropping nothing, and a save writes it there. A copy of the
+// file beside it, and the file opened again by its own name, open as any
+// file does: the work is asked about first.
+TEST_F(ProjectTest, UnsavedWorkFollowsItsFileToItsNewName)
+{
+    const std::string village = SavedCopy("vox/village.vox");
+    const std::string copy = dir.File("vox/copy.vox");
+    const std::string town = dir.File("vox/moved/town.vox");
+    std::filesystem::create_directory(dir.Path() / "vox/moved");
+    ASSERT_TRUE(Run("open [[" + village + "]]"));
+    Edit();
+    std::filesystem::copy_file(village, copy);
+    const auto questions = [&] {
+        return std::count_if(answers->asked.begin(), answers->asked.end(),
+                             [](const OS_Question& q) { return q.kind != OS_Question::Notice; });
+    };
+    for (const std::string& other : {copy, village}) {
+        SCOPED_TRACE(other);
+        answers->asked.clear();
+        answers->Push(OS_Answer::Button(0));
+        EXPECT_FALSE(Run("open [[" + other + "]]"));
+        EXPECT_EQ(questions(), 1);
+        EXPECT_EQ(FileName(), village);
+    }
+    std::filesystem::rename(village, town);
+    answers->asked.clear();
+    const auto scene = Doc().m_scene;
+    EXPECT_TRUE(Run("open [[" + town + "]]"));
+    EXPECT_EQ(questions(), 0);
+    EXPECT_EQ(Doc().m_scene, scene);
+    EXPECT_EQ(FileName(), town);
+    EXPECT_TRUE(Modified());
+    EXPECT_TRUE(Run("save"));
+    EXPECT_EQ(questions(), 0);
+    EXPECT_FALSE(Modified());
+    EXPECT_FALSE(std::filesystem::exists(village));
+    // The copy holds what the work was saved to before: another file now.
+    Edit();
+    answers->Push(OS_Answer::Button(0));
+    EXPECT_FALSE(Run("open [[" + copy + "]]"));
+    EXPECT_EQ(questions(), 1);
 }
 
 // A save over the scene's own file that changed since the work read or last
