@@ -32,10 +32,18 @@ window_size() {
     local title=$1
     shift
     env LD_PRELOAD="$preload" QD_EXIT_AT_SWAP=2 QD_EXIT_HOLD=1 QD_EXIT_AFTER=3 "$@" > /dev/null 2>&1 &
-    local pid=$!
-    sleep 2
-    xwininfo -root -tree | awk -v name="$title" '$0 ~ name && / [0-9]+x[0-9]+\+/ {
-        for (i = 1; i <= NF; i++) if ($i ~ /^[0-9]+x[0-9]+\+/) { split($i, s, "+"); print s[1]; exit } }'
+    local pid=$! size= tries=0
+    # Read once the window shows (later on a loaded machine), and once more
+    # a second after, by when the frame is held.
+    while [ -z "$size" ] && [ $((tries++)) -lt 100 ]; do
+        sleep 0.2
+        size=$(xwininfo -root -tree | awk -v name="$title" '$0 ~ name && / [0-9]+x[0-9]+\+/ {
+            for (i = 1; i <= NF; i++) if ($i ~ /^[0-9]+x[0-9]+\+/) { split($i, s, "+"); print s[1]; exit } }')
+    done
+    sleep 1
+    xwininfo -root -tree | awk -v name="$title" -v seen="$size" '$0 ~ name && / [0-9]+x[0-9]+\+/ {
+        for (i = 1; i <= NF; i++) if ($i ~ /^[0-9]+x[0-9]+\+/) { split($i, s, "+"); print s[1]; found = 1; exit } }
+        END { if (!found) print seen }'
     wait "$pid" || true
 }
 
