@@ -1,18 +1,22 @@
 #!/usr/bin/env bash
 # The first drawn frame of scenes of many models beside goxel (README.md here):
-#   many_models.sh STAGE_FOLDER FRAME_EXIT_SO [ROUNDS [OTHER_STAGE_FOLDER]]
+#   many_models.sh STAGE_FOLDER FRAME_EXIT_SO [ROUNDS [OTHER_STAGE_FOLDER...]]
 # The scenes are written by grid_scene_file (built beside frame_exit.so):
 # QD_GRIDS names them as kind-n-side words, by default "solid-3-96
 # solid-4-128 noisy-4-128" (3 x 3 x 3 solid models of 96^3 cells, ...). In
 # each round every scene is opened to its first frame by each program in
 # turn: ours with no OpenMP variable set, ours with OMP_WAIT_POLICY=PASSIVE,
-# goxel, and with a second program folder (another build, such as the one
-# before a change) that program both ways.
+# goxel, and the program of every other folder given (other builds: the other
+# compiler's, the one before a change) both ways, so that all share goxel's
+# rounds.
 set -euo pipefail
 stage=$(cd "$1" && pwd)
 preload=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
 rounds=${3:-3}
-other=${4:+$(cd "$4" && pwd)}
+stages=("$stage")
+for s in "${@:4}"; do
+    stages+=("$(cd "$s" && pwd)")
+done
 grids=${QD_GRIDS:-solid-3-96 solid-4-128 noisy-4-128}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -24,14 +28,23 @@ for g in $grids; do
 done
 compare_windows "$stage/quadrell"
 
-# The programs, each a name and its command line up to the scene.
-programs=(ours passive goxel)
-declare -A command=([ours]="$stage/quadrell" [passive]="OMP_WAIT_POLICY=PASSIVE $stage/quadrell" [goxel]=goxel)
-if [ -n "$other" ]; then
-    programs+=(other other_passive)
-    command[other]="$other/quadrell"
-    command[other_passive]="OMP_WAIT_POLICY=PASSIVE $other/quadrell"
-fi
+# The programs, each a name and its command line up to the scene: every
+# program folder's (ours, other1, other2, ...) with no OpenMP variable set and
+# with the passive policy (name_passive), and goxel.
+programs=()
+declare -A command=([goxel]=goxel)
+for i in "${!stages[@]}"; do
+    if [ "$i" -eq 0 ]; then
+        name=ours
+        programs+=(ours ours_passive goxel)
+    else
+        name=other$i
+        programs+=("$name" "${name}_passive")
+    fi
+    command[$name]="${stages[$i]}/quadrell"
+    command[${name}_passive]="OMP_WAIT_POLICY=PASSIVE ${stages[$i]}/quadrell"
+    echo "$name: ${stages[$i]}"
+done
 # Every program warmed once on every scene.
 for g in $grids; do
     for p in "${programs[@]}"; do
@@ -65,10 +78,9 @@ for g in $grids; do
         line=$(printf '%-14s %8s s %8s MB' "$p" "$c" "$(med "${peak[$g,$p]}")")
         if [ "$p" != goxel ]; then
             line+="   x goxel $(ratio "$c" "$goxel_cpu")"
-            case $p in
-            ours) line+="   x passive $(ratio "$c" "$(med "${cpu[$g,passive]}")")" ;;
-            other) line+="   x passive $(ratio "$c" "$(med "${cpu[$g,other_passive]}")")" ;;
-            esac
+            if [[ "$p" != *_passive ]]; then
+                line+="   x passive $(ratio "$c" "$(med "${cpu[$g,${p}_passive]}")")"
+            fi
         fi
         echo "$line"
         echo "               rounds: $(printf '%s' "${cpu[$g,$p]}" | tr '\n' ' ')"

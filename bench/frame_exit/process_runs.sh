@@ -1,3 +1,4 @@
+# shellcheck shell=bash disable=SC2154 # preload and work are the caller's
 # Shared by the whole-process scripts (sourced, README.md here): a program run
 # to a chosen frame with frame_exit preloaded, its CPU time and peak memory
 # taken from outside, medians, and the sizes of the windows compared.
@@ -32,7 +33,7 @@ window_size() {
     local title=$1
     shift
     env LD_PRELOAD="$preload" QD_EXIT_AT_SWAP=2 QD_EXIT_HOLD=1 QD_EXIT_AFTER=3 "$@" > /dev/null 2>&1 &
-    local pid=$! size= tries=0
+    local pid=$! size='' tries=0
     # Read once the window shows (later on a loaded machine), and once more
     # a second after, by when the frame is held.
     while [ -z "$size" ] && [ $((tries++)) -lt 100 ]; do
