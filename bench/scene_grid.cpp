@@ -25,10 +25,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <map>
 #include <memory>
-#include <string>
 
 #include "gl_session.h"
 #include "grid_scenes.h"
@@ -38,7 +36,6 @@
 #include "scene/node.h"
 #include "scene/node_path.h"
 #include "scene/scene.h"
-#include "scene/vox_file.h"
 
 namespace {
 
@@ -51,21 +48,14 @@ double ProcessCpuSeconds()
     return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
 }
 
-// The grid scenes, made once each. QD_GRID_VOX_DIR names a folder where each
-// scene made is also written as "grid-<noisy|solid>-<n>-<side>.vox", for
-// timing the whole program on it.
+// The grid scenes, made once each (the whole program is timed on the same
+// scenes written as files: frame_exit/many_models.sh).
 const std::shared_ptr<QD_Scene>& Grid(bool noisy, int n, int side)
 {
     static std::map<int, std::shared_ptr<QD_Scene>> scenes;
     std::shared_ptr<QD_Scene>& scene = scenes[(noisy ? 1 : 0) | n << 1 | side << 8];
-    if (!scene) {
+    if (!scene)
         scene = GridScene(noisy, n, side);
-        const char* dir = std::getenv("QD_GRID_VOX_DIR");
-        if (dir && *dir)
-            WriteVoxFile(std::string(dir) + "/grid-" + (noisy ? "noisy-" : "solid-") + std::to_string(n) + "-" +
-                             std::to_string(side) + ".vox",
-                         *scene, QD_VoxEditorState(), kVoxScene);
-    }
     return scene;
 }
 

@@ -27,39 +27,21 @@ body = chunk(b"SIZE", struct.pack("<iii", n, n, n)) + chunk(b"XYZI", struct.pack
 open(sys.argv[1], "wb").write(b"VOX " + struct.pack("<i", 150) + chunk(b"MAIN", b"", body))
 PY
 
-# CPU seconds (user + system) of one run, the environment given first.
+. "$(dirname "$0")/process_runs.sh"
+# CPU seconds (user + system) of one run after an untimed one, the
+# environment given first.
 cpu() {
-    local out=$work/time.txt
-    env LD_PRELOAD="$preload" "$@" > /dev/null 2> "$work/err.txt" || true
-    /usr/bin/time -f "%U %S" -o "$out" env LD_PRELOAD="$preload" "$@" > /dev/null 2> /dev/null || true
-    awk '{printf "%.3f\n", $1 + $2}' "$out"
+    untimed_run "$@"
+    timed_run "$@" | awk '{print $1}'
 }
-median() { sort -n | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
-
-# The size of a program's window at its first frame (the frame held there,
-# the window read from outside), "w x h"; the figures compare windows of one
-# size only on a screen both fill alike.
-#   window_size TITLE PROGRAM [ARGS...]
-window_size() {
-    local title=$1
-    shift
-    env LD_PRELOAD="$preload" QD_EXIT_AT_SWAP=2 QD_EXIT_HOLD=1 QD_EXIT_AFTER=3 "$@" > /dev/null 2>&1 &
-    local pid=$!
-    sleep 2
-    xwininfo -root -tree | awk -v name="$title" '$0 ~ name && / [0-9]+x[0-9]+\+/ {
-        for (i = 1; i <= NF; i++) if ($i ~ /^[0-9]+x[0-9]+\+/) { split($i, s, "+"); print s[1]; exit } }'
-    wait "$pid" || true
-}
-screen=$(xwininfo -root | awk '/Width:/ {w = $2} /Height:/ {h = $2} END {print w "x" h}')
-ours_size=$(window_size Quadrell "$stage/quadrell" "$work/rand100.vox")
-goxel_size=$(window_size Goxel goxel "$work/rand100.vox")
-echo "screen $screen: our window $ours_size, goxel's $goxel_size"
-[ "$ours_size" = "$goxel_size" ] || echo "warning: the windows differ in size; the figures compare unlike frames"
+compare_windows "$stage/quadrell" "$work/rand100.vox"
 
 declare -A runs
 programs=(ours)
 [ -n "$other" ] && programs+=(other)
+loads=()
 for ((r = 0; r < rounds; r++)); do
+    loads+=("$(load_now)")
     for p in "${programs[@]}"; do
         folder=$stage
         [ "$p" = other ] && folder=$other
@@ -80,3 +62,4 @@ for p in "${programs[@]}"; do
     printf '1M scene, idle 3 s:     %s s, %.2f times its first frame\n' "$(m idle_$p)" \
         "$(echo "$(m idle_$p) / $(m scene_$p)" | bc -l)"
 done
+echo "load (one-minute average) at each round: ${loads[*]}"

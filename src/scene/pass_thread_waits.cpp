@@ -2,9 +2,10 @@
 
 #include <cstdlib>
 
-#ifdef _OPENMP
-#include <omp.h>
-#endif
+// LLVM's OpenMP runtime, which every build links (declared as its omp.h
+// declares it; GCC's omp.h has no such call, and a build that linked GCC's
+// runtime would not link).
+extern "C" void kmp_set_blocktime(int milliseconds);
 
 namespace {
 
@@ -20,7 +21,5 @@ void LetPassThreadsSleepBetweenPasses()
 {
     if (Given("OMP_WAIT_POLICY") || Given("KMP_BLOCKTIME"))
         return;
-#if defined(_OPENMP) && defined(KMP_VERSION_MAJOR)
     kmp_set_blocktime(0);
-#endif
 }

@@ -320,6 +320,16 @@ const std::map<std::string, Fixture>& Fixtures()
                                      At(0, 0, 1), "v")},
                             path);
          }},
+        // Eight full 40-cubes (colours 1 to 8) standing apart in a 2 x 2 x 2
+        // grid, 60 cells from centre to centre: a scene of many models, each
+        // large enough for its passes to run on all threads.
+        {"grid8",
+         [](Builder& b, const std::string& path) {
+             NodeList nodes;
+             for (int i = 0; i < 8; ++i)
+                 nodes.push_back(b.Shape(Cube(40, i + 1), At(i % 2 * 60, i / 2 % 2 * 60, 20 + i / 4 * 60)));
+             return b.Write(std::move(nodes), path);
+         }},
         // m: a full 40-cube of colour 1 at (0, 0, 20).
         {"model40",
          [](Builder& b, const std::string& path) { return b.Write({b.Shape(Cube(40, 1), At(0, 0, 20), "m")}, path); }},

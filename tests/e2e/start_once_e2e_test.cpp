@@ -71,4 +71,27 @@ TEST(StartOnceE2E, TheUsersEnvironmentReachesEveryProgramItStarts)
     }
 }
 
+// The threads of the voxel passes sleep as soon as a pass ends, told from
+// inside the program on the OpenMP runtime every build links (LLVM's; GCC's
+// runtime spins after every pass and cannot be told): a scene of many models
+// runs a pass per model. A policy the user set is the runtime's to keep.
+TEST(StartOnceE2E, ThePassThreadsSleepBetweenPassesUnlessTheUserSaysOtherwise)
+{
+    struct Case {
+        const char* name;
+        const char* setup; // env and unset directives
+        const char* blocktime;
+    } cases[] = {
+        {"pass_waits_unset", "unset OMP_WAIT_POLICY\nunset KMP_BLOCKTIME\n", "0"},
+        {"pass_waits_users_policy", "env OMP_WAIT_POLICY=ACTIVE\nunset KMP_BLOCKTIME\n", "2147483647"},
+        {"pass_waits_users_blocktime", "unset OMP_WAIT_POLICY\nenv KMP_BLOCKTIME=30\n", "30"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunE2ECaseText(c.name, std::string(c.setup) + "setup fixture grid8 scene.vox\nargs scene.vox\nopenmp\n"
+                                                      "expect exit 0\nexpect line e2e: openmp libomp.so.5 blocktime " +
+                                   c.blocktime + "\n");
+    }
+}
+
 } // namespace

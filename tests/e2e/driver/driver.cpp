@@ -46,7 +46,9 @@
 
 #include <SDL.h>
 #include <dirent.h>
+#include <dlfcn.h>
 #include <fnmatch.h>
+#include <link.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -60,6 +62,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <set>
@@ -93,6 +96,26 @@ double SecondsSinceProcessStart()
     clock_gettime(CLOCK_BOOTTIME, &now);
     const double ticks = double(sysconf(_SC_CLK_TCK));
     return double(now.tv_sec) + double(now.tv_nsec) * 1e-9 - double(startTicks) / ticks;
+}
+
+// The file name of the OpenMP runtime the process has loaded (LLVM's or
+// GNU's); empty when it has none.
+std::string LoadedOpenMPRuntime()
+{
+    std::string found;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* data) {
+            const char* path = info->dlpi_name ? info->dlpi_name : "";
+            const char* slash = std::strrchr(path, '/');
+            const std::string name = slash ? slash + 1 : path;
+            if (name.rfind("libomp.so", 0) == 0 || name.rfind("libgomp.so", 0) == 0) {
+                *static_cast<std::string*>(data) = name;
+                return 1;
+            }
+            return 0;
+        },
+        &found);
+    return found;
 }
 
 // KMOD bits of "CTRL", "ALT" and "SHIFT"; 0 for any other word.
@@ -944,6 +967,13 @@ private:
                 return Fail(step.line, "getenv needs a name"), StepResult::Failed;
             const char* value = std::getenv(step.args[0].c_str());
             std::printf("e2e: getenv %s %s\n", step.args[0].c_str(), value ? value : "(unset)");
+        } else if (w == "openmp") {
+            const std::string runtime = LoadedOpenMPRuntime();
+            // Looked up, not linked: a driver built on another runtime says so.
+            using GetBlocktime = int (*)();
+            auto blocktime = reinterpret_cast<GetBlocktime>(dlsym(RTLD_DEFAULT, "kmp_get_blocktime"));
+            std::printf("e2e: openmp %s blocktime %s\n", runtime.empty() ? "(none)" : runtime.c_str(),
+                        blocktime ? std::to_string(blocktime()).c_str() : "(none)");
         } else if (w == "slow") {
             const double seconds = step.args.empty() ? -1 : std::atof(step.args[0].c_str());
             if (!(seconds >= 0 && seconds <= 5))

@@ -40,6 +40,12 @@
 //   wait <ticks>            lets ticks of the main window pass
 //   getenv <NAME>           prints "e2e: getenv <NAME> <value>" ("(unset)"
 //                           when it is not set): the program's environment
+//   openmp                  prints "e2e: openmp <runtime> blocktime <ms>":
+//                           the file of the OpenMP runtime the program has
+//                           loaded (libomp.so.5, libgomp.so.1; "(none)") and
+//                           how long the threads of the passes this thread
+//                           starts wait before they sleep ("(none)" from a
+//                           runtime that cannot say)
 //   slow <seconds>          from now on every pass of the message loop takes
 //                           that much longer (the driver waits at its end),
 //                           as when every frame takes that long (0 to 5; 0:
