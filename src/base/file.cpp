@@ -403,12 +403,13 @@ bool PossibleProcessId(pid_t pid)
 
 // Whether the file open as fd may still be written: by this process, by
 // another that is running (the pid in its name), or by any writer holding
-// its lock (one in another process namespace).
+// its lock (one in another process namespace). Where the file system keeps
+// no locks (ENOLCK), no writer holds one, and the process id tells.
 bool WriterMayBeRunning(pid_t pid, int fd)
 {
     if (pid == getpid() || kill(pid, 0) == 0 || errno == EPERM)
         return true;
-    return flock(fd, LOCK_EX | LOCK_NB) != 0;
+    return flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
 }
 
 // Removes a temporary file that no writer may be writing any more and that

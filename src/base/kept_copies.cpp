@@ -25,7 +25,7 @@ namespace {
 struct Evidence {
     bool inUse = false;       // its writer holds its lock
     bool beside = false;      // it lies in the folder of the file's path
-    bool namedAfter = false;  // and its name is the file's, as a writer names it
+    bool namedAfter = false;  // and its name is one of the file's, as a writer names it
     bool begins = false;      // the file begins as the copy does
     bool whole = false;       // the file holds the copy's content byte for byte
     bool named = false;       // the file's note names it
@@ -234,9 +234,21 @@ std::vector<LRV_KeptCopy> JudgeKeptCopies(const std::string& path)
     std::vector<std::pair<std::string, bool>> paths;
     for (const LRV_WriterName& w : WriterNamesIn(SplitFolder(target).first, kKeptMark))
         paths.emplace_back(w.path, true);
+    // A copy beside the file under its name, or under another of its names
+    // there (a save through its second name made it).
     std::vector<std::string> ofItsName;
     for (const LRV_WriterName& w : WriterNamesOf(target, kKeptMark))
         ofItsName.push_back(w.path);
+    struct stat file {};
+    fstat(fd, &file);
+    const auto namedAfter = [&](const std::string& copyPath) {
+        std::string stem, pid;
+        struct stat st;
+        const auto [folder, name] = SplitFolder(copyPath);
+        return std::find(ofItsName.begin(), ofItsName.end(), copyPath) != ofItsName.end() ||
+               (ParseWriterName(name, kKeptMark, stem, pid) && lstat((folder + stem).c_str(), &st) == 0 &&
+                st.st_dev == file.st_dev && st.st_ino == file.st_ino);
+    };
     if (note.present)
         paths.emplace_back(note.copy, false);
     std::vector<LRV_KeptCopy> out;
@@ -254,7 +266,7 @@ std::vector<LRV_KeptCopy> JudgeKeptCopies(const std::string& path)
         Evidence e;
         e.inUse = copy.inUse;
         e.beside = beside;
-        e.namedAfter = beside && std::find(ofItsName.begin(), ofItsName.end(), copyPath) != ofItsName.end();
+        e.namedAfter = beside && namedAfter(copyPath);
         e.named = note.present && (beside ? SplitFolder(copyPath).second == notedName : true);
         e.earlierNote = e.named && !note.known;
         e.madeFor = e.named ? note.madeFor : LRV_Sameness::Other;
@@ -268,6 +280,7 @@ std::vector<LRV_KeptCopy> JudgeKeptCopies(const std::string& path)
         c.rule = j.rule;
         c.answered = copy.answered;
         c.held = e.whole;
+        c.noted = e.named;
         c.ofTheFile = j.ofTheFile;
         c.modified = copy.st.st_mtim;
         out.push_back(std::move(c));
@@ -295,6 +308,37 @@ std::vector<LRV_KeptCopy> LeftKeptCopies(const std::string& path)
         if (c.ofTheFile)
             out.push_back(std::move(c));
     return out;
+}
+
+std::vector<std::string> SettleHeldKeptCopies(const std::string& path,
+                                              const std::function<bool(const std::string&)>& dispose)
+{
+    std::vector<LRV_KeptCopy> held;
+    for (LRV_KeptCopy& c : JudgeKeptCopies(path))
+        if (c.held && c.ofTheFile)
+            held.push_back(std::move(c));
+    if (held.empty())
+        return {};
+    std::string target;
+    LRV_FileIdentity identity;
+    const int fd = OpenFileOf(path, target, identity);
+    // The content goes to the disk before the last copy of it may go.
+    if (fd < 0 || fsync(fd) != 0) {
+        if (fd >= 0)
+            close(fd);
+        return {};
+    }
+    std::vector<std::string> gone;
+    bool noted = false;
+    for (const LRV_KeptCopy& c : held)
+        if (dispose(c.path)) {
+            gone.push_back(c.path);
+            noted = noted || c.noted;
+        }
+    if (noted)
+        SettleKeptCopy(fd);
+    close(fd);
+    return gone;
 }
 
 void NoteKeptCopyAnswered(const std::string& copy)

@@ -6,7 +6,8 @@
 // file under "<name>.kept-<pid>-XXXXXX" (base/replace_names.h), and stays
 // there until that write has finished: a write a crash cut short leaves the
 // file partly overwritten, and the kept copy is then the only complete
-// content. No clean-up removes a kept copy.
+// content. No clean-up of temporary files removes a kept copy; only its
+// file's save or open settles it (below).
 //
 // Whose a copy is, and whether its file waits for it, is decided in one
 // place (JudgeKeptCopies) from all that can be known, the file's own content
@@ -37,14 +38,16 @@
 //   lock, which the kept name keeps); process ids are not asked: they are
 //   reused after a restart.
 // - The user answers for a copy (Answered) when the open of its file offers
-//   it: the next whole save of the file then puts it in the trash, as it does
-//   a copy of the file whose content the file holds byte for byte. Any other
-//   copy stays.
+//   it: the next whole save of the file then puts it in the trash, wherever
+//   it lies. A copy of the file whose content the file holds byte for byte
+//   holds no work: it goes at the file's open (SettleHeldKeptCopies) or
+//   save. Any other copy stays.
 // - One write through a file at a time: the writer holds the file's lock
 //   (flock) from before its note until the note is off, so that none takes
 //   off a note another made (LRV_ReplaceFile, base/file.h).
 
 #include <ctime>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -96,6 +99,7 @@ struct LRV_KeptCopy {
     LRV_KeptRule rule = LRV_KeptRule::Unlinked;
     bool answered = false; // the user was offered it and answered
     bool held = false;     // the file holds its content byte for byte
+    bool noted = false;    // the file's note names it
     // The file's own (see above), offered, asked about or held: what a save
     // of the file settles.
     bool ofTheFile = false;
@@ -115,6 +119,14 @@ std::vector<LRV_KeptCopy> LeftKeptCopies(const std::string& path);
 
 // The user has been offered the copy and answered.
 void NoteKeptCopyAnswered(const std::string& copy);
+
+// The copies of the file the path stands for whose content it holds byte
+// for byte (held, ofTheFile: a save cut short after its last byte was
+// written) hold no work any more. The file's content is synced, each such
+// copy is handed to dispose (true: it is gone), and a note that named one
+// that went comes off the file. The copies that went.
+std::vector<std::string> SettleHeldKeptCopies(const std::string& path,
+                                              const std::function<bool(const std::string&)>& dispose);
 
 // The kept copy of a write through the file open as fd that is under way
 // now (the file's note, made for it, names a copy whose writer holds its

@@ -196,6 +196,20 @@ std::vector<LRV_KeptCopy> LeftBeforeAndAfter(std::vector<LRV_KeptCopy> before, c
     return before;
 }
 
+// Moves a kept copy to the trash, and with it what was recorded of it (out
+// of the trash it is nobody's copy any more); true when it went.
+bool TrashKeptCopy(const std::string& copy)
+{
+    struct stat st;
+    const bool known = stat(copy.c_str(), &st) == 0;
+    if (!MoveToTrash(copy))
+        return false;
+    if (known)
+        ForgetFileFacts(st);
+    LogInfoPath("the complete copy of an unfinished save is moved to the trash", copy);
+    return true;
+}
+
 // After a save of file: the copies unfinished saves had left for it (newest
 // first) that the user has answered for, those older than one the user has
 // answered for (earlier saves of the file, which the answered one had taken
@@ -209,13 +223,7 @@ std::string SettleKeptCopies(const std::string& file, const std::vector<LRV_Kept
     for (const LRV_KeptCopy& copy : copies) {
         const bool settled = copy.answered || copy.held || newerAnswered;
         newerAnswered = newerAnswered || copy.answered;
-        struct stat st;
-        const bool known = stat(copy.path.c_str(), &st) == 0;
-        if (settled && MoveToTrash(copy.path)) {
-            // Out of the trash it is nobody's copy any more.
-            if (known)
-                ForgetFileFacts(st);
-            LogInfoPath("the complete copy of an unfinished save is moved to the trash", copy.path);
+        if (settled && TrashKeptCopy(copy.path)) {
             trashed.push_back(copy.path);
         } else {
             LogWarningPath("the complete copy of an unfinished save stays", copy.path);
@@ -527,9 +535,12 @@ bool QD_CMD_ProjectFile::ReadScene(std::string path, bool recover)
     QD_SceneReading reading;
     for (;;) {
         // What a killed save of this file left beside it: its temporary
-        // files go, a complete copy of its new content is offered (and,
-        // taken, read whole: it is the content that save wrote).
+        // files go, and so do copies whose content the file holds already
+        // (the save was cut short after its last byte); a complete copy of
+        // its new content is offered (and, taken, read whole: it is the
+        // content that save wrote).
         RemoveLeftTemporaries(path);
+        SettleHeldKeptCopies(path, TrashKeptCopy);
         kept = OfferKeptCopy(env, path, caption, "");
         reading = QD_SceneReading();
         reading.path = path;

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstdint>
 #include <cstdlib>
@@ -144,16 +143,22 @@ namespace {
 
 // A path as the process's map lists it: the system writes a line break in
 // a name as "\012", and nothing else escaped.
-std::string PathOfMapLine(std::string text)
+std::string PathOfMapLine(const std::string& text)
 {
-    for (size_t at = text.find("\\012"); at != std::string::npos; at = text.find("\\012", at + 1))
-        text.replace(at, 4, "\n");
-    return text;
+    std::string path;
+    path.reserve(text.size());
+    for (size_t at = 0; at < text.size();) {
+        const bool lineBreak = text.compare(at, 4, "\\012") == 0;
+        path += lineBreak ? '\n' : text[at];
+        at += lineBreak ? 4 : 1;
+    }
+    return path;
 }
 
 // The file the mapping holding this code was loaded from (absolute, links
-// followed); empty when it cannot be told. The mapping's own link gives the
-// name as it is; where it cannot be read, the map's line does.
+// followed), as the process's map lists it; empty when it cannot be told.
+// (The mapping's own link in /proc/self/map_files would name it too, but
+// only a process with privileges may read it.)
 std::string FileHoldingThisCode()
 {
     FILE* maps = std::fopen("/proc/self/maps", "re");
@@ -167,25 +172,15 @@ std::string FileHoldingThisCode()
         unsigned long lo = 0, hi = 0;
         if (std::sscanf(line, "%lx-%lx", &lo, &hi) != 2 || here < lo || here >= hi)
             continue;
-        // "lo-hi perms offset device inode   path": the mapping's link is
-        // named by its range as the line writes it.
-        const char* range = line;
-        const char* rangeEnd = std::strchr(line, ' ');
-        char named[PATH_MAX + 1];
-        const std::string link = "/proc/self/map_files/" + std::string(range, rangeEnd ? rangeEnd : range);
-        const ssize_t n = readlink(link.c_str(), named, sizeof named - 1);
-        if (n > 0 && named[0] == '/') {
-            file.assign(named, size_t(n));
-            break;
-        }
-        // The path is the rest of the line from its first '/'.
+        // "lo-hi perms offset device inode   path": the path is the rest
+        // from its first '/'.
         const char* path = std::strchr(line, '/');
         if (!path)
             break;
-        file = path;
-        while (!file.empty() && file.back() == '\n')
-            file.pop_back();
-        file = PathOfMapLine(file);
+        std::string listed = path;
+        while (!listed.empty() && listed.back() == '\n')
+            listed.pop_back();
+        file = PathOfMapLine(listed);
     }
     std::fclose(maps);
     return file;

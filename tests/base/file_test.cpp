@@ -494,7 +494,8 @@ TEST(ReplaceFile, OwnerGroupAndHardLinksAreKept)
 // holds on the file itself (the program's own, on its backup) serves its own
 // write; and where the file system keeps no locks at all (flock failing with
 // ENOLCK, as a network file system without a lock service does), the write
-// goes through unlocked.
+// goes through unlocked, and the temporary file a writer no longer running
+// left beside it goes as anywhere else.
 TEST(ReplaceFile, AWriteThroughWaitsForNoOtherWriter)
 {
     ScratchDir dir;
@@ -521,13 +522,21 @@ TEST(ReplaceFile, AWriteThroughWaitsForNoOtherWriter)
     EXPECT_TRUE(ReplaceFileWith(path, [](FILE* f) { return std::fputs("new", f) >= 0; }));
     EXPECT_EQ(ReadFileBytes(other), "new");
 
+    const std::string left = dir.File("scene.vox.tmp-" + std::to_string(EndedProcess()) + "-abcdef");
+    WriteFileBytes(left, std::string("partial"));
+    if (!MarkAsUnfinished(left))
+        GTEST_SKIP() << "no extended attributes here";
     bool replaced = false;
+    testing::internal::CaptureStdout();
     const bool filtered = WithSystemCallFailing(SYS_flock, ENOLCK, [&] {
         replaced = ReplaceFileWith(path, [](FILE* f) { return std::fputs("without locks", f) >= 0; });
     });
+    const std::string unlocked = testing::internal::GetCapturedStdout();
     if (!filtered)
         GTEST_SKIP() << "no seccomp filter here";
     EXPECT_TRUE(replaced);
+    EXPECT_NE(unlocked.find("a temporary file of an unfinished save is removed : " + left), std::string::npos)
+        << unlocked;
     EXPECT_EQ(ReadFileBytes(other), "without locks");
     EXPECT_EQ(NamesIn(dir.Path()), (std::vector<std::string>{"scene.vox", "second-name.vox"}));
 }
@@ -567,7 +576,6 @@ TEST(ReplaceFile, WritesThroughWhereSpaceCannotBeReserved)
         }
     }
 }
-
 
 // A full disk is found before anything of a file written through changes
 // (its bytes, its size, its time), from what its file system tells of its

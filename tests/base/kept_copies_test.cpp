@@ -207,7 +207,9 @@ TEST_P(KeptCopyTest, AnUnfinishedWriteThroughIsFoundFromEveryNameOfItsFileOnly)
 // replacement fails, the copy stays complete and the file still names it,
 // so that whatever of the bytes does not reach the disk, the next open
 // finds the copy. While the file holds the copy's content whole, nothing is
-// offered: the copy is left, held, for the next save to settle.
+// offered: the copy is held, and the file's next open settles it (the file
+// synced, the copy handed over to go, the note taken off). One the disposal
+// could not move stays, and so does the note that names it.
 TEST_P(KeptCopyTest, TheFileNamesItsCopyUntilItsNewContentIsSynced)
 {
     const std::string path = dir.Write("scene.vox", std::string("old bytes"));
@@ -230,6 +232,9 @@ TEST_P(KeptCopyTest, TheFileNamesItsCopyUntilItsNewContentIsSynced)
     std::string out, pending, named;
     std::vector<std::string> kept;
     std::vector<LRV_KeptCopy> left;
+    std::vector<std::string> refused, settled;
+    std::string keptBytes;
+    LRV_FactRead noteAfterRefusal = LRV_FactRead::None, noteAfterwards = LRV_FactRead::Value;
     const bool ran = OnFileSystem([&] {
         testing::internal::CaptureStdout();
         replaced = ReplaceFileWith(path, [](FILE* f) { return std::fputs("new bytes", f) >= 0; }, how);
@@ -241,9 +246,21 @@ TEST_P(KeptCopyTest, TheFileNamesItsCopyUntilItsNewContentIsSynced)
             ParseKeptCopyNote(text, nullptr, &named);
         pending = PendingKeptCopy(second).path;
         left = LeftKeptCopies(second);
+        if (kept.size() == 1)
+            keptBytes = ReadFileBytes(kept[0]);
+        refused = SettleHeldKeptCopies(second, [](const std::string&) { return false; });
+        noteAfterRefusal = ReadFileFactAt(second, LRV_FileFact::KeptCopy, nullptr);
+        settled = SettleHeldKeptCopies(second, [](const std::string& c) { return unlink(c.c_str()) == 0; });
+        noteAfterwards = ReadFileFactAt(path, LRV_FileFact::KeptCopy, nullptr);
     });
     if (!ran)
         GTEST_SKIP() << "no seccomp filter here";
+    EXPECT_TRUE(refused.empty());
+    EXPECT_EQ(noteAfterRefusal, LRV_FactRead::Value);
+    EXPECT_EQ(settled, kept);
+    EXPECT_EQ(noteAfterwards, LRV_FactRead::None);
+    EXPECT_TRUE(KeptIn(dir.Path()).empty());
+    EXPECT_EQ(ReadFileBytes(path), "new bytes");
     EXPECT_FALSE(replaced);
     EXPECT_EQ(syncsOfTheFile, 2);
     ASSERT_EQ(kept.size(), 1u) << out;
@@ -251,7 +268,7 @@ TEST_P(KeptCopyTest, TheFileNamesItsCopyUntilItsNewContentIsSynced)
                        kept[0]),
               std::string::npos)
         << out;
-    EXPECT_EQ(ReadFileBytes(kept[0]), "new bytes");
+    EXPECT_EQ(keptBytes, "new bytes");
     EXPECT_EQ(named, kept[0]);
     EXPECT_EQ(pending, "");
     ASSERT_EQ(left.size(), 1u);
@@ -461,6 +478,7 @@ namespace {
 enum class After {
     Nothing,
     StillWriting,        // the writer is stopped, not killed
+    SecondName,          // opened by its other name beside it
     Rename,              // within the folder
     Move,                // to another folder
     FolderRenamed,       // the file and its copy with it
@@ -534,6 +552,7 @@ TEST_P(KeptCopyTest, OneDecisionWhoseACopyIs)
         {"kept", After::Nothing, noted, noted},
         {"first-bytes", After::Nothing, firstBytes, firstBytes},
         {"through", After::Nothing, held, held},
+        {"replaced", After::SecondName, held, held},
         {"first-bytes", After::StillWriting, inUse, inUse},
         {"kept", After::Rename, noted, noted},
         {"first-bytes", After::Rename, firstBytes, firstBytes},
@@ -604,6 +623,9 @@ TEST_P(KeptCopyTest, OneDecisionWhoseACopyIs)
             std::string kept = copies[0], opened = file;
             const std::string keptName = std::filesystem::path(kept).filename().string();
             switch (row.after) {
+            case After::SecondName:
+                opened = (project / "second.vox").string();
+                break;
             case After::Rename:
                 opened = (project / "renamed.vox").string();
                 std::filesystem::rename(file, opened);
@@ -668,9 +690,10 @@ TEST_P(KeptCopyTest, OneDecisionWhoseACopyIs)
         if (got.rule)
             decided.insert(*got.rule);
     }
-    // Every rule decides some row; the copy's name after the file makes it
-    // the file's own where nothing else does (the records lost, the folder
-    // renamed, no attributes: row 19).
+    // Every rule decides some row; the copy's name after one of the file's
+    // names makes it the file's own where nothing else does (the records
+    // lost, the folder renamed, no attributes: row 20; the note taken off,
+    // the file opened by its other name: row 3).
     std::set<LRV_KeptRule> every = {LRV_KeptRule::InUse,      LRV_KeptRule::Held,     LRV_KeptRule::FirstBytes,
                                     LRV_KeptRule::Unlinked,   LRV_KeptRule::EarlierNote,
                                     LRV_KeptRule::ChangedSinceNoted, LRV_KeptRule::Noted};
