@@ -4,6 +4,7 @@
 #include "base/text.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -371,8 +372,14 @@ bool LRV_XiffWriter::WriteToFile(const void* data, size_t n)
         m_failed = true;
         return false;
     }
+    errno = 0;
     if (n != 0 && std::fwrite(data, n, 1, file) != 1) {
-        LogError("XIFF: failed to write %zu bytes", n);
+        // The system's reason (a full disk, a file-size limit), once: the
+        // writes after the first that failed fail alike.
+        const int error = errno;
+        if (!m_failed)
+            LogError("XIFF: failed to write %zu bytes%s", n,
+                     error ? (std::string(": ") + std::strerror(error)).c_str() : "");
         m_failed = true;
         return false;
     }

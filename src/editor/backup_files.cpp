@@ -131,12 +131,13 @@ bool WriteAutoBackup(QD_Env& env)
     // A backup that did not reach the disk is not reported as written; the
     // window says it once, and again once backups reach the disk again.
     if (!written) {
+        const std::vector<std::string> errors = log.Errors(); // the write's own
         LogErrorPath("failed to write the backup", target);
         if (!store.WriteFailing()) {
             store.SetWriteFailing(true);
             env.TellUser("Automatic backup",
                          "The unsaved work could not be backed up to \"" + ShownPath(target) +
-                             "\": " + WhyNotBackedUp(target, log.Errors()) +
+                             "\": " + WhyNotBackedUp(target, errors) +
                              ". Until a backup can be written, save the work to keep it should the program end "
                              "unexpectedly.",
                          UI_NoticeKind::Warning);

@@ -241,8 +241,8 @@ bool SaysSettled(int fd)
 
 // Whether the kept backup open as fd holds crashed work rather than a
 // quit's: a backup tells by its content, which says whether its work was
-// settled (a quit kept it, or the user saved or declined the work given
-// back). One of an earlier version, which says nothing, was a quit's only
+// settled (a quit kept it, the user saved or declined the work given back,
+// or the work went back to the state last saved). One of an earlier version, which says nothing, was a quit's only
 // where its file system keeps the mark and it carries none; where no mark
 // is kept, nothing proves a quit, and the work counts as crashed.
 bool HoldsCrashedWork(int fd)
@@ -526,21 +526,28 @@ std::string QD_BackupStore::TakeCrashedWork()
     return GiveBack(found, newest, kept);
 }
 
+QD_BackupStore::Found* QD_BackupStore::WorkOfFileFound(std::vector<Found>& found, const std::string& file)
+{
+    Found* newest = nullptr;
+    for (Found& f : found) {
+        if ((f.entry.state != State::Crashed && f.entry.state != State::CrashedKept) || !IsWorkOf(f.entry.path, file))
+            continue;
+        // The work of an unsaved name is newer than that given back before.
+        const bool kept = f.entry.state == State::CrashedKept;
+        if (!newest || (newest->entry.state == State::CrashedKept && !kept) ||
+            (newest->entry.state == f.entry.state && LaterTime(f.entry.modified, newest->entry.modified)))
+            newest = &f;
+    }
+    return newest;
+}
+
 std::string QD_BackupStore::TakeCrashedWorkFor(const std::string& file)
 {
     std::vector<Found> found = ScanHeld(&m_troubles);
-    Found* newest = nullptr;
-    Found* kept = nullptr;
-    for (Found& f : found) {
-        const bool crashed = f.entry.state == State::Crashed || f.entry.state == State::CrashedKept;
-        if (!crashed || !IsWorkOf(f.entry.path, file))
-            continue;
-        if (f.entry.state == State::CrashedKept)
-            kept = &f;
-        else if (!newest || LaterTime(f.entry.modified, newest->entry.modified))
-            newest = &f;
-    }
-    return GiveBack(found, newest, kept);
+    Found* work = WorkOfFileFound(found, file);
+    if (work && work->entry.state == State::CrashedKept)
+        return GiveBack(found, nullptr, work);
+    return GiveBack(found, work, nullptr);
 }
 
 std::string QD_BackupStore::GiveBack(std::vector<Found>& found, Found* newest, Found* kept)
@@ -606,17 +613,11 @@ std::vector<std::string> QD_BackupStore::SetAsideCrashedWork(const std::string& 
     SweepFileRecords();
     std::vector<Found> found = ScanHeld(&m_troubles);
     std::vector<Found*> crashed;
-    // The newest crashed work of the file being opened stays for its open.
-    Found* opened = nullptr;
-    for (Found& f : found) {
-        if (f.entry.state != State::Crashed && f.entry.state != State::CrashedKept)
-            continue;
-        crashed.push_back(&f);
-        if (IsWorkOf(f.entry.path, opening) &&
-            (!opened || (opened->entry.kind == NameKind::Kept && f.entry.kind != NameKind::Kept) ||
-             (opened->entry.kind == f.entry.kind && LaterTime(f.entry.modified, opened->entry.modified))))
-            opened = &f;
-    }
+    for (Found& f : found)
+        if (f.entry.state == State::Crashed || f.entry.state == State::CrashedKept)
+            crashed.push_back(&f);
+    // The crashed work of the file being opened stays for its open.
+    const Found* opened = WorkOfFileFound(found, opening);
     // The older work first, under the lower numbers: the kept backup, then
     // the unsaved ones from the oldest.
     std::sort(crashed.begin(), crashed.end(), [](const Found* a, const Found* b) {

@@ -245,6 +245,9 @@ private:
     // Takes over a file whose lock was taken (fd): it becomes this run's.
     // unsaved: it holds work a crash would give back.
     void Own(const std::string& path, int fd, bool recovered, bool unsaved);
+    // The crashed work of file among those found that its open gives back:
+    // the newest of an unsaved name, else the kept backup's; null when none.
+    static Found* WorkOfFileFound(std::vector<Found>& found, const std::string& file);
     // Gives back the crashed work found (Crashed, else CrashedKept) as
     // TakeCrashedWork says; the path this run now owns.
     std::string GiveBack(std::vector<Found>& found, Found* newest, Found* kept);

@@ -5,6 +5,7 @@
 #include "test_files.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -651,5 +652,9 @@ TEST(XiffWriter, FailuresAreReported)
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_FALSE(ended);
     EXPECT_FALSE(finished);
-    EXPECT_NE(out.find("[Error] XIFF: failed to write 1048588 bytes"), std::string::npos) << out;
+    // Once, with the system's reason.
+    EXPECT_NE(out.find("[Error] XIFF: failed to write 1048588 bytes: " + std::string(std::strerror(EFBIG)) + "\n"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(out.find("failed to write"), out.rfind("failed to write")) << out;
 }
