@@ -1,8 +1,9 @@
 #pragma once
 
 // The GL context of the renderer benchmarks: a small window made once per
-// program with its context current. ok is false without a display (the CI
-// runs the benchmarks under Xvfb); the benchmarks then skip themselves.
+// program with its context current. ok is false without a display (./test runs
+// each benchmark on an X server of its own); the GL benchmarks then skip
+// themselves.
 
 #include <memory>
 

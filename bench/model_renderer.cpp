@@ -85,10 +85,13 @@ BENCHMARK(BM_MapPassWithReadBack)->Unit(benchmark::kMillisecond)->UseRealTime();
 // The same edit on the CPU, one cell at a time.
 void BM_ReverseOnCpu(benchmark::State& state)
 {
-    ModelFixture f(256);
-    QD_Volume dst(f.editor.m_size);
+    // The volume alone: this pass needs no GL context.
+    const auto model = NoiseColouredSolid(256);
+    QD_Volume base(LRV_Vec3i(256, 256, 256));
+    ScatterVoxels(model->size, model->voxels, base);
+    QD_Volume dst(base.size);
     for (auto _ : state) {
-        const std::vector<uint8_t>& src = f.editor.m_base.cells;
+        const std::vector<uint8_t>& src = base.cells;
         for (size_t i = 0; i < src.size(); ++i)
             dst.cells[i] = src[i] ? 0 : 7;
         benchmark::DoNotOptimize(dst.cells.data());
