@@ -242,9 +242,11 @@ bool SaysSettled(int fd)
 // Whether the kept backup open as fd holds crashed work rather than a
 // quit's: a backup tells by its content, which says whether its work was
 // settled (a quit kept it, the user saved or declined the work given back,
-// or the work went back to the state last saved). One of an earlier version, which says nothing, was a quit's only
-// where its file system keeps the mark and it carries none; where no mark
-// is kept, nothing proves a quit, and the work counts as crashed.
+// or the work went back to the state last saved). One of an earlier
+// version, which says nothing, was a quit's only where its file system
+// keeps the mark and it carries none; where no mark is kept, nothing proves
+// a quit, and the work counts as crashed (SettleOwnWork then sets it aside
+// once its work is settled).
 bool HoldsCrashedWork(int fd)
 {
     QD_VoxHeadValue work;
@@ -749,10 +751,18 @@ bool QD_BackupStore::SettleOwnWork()
         return true;
     m_recovered = false;
     ClearMark(m_lock);
-    if (!SayBackupWork(m_lock, m_own, kBackupWorkSettled))
+    QD_VoxHeadValue work;
+    const bool says = ReadVoxHeadValue(m_lock, kVoxBackupWorkKey, &work);
+    if (SayBackupWork(m_lock, m_own, kBackupWorkSettled) || (!says && !HoldsCrashedWork(m_lock))) {
+        m_ownUnsaved = false;
+        return true;
+    }
+    if (says)
         return false;
-    m_ownUnsaved = false;
-    return true;
+    // An earlier version's backup has no word to say it with, and where no
+    // mark is kept it would be given back at every start: it goes aside,
+    // where nothing offers it again.
+    return !SetAsideOwn().empty();
 }
 
 bool QD_BackupStore::RotateBackupFiles()

@@ -190,7 +190,9 @@ public:
     // backup says so in place and loses its crash mark, so that a crash then
     // gives nothing back; the next backup of changed work says it is unsaved
     // again. Nothing when this run owns no backup or it says so already.
-    // False when the word could not be put in the file.
+    // An earlier version's backup, which has no word for it, is set aside
+    // instead where no mark could tell (SetAsideOwn). False when the word
+    // could not be put in the file (or the backup could not be set aside).
     bool SettleOwnWork();
     // Whether this run's backup holds work that a crash would give back:
     // written since, or given back and not yet settled.

@@ -745,6 +745,41 @@ TEST_F(BackupTest, TheKeptBackupSaysWhetherItHoldsCrashedWork)
     EXPECT_EQ(seen, (std::vector<State>{State::CrashedKept, State::CleanKept, State::CleanKept, State::CrashedKept}));
 }
 
+// An earlier version's kept backup, which has no word to say its work was
+// settled, on a file system that keeps no mark: given back once, its work
+// settled (a save, a "no", a quit), it is never offered again, and it stays
+// on disk for the user.
+TEST_F(BackupTest, AnEarlierVersionsBackupIsGivenBackOnceWithoutAttributes)
+{
+    using State = QD_BackupStore::State;
+    SetFileRecordFolder(dir.File("cache/records"));
+    Open(MakeScene({MakeShape(MakeModel(LRV_Vec3i(2, 2, 2), {{0, 0, 0}}))}));
+    const bool ran = WithoutExtendedAttributes([&] {
+        for (const bool quit : {false, true}) {
+            SCOPED_TRACE(quit ? "settled by the quit" : "settled by a save");
+            for (const std::string& f : {Kept(), Unsaved(), Aside(1)})
+                Remove(f);
+            // The scene as a plain file: no word of its work.
+            ASSERT_TRUE(SaveVoxScene(*env, Kept(), -1));
+            {
+                QD_BackupStore first;
+                ASSERT_EQ(KeptState(first), State::CrashedKept);
+                ASSERT_EQ(Quiet([&] { return first.TakeCrashedWork(); }), Kept());
+                if (quit)
+                    Quiet([&] { return first.RotateBackupFiles(); });
+                else
+                    EXPECT_TRUE(Quiet([&] { return first.SettleOwnWork(); }));
+            }
+            QD_BackupStore second;
+            EXPECT_EQ(Quiet([&] { return second.TakeCrashedWork(); }), "");
+            EXPECT_TRUE(std::filesystem::exists(Aside(1)));
+        }
+    });
+    SetFileRecordFolder(std::string());
+    if (!ran)
+        GTEST_SKIP() << "no seccomp filter here";
+}
+
 namespace {
 
 class WorkOfFileTest : public BackupTest {
