@@ -99,22 +99,17 @@ bool WriteDamagedFile(const std::string& name, const std::string& path)
         chunks.push_back(Xform(4, 5, "b", "30000 0 1"));
         chunks.push_back(Shape(5, 0));
         chunks.push_back({"LAYR", Content().I(0).D({}).I(-1).b});
-    } else if (name == "two_notes") {
+    } else if (name == "two_notes" || name == "children_past_end") {
         Cube(chunks, 2, 1);
         for (Chunk& c : RootOver({2}))
             chunks.push_back(std::move(c));
         chunks.push_back(Xform(2, 3, "a", "0 0 1"));
         chunks.push_back(Shape(3, 0));
         chunks.push_back({"LAYR", Content().I(0).D({}).I(-1).b});
-        chunks.push_back({"NOTE", Content().I(2).S("first").S("second").b});
-        chunks.push_back({"NOTE", Content().I(1).S("third").b});
-    } else if (name == "children_past_end") {
-        Cube(chunks, 2, 1);
-        for (Chunk& c : RootOver({2}))
-            chunks.push_back(std::move(c));
-        chunks.push_back(Xform(2, 3, "a", "0 0 1"));
-        chunks.push_back(Shape(3, 0));
-        chunks.push_back({"LAYR", Content().I(0).D({}).I(-1).b});
+        if (name == "two_notes") {
+            chunks.push_back({"NOTE", Content().I(2).S("first").S("second").b});
+            chunks.push_back({"NOTE", Content().I(1).S("third").b});
+        }
     } else if (name == "values_not_read") {
         Cube(chunks, 2, 1);
         for (Chunk& c : RootOver({2, 4, 6, 8, 10}))
