@@ -752,17 +752,17 @@ bool QD_BackupStore::SettleOwnWork()
     m_recovered = false;
     ClearMark(m_lock);
     QD_VoxHeadValue work;
-    const bool says = ReadVoxHeadValue(m_lock, kVoxBackupWorkKey, &work);
-    if (SayBackupWork(m_lock, m_own, kBackupWorkSettled) || (!says && !HoldsCrashedWork(m_lock))) {
-        m_ownUnsaved = false;
-        return true;
+    if (ReadVoxHeadValue(m_lock, kVoxBackupWorkKey, &work)) {
+        if (!SayBackupWork(m_lock, m_own, kBackupWorkSettled))
+            return false;
+    } else if (HoldsCrashedWork(m_lock)) {
+        // An earlier version's backup has no word to say it with, and where
+        // no mark is kept it would be given back at every start: it goes
+        // aside, where nothing offers it again.
+        return !SetAsideOwn().empty();
     }
-    if (says)
-        return false;
-    // An earlier version's backup has no word to say it with, and where no
-    // mark is kept it would be given back at every start: it goes aside,
-    // where nothing offers it again.
-    return !SetAsideOwn().empty();
+    m_ownUnsaved = false;
+    return true;
 }
 
 bool QD_BackupStore::RotateBackupFiles()
