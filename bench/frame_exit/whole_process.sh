@@ -5,6 +5,8 @@
 # change) its figures are taken in the same rounds, in turn with the others.
 # QD_SCENE names a scene file to open in place of the 1,000,000-voxel model
 # the script writes (a scene of many models, one a user has).
+# Beside them, in the same rounds, the start of bare_gl_start (built next to
+# frame_exit.so): what any GL program pays to its first drawn frame here.
 set -euo pipefail
 stage=$(cd "$1" && pwd)
 preload=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
@@ -46,12 +48,14 @@ cpu() {
 }
 compare_windows "$stage/quadrell" "$scene"
 
+bare=$(dirname "$preload")/bare_gl_start
 declare -A runs
 programs=(ours)
 [ -n "$other" ] && programs+=(other)
 loads=()
 for ((r = 0; r < rounds; r++)); do
     loads+=("$(load_now)")
+    runs[bare]+="$(cpu QD_EXIT_AT_SWAP=2 "$bare")"$'\n'
     for p in "${programs[@]}"; do
         folder=$stage
         [ "$p" = other ] && folder=$other
@@ -72,4 +76,6 @@ for p in "${programs[@]}"; do
     printf '%s, idle 3 s:     %s s, %.2f times its first frame\n' "$scene_name" "$(m idle_$p)" \
         "$(echo "$(m idle_$p) / $(m scene_$p)" | bc -l)"
 done
+printf 'bare GL program, first frame: %s s, %.2f of goxel launch, %.2f of goxel with %s\n' "$(m bare)" \
+    "$(echo "$(m bare) / $(m launch_goxel)" | bc -l)" "$(echo "$(m bare) / $(m scene_goxel)" | bc -l)" "$scene_name"
 echo "load (one-minute average) at each round: ${loads[*]}"
