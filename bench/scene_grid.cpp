@@ -16,6 +16,12 @@
 //              instance of two of the models where the first ones stand, so
 //              those two are drawn in a different group of models on the
 //              same cells in each pass.
+//   EditOne:   frames after an edit of one model inside the grid (the other
+//              models prepared): each frame the middle model's node is given
+//              the model with a 9-cubed block of colour 5 stamped on its +x
+//              side, or back the model before it, as a commit gives it (a
+//              new model, its change recorded on the node), so the edited
+//              model's passes run whole before the frame is drawn.
 // cpu_s is the process's CPU time (user + system, the driver's threads
 // included) per frame. Needs a display (the CI runs them under Xvfb).
 
@@ -27,15 +33,19 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "gl_session.h"
 #include "grid_scenes.h"
 #include "platform/gl_matrix.h"
 #include "platform/orbit_camera.h"
 #include "render/scene_renderer.h"
+#include "scene/int_box.h"
+#include "scene/model.h"
 #include "scene/node.h"
 #include "scene/node_path.h"
 #include "scene/scene.h"
+#include "scene/volume.h"
 
 namespace {
 
@@ -222,6 +232,86 @@ void BM_GridOrbitSplitGroup(benchmark::State& state)
         double(renderer.m_faceBuffers.Uploads() - uploads) / double(std::max<int64_t>(state.iterations(), 1));
 }
 
+// A copy of the model with a 9-cubed block of colour 5 in the middle of its
+// +x side (its outermost cells included, so faces change), and that block.
+std::shared_ptr<QD_ShapeModel> StampedSide(const QD_ShapeModel& model, QD_IntBox& box)
+{
+    const LRV_Vec3i s = model.size;
+    box = QD_IntBox(LRV_Vec3i(s[0] - 9, s[1] / 2 - 4, s[2] / 2 - 4), LRV_Vec3i(s[0], s[1] / 2 + 5, s[2] / 2 + 5));
+    QD_Volume v(s);
+    ScatterVoxels(s, model.voxels, v);
+    for (int z = box.min[2]; z < box.max[2]; ++z)
+        for (int y = box.min[1]; y < box.max[1]; ++y)
+            for (int x = box.min[0]; x < box.max[0]; ++x)
+                v.cells[size_t(v.Index(x, y, z))] = 5;
+    auto stamped = std::make_shared<QD_ShapeModel>(s);
+    v.ToVoxelList(stamped->voxels);
+    return stamped;
+}
+
+// Where the planes of the block lie in the model's list (z outermost).
+void BlockPlanes(const QD_Model& m, const QD_IntBox& box, int32_t& first, int32_t& last)
+{
+    first = last = 0;
+    for (const uint32_t v : m.voxels) {
+        first += VoxelZ(v) < box.min[2];
+        last += VoxelZ(v) < box.max[2];
+    }
+}
+
+// Arguments: noisy, n, side.
+void BM_GridEditOne(benchmark::State& state)
+{
+    if (!BenchGL().ok) {
+        state.SkipWithError("no GL context (no display)");
+        return;
+    }
+    const int n = int(state.range(1)), side = int(state.range(2));
+    const std::shared_ptr<QD_Scene>& grid = Grid(state.range(0) != 0, n, side);
+    // A scene of its own (new nodes on the grid's models, the middle one a
+    // copy), so the grid's nodes are left as the other benchmarks find them.
+    const auto& children = AsGroupNode(grid->root->child)->children;
+    const size_t middle = children.size() / 2;
+    std::shared_ptr<QD_ShapeModel> models[2];
+    models[0] = std::make_shared<QD_ShapeModel>(*static_cast<QD_ShapeNode*>(children[middle]->child.get())->model);
+    QD_IntBox box;
+    models[1] = StampedSide(*models[0], box);
+    int32_t planes[2][2];
+    for (int i = 0; i < 2; ++i)
+        BlockPlanes(*models[i], box, planes[i][0], planes[i][1]);
+    std::vector<std::shared_ptr<QD_XformNode>> nodes;
+    for (size_t i = 0; i < children.size(); ++i) {
+        const auto* shape = static_cast<QD_ShapeNode*>(children[i]->child.get());
+        nodes.push_back(MakeXformNode(QD_PackedTransform::ToTransform(children[i]->transform),
+                                      std::make_shared<QD_ShapeNode>(i == middle ? models[0] : shape->model)));
+    }
+    auto scene = std::make_shared<QD_Scene>();
+    scene->NewRoot();
+    AsGroupNode(scene->root->child)->SetChildren(nodes);
+    scene->root->child->boundsDirty = true;
+    scene->root->child->UpdateBounds(false);
+    QD_ShapeNode& edited = *static_cast<QD_ShapeNode*>(nodes[middle]->child.get());
+    ForgetFaces(*grid);
+    SceneFrame frame(scene, n, side);
+    QD_SceneRenderer renderer;
+    renderer.InitGL();
+    frame.Draw(renderer, scene, 0);
+    int step = 0;
+    double cpu = 0;
+    for (auto _ : state) {
+        // The model the commit makes: new, nothing of it prepared.
+        state.PauseTiming();
+        const int next = ++step & 1;
+        auto made = std::make_shared<QD_ShapeModel>(*models[next]);
+        state.ResumeTiming();
+        const double before = ProcessCpuSeconds();
+        edited.SetModel(made, box, planes[next][0], planes[next][1]);
+        frame.Draw(renderer, scene, 0);
+        cpu += ProcessCpuSeconds() - before;
+    }
+    SetCounters(state, renderer, cpu, int64_t(state.iterations()));
+}
+
 } // namespace
 
 BENCHMARK(BM_GridFirstDraw)
@@ -245,6 +335,12 @@ BENCHMARK(BM_GridOrbit)
     ->Args({1, 1, 96, 3})
     ->Args({1, 3, 96, 3})
     ->Args({1, 4, 128, 4})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_GridEditOne)
+    ->ArgNames({"noisy", "n", "side"})
+    ->Args({0, 3, 96})
+    ->Args({1, 3, 96})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_GridOrbitSplitGroup)
