@@ -173,12 +173,15 @@ void* glXGetProcAddressARB(const unsigned char* name)
     return ProcAddress(g_getProcARB, "glXGetProcAddressARB", name);
 }
 
-void* dlsym(void* handle, const char* name)
+// What the dlsym of frame_exit_dlsym.c needs of this library.
+void* FrameExitOwnEntry(const char* name)
 {
-    if (void* own = OwnEntry(name))
-        return own;
-    DlsymFn real = RealDlsym();
-    return real ? real(handle, name) : nullptr;
+    return OwnEntry(name);
+}
+
+void* (*FrameExitRealDlsym())(void*, const char*)
+{
+    return RealDlsym();
 }
 
 } // extern "C"
