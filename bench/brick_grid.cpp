@@ -27,6 +27,7 @@
 #include "scene/node.h"
 #include "scene/scene.h"
 #include "scene/transform.h"
+#include "stamp.h"
 #include "voxel_common.h"
 
 namespace {
@@ -57,29 +58,9 @@ const QD_ShapeModel& Model(int which)
 const QD_IntBox kStamp(LRV_Vec3i(kSide - 12, kSide / 2 - 4, kSide / 2 - 4),
                        LRV_Vec3i(kSide - 3, kSide / 2 + 5, kSide / 2 + 5));
 
-// Where the planes of the stamp lie in the list (z outermost), as a commit
-// reports them.
-void StampPlanes(const QD_Model& m, int32_t& first, int32_t& last)
-{
-    first = last = 0;
-    for (const uint32_t v : m.voxels) {
-        first += VoxelZ(v) < kStamp.min[2];
-        last += VoxelZ(v) < kStamp.max[2];
-    }
-}
-
 std::shared_ptr<QD_ShapeModel> Stamped(int which)
 {
-    QD_Volume v(LRV_Vec3i(kSide, kSide, kSide));
-    ScatterVoxels(v.size, Model(which).voxels, v);
-    const int c = kSide / 2;
-    for (int z = c - 4; z <= c + 4; ++z)
-        for (int y = c - 4; y <= c + 4; ++y)
-            for (int x = kSide - 12; x < kSide - 3; ++x)
-                v.cells[size_t(v.Index(x, y, z))] = 5;
-    auto m = std::make_shared<QD_ShapeModel>(v.size);
-    v.ToVoxelList(m->voxels);
-    return m;
+    return StampedCopy(Model(which), kStamp, 5);
 }
 
 void Fill(QD_PT_Scene& s, const QD_Model& model, bool sparse, int threads)
@@ -135,7 +116,7 @@ void BM_BrickGridAfterStamp(benchmark::State& state)
     const int refresh = int(state.range(3));
     const std::shared_ptr<QD_ShapeModel> stamped = Stamped(which);
     int32_t first = 0, last = 0;
-    StampPlanes(*stamped, first, last);
+    StampPlanes(*stamped, kStamp, first, last);
     QD_PT_Scene s;
     for (auto _ : state) {
         state.PauseTiming();
@@ -189,7 +170,7 @@ void BM_EnterRenderAfterStamp(benchmark::State& state)
     const std::shared_ptr<QD_ShapeModel>& before = models[which == kShell ? 0 : 1];
     const std::shared_ptr<QD_ShapeModel> after = Stamped(which);
     int32_t first = 0, last = 0;
-    StampPlanes(*after, first, last);
+    StampPlanes(*after, kStamp, first, last);
     const std::shared_ptr<QD_Scene> scene = SceneOf(before);
     QD_ShapeNode& node = *AsShapeNode(AsGroupNode(scene->root->child)->children.front()->child);
     const QD_VolumeBudget budget{256, 256};

@@ -40,12 +40,10 @@
 #include "platform/gl_matrix.h"
 #include "platform/orbit_camera.h"
 #include "render/scene_renderer.h"
-#include "scene/int_box.h"
-#include "scene/model.h"
 #include "scene/node.h"
 #include "scene/node_path.h"
 #include "scene/scene.h"
-#include "scene/volume.h"
+#include "stamp.h"
 
 namespace {
 
@@ -232,33 +230,6 @@ void BM_GridOrbitSplitGroup(benchmark::State& state)
         double(renderer.m_faceBuffers.Uploads() - uploads) / double(std::max<int64_t>(state.iterations(), 1));
 }
 
-// A copy of the model with a 9-cubed block of colour 5 in the middle of its
-// +x side (its outermost cells included, so faces change), and that block.
-std::shared_ptr<QD_ShapeModel> StampedSide(const QD_ShapeModel& model, QD_IntBox& box)
-{
-    const LRV_Vec3i s = model.size;
-    box = QD_IntBox(LRV_Vec3i(s[0] - 9, s[1] / 2 - 4, s[2] / 2 - 4), LRV_Vec3i(s[0], s[1] / 2 + 5, s[2] / 2 + 5));
-    QD_Volume v(s);
-    ScatterVoxels(s, model.voxels, v);
-    for (int z = box.min[2]; z < box.max[2]; ++z)
-        for (int y = box.min[1]; y < box.max[1]; ++y)
-            for (int x = box.min[0]; x < box.max[0]; ++x)
-                v.cells[size_t(v.Index(x, y, z))] = 5;
-    auto stamped = std::make_shared<QD_ShapeModel>(s);
-    v.ToVoxelList(stamped->voxels);
-    return stamped;
-}
-
-// Where the planes of the block lie in the model's list (z outermost).
-void BlockPlanes(const QD_Model& m, const QD_IntBox& box, int32_t& first, int32_t& last)
-{
-    first = last = 0;
-    for (const uint32_t v : m.voxels) {
-        first += VoxelZ(v) < box.min[2];
-        last += VoxelZ(v) < box.max[2];
-    }
-}
-
 // Arguments: noisy, n, side.
 void BM_GridEditOne(benchmark::State& state)
 {
@@ -274,11 +245,14 @@ void BM_GridEditOne(benchmark::State& state)
     const size_t middle = children.size() / 2;
     std::shared_ptr<QD_ShapeModel> models[2];
     models[0] = std::make_shared<QD_ShapeModel>(*static_cast<QD_ShapeNode*>(children[middle]->child.get())->model);
-    QD_IntBox box;
-    models[1] = StampedSide(*models[0], box);
+    // A 9-cubed block of colour 5 in the middle of its +x side, its outermost
+    // cells included, so faces change.
+    const LRV_Vec3i s = models[0]->size;
+    const QD_IntBox box(LRV_Vec3i(s[0] - 9, s[1] / 2 - 4, s[2] / 2 - 4), LRV_Vec3i(s[0], s[1] / 2 + 5, s[2] / 2 + 5));
+    models[1] = StampedCopy(*models[0], box, 5);
     int32_t planes[2][2];
     for (int i = 0; i < 2; ++i)
-        BlockPlanes(*models[i], box, planes[i][0], planes[i][1]);
+        StampPlanes(*models[i], box, planes[i][0], planes[i][1]);
     std::vector<std::shared_ptr<QD_XformNode>> nodes;
     for (size_t i = 0; i < children.size(); ++i) {
         const auto* shape = static_cast<QD_ShapeNode*>(children[i]->child.get());
