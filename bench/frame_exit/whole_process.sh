@@ -46,9 +46,10 @@ cpu() {
     untimed_run "$@"
     timed_run "$@" | awk '{print $1}'
 }
+bare=$(dirname "$preload")/bare_gl_start
+[ -x "$bare" ] || { echo "whole_process.sh: no $bare (it is built with the benchmarks, next to frame_exit.so)" >&2; exit 1; }
 compare_windows "$stage/quadrell" "$scene"
 
-bare=$(dirname "$preload")/bare_gl_start
 declare -A runs
 programs=(ours)
 [ -n "$other" ] && programs+=(other)
