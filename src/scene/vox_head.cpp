@@ -3,8 +3,12 @@
 #include "base/content_digest.h"
 #include "base/file.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -64,4 +68,45 @@ bool IsVoxDigestText(std::string_view text)
 {
     return text.size() == kContentDigestSize &&
            text.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+}
+
+std::string DigestOfFileBytes(int fd)
+{
+    QD_VoxHeadValue mark;
+    const bool marked = ReadVoxHeadValue(fd, kVoxDigestKey, &mark) && IsVoxDigestText(mark.value);
+    // The writer digests the main chunk's children size as 0 (it is filled
+    // in last); the size it fills in is the one the file's length gives, so
+    // another one is counted apart, after the bytes.
+    int32_t mainChildren = 0;
+    bool mainSized = false;
+    LRV_ContentDigest digest;
+    std::vector<char> block(size_t(1) << 20);
+    int64_t at = 0;
+    for (;;) {
+        const ssize_t n = pread(fd, block.data(), block.size(), off_t(at));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return std::string();
+        if (n == 0)
+            break;
+        // The mark's bytes, where this block holds them, as the writer
+        // digested them: zeros.
+        if (marked && at <= 16 && at + n >= 20) {
+            std::memcpy(&mainChildren, block.data() + (16 - at), 4);
+            std::memset(block.data() + (16 - at), 0, 4);
+            mainSized = true;
+        }
+        if (marked) {
+            const int64_t from = std::max(at, mark.offset);
+            const int64_t to = std::min(at + int64_t(n), mark.offset + int64_t(kContentDigestSize));
+            if (from < to)
+                std::memset(block.data() + (from - at), '0', size_t(to - from));
+        }
+        digest.Add(block.data(), size_t(n));
+        at += n;
+    }
+    if (mainSized && int64_t(mainChildren) != at - 20)
+        digest.Add(&mainChildren, 4);
+    return digest.Hex();
 }

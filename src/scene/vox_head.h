@@ -53,3 +53,11 @@ bool ReadVoxHeadValue(int fd, std::string_view key, QD_VoxHeadValue* out);
 // Whether a text is a digest as the writer puts it: kContentDigestSize
 // lowercase hex digits.
 bool IsVoxDigestText(std::string_view text);
+
+// The digest of the open file's bytes as they are now, read from its start
+// to its end, the content mark's own bytes counted as zeros: a file of ours
+// that nothing changed since it was written gives its mark, a file changed
+// in any byte (also one that kept its mark) another digest, and a file of
+// another writer the digest of its bytes. This, not the mark, tells whether
+// a file is the one the work last had. Empty when it cannot be read.
+std::string DigestOfFileBytes(int fd);

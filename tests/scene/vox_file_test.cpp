@@ -662,6 +662,58 @@ TEST(VoxFile, TheFirstBytesCarryTheContentsDigest)
     EXPECT_EQ(head(backup, kVoxBackupWorkKey), kBackupWorkSettled);
 }
 
+// The digest of a file's bytes is its mark while nothing changed it, and
+// another digest after any change, also one that keeps the mark: a byte in
+// place, a byte appended, the tail cut, the main chunk's size.
+TEST(VoxFile, TheDigestOfTheBytesIsTheMarkOnlyWhileNothingChanged)
+{
+    QD_Scene scene;
+    std::vector<std::shared_ptr<QD_ShapeModel>> models{MakeModel(2, 2, 2, {V(0, 0, 0, 1), V(1, 1, 1, 7)})};
+    scene.BuildFromModels(models);
+    scene.palette = std::make_shared<QD_Palette>();
+    const std::string path = TempPath("bytes-digest.vox");
+    ASSERT_TRUE(WriteVoxFile(path, scene, QD_VoxEditorState(), -1));
+    const Bytes written = ReadFileBytes<Bytes>(path);
+    const auto digestOf = [&](const Bytes& bytes, std::string* mark) {
+        const std::string p = TempPath("bytes-digest-changed.vox");
+        WriteFileBytes(p, bytes);
+        const int fd = open(p.c_str(), O_RDONLY);
+        EXPECT_GE(fd, 0);
+        QD_VoxHeadValue v;
+        if (mark)
+            *mark = ReadVoxHeadValue(fd, kVoxDigestKey, &v) ? v.value : std::string();
+        const std::string digest = DigestOfFileBytes(fd);
+        close(fd);
+        return digest;
+    };
+    std::string mark;
+    const std::string whole = digestOf(written, &mark);
+    ASSERT_EQ(mark.size(), kContentDigestSize);
+    EXPECT_EQ(whole, mark);
+    Bytes inPlace = written;
+    inPlace[inPlace.size() - 5] ^= 1; // a byte near the end
+    Bytes appended = written;
+    appended.push_back(0);
+    const Bytes cut(written.begin(), written.end() - 4);
+    Bytes mainSize = written;
+    mainSize[16] ^= 1;
+    const struct {
+        const char* what;
+        const Bytes& bytes;
+    } changes[] = {{"a byte in place", inPlace}, {"a byte appended", appended}, {"the tail cut", cut},
+                   {"the main chunk's size", mainSize}};
+    for (const auto& c : changes) {
+        std::string keptMark;
+        EXPECT_NE(digestOf(c.bytes, &keptMark), whole) << c.what;
+        EXPECT_EQ(keptMark, mark) << c.what << ": the mark stays";
+    }
+    // A file of another writer: the digest of its bytes, the same for the
+    // same bytes.
+    const Bytes other = {'V', 'O', 'X', ' ', 150, 0, 0, 0};
+    EXPECT_EQ(digestOf(other, nullptr), digestOf(other, nullptr));
+    EXPECT_NE(digestOf(other, nullptr), whole);
+}
+
 // The head is read from any bytes: a value is found only when the file is a
 // scene file whose first chunk is META and the pair lies whole in the
 // chunk and in the bytes given.
