@@ -128,7 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ReadVoxModel(record, in.c_str());
     LRV_XiffReader reader;
     if (reader.Open(in)) {
-        reader.Scan();
+        ScanVoxChunks(reader);
         std::vector<std::shared_ptr<QD_ShapeModel>> models;
         ReadVoxModels(reader, models);
     }

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <limits>
 
+#include <unistd.h>
+
 namespace {
 
 constexpr int64_t kLimit31 = int64_t(1) << 31;
@@ -136,7 +138,86 @@ bool LRV_XiffReader::SeekTo(int64_t pos)
     return true;
 }
 
-bool LRV_XiffReader::ScanChunks(size_t* count, bool countOnly, bool pastMain)
+int64_t LRV_XiffReader::ZeroChunksFrom(int64_t pos, int64_t limit)
+{
+    // Read beside the stream: pread leaves the descriptor's offset, and the
+    // hole lookups have theirs put back, so the stream's buffer stays true.
+    const int fd = fileno(file);
+    const off_t saved = lseek(fd, 0, SEEK_CUR);
+    std::vector<uint8_t> block;
+    int64_t at = pos;
+    while (at < limit) {
+        // A hole of a sparse file reads as zeros: it is passed over unread.
+        const off_t data = lseek(fd, static_cast<off_t>(at), SEEK_DATA);
+        if (data < 0 && errno == ENXIO) {
+            at = limit; // zeros to the end of the file
+            break;
+        }
+        if (data > at) {
+            at = std::min<int64_t>(data, limit);
+            continue;
+        }
+        const off_t hole = lseek(fd, static_cast<off_t>(at), SEEK_HOLE);
+        const int64_t dataEnd = hole > at ? std::min<int64_t>(hole, limit) : limit;
+        if (block.empty())
+            block.resize(size_t(1) << 18);
+        bool zeros = true;
+        while (zeros && at < dataEnd) {
+            const size_t want = static_cast<size_t>(std::min<int64_t>(int64_t(block.size()), dataEnd - at));
+            const ssize_t got = pread(fd, block.data(), want, static_cast<off_t>(at));
+            if (got <= 0)
+                break;
+            const uint8_t* b = block.data();
+            size_t z = 0;
+            const size_t n = static_cast<size_t>(got);
+            for (uint64_t word = 0; z + 8 <= n; z += 8) {
+                std::memcpy(&word, b + z, 8);
+                if (word != 0)
+                    break;
+            }
+            while (z < n && b[z] == 0)
+                ++z;
+            at += static_cast<int64_t>(z);
+            zeros = z == n;
+        }
+        if (!zeros || at < dataEnd)
+            break;
+    }
+    if (saved >= 0)
+        lseek(fd, saved, SEEK_SET);
+    return (at - pos) / 12;
+}
+
+LRV_XiffReader::Step LRV_XiffReader::StepChunk(int64_t pos, int64_t limit, LRV_XiffChunkEntry& e, int32_t& ownSize,
+                                               int64_t& end)
+{
+    uint8_t header[12];
+    if (!SeekTo(pos) || std::fread(header, 12, 1, file) != 1) {
+        m_filePos = -1;
+        return Step::ShortHeader;
+    }
+    m_filePos = pos + 12;
+    std::memcpy(e.id, header, 4);
+    std::memcpy(&ownSize, header + 4, 4);
+    e.offset = pos;
+    e.zeroChunks = 0;
+    if (ownSize < 0)
+        return Step::NegativeSize;
+    if (!SeekTo(pos + 12 + ownSize))
+        return Step::SeekFailed;
+    end = pos + ownSize + 12;
+    if (end > limit)
+        return Step::PastLimit;
+    if (std::all_of(header, header + 12, [](uint8_t b) { return b == 0; })) {
+        // An empty chunk of zeros, and the run of them that follows.
+        const int64_t more = ZeroChunksFrom(end, limit);
+        e.zeroChunks = 1 + more;
+        end += 12 * more;
+    }
+    return Step::Chunk;
+}
+
+bool LRV_XiffReader::ScanChunks(size_t* count, bool countOnly)
 {
     if (countOnly) {
         *count = 0;
@@ -156,53 +237,25 @@ bool LRV_XiffReader::ScanChunks(size_t* count, bool countOnly, bool pastMain)
         if (say)
             Fault(text, true);
     };
-    bool childrenFaulted = false;
-    // The ends of the chunks whose children the walk is in, innermost last,
-    // above the end of the file.
-    std::vector<int64_t> ends{fileSize};
-    // The main chunk was met (the file's first chunk, "MAIN"); the walk has
-    // left it.
-    bool inMain = false, pastMainSaid = false;
     int64_t pos = 8;
     while (pos < fileSize) {
-        while (ends.size() > 1 && pos >= ends.back())
-            ends.pop_back();
-        if (inMain && ends.size() == 1 && !pastMainSaid) {
-            // Past the main chunk: what follows is no part of the file's
-            // content, however long it is (zeros an unfinished save
-            // reserved, the old end of a longer file). Only a reader that
-            // recovers what it can reads on.
-            pastMainSaid = true;
-            fault(FormatString("XIFF: bytes after the main chunk : %lld < %lld", static_cast<long long>(pos),
-                               static_cast<long long>(fileSize)));
-            if (!pastMain)
-                break;
-        }
-        uint8_t header[12];
-        if (!SeekTo(pos) || std::fread(header, 12, 1, file) != 1) {
-            m_filePos = -1;
+        LRV_XiffChunkEntry e;
+        int32_t own = 0;
+        int64_t end = 0;
+        const Step step = StepChunk(pos, fileSize, e, own, end);
+        if (step == Step::ShortHeader) {
             fault("XIFF: failed to read chunk info");
             break;
         }
-        m_filePos = pos + 12;
-        // Twelve zero bytes are no chunk but space a write reserved and
-        // never filled: the chunks end there.
-        if (std::all_of(header, header + 12, [](uint8_t b) { return b == 0; })) {
-            fault(FormatString("XIFF: zero bytes where a chunk begins : %lld", static_cast<long long>(pos)));
-            break;
-        }
-        int32_t own, children;
-        std::memcpy(&own, header + 4, 4);
-        std::memcpy(&children, header + 8, 4);
-        if (own < 0) {
+        if (step == Step::NegativeSize) {
             fault("XIFF: chunk header size is invalid");
             break;
         }
-        const int64_t end = pos + own + 12;
-        LRV_XiffChunkEntry e;
-        std::memcpy(e.id, header, 4);
-        e.offset = pos;
-        if (end > fileSize) {
+        if (step == Step::SeekFailed) {
+            fault("XIFF: incorrect header size");
+            break;
+        }
+        if (step == Step::PastLimit) {
             cutChunk = e;
             // (The line has always ended in an empty one.)
             fault(FormatString("XIFF: incorrect file size : %s: %lld %d : %lld > %lld\n", IdText(e.id).c_str(),
@@ -210,25 +263,6 @@ bool LRV_XiffReader::ScanChunks(size_t* count, bool countOnly, bool pastMain)
                                static_cast<long long>(fileSize)));
             break;
         }
-        // The chunk and its children lie inside the chunk that holds them;
-        // sizes that reach past it are cut to it.
-        const int64_t parentEnd = ends.back();
-        int64_t childrenEnd = end + std::max(children, 0);
-        if (end > parentEnd || children < 0 || childrenEnd > parentEnd) {
-            if (!childrenFaulted)
-                fault(children < 0 ? FormatString("XIFF: children size is invalid : %s: %lld %d", IdText(e.id).c_str(),
-                                                  static_cast<long long>(pos), children)
-                                   : FormatString("XIFF: children size past the end : %s: %lld %d : %lld > %lld",
-                                                  IdText(e.id).c_str(), static_cast<long long>(pos), children,
-                                                  static_cast<long long>(end + children),
-                                                  static_cast<long long>(parentEnd)));
-            childrenFaulted = true;
-            childrenEnd = std::max(end, parentEnd);
-        }
-        if (pos == 8 && e.Is("MAIN"))
-            inMain = true;
-        if (childrenEnd > end)
-            ends.push_back(childrenEnd);
         if (countOnly)
             ++*count;
         else
@@ -238,11 +272,55 @@ bool LRV_XiffReader::ScanChunks(size_t* count, bool countOnly, bool pastMain)
     return true;
 }
 
-size_t LRV_XiffReader::Scan(bool pastMain)
+size_t LRV_XiffReader::Scan()
 {
     size_t count = 0;
-    ScanChunks(&count, false, pastMain);
+    ScanChunks(&count, false);
     return chunks.size();
+}
+
+int64_t LRV_XiffReader::ListChunks(int64_t from, int64_t to, std::vector<LRV_XiffChunkEntry>& out,
+                                   std::optional<LRV_XiffChunkEntry>* stop)
+{
+    if (!file || from < 8 || to > fileSize)
+        return from;
+    int64_t pos = from;
+    while (pos < to) {
+        LRV_XiffChunkEntry e;
+        int32_t own = 0;
+        int64_t end = 0;
+        const Step step = StepChunk(pos, to, e, own, end);
+        if (step != Step::Chunk) {
+            if (stop && step != Step::ShortHeader)
+                *stop = e;
+            break;
+        }
+        out.push_back(e);
+        pos = end;
+    }
+    return pos;
+}
+
+bool LRV_XiffReader::ReadChunkSizes(const LRV_XiffChunkEntry& chunk, int32_t& ownSize, int32_t& childrenSize)
+{
+    uint8_t sizes[8];
+    if (!ReadAt(chunk.offset + 4, sizes, 8))
+        return false;
+    std::memcpy(&ownSize, sizes, 4);
+    std::memcpy(&childrenSize, sizes + 4, 4);
+    return true;
+}
+
+bool LRV_XiffReader::ReadAt(int64_t pos, void* out, size_t n)
+{
+    if (pos < 0 || pos + static_cast<int64_t>(n) > fileSize || !SeekTo(pos))
+        return false;
+    if (n > 0 && std::fread(out, n, 1, file) != 1) {
+        m_filePos = -1;
+        return false;
+    }
+    m_filePos = pos + static_cast<int64_t>(n);
+    return true;
 }
 
 bool LRV_XiffReader::OpenChunk(const LRV_XiffChunkEntry& chunk)
@@ -334,8 +412,17 @@ bool LRV_XiffReader::ReadDict(LRV_Dict& out)
     int32_t c;
     if (!ReadInt32(c))
         return false;
-    if (c <= 0)
+    if (c == 0)
         return true;
+    if (c < 0) {
+        // An empty dictionary, as no writer gives a negative count: the
+        // pairs that may follow it are not read.
+        Fault(FormatString("XIFF: a dictionary gives a negative pair count : %s: %lld %d",
+                           m_openChunk ? IdText(m_openChunk->id).c_str() : "",
+                           static_cast<long long>(m_openChunk ? m_openChunk->offset : 0), c),
+              true);
+        return true;
+    }
     // Every pair takes at least its two 4-byte lengths.
     if (int64_t(c) * 8 > Remaining()) {
         ShortContent();

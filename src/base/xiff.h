@@ -8,9 +8,9 @@
 // way. All integers are little-endian. A finished file holds one top-level
 // chunk "MAIN" (own size 0) whose children are every other chunk.
 //
-// LRV_XiffReader lists the chunks of a file in one flat pass, bounded by the
-// main chunk, and reads a chunk's content through bounded reads: no read
-// ever leaves the content of the chunk that was opened. LRV_XiffWriter
+// LRV_XiffReader lists the chunks of a file in one flat pass, every chunk to
+// the end of the file, and reads a chunk's content through bounded reads: no
+// read ever leaves the content of the chunk that was opened. LRV_XiffWriter
 // assembles one chunk at a time in memory and writes it with its sizes
 // filled in; every write, seek and close is checked and a failure makes the
 // writer's result false. The writer replaces its target atomically: a failed
@@ -49,6 +49,10 @@ constexpr uint32_t XiffId(const char (&s)[5])
 struct LRV_XiffChunkEntry {
     char id[4];
     int64_t offset; // file offset of the chunk's 12-byte header
+    // 0 for a chunk; n (1 or more) for an entry that stands for n empty
+    // chunks of twelve zero bytes each, one after another from offset: the
+    // zeros of a file cost one entry however long they run.
+    int64_t zeroChunks = 0;
 
     uint32_t Id() const { return XiffIdOfBytes(id); }
     bool Is(const char (&s)[5]) const { return Id() == XiffId(s); }
@@ -66,24 +70,33 @@ public:
     // does not open (OpenFileForReading: only a regular file does; why, when
     // given, says why not) or the header is short.
     bool Open(const std::string& utf8Path, std::string* why = nullptr);
-    // Counts (countOnly) or lists the chunks: those of the main chunk when
-    // the file's first chunk is "MAIN" (else every chunk to the end of the
-    // file), each inside the chunk that holds it. The walk costs one header
-    // read a chunk and ends where the chunks do:
-    //   - at the end of the main chunk: the bytes after it are no part of
-    //     the file (a fault), not read unless pastMain (a reader that
-    //     recovers what it can);
-    //   - at twelve zero bytes where a chunk begins (space a write reserved
-    //     and never filled; a fault);
-    //   - at a chunk that cannot be read whole (a fault).
-    // A chunk whose children size reaches past the chunk that holds it (or
-    // is negative) is a fault, once a file, and its children end with it.
-    // A damaged file yields the chunks before the fault with an "XIFF: "
-    // error line; a file scanned again says no fault again. The result is
-    // always true.
-    bool ScanChunks(size_t* count, bool countOnly, bool pastMain = false);
-    // Lists the chunks in one pass of ScanChunks; returns how many.
-    size_t Scan(bool pastMain = false);
+    // Counts (countOnly) or lists the chunks: from byte 8, one after another
+    // by their own sizes, to the end of the file. A chunk's children size is
+    // not added: its children are met next as chunks of their own, so the
+    // list holds every chunk in file order, nesting not recorded. The walk
+    // stops, with an "XIFF: " error line and the chunks before listed, at a
+    // header the file does not hold whole ("failed to read chunk info"), a
+    // negative own size ("chunk header size is invalid"), a seek that fails
+    // ("incorrect header size") or a chunk that ends past the end of the
+    // file ("incorrect file size : <id>: <offset> <size> : <end> >
+    // <length>", kept in cutChunk). A run of empty zero chunks is one entry
+    // (zeroChunks), found without reading the holes of a sparse file; the
+    // count is that of the entries. A file scanned again says no fault
+    // again: its faults are the first scan's. Always true.
+    bool ScanChunks(size_t* count, bool countOnly);
+    // Lists the chunks in one pass of ScanChunks; returns how many entries.
+    size_t Scan();
+    // The chunks that lie one after another from `from` up to `to`, walked
+    // as the scan walks them but without a fault said, appended to out.
+    // Returns where the walk ended: `to` when they fill the range exactly;
+    // else the first that does not lie whole inside it, which goes to *stop
+    // when its header was read (a chunk running past `to`).
+    int64_t ListChunks(int64_t from, int64_t to, std::vector<LRV_XiffChunkEntry>& out,
+                       std::optional<LRV_XiffChunkEntry>* stop = nullptr);
+    // The two sizes in a chunk's header; false when it cannot be read.
+    bool ReadChunkSizes(const LRV_XiffChunkEntry& chunk, int32_t& ownSize, int32_t& childrenSize);
+    // n bytes of the file at pos, outside any chunk; false when short.
+    bool ReadAt(int64_t pos, void* out, size_t n);
     // Closes the file; "and <n> more faults" ends the faults printed when
     // more were met than kept.
     void Close();
@@ -103,9 +116,9 @@ public:
     bool Skip(int64_t n);
     // int32 byte count, then that many bytes.
     bool ReadString(std::string& out);
-    // int32 pair count c (c <= 0 gives an empty dictionary), then c pairs of
-    // strings; a key given twice keeps the later value (a fault when the
-    // values differ). False when a pair does not read whole (the pairs read
+    // int32 pair count c (c <= 0 gives an empty dictionary; c < 0 is a
+    // fault), then c pairs of strings; a key given twice keeps the later
+    // value (a fault when the values differ). False when a pair does not read whole (the pairs read
     // so far stay).
     bool ReadDict(LRV_Dict& out);
     // The open chunk holds less than its fields, or fields that lie: one
@@ -133,6 +146,14 @@ public:
     LRV_FaultList faults;
 
 private:
+    enum class Step { Chunk, ShortHeader, NegativeSize, SeekFailed, PastLimit };
+    // Reads the header at pos and passes over the content of the chunk
+    // there (one step of the walk); e: its entry, end: where the next one
+    // begins. A chunk of twelve zero bytes takes the run of them that
+    // follows into its entry. PastLimit: the chunk ends past limit.
+    Step StepChunk(int64_t pos, int64_t limit, LRV_XiffChunkEntry& e, int32_t& ownSize, int64_t& end);
+    // Twelve-byte groups of zeros from pos on, up to limit.
+    int64_t ZeroChunksFrom(int64_t pos, int64_t limit);
     bool SeekTo(int64_t pos);
     // Prints how many faults were met beyond those printed, once.
     void ReportMoreFaults();

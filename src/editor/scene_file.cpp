@@ -149,9 +149,9 @@ std::shared_ptr<QD_Scene> RecoverVoxModels(const std::string& utf8Path, QD_VoxRe
         LRV_XiffReader reader;
         if (!reader.Open(utf8Path) || static_cast<uint32_t>(reader.fileId) != XiffId("VOX "))
             return nullptr;
-        // The chunks after the main chunk too: a save cut short before it
-        // gave the main chunk its size leaves them there.
-        reader.Scan(true);
+        // The chunks as the open lists them: to the end of the file, and
+        // those of the main chunk's own content.
+        ScanVoxChunks(reader);
         // A voxel chunk cut short by the end of the file still holds voxels.
         if (reader.cutChunk && reader.cutChunk->Is("XYZI"))
             reader.chunks.push_back(*reader.cutChunk);

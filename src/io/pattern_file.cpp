@@ -23,11 +23,8 @@ bool ReadPatternFile(const std::string& utf8Path, std::vector<std::shared_ptr<QD
     LRV_XiffReader reader;
     if (!reader.Open(utf8Path) || static_cast<uint32_t>(reader.fileId) != XiffId("VOX "))
         return false;
-    size_t count = 0;
-    if (!reader.ScanChunks(&count, true))
-        return false;
-    if (count > 0 && !reader.ScanChunks(&count, false))
-        return false;
+    // The chunks as a scene's open lists them.
+    ScanVoxChunks(reader);
     models.clear();
     ReadVoxModels(reader, models);
 

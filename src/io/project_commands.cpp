@@ -684,11 +684,15 @@ void QD_CMD_ProjectFile::AdoptReading(const QD_SceneReading& reading, const char
                                   " are shown without its nodes, layers and settings. A save over the file asks first.",
                      UI_NoticeKind::Warning);
     } else if (faults) {
-        // What could be read is shown, never as the file's scene.
-        LogWarningPath("the scene was read with errors; \"recover\" may read more of it", reading.path);
+        // What could be read is shown, never as the file's scene. Recover
+        // is named only where it gives models.
+        const bool recover = reading.report.recoverable;
+        LogWarningPath(recover ? "the scene was read with errors; \"recover\" may read more of it"
+                               : "the scene was read with errors",
+                       reading.path);
         env.TellUser(caption,
                      name + " was read with errors: " + VoxFaultsInWords(reading.report.faults) +
-                         ". A save asks first; Recover may read more of it.",
+                         (recover ? ". A save asks first; Recover may read more of it." : ". A save asks first."),
                      UI_NoticeKind::Warning);
     }
 }

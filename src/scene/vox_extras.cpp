@@ -152,6 +152,9 @@ void ReadVoxNotes(LRV_XiffReader& r, QD_VoxEditorState& state)
             continue;
         int32_t n = 0;
         r.ReadInt32(n);
+        // No note is read: those the chunk may hold are lost.
+        if (n < 0)
+            r.Fault(FormatString("vox error: note: invalid count: %d\n", n), false);
         for (size_t i = 0; i < state.notes.size(); ++i) {
             std::string text;
             if (static_cast<int64_t>(i) < n && !r.ReadString(text))
@@ -183,7 +186,8 @@ void CheckKnownChunks(LRV_XiffReader& r)
                                       XiffId("IMAP"), XiffId("MATL"), XiffId("rOBJ"), XiffId("rCAM"),
                                       XiffId("NOTE"), XiffId("PACK"), XiffId("META")};
     for (const LRV_XiffChunkEntry& c : r.chunks) {
-        if (std::find(std::begin(kKnown), std::end(kKnown), c.Id()) == std::end(kKnown))
+        // Zeros are said with the file's layout (ScanVoxChunks).
+        if (c.zeroChunks == 0 && std::find(std::begin(kKnown), std::end(kKnown), c.Id()) == std::end(kKnown))
             r.Fault(FormatString("vox error: unknown chunk: %s\n", PrintableBytes(std::string_view(c.id, 4)).c_str()),
                     false);
     }
@@ -203,7 +207,7 @@ std::shared_ptr<QD_Scene> ReadVoxFile(const std::string& utf8Path, int flags, QD
         const bool headed = r.Open(utf8Path);
         opened = r.file != nullptr;
         if (headed && static_cast<uint32_t>(r.fileId) == XiffId("VOX ")) {
-            r.Scan();
+            ScanVoxChunks(r);
             CheckKnownChunks(r);
             scene = std::make_shared<QD_Scene>();
             if (flags & kVoxAnimRange)
@@ -220,8 +224,12 @@ std::shared_ptr<QD_Scene> ReadVoxFile(const std::string& utf8Path, int flags, QD
                 ReadVoxCameras(r, state);
             if (flags & kVoxNotes)
                 ReadVoxNotes(r, state);
-            if (report)
+            if (report) {
                 report->faults = r.faults;
+                report->recoverable =
+                    (r.cutChunk && r.cutChunk->Is("XYZI")) ||
+                    std::any_of(r.chunks.begin(), r.chunks.end(), [](const auto& c) { return c.Is("XYZI"); });
+            }
         }
     }
     // What did not open was refused (and said, with its reason) once.

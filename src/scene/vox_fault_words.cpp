@@ -3,6 +3,7 @@
 
 #include "scene/vox_file.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -33,9 +34,17 @@ const Words kWords[] = {
     {"XIFF: incorrect header size", "a chunk gives a size past what can be read"},
     {"XIFF: chunk content does not read whole", "a chunk holds less than its fields"},
     {"XIFF: a dictionary gives one key two values", "a key is given twice, with two values"},
-    {"XIFF: zero bytes where a chunk begins", "the file holds zeros where a chunk begins (an unfinished save?)"},
-    {"XIFF: children size past the end", "a chunk says it holds more than there is"},
-    {"XIFF: children size is invalid", "a chunk gives a negative size"},
+    {"XIFF: a dictionary gives a negative pair count", "a chunk gives its values a negative count (they are not read)"},
+    {"vox error: file: holds no chunk", "the file holds nothing after its header"},
+    {"vox error: main chunk: chunks in its own content",
+     "the file's main chunk holds its chunks as its own content (its two sizes swapped?); they are read"},
+    {"vox error: main chunk: invalid children size", "the file's main chunk gives a negative size"},
+    {"vox error: main chunk: ends inside a chunk",
+     "the file's main chunk ends inside one of its chunks (its size is wrong); the chunks are read to the end of the "
+     "file"},
+    {"vox error: zero bytes where a chunk begins", "the file holds zeros where a chunk begins (an unfinished save?)"},
+    {"vox error: chunk: children past the end", "a chunk says it holds more than there is"},
+    {"vox error: chunk: invalid children size", "a chunk gives a negative size"},
     {"vox error: xform node: invalid xform node", "a chunk describes a node that is not there"},
     {"vox error: group node: invalid group node", "a chunk describes a node that is not there"},
     {"vox error: shape node: invalid shape node", "a chunk describes a node that is not there"},
@@ -53,6 +62,10 @@ const Words kWords[] = {
     {"vox error: group node: lists the root", "a group lists the root node as its child"},
     {"vox error: shape node: invalid model", "a shape shows a model that is not in the file"},
     {"vox error: model: invalid voxel count", "a model gives more voxels than the file holds"},
+    {"vox error: model: negative voxel count", "a model gives a negative number of voxels (none are read)"},
+    {"vox error: model: voxels after its count",
+     "a model holds more voxels than its count gives (those after it are not read)"},
+    {"vox error: palette: invalid map", "the palette's order puts two colours in one place (it is not kept)"},
     {"vox error: model: voxels outside its size", "a model holds voxels outside its size"},
     {"vox error: model: voxels at one position", "a model holds two voxels at one place"},
     {"vox error: model: not shown by any shape", "a model is shown by no shape"},
@@ -69,6 +82,7 @@ const Words kWords[] = {
     {"vox error: camera: invalid slot", "a camera has a slot that is not one of the ten"},
     {"vox error: camera: slot given twice", "a camera slot is given twice; the later one is kept"},
     {"vox error: note: beyond the", "there are more notes than slots"},
+    {"vox error: note: invalid count", "the notes are given a negative count (they are not read)"},
     {"vox error: chunk given twice: NOTE", "the notes are given twice; only the later ones are kept"},
     {"vox error: chunk given twice: META", "the animation settings are given twice; only the later ones are kept"},
     {"vox error: chunk given twice: RGBA", "the palette's colours are given twice; only the first ones are kept"},
@@ -97,21 +111,29 @@ const Words kWords[] = {
 
 std::string VoxFaultInWords(const std::string& fault)
 {
-    // "XIFF: incorrect file size : <id>: <offset> <size> : <end> > <length>":
-    // a chunk runs past the end of the file; so does the main chunk whose
-    // children size reaches past it ("XIFF: children size past the end :
-    // MAIN: ...").
+    // "... : <end> > <length>": a chunk, or the main chunk, runs past the
+    // end of the file.
     long long end = 0, length = 0;
     const char* last = std::strrchr(fault.c_str(), ':');
     if ((fault.rfind("XIFF: incorrect file size", 0) == 0 ||
-         fault.rfind("XIFF: children size past the end : MAIN: 8 ", 0) == 0) &&
+         fault.rfind("vox error: main chunk: past the end of the file", 0) == 0) &&
         last && std::sscanf(last, ": %lld > %lld", &end, &length) == 2)
         return "the file ends at byte " + Grouped(length) + " of " + Grouped(end) + " (cut short)";
-    // "XIFF: bytes after the main chunk : <end> < <length>".
-    if (fault.rfind("XIFF: bytes after the main chunk", 0) == 0 && last &&
+    // "vox error: main chunk: ... after it: <end> < <length>".
+    if (fault.rfind("vox error: main chunk: zero bytes after it", 0) == 0 && last &&
         std::sscanf(last, ": %lld < %lld", &end, &length) == 2)
-        return "the file holds " + Grouped(length - end) + (length - end == 1 ? " byte" : " bytes") +
-               " after its scene, which are not read (an unfinished save?)";
+        return "the file holds " + Grouped(length - end) + " zero " + (length - end == 1 ? "byte" : "bytes") +
+               " after its scene (an unfinished save?)";
+    if (fault.rfind("vox error: main chunk: bytes after it", 0) == 0 && last &&
+        std::sscanf(last, ": %lld < %lld", &end, &length) == 2)
+        return "the file's main chunk ends at byte " + Grouped(end) + " of " + Grouped(length) +
+               " (the chunks after it are read)";
+    // "vox error: main chunk: own content not read: <bytes> of <size>".
+    long long bytes = 0;
+    if (fault.rfind("vox error: main chunk: own content not read", 0) == 0 && last &&
+        std::sscanf(last, ": %lld of", &bytes) == 1)
+        return "the file's main chunk holds " + Grouped(bytes) + (bytes == 1 ? " byte" : " bytes") +
+               " of its own that are no chunks, which are not read";
     for (const Words& w : kWords)
         if (fault.rfind(w.start, 0) == 0)
             return w.words;
@@ -122,7 +144,12 @@ std::string VoxFaultsInWords(const LRV_FaultList& faults)
 {
     if (faults.Empty())
         return std::string();
-    const std::string& first = faults.kept.front();
+    // What the main chunk says of the file (its size, its content, what
+    // follows it) explains the faults met in reading it: it leads.
+    auto lead = std::find_if(faults.kept.begin(), faults.kept.end(), [](const std::string& f) {
+        return f.rfind("vox error: main chunk:", 0) == 0 || f.rfind("vox error: file:", 0) == 0;
+    });
+    const std::string& first = lead != faults.kept.end() ? *lead : faults.kept.front();
     std::string text = VoxFaultInWords(first) + ": \"" + first + "\"";
     const size_t more = faults.Count() - 1;
     if (more > 0)

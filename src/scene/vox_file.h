@@ -132,6 +132,9 @@ struct QD_VoxReadReport {
     // Empty for a scene file; else the name of the format the file was read
     // in (kRawVolumeFormatName).
     std::string format;
+    // A recovery of the file's models (RecoverVoxModels) gives some: the
+    // file holds a voxel chunk, whole or cut short by its end.
+    bool recoverable = false;
 };
 
 // What a fault of the reader means, in the user's words ("the file ends at
@@ -142,6 +145,15 @@ std::string VoxFaultInWords(const std::string& fault);
 // more there are: <words>: "<text>", and 1 more fault. Empty for none.
 std::string VoxFaultsInWords(const LRV_FaultList& faults);
 
+// Lists the chunks of an open scene file (LRV_XiffReader::Scan: every chunk
+// to the end of the file) and says, as faults of the file, what that list
+// lets through that a scene file is not: no chunk at all; a main chunk with
+// own content (when that holds chunks, they are listed after it and so
+// read), one whose size disagrees with the file's length (what follows it,
+// zeros or bytes, is listed as far as it is chunks), zeros where a chunk
+// begins, and a chunk whose children size is negative or reaches past what
+// holds it. Every reader of a whole scene file lists its chunks so.
+void ScanVoxChunks(LRV_XiffReader& reader);
 // A chunk of a kind a file holds once (META, RGBA, IMAP, NOTE), given
 // again: a fault of the reader ("vox error: chunk given twice: <id>"); the
 // caller keeps one of them whole.

@@ -192,8 +192,16 @@ struct NextModelSize {
             }
         m.Reset(s);
         int32_t n = 0;
-        if (r.ReadInt32(n))
+        if (r.ReadInt32(n)) {
+            // A negative count reads no voxel; a count below the records
+            // the chunk holds leaves those after it: both lose voxels.
+            if (n < 0)
+                VoxError(r, "vox error: model: negative voxel count: %d: %d\n", modelIndex, n);
             ReadVoxels(r, m, n, modelIndex);
+            if (n >= 0 && r.Remaining() >= 4)
+                VoxError(r, "vox error: model: voxels after its count: %d: %d\n", modelIndex,
+                         static_cast<int>(std::min<int64_t>(r.Remaining() / 4, INT32_MAX)));
+        }
         Fit(m);
     }
 };
@@ -232,7 +240,11 @@ void ReadPaletteChunks(LRV_XiffReader& r, QD_Palette& palette, bool opaque)
                     r.Read(&palette.indexMap[1], size_t(n));
             }
             palette.indexMap[0] = 0;
+            const std::vector<uint8_t> read = palette.indexMap;
             palette.ValidateMap();
+            // A map that is no order of the colours is not kept.
+            if (palette.indexMap != read)
+                r.Fault("vox error: palette: invalid map\n", false);
         }
     }
     if (!haveColours)
@@ -1114,7 +1126,7 @@ bool ReadVoxModel(QD_PaletteModel& record, const char* utf8Path)
     LRV_XiffReader r;
     if (!utf8Path || !r.Open(utf8Path) || static_cast<uint32_t>(r.fileId) != XiffId("VOX "))
         return false;
-    r.Scan();
+    ScanVoxChunks(r);
     const LRV_XiffChunkEntry *size = nullptr, *xyzi = nullptr;
     for (const auto& c : r.chunks) {
         if (!size && c.Is("SIZE"))

@@ -7,8 +7,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -170,95 +173,171 @@ TEST(XiffReader, DamagedFilesKeepTheChunksBeforeTheFault)
     }
 }
 
-// The chunks are those of the main chunk, each inside the chunk that holds
-// it: whatever follows the main chunk, however long, is one fault and is
-// not walked (a reader that recovers what it can walks on), and so is a
-// children size that does not fit what holds it. A second scan of the file
-// says nothing again.
-TEST(XiffReader, TheChunksAreThoseOfTheMainChunk)
+// The scan walks from byte 8 by own sizes to the end of the file and lists
+// every chunk it passes: a children size is never added (the children are
+// met next as chunks), so what a main chunk claims changes nothing, and the
+// chunks after it are listed too. A short header, a negative own size and a
+// chunk past the end each stop the walk with their own line, the chunks
+// before listed; the count pass counts what the list pass lists, and a
+// second scan says nothing again.
+TEST(XiffReader, ScanListsEveryChunkToTheEndOfTheFile)
 {
     struct Case {
         const char* name;
         Bytes file;
-        std::vector<std::string> ids, idsPastMain; // listed, and listed past MAIN
-        std::string message;                         // said by the first scan
-        std::string messagePastMain;                 // said scanning past MAIN
+        std::vector<std::string> ids; // a run of zero chunks as "zeros <n>"
+        std::string message;
     };
-    Bytes size, xyzi;
-    PutChunk(size, "SIZE", Bytes(12, 1));
-    PutChunk(xyzi, "XYZI", Bytes(4, 0));
+    auto chunk = [](const char* id, const Bytes& content, int32_t children = 0) {
+        Bytes b;
+        PutChunk(b, id, content, children);
+        return b;
+    };
     auto join = [](std::initializer_list<Bytes> parts) {
-        Bytes out;
+        Bytes out = FileHeader();
         for (const Bytes& p : parts)
             out.insert(out.end(), p.begin(), p.end());
         return out;
     };
-    // MAIN over the children, declaring `declared` bytes of them, then the tail.
-    auto file = [&](const Bytes& kids, int64_t declared, const Bytes& tail = {}) {
-        Bytes f = FileHeader();
-        PutChunk(f, "MAIN", {}, static_cast<int32_t>(declared));
-        return join({f, kids, tail});
+    const Bytes size = chunk("SIZE", Bytes(12, 1)), xyzi = chunk("XYZI", Bytes(4, 0));
+    const Bytes group = chunk("nGRP", Bytes(8, 2)), child = chunk("CHLD", {});
+    Bytes negative; // an own size of -1
+    PutId(negative, "XYZI");
+    Put32(negative, -1);
+    Put32(negative, 0);
+    Bytes cut; // a chunk of 1024 bytes of which 10 are there
+    PutId(cut, "RGBA");
+    Put32(cut, 1024);
+    Put32(cut, 0);
+    cut.insert(cut.end(), 10, 5);
+    Bytes sizeAndXyzi = size;
+    sizeAndXyzi.insert(sizeAndXyzi.end(), xyzi.begin(), xyzi.end());
+    const std::vector<std::string> scene{"MAIN", "SIZE", "XYZI"};
+    std::vector<Case> cases = {
+        {"a finished file", join({chunk("MAIN", {}, 40), size, xyzi}), scene, ""},
+        {"a main chunk claiming no children", join({chunk("MAIN", {}, 0), group, child, size}),
+         {"MAIN", "nGRP", "CHLD", "SIZE"}, ""},
+        {"a main chunk claiming children past the end", join({chunk("MAIN", {}, 100000), size, xyzi}), scene, ""},
+        {"a main chunk claiming negative children", join({chunk("MAIN", {}, -1), size, xyzi}), scene, ""},
+        {"a child claiming children past the end", join({chunk("MAIN", {}, 40), chunk("SIZE", Bytes(12, 1), 99999), xyzi}),
+         scene, ""},
+        {"a chunk after the main chunk", join({chunk("MAIN", {}, 16), xyzi, size}), {"MAIN", "XYZI", "SIZE"}, ""},
+        {"a negative own size after the scene", join({chunk("MAIN", {}, 40), size, xyzi, negative}), scene,
+         "[Error] XIFF: chunk header size is invalid\n"},
+        {"a last chunk cut short", join({chunk("MAIN", {}, 1036), size, xyzi, cut}), scene,
+         "[Error] XIFF: incorrect file size : RGBA: 60 1024 : 1096 > 82\n\n"},
+        {"zeros after the scene", join({chunk("MAIN", {}, 40), size, xyzi, Bytes(1200, 0)}),
+         {"MAIN", "SIZE", "XYZI", "zeros 100"}, ""},
+        {"zeros and stray bytes after the scene", join({chunk("MAIN", {}, 40), size, xyzi, Bytes(1204, 0)}),
+         {"MAIN", "SIZE", "XYZI", "zeros 100"}, "[Error] XIFF: failed to read chunk info\n"},
+        {"zeros between chunks", join({chunk("MAIN", {}, 64), size, Bytes(24, 0), xyzi}),
+         {"MAIN", "SIZE", "zeros 2", "XYZI"}, ""},
+        {"a main chunk with own content", join({chunk("MAIN", sizeAndXyzi, 0), size}), {"MAIN", "SIZE"}, ""},
+        {"the header alone", FileHeader(), {}, ""},
     };
-    const Bytes kids = join({size, xyzi}); // 40 bytes: the file's end is 60
-    const int64_t n = static_cast<int64_t>(kids.size());
-    const std::vector<std::string> all{"MAIN", "SIZE", "XYZI"};
-    Bytes sizeOverChildren = size, sizeNegative = size, sizeOverXyzi = size;
-    int32_t v = 100000;
-    std::memcpy(sizeOverChildren.data() + 8, &v, 4);
-    v = -1;
-    std::memcpy(sizeNegative.data() + 8, &v, 4);
-    v = static_cast<int32_t>(xyzi.size());
-    std::memcpy(sizeOverXyzi.data() + 8, &v, 4);
-    const std::vector<Case> cases = {
-        {"finished", file(kids, n), all, all, "", ""},
-        {"a tail of zeros", file(kids, n, Bytes(1 << 20, 0)), all, all,
-         "[Error] XIFF: bytes after the main chunk : 60 < 1048636\n",
-         "[Error] XIFF: bytes after the main chunk : 60 < 1048636\n"
-         "[Error] XIFF: zero bytes where a chunk begins : 60\n"},
-        {"a chunk after it", file(kids, n, size), all, {"MAIN", "SIZE", "XYZI", "SIZE"},
-         "[Error] XIFF: bytes after the main chunk : 60 < 84\n", "[Error] XIFF: bytes after the main chunk : 60 < 84\n"},
-        {"a main chunk that holds nothing", file(kids, 0), {"MAIN"}, all,
-         "[Error] XIFF: bytes after the main chunk : 20 < 60\n", "[Error] XIFF: bytes after the main chunk : 20 < 60\n"},
-        {"a main chunk past the end", file(kids, n + 100000), all, all,
-         "[Error] XIFF: children size past the end : MAIN: 8 100040 : 100060 > 60\n",
-         "[Error] XIFF: children size past the end : MAIN: 8 100040 : 100060 > 60\n"},
-        {"a negative main chunk", file(kids, -1), all, all, "[Error] XIFF: children size is invalid : MAIN: 8 -1\n",
-         "[Error] XIFF: children size is invalid : MAIN: 8 -1\n"},
-        {"children past the end, twice", file(join({sizeOverChildren, sizeOverChildren, xyzi}), n + 24),
-         {"MAIN", "SIZE", "SIZE", "XYZI"}, {"MAIN", "SIZE", "SIZE", "XYZI"},
-         "[Error] XIFF: children size past the end : SIZE: 20 100000 : 100044 > 84\n",
-         "[Error] XIFF: children size past the end : SIZE: 20 100000 : 100044 > 84\n"},
-        {"a negative children size", file(join({sizeNegative, xyzi}), n), all, all,
-         "[Error] XIFF: children size is invalid : SIZE: 20 -1\n",
-         "[Error] XIFF: children size is invalid : SIZE: 20 -1\n"},
-        {"children that fit", file(join({sizeOverXyzi, xyzi}), n), all, all, "", ""},
-        {"a child across the main chunk's end", file(kids, n - 8), all, all,
-         "[Error] XIFF: children size past the end : XYZI: 44 0 : 60 > 52\n",
-         "[Error] XIFF: children size past the end : XYZI: 44 0 : 60 > 52\n"},
-        {"zeros inside the main chunk", file(join({size, Bytes(24, 0), xyzi}), n + 24), {"MAIN", "SIZE"},
-         {"MAIN", "SIZE"}, "[Error] XIFF: zero bytes where a chunk begins : 44\n",
-         "[Error] XIFF: zero bytes where a chunk begins : 44\n"},
-    };
+    for (int stray = 1; stray <= 11; ++stray) {
+        Bytes f = join({chunk("MAIN", {}, 40), size, xyzi, Bytes(size_t(stray), 'x')});
+        cases.push_back({"stray bytes", f, scene, "[Error] XIFF: failed to read chunk info\n"});
+    }
     for (const auto& c : cases) {
-        const std::string path = TempPath("main");
+        const std::string path = TempPath("scan");
         WriteFileBytes(path, c.file);
-        for (const bool pastMain : {false, true}) {
-            LRV_XiffReader r;
-            ASSERT_TRUE(r.Open(path)) << c.name;
-            testing::internal::CaptureStdout();
-            r.Scan(pastMain);
-            EXPECT_EQ(Ids(r), pastMain ? c.idsPastMain : c.ids) << c.name << " " << pastMain;
-            r.Scan(pastMain);
-            size_t count = 0;
-            r.ScanChunks(&count, true, pastMain);
-            EXPECT_EQ(count, (pastMain ? c.idsPastMain : c.ids).size()) << c.name << " " << pastMain;
-            EXPECT_EQ(testing::internal::GetCapturedStdout(), pastMain ? c.messagePastMain : c.message)
-                << c.name << " " << pastMain;
-            EXPECT_EQ(r.faults.Count(), size_t(pastMain ? std::count(c.messagePastMain.begin(), c.messagePastMain.end(), '\n')
-                                                    : std::count(c.message.begin(), c.message.end(), '\n')))
-                << c.name;
+        LRV_XiffReader r;
+        ASSERT_TRUE(r.Open(path)) << c.name;
+        testing::internal::CaptureStdout();
+        size_t count = 99;
+        EXPECT_TRUE(r.ScanChunks(&count, true)) << c.name;
+        EXPECT_EQ(count, c.ids.size()) << c.name;
+        EXPECT_TRUE(r.ScanChunks(&count, false)) << c.name;
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.message) << c.name << " (" << c.file.size() << " bytes)";
+        std::vector<std::string> ids;
+        for (const auto& e : r.chunks)
+            ids.push_back(e.zeroChunks > 0 ? "zeros " + std::to_string(e.zeroChunks) : std::string(e.id, 4));
+        EXPECT_EQ(ids, c.ids) << c.name;
+        EXPECT_EQ(r.faults.Count(), c.message.empty() ? 0u : 1u) << c.name;
+        // Each entry where its chunk begins, one after another.
+        int64_t at = 8;
+        for (const auto& e : r.chunks) {
+            EXPECT_EQ(e.offset, at) << c.name;
+            at += e.zeroChunks > 0 ? 12 * e.zeroChunks : 12 + Get32(c.file, size_t(e.offset) + 4);
         }
     }
+}
+
+// Zeros cost one entry however long they run, and the holes of a sparse
+// file are not read: a scene followed by 256 MiB of them lists four entries.
+TEST(XiffReader, ARunOfZeroChunksIsOneEntry)
+{
+    Bytes f = FileHeader();
+    PutChunk(f, "MAIN", {}, 24);
+    PutChunk(f, "SIZE", Bytes(12, 1));
+    const std::string path = TempPath("sparse");
+    WriteFileBytes(path, f);
+    const int64_t length = int64_t(f.size()) + (int64_t(256) << 20);
+    ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(length)), 0) << std::strerror(errno);
+    LRV_XiffReader r;
+    ASSERT_TRUE(r.Open(path));
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(r.Scan(), 3u);
+    // 2^28 is 4 more than a multiple of 12: those stop the walk.
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "[Error] XIFF: failed to read chunk info\n");
+    ASSERT_EQ(r.chunks.size(), 3u);
+    EXPECT_EQ(r.chunks[2].Id(), 0u);
+    EXPECT_EQ(r.chunks[2].offset, 44);
+    EXPECT_EQ(r.chunks[2].zeroChunks, (length - 44) / 12);
+    EXPECT_EQ(r.chunks[1].zeroChunks, 0);
+
+    // Zeros written as bytes, with a chunk after them.
+    Bytes g = FileHeader();
+    PutChunk(g, "MAIN", {}, 0);
+    g.insert(g.end(), 12 * 50000, 0);
+    PutChunk(g, "XYZI", Bytes(4, 0));
+    g.insert(g.end(), 12 * 3, 0);
+    WriteFileBytes(path, g);
+    ASSERT_TRUE(r.Open(path));
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(r.Scan(), 4u);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    ASSERT_EQ(r.chunks.size(), 4u);
+    EXPECT_EQ(r.chunks[1].zeroChunks, 50000);
+    EXPECT_TRUE(r.chunks[2].Is("XYZI"));
+    EXPECT_EQ(r.chunks[2].offset, 20 + 12 * 50000);
+    EXPECT_EQ(r.chunks[3].zeroChunks, 3);
+}
+
+// A range walked as the scan walks the file, without a word: where it ends,
+// and the chunk that runs past it.
+TEST(XiffReader, ListChunksWalksARange)
+{
+    Bytes f = FileHeader();
+    PutChunk(f, "SIZE", Bytes(12, 1)); // 8..32
+    PutChunk(f, "XYZI", Bytes(4, 0));  // 32..48
+    PutChunk(f, "RGBA", Bytes(20, 3)); // 48..80
+    const std::string path = TempPath("range");
+    WriteFileBytes(path, f);
+    LRV_XiffReader r;
+    ASSERT_TRUE(r.Open(path));
+    testing::internal::CaptureStdout();
+    std::vector<LRV_XiffChunkEntry> out;
+    std::optional<LRV_XiffChunkEntry> stop;
+    EXPECT_EQ(r.ListChunks(8, 48, out, &stop), 48);
+    EXPECT_EQ(out.size(), 2u);
+    EXPECT_FALSE(stop);
+    out.clear();
+    EXPECT_EQ(r.ListChunks(8, 60, out, &stop), 48);
+    EXPECT_EQ(out.size(), 2u);
+    ASSERT_TRUE(stop);
+    EXPECT_TRUE(stop->Is("RGBA"));
+    EXPECT_EQ(stop->offset, 48);
+    out.clear();
+    EXPECT_EQ(r.ListChunks(32, 80, out), 80);
+    EXPECT_EQ(out.size(), 2u);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_TRUE(r.faults.Empty());
+    int32_t own = 0, children = 0;
+    ASSERT_TRUE(r.ReadChunkSizes(out[1], own, children));
+    EXPECT_EQ(own, 20);
+    EXPECT_EQ(children, 0);
 }
 
 TEST(XiffReader, FaultsBeyondTheFirstSixteenAreCounted)

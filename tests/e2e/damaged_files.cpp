@@ -110,6 +110,29 @@ bool WriteDamagedFile(const std::string& name, const std::string& path)
             chunks.push_back({"NOTE", Content().I(2).S("first").S("second").b});
             chunks.push_back({"NOTE", Content().I(1).S("third").b});
         }
+    } else if (name == "main_own_size_vast_no_chunks") {
+        // The main chunk alone; its content is added below.
+    } else if (name == "main_sizes_swapped" || name == "main_own_size_vast" || name == "negative_pair_count") {
+        const bool pairs = name == "negative_pair_count";
+        if (pairs)
+            chunks.push_back({"META", Content().I(-1).S("_anim_range").S("2 9").b});
+        Cube(chunks, 2, 1);
+        for (Chunk& c : RootOver({2}))
+            chunks.push_back(std::move(c));
+        chunks.push_back(Xform(2, 3, "a", "0 0 1"));
+        chunks.push_back(Shape(3, 0));
+        chunks.push_back(pairs ? Chunk{"LAYR", Content().I(0).I(-1).S("_name").S("base").I(-1).b}
+                               : Chunk{"LAYR", Content().I(0).D({}).I(-1).b});
+        if (pairs)
+            chunks.push_back({"MATL", Content().I(7).I(-1).S("_type").S("_metal").b});
+    } else if (name == "negative_voxel_count") {
+        chunks.push_back({"SIZE", Content().I(2).I(2).I(2).b});
+        chunks.push_back({"XYZI", Content().I(-1).Voxel(0, 0, 0, 1).Voxel(1, 1, 1, 1).b});
+        for (Chunk& c : RootOver({2}))
+            chunks.push_back(std::move(c));
+        chunks.push_back(Xform(2, 3, "a", "0 0 1"));
+        chunks.push_back(Shape(3, 0));
+        chunks.push_back({"LAYR", Content().I(0).D({}).I(-1).b});
     } else if (name == "values_not_read") {
         Cube(chunks, 2, 1);
         for (Chunk& c : RootOver({2, 4, 6, 8, 10}))
@@ -143,6 +166,16 @@ bool WriteDamagedFile(const std::string& name, const std::string& path)
         // claims 100,000 bytes of children.
         const int32_t children = 100000;
         std::memcpy(file.data() + 20 + 8, &children, 4);
+    }
+    if (name == "main_own_size_vast_no_chunks")
+        file.insert(file.end(), 40, 0xff);
+    if (name.rfind("main_", 0) == 0) {
+        // MAIN (at byte 8): own size = what its children take (or far
+        // more), children 0.
+        const int32_t own = name == "main_sizes_swapped" ? static_cast<int32_t>(file.size()) - 20 : 0x7fffffff;
+        const int32_t none = 0;
+        std::memcpy(file.data() + 12, &own, 4);
+        std::memcpy(file.data() + 16, &none, 4);
     }
     WriteFileBytes(path, file);
     return ReadFileBytes(path).size() > 20;

@@ -28,6 +28,22 @@
 //   children_past_end  one shape "a" of a 2-cube model (8 voxels of colour
 //                   1) at z 1 on layer 0, whose SIZE chunk claims 100,000
 //                   bytes of children, far past the end of the file
+//   main_sizes_swapped  one shape "a" of a 2-cube model (8 voxels of colour
+//                   1) at z 1 on layer 0, whose main chunk gives the size of
+//                   its children as its own size and 0 children (a writer
+//                   that swapped the two)
+//   main_own_size_vast  the chunks of main_sizes_swapped under a main chunk
+//                   whose own size is 2147483647 (far past the end of the
+//                   file) and children size 0
+//   main_own_size_vast_no_chunks  a main chunk of own size 2147483647 over
+//                   40 bytes of 0xff (no chunk, no model)
+//   negative_voxel_count  one shape "a" of a 2-cube model at z 1 on layer 0
+//                   whose voxel chunk gives the count -1 before two voxel
+//                   records of colour 1
+//   negative_pair_count  one shape "a" of a 2-cube model (8 voxels of colour
+//                   1) at z 1 on layer 0; the animation range "2 9", layer
+//                   0's name "base" and material 7's type "_metal", each in
+//                   a dictionary whose pair count is -1
 //   values_not_read five shapes of one 2-cube model (8 voxels of colour 1)
 //                   whose values cannot be read as written: "a" at "1 2",
 //                   "b" at "1.5 2 3", "c" at "a b c", "d" at "1 2 3 4", "e"

@@ -320,31 +320,37 @@ TEST_F(SceneFileTest, RecoveryReadsTheVoxelsOfAChunkCutShort)
 
 // A save cut short before it gave the main chunk its size leaves the main
 // chunk holding nothing, its models after it, and zeros where it stopped:
-// an open reads the scene the main chunk holds (none, the fault said),
-// recovery reads on and keeps the models, stopping at the zeros.
-TEST_F(SceneFileTest, RecoveryReadsTheModelsAfterAMainChunkThatHoldsNothing)
+// an open and a recovery alike read every chunk to the end of the file and
+// keep the models; the main chunk's size and the zeros are said.
+TEST_F(SceneFileTest, TheModelsAfterAMainChunkThatHoldsNothingAreRead)
 {
     const std::string path = CraftFile(dir.File("unsized.vox"), [&](LRV_XiffWriter& w) {
         WriteModel(w, 4, 2);
         WriteModel(w, 2, 1);
     });
     std::string bytes = ReadFileBytes(path);
+    const size_t written = bytes.size();
     std::fill(bytes.begin() + 16, bytes.begin() + 20, '\0');
     bytes.append(4096, '\0');
     WriteFileBytes(path, bytes);
 
     testing::internal::CaptureStdout();
     QD_VoxReadReport report;
-    ASSERT_TRUE(LoadVoxScene(*env, path, -1, nullptr, &report));
-    ASSERT_EQ(report.faults.Count(), 1u);
-    EXPECT_EQ(report.faults.kept[0], "XIFF: bytes after the main chunk : 20 < " + std::to_string(bytes.size()));
+    auto opened = LoadVoxScene(*env, path, -1, nullptr, &report);
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(GroupOf(opened->root).children.size(), 2u);
+    // 4096 zeros are 341 zero chunks and 4 bytes that are none.
+    const std::vector<std::string> said{"XIFF: failed to read chunk info",
+                                        "vox error: main chunk: bytes after it: 20 < " + std::to_string(bytes.size()),
+                                        "vox error: zero bytes where a chunk begins: " + std::to_string(written)};
+    EXPECT_EQ(report.faults.kept, said);
+    EXPECT_TRUE(report.recoverable);
 
     auto scene = RecoverVoxModels(path, &report);
     testing::internal::GetCapturedStdout();
     ASSERT_TRUE(scene);
     EXPECT_EQ(GroupOf(scene->root).children.size(), 2u);
-    ASSERT_EQ(report.faults.Count(), 2u);
-    EXPECT_EQ(report.faults.kept[1].rfind("XIFF: zero bytes where a chunk begins : ", 0), 0u);
+    EXPECT_EQ(report.faults.kept, said);
 }
 
 TEST_F(SceneFileTest, ASaveHoldsThePendingModelEdit)

@@ -1,3 +1,4 @@
+#include "base/text.h"
 #include "scene/layer.h"
 #include "scene/model.h"
 #include "scene/node.h"
@@ -428,6 +429,7 @@ TEST(VoxReader, ModelsAreClippedToTheirSize)
     // The size is kept to 1..256, said as the file's size.
     EXPECT_EQ(l.out, "vox error: model: size out of range: 0: 0 300 5\n"
                      "vox error: model: voxels outside its size: 0: 2\n"
+                     "vox error: model: negative voxel count: 1: -4\n"
                      "vox error: model: invalid voxel count: 2: 1000000\n");
     ExpectUsable(*l.scene);
     auto& g = RootGroup(*l.scene);
@@ -541,6 +543,10 @@ TEST(VoxReader, PaletteAndIndexMap)
 
     Loaded invalid = load(bad, "bad.vox");
     EXPECT_TRUE(std::regex_search(invalid.out, std::regex("palette : invalid map\n"))) << invalid.out;
+    // The map is not kept: a fault of the file, so that a save asks.
+    ASSERT_EQ(invalid.report.faults.Count(), 1u);
+    EXPECT_EQ(invalid.report.faults.kept[0], "vox error: palette: invalid map");
+    EXPECT_TRUE(good.report.faults.Empty());
     EXPECT_EQ(invalid.scene->palette->indexMap[3], 3);
     EXPECT_EQ(invalid.scene->palette->indexMap[1], 1);
 
@@ -837,6 +843,67 @@ TEST(VoxReader, PartsTheSceneDoesNotKeepAreFaults)
     }
 }
 
+// A count below zero reads nothing, as files are read, and is said: the
+// values, voxels or notes after it are lost to the scene. So is a count
+// below the voxels a chunk holds.
+TEST(VoxReader, NegativeCountsReadNothingAndAreSaid)
+{
+    struct Case {
+        const char* name;
+        std::map<std::string, Chunk> changes;
+        const char* chunk;   // the chunk whose offset the line names ("" none)
+        std::string line;    // with %lld for that offset
+        std::function<void(const Loaded&)> check;
+    };
+    auto model = [](const Loaded& l) {
+        return static_cast<const QD_ShapeNode&>(*RootGroup(*l.scene).children[0]->child).model;
+    };
+    const std::vector<Case> cases = {
+        {"a voxel count of -1 before two voxels",
+         {{"xyzi", {"XYZI", Content().I(-1).Voxel(1, 0, 1, 7).Voxel(0, 0, 0, 2).b}}}, "",
+         "vox error: model: negative voxel count: 0: -1\n",
+         [&](const Loaded& l) { EXPECT_EQ(model(l)->voxels.Count(), 0); }},
+        {"a voxel count of 1 before two voxels",
+         {{"xyzi", {"XYZI", Content().I(1).Voxel(1, 0, 1, 7).Voxel(0, 0, 0, 2).b}}}, "",
+         "vox error: model: voxels after its count: 0: 1\n",
+         [&](const Loaded& l) { EXPECT_EQ(model(l)->voxels.Count(), 1); }},
+        {"a pair count of -1 before the animation range",
+         {{"meta", {"META", Content().I(-1).S("_anim_range").S("2 9").b}}}, "META",
+         "[Error] XIFF: a dictionary gives a negative pair count : META: %lld -1\n",
+         [&](const Loaded& l) {
+             EXPECT_EQ(l.state.animFirst, 0);
+             EXPECT_EQ(l.state.animLast, 30);
+         }},
+        {"a pair count of -1 before a layer's name",
+         {{"layer", {"LAYR", Content().I(0).I(-1).S("_name").S("base").I(-1).b}}}, "LAYR",
+         "[Error] XIFF: a dictionary gives a negative pair count : LAYR: %lld -1\n",
+         [&](const Loaded& l) { EXPECT_EQ(l.scene->layers[0]->name, ""); }},
+        {"a pair count of -1 before a material's type",
+         {{"matl", {"MATL", Content().I(7).I(-1).S("_type").S("_metal").b}}}, "MATL",
+         "[Error] XIFF: a dictionary gives a negative pair count : MATL: %lld -1\n", nullptr},
+        {"a note count of -1", {{"note", {"NOTE", Content().I(-1).S("first").S("second").b}}}, "",
+         "vox error: note: invalid count: -1\n",
+         [&](const Loaded& l) {
+             ASSERT_FALSE(l.state.notes.empty());
+             EXPECT_EQ(l.state.notes[0], "");
+         }},
+    };
+    for (const auto& c : cases) {
+        auto parts = BaseParts();
+        for (const auto& [k, v] : c.changes)
+            parts[k] = v;
+        const Bytes file = BuildFile(Assemble(parts));
+        const Loaded l = Load(file, "negative.vox");
+        ASSERT_TRUE(l.scene) << c.name;
+        const std::string line = *c.chunk ? FormatString(c.line.c_str(), ChunkOffset(file, c.chunk)) : c.line;
+        EXPECT_EQ(l.out, line) << c.name;
+        EXPECT_EQ(l.report.faults.Count(), 1u) << c.name;
+        ExpectUsable(*l.scene);
+        if (c.check)
+            c.check(l);
+    }
+}
+
 // Whatever the reader changes of what the file holds is a fault as well: a
 // part given twice (one of them is kept whole), a part of a kind it does not
 // know (a save leaves it out), a size, a name, a rotation or a translation
@@ -1063,13 +1130,27 @@ TEST(VoxReader, FaultsInTheUsersWords)
               "the palette's colours are given twice; only the first ones are kept");
     EXPECT_EQ(VoxFaultInWords("vox error: xform node: moved into the scene's range: 2: -30000 0 0: -999 0 0"),
               "a node lies beyond the scene's range of -1,000 to 1,000 and is moved inside it");
-    // What follows the scene, and a main chunk that runs past the end.
-    EXPECT_EQ(VoxFaultInWords("XIFF: bytes after the main chunk : 25860 < 268461316"),
-              "the file holds 268,435,456 bytes after its scene, which are not read (an unfinished save?)");
-    EXPECT_EQ(VoxFaultInWords("XIFF: children size past the end : MAIN: 8 25840 : 25860 > 1000"),
+    // What the main chunk says of the file, and sizes that lie.
+    EXPECT_EQ(VoxFaultInWords("vox error: main chunk: zero bytes after it: 25860 < 268461316"),
+              "the file holds 268,435,456 zero bytes after its scene (an unfinished save?)");
+    EXPECT_EQ(VoxFaultInWords("vox error: main chunk: bytes after it: 20 < 25860"),
+              "the file's main chunk ends at byte 20 of 25,860 (the chunks after it are read)");
+    EXPECT_EQ(VoxFaultInWords("vox error: main chunk: past the end of the file: 25860 > 1000"),
               "the file ends at byte 1,000 of 25,860 (cut short)");
-    EXPECT_EQ(VoxFaultInWords("XIFF: children size past the end : SIZE: 20 100000 : 100044 > 285"),
+    EXPECT_EQ(VoxFaultInWords("vox error: main chunk: chunks in its own content: 25840"),
+              "the file's main chunk holds its chunks as its own content (its two sizes swapped?); they are read");
+    EXPECT_EQ(VoxFaultInWords("vox error: main chunk: own content not read: 10 of 25840"),
+              "the file's main chunk holds 10 bytes of its own that are no chunks, which are not read");
+    EXPECT_EQ(VoxFaultInWords("vox error: main chunk: ends inside a chunk: RGBA: 578 : 1000"),
+              "the file's main chunk ends inside one of its chunks (its size is wrong); the chunks are read to the "
+              "end of the file");
+    EXPECT_EQ(VoxFaultInWords("vox error: chunk: children past the end: SIZE: 20 100000 : 100044 > 285"),
               "a chunk says it holds more than there is");
+    EXPECT_EQ(VoxFaultInWords("vox error: file: holds no chunk"), "the file holds nothing after its header");
+    EXPECT_EQ(VoxFaultInWords("vox error: model: negative voxel count: 0: -1"),
+              "a model gives a negative number of voxels (none are read)");
+    EXPECT_EQ(VoxFaultInWords("XIFF: a dictionary gives a negative pair count : META: 20 -1"),
+              "a chunk gives its values a negative count (they are not read)");
     EXPECT_EQ(VoxFaultInWords("vox error: layer: value not read as written: 0: _color: red"),
               "a layer has a value that cannot be read as written (it takes what could be read, or its default)");
     LRV_FaultList faults;
@@ -1083,6 +1164,12 @@ TEST(VoxReader, FaultsInTheUsersWords)
     faults.more = 1233;
     EXPECT_EQ(VoxFaultsInWords(faults), "a model is shown by no shape: \"vox error: model: not shown by any shape: 1\", "
                                         "and 1,234 more faults");
+    // What the main chunk says of the file leads: it explains the others.
+    LRV_FaultList tail;
+    tail.Add("XIFF: failed to read chunk info");
+    tail.Add("vox error: main chunk: zero bytes after it: 60 < 1084");
+    EXPECT_EQ(VoxFaultsInWords(tail), "the file holds 1,024 zero bytes after its scene (an unfinished save?): "
+                                      "\"vox error: main chunk: zero bytes after it: 60 < 1084\", and 1 more fault");
 }
 
 TEST(VoxReader, FaultsBeyondTheFirstSixteenAreCounted)
@@ -1110,13 +1197,24 @@ TEST(VoxReader, FaultsBeyondTheFirstSixteenAreCounted)
 // follows it (zeros a save cut short left, a chunk of a model) is one
 // fault and is not read; a children size that reaches past the end is one
 // fault, however many chunks give one; the scene is read whole either way.
-TEST(VoxReader, WhatFollowsTheSceneAndSizesPastTheEndAreOneFaultEach)
+// The chunk list holds every chunk to the end of the file; what it lets
+// through that a scene file is not is said, each once, and the scene is read
+// as far as the chunks hold it: the main chunk's own content when that is
+// chunks, what follows the main chunk, zeros, sizes that lie.
+TEST(VoxReader, WhatTheChunkListLetsThroughIsSaid)
 {
     const Bytes base = BuildFile(Assemble(BaseParts()));
     const long long end = static_cast<long long>(base.size());
+    const std::string e = std::to_string(end);
     auto withTail = [&](const Bytes& tail) {
         Bytes f = base;
         f.insert(f.end(), tail.begin(), tail.end());
+        return f;
+    };
+    auto withMain = [&](int32_t own, int32_t children) {
+        Bytes f = base;
+        std::memcpy(f.data() + 12, &own, 4);
+        std::memcpy(f.data() + 16, &children, 4);
         return f;
     };
     Bytes model; // a second model's SIZE and XYZI, as chunks
@@ -1134,31 +1232,66 @@ TEST(VoxReader, WhatFollowsTheSceneAndSizesPastTheEndAreOneFaultEach)
         std::memcpy(&own, lying.data() + at + 4, 4);
         at += 12 + size_t(own);
     }
+    // Ten bytes of the main chunk's own content that are no chunk.
+    Bytes ownBytes = withMain(10, int32_t(end - 20));
+    ownBytes.insert(ownBytes.begin() + 20, 10, 0xff);
+    // Two zero chunks inside the scene, after the first SIZE.
+    Bytes zerosInside = withMain(0, int32_t(end - 20 + 24));
+    zerosInside.insert(zerosInside.begin() + 44, 24, 0);
+    const long long layr = ChunkOffset(base, "LAYR");
     struct Case {
         const char* name;
         Bytes file;
         std::string expected;
+        size_t shapes; // below the root
     };
     const std::vector<Case> cases = {
         {"16 MiB of zeros after the scene", withTail(Bytes(16 << 20, 0)),
-         "[Error] XIFF: bytes after the main chunk : " + std::to_string(end) + " < " +
-             std::to_string(end + (16 << 20)) + "\n"},
+         "[Error] XIFF: failed to read chunk info\nvox error: main chunk: zero bytes after it: " + e + " < " +
+             std::to_string(end + (16 << 20)) + "\n",
+         1},
+        {"zeros of whole chunks after the scene", withTail(Bytes(1200, 0)),
+         "vox error: main chunk: zero bytes after it: " + e + " < " + std::to_string(end + 1200) + "\n", 1},
         {"a model after the scene", withTail(model),
-         "[Error] XIFF: bytes after the main chunk : " + std::to_string(end) + " < " +
-             std::to_string(end + static_cast<long long>(model.size())) + "\n"},
+         "vox error: main chunk: bytes after it: " + e + " < " + std::to_string(end + static_cast<long long>(model.size())) +
+             "\nvox error: model: not shown by any shape: 1\n",
+         2},
         {"every chunk claiming children past the end", lying,
-         "[Error] XIFF: children size past the end : SIZE: 20 100000 : 100044 > " + std::to_string(end) + "\n"},
+         "vox error: chunk: children past the end: SIZE: 20 100000 : 100044 > " + e + "\n", 1},
+        {"the main chunk's two sizes swapped", withMain(int32_t(end - 20), 0),
+         "vox error: main chunk: chunks in its own content: " + std::to_string(end - 20) + "\n", 1},
+        {"the main chunk's own size past the end", withMain(0x7fffffff, 0),
+         "[Error] XIFF: incorrect file size : MAIN: 8 2147483647 : 2147483667 > " + e +
+             "\n\nvox error: main chunk: chunks in its own content: 2147483647\n",
+         1},
+        {"the main chunk's two sizes 0", withMain(0, 0), "vox error: main chunk: bytes after it: 20 < " + e + "\n", 1},
+        {"the main chunk's own bytes", ownBytes, "vox error: main chunk: own content not read: 10 of 10\n", 1},
+        {"a negative main chunk", withMain(0, -1), "vox error: main chunk: invalid children size: -1\n", 1},
+        {"a main chunk past the end", withMain(0, int32_t(end - 20 + 100)),
+         "vox error: main chunk: past the end of the file: " + std::to_string(end + 100) + " > " + e + "\n", 1},
+        {"a main chunk ending inside a chunk", withMain(0, int32_t(end - 20 - 8)),
+         "vox error: main chunk: ends inside a chunk: LAYR: " + std::to_string(layr) + " : " + std::to_string(end - 8) +
+             "\n",
+         1},
+        {"zeros inside the scene", zerosInside, "vox error: zero bytes where a chunk begins: 44\n", 1},
+        {"the header alone", Bytes(base.begin(), base.begin() + 8), "vox error: file: holds no chunk\n", 0},
     };
     for (const auto& c : cases) {
         const Loaded l = Load(c.file, "followed.vox");
         ASSERT_TRUE(l.scene) << c.name;
         EXPECT_EQ(l.out, c.expected) << c.name;
-        EXPECT_EQ(l.report.faults.Count(), 1u) << c.name;
+        // One fault a line (the cut chunk's line is followed by an empty one).
+        size_t lines = 0;
+        for (size_t at = 0; at < c.expected.size(); ++at)
+            lines += c.expected[at] == '\n' && at > 0 && c.expected[at - 1] != '\n';
+        EXPECT_EQ(l.report.faults.Count(), lines) << c.name;
         ExpectUsable(*l.scene);
-        // The base scene whole, and nothing more: one shape of one voxel.
-        ASSERT_EQ(RootGroup(*l.scene).children.size(), 1u) << c.name;
-        EXPECT_EQ(RootGroup(*l.scene).children[0]->name, "leaf") << c.name;
-        EXPECT_EQ(l.scene->layers[0]->name, "base") << c.name;
+        ASSERT_EQ(RootGroup(*l.scene).children.size(), c.shapes) << c.name;
+        if (c.shapes > 0) {
+            // The base scene whole.
+            EXPECT_EQ(RootGroup(*l.scene).children[0]->name, "leaf") << c.name;
+            EXPECT_EQ(l.scene->layers[0]->name, "base") << c.name;
+        }
     }
 }
 
