@@ -6,7 +6,8 @@
 // - A scene of a user's size (three models standing apart and the palette,
 //   about 26 KB) followed by n MiB of zero bytes, as a save cut short leaves
 //   a file that took its new size first ("truncate -s" makes the same): the
-//   open should cost what the scene alone costs, whatever the tail.
+//   open should cost what the scene alone costs, whatever the tail (the
+//   tail is a hole of the file, which the chunk list passes over unread).
 
 #include "base/xiff.h"
 #include "grid_scenes.h"
@@ -133,7 +134,10 @@ void BM_ReadSceneFollowedByZeros(benchmark::State& state)
         }
     }
     state.counters["scene_bytes"] = double(st.st_size);
-    state.counters["faults"] = double(faults); // the tail: one
+    // The tail: one (the zeros after the scene), and the chunk list's own
+    // when they are no whole number of 12-byte chunks (2^n MiB is 4 bytes
+    // over).
+    state.counters["faults"] = double(faults);
     std::remove(path.c_str());
 }
 
