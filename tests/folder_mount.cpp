@@ -55,6 +55,10 @@ E2E_FolderMount::E2E_FolderMount(E2E_MountKind kind, std::string folder, std::st
         return;
     }
     std::error_code ec;
+    if (kind == E2E_MountKind::Unanswering) {
+        MountUnanswering();
+        return;
+    }
     const std::string staged = SetAside(m_folder, ec);
     if (ec) {
         Fail("cannot set the folder aside: " + ec.message());
@@ -107,11 +111,37 @@ E2E_FolderMount::~E2E_FolderMount()
 {
     if (m_loop >= 0)
         close(m_loop);
+    // The server's end closed, the connection is aborted: whatever waits
+    // on the mount fails at once, and nothing waits on the unmount.
+    if (m_fuse >= 0)
+        close(m_fuse);
     if (m_ok)
         umount2(m_folder.c_str(), MNT_DETACH);
     std::error_code ec;
     if (!m_image.empty())
         fs::remove(m_image, ec);
+}
+
+void E2E_FolderMount::MountUnanswering()
+{
+    std::error_code ec;
+    fs::create_directories(m_folder, ec);
+    m_fuse = open("/dev/fuse", O_RDWR | O_CLOEXEC);
+    if (m_fuse < 0) {
+        Fail(std::string("/dev/fuse: ") + std::strerror(errno));
+        return;
+    }
+    // Without libfuse: the device's descriptor handed to the mount, and
+    // nothing ever read from it, so not even the first request (the
+    // kernel's greeting) is answered.
+    const std::string options = "fd=" + std::to_string(m_fuse) + ",rootmode=40000,user_id=0,group_id=0";
+    if (mount("unanswering", m_folder.c_str(), "fuse", MS_NOSUID | MS_NODEV, options.c_str()) != 0) {
+        Fail(std::string("cannot mount a FUSE file system: ") + std::strerror(errno));
+        close(m_fuse);
+        m_fuse = -1;
+        return;
+    }
+    m_ok = true;
 }
 
 bool E2E_FolderMount::Fail(const std::string& what)

@@ -11,10 +11,16 @@
 //   Full   a small tmpfs filled to its last byte: not one more byte fits
 //   Ramfs  a ramfs: no extended attributes, no room reserved ahead
 //          (fallocate refused) and no figures of free space
+//   Unanswering
+//          a FUSE mount whose server never answers, put over the folder
+//          (what it held is hidden, not copied): every look into it (a
+//          lookup, a stat, an open) waits until the mount ends, as on a
+//          share whose server is gone. The mount ends with this object,
+//          which ends the waits first (their calls fail)
 
 #include <string>
 
-enum class E2E_MountKind { Ext4, Full, Ramfs };
+enum class E2E_MountKind { Ext4, Full, Ramfs, Unanswering };
 
 // Enters a mount namespace of the test process's own (once); false where it
 // may not.
@@ -38,6 +44,7 @@ public:
 
 private:
     bool Fail(const std::string& what);
+    void MountUnanswering();
     // A loop device for the image (a free one, never the one mounted now),
     // which lets go of the image once unmounted and no longer open; it stays
     // open (m_loop) until mounted. Empty when none.
@@ -49,5 +56,6 @@ private:
     std::string m_folder, m_image;
     bool m_ok = false;
     int m_loop = -1;
+    int m_fuse = -1; // Unanswering: the server's end, never read
     std::string m_error;
 };

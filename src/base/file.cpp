@@ -657,20 +657,31 @@ bool LRV_ReplaceFile::WriteThrough()
     PassSaveStep("kept", target);
     // Room for the new bytes past the old end, where the file system
     // reserves it: that changes the file's time, so the file is noted again
-    // as it is now. No room there (a quota, a disk filled meanwhile) takes
-    // the copy back.
+    // as it is now (a note of the file as it was would have its copy asked
+    // about after a crash, not offered). No room there (a quota, a disk
+    // filled meanwhile), or no note of the file as it is, takes the copy
+    // back: nothing has been written through yet.
     if (size > file.st_size) {
         error = ReserveRoom(out, size);
+        std::string why;
+        if (!error) {
+            errno = 0;
+            if (!NoteKeptCopy(out, kept, target)) {
+                error = errno ? errno : EIO;
+                why = "its complete copy cannot be noted again: " + WhyNoRecord(error);
+            } else if (fsync(out) != 0) {
+                error = errno;
+            }
+        }
         if (error) {
             SettleKeptCopy(out);
             RemoveKeptCopy(kept, m_held);
             temporary.clear();
             close(out);
-            LogError("cannot replace %s: %s", EscapeLineBreaks(target).c_str(), std::strerror(error));
+            LogError("cannot replace %s: %s", EscapeLineBreaks(target).c_str(),
+                     why.empty() ? std::strerror(error) : EscapeLineBreaks(why).c_str());
             return false;
         }
-        if (NoteKeptCopy(out, kept, target))
-            fsync(out);
     }
     // The first bytes go first and reach the disk on their own: from then
     // on, whenever the write is cut short, the file begins as its copy does

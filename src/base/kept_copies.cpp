@@ -32,6 +32,7 @@ struct Evidence {
     bool earlierNote = false; // that note holds no identity (an earlier version's)
     LRV_Sameness madeFor = LRV_Sameness::Other; // the note was made for this file
     bool asItWas = false;                        // the file is as it was noted
+    bool answered = false; // the user answered for it when its file's open offered it
 };
 
 struct Judgement {
@@ -60,8 +61,11 @@ Judgement Judge(const Evidence& e)
     // given from.
     if (e.begins && (e.beside || noteOfTheFile))
         return {V::Offered, R::FirstBytes, own};
+    // A copy the user answered for, beside the file under its name, stays
+    // the file's for its next whole save to settle, though a later save cut
+    // short left the file leading to another.
     if (!e.named)
-        return {V::Nothing, R::Unlinked, false};
+        return {V::Nothing, R::Unlinked, e.namedAfter && e.answered};
     if (e.earlierNote)
         return {V::Asked, R::EarlierNote, true};
     if (!noteOfTheFile)
@@ -138,7 +142,10 @@ void Compare(int fd, const Copy& copy, Evidence& e)
     const std::string mine = ReadFileHead(copy.fd, head);
     e.begins = mine.size() == head && ReadFileHead(fd, head) == mine;
     e.whole = e.begins && sf.st_size == copy.st.st_size;
-    std::vector<char> x(size_t(1) << 20), y(x.size());
+    if (!e.whole || copy.st.st_size <= off_t(head))
+        return;
+    // Only a file that begins as the copy and has its size is read further.
+    std::vector<char> x(size_t(std::min<off_t>(copy.st.st_size - off_t(head), off_t(1) << 20))), y(x.size());
     for (off_t at = off_t(head); e.whole && at < copy.st.st_size;) {
         const size_t want = size_t(std::min<off_t>(off_t(x.size()), copy.st.st_size - at));
         e.whole = pread(fd, x.data(), want, at) == ssize_t(want) &&
@@ -220,13 +227,12 @@ void RemoveKeptCopy(const std::string& kept, int copy)
         ForgetFileFacts(st);
 }
 
-std::vector<LRV_KeptCopy> JudgeKeptCopies(const std::string& path)
+namespace {
+
+// Every kept copy that may be the file's, judged for the file open as fd
+// (at target, as identity tells it): JudgeKeptCopies, for one descriptor.
+std::vector<LRV_KeptCopy> JudgeKeptCopiesOf(int fd, const std::string& target, const LRV_FileIdentity& identity)
 {
-    std::string target;
-    LRV_FileIdentity identity;
-    const int fd = OpenFileOf(path, target, identity);
-    if (fd < 0)
-        return {};
     const Note note = ReadNote(fd, identity);
     const std::string notedName = SplitFolder(note.copy).second;
     // The copies beside the file, then the one its note names (the same
@@ -271,6 +277,7 @@ std::vector<LRV_KeptCopy> JudgeKeptCopies(const std::string& path)
         e.earlierNote = e.named && !note.known;
         e.madeFor = e.named ? note.madeFor : LRV_Sameness::Other;
         e.asItWas = e.named && note.asItWas;
+        e.answered = copy.answered;
         Compare(fd, copy, e);
         close(copy.fd);
         const Judgement j = Judge(e);
@@ -285,9 +292,22 @@ std::vector<LRV_KeptCopy> JudgeKeptCopies(const std::string& path)
         c.modified = copy.st.st_mtim;
         out.push_back(std::move(c));
     }
-    close(fd);
     std::stable_sort(out.begin(), out.end(),
                      [](const LRV_KeptCopy& a, const LRV_KeptCopy& b) { return LaterTime(a.modified, b.modified); });
+    return out;
+}
+
+} // namespace
+
+std::vector<LRV_KeptCopy> JudgeKeptCopies(const std::string& path)
+{
+    std::string target;
+    LRV_FileIdentity identity;
+    const int fd = OpenFileOf(path, target, identity);
+    if (fd < 0)
+        return {};
+    std::vector<LRV_KeptCopy> out = JudgeKeptCopiesOf(fd, target, identity);
+    close(fd);
     return out;
 }
 
@@ -313,19 +333,20 @@ std::vector<LRV_KeptCopy> LeftKeptCopies(const std::string& path)
 std::vector<std::string> SettleHeldKeptCopies(const std::string& path,
                                               const std::function<bool(const std::string&)>& dispose)
 {
-    std::vector<LRV_KeptCopy> held;
-    for (LRV_KeptCopy& c : JudgeKeptCopies(path))
-        if (c.held && c.ofTheFile)
-            held.push_back(std::move(c));
-    if (held.empty())
-        return {};
+    // The file judged is the file synced and settled: one descriptor, so
+    // that a file put under the name meanwhile has no copy taken for it.
     std::string target;
     LRV_FileIdentity identity;
     const int fd = OpenFileOf(path, target, identity);
+    if (fd < 0)
+        return {};
+    std::vector<LRV_KeptCopy> held;
+    for (LRV_KeptCopy& c : JudgeKeptCopiesOf(fd, target, identity))
+        if (c.held && c.ofTheFile)
+            held.push_back(std::move(c));
     // The content goes to the disk before the last copy of it may go.
-    if (fd < 0 || fsync(fd) != 0) {
-        if (fd >= 0)
-            close(fd);
+    if (held.empty() || fsync(fd) != 0) {
+        close(fd);
         return {};
     }
     std::vector<std::string> gone;

@@ -129,7 +129,8 @@ bool WriteAutoBackup(QD_Env& env)
         &target);
     QD_BackupStore& store = env.m_backups;
     // A backup that did not reach the disk is not reported as written; the
-    // window says it once, and again once backups reach the disk again.
+    // window says it when it fails after one that was written or after a
+    // save, and again once backups reach the disk again.
     if (!written) {
         const std::vector<std::string> errors = log.Errors(); // the write's own
         LogErrorPath("failed to write the backup", target);

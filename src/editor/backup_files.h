@@ -62,7 +62,9 @@ std::string GivenBackText(const std::string& backup, const std::string& file, co
 // the file has changed since or would lose what the work did not read of
 // it; work that does not know what the file was records none (and its save
 // asks). Work whose file is gone records the digest alone. A backup that
-// cannot be written is said in the window once, with the reason and the
-// file, until one is written again, which is said too. True when the backup
-// reached the disk.
+// cannot be written is said in the window, with the reason and the file,
+// whenever it fails after one that was written or after the work was saved
+// (settled, QD_BackupStore::SettleOwnWork); the failures that follow are
+// logged only, until a backup is written again, which is said too. True
+// when the backup reached the disk.
 bool WriteAutoBackup(QD_Env& env);

@@ -4,6 +4,7 @@
 #include "base/file_stamp.h"
 #include "base/log.h"
 #include "base/move_file.h"
+#include "base/path_answers.h"
 #include "editor/backup_files.h"
 #include "editor/editor_globals.h"
 #include "editor/scene_file.h"
@@ -39,6 +40,9 @@ constexpr size_t kSetAsideKept = 2;
 constexpr int kSetAsideAttempts = 8;
 // Unsaved names tried for a run's backup: far more than copies ever run.
 constexpr int kUnsavedNames = 10000;
+// How long a look at the file a backup recorded may take: a share whose
+// server is gone never answers.
+constexpr double kRecordedFileWait = 2.0;
 
 const char kCrashedWorkText[] = "the work of a run that ended without quitting";
 const char kCopyWord[] = "copy-"; // "backup-unsaved-copy-<k>.vox"
@@ -230,6 +234,46 @@ bool IsWorkOf(const std::string& backup, const std::string& file)
 {
     std::string recorded, digest;
     return ReadBackupOwner(backup, &recorded, &digest) && WorkOfFile(recorded, digest, file) != QD_WorkOf::Other;
+}
+
+// Whether the file the backup at path recorded answers a look within
+// kRecordedFileWait (base/path_answers.h): start-up touches nothing but the
+// file the user names without a bound. A backup of no file answers. One
+// that does not is said in troubles, naming the file; a file said there
+// and not yet told is not waited for again (a start with a file to open
+// looks twice), while a later look, after the user was told, waits anew.
+bool RecordedFileAnswers(const std::string& backup, std::vector<std::string>& troubles)
+{
+    std::string recorded, digest;
+    if (!ReadBackupOwner(backup, &recorded, &digest) || recorded.empty())
+        return true;
+    // Named as recorded (an absolute path): the real path of its folder
+    // would be a look at it.
+    const std::string told = "The unsaved work of \"" + recorded +
+                             "\" that an earlier run left when it ended without quitting is not opened: the file "
+                             "cannot be reached (it did not answer within " +
+                             std::to_string(int(kRecordedFileWait)) + " seconds). The work stays in \"" +
+                             ShownPath(CacheFolder()) + "\", and a later start or open of the file offers it.";
+    if (std::find(troubles.begin(), troubles.end(), told) != troubles.end())
+        return false;
+    if (PathAnswers(recorded, kRecordedFileWait))
+        return true;
+    LogErrorPath("the file of an earlier run's unsaved work cannot be reached, the work stays in the cache folder",
+                 recorded);
+    troubles.push_back(told);
+    return false;
+}
+
+// Crashed work whose recorded file does not answer is passed over as work
+// whose owner cannot be told is (Unknown): it is neither given back nor set
+// aside, and stays where it lies for a later start or open of its file.
+template <class Found>
+void PassOverUnreachable(std::vector<Found>& found, std::vector<std::string>& troubles)
+{
+    for (Found& f : found)
+        if ((f.entry.state == State::Crashed || f.entry.state == State::CrashedKept) &&
+            !RecordedFileAnswers(f.entry.path, troubles))
+            f.entry.state = State::Unknown;
 }
 
 // Whether the backup open as fd says its work was settled.
@@ -517,6 +561,7 @@ std::string QD_BackupStore::TakeCrashedWork()
     RemoveLeftTemporariesIn(CacheFolder());
     SweepFileRecords();
     std::vector<Found> found = ScanHeld(&m_troubles);
+    PassOverUnreachable(found, m_troubles);
     Found* newest = nullptr;
     Found* kept = nullptr;
     for (Found& f : found) {
@@ -546,6 +591,7 @@ QD_BackupStore::Found* QD_BackupStore::WorkOfFileFound(std::vector<Found>& found
 std::string QD_BackupStore::TakeCrashedWorkFor(const std::string& file)
 {
     std::vector<Found> found = ScanHeld(&m_troubles);
+    PassOverUnreachable(found, m_troubles);
     Found* work = WorkOfFileFound(found, file);
     if (work && work->entry.state == State::CrashedKept)
         return GiveBack(found, nullptr, work);
@@ -614,6 +660,7 @@ std::vector<std::string> QD_BackupStore::SetAsideCrashedWork(const std::string& 
     RemoveLeftTemporariesIn(CacheFolder());
     SweepFileRecords();
     std::vector<Found> found = ScanHeld(&m_troubles);
+    PassOverUnreachable(found, m_troubles);
     std::vector<Found*> crashed;
     for (Found& f : found)
         if (f.entry.state == State::Crashed || f.entry.state == State::CrashedKept)
@@ -747,6 +794,9 @@ bool QD_BackupStore::WriteBackup(const std::function<bool(const std::string&, co
 
 bool QD_BackupStore::SettleOwnWork()
 {
+    // The work is in the user's file (or gave way): a backup that fails
+    // after this fails for other work, and is news again.
+    m_writeFailing = false;
     if (m_own.empty() || !m_ownUnsaved)
         return true;
     m_recovered = false;

@@ -100,7 +100,9 @@
 // Temporary files in the cache that a killed write left are removed at
 // start-up (RemoveLeftTemporariesIn: marked, or known by their names, and
 // their writers gone), and the records of files that are gone are swept
-// (SweepFileRecords).
+// (SweepFileRecords). At start-up nothing but the file the user names is
+// touched without a bound: the file a crashed backup recorded is looked at
+// only once it answered a look within a short wait (base/path_answers.h).
 
 #include "base/file.h"
 
@@ -151,6 +153,10 @@ public:
     // marked kept backup (a crashed kept backup in its way is set aside), or,
     // when the kept backup's name is another run's, the mark cannot be set or
     // the move fails, stays where it lies; either way this run owns it.
+    // Crashed work whose recorded file does not answer within a short wait
+    // (a share whose server is gone) is passed over: it stays where it
+    // lies, and a trouble says that its file "cannot be reached". So it is
+    // wherever the store looks for the work of a file.
     std::string TakeCrashedWork();
     // An open of a file (at start-up or later): the newest crashed work of
     // that file (WorkOfFile), taken as TakeCrashedWork takes it, this run
@@ -217,8 +223,9 @@ public:
     const std::string& OwnPath() const { return m_own; }
     bool Recovered() const { return m_recovered; }
 
-    // Whether the last automatic backup failed to reach the disk (the
-    // automatic backup tells the user when this changes).
+    // Whether the last automatic backup failed to reach the disk since one
+    // reached it or the work was settled (SettleOwnWork: a save clears it);
+    // the automatic backup tells the user when this changes.
     bool WriteFailing() const { return m_writeFailing; }
     void SetWriteFailing(bool failing) { m_writeFailing = failing; }
 

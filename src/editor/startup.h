@@ -12,7 +12,10 @@
 // names, or by the content it carries) is given back by its open as the
 // file's, and the work of other files is set aside. Either way a message in
 // the window ("Unsaved work") says so and names the file that holds the
-// work, and work given back says when it was backed up. Crashed work that cannot be opened (also when it is
+// work, and work given back says when it was backed up. Work whose file
+// does not answer within a short wait (a share whose server is gone) is
+// neither opened nor set aside: the start goes on, the message says the
+// file "cannot be reached", and the work stays in the cache folder. Crashed work that cannot be opened (also when it is
 // the file named at start) is set aside, never written over by this run's
 // backups, and the message names where it is kept.
 

@@ -529,6 +529,9 @@ bool QD_CMD_ProjectFile::ReadScene(std::string path, bool recover)
     std::string workOf;
     if (!recover && !IsInCacheFolder(path)) {
         const std::string backup = env.m_backups.TakeCrashedWorkFor(path);
+        // Work whose file cannot be reached, say, is told of now.
+        for (const std::string& trouble : env.m_backups.TakeTroubles())
+            env.TellUser("Unsaved work", trouble, UI_NoticeKind::Warning);
         if (!backup.empty()) {
             workOf = path;
             path = backup;

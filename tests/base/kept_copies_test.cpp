@@ -22,6 +22,7 @@
 
 #include "failing_system_calls.h"
 #include "folder_mount.h"
+#include "heap_watch.h"
 #include "scratch_dir.h"
 #include "writer_files.h"
 
@@ -34,6 +35,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -742,6 +744,107 @@ TEST_P(KeptCopyTest, UntilItsCopyIsKeptTheFileIsAsItWas)
             if (name != "records")
                 std::filesystem::remove(dir.Path() / name);
     }
+}
+
+// The room reserved for the new bytes changes the file's time, so the file
+// is noted again as it is: where that note cannot be made (no attribute, no
+// record folder), nothing is written through. The save fails and says so,
+// the file keeps its bytes and the copy goes.
+TEST_P(KeptCopyTest, NothingIsWrittenThroughWithoutANoteOfTheFileAsItIs)
+{
+    const std::string path = dir.Write("scene.vox", std::string(5000, 'o'));
+    ASSERT_EQ(link(path.c_str(), dir.File("second.vox").c_str()), 0);
+    bool replaced = true, filtered = false;
+    std::string log;
+    const bool ran = OnFileSystem([&] {
+        // A thread of its own: the filter set at the step ends with it.
+        std::thread([&] {
+            SetSaveStepWatch([&](const char* step, const std::string&) {
+                if (std::string(step) != "kept")
+                    return;
+                SetFileRecordFolder(std::string());
+                filtered = SetFailingCallsFilter(FailingCallsFilter(ExtendedAttributeCalls(), ENOTSUP), false);
+            });
+            testing::internal::CaptureStdout();
+            replaced = ReplaceFileWith(path, [](FILE* f) { return std::fputs(std::string(300000, 'n').c_str(), f) >= 0; });
+            log = testing::internal::GetCapturedStdout();
+            SetSaveStepWatch(nullptr);
+        }).join();
+        SetFileRecordFolder(dir.File("records"));
+    });
+    if (!ran || !filtered)
+        GTEST_SKIP() << "no seccomp filter here";
+    EXPECT_FALSE(replaced);
+    EXPECT_NE(log.find("its complete copy cannot be noted again"), std::string::npos) << log;
+    EXPECT_TRUE(ReadFileBytes(path) == std::string(5000, 'o')) << "the file was written through";
+    EXPECT_EQ(KeptIn(dir.Path()), std::vector<std::string>());
+}
+
+// Judging a copy reads no more than its first bytes unless the file begins
+// as it does and has its size: a copy of several MiB beside a file of
+// other first bytes, or of another size, is judged without a buffer of its
+// size (nor of a MiB), and one the file holds whole is still found held.
+TEST_P(KeptCopyTest, ACopyIsReadWholeOnlyWhenItsFileMayHoldIt)
+{
+    if (!HeapWatch::Available())
+        GTEST_SKIP() << "no heap figures in this build";
+    const size_t size = size_t(3) << 20;
+    const std::string content(size, 'c');
+    const std::string path = dir.Write("scene.vox", std::string("other first bytes") + content.substr(17));
+    const std::string copy = dir.File("scene.vox.kept-" + std::to_string(EndedProcess()) + "-abc123");
+    WriteFileBytes(copy, content);
+    const struct {
+        const char* what;
+        std::string bytes;
+        bool held;
+    } rows[] = {
+        {"other first bytes", std::string("other first bytes") + content.substr(17), false},
+        {"another size", content.substr(0, size - 1), false},
+        {"the copy's bytes", content, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        WriteFileBytes(path, row.bytes);
+        std::vector<LRV_KeptCopy> judged;
+        size_t peak = 0;
+        const bool ran = OnFileSystem([&] {
+            HeapWatch watch;
+            judged = JudgeKeptCopies(path);
+            peak = watch.PeakBytes();
+        });
+        if (!ran)
+            GTEST_SKIP() << "no seccomp filter here";
+        ASSERT_EQ(judged.size(), 1u);
+        EXPECT_EQ(judged[0].held, row.held);
+        if (!row.held)
+            EXPECT_LT(peak, size_t(1) << 20);
+    }
+}
+
+// A copy the user answered for when the open of its file offered it stays
+// the file's, for the file's next whole save to settle, though a later save
+// of the file was cut short too and left the file beginning as its own copy
+// and noting that one.
+TEST_P(KeptCopyTest, ACopyAnsweredForStaysTheFilesAfterALaterSaveIsCutShort)
+{
+    const std::string path = dir.Write("scene.vox", std::string(5000, 'o'));
+    ASSERT_EQ(link(path.c_str(), dir.File("second.vox").c_str()), 0);
+    std::string answered, later;
+    std::vector<std::string> left;
+    const bool ran = OnFileSystem([&] {
+        ASSERT_TRUE(SaveKilledAt("first-bytes", path, std::string(6000, 'a')));
+        answered = PendingKeptCopy(path).path;
+        NoteKeptCopyAnswered(answered);
+        ASSERT_TRUE(SaveKilledAt("first-bytes", path, std::string(7000, 'b')));
+        later = PendingKeptCopy(path).path;
+        left = Paths(LeftKeptCopies(path));
+    });
+    if (!ran)
+        GTEST_SKIP() << "no seccomp filter here";
+    ASSERT_FALSE(answered.empty());
+    ASSERT_FALSE(later.empty());
+    EXPECT_NE(answered, later);
+    EXPECT_EQ(left, (std::vector<std::string>{later, answered}));
 }
 
 INSTANTIATE_TEST_SUITE_P(FileSystems, KeptCopyTest, testing::Values(Attributes::Kept, Attributes::Refused),

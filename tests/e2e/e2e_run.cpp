@@ -31,6 +31,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <chrono>
 #include <cerrno>
@@ -83,6 +84,10 @@ std::string Quote(const std::string& s)
 // attributes holds in the cases run on one.
 const char* const kFoldersWithoutXattr[] = {"cache", "vox"};
 
+// How long after its own time limit a run that never reached its loop is
+// waited for before it is killed.
+constexpr double kStuckRunGraceSeconds = 60;
+
 // Where a case's ext4 images lie: beside its program folder.
 fs::path ImagesFolder(const fs::path& folder)
 {
@@ -101,7 +106,7 @@ bool MountsFolders(const E2E_Script& script)
 {
     return std::any_of(script.directives.begin(), script.directives.end(), [](const E2E_Directive& d) {
         return d.word == "setup" && !d.args.empty() &&
-               (d.args[0] == "ext4" || d.args[0] == "full" || d.args[0] == "ramfs");
+               (d.args[0] == "ext4" || d.args[0] == "full" || d.args[0] == "ramfs" || d.args[0] == "unanswering");
     });
 }
 
@@ -176,21 +181,28 @@ void ApplySetup(const std::vector<E2E_Directive>& directives, CaseMounts& mounts
         if (d.word != "setup" || d.args.empty())
             continue;
         const std::string& what = d.args[0];
-        if ((what == "ext4" || what == "full" || what == "ramfs") && d.args.size() > 1) {
-            // setup ext4 <folder>, setup full <folder>, setup ramfs <folder>:
-            // the folder on a file system of its own
+        if ((what == "ext4" || what == "full" || what == "ramfs" || what == "unanswering") && d.args.size() > 1) {
+            // setup ext4 <folder>, setup full <folder>, setup ramfs <folder>,
+            // setup unanswering <folder>: the folder on a file system of its
+            // own
             std::error_code ec;
             fs::create_directories(ImagesFolder(folder), ec);
             auto mount = std::make_unique<E2E_FolderMount>(
-                what == "ext4"   ? E2E_MountKind::Ext4
-                : what == "full" ? E2E_MountKind::Full
-                                 : E2E_MountKind::Ramfs,
+                what == "ext4"          ? E2E_MountKind::Ext4
+                : what == "full"        ? E2E_MountKind::Full
+                : what == "unanswering" ? E2E_MountKind::Unanswering
+                                        : E2E_MountKind::Ramfs,
                 (folder / d.args[1]).string(),
                 what == "ext4" ? (ImagesFolder(folder) / (std::to_string(mounts.mounts.size()) + ".img")).string()
                                : std::string());
             if (!mount->Ok())
                 ADD_FAILURE() << "line " << d.line << ": " << mount->Error() << ": " << d.rest;
             mounts.mounts[d.args[1]] = std::move(mount);
+        } else if (what == "unmount" && d.args.size() > 1) {
+            // setup unmount <folder>: its file system of its own goes, the
+            // folder as it was before shows again
+            if (mounts.mounts.erase(d.args[1]) == 0)
+                ADD_FAILURE() << "line " << d.line << ": no file system of its own: " << d.rest;
         } else if (what == "remount" && d.args.size() > 1) {
             // setup remount <folder>: its ext4 image mounted again from
             // another loop device
@@ -535,16 +547,34 @@ E2E_Outcome RunE2ECase(const std::string& name, const std::string& caseFile, E2E
     const int runs = script.RunCount();
     std::vector<pid_t> pids(size_t(runs), -1);
     std::vector<int> statuses(size_t(runs), -1);
+    const double limit = E2E_TimeLimitSeconds(std::getenv("QD_E2E_TIME_SCALE"));
+    std::vector<std::chrono::steady_clock::time_point> started(static_cast<size_t>(runs));
+    // A run ends by its own time limit, unless it never reaches a pass of
+    // its loop (stuck in start-up): then it is killed a while after.
     const auto waitFor = [&](int run, bool block) {
         pid_t& pid = pids[size_t(run)];
         int raw = 0;
-        if (pid <= 0 || waitpid(pid, &raw, block ? 0 : WNOHANG) != pid)
-            return pid <= 0;
+        for (;;) {
+            if (pid <= 0)
+                return true;
+            if (waitpid(pid, &raw, WNOHANG) == pid)
+                break;
+            if (!block)
+                return false;
+            if (std::chrono::steady_clock::now() - started[size_t(run)] >
+                std::chrono::duration<double>(limit + kStuckRunGraceSeconds)) {
+                ADD_FAILURE() << "run " << run << " did not end within " << limit + kStuckRunGraceSeconds
+                              << " s: killed";
+                kill(pid, SIGKILL);
+                waitpid(pid, &raw, 0);
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
         statuses[size_t(run)] = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
         pid = -1;
         return true;
     };
-    const double limit = E2E_TimeLimitSeconds(std::getenv("QD_E2E_TIME_SCALE"));
     for (int run = 0; run < runs; ++run) {
         std::string line;
         if (run > 0 && script.StartsBeside(run, &line)) {
@@ -570,6 +600,7 @@ E2E_Outcome RunE2ECase(const std::string& name, const std::string& caseFile, E2E
                                     " > " + Quote(output) + " 2>&1";
         const char* argv[] = {"/bin/sh", "-c", command.c_str(), nullptr};
         pid_t pid = -1;
+        started[size_t(run)] = std::chrono::steady_clock::now();
         if (posix_spawn(&pid, "/bin/sh", nullptr, nullptr, const_cast<char* const*>(argv), environ) == 0)
             pids[size_t(run)] = pid;
         else

@@ -364,6 +364,15 @@
 //                           extended attributes, no room reserved ahead of
 //                           a write (fallocate refused), no figures of free
 //                           space
+//   setup unanswering <folder>
+//                           a FUSE mount whose server never answers put over
+//                           the folder (what it held is hidden): every look
+//                           into it waits until the mount ends, as on a
+//                           share whose server is gone (root only, in the
+//                           test's own mount namespace, as "ext4")
+//   setup unmount <folder>  the file system of its own ("ext4", "full",
+//                           "ramfs", "unanswering") goes: the folder shows
+//                           what it held before
 //   env <NAME>=<value>      environment of the runs; XDG_DATA_HOME is always
 //                           the copy's "home-data" folder (so the trash)
 //   unset <NAME>            the variable is not in the runs' environment
