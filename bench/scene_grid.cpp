@@ -102,9 +102,11 @@ struct SceneFrame {
     const LRV_Rect rect{0, 0, float(kWidth), float(kHeight)};
     int n, side;
 
+    // A null scene: the path is set before drawing.
     SceneFrame(const std::shared_ptr<QD_Scene>& scene, int n_, int side_) : n(n_), side(side_)
     {
-        path.path = {scene->root};
+        if (scene)
+            path.path = {scene->root};
     }
 
     void Draw(QD_SceneRenderer& renderer, const std::shared_ptr<QD_Scene>& scene, int step)
@@ -156,6 +158,17 @@ std::shared_ptr<QD_Scene> WithSplitGroup(const QD_Scene& scene, QD_NodePath& pat
     return split;
 }
 
+// A renderer whose programs are built for the driver (on an empty scene).
+std::unique_ptr<QD_SceneRenderer> FreshRenderer(SceneFrame& frame)
+{
+    auto renderer = std::make_unique<QD_SceneRenderer>();
+    renderer->InitGL();
+    auto empty = std::make_shared<QD_Scene>();
+    empty->NewRoot();
+    frame.Draw(*renderer, empty, 0);
+    return renderer;
+}
+
 void SetCounters(benchmark::State& state, const QD_SceneRenderer& renderer, double cpu, int64_t frames)
 {
     state.counters["cpu_s"] = cpu / double(std::max<int64_t>(frames, 1));
@@ -175,12 +188,7 @@ void BM_GridFirstDraw(benchmark::State& state)
     double cpu = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        auto renderer = std::make_unique<QD_SceneRenderer>();
-        renderer->InitGL();
-        // Compiles the programs for the driver, on an empty scene.
-        auto empty = std::make_shared<QD_Scene>();
-        empty->NewRoot();
-        frame.Draw(*renderer, empty, 0);
+        auto renderer = FreshRenderer(frame);
         ForgetFaces(*scene);
         state.ResumeTiming();
         const double before = ProcessCpuSeconds();
@@ -325,17 +333,13 @@ void BM_DotsFirstDraw(benchmark::State& state)
     }
     const int count = int(state.range(0));
     double cpu = 0, heap = 0, drawHeap = 0, drawResident = 0;
+    int n = 1;
+    while (n * n * n < count)
+        ++n;
+    SceneFrame frame(nullptr, n, 1);
     for (auto _ : state) {
         state.PauseTiming();
-        auto renderer = std::make_unique<QD_SceneRenderer>();
-        renderer->InitGL();
-        auto empty = std::make_shared<QD_Scene>();
-        empty->NewRoot();
-        int n = 1;
-        while (n * n * n < count)
-            ++n;
-        SceneFrame frame(empty, n, 1);
-        frame.Draw(*renderer, empty, 0);
+        auto renderer = FreshRenderer(frame);
         malloc_trim(0);
         const double heapStart = HeapBytes();
         const std::shared_ptr<QD_Scene> scene = DotScene(count);
