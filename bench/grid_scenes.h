@@ -6,7 +6,7 @@
 // cell with probability 1/4 in a random colour (about 4.5 exposed faces per
 // voxel, none of them mergeable); "solid" models are full cubes coloured by
 // noise bands (a few thousand merged rectangles each). Every model is a model
-// of its own (no shared models).
+// of its own (no shared models). DotScene: many models of one voxel each.
 
 #include <cstdint>
 #include <memory>
@@ -78,5 +78,22 @@ inline std::shared_ptr<QD_Scene> GridScene(bool noisy, int n, int side)
     for (int m = 0; m < n * n * n; ++m)
         models.push_back(noisy ? NoisyModel(side, uint32_t(m))
                                : NoiseColouredSolid(side, LRV_Vec3f(float(m * 37), float(m * 11), float(m * 5))));
+    return GridOf(models, n);
+}
+
+// count models of one voxel each (colours 1..255 in turn), every one a model
+// of its own, in the smallest grid that holds them, side by side.
+inline std::shared_ptr<QD_Scene> DotScene(int count)
+{
+    int n = 1;
+    while (n * n * n < count)
+        ++n;
+    std::vector<std::shared_ptr<QD_ShapeModel>> models;
+    models.reserve(size_t(count));
+    for (int m = 0; m < count; ++m) {
+        auto model = std::make_shared<QD_ShapeModel>(LRV_Vec3i(1, 1, 1));
+        model->voxels.Push(PackVoxel(0, 0, 0, 1 + m % 255));
+        models.push_back(std::move(model));
+    }
     return GridOf(models, n);
 }

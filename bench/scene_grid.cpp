@@ -22,15 +22,26 @@
 //              side, or back the model before it, as a commit gives it (a
 //              new model, its change recorded on the node), so the edited
 //              model's passes run whole before the frame is drawn.
+//   DotsFirstDraw: a fresh renderer's first frame of a scene of many
+//              models of one voxel each (grid_scenes.h's DotScene, as a
+//              file of them opens), with what each model costs: heap_B_per_model
+//              is the heap the scene's models and nodes take, draw_B_per_model
+//              the heap and rss_B_per_model the resident memory the first
+//              frame adds (its render caches, face buffers and the driver's
+//              objects), each per model; gl_buffers the GL buffers that
+//              hold their faces.
 // cpu_s is the process's CPU time (user + system, the driver's threads
 // included) per frame. Needs a display (the CI runs them under Xvfb).
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <vector>
@@ -91,9 +102,11 @@ struct SceneFrame {
     const LRV_Rect rect{0, 0, float(kWidth), float(kHeight)};
     int n, side;
 
+    // A null scene: the path is set before drawing.
     SceneFrame(const std::shared_ptr<QD_Scene>& scene, int n_, int side_) : n(n_), side(side_)
     {
-        path.path = {scene->root};
+        if (scene)
+            path.path = {scene->root};
     }
 
     void Draw(QD_SceneRenderer& renderer, const std::shared_ptr<QD_Scene>& scene, int step)
@@ -145,6 +158,17 @@ std::shared_ptr<QD_Scene> WithSplitGroup(const QD_Scene& scene, QD_NodePath& pat
     return split;
 }
 
+// A renderer whose programs are built for the driver (on an empty scene).
+std::unique_ptr<QD_SceneRenderer> FreshRenderer(SceneFrame& frame)
+{
+    auto renderer = std::make_unique<QD_SceneRenderer>();
+    renderer->InitGL();
+    auto empty = std::make_shared<QD_Scene>();
+    empty->NewRoot();
+    frame.Draw(*renderer, empty, 0);
+    return renderer;
+}
+
 void SetCounters(benchmark::State& state, const QD_SceneRenderer& renderer, double cpu, int64_t frames)
 {
     state.counters["cpu_s"] = cpu / double(std::max<int64_t>(frames, 1));
@@ -164,12 +188,7 @@ void BM_GridFirstDraw(benchmark::State& state)
     double cpu = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        auto renderer = std::make_unique<QD_SceneRenderer>();
-        renderer->InitGL();
-        // Compiles the programs for the driver, on an empty scene.
-        auto empty = std::make_shared<QD_Scene>();
-        empty->NewRoot();
-        frame.Draw(*renderer, empty, 0);
+        auto renderer = FreshRenderer(frame);
         ForgetFaces(*scene);
         state.ResumeTiming();
         const double before = ProcessCpuSeconds();
@@ -286,8 +305,74 @@ void BM_GridEditOne(benchmark::State& state)
     SetCounters(state, renderer, cpu, int64_t(state.iterations()));
 }
 
+// The bytes the heap holds now (small blocks and mapped ones).
+double HeapBytes()
+{
+    const struct mallinfo2 m = mallinfo2();
+    return double(m.uordblks) + double(m.hblkhd);
+}
+
+// The process's resident bytes now.
+double ResidentBytes()
+{
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(f);
+    }
+    return double(resident) * double(sysconf(_SC_PAGESIZE));
+}
+
+// Argument: the number of models.
+void BM_DotsFirstDraw(benchmark::State& state)
+{
+    if (!BenchGL().ok) {
+        state.SkipWithError("no GL context (no display)");
+        return;
+    }
+    const int count = int(state.range(0));
+    double cpu = 0, heap = 0, drawHeap = 0, drawResident = 0;
+    int n = 1;
+    while (n * n * n < count)
+        ++n;
+    SceneFrame frame(nullptr, n, 1);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto renderer = FreshRenderer(frame);
+        malloc_trim(0);
+        const double heapStart = HeapBytes();
+        const std::shared_ptr<QD_Scene> scene = DotScene(count);
+        frame.path.path = {scene->root};
+        const double heapScene = HeapBytes(), residentScene = ResidentBytes();
+        state.ResumeTiming();
+        const double before = ProcessCpuSeconds();
+        frame.Draw(*renderer, scene, 0);
+        cpu += ProcessCpuSeconds() - before;
+        state.PauseTiming();
+        heap += heapScene - heapStart;
+        drawHeap += HeapBytes() - heapScene;
+        drawResident += ResidentBytes() - residentScene;
+        SetCounters(state, *renderer, cpu, int64_t(state.iterations()));
+        state.counters["gl_buffers"] = double(renderer->m_faceBuffers.Buffers());
+        renderer.reset();
+        state.ResumeTiming();
+    }
+    const double perModel = double(count) * double(std::max<int64_t>(state.iterations(), 1));
+    state.counters["heap_B_per_model"] = heap / perModel;
+    state.counters["draw_B_per_model"] = drawHeap / perModel;
+    state.counters["rss_B_per_model"] = drawResident / perModel;
+}
+
 } // namespace
 
+BENCHMARK(BM_DotsFirstDraw)
+    ->ArgNames({"models"})
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_GridFirstDraw)
     ->ArgNames({"noisy", "n", "side"})
     ->Args({1, 3, 96})

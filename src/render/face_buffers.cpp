@@ -76,9 +76,26 @@ QD_FaceBuffers::~QD_FaceBuffers()
 
 void QD_FaceBuffers::Free(Entry& e)
 {
-    if (e.buffer != 0)
+    if (e.pool >= 0) {
+        Pool& pool = m_pools[size_t(e.pool)];
+        pool.live -= e.offsets[6];
+        m_pooled -= e.offsets[6];
+        if (pool.live <= 0 && e.pool == m_openPool) {
+            pool.placed = pool.live = 0;
+        } else if (pool.live <= 0) {
+            GLEntryTable::glDeleteBuffers(1, &pool.buffer);
+            --m_buffers;
+            pool = Pool();
+        } else if (e.pool != m_openPool && pool.live * 8 < pool.room) {
+            pool.sparse = true;
+        }
+    } else if (e.buffer != 0) {
         GLEntryTable::glDeleteBuffers(1, &e.buffer);
+        --m_buffers;
+    }
     e.buffer = 0;
+    e.pool = -1;
+    e.first = 0;
     m_vertices -= e.offsets[6];
     m_listed -= e.listed;
     e.offsets[6] = 0;
@@ -88,9 +105,15 @@ void QD_FaceBuffers::Free(Entry& e)
 void QD_FaceBuffers::Release()
 {
     for (auto& [model, kept] : m_entries)
-        for (Entry& e : kept)
-            Free(e);
+        kept.ForEach([this](Entry& e) { Free(e); });
     m_entries.clear();
+    for (Pool& pool : m_pools)
+        if (pool.buffer != 0)
+            GLEntryTable::glDeleteBuffers(1, &pool.buffer);
+    m_pools.clear();
+    m_openPool = -1;
+    m_pooled = 0;
+    m_buffers = 0;
     if (m_indices != 0)
         GLEntryTable::glDeleteBuffers(1, &m_indices);
     m_indices = 0;
@@ -102,11 +125,19 @@ void QD_FaceBuffers::Release()
 
 void QD_FaceBuffers::DropExpired()
 {
+    const bool sparse = std::any_of(m_pools.begin(), m_pools.end(), [](const Pool& p) { return p.sparse; });
     for (auto it = m_entries.begin(); it != m_entries.end();) {
         Kept& kept = it->second;
-        if (std::any_of(kept.begin(), kept.end(), [](const Entry& e) { return e.lastUse != 0 && e.model.expired(); })) {
-            for (Entry& e : kept)
-                Free(e);
+        if (sparse)
+            kept.ForEach([this](Entry& e) {
+                if (e.lastUse != 0 && e.pool >= 0 && m_pools[size_t(e.pool)].sparse) {
+                    Free(e);
+                    e = Entry();
+                }
+            });
+        if (!kept.Any([](const Entry& e) { return e.lastUse != 0; }) ||
+            kept.Any([](const Entry& e) { return e.lastUse != 0 && e.model.expired(); })) {
+            kept.ForEach([this](Entry& e) { Free(e); });
             it = m_entries.erase(it);
         } else {
             ++it;
@@ -126,10 +157,12 @@ QD_FaceBuffers::Entry* QD_FaceBuffers::Find(const QD_ShapeModel& model, uint64_t
     const auto it = m_entries.find(&model);
     if (it == m_entries.end())
         return nullptr;
-    for (Entry& e : it->second)
-        if (e.lastUse != 0 && e.cover == cover)
-            return &e;
-    return nullptr;
+    Entry* found = nullptr;
+    it->second.ForEach([&](Entry& e) {
+        if (!found && e.lastUse != 0 && e.cover == cover)
+            found = &e;
+    });
+    return found;
 }
 
 const QD_FaceBuffers::Entry* QD_FaceBuffers::Use(const QD_ShapeModel& model, uint64_t cover)
@@ -147,8 +180,8 @@ QD_FaceBuffers::Entry& QD_FaceBuffers::Place(const std::shared_ptr<QD_ShapeModel
     Kept& kept = m_entries[model.get()];
     Entry* same = nullptr;
     Entry* sameGroup = nullptr;
-    Entry* oldest = &kept.front();
-    for (Entry& e : kept) {
+    Entry* oldest = &kept.first;
+    kept.ForEach([&](Entry& e) {
         if (e.lastUse != 0 && (e.model.lock() != model || e.stamp != model->facesStamp)) {
             Free(e);
             e = Entry();
@@ -159,6 +192,11 @@ QD_FaceBuffers::Entry& QD_FaceBuffers::Place(const std::shared_ptr<QD_ShapeModel
             sameGroup = &e;
         if (e.lastUse < oldest->lastUse)
             oldest = &e;
+    });
+    // A second cover: the other places (all free) are made.
+    if (!same && !sameGroup && oldest->lastUse != 0 && !kept.more) {
+        kept.more = std::make_unique<std::array<Entry, kCoversKept - 1>>();
+        oldest = &kept.more->front();
     }
     Entry& e = same ? *same : (sameGroup ? *sameGroup : *oldest);
     e.group = group;
@@ -251,14 +289,54 @@ bool QD_FaceBuffers::Upload(Entry& e, const std::shared_ptr<QD_ShapeModel>& mode
     std::copy(offsets, offsets + 7, e.offsets);
     if (count <= 0)
         return false;
-    GLEntryTable::glGenBuffers(1, &e.buffer);
-    GLEntryTable::glBindBuffer(GL_ARRAY_BUFFER, e.buffer);
-    GLEntryTable::glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(count * 4), compact.data(), GL_STATIC_DRAW);
+    if (count <= kPooledVertices) {
+        PlaceInPool(e, count);
+        GLEntryTable::glBindBuffer(GL_ARRAY_BUFFER, e.buffer);
+        GLEntryTable::glBufferSubData(GL_ARRAY_BUFFER, GLintptr(e.first * 4), GLsizeiptr(count * 4), compact.data());
+    } else {
+        GLEntryTable::glGenBuffers(1, &e.buffer);
+        ++m_buffers;
+        GLEntryTable::glBindBuffer(GL_ARRAY_BUFFER, e.buffer);
+        GLEntryTable::glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(count * 4), compact.data(), GL_STATIC_DRAW);
+    }
     GLEntryTable::glBindBuffer(GL_ARRAY_BUFFER, 0);
     m_vertices += count;
     ++m_uploads;
     EnsureIndices(count / 4);
     return true;
+}
+
+void QD_FaceBuffers::PlaceInPool(Entry& e, int64_t count)
+{
+    if (m_openPool < 0 || m_pools[size_t(m_openPool)].placed + count > m_pools[size_t(m_openPool)].room) {
+        if (m_openPool >= 0) {
+            Pool& closed = m_pools[size_t(m_openPool)];
+            if (closed.live <= 0) {
+                GLEntryTable::glDeleteBuffers(1, &closed.buffer);
+                --m_buffers;
+                closed = Pool();
+            } else if (closed.live * 8 < closed.room) {
+                closed.sparse = true;
+            }
+        }
+        const auto free = std::find_if(m_pools.begin(), m_pools.end(), [](const Pool& p) { return p.buffer == 0; });
+        m_openPool = int(free - m_pools.begin());
+        if (free == m_pools.end())
+            m_pools.emplace_back();
+        Pool& pool = m_pools[size_t(m_openPool)];
+        pool.room = std::max(count, std::clamp(2 * m_pooled, 4 * kPooledVertices, kPoolVertices));
+        GLEntryTable::glGenBuffers(1, &pool.buffer);
+        ++m_buffers;
+        GLEntryTable::glBindBuffer(GL_ARRAY_BUFFER, pool.buffer);
+        GLEntryTable::glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(pool.room * 4), nullptr, GL_STATIC_DRAW);
+    }
+    Pool& pool = m_pools[size_t(m_openPool)];
+    e.pool = m_openPool;
+    e.buffer = pool.buffer;
+    e.first = pool.placed;
+    pool.placed += count;
+    pool.live += count;
+    m_pooled += count;
 }
 
 void QD_FaceBuffers::Bind(const Entry& e, GLint attribute) const
@@ -279,7 +357,7 @@ void QD_FaceBuffers::DrawDirection(const Entry& e, int k, GLint attribute) const
         if (quads <= 0)
             break;
         GLEntryTable::glVertexAttribPointer(GLuint(attribute), 4, GL_UNSIGNED_BYTE, GL_FALSE, 4,
-                                            reinterpret_cast<const void*>(uintptr_t(first) * 4));
+                                            reinterpret_cast<const void*>(uintptr_t(e.first + first) * 4));
         glDrawElements(GL_TRIANGLES, GLsizei(quads * 6), GL_UNSIGNED_INT, nullptr);
         throttle.Drawn(quads);
         m_drawn += quads;

@@ -16,6 +16,16 @@
 // the models' face lists (PrepareBuilt; see the scene renderer), without
 // those faces.
 //
+// Small face lists (at most kPooledVertices) share buffers, pools, each
+// holding the lists of many models one after the other: a buffer of its own
+// costs the driver far more than a small model's faces, and a scene of a
+// million one-voxel models would spend most of its memory on them. A pool
+// grows with what the pools hold (each new one twice what they hold, within
+// kPoolVertices); a pool whose lists are all given back goes, and one that
+// keeps less than an eighth of its room in use gives its lists back at the
+// next DropExpired (their models are meshed and uploaded again when drawn),
+// so that dead room never outgrows what is held.
+//
 // A buffer stays while its model lives and its faces are those it was made
 // from (the model's facesStamp) with the same cover (its signature). A model
 // can be drawn with several covers in turn (one instance among the nodes
@@ -39,6 +49,7 @@
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/gl_entry.h"
 #include "render/draw_throttle.h"
@@ -75,7 +86,9 @@ class QD_FaceBuffers {
 public:
     struct Entry {
         std::weak_ptr<const QD_ShapeModel> model;
-        GLuint buffer = 0;
+        GLuint buffer = 0;    // its own or its pool's
+        int32_t pool = -1;    // the pool holding the list; -1: a buffer of its own
+        int64_t first = 0;    // the list's first vertex in the buffer
         uint32_t stamp = 0;
         uint64_t cover = 0;  // 0: every face; else the signature of the cover it was made with
         uint64_t group = 0;  // with a cover: the key of the group it was made for
@@ -85,6 +98,10 @@ public:
     };
     // Buffers kept per model, each for another cover.
     static constexpr int kCoversKept = 4;
+    // Face lists of at most this many vertices go into pools; the room of a
+    // pool, in vertices, at most.
+    static constexpr int64_t kPooledVertices = int64_t(1) << 12;
+    static constexpr int64_t kPoolVertices = int64_t(1) << 20;
 
     // Face-list vertices kept by models with buffers, beyond which models
     // give their lists up.
@@ -126,13 +143,36 @@ public:
     void Release();
 
     int64_t BufferedVertices() const { return m_vertices; }
+    // GL buffers held for faces (own ones and pools; not the index buffer).
+    int64_t Buffers() const { return m_buffers; }
     // Buffers made so far.
     int64_t Uploads() const { return m_uploads; }
     // Rectangles drawn so far.
     int64_t DrawnRectangles() const { return m_drawn; }
 
 private:
-    using Kept = std::array<Entry, kCoversKept>;
+    // A model's places: the first, and the others once a second cover is
+    // asked for (most models are drawn with one).
+    struct Kept {
+        Entry first;
+        std::unique_ptr<std::array<Entry, kCoversKept - 1>> more;
+
+        template <class F>
+        void ForEach(F&& f)
+        {
+            f(first);
+            if (more)
+                for (Entry& e : *more)
+                    f(e);
+        }
+        template <class F>
+        bool Any(F&& f)
+        {
+            bool any = false;
+            ForEach([&](Entry& e) { any = any || f(e); });
+            return any;
+        }
+    };
 
     void EnsureIndices(int64_t quads);
     // The model's entry for this cover, as it stands; null when none.
@@ -148,6 +188,21 @@ private:
     bool Upload(Entry& e, const std::shared_ptr<QD_ShapeModel>& model, uint64_t cover, const uint64_t* faces,
                 const int32_t offsets[7]);
     void Free(Entry& e);
+    // Room for count vertices at the end of the open pool (a new pool when
+    // it has none left); e gets the pool, its buffer and the first vertex.
+    void PlaceInPool(Entry& e, int64_t count);
+
+    // A buffer shared by the small face lists: its room, the vertices
+    // placed (the next list goes after them) and those still in use.
+    struct Pool {
+        GLuint buffer = 0; // 0: the place is free
+        int64_t room = 0, placed = 0, live = 0;
+        bool sparse = false; // its lists to be given back at the next DropExpired
+    };
+    std::vector<Pool> m_pools;
+    int m_openPool = -1;
+    int64_t m_pooled = 0; // vertices in use in every pool
+    int64_t m_buffers = 0;
 
     // True when the entry holds the model's current faces.
     static bool Holds(const Entry& e, const QD_ShapeModel& model);

@@ -865,8 +865,27 @@ void QD_SceneRenderer::DrawChildBoxes(const QD_XformNode& groupNode, const QD_Tr
     batch.mode = GL_LINES;
 
     // pass 0: the selected children; pass 1 (wire frames): the visible others.
+    // The boxes go to the driver a few thousand at a time, so that a group of
+    // a million children does not hold a million boxes' vertices at once.
+    constexpr int kVerticesPerDraw = 24 * 2048;
     for (int pass = 0; pass < (wire ? 2 : 1); ++pass) {
         batch.Clear();
+        const bool blended = !withIds && pass == 0 && !wire;
+        bool begun = false;
+        auto flush = [&] {
+            if (batch.Count() == 0)
+                return;
+            if (!begun) {
+                glLineWidth(withIds ? 3.0f : (pass == 1 ? 1.2f : (wire ? 2.4f : 1.5f)));
+                if (blended) {
+                    glEnable(GL_BLEND);
+                    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+                }
+                begun = true;
+            }
+            batch.Draw();
+            batch.Clear();
+        };
         int e = 0;
         for (const std::shared_ptr<QD_XformNode>& child : group.children) {
             ++e;
@@ -890,17 +909,11 @@ void QD_SceneRenderer::DrawChildBoxes(const QD_XformNode& groupNode, const QD_Tr
                 batch.SetColour(c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f);
             }
             AddFloatBox(batch, box);
+            if (batch.Count() >= kVerticesPerDraw)
+                flush();
         }
-        if (batch.Count() == 0)
-            continue;
-        const bool blended = !withIds && pass == 0 && !wire;
-        glLineWidth(withIds ? 3.0f : (pass == 1 ? 1.2f : (wire ? 2.4f : 1.5f)));
-        if (blended) {
-            glEnable(GL_BLEND);
-            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        }
-        batch.Draw();
-        if (blended)
+        flush();
+        if (begun && blended)
             glDisable(GL_BLEND);
     }
     glLineWidth(1.0f);

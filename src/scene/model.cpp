@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstring>
 
+#include "scene/slice_table.h"
 #include "scene/volume.h"
 
 namespace {
@@ -464,7 +465,7 @@ void QD_ShapeModel::AdoptFaces(const std::shared_ptr<const QD_ShapeModel>& befor
     facesDirty = 1;
     facesSource.reset();
     facesChangedBox = QD_IntBox();
-    if (!before || before->facesDirty || before->size != size || before->sliceRects.size() != 6 * 256 ||
+    if (!before || before->facesDirty || before->size != size || before->sliceRects.size() != size_t(SliceCount(size)) ||
         size_t(before->faceOffsets[6]) != before->faceVertices.size() || !changed.IsValid())
         return;
     facesSource = before;

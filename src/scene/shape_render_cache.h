@@ -34,7 +34,8 @@ struct QD_ShapeRenderCache {
     QD_IntBox bounds;
     uint8_t boundsDirty = 1;
     // The rectangles of each (direction k, slice c along its normal) in the
-    // face vertices, at k * 256 + c, in list order: empty when not known.
+    // face vertices, at SliceIndex(size, k, c) (scene/slice_table.h: one
+    // entry per slice the model has), in list order: empty when not known.
     std::vector<int32_t> sliceRects;
     // While facesDirty: the model whose faces the next update starts from
     // (see QD_ShapeModel::AdoptFaces), its slice table when adopted, and the

@@ -27,6 +27,7 @@
 // core spins after an edit.
 
 #include "scene/model.h"
+#include "scene/slice_table.h"
 
 #include <algorithm>
 #include <bit>
@@ -689,7 +690,7 @@ struct SliceRemesh {
     }
 
     // The rectangles of every merged slice, direction by direction, slice by
-    // slice; counts[k * 256 + c] gets each slice's number.
+    // slice; counts[SliceIndex(size, k, c)] gets each slice's number.
     void Run(std::vector<uint64_t>& rects, std::vector<int32_t>& counts)
     {
         grid.Resize(size);
@@ -764,7 +765,7 @@ struct SliceRemesh {
                         rects.push_back(PackRect(k, n, p0, p1, q0, q1, g));
                         ++made;
                     });
-                counts[size_t(k) * 256 + size_t(n)] = made;
+                counts[size_t(SliceIndex(size, k, n))] = made;
             }
         }
     }
@@ -802,7 +803,7 @@ bool QD_ShapeModel::UpdateCache(QD_MeshScratch& ctx, bool withEdges, int64_t fac
         edgeVertices.clear();
         faceVertices.clear();
         std::fill(faceOffsets, faceOffsets + 7, 0);
-        sliceRects.assign(6 * 256, 0);
+        sliceRects.assign(size_t(SliceCount(size)), 0);
         facesDirty = edgesDirty = 0;
         facesStamp = stamp;
         return true;
@@ -1003,10 +1004,13 @@ bool QD_ShapeModel::RunFacePass(QD_MeshScratch& ctx, bool doFaces, bool doEdges,
                     offsets[k + 1] = offsets[k] + int32_t(4 * perDirection[k]);
                 faceOut.clear();
                 faceOut.resize(size_t(4 * at));
-                slices.assign(6 * 256, 0);
+                slices.assign(size_t(SliceCount(size)), 0);
+                int32_t sliceBase[6];
+                for (int k = 0; k < 6; ++k)
+                    sliceBase[k] = int32_t(SliceIndex(size, k, 0));
                 for (int i = 0; i < threads; ++i)
                     for (uint64_t r : w.threads[size_t(i)].rectList)
-                        ++slices[size_t(r & 7) * 256 + size_t((r >> 3) & 0xff)];
+                        ++slices[size_t(sliceBase[r & 7]) + size_t((r >> 3) & 0xff)];
             }
             pass.Expand(t, faceOut.data());
         }
@@ -1033,14 +1037,25 @@ bool QD_ShapeModel::UpdateChangedSlices(QD_MeshScratch& ctx)
     // The new list: each direction's slices in order, the merged ones from
     // rects, the others copied from the source's list. Where each slice's
     // run starts in the source, the new list and the new rectangles:
-    const int items = 6 * 256;
-    std::vector<int64_t> from(items + 1), to(items + 1), made(items + 1);
+    // Item i is slice c of direction k, at SliceIndex(size, k, c).
+    const int items = SliceCount(size);
+    int itemBase[7];
+    for (int k = 0; k <= 6; ++k)
+        itemBase[k] = SliceIndex(size, k, 0);
+    auto itemOf = [&](int i, int& k, int& c) {
+        k = 0;
+        while (i >= itemBase[k + 1])
+            ++k;
+        c = i - itemBase[k];
+    };
+    std::vector<int64_t> from(size_t(items) + 1), to(size_t(items) + 1), made(size_t(items) + 1);
     int64_t f = 0, t = 0, m = 0;
     for (int i = 0; i < items; ++i) {
         from[size_t(i)] = f;
         to[size_t(i)] = t;
         made[size_t(i)] = m;
-        const int k = i >> 8, c = i & 255;
+        int k, c;
+        itemOf(i, k, c);
         const bool merged = c >= pass.lo[k] && c <= pass.hi[k];
         f += sourceSliceRects[size_t(i)];
         t += counts[size_t(i)];
@@ -1057,9 +1072,8 @@ bool QD_ShapeModel::UpdateChangedSlices(QD_MeshScratch& ctx)
     // caches for a large model.
 #pragma omp parallel for schedule(dynamic, 16) if (t > (1 << 16))
     for (int i = 0; i < items; ++i) {
-        const int k = i >> 8, c = i & 255;
-        if (c >= size[k >> 1])
-            continue;
+        int k, c;
+        itemOf(i, k, c);
         uint64_t* at = dst + 4 * to[size_t(i)];
         if (c >= pass.lo[k] && c <= pass.hi[k]) {
             for (int32_t r = 0; r < counts[size_t(i)]; ++r)
@@ -1072,7 +1086,7 @@ bool QD_ShapeModel::UpdateChangedSlices(QD_MeshScratch& ctx)
     faceVertices.swap(out);
     faceOffsets[0] = 0;
     for (int k = 0; k < 6; ++k)
-        faceOffsets[k + 1] = int32_t(4 * to[size_t(k + 1) * 256]);
+        faceOffsets[k + 1] = int32_t(4 * to[size_t(itemBase[k + 1])]);
     sliceRects.swap(counts);
     return true;
 }

@@ -645,6 +645,96 @@ TEST_F(BufferedFacesGL, DrawWhatTheFaceListsHold)
     }
 }
 
+// Small models share their face buffers (pools), and their pixels are those
+// of their face lists; once most of a pool's lists are given back (their
+// models gone), what it still holds moves to another pool, so a pool's room
+// is not kept for a few lists: drawn again, every model shows as before.
+TEST_F(BufferedFacesGL, SmallModelsShareBuffersAndGiveUpMostlyEmptyOnes)
+{
+    g_editorGlobals.m_rmFlags = 0;
+    constexpr int kSide = 40; // 1,600 one-voxel models in a square, two cells apart
+    SceneBuilder builder;
+    std::vector<std::shared_ptr<QD_XformNode>> nodes;
+    auto dot = [](int i) {
+        auto m = std::make_shared<QD_ShapeModel>(LRV_Vec3i(1, 1, 1));
+        m->voxels.Push(PackVoxel(0, 0, 0, 1 + i % 200));
+        return m;
+    };
+    for (int i = 0; i < kSide * kSide; ++i)
+        nodes.push_back(builder.Add(dot(i), Translation(2 * (i % kSide) - kSide, 2 * (i / kSide) - kSide, 0)));
+    builder.Get();
+    const R_View view = FittedTo300(LookAt(LRV_Vec3f(10, -60, 50), LRV_Vec3f(0, 0, 0)));
+    const QD_NodePath path = RootPath(builder.scene);
+    const LRV_Image first = DrawScene(view, builder.scene, path);
+    EXPECT_EQ(DifferentPixels(first, DrawClientQuads(view)), 0);
+    const int64_t pooled = renderer->m_faceBuffers.Buffers();
+    EXPECT_LE(pooled, 3) << "a buffer for each of " << kSide * kSide << " models";
+
+    // Every model but the last ten of the first rows gets a new one of the
+    // same cells: the lists of the first pool go but for those ten.
+    for (int i = 0; i < kSide * kSide; ++i)
+        if (i < 600 || i >= 610) {
+            auto shape = static_cast<QD_ShapeNode*>(nodes[size_t(i)]->child.get());
+            shape->SetModel(dot(i));
+        }
+    builder.Get();
+    for (int frame = 0; frame < 3; ++frame) {
+        SCOPED_TRACE(frame);
+        const LRV_Image again = DrawScene(view, builder.scene, path);
+        EXPECT_EQ(DifferentPixels(again, first), 0);
+        EXPECT_EQ(DifferentPixels(again, DrawClientQuads(view)), 0);
+    }
+    EXPECT_LE(renderer->m_faceBuffers.Buffers(), pooled);
+    EXPECT_EQ(renderer->m_faceBuffers.BufferedVertices(), 24 * kSide * kSide);
+}
+
+// The boxes of a group's children (wire frames on) go to the driver a few
+// thousand at a time: a group of 5,000 children gives the picture of the
+// same boxes drawn from three groups that share them out, and the batch
+// never holds all of their vertices at once.
+TEST_F(BufferedFacesGL, ChildBoxesOfALargeGroupAreDrawnInPieces)
+{
+    g_editorGlobals.m_rmFlags = kRmWire;
+    constexpr int kChildren = 5000;
+    auto model = std::make_shared<QD_ShapeModel>(LRV_Vec3i(1, 1, 1));
+    model->voxels.Push(PackVoxel(0, 0, 0, 5));
+    SceneBuilder whole, parts[3];
+    std::vector<std::shared_ptr<QD_XformNode>> all, shares[3];
+    for (int i = 0; i < kChildren; ++i) {
+        const QD_Transform t = Translation(2 * (i % 100) - 100, 2 * (i / 100) - 50, 0);
+        all.push_back(MakeXformNode(t, std::make_shared<QD_ShapeNode>(model)));
+        shares[i * 3 / kChildren].push_back(MakeXformNode(t, std::make_shared<QD_ShapeNode>(model)));
+    }
+    AsGroupNode(whole.scene->root->child)->SetChildren(all);
+    whole.Get();
+    for (int p = 0; p < 3; ++p) {
+        AsGroupNode(parts[p].scene->root->child)->SetChildren(shares[p]);
+        parts[p].Get();
+    }
+    const R_View view = AxisView(LRV_Vec3f(0, 0, 0), LRV_Vec3f(0, 0, 1), 60, true, 110);
+    auto boxes = [&](std::vector<const QD_XformNode*> groups) {
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        UI_RenderCommandList list;
+        list.Add(kRect, view, [&](const LRV_Rect&, const R_View&) {
+            for (const QD_XformNode* g : groups)
+                renderer->DrawChildBoxes(*g, QD_Transform(), false);
+        });
+        list.Execute(*context);
+        return Frame();
+    };
+    const LRV_Image drawn = boxes({whole.scene->root.get()});
+    EXPECT_LT(renderer->m_boxBatch.vertices.capacity, 24 * kChildren) << "every box held at once";
+    const LRV_Image reference =
+        boxes({parts[0].scene->root.get(), parts[1].scene->root.get(), parts[2].scene->root.get()});
+    EXPECT_EQ(DifferentPixels(drawn, reference), 0);
+    int lit = 0;
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x)
+            lit += At(drawn, x, y) != At(reference, 0, 0) ? 1 : 0;
+    EXPECT_GT(lit, kSize * kSize / 4) << "the boxes are drawn";
+}
+
 // From outside a model's box the directions whose faces all turn away from
 // the eye are not drawn: about half the rectangles. The picture differs from
 // drawing every face only where a front and a back face meet at a model's

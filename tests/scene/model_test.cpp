@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <array>
 #include <map>
+#include <numeric>
 #include <random>
 #include <set>
 #include <tuple>
 #include <vector>
 
+#include "heap_watch.h"
 #include "scene/model.h"
 #include "scene/volume.h"
 
@@ -396,6 +398,33 @@ TEST(VisibleFaces, OneVoxel)
     m.voxels.Push(PackVoxel(0, 0, 0, 1));
     m.UpdateRenderCache(ctx, true);
     EXPECT_EQ(m.faceVertices.size(), 24u);
+}
+
+// A scene of many small models holds their render caches at once: each
+// cache is as large as its faces, not as large as the largest model. A
+// one-voxel model's cache (24 face vertices, their table of slices) once
+// held a table of every slice a 256^3 model could have, 6 KB.
+TEST(VisibleFaces, SmallModelsCacheInProportionToTheirFaces)
+{
+    if (!HeapWatch::Available())
+        GTEST_SKIP() << "counting bytes needs the sanitizer's allocator";
+    constexpr int kModels = 1000;
+    QD_MeshScratch ctx;
+    ModelOf(LRV_Vec3i(2, 2, 2), {{{0, 0, 0, 1}}}).UpdateRenderCache(ctx, false); // the scratch grown once
+    std::vector<QD_ShapeModel> models;
+    models.reserve(kModels);
+    for (int i = 0; i < kModels; ++i)
+        models.push_back(ModelOf(LRV_Vec3i(1, 1, 1), {{{0, 0, 0, 1 + i % 255}}}));
+    HeapWatch watch;
+    for (QD_ShapeModel& m : models)
+        m.UpdateRenderCache(ctx, false);
+    const size_t perModel = watch.PeakBytes() / kModels;
+    for (const QD_ShapeModel& m : models) {
+        ASSERT_EQ(m.faceOffsets[6], 24);
+        ASSERT_EQ(std::accumulate(m.sliceRects.begin(), m.sliceRects.end(), 0), 6);
+    }
+    // The faces take 192 bytes; the slices 24.
+    EXPECT_LE(perModel, 512u);
 }
 
 // A model large enough for the pass to run on several threads, faces only:
