@@ -93,18 +93,32 @@ void QD_PathTracer::InitGL()
         return;
     m_glStarted = true;
     CreateTables();
-
-    std::vector<float> values(size_t(kRandomSide) * kRandomSide);
-    LRV_Random random(192758, 293749, 7922517, 8610329);
-    for (float& v : values)
-        v = random.NextFloat();
-    const int size[3] = {kRandomSide, kRandomSide, 1};
-    m_texRand.SetImage(GL_TEXTURE_2D, GL_R32F, size, GL_RED, GL_FLOAT, values.data());
-    SetTextureParams(m_texRand, GL_REPEAT, GL_REPEAT, GL_REPEAT, GL_NEAREST);
+    FillRandomTexture();
 
     m_probe.Create(LRV_Vec2i(1, 1), GL_RGBA32F);
     if (pt_image[0] > 0 && pt_image[1] > 0)
         CreateImageTargets();
+}
+
+void QD_PathTracer::FillRandomTexture()
+{
+    // The values in the order one generator gives them, row after row,
+    // handed over a band of rows at a time through one small buffer: a copy
+    // of the whole texture (16 MB of fresh pages, each faulted in by the
+    // thread that starts rendering) is not made on the way.
+    static_assert(kRandomSide % kRandomBandRows == 0, "whole bands");
+    const int size[3] = {kRandomSide, kRandomSide, 1};
+    m_texRand.SetImage(GL_TEXTURE_2D, GL_R32F, size, GL_RED, GL_FLOAT, nullptr);
+    SetTextureParams(m_texRand, GL_REPEAT, GL_REPEAT, GL_REPEAT, GL_NEAREST);
+    std::vector<float> band(size_t(kRandomSide) * kRandomBandRows);
+    LRV_Random random(192758, 293749, 7922517, 8610329);
+    const int bandSize[3] = {kRandomSide, kRandomBandRows, 1};
+    for (int row = 0; row < kRandomSide; row += kRandomBandRows) {
+        for (float& v : band)
+            v = random.NextFloat();
+        const int offset[3] = {0, row, 0};
+        m_texRand.SetSubImage(offset, bandSize, GL_RED, GL_FLOAT, band.data());
+    }
 }
 
 void QD_PathTracer::CreateImageTargets()

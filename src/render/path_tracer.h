@@ -56,6 +56,8 @@ struct QD_VolumeBudget {
 class QD_PathTracer : public QD_RenderSettings, public QD_IRenderFileSettings {
 public:
     static constexpr int kRandomSide = 2048;
+    // Rows of the random texture handed to the driver at a time.
+    static constexpr int kRandomBandRows = 64;
 
     QD_PathTracer();
     ~QD_PathTracer();
@@ -237,6 +239,8 @@ private:
     bool m_glStarted = false;
     // The four main targets at pt_image, and the coarse target.
     void CreateImageTargets();
+    // The random texture (kRandomSide squared values of one generator).
+    void FillRandomTexture();
     // The uniforms' shared view of the settings.
     bool OptionSet(uint32_t bit) const { return (m_optionMask & bit) != 0; }
     void DrawQuad(float x0, float y0, float x1, float y1, const float colour[4]);

@@ -149,9 +149,13 @@ TEST_F(TracerGL, RandomTextureHoldsTheSeededSequence)
     glBindTexture(GL_TEXTURE_2D, 0);
     EXPECT_NEAR(texels[0], 0.13793170, 1e-7);
     EXPECT_NEAR(texels[1], 0.85674989, 1e-7);
+    // Every texel, row after row, across the bands the texture is filled in.
     LRV_Random r(192758, 293749, 7922517, 8610329);
-    for (int i = 0; i < 1000; ++i)
-        ASSERT_EQ(texels[size_t(i)], r.NextFloat()) << i;
+    size_t differs = texels.size();
+    for (size_t i = 0; i < texels.size() && differs == texels.size(); ++i)
+        if (texels[i] != r.NextFloat())
+            differs = i;
+    EXPECT_EQ(differs, texels.size()) << "the first texel that differs";
     EXPECT_EQ(tracer->m_probe.width, 1);
     EXPECT_EQ(tracer->m_probe.texture.internalFormat, GLenum(GL_RGBA32F));
 }
