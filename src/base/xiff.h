@@ -66,6 +66,9 @@ public:
     // does not open (OpenFileForReading: only a regular file does; why, when
     // given, says why not) or the header is short.
     bool Open(const std::string& utf8Path, std::string* why = nullptr);
+    // The same for a file already open (the caller's; read through a stream
+    // of its own, OpenStreamOfFile): the bytes of the file as it was opened.
+    bool Open(int fd);
     // Counts (countOnly) or lists the chunks: those of the main chunk when
     // the file's first chunk is "MAIN" (else every chunk to the end of the
     // file), each inside the chunk that holds it. The walk costs one header
@@ -133,6 +136,10 @@ public:
     LRV_FaultList faults;
 
 private:
+    // Forgets the file before (false when it fails to close) / reads the
+    // header words of the file just opened.
+    bool Begin();
+    bool ReadHeader();
     bool SeekTo(int64_t pos);
     // Prints how many faults were met beyond those printed, once.
     void ReportMoreFaults();
