@@ -554,18 +554,17 @@ bool QD_CMD_ProjectFile::ReadScene(std::string path, bool recover)
         reading.workOf = workOf;
         reading.keptCopy = !kept.empty();
         reading.recovered = recover && kept.empty();
+        // (Work given back knows its file's digest from its backup.)
+        reading.digest = workOf.empty() ? file.Digest() : std::string();
         if (reading.recovered) {
-            reading.digest = file.Digest();
             reading.scene = file.Opened() ? RecoverVoxModels(file.Fd(), path, &reading.report)
                                           : RecoverVoxModels(path, &reading.report); // says why not
         } else if (kept.empty()) {
-            reading.digest = file.Digest();
             reading.scene = file.Opened() ? LoadVoxScene(env, file.Fd(), path, -1, &reading.source, &reading.report)
                                           : LoadVoxScene(env, path, -1, &reading.source, &reading.report);
         } else {
             // The user's file stays as it was: the work holds the copy's
             // content, unsaved, and a save over the file asks when it changes.
-            reading.digest = file.Digest();
             const QD_FileReading copy(kept);
             reading.scene = copy.Opened() ? LoadVoxScene(env, copy.Fd(), kept, -1, &reading.source, &reading.report)
                                           : LoadVoxScene(env, kept, -1, &reading.source, &reading.report);
