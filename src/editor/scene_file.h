@@ -37,8 +37,9 @@ struct QD_BackupSource {
 
     std::string file;
     std::optional<LRV_FileStamp> stamp;
-    // The content digest the file carried then (empty: unknown, or the file
-    // carried none): the file is known by it under any name.
+    // The digest of the file's bytes then (empty: unknown; editor/
+    // file_safety.h), for files of any writer: the file is known by it
+    // under any name, and a save over it asks unless its bytes give it.
     std::string digest;
     bool readWithFaults = false;
     bool recovered = false;

@@ -59,6 +59,8 @@ namespace {
 // The file dialogs' one filter.
 const char kSceneFilter[] = "Quadrell (.vox)\0*.vox\0";
 const char kExtension[] = "vox";
+// The name a save proposes for a scene without a file.
+const char kUntitled[] = "untitled";
 // The one question about unsaved work, whichever command asks it, naming
 // the file a yes saves (the file holds the whole scene, however many models
 // it shows): the scene's file, with its folder (files of one name in two
@@ -279,8 +281,17 @@ bool QD_CMD_ProjectFile::SaveScene(std::string path, const char* defaultName)
         return Refuse("no scene is open");
     QD_SceneDocument& doc = env.m_document;
     // The dialog's proposal: the scene's file, or after "No" to replacing
-    // it a name beside it that names no file yet.
+    // it a name beside it that names no file yet. Work whose file is gone
+    // goes back to its old folder, under its old name unless the caller
+    // names another.
     std::string proposal = scene->name;
+    if (proposal.empty() && !doc.m_formerFile.empty()) {
+        proposal = doc.m_formerFile;
+        if (std::strcmp(defaultName, kUntitled) != 0) {
+            proposal = GetDirectoryPart(proposal) + defaultName;
+            AppendFileExtension(proposal, kExtension);
+        }
+    }
     // The dialog's folder goes back here when the save fails in the folder
     // chosen: the next dialog opens in the last folder that worked.
     std::string lastGood;
@@ -372,7 +383,7 @@ bool QD_CMD_ProjectFile::ChooseSavePath(const std::string& proposal, const char*
 {
     QD_Env& env = *m_env;
     QD_EditorGlobals& g = g_editorGlobals;
-    std::string proposed = !proposal.empty() ? proposal : env.m_document.m_formerFile;
+    std::string proposed = proposal;
     if (!proposed.empty()) {
         g.m_modelFolder = GetDirectoryPart(proposed);
     } else {
@@ -434,7 +445,7 @@ bool QD_CMD_ProjectFile::AskToSave(const char* title)
         return true;
     switch (env.m_window->AskYesNoCancel(title, UnsavedQuestion(file).c_str())) {
     case 1:
-        return SaveScene(file, "untitled");
+        return SaveScene(file, kUntitled);
     case 2:
         // Declined: a crash gives it back no more.
         env.m_backups.SettleOwnWork();
@@ -810,12 +821,12 @@ bool QD_CMD_RecoverProject::Execute()
 bool QD_CMD_SaveProject::Execute()
 {
     const auto& scene = m_env->m_document.m_scene;
-    return SaveScene(scene ? scene->name : std::string(), "untitled");
+    return SaveScene(scene ? scene->name : std::string(), kUntitled);
 }
 
 bool QD_CMD_SaveAsProject::Execute()
 {
-    return SaveScene(std::string(), "untitled");
+    return SaveScene(std::string(), kUntitled);
 }
 
 bool QD_CMD_RenameProject::ParseArgs(const char* text)

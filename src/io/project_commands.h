@@ -52,8 +52,11 @@ public:
 
 protected:
     // Writes the scene with the editor's save flags. An empty path is chosen
-    // with the save dialog (proposing the open file, else defaultName.vox in
-    // the model folder; ".vox" added when the choice lacks it). On success
+    // with the save dialog (proposing the open file; for work whose file is
+    // gone, QD_SceneDocument::m_formerFile, that file, or defaultName.vox
+    // in its folder when defaultName is not "untitled"; else
+    // defaultName.vox in the model folder; ".vox" added when the choice
+    // lacks it). On success
     // the scene takes the path and the history is marked clean; a failure
     // prints "[Error] failed to save scene : <path>" and the window says it,
     // naming the file and why (SaveFailed). A name chosen without

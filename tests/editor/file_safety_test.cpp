@@ -19,6 +19,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -197,7 +198,9 @@ TEST(FileSafety, AReadingIsOfTheFileAsItWasOpened)
     const std::shared_ptr<QD_Scene> scene = ReadVoxFile(first.Fd(), "named", -1, state);
     ASSERT_TRUE(scene);
     EXPECT_EQ(scene->name, "named");
-    std::vector<std::shared_ptr<QD_ShapeModel>> models;
+    int nodes = 0, modelCount = 0;
+    NumberNodesAndModels(scene->root, nodes, modelCount);
+    std::vector<std::shared_ptr<QD_ShapeModel>> models(size_t(std::max(modelCount, 0)));
     CollectShapeModels(scene->root, models);
     ASSERT_EQ(models.size(), 1u);
     ASSERT_EQ(models[0]->voxels.Count(), 1);
