@@ -165,6 +165,26 @@ bool OpenFileForReading(FILE** slot, const std::string& path, std::string* why)
     return OpenWithMode(slot, path, "rb", true, why);
 }
 
+bool OpenStreamOfFile(FILE** slot, int fd)
+{
+    if (!slot || !CloseFile(slot))
+        return false;
+    const int own = fd < 0 ? -1 : fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (own < 0)
+        return false;
+    FILE* file = fdopen(own, "rb");
+    if (!file) {
+        close(own);
+        return false;
+    }
+    if (fseeko(file, 0, SEEK_SET) != 0) {
+        std::fclose(file);
+        return false;
+    }
+    *slot = file;
+    return true;
+}
+
 bool OpenTextFileForWriting(FILE** slot, const std::string& path)
 {
     return OpenWithMode(slot, path, "w", false, nullptr);

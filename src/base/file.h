@@ -48,6 +48,10 @@ std::string ReadFileHead(int fd, size_t size = kFileHeadBytes);
 bool OpenFileForWriting(FILE** slot, const std::string& path);                               // "wb"
 bool OpenFileForReading(FILE** slot, const std::string& path, std::string* why = nullptr); // "rb"
 bool OpenTextFileForWriting(FILE** slot, const std::string& path);                           // "w"
+// The same for a file already open (fd, which stays open and the caller's):
+// a stream of its own on it ("rb", from its first byte), so that a file
+// opened and looked at once is read as it was opened, never named again.
+bool OpenStreamOfFile(FILE** slot, int fd);
 
 // fprintf to the slot's file; false on an error or a closed slot.
 bool PrintToFile(FILE** slot, const char* format, ...) LRV_PRINTF_LIKE(2, 3);

@@ -5,11 +5,14 @@
 #include <cinttypes>
 #include <cstdio>
 
-LRV_FileStamp StampOfFile(const std::string& path)
+namespace {
+
+// What stat said of a file; a stamp that does not exist when it said
+// nothing (failed) or of no regular file.
+LRV_FileStamp StampOfStat(bool said, const struct stat& st)
 {
     LRV_FileStamp stamp;
-    struct stat st;
-    if (path.empty() || stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+    if (!said || !S_ISREG(st.st_mode))
         return stamp;
     stamp.exists = true;
     stamp.size = int64_t(st.st_size);
@@ -20,6 +23,20 @@ LRV_FileStamp StampOfFile(const std::string& path)
     stamp.changeSeconds = int64_t(st.st_ctim.tv_sec);
     stamp.changeNanoseconds = int64_t(st.st_ctim.tv_nsec);
     return stamp;
+}
+
+} // namespace
+
+LRV_FileStamp StampOfFile(const std::string& path)
+{
+    struct stat st{};
+    return StampOfStat(!path.empty() && stat(path.c_str(), &st) == 0, st);
+}
+
+LRV_FileStamp StampOfOpenFile(int fd)
+{
+    struct stat st{};
+    return StampOfStat(fd >= 0 && fstat(fd, &st) == 0, st);
 }
 
 std::string FileStampText(const LRV_FileStamp& stamp)

@@ -28,6 +28,9 @@ struct LRV_FileStamp {
 // The file a path names (links followed) as it is now; a folder or nothing
 // gives a stamp that does not exist.
 LRV_FileStamp StampOfFile(const std::string& path);
+// The same of a file already open: the file as it was opened, whatever its
+// name names now.
+LRV_FileStamp StampOfOpenFile(int fd);
 
 // "<size> <seconds> <nanoseconds> <device> <inode> <change seconds> <change
 // nanoseconds>", or "none" for a file that did not exist.

@@ -92,6 +92,18 @@ void LRV_XiffReader::ShortContent()
 
 bool LRV_XiffReader::Open(const std::string& utf8Path, std::string* why)
 {
+    // Paths are UTF-8 inside the program and on this platform alike. What
+    // is no regular file (a pipe, a device) is refused without waiting.
+    return Begin() && OpenFileForReading(&file, utf8Path, why) && ReadHeader();
+}
+
+bool LRV_XiffReader::Open(int fd)
+{
+    return Begin() && OpenStreamOfFile(&file, fd) && ReadHeader();
+}
+
+bool LRV_XiffReader::Begin()
+{
     ReportMoreFaults();
     chunks.clear();
     cutChunk.reset();
@@ -106,10 +118,11 @@ bool LRV_XiffReader::Open(const std::string& utf8Path, std::string* why)
         if (rc != 0)
             return false;
     }
-    // Paths are UTF-8 inside the program and on this platform alike. What
-    // is no regular file (a pipe, a device) is refused without waiting.
-    if (!OpenFileForReading(&file, utf8Path, why))
-        return false;
+    return true;
+}
+
+bool LRV_XiffReader::ReadHeader()
+{
     int32_t header[2];
     if (std::fread(&header[0], 4, 1, file) != 1 || std::fread(&header[1], 4, 1, file) != 1)
         return false;

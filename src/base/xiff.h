@@ -70,6 +70,9 @@ public:
     // does not open (OpenFileForReading: only a regular file does; why, when
     // given, says why not) or the header is short.
     bool Open(const std::string& utf8Path, std::string* why = nullptr);
+    // The same for a file already open (the caller's; read through a stream
+    // of its own, OpenStreamOfFile): the bytes of the file as it was opened.
+    bool Open(int fd);
     // Counts (countOnly) or lists the chunks: from byte 8, one after another
     // by their own sizes, to the end of the file. A chunk's children size is
     // not added: its children are met next as chunks of their own, so the
@@ -154,6 +157,10 @@ private:
     Step StepChunk(int64_t pos, int64_t limit, LRV_XiffChunkEntry& e, int32_t& ownSize, int64_t& end);
     // Twelve-byte groups of zeros from pos on, up to limit.
     int64_t ZeroChunksFrom(int64_t pos, int64_t limit);
+    // Forgets the file before (false when it fails to close) / reads the
+    // header words of the file just opened.
+    bool Begin();
+    bool ReadHeader();
     bool SeekTo(int64_t pos);
     // Prints how many faults were met beyond those printed, once.
     void ReportMoreFaults();

@@ -334,6 +334,7 @@ void QD_SceneDocument::SetScene(std::shared_ptr<QD_Scene> scene)
     m_scene = std::move(scene);
     m_fileStamp.reset();
     m_fileDigest.clear();
+    m_formerFile.clear();
     m_readWithFaults = false;
     m_recovered = false;
     m_fileFormat.clear();

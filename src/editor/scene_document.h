@@ -157,14 +157,19 @@ public:
     std::shared_ptr<QD_Scene> m_scene;
     // The scene's file (its name) as this work last saw it: when it was read
     // or saved, or, for work given back from a backup, as the backup
-    // recorded it; unset when unknown (a new scene gets none). A save over
-    // that file asks first when the file has changed since.
+    // recorded it; unset when unknown (a new scene gets none). It tells the
+    // file's identity (device and inode), not whether it changed: its
+    // digest does.
     std::optional<LRV_FileStamp> m_fileStamp;
-    // The content digest the scene's file carried at that moment (empty when
-    // unknown or the file carries none): the work knows its file by it under
-    // any name, after a rename or a move (WorkBelongsTo,
-    // editor/backup_files.h). A new scene gets none.
+    // The digest of the bytes of the scene's file at that moment, for files
+    // of every writer (empty when unknown): a save over that file asks first
+    // unless its bytes give this digest still, and the work knows its file
+    // by it under any name, after a rename or a move (editor/file_safety.h).
+    // A new scene gets none.
     std::string m_fileDigest;
+    // Work without a file whose file is gone (given back after a crash): the
+    // file it was of, which its first save proposes. A new scene gets none.
+    std::string m_formerFile;
     // The scene was read from its file with faults: it shows what could be
     // read, not all the file holds, so a save over that file asks first.
     bool m_readWithFaults = false;

@@ -72,12 +72,13 @@ bool SaveVoxScene(QD_Env& env, const std::string& utf8Path, int flags, const QD_
     return WriteVoxFile(utf8Path, scene, state, flags, how);
 }
 
-std::shared_ptr<QD_Scene> LoadVoxScene(QD_Env& env, const std::string& utf8Path, int flags, QD_BackupSource* source,
-                                       QD_VoxReadReport* report)
+namespace {
+
+// What a load read, made the editor's: the range, the notes and the
+// materials as the flags chose; what a backup recorded, for source.
+std::shared_ptr<QD_Scene> TakeLoaded(QD_Env& env, std::shared_ptr<QD_Scene> scene, const QD_VoxEditorState& state,
+                                     int flags, QD_BackupSource* source)
 {
-    QD_VoxEditorState state = EditorFileState(env);
-    state.materials.reset(); // set again only when the file's table was read
-    std::shared_ptr<QD_Scene> scene = ReadVoxFile(utf8Path, flags, state, report);
     if (!scene)
         return scene;
     if (source)
@@ -93,6 +94,31 @@ std::shared_ptr<QD_Scene> LoadVoxScene(QD_Env& env, const std::string& utf8Path,
     if (state.materials && env.m_renderFile)
         env.m_renderFile->SetMaterials(state.materials);
     return scene;
+}
+
+// The editor state a load starts from: the materials set again only when
+// the file's table was read.
+QD_VoxEditorState LoadState(QD_Env& env)
+{
+    QD_VoxEditorState state = EditorFileState(env);
+    state.materials.reset();
+    return state;
+}
+
+} // namespace
+
+std::shared_ptr<QD_Scene> LoadVoxScene(QD_Env& env, const std::string& utf8Path, int flags, QD_BackupSource* source,
+                                       QD_VoxReadReport* report)
+{
+    QD_VoxEditorState state = LoadState(env);
+    return TakeLoaded(env, ReadVoxFile(utf8Path, flags, state, report), state, flags, source);
+}
+
+std::shared_ptr<QD_Scene> LoadVoxScene(QD_Env& env, int fd, const std::string& name, int flags,
+                                       QD_BackupSource* source, QD_VoxReadReport* report)
+{
+    QD_VoxEditorState state = LoadState(env);
+    return TakeLoaded(env, ReadVoxFile(fd, name, flags, state, report), state, flags, source);
 }
 
 namespace {
@@ -134,20 +160,32 @@ bool ReadBackupOwner(const std::string& utf8Path, std::string* file, std::string
 
 std::string ContentDigestOfFile(const std::string& utf8Path)
 {
-    std::string digest;
-    if (!ReadHeadValues(utf8Path, {{kVoxDigestKey, &digest}}) || !IsVoxDigestText(digest))
+    // The mark names the content the file was written with; its bytes tell
+    // whether it still holds it.
+    std::string quiet;
+    const int fd = OpenFileToRead(utf8Path, &quiet);
+    if (fd < 0)
         return std::string();
+    QD_VoxHeadValue mark;
+    std::string digest;
+    if (ReadVoxHeadValue(fd, kVoxDigestKey, &mark) && IsVoxDigestText(mark.value) && DigestOfFileBytes(fd) == mark.value)
+        digest = mark.value;
+    close(fd);
     return digest;
 }
 
-std::shared_ptr<QD_Scene> RecoverVoxModels(const std::string& utf8Path, QD_VoxReadReport* report)
+namespace {
+
+// RecoverVoxModels from the file that open opens into the reader.
+template <typename Open>
+std::shared_ptr<QD_Scene> RecoverVoxModelsWith(Open open, const std::string& name, QD_VoxReadReport* report)
 {
     if (report)
         *report = QD_VoxReadReport();
     std::shared_ptr<QD_Scene> scene;
     {
         LRV_XiffReader reader;
-        if (!reader.Open(utf8Path) || static_cast<uint32_t>(reader.fileId) != XiffId("VOX "))
+        if (!open(reader) || static_cast<uint32_t>(reader.fileId) != XiffId("VOX "))
             return nullptr;
         // The chunks as the open lists them: to the end of the file, and
         // those of the main chunk's own content.
@@ -161,10 +199,22 @@ std::shared_ptr<QD_Scene> RecoverVoxModels(const std::string& utf8Path, QD_VoxRe
             scene = std::make_shared<QD_Scene>();
             scene->BuildFromModels(models);
             ReadVoxPalette(*scene, reader);
-            scene->name = utf8Path;
+            scene->name = name;
         }
         if (report)
             report->faults = reader.faults;
     }
     return scene;
+}
+
+} // namespace
+
+std::shared_ptr<QD_Scene> RecoverVoxModels(const std::string& utf8Path, QD_VoxReadReport* report)
+{
+    return RecoverVoxModelsWith([&](LRV_XiffReader& r) { return r.Open(utf8Path); }, utf8Path, report);
+}
+
+std::shared_ptr<QD_Scene> RecoverVoxModels(int fd, const std::string& name, QD_VoxReadReport* report)
+{
+    return RecoverVoxModelsWith([&](LRV_XiffReader& r) { return r.Open(fd); }, name, report);
 }

@@ -37,8 +37,9 @@ struct QD_BackupSource {
 
     std::string file;
     std::optional<LRV_FileStamp> stamp;
-    // The content digest the file carried then (empty: unknown, or the file
-    // carried none): the file is known by it under any name.
+    // The digest of the file's bytes then (empty: unknown; editor/
+    // file_safety.h), for files of any writer: the file is known by it
+    // under any name, and a save over it asks unless its bytes give it.
     std::string digest;
     bool readWithFaults = false;
     bool recovered = false;
@@ -63,14 +64,20 @@ bool SaveVoxScene(QD_Env& env, const std::string& utf8Path, int flags,
 // format it was read in.
 std::shared_ptr<QD_Scene> LoadVoxScene(QD_Env& env, const std::string& utf8Path, int flags,
                                        QD_BackupSource* source = nullptr, QD_VoxReadReport* report = nullptr);
+// The same from a file already open (the caller's, read from its first
+// byte; editor/file_safety.h), the scene named name.
+std::shared_ptr<QD_Scene> LoadVoxScene(QD_Env& env, int fd, const std::string& name, int flags,
+                                       QD_BackupSource* source = nullptr, QD_VoxReadReport* report = nullptr);
 // What the first bytes of a backup at path record of the user's file whose
 // work it holds (scene/vox_head.h): the file (an absolute path) and the
 // content digest it carried then, each empty when not recorded there. Read
 // quietly, whatever the file holds; false when it cannot be read.
 bool ReadBackupOwner(const std::string& utf8Path, std::string* file, std::string* digest);
 // The content digest a scene file of ours carries among its first bytes
-// (scene/vox_head.h); empty for a file of another writer, one that cannot
-// be read or no regular file.
+// (scene/vox_head.h) when its bytes are still those it was written with
+// (DigestOfFileBytes gives it); empty for a file of another writer, one
+// changed since it was written (also where the change kept the first
+// bytes), one that cannot be read or no regular file.
 std::string ContentDigestOfFile(const std::string& utf8Path);
 // The models of a ".vox" file whose node graph is damaged: one node per model
 // under a new root, with the file's palette; nodes, layers and settings are
@@ -79,3 +86,6 @@ std::string ContentDigestOfFile(const std::string& utf8Path);
 // Empty when the file is not a ".vox" file or holds no model that could be
 // read. report as for LoadVoxScene.
 std::shared_ptr<QD_Scene> RecoverVoxModels(const std::string& utf8Path, QD_VoxReadReport* report = nullptr);
+// The same from a file already open (the caller's, read from its first
+// byte), the scene named name.
+std::shared_ptr<QD_Scene> RecoverVoxModels(int fd, const std::string& name, QD_VoxReadReport* report = nullptr);

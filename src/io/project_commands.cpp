@@ -16,6 +16,7 @@
 #include "editor/command_args.h"
 #include "editor/editor_globals.h"
 #include "editor/env.h"
+#include "editor/file_safety.h"
 #include "editor/render_automata.h"
 #include "editor/render_file_settings.h"
 #include "editor/scene_file.h"
@@ -58,6 +59,8 @@ namespace {
 // The file dialogs' one filter.
 const char kSceneFilter[] = "Quadrell (.vox)\0*.vox\0";
 const char kExtension[] = "vox";
+// The name a save proposes for a scene without a file.
+const char kUntitled[] = "untitled";
 // The one question about unsaved work, whichever command asks it, naming
 // the file a yes saves (the file holds the whole scene, however many models
 // it shows): the scene's file, with its folder (files of one name in two
@@ -68,16 +71,6 @@ std::string UnsavedQuestion(const std::string& file)
                         : "Scene unsaved. Save changes to \"" + ShownPath(file) + "\"?";
 }
 const int kNewModelSize = 40;
-
-// Whether the scene's own file has changed since the work last saw it (the
-// stamp): it exists now and is not what it was, or the work does not know
-// what it was (work given back by a backup that recorded no stamp). A file
-// that is gone holds nothing a save would destroy.
-bool ChangedSince(const std::optional<LRV_FileStamp>& seen, const std::string& path)
-{
-    const LRV_FileStamp now = StampOfFile(path);
-    return now.exists && (!seen || now != *seen);
-}
 
 // The file name of a path, for questions and notices: its last part, also
 // when it ends in a separator (a folder given so).
@@ -288,21 +281,32 @@ bool QD_CMD_ProjectFile::SaveScene(std::string path, const char* defaultName)
         return Refuse("no scene is open");
     QD_SceneDocument& doc = env.m_document;
     // The dialog's proposal: the scene's file, or after "No" to replacing
-    // it a name beside it that names no file yet.
+    // it a name beside it that names no file yet. Work whose file is gone
+    // goes back to its old folder, under its old name unless the caller
+    // names another.
     std::string proposal = scene->name;
+    if (proposal.empty() && !doc.m_formerFile.empty()) {
+        proposal = doc.m_formerFile;
+        if (std::strcmp(defaultName, kUntitled) != 0) {
+            proposal = GetDirectoryPart(proposal) + defaultName;
+            AppendFileExtension(proposal, kExtension);
+        }
+    }
     // The dialog's folder goes back here when the save fails in the folder
     // chosen: the next dialog opens in the last folder that worked.
     std::string lastGood;
     for (;;) {
         if (path.empty() && !ChooseSavePath(proposal, defaultName, path, lastGood))
             return false;
-        // The scene's own file, by any of its names.
+        // The scene's own file, by any of its names, as it is now: one
+        // reading answers whether it may be written.
+        const QD_FileReading file(path);
         const bool ownFile = !scene->name.empty() && IsSameFile(path, scene->name);
-        const bool there = ownFile && StampOfFile(path).exists;
-        const bool faulty = there && doc.m_readWithFaults;
-        const bool foreign = there && !doc.m_fileFormat.empty();
-        if (!ownFile || !(faulty || foreign || ChangedSince(doc.m_fileStamp, path)))
+        const QD_SaveAsk ask = AskBeforeSave(doc, file, ownFile);
+        if (ask == QD_SaveAsk::None)
             break;
+        const bool faulty = ask == QD_SaveAsk::ReadWithFaults;
+        const bool foreign = ask == QD_SaveAsk::OtherFormat;
         // Newer content of another program (or run), what a damaged file
         // holds beyond what could be read, or a file another program reads
         // in its own format, is not replaced unseen: asked again whenever
@@ -353,8 +357,11 @@ bool QD_CMD_ProjectFile::SaveScene(std::string path, const char* defaultName)
         return SaveFailed(path, log.Errors());
     }
     doc.SetFileName(path);
-    doc.m_fileStamp = StampOfFile(path);
-    doc.m_fileDigest = ContentDigestOfFile(path);
+    // What the work now has in step with the file: its bytes as written.
+    const QD_FileReading written(path);
+    doc.m_fileStamp = written.Stamp();
+    doc.m_fileDigest = written.Digest();
+    doc.m_formerFile.clear();
     doc.m_readWithFaults = false;
     doc.m_recovered = false;
     doc.m_fileFormat.clear();
@@ -438,7 +445,7 @@ bool QD_CMD_ProjectFile::AskToSave(const char* title)
         return true;
     switch (env.m_window->AskYesNoCancel(title, UnsavedQuestion(file).c_str())) {
     case 1:
-        return SaveScene(file, "untitled");
+        return SaveScene(file, kUntitled);
     case 2:
         // Declined: a crash gives it back no more.
         env.m_backups.SettleOwnWork();
@@ -509,11 +516,14 @@ bool QD_CMD_ProjectFile::ReadScene(std::string path, bool recover)
         return env.m_window ? Cancel() : Refuse(kRefuseNoWindow);
     // A file that is not there (nor the content an unfinished save of it
     // kept) is said at once: the unsaved work is not asked about for it.
-    struct stat st;
-    if (stat(path.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR) && PendingKeptCopy(path).path.empty())
-        return TellNotRead(caption, path, std::string(), QD_VoxReadReport(), recover);
-    if (!recover && FollowWorkToFile(path, caption))
-        return true;
+    {
+        const QD_FileReading named(path);
+        if (!named.Opened() && (named.Error() == ENOENT || named.Error() == ENOTDIR) &&
+            PendingKeptCopy(path).path.empty())
+            return TellNotRead(caption, path, std::string(), QD_VoxReadReport(), recover);
+        if (!recover && FollowWorkToFile(named, caption))
+            return true;
+    }
     if (!AskToSave(caption))
         return false;
     // The work in the window gives way, saved, declined or as last saved:
@@ -548,16 +558,31 @@ bool QD_CMD_ProjectFile::ReadScene(std::string path, bool recover)
         RemoveLeftTemporaries(path);
         SettleHeldKeptCopies(path, TrashKeptCopy);
         kept = OfferKeptCopy(env, path, caption, "");
+        // One reading of the file: what it is and the digest of its bytes,
+        // and the scene read from that same open file (from the copy when
+        // the copy is taken).
+        const QD_FileReading file(path);
         reading = QD_SceneReading();
         reading.path = path;
-        reading.stamp = StampOfFile(path);
+        reading.stamp = file.Stamp();
         reading.workOf = workOf;
         reading.keptCopy = !kept.empty();
         reading.recovered = recover && kept.empty();
-        if (reading.recovered)
-            reading.scene = RecoverVoxModels(path, &reading.report);
-        else
-            reading.scene = LoadVoxScene(env, kept.empty() ? path : kept, -1, &reading.source, &reading.report);
+        // (Work given back knows its file's digest from its backup.)
+        reading.digest = workOf.empty() ? file.Digest() : std::string();
+        if (reading.recovered) {
+            reading.scene = file.Opened() ? RecoverVoxModels(file.Fd(), path, &reading.report)
+                                          : RecoverVoxModels(path, &reading.report); // says why not
+        } else if (kept.empty()) {
+            reading.scene = file.Opened() ? LoadVoxScene(env, file.Fd(), path, -1, &reading.source, &reading.report)
+                                          : LoadVoxScene(env, path, -1, &reading.source, &reading.report);
+        } else {
+            // The user's file stays as it was: the work holds the copy's
+            // content, unsaved, and a save over the file asks when it changes.
+            const QD_FileReading copy(kept);
+            reading.scene = copy.Opened() ? LoadVoxScene(env, copy.Fd(), kept, -1, &reading.source, &reading.report)
+                                          : LoadVoxScene(env, kept, -1, &reading.source, &reading.report);
+        }
         if (reading.scene || workOf.empty())
             break;
         // Work that cannot be read is set aside, never written over; the
@@ -589,9 +614,11 @@ bool QD_CMD_ProjectFile::ReadScene(std::string path, bool recover)
         if (content) {
             env.m_backups.SetAsideOwn();
             QD_SceneReading taken;
+            const QD_FileReading file(workFile);
             taken.scene = content;
             taken.path = workFile;
-            taken.stamp = StampOfFile(workFile);
+            taken.stamp = file.Stamp();
+            taken.digest = file.Digest();
             taken.report = keptReport;
             taken.keptCopy = true;
             reading = std::move(taken);
@@ -615,22 +642,27 @@ bool QD_CMD_ProjectFile::ReadScene(std::string path, bool recover)
     return true;
 }
 
-bool QD_CMD_ProjectFile::FollowWorkToFile(const std::string& path, const char* caption)
+bool QD_CMD_ProjectFile::FollowWorkToFile(const QD_FileReading& file, const char* caption)
 {
     QD_Env& env = *m_env;
     QD_SceneDocument& doc = env.m_document;
-    if (!doc.m_scene || doc.m_fileDigest.empty() || !env.m_history.IsModified())
+    if (!doc.m_scene || doc.m_fileDigest.empty() || !env.m_history.IsModified() || !file.Opened())
         return false;
+    const std::string& path = file.Path();
     const std::string own = doc.m_scene->name;
     // Opened again by its own name, the file is read anew (the work asked
-    // about first), as any file is.
-    if ((!own.empty() && IsSameFile(own, path)) ||
+    // about first), as any file is. Another file is the work's only when
+    // its bytes are those the work last had (the mark it carries proves
+    // nothing), and the file under the work's own name no longer holds
+    // them (else it is a copy).
+    if ((!own.empty() && IsSameFile(own, path)) || file.Digest() != doc.m_fileDigest ||
         WorkOfFile(own, doc.m_fileDigest, path) != QD_WorkOf::ItsContent)
         return false;
     // Both names whole: a file moved to another folder may keep its name.
     const std::string before = own.empty() ? std::string() : " as \"" + ShownPath(own) + "\"";
     doc.SetFileName(path);
-    doc.m_fileStamp = StampOfFile(path);
+    doc.m_fileStamp = file.Stamp();
+    doc.m_formerFile.clear();
     LogInfoPath("the unsaved work carries on as the work of", path);
     env.TellUser(caption,
                  "\"" + ShownPath(path) + "\" holds what the unsaved work was last saved to" + before +
@@ -666,11 +698,15 @@ void QD_CMD_ProjectFile::AdoptReading(const QD_SceneReading& reading, const char
         doc.m_readWithFaults = faults || reading.recovered || (named && source.readWithFaults);
         doc.m_recovered = reading.recovered || (named && source.recovered);
         doc.m_fileFormat = named ? source.format : std::string();
+        // Its file gone, the first save proposes the file's old name in
+        // its old folder.
+        if (!named && !recorded.empty() && !FileExists(recorded))
+            doc.m_formerFile = recorded;
         modified = true;
     } else {
         doc.SetFileName(reading.path);
         doc.m_fileStamp = reading.stamp;
-        doc.m_fileDigest = ContentDigestOfFile(reading.path);
+        doc.m_fileDigest = reading.digest;
         doc.m_readWithFaults = faults || reading.recovered;
         doc.m_recovered = reading.recovered;
         doc.m_fileFormat = reading.report.format;
@@ -792,12 +828,12 @@ bool QD_CMD_RecoverProject::Execute()
 bool QD_CMD_SaveProject::Execute()
 {
     const auto& scene = m_env->m_document.m_scene;
-    return SaveScene(scene ? scene->name : std::string(), "untitled");
+    return SaveScene(scene ? scene->name : std::string(), kUntitled);
 }
 
 bool QD_CMD_SaveAsProject::Execute()
 {
-    return SaveScene(std::string(), "untitled");
+    return SaveScene(std::string(), kUntitled);
 }
 
 bool QD_CMD_RenameProject::ParseArgs(const char* text)
@@ -836,6 +872,7 @@ bool QD_CMD_DupProject::Execute()
     scene->name.clear();
     m_env->m_document.m_fileStamp.reset();
     m_env->m_document.m_fileDigest.clear();
+    m_env->m_document.m_formerFile.clear();
     QD_BroadcastEvent(QD_EventKind::Model, QD_ModelChange::FileName | QD_ModelChange::FileLists);
     m_env->m_history.Clear();
     m_env->m_history.MarkModified();

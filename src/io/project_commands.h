@@ -14,6 +14,7 @@
 
 #include "base/file_stamp.h"
 #include "editor/command_bases.h"
+#include "editor/file_safety.h"
 #include "editor/scene_file.h"
 
 #include <memory>
@@ -28,6 +29,8 @@ struct QD_SceneReading {
     // work given back), and what it was when it was read.
     std::string path;
     LRV_FileStamp stamp;
+    // The digest of its bytes as they were read (editor/file_safety.h).
+    std::string digest;
     // The faults met and the format the file was read in.
     QD_VoxReadReport report;
     // The models only (recover): never all the file holds.
@@ -49,8 +52,11 @@ public:
 
 protected:
     // Writes the scene with the editor's save flags. An empty path is chosen
-    // with the save dialog (proposing the open file, else defaultName.vox in
-    // the model folder; ".vox" added when the choice lacks it). On success
+    // with the save dialog (proposing the open file; for work whose file is
+    // gone, QD_SceneDocument::m_formerFile, that file, or defaultName.vox
+    // in its folder when defaultName is not "untitled"; else
+    // defaultName.vox in the model folder; ".vox" added when the choice
+    // lacks it). On success
     // the scene takes the path and the history is marked clean; a failure
     // prints "[Error] failed to save scene : <path>" and the window says it,
     // naming the file and why (SaveFailed). A name chosen without
@@ -59,9 +65,9 @@ protected:
     // over the scene's own file asks first (replace it, choose another name
     // with the dialog, or cancel) when that file was read with errors (what
     // it holds beyond what could be read would be lost), is of another
-    // format (the program that wrote it may not read a scene file) or has
-    // changed since the work last saw it (or the work does not know what it
-    // was); its "No" proposes a free name beside it ("-recovered" added for
+    // format (the program that wrote it may not read a scene file) or its
+    // bytes are not those the work last read or saved (or the work does not
+    // know them; editor/file_safety.h, AskBeforeSave); its "No" proposes a free name beside it ("-recovered" added for
     // a file read with errors, "-copy" else), and a choice of that file
     // itself (by any of its names) asks again. A save of a file settles the
     // kept copies unfinished saves left for it (base/kept_copies.h): those
@@ -69,8 +75,9 @@ protected:
     // those whose content the file held, go to the trash; the others stay.
     // The window names them.
     bool SaveScene(std::string path, const char* defaultName);
-    // The save dialog proposing proposal (empty: defaultName.vox in the
-    // model folder); ".vox" added to a choice without it (asking before a
+    // The save dialog proposing proposal (empty: the file the work was of
+    // when that is gone, QD_SceneDocument::m_formerFile, else
+    // defaultName.vox in the model folder); ".vox" added to a choice without it (asking before a
     // file of that name is replaced, a no bringing the dialog back). False,
     // cancelled with what the dialog said, when closed. lastGood: the folder
     // the dialog opened in, where the next one opens if the save fails.
@@ -125,13 +132,14 @@ protected:
     void AdoptReading(const QD_SceneReading& reading, const char* caption);
     // OpenScene (recover false) and RecoverScene (true).
     bool ReadScene(std::string path, bool recover);
-    // Unsaved work that knows its file by the content it carried meets that
-    // file under another name (renamed or moved; WorkOfFile's ItsContent,
-    // the file under the work's own name, if any, no longer holding it): the
+    // Unsaved work that knows its file by the digest of its bytes meets
+    // that file under another name (renamed or moved: the file read holds
+    // those bytes, and the file under the work's own name, if any, no
+    // longer does; WorkOfFile's ItsContent): the
     // work stays as it is and takes the file as its own, the window saying
     // so, instead of being asked about and replaced by the file's content.
     // False, changing nothing, for any other file.
-    bool FollowWorkToFile(const std::string& path, const char* caption);
+    bool FollowWorkToFile(const QD_FileReading& file, const char* caption);
     // Says why the file (or the copy kept beside it) gave no scene, under
     // the command's caption; false.
     bool TellNotRead(const char* caption, const std::string& path, const std::string& kept, const QD_VoxReadReport& report,

@@ -77,12 +77,30 @@ QD_RawVolumeStatus ReadRawVolumeStream(FILE* file, QD_Model& model, QD_Palette& 
     return QD_RawVolumeStatus::Ok;
 }
 
+namespace {
+
+// A whole raw volume from the stream; colour 0 made clear.
+bool ReadRawVolumeWhole(FILE* file, QD_Model& model, QD_Palette& palette)
+{
+    if (ReadRawVolumeStream(file, model, palette) != QD_RawVolumeStatus::Ok)
+        return false;
+    palette.colours[0] = LRV_RGBA8(0, 0, 0, 0);
+    return true;
+}
+
+} // namespace
+
 bool ReadRawVolume(QD_Model& model, QD_Palette& palette, const std::string& utf8Path)
 {
-    return ReadFileWith(utf8Path, [&](FILE* file) {
-        if (ReadRawVolumeStream(file, model, palette) != QD_RawVolumeStatus::Ok)
-            return false;
-        palette.colours[0] = LRV_RGBA8(0, 0, 0, 0);
-        return true;
-    });
+    return ReadFileWith(utf8Path, [&](FILE* file) { return ReadRawVolumeWhole(file, model, palette); });
+}
+
+bool ReadRawVolume(QD_Model& model, QD_Palette& palette, int fd)
+{
+    FILE* file = nullptr;
+    if (!OpenStreamOfFile(&file, fd))
+        return false;
+    const bool ok = ReadRawVolumeWhole(file, model, palette);
+    CloseFile(&file);
+    return ok;
 }

@@ -195,8 +195,13 @@ void CheckKnownChunks(LRV_XiffReader& r)
 
 } // namespace
 
-std::shared_ptr<QD_Scene> ReadVoxFile(const std::string& utf8Path, int flags, QD_VoxEditorState& state,
-                                      QD_VoxReadReport* report)
+namespace {
+
+// ReadVoxFile from the file that open opens into the reader and readRaw
+// reads as a raw volume, the scene named name.
+template <typename Open, typename ReadRaw>
+std::shared_ptr<QD_Scene> ReadVoxFileWith(Open open, ReadRaw readRaw, const std::string& name, int flags,
+                                          QD_VoxEditorState& state, QD_VoxReadReport* report)
 {
     std::shared_ptr<QD_Scene> scene;
     if (report)
@@ -204,7 +209,7 @@ std::shared_ptr<QD_Scene> ReadVoxFile(const std::string& utf8Path, int flags, QD
     bool opened = false;
     {
         LRV_XiffReader r;
-        const bool headed = r.Open(utf8Path);
+        const bool headed = open(r);
         opened = r.file != nullptr;
         if (headed && static_cast<uint32_t>(r.fileId) == XiffId("VOX ")) {
             ScanVoxChunks(r);
@@ -237,7 +242,7 @@ std::shared_ptr<QD_Scene> ReadVoxFile(const std::string& utf8Path, int flags, QD
         auto model = std::make_shared<QD_ShapeModel>();
         auto palette = std::make_shared<QD_Palette>();
         palette->LoadDefault();
-        if (ReadRawVolume(*model, *palette, utf8Path)) {
+        if (readRaw(*model, *palette)) {
             scene = std::make_shared<QD_Scene>();
             std::vector<std::shared_ptr<QD_ShapeModel>> models{model};
             scene->BuildFromModels(models);
@@ -247,6 +252,24 @@ std::shared_ptr<QD_Scene> ReadVoxFile(const std::string& utf8Path, int flags, QD
         }
     }
     if (scene)
-        scene->name = utf8Path;
+        scene->name = name;
     return scene;
+}
+
+} // namespace
+
+std::shared_ptr<QD_Scene> ReadVoxFile(const std::string& utf8Path, int flags, QD_VoxEditorState& state,
+                                      QD_VoxReadReport* report)
+{
+    return ReadVoxFileWith([&](LRV_XiffReader& r) { return r.Open(utf8Path); },
+                           [&](QD_Model& model, QD_Palette& palette) { return ReadRawVolume(model, palette, utf8Path); },
+                           utf8Path, flags, state, report);
+}
+
+std::shared_ptr<QD_Scene> ReadVoxFile(int fd, const std::string& name, int flags, QD_VoxEditorState& state,
+                                      QD_VoxReadReport* report)
+{
+    return ReadVoxFileWith([&](LRV_XiffReader& r) { return r.Open(fd); },
+                           [&](QD_Model& model, QD_Palette& palette) { return ReadRawVolume(model, palette, fd); },
+                           name, flags, state, report);
 }

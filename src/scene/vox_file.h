@@ -175,10 +175,16 @@ void ReadVoxNotes(LRV_XiffReader& reader, QD_VoxEditorState& state);
 // path. report, when given, receives the faults met and the format read.
 std::shared_ptr<QD_Scene> ReadVoxFile(const std::string& utf8Path, int flags, QD_VoxEditorState& state,
                                       QD_VoxReadReport* report = nullptr);
+// The same from a file already open (the caller's; read from its first
+// byte), the scene named name: the file as it was opened.
+std::shared_ptr<QD_Scene> ReadVoxFile(int fd, const std::string& name, int flags, QD_VoxEditorState& state,
+                                      QD_VoxReadReport* report = nullptr);
 // Single-model file: the first SIZE, XYZI, RGBA and IMAP chunks.
 bool ReadVoxModel(QD_PaletteModel& record, const char* utf8Path);
 // The older raw volume format; the file length must be exactly X*Y*Z + 780.
 bool ReadRawVolume(QD_Model& model, QD_Palette& palette, const std::string& utf8Path);
+// The same from a file already open (the caller's; read from its first byte).
+bool ReadRawVolume(QD_Model& model, QD_Palette& palette, int fd);
 
 enum class QD_RawVolumeStatus { Ok, ReadFailed, InvalidSize, SizeMismatch };
 // The same format from an open stream (read from its start) with the reason of

@@ -1,0 +1,69 @@
+#include "editor/file_safety.h"
+
+#include "base/file.h"
+#include "editor/scene_document.h"
+#include "scene/vox_head.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+
+QD_FileReading::QD_FileReading(const std::string& path) : m_path(path)
+{
+    m_fd = path.empty() ? -1 : OpenFileToRead(path, &m_why);
+    m_error = m_fd < 0 ? (path.empty() ? ENOENT : errno) : 0;
+    m_stamp = StampOfOpenFile(m_fd);
+}
+
+QD_FileReading::~QD_FileReading()
+{
+    if (m_fd >= 0)
+        close(m_fd);
+}
+
+QD_FileReading::QD_FileReading(QD_FileReading&& other) noexcept
+{
+    *this = std::move(other);
+}
+
+QD_FileReading& QD_FileReading::operator=(QD_FileReading&& other) noexcept
+{
+    if (this != &other) {
+        if (m_fd >= 0)
+            close(m_fd);
+        m_path = std::move(other.m_path);
+        m_fd = std::exchange(other.m_fd, -1);
+        m_error = other.m_error;
+        m_why = std::move(other.m_why);
+        m_stamp = other.m_stamp;
+        m_digest = std::move(other.m_digest);
+        m_digested = other.m_digested;
+    }
+    return *this;
+}
+
+const std::string& QD_FileReading::Digest() const
+{
+    if (!m_digested && m_fd >= 0)
+        m_digest = DigestOfFileBytes(m_fd);
+    m_digested = true;
+    return m_digest;
+}
+
+QD_SaveAsk AskBeforeSave(const QD_SceneDocument& doc, const QD_FileReading& file, bool ownFile)
+{
+    // A file that is gone holds nothing a save would destroy; a file the
+    // work never had was asked about by the dialog that chose it.
+    if (!ownFile || !file.Stamp().exists)
+        return QD_SaveAsk::None;
+    if (doc.m_readWithFaults)
+        return QD_SaveAsk::ReadWithFaults;
+    if (!doc.m_fileFormat.empty())
+        return QD_SaveAsk::OtherFormat;
+    // Its bytes decide. Work of an earlier version, which recorded no digest
+    // of its file, has the file's stamp alone.
+    const bool inStep = !doc.m_fileDigest.empty() ? file.Digest() == doc.m_fileDigest
+                                                  : doc.m_fileStamp && *doc.m_fileStamp == file.Stamp();
+    return inStep ? QD_SaveAsk::None : QD_SaveAsk::ChangedSince;
+}
