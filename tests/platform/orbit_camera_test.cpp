@@ -295,4 +295,15 @@ TEST(OrbitCamera, LoadNamesTheValuesItDoesNotTake)
     std::vector<std::string> notTaken;
     cam.Load(LRV_Dict{{"_radius", "12 apples"}}, &notTaken);
     EXPECT_EQ(cam.radius, 12.0f); // what could be read is taken
+    // What a camera saves, in every mode, is taken as written.
+    for (int mode = 0; mode < 4; ++mode) {
+        R_OrbitCamera saved;
+        saved.SetMode(mode);
+        saved.SetAngles(LRV_Vec3f(12.5f, 300, 0));
+        std::vector<std::pair<std::string, std::string>> pairs;
+        saved.Save(pairs);
+        notTaken.clear();
+        R_OrbitCamera().Load(ToDict(pairs), &notTaken);
+        EXPECT_TRUE(notTaken.empty()) << mode << " " << notTaken.front();
+    }
 }

@@ -251,4 +251,16 @@ TEST(Material, ReadNamesTheValuesNotTaken)
     EXPECT_EQ(m.params[kMtlRough], 0.5f);
     EXPECT_EQ(m.type, 0);
     EXPECT_EQ(Read(LRV_Dict{{"_rough", "0.5 rough"}, {"_type", "_bogus"}}).params[kMtlRough], 0.5f);
+    // What the writer writes, of every type and medium, is taken as written.
+    for (int type = 0; type < 6; ++type)
+        for (int media = 0; media < 4; ++media) {
+            qd_mtl_t w = DefaultMaterial(1);
+            w.type = type;
+            w.mediaType = media;
+            for (int i = 0; i < kMtlParamCount; ++i)
+                w.params[i] = 0.3f + 0.01f * float(i);
+            notTaken.clear();
+            ReadMaterialDict(m, ToDict(Write(w)), 1, &notTaken);
+            EXPECT_TRUE(notTaken.empty()) << type << " " << media << " " << notTaken.front();
+        }
 }
