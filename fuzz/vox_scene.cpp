@@ -99,8 +99,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     QuietStdout();
     QD_VoxEditorState state;
-    state.loadCamera = [](int, const LRV_Dict&) {};
-    state.readRenderSettings = [](const LRV_Dict&) {};
+    state.loadCamera = [](int, const LRV_Dict&, std::vector<std::string>&) {};
+    state.readRenderSettings = [](const LRV_Dict&, std::vector<std::string>&) {};
     QD_VoxReadReport report;
     auto scene = ReadVoxFile(in, -1, state, &report);
     if (scene && scene->root) {

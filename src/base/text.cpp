@@ -304,7 +304,43 @@ bool ReadFloatValue(LRV_Lexer& lex, float* out)
     return true;
 }
 
+// The numbers ParseComponents reads, and nothing else but blanks after them.
+template <typename T, typename Read>
+bool ComponentsWhole(const std::string& text, int n, Read read)
+{
+    if (text.empty())
+        return false;
+    LRV_Lexer lex(text.c_str(), 0);
+    T v;
+    if (!read(lex, &v))
+        return false;
+    if (AtEnd(lex))
+        return true;
+    for (int i = 1; i < n; ++i)
+        if (!read(lex, &v))
+            return false;
+    return n > 1 && AtEnd(lex);
+}
+
 } // namespace
+
+bool NumbersReadWhole(const std::string& text, int n, bool integers)
+{
+    return integers ? ComponentsWhole<int>(text, n, ReadIntValue) : ComponentsWhole<float>(text, n, ReadFloatValue);
+}
+
+bool ColourReadWhole(const std::string& text)
+{
+    LRV_Lexer lex(text.c_str(), 0);
+    const auto component = [&lex] {
+        int v = 0;
+        return lex.ReadInt(&v) && v >= 0 && v <= 255;
+    };
+    // Red, green, blue, and alpha when more follows.
+    if (!component() || !component() || !component())
+        return false;
+    return AtEnd(lex) || (component() && AtEnd(lex));
+}
 
 bool ParseInt(const std::string& text, int* out)
 {

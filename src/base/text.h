@@ -61,6 +61,12 @@ bool ParseColor(const std::string& text, LRV_RGBA8* out);
 bool ParseVec2i(const std::string& text, LRV_Vec2i* out);
 bool ParseVec2(const std::string& text, float out[2]);
 bool ParseVec3(const std::string& text, LRV_Vec3f* out);
+// Whether a reader above takes the text as written, nothing after what it
+// reads but blanks and comments: ParseInt (integers) or ParseFloat, ParseVec2,
+// ParseVec3 (n numbers: one alone or n); ParseColor (three or four integers
+// of 0..255). A value of which only a part is read is not taken as written.
+bool NumbersReadWhole(const std::string& text, int n, bool integers);
+bool ColourReadWhole(const std::string& text);
 
 // ---- Strings ---------------------------------------------------------------
 

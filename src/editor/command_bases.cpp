@@ -4,9 +4,13 @@
 #include "editor/command_args.h"
 #include "editor/editor_globals.h"
 #include "editor/env.h"
+#include "editor/user_actions.h"
+#include "scene/node.h"
 #include "scene/model.h"
 #include "scene/palette.h"
 #include "scene/scene.h"
+
+#include <algorithm>
 
 const LRV_ClassInfo QD_ICMD::classInfo{"QD_ICMD", &LRV_Command::classInfo};
 const LRV_ClassInfo QD_CMD::classInfo{"QD_CMD", &QD_ICMD::classInfo};
@@ -30,13 +34,25 @@ void ShareIfEqual(std::shared_ptr<QD_Model>& before, const std::shared_ptr<QD_Mo
 
 } // namespace
 
+std::string WhyNoModelOpen(const QD_Env& env)
+{
+    const QD_SceneDocument& doc = env.m_document;
+    const auto& selected = doc.m_selection.selection;
+    const bool modelSelected = std::any_of(selected.begin(), selected.end(), [](const auto& x) {
+        return x && x->child && x->child->template IsKindOf<QD_ShapeNode>();
+    });
+    if (!modelSelected || doc.IsShapeOpen())
+        return kRefuseNoModelOpen;
+    return std::string(kRefuseNoModelOpen) + "; open the selected one with " + ActionWithKey(env, "olevel -2");
+}
+
 bool QD_CMD_ModelEdit::Do()
 {
     if (!m_env)
         return false;
     QD_SceneDocument& doc = m_env->m_document;
     if (!doc.IsShapeOpen())
-        return Refuse(kRefuseNoModelOpen);
+        return Refuse(WhyNoModelOpen(*m_env));
     if (!m_before.IsTaken()) {
         doc.SaveState(m_before);
         if (!Execute())

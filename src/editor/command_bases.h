@@ -87,6 +87,9 @@ inline constexpr const char* kRefuseNoChange = "changes nothing";
 inline constexpr const char* kRefuseAxisMissing = "axis is missing";
 inline constexpr const char* kRefuseNoFile = "no file was chosen";
 inline constexpr const char* kRefuseNoWindow = "there is no main window";
+// kRefuseNoModelOpen, with the way to open one when a selected node holds a
+// model: "no model is open; open the selected one with Edit".
+std::string WhyNoModelOpen(const QD_Env& env);
 
 // A command that reads no arguments refuses any text given to it.
 class QD_CMD : public QD_ICMD {

@@ -17,11 +17,14 @@ void QD_KeptRenderSettings::WriteSettings(std::vector<QD_VoxPairs>& out) const
     out.insert(out.end(), m_blocks.begin(), m_blocks.end());
 }
 
-void QD_KeptRenderSettings::ReadSettings(const LRV_Dict& block)
+void QD_KeptRenderSettings::ReadSettings(const LRV_Dict& block, std::vector<std::string>* notTaken)
 {
     std::string type;
-    if (!TryGetDictValue(block, "_type", &type) || type.empty())
+    if (!TryGetDictValue(block, "_type", &type) || type.empty()) {
+        if (notTaken)
+            notTaken->emplace_back("_type");
         return;
+    }
     QD_VoxPairs pairs{{"_type", type}};
     for (const auto& [key, value] : block)
         if (key != "_type")

@@ -30,7 +30,9 @@ public:
     // Appends the render settings, one block per settings group.
     virtual void WriteSettings(std::vector<QD_VoxPairs>& out) const = 0;
     // Applies one block; a block whose "_type" names no group changes nothing.
-    virtual void ReadSettings(const LRV_Dict& block) = 0;
+    // notTaken, when given, receives the keys whose values are not taken as
+    // written ("_type" for a block of no group).
+    virtual void ReadSettings(const LRV_Dict& block, std::vector<std::string>* notTaken = nullptr) = 0;
     // The environment light's file name (as the "_ibl" block's "_path" holds it).
     virtual std::string GetLightName() const = 0;
     virtual void SetLightName(const std::string& name) = 0;
@@ -48,8 +50,9 @@ public:
     void WriteSettings(std::vector<QD_VoxPairs>& out) const override;
     // A block with a non-empty "_type" replaces the kept block of that group
     // (or joins the end); its pairs are kept "_type" first, the rest sorted by
-    // key. An "_ibl" block's "_path" becomes the light name.
-    void ReadSettings(const LRV_Dict& block) override;
+    // key. An "_ibl" block's "_path" becomes the light name. A block without
+    // a "_type" is not kept ("_type" is not taken).
+    void ReadSettings(const LRV_Dict& block, std::vector<std::string>* notTaken = nullptr) override;
     std::string GetLightName() const override { return m_lightName; }
     // Changes the name only; the kept "_ibl" block stays as the file had it.
     void SetLightName(const std::string& name) override { m_lightName = name; }

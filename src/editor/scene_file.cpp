@@ -29,12 +29,16 @@ QD_VoxEditorState EditorFileState(QD_Env& env)
     state.notes.assign(std::begin(g.m_notes), std::end(g.m_notes));
     state.cameraSlots = QD_EditorGlobals::kCameraSlots;
     state.saveCamera = [](int slot, QD_VoxPairs& out) { g_editorGlobals.m_cameraSlots[slot].Save(out); };
-    state.loadCamera = [](int slot, const LRV_Dict& dict) { g_editorGlobals.m_cameraSlots[slot].Load(dict); };
+    state.loadCamera = [](int slot, const LRV_Dict& dict, std::vector<std::string>& notTaken) {
+        g_editorGlobals.m_cameraSlots[slot].Load(dict, &notTaken);
+    };
     QD_IRenderFileSettings* render = env.m_renderFile.get();
     if (render) {
         state.materials = render->GetMaterials();
         state.writeRenderSettings = [render](std::vector<QD_VoxPairs>& blocks) { render->WriteSettings(blocks); };
-        state.readRenderSettings = [render](const LRV_Dict& block) { render->ReadSettings(block); };
+        state.readRenderSettings = [render](const LRV_Dict& block, std::vector<std::string>& notTaken) {
+            render->ReadSettings(block, &notTaken);
+        };
     }
     return state;
 }

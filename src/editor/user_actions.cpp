@@ -35,6 +35,7 @@ const struct {
     {"o_comp", "Export settings"},
     {"i_comp", "Import settings"},
     {"i_patt", "Import patterns"},
+    {"olevel -2", "Edit"},
     {"ibl", "Light"},
     {"denoise", "Denoise"},
     {"sel_all", "Select all"},

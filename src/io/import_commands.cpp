@@ -1,6 +1,7 @@
 #include "io/import_commands.h"
 
 #include "base/command_text.h"
+#include "base/file.h"
 #include "base/file_path.h"
 #include "base/image.h"
 #include "base/log.h"
@@ -9,6 +10,7 @@
 #include "editor/command_args.h"
 #include "editor/editor_globals.h"
 #include "editor/env.h"
+#include "editor/plugin.h"
 #include "editor/scene_file.h"
 #include "io/volume_io.h"
 #include "scene/distinct_walk.h"
@@ -38,8 +40,12 @@ const char kImportFilter[] = "All Files (*.*)\0*.*\0"
                              "Qubicle Binary (*.qb)\0*.qb\0"
                              "PNG (*.png)\0*.png\0";
 const char kDropArgument[] = "<drop>";
-// An import that read nothing, where the reader logged no reason of its own.
-const char kRefuseNothingRead[] = "nothing could be read from the file";
+// An import that read nothing from the files, where the reader logged no
+// reason of its own.
+std::string NothingRead(const std::string& files)
+{
+    return "nothing could be read from " + files;
+}
 
 bool SameColours(const QD_Palette& a, const QD_Palette& b)
 {
@@ -106,6 +112,22 @@ bool ImportThroughPlugin(QD_Env& env, const std::string& path, LRV_Vec3i preset,
 }
 
 } // namespace
+
+bool PluginTakesExtension(const QD_Env& env, const std::string& path)
+{
+    // As the registry's lookup matches: a row's key, or else its extension.
+    const std::string extension = GetFileExtension(path);
+    const auto& rows = env.m_plugins.rows;
+    return !extension.empty() && std::any_of(rows.begin(), rows.end(), [&](const QD_PluginEntry& row) {
+               return row.key == extension || row.extension == extension;
+           });
+}
+
+bool ImportReadsThroughPlugin(QD_Env& env, const std::string& path)
+{
+    QD_PaletteModel tried;
+    return PluginTakesExtension(env, path) && ImportThroughPlugin(env, path, LRV_Vec3i(1, 1, 1), tried);
+}
 
 QD_Palette OpenScenePalette(const QD_Env& env)
 {
@@ -212,7 +234,8 @@ bool QD_CMD_ImportProject::Execute()
         if (ImportFile(path))
             imported.push_back(path);
     if (m_nodes.empty())
-        return RefuseUnlessSaid(kRefuseNothingRead);
+        return RefuseUnlessSaid(NothingRead(EscapeLineBreaks(FileNameList(files))).c_str());
+    m_refusal.clear(); // a file's reason, when another one gave nodes
     if (env.m_document.IsShapeOpen())
         env.m_document.GoUp();
     // What came in, said before the nodes join the scene (it takes them).
@@ -238,8 +261,16 @@ bool QD_CMD_ImportProject::ImportFile(const std::string& path)
         // nodes and models with its palette; nothing of the editor's state.
         QD_VoxReadReport report;
         const std::shared_ptr<QD_Scene> loaded = LoadVoxScene(env, path, kVoxScene | kVoxPalette, nullptr, &report);
-        if (!loaded || !loaded->root || !IsGroupNode(loaded->root->child.get()))
+        if (!loaded || !loaded->root || !IsGroupNode(loaded->root->child.get())) {
+            // The reason of the first file that gave nothing, unless one was
+            // given: what the reader met in a file that is there (the open
+            // said why any other is not read).
+            if (m_refusal.empty() && WhyNoRegularFile(path).empty())
+                Refuse(NothingRead(EscapeLineBreaks(FileNameList({path}))) + ": " +
+                       (!report.faults.Empty() ? VoxFaultsInWords(report.faults)
+                                               : "it is neither a scene file nor a raw volume"));
             return false;
+        }
         // What came in is what could be read, or what the reader changed:
         // said as the open says it.
         if (!report.faults.Empty())
@@ -330,7 +361,7 @@ bool QD_CMD_ImportModel::ImportFile(const std::string& path, QD_Volume& scratch)
     LogInfo("import : %s", EscapeLineBreaks(path).c_str());
     QD_PaletteModel pm;
     if (!ImportThroughPlugin(*m_env, path, m_env->m_modelEditor.m_size, pm))
-        return RefuseUnlessSaid(kRefuseNothingRead);
+        return RefuseUnlessSaid(NothingRead(EscapeLineBreaks(FileNameList({path}))).c_str());
     ScatterVoxels(pm.model.size, pm.model.voxels, scratch);
     return SayResult(std::string("Imported ") + FileNameList({path}) + " into the open model");
 }

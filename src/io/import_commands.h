@@ -38,6 +38,14 @@ void BuildColorRemap(const QD_Palette& imported, const QD_Palette& scene, bool m
 // from its own index; true when it did.
 bool ApplyColorRemap(const uint8_t table[256], LRV_Array<uint32_t>& voxels);
 
+// Whether a plug-in takes the extension of the path's file (none without one).
+bool PluginTakesExtension(const QD_Env& env, const std::string& path);
+// Whether "i" reads the file, of another kind than a scene file, through a
+// plug-in: one takes its extension and a model or a picture is read from it
+// (tried, the open scene unchanged). No line is logged for an extension that
+// no plug-in takes.
+bool ImportReadsThroughPlugin(QD_Env& env, const std::string& path);
+
 class QD_CMD_ImportProject : public QD_CMD_AddNodes {
 public:
     static const LRV_ClassInfo classInfo; // parent: QD_CMD_AddNodes

@@ -213,10 +213,15 @@ bool QD_Plugin_OBJ::ExportModel(const char* path, const char* options, const QD_
         ++voxelCounts[VoxelColour(v)];
     int texcoords[256] = {};
 
+    // The object is named by the model's name, else by the file's title, so
+    // that every file names its object.
+    std::string object = NameForTextLine(GetFileTitle(m->name));
+    if (object.empty())
+        object = NameForTextLine(title);
     const bool ok = WriteExportFile(objPath, [&](FILE* file) {
         QD_TextOutput out(file);
         out.Print("# Quadrell @ Lorvane\n\n# group\no %s\n\n# material\nmtllib %s.mtl\nusemtl palette\n\n",
-                  NameForTextLine(GetFileTitle(m->name)).c_str(), title.c_str());
+                  object.c_str(), title.c_str());
         out.Print("# normals\n");
         for (int a = 0; a < 6; ++a) {
             int axis[3] = {0, 0, 0};

@@ -11,6 +11,7 @@
 #include "editor/pattern_list.h"
 #include "io/import_commands.h"
 #include "io/pattern_sources.h"
+#include "io/plugin_slab.h"
 #include "platform/os_window.h"
 #include "ui/window.h"
 #include "scene/model.h"
@@ -23,6 +24,26 @@ const LRV_ClassInfo QD_CMD_CreatePatternFromSelection::classInfo{"QD_CMD_CreateP
 namespace {
 
 const char kPatternFilter[] = "Quadrell (.vox)\0*.vox\0";
+
+// Why the file a path names gave no patterns: the file read is the path with
+// ".vox" added when it has another extension, which is said with the reason
+// when that file is missing or no file to read (a pipe, a device).
+std::string WhyNoPatterns(const std::string& path)
+{
+    std::string opened = path;
+    if (!HasFileExtension(opened, "vox"))
+        opened += ".vox";
+    const std::string why = WhyNoRegularFile(opened);
+    std::string name = opened;
+    ToFileName(name);
+    if (!why.empty())
+        return opened == path ? why
+                              : "patterns are read from .vox files, and " + EscapeLineBreaks(name) + " cannot be read: " +
+                                    why;
+    if (!FileStartsWithVoxId(opened.c_str()))
+        return "it is not a scene file";
+    return "it holds no model that could be read";
+}
 
 } // namespace
 
@@ -50,11 +71,8 @@ bool QD_CMD_ImportPattern::Execute()
             return Cancel();
     }
     std::vector<std::shared_ptr<QD_ShapeModel>> models;
-    if (!LoadPatternModels(path, OpenScenePalette(env), g_editorGlobals.m_importPattMatch != 0, models)) {
-        // What is no file to read (a pipe, a device, nothing) is said as such.
-        const std::string why = WhyNoRegularFile(path);
-        return Refuse("no patterns could be read from " + EscapeLineBreaks(path) + (why.empty() ? "" : ": " + why));
-    }
+    if (!LoadPatternModels(path, OpenScenePalette(env), g_editorGlobals.m_importPattMatch != 0, models))
+        return Refuse("no patterns could be read from " + EscapeLineBreaks(path) + ": " + WhyNoPatterns(path));
     env.m_patterns->SetModels(models);
     return true;
 }

@@ -23,6 +23,7 @@
 #include "editor/setting_callbacks.h"
 #include "editor/user_actions.h"
 #include "io/ibl_command.h"
+#include "io/import_commands.h"
 #include "io/plugin_slab.h"
 #include "io/volume_io.h"
 #include "platform/answer_source.h"
@@ -498,13 +499,21 @@ bool QD_CMD_ProjectFile::TellNotRead(const char* caption, const std::string& pat
         return false;
     }
     LogErrorPath("failed to open scene", path);
-    // A file of another kind that is there: the import commands read it.
+    // A file of another kind that is there: the import reads it when a
+    // plug-in does (the advice is given only then).
     const bool otherKind = kept.empty() && !HasFileExtension(NameOf(path), kExtension) &&
                            !GetFileExtension(NameOf(path)).empty() && FileExists(path) &&
                            WhyNoRegularFile(path).empty();
-    env.TellUser(caption, NameOf(path) + " could not be opened: " +
-                              (otherKind ? "not a scene file; import it with " + ActionWithKey(env, "i")
-                                         : WhyNotOpened(kept.empty() ? path : kept, report, false)));
+    std::string why;
+    if (!otherKind)
+        why = WhyNotOpened(kept.empty() ? path : kept, report, false);
+    else if (ImportReadsThroughPlugin(env, path))
+        why = "not a scene file; import it with " + ActionWithKey(env, "i");
+    else if (PluginTakesExtension(env, path))
+        why = "it is not a scene file, nor a \"." + GetFileExtension(NameOf(path)) + "\" file that can be read";
+    else
+        why = "it is not a scene file, and this program reads no \"." + GetFileExtension(NameOf(path)) + "\" files";
+    env.TellUser(caption, NameOf(path) + " could not be opened: " + why);
     return false;
 }
 

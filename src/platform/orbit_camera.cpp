@@ -45,24 +45,34 @@ const std::string* Find(const LRV_Dict& dict, const char* key)
     return it == dict.end() ? nullptr : &it->second;
 }
 
-bool ReadFinite(const LRV_Dict& dict, const char* key, float& out)
+// The finite number (numbers) of the key's value, or of its first part; a
+// value present that is not read whole goes into notTaken.
+bool ReadFinite(const LRV_Dict& dict, const char* key, float& out, std::vector<std::string>* notTaken)
 {
     const std::string* text = Find(dict, key);
-    float v;
-    if (!text || !ParseFloat(*text, &v) || !std::isfinite(v))
+    if (!text)
         return false;
-    out = v;
-    return true;
+    float v;
+    const bool read = ParseFloat(*text, &v) && std::isfinite(v);
+    if ((!read || !NumbersReadWhole(*text, 1, false)) && notTaken)
+        notTaken->emplace_back(key);
+    if (read)
+        out = v;
+    return read;
 }
 
-bool ReadFinite3(const LRV_Dict& dict, const char* key, LRV_Vec3f& out)
+bool ReadFinite3(const LRV_Dict& dict, const char* key, LRV_Vec3f& out, std::vector<std::string>* notTaken)
 {
     const std::string* text = Find(dict, key);
-    LRV_Vec3f v;
-    if (!text || !ParseVec3(*text, &v) || !IsFinite(v))
+    if (!text)
         return false;
-    out = v;
-    return true;
+    LRV_Vec3f v;
+    const bool read = ParseVec3(*text, &v) && IsFinite(v);
+    if ((!read || !NumbersReadWhole(*text, 3, false)) && notTaken)
+        notTaken->emplace_back(key);
+    if (read)
+        out = v;
+    return read;
 }
 
 }  // namespace
@@ -208,35 +218,50 @@ void R_OrbitCamera::Save(std::vector<std::pair<std::string, std::string>>& out) 
     out.emplace_back("_fov", FormatG(fov));
 }
 
-void R_OrbitCamera::Load(const LRV_Dict& dict)
+void R_OrbitCamera::Load(const LRV_Dict& dict, std::vector<std::string>* notTaken)
 {
+    // A number read but outside its range is not taken either.
+    auto outOfRange = [notTaken](const char* key) {
+        if (notTaken && std::find(notTaken->begin(), notTaken->end(), key) == notTaken->end())
+            notTaken->emplace_back(key);
+    };
     if (const std::string* name = Find(dict, "_mode")) {
         static const char* const kNames[] = {"pers", "free", "orth", "iso", nullptr};
         int m = FindStringIndexNoCase(kNames, name->c_str());
         if (m >= 0)
             SetMode(m);
+        else
+            outOfRange("_mode");
     }
 
     float v;
-    if (ReadFinite(dict, "_fov", v) && v > 0.0f && v < 180.0f)
-        fov = v;
+    if (ReadFinite(dict, "_fov", v, notTaken)) {
+        if (v > 0.0f && v < 180.0f)
+            fov = v;
+        else
+            outOfRange("_fov");
+    }
 
-    if (ReadFinite(dict, "_frustum", v) && v > 0.0f) {
-        float ratio = halfExtent[1] > 0.0f ? halfExtent[0] / halfExtent[1] : 1.0f;
-        halfExtent[1] = v;
-        halfExtent[0] = v * ratio;
+    if (ReadFinite(dict, "_frustum", v, notTaken)) {
+        if (v > 0.0f) {
+            float ratio = halfExtent[1] > 0.0f ? halfExtent[0] / halfExtent[1] : 1.0f;
+            halfExtent[1] = v;
+            halfExtent[0] = v * ratio;
+        } else {
+            outOfRange("_frustum");
+        }
     }
 
     LRV_Vec3f vec;
-    if (ReadFinite3(dict, "_angle", vec))
+    if (ReadFinite3(dict, "_angle", vec, notTaken))
         SetAngles(vec);
 
-    if (ReadFinite3(dict, "_focus", vec)) {
+    if (ReadFinite3(dict, "_focus", vec, notTaken)) {
         focus = vec;
         PlaceEyeAtFocus();
     }
 
-    if (ReadFinite(dict, "_radius", v)) {
+    if (ReadFinite(dict, "_radius", v, notTaken)) {
         radius = std::max(v, 0.0f);
         PlaceEyeAtFocus();
     }

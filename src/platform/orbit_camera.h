@@ -42,8 +42,11 @@ struct R_OrbitCamera : R_View {
     void Save(std::vector<std::pair<std::string, std::string>>& out) const;
     // Applies the keys present; a value that does not parse leaves its field
     // alone. Non-finite numbers, a "_frustum" that is not positive and a "_fov"
-    // outside (0, 180) count as values that do not parse.
-    void Load(const LRV_Dict& dict);
+    // outside (0, 180) count as values that do not parse. notTaken, when
+    // given, receives each key whose value is not taken as written: one that
+    // does not parse, an unknown mode, a number followed by more text (its
+    // number is taken).
+    void Load(const LRV_Dict& dict, std::vector<std::string>* notTaken = nullptr);
 
     // "pers", "free", "orth", "iso", or "none" for any other value.
     static const char* ModeName(int m);

@@ -167,7 +167,7 @@ public:
     // fields; every field of the group is then held to its setting's range.
     // "_path" keeps the file name only. Changes fields only: no restart, no
     // upload.
-    void ReadSettings(const LRV_Dict& dict) override;
+    void ReadSettings(const LRV_Dict& dict, std::vector<std::string>* notTaken = nullptr) override;
     // The material table that a save stores and a load replaces (an empty
     // table is refused).
     std::shared_ptr<QD_Material> GetMaterials() const override { return m_materials; }

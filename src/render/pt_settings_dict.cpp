@@ -3,6 +3,7 @@
 // is held to the range of its setting, so a file cannot bring in a value the
 // editor would refuse.
 
+#include <algorithm>
 #include <cmath>
 
 #include "base/path.h"
@@ -51,47 +52,73 @@ private:
 
 // Reads the keys of one dictionary into fields; an absent key or a value that
 // does not parse leaves its field as it was. A number is then held to its
-// setting's range, read or not.
+// setting's range, read or not. Each value present that is not taken as
+// written (not read, or only a part of it) goes into the caller's list.
 class DictReader {
 public:
-    explicit DictReader(const LRV_Dict& d) : m_dict(d) {}
+    DictReader(const LRV_Dict& d, std::vector<std::string>* notTaken) : m_dict(d), m_notTaken(notTaken) {}
 
     bool Has(const char* key) const { return m_dict.find(key) != m_dict.end(); }
     const std::string& Text(const char* key) const { return m_dict.find(key)->second; }
 
     void Int(const char* key, int& field, int lo, int hi) const
     {
-        if (Has(key))
-            ParseInt(Text(key), &field);
+        Int(key, field);
         field = Clampi(field, lo, hi);
     }
     void Int(const char* key, int& field) const
     {
         if (Has(key))
-            ParseInt(Text(key), &field);
+            Said(key, ParseInt(Text(key), &field), 1, true);
     }
     void Float(const char* key, float& field, float lo, float hi) const
     {
-        if (Has(key))
-            ParseFloat(Text(key), &field);
+        Float(key, field);
         field = Clampf(field, lo, hi);
     }
-    void Colour(const char* key, LRV_RGBA8& field) const
+    // The key's number, unclamped: false (field unchanged) when none is read.
+    bool Float(const char* key, float& field) const
     {
-        if (Has(key))
-            ParseColor(Text(key), &field);
+        return Has(key) && Said(key, ParseFloat(Text(key), &field), 1, false);
     }
+    // Any text gives a colour: the components that cannot be read are 0.
+    bool Colour(const char* key, LRV_RGBA8* out) const
+    {
+        return Has(key) && Said(key, ParseColor(Text(key), out), 0, true);
+    }
+    void Colour(const char* key, LRV_RGBA8& field) const { Colour(key, &field); }
     void Switch(const char* key, int& flags, int bit) const
     {
         int v;
-        if (Has(key) && ParseInt(Text(key), &v))
+        if (Has(key) && Said(key, ParseInt(Text(key), &v), 1, true))
             flags = v != 0 ? flags | bit : flags & ~bit;
     }
     // "a b": one number fills both.
-    bool Pair(const char* key, float out[2]) const { return Has(key) && ParseVec2(Text(key), out); }
+    bool Pair(const char* key, float out[2]) const { return Has(key) && Said(key, ParseVec2(Text(key), out), 2, false); }
+    bool Triple(const char* key, LRV_Vec3f* out) const
+    {
+        return Has(key) && Said(key, ParseVec3(Text(key), out), 3, false);
+    }
+    // A value present whose block or meaning is unknown.
+    void NotTaken(const char* key) const
+    {
+        if (m_notTaken && std::find(m_notTaken->begin(), m_notTaken->end(), key) == m_notTaken->end())
+            m_notTaken->emplace_back(key);
+    }
 
 private:
+    // read: whether the reader took a value, which must have been n numbers
+    // (or one) read whole; n = 0: a colour read whole.
+    bool Said(const char* key, bool read, int n, bool integers) const
+    {
+        const std::string& text = Text(key);
+        if (!read || !(n > 0 ? NumbersReadWhole(text, n, integers) : ColourReadWhole(text)))
+            NotTaken(key);
+        return read;
+    }
+
     const LRV_Dict& m_dict;
+    std::vector<std::string>* m_notTaken;
 };
 
 } // namespace
@@ -188,13 +215,15 @@ void QD_PathTracer::WriteSettings(std::vector<QD_VoxPairs>& out) const
                       .Done());
 }
 
-void QD_PathTracer::ReadSettings(const LRV_Dict& dict)
+void QD_PathTracer::ReadSettings(const LRV_Dict& dict, std::vector<std::string>* notTaken)
 {
+    const DictReader d(dict, notTaken);
     const auto typeIt = dict.find("_type");
-    if (typeIt == dict.end())
+    if (typeIt == dict.end()) {
+        d.NotTaken("_type"); // a block of no group: nothing of it is read
         return;
+    }
     const std::string& type = typeIt->second;
-    const DictReader d(dict);
 
     if (type == "_bounce") {
         d.Int("_diffuse", pt_bounce_d, 0, 15);
@@ -225,7 +254,7 @@ void QD_PathTracer::ReadSettings(const LRV_Dict& dict)
         }
         d.Float("_i", pt_ibl_i, 0, 5);
         float turns;
-        if (d.Has("_rot") && ParseFloat(d.Text("_rot"), &turns))
+        if (d.Float("_rot", turns))
             pt_ibl_rot = turns * 360;
         float angle[2];
         if (d.Pair("_angle", angle))
@@ -254,7 +283,7 @@ void QD_PathTracer::ReadSettings(const LRV_Dict& dict)
         d.Float("_vig", pt_vig, 0, 2);
         d.Int("_aces", pt_aces);
         float gamma;
-        if (d.Has("_gam") && ParseFloat(d.Text("_gam"), &gamma))
+        if (d.Float("_gam", gamma))
             SetGamma(gamma);
     } else if (type == "_bloom") {
         d.Float("_mix", pt_bloom_mix, 0, 1);
@@ -263,7 +292,7 @@ void QD_PathTracer::ReadSettings(const LRV_Dict& dict)
         d.Float("_threshold", pt_bloom_thr, 0, 100);
     } else if (type == "_ground") {
         LRV_RGBA8 colour;
-        if (d.Has("_color") && ParseColor(d.Text("_color"), &colour))
+        if (d.Colour("_color", &colour))
             SetGroundColor(colour);
         d.Float("_hor", pt_hor_et, 0, 1);
     } else if (type == "_bg") {
@@ -285,10 +314,12 @@ void QD_PathTracer::ReadSettings(const LRV_Dict& dict)
         d.Switch("_sw", pt_flags, kPtShadow);
         d.Switch("_aa", pt_flags, kPtAntiAlias);
         LRV_Vec3f scale;
-        if (d.Has("_scale") && ParseVec3(d.Text("_scale"), &scale))
+        if (d.Triple("_scale", &scale))
             pt_ws_x = scale[0], pt_ws_y = scale[1], pt_ws_z = scale[2];
         for (float* w : {&pt_ws_x, &pt_ws_y, &pt_ws_z})
             *w = Clampf(*w, 0.1f, 10);
         d.Float("_cell", pt_cell, 0, 1);
+    } else {
+        d.NotTaken("_type");
     }
 }

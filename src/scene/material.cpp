@@ -152,44 +152,92 @@ void WriteMaterialDict(const qd_mtl_t& record, std::vector<std::pair<std::string
     }
 }
 
-void ReadMaterialDict(qd_mtl_t& m, const LRV_Dict& dict, int index)
+namespace {
+
+// The values of one material dictionary; each that is not taken as written
+// is added to the caller's list once.
+class MaterialValues {
+public:
+    MaterialValues(const LRV_Dict& dict, std::vector<std::string>* notTaken) : m_dict(dict), m_notTaken(notTaken) {}
+
+    const std::string* Find(const char* key) const
+    {
+        auto it = m_dict.find(key);
+        return it == m_dict.end() ? nullptr : &it->second;
+    }
+    // The number of the key's value, or of its first part.
+    bool Float(const char* key, float* out)
+    {
+        const std::string* text = Find(key);
+        if (!text)
+            return false;
+        const bool read = ParseFloat(*text, out);
+        if (!read || !NumbersReadWhole(*text, 1, false))
+            NotTaken(key);
+        return read;
+    }
+    // The index of the key's value among the names; -1 (said) for another.
+    int Name(const char* key, const char* const* names, const char* other = nullptr)
+    {
+        const std::string* text = Find(key);
+        const int i = text ? FindStringIndexNoCase(names, text->c_str()) : -1;
+        if (text && i < 0 && !(other && *text == other))
+            NotTaken(key);
+        return i;
+    }
+    void NotTaken(const char* key)
+    {
+        if (m_notTaken && std::find(m_notTaken->begin(), m_notTaken->end(), key) == m_notTaken->end())
+            m_notTaken->emplace_back(key);
+    }
+
+private:
+    const LRV_Dict& m_dict;
+    std::vector<std::string>* m_notTaken;
+};
+
+} // namespace
+
+void ReadMaterialDict(qd_mtl_t& m, const LRV_Dict& dict, int index, std::vector<std::string>* notTaken)
 {
     m = NeutralMaterial();
+    MaterialValues values(dict, notTaken);
+    // "_plastic" is a type of the older model, read with its "_weight".
+    m.type = values.Name("_type", QD_MaterialTypeNames, "_plastic");
     const std::string typeText = GetDictValue(dict, "_type");
-    m.type = FindStringIndexNoCase(QD_MaterialTypeNames, typeText.c_str());
-
-    std::string text;
-    if (TryGetDictValue(dict, "_media_type", &text))
-        m.mediaType = FindStringIndexNoCase(QD_MediaTypeNames, text.c_str());
+    if (values.Find("_media_type"))
+        m.mediaType = values.Name("_media_type", QD_MediaTypeNames);
 
     float v = 0.0f;
     for (int i = 0; i < kMtlParamCount; ++i)
-        if (GetDictFloat(dict, QD_MaterialParamKeys[i], &v))
+        if (values.Float(QD_MaterialParamKeys[i], &v))
             m.params[i] = v;
-    if (GetDictFloat(dict, "_media", &v)) {
+    if (values.Float("_media", &v)) {
         // Rounded half away from zero after clamping: a value from a file
         // may lie far outside int. Out-of-range media become 0 below.
         m.mediaType = std::isfinite(v) ? int(std::round(std::clamp(v, -1.0f, 4.0f))) : -1;
+        if (uint32_t(m.mediaType) > 3)
+            values.NotTaken("_media");
     }
-    if (GetDictFloat(dict, "_alpha", &v))
+    if (values.Float("_alpha", &v))
         m.params[kMtlTrans] = v;
-    if (GetDictFloat(dict, "_ior", &v))
+    if (values.Float("_ior", &v))
         m.params[kMtlRi] = v + 1.0f;
 
     float w = 0.0f;
-    if (GetDictFloat(dict, "_weight", &w)) {
+    if (values.Float("_weight", &w)) {
         switch (m.type) {
         case 1:
             m.params[kMtlEmit] = w;
             break;
         case 3:
             m.params[kMtlMetal] = w;
-            if (GetDictFloat(dict, "_spec", &v))
+            if (values.Float("_spec", &v))
                 m.params[kMtlSp] = v + 1.0f;
             break;
         case 4:
             m.params[kMtlTrans] = w;
-            if (GetDictFloat(dict, "_att", &v))
+            if (values.Float("_att", &v))
                 m.params[kMtlD] = LegacyDensity(v);
             m.mediaType = 0;
             break;
@@ -201,13 +249,14 @@ void ReadMaterialDict(qd_mtl_t& m, const LRV_Dict& dict, int index)
             if (typeText == "_plastic") {
                 m.type = 3;
                 m.params[kMtlMetal] = 0.0f;
-                if (GetDictFloat(dict, "_spec_p", &v))
+                if (values.Float("_spec_p", &v))
                     m.params[kMtlRi] = v + 1.0f;
             }
             break;
         }
         float g0, g1, gw;
-        if (GetDictFloat(dict, "_g0", &g0) && GetDictFloat(dict, "_g1", &g1) && GetDictFloat(dict, "_gw", &gw))
+        const bool b0 = values.Float("_g0", &g0), b1 = values.Float("_g1", &g1), bw = values.Float("_gw", &gw);
+        if (b0 && b1 && bw)
             m.params[kMtlG] = (g1 - g0) * gw + g0;
     }
     ValidateMaterial(m, index);

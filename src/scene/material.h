@@ -70,5 +70,9 @@ bool IsDefaultMaterial(const qd_mtl_t& m, int index);
 // shortest text that reads back as the same value.
 void WriteMaterialDict(const qd_mtl_t& m, std::vector<std::pair<std::string, std::string>>& out);
 // Replaces m with the record the dictionary describes (also reading the keys
-// of the older material model), then validates it.
-void ReadMaterialDict(qd_mtl_t& m, const LRV_Dict& dict, int index);
+// of the older material model), then validates it. notTaken, when given,
+// receives each key whose value is not taken as written: a type name of
+// neither model, a number of which nothing or only a part can be read, a
+// medium number outside 0..3 (what can be read is taken; a number held into
+// its range is taken).
+void ReadMaterialDict(qd_mtl_t& m, const LRV_Dict& dict, int index, std::vector<std::string>* notTaken = nullptr);

@@ -13,6 +13,22 @@
 
 #include <algorithm>
 
+namespace {
+
+// The values that a reader of the editor's (materials, cameras, render
+// settings) did not take as written: a fault each, as the scene's own.
+void SayNotTaken(LRV_XiffReader& r, const LRV_Dict& d, const char* part, int id,
+                 const std::vector<std::string>& notTaken, const std::string& name = std::string())
+{
+    if (notTaken.empty())
+        return;
+    QD_VoxValues values(r, d, part, id, name);
+    for (const std::string& key : notTaken)
+        values.NotTaken(key.c_str());
+}
+
+} // namespace
+
 void ReadVoxMeta(LRV_XiffReader& r, QD_VoxEditorState& state)
 {
     bool seen = false;
@@ -92,8 +108,11 @@ void ReadVoxMaterials(LRV_XiffReader& r, QD_VoxEditorState& state)
             r.Fault(FormatString("vox error: material: given twice: %d\n", index), false);
         seen[static_cast<size_t>(index)] = 1;
         LRV_Dict d;
-        if (r.ReadDict(d))
-            ReadMaterialDict(table->records[static_cast<size_t>(index)], d, index);
+        if (r.ReadDict(d)) {
+            std::vector<std::string> notTaken;
+            ReadMaterialDict(table->records[static_cast<size_t>(index)], d, index, &notTaken);
+            SayNotTaken(r, d, "material", index, notTaken);
+        }
     }
     state.materials = std::move(table);
 }
@@ -104,8 +123,13 @@ void ReadVoxRenderSettings(LRV_XiffReader& r, QD_VoxEditorState& state)
         if (!c.Is("rOBJ") || !r.OpenChunk(c))
             continue;
         LRV_Dict d;
-        if (r.ReadDict(d) && state.readRenderSettings)
-            state.readRenderSettings(d);
+        if (r.ReadDict(d) && state.readRenderSettings) {
+            std::vector<std::string> notTaken;
+            state.readRenderSettings(d, notTaken);
+            // A block is named by its group.
+            auto type = d.find("_type");
+            SayNotTaken(r, d, "render settings", -1, notTaken, type == d.end() ? std::string() : type->second);
+        }
     }
 }
 
@@ -131,8 +155,11 @@ void ReadVoxCameras(LRV_XiffReader& r, QD_VoxEditorState& state)
     }
     for (size_t slot = 0; slot < last.size(); ++slot) {
         LRV_Dict d;
-        if (last[slot] && r.OpenChunk(*last[slot]) && r.Skip(4) && r.ReadDict(d) && state.loadCamera)
-            state.loadCamera(static_cast<int>(slot), d);
+        if (last[slot] && r.OpenChunk(*last[slot]) && r.Skip(4) && r.ReadDict(d) && state.loadCamera) {
+            std::vector<std::string> notTaken;
+            state.loadCamera(static_cast<int>(slot), d, notTaken);
+            SayNotTaken(r, d, "camera", static_cast<int>(slot), notTaken);
+        }
     }
 }
 

@@ -3,7 +3,10 @@
 
 #include "scene/vox_file.h"
 
+#include "base/text.h"
+
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 
@@ -76,7 +79,6 @@ const Words kWords[] = {
     {"vox error: root transform is not identity", "the root node is moved"},
     {"vox error: xform node: keys not kept", "keyframes share a frame or have none"},
     {"vox error: shape node: keys not kept", "keyframes share a frame or have none"},
-    {"vox error: number out of range", "a number is too large"},
     {"vox error: material: invalid index", "a material has a number outside 1 to 256"},
     {"vox error: material: given twice", "a material is given twice; the later one is kept"},
     {"vox error: camera: invalid slot", "a camera has a slot that is not one of the ten"},
@@ -96,21 +98,100 @@ const Words kWords[] = {
     {"vox error: xform node: translation out of range", "a node is moved further than a scene can hold"},
     {"vox error: xform node: moved into the scene's range",
      "a node lies beyond the scene's range of -1,000 to 1,000 and is moved inside it"},
-    {"vox error: xform node: value not read as written",
-     "a node has a value that cannot be read as written (it takes what could be read, or its default)"},
-    {"vox error: shape node: value not read as written",
-     "a node has a value that cannot be read as written (it takes what could be read, or its default)"},
-    {"vox error: layer: value not read as written",
-     "a layer has a value that cannot be read as written (it takes what could be read, or its default)"},
-    {"vox error: META: value not read as written",
-     "the file's settings hold a value that cannot be read as written (it takes what could be read, or its default)"},
     {"vox error: model: size out of range", "a model's size is outside 1 to 256 (it is brought inside)"},
 };
+
+// What a value's owner is called in words: "the node \"chimney\"", "node
+// 2", "layer 0", "material 7", ...; the name, when the fault gives one,
+// before the id.
+struct Owner {
+    const char* part;  // as the fault names it
+    const char* named; // "the node", with the name after it
+    const char* bare;  // "node", with the id after it; or the whole owner
+    bool hasId;
+};
+
+const Owner kOwners[] = {
+    {"xform node", "the node", "node", true},
+    {"shape node", "the node", "the shape of node", true},
+    {"layer", "the layer", "layer", true},
+    {"material", "the material", "material", true},
+    {"camera", "the camera", "camera", true},
+    {"META", "", "the file's settings", false},
+    {"render settings", "", "the render settings", false},
+};
+
+// A name as the fault shows it ("\xNN" for each byte outside printable
+// ASCII) back as the user wrote it, when that is UTF-8 text without control
+// characters; else as shown.
+std::string NameAsWritten(const std::string& shown)
+{
+    std::string name;
+    for (size_t i = 0; i < shown.size(); ++i) {
+        unsigned byte = 0;
+        if (shown.compare(i, 2, "\\x") == 0 && i + 4 <= shown.size() &&
+            std::sscanf(shown.c_str() + i + 2, "%2x", &byte) == 1 && std::isxdigit(static_cast<unsigned char>(shown[i + 3]))) {
+            name += static_cast<char>(byte);
+            i += 3;
+        } else {
+            name += shown[i];
+        }
+    }
+    for (char c : name)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+            return shown;
+    return WideToUtf8(Utf8ToWide(name)) == name ? name : shown;
+}
+
+// The words of a value the reader did not take ("vox error: <part>: value
+// not read as written: <who>: ..." and "... number out of range: ..."),
+// naming its owner as the user knows it; empty for another fault.
+std::string ValueFaultInWords(const std::string& fault)
+{
+    static const char kStart[] = "vox error: ";
+    static const char* const kWhat[] = {": value not read as written: ", ": number out of range: "};
+    if (fault.rfind(kStart, 0) != 0)
+        return std::string();
+    for (int what = 0; what < 2; ++what) {
+        const size_t at = fault.find(kWhat[what]);
+        if (at == std::string::npos)
+            continue;
+        const std::string part = fault.substr(sizeof kStart - 1, at - (sizeof kStart - 1));
+        const Owner* owner = nullptr;
+        for (const Owner& o : kOwners)
+            if (part == o.part)
+                owner = &o;
+        if (!owner)
+            return std::string();
+        std::string rest = fault.substr(at + std::strlen(kWhat[what]));
+        std::string who = owner->bare;
+        if (owner->hasId) {
+            size_t n = 0;
+            while (n < rest.size() && rest[n] >= '0' && rest[n] <= '9')
+                ++n;
+            const std::string id = rest.substr(0, n);
+            const size_t close = rest.compare(n, 2, " \"") == 0 ? rest.find('"', n + 2) : std::string::npos;
+            if (close != std::string::npos)
+                who = std::string(owner->named) + " \"" + NameAsWritten(rest.substr(n + 2, close - n - 2)) + "\"";
+            else
+                who += " " + id;
+        }
+        const bool plural = !owner->hasId; // "the render settings hold"
+        if (what == 0)
+            return who + (plural ? " hold" : " has") +
+                   " a value that cannot be read as written (it takes what could be read, or its default)";
+        return who + (plural ? " hold" : " has") + " a number too large to be read (it takes its default)";
+    }
+    return std::string();
+}
 
 } // namespace
 
 std::string VoxFaultInWords(const std::string& fault)
 {
+    const std::string valueWords = ValueFaultInWords(fault);
+    if (!valueWords.empty())
+        return valueWords;
     // "... : <end> > <length>": a chunk, or the main chunk, runs past the
     // end of the file.
     long long end = 0, length = 0;

@@ -89,14 +89,16 @@ struct QD_VoxEditorState {
     std::shared_ptr<QD_Material> materials;
     std::vector<std::string> notes; // the note slots in order
     // Camera slots 0..cameraSlots-1: save appends a slot's pairs (nothing
-    // stores no chunk); load applies a slot's dictionary.
+    // stores no chunk); load applies a slot's dictionary and adds to
+    // notTaken the keys whose values it does not take as written (each a
+    // fault of the reader).
     int cameraSlots = kVoxCameraSlots;
     std::function<void(int slot, QD_VoxPairs& out)> saveCamera;
-    std::function<void(int slot, const LRV_Dict& dict)> loadCamera;
+    std::function<void(int slot, const LRV_Dict& dict, std::vector<std::string>& notTaken)> loadCamera;
     // Render settings: save appends the blocks (one rOBJ chunk per non-empty
-    // block); load applies one block.
+    // block); load applies one block, its keys not taken as the camera's.
     std::function<void(std::vector<QD_VoxPairs>& blocks)> writeRenderSettings;
-    std::function<void(const LRV_Dict& block)> readRenderSettings;
+    std::function<void(const LRV_Dict& block, std::vector<std::string>& notTaken)> readRenderSettings;
 };
 
 // ---- Writing (each returns false when a chunk failed to reach the file) ----

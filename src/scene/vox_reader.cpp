@@ -439,7 +439,7 @@ void SceneReader::ReadXform()
     auto it = attrs.find("_name");
     if (it != attrs.end())
         x->name = ReadName(r, "xform node", id, it->second);
-    QD_VoxValues values(r, attrs, "xform node", id);
+    QD_VoxValues values(r, attrs, "xform node", id, x->name);
     if (values.Int("_hidden", v) && x->hidden != (v != 0)) {
         x->hidden = v != 0;
         x->MarkParentDirty();
@@ -494,7 +494,7 @@ void SceneReader::ReadXform()
             if (!whole && d.empty())
                 break;
             QD_XformKey k;
-            QD_VoxValues key(r, d, "xform node", id);
+            QD_VoxValues key(r, d, "xform node", id, x->name);
             if (!key.Int("_f", k.frame))
                 k.frame = -1;
             // Without "_r" the key keeps the identity rotation.
@@ -681,7 +681,7 @@ void SceneReader::ReadLayer()
     if (it != attrs.end())
         layer.name = ReadName(r, "layer", id, it->second);
     int v;
-    QD_VoxValues values(r, attrs, "layer", id);
+    QD_VoxValues values(r, attrs, "layer", id, layer.name);
     if (values.Int("_hidden", v))
         layer.hidden = v;
     values.Colour("_color", layer.colour);

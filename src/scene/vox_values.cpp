@@ -44,6 +44,26 @@ std::string Shown(const std::string& value)
 
 } // namespace
 
+std::string QD_VoxValues::Who() const
+{
+    std::string who = m_id >= 0 ? std::to_string(m_id) : std::string();
+    if (!m_name.empty()) {
+        std::string name;
+        for (char c : PrintableBytes(m_name))
+            name += c == '"' ? std::string("\\x22") : std::string(1, c);
+        who += (who.empty() ? "\"" : " \"") + name + "\"";
+    }
+    return who.empty() ? who : who + ": ";
+}
+
+void QD_VoxValues::Say(const char* what, const char* key, const std::string& value)
+{
+    m_said.emplace_back(key);
+    m_reader.Fault(FormatString("vox error: %s: %s: %s%s: %s\n", m_part, what, Who().c_str(),
+                                PrintableBytes(key).c_str(), Shown(value).c_str()),
+                   false);
+}
+
 const std::string* QD_VoxValues::Value(const char* key)
 {
     auto it = m_dict.find(key);
@@ -51,10 +71,7 @@ const std::string* QD_VoxValues::Value(const char* key)
         return nullptr;
     if (HoldsIntegerBeyondInt(it->second)) {
         // Never wrapped into int: the value is not read.
-        m_said.emplace_back(key);
-        m_reader.Fault(FormatString("vox error: number out of range: %s: %s\n", PrintableBytes(key).c_str(),
-                                    Shown(it->second).c_str()),
-                       false);
+        Say("number out of range", key, it->second);
         return nullptr;
     }
     return &it->second;
@@ -64,13 +81,8 @@ void QD_VoxValues::NotTaken(const char* key)
 {
     if (std::find(m_said.begin(), m_said.end(), key) != m_said.end())
         return;
-    m_said.emplace_back(key);
     auto it = m_dict.find(key);
-    const std::string value = it == m_dict.end() ? std::string() : Shown(it->second);
-    const std::string id = m_id >= 0 ? std::to_string(m_id) + ": " : std::string();
-    m_reader.Fault(FormatString("vox error: %s: value not read as written: %s%s: %s\n", m_part, id.c_str(),
-                                PrintableBytes(key).c_str(), value.c_str()),
-                   false);
+    Say("value not read as written", key, it == m_dict.end() ? std::string() : it->second);
 }
 
 bool QD_VoxValues::Int(const char* key, int& out)

@@ -7,7 +7,8 @@
 //   triple   three integers, or one that fills all three (GetDictVec3i)
 //   colour   three or four integers of 0..255: red, green, blue, alpha
 // Any other value is a fault of the reader, said once a value with what it
-// belongs to (a node or a layer, and its id), the key and the value: what
+// belongs to (a node, a layer, a material, a camera, and its id and name),
+// the key and the value: what
 // could be read of it is taken (the leading integers, a colour's components
 // clamped into 0..255, a missing one 0), and a value of which nothing can
 // be read is not taken at all (the attribute keeps its default). An integer
@@ -19,14 +20,24 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 class QD_VoxValues {
 public:
     // part: what the dictionary belongs to as the faults name it ("xform
-    // node", "layer", "META"); id: its id, or -1 when it has none.
-    QD_VoxValues(LRV_XiffReader& reader, const LRV_Dict& dict, const char* part, int id = -1)
-        : m_reader(reader), m_dict(dict), m_part(part), m_id(id)
+    // node", "layer", "META", "material", "camera", "render settings"); id:
+    // its id, or -1 when it has none; name: the name the user gave it, if
+    // any. The faults read
+    //   vox error: <part>: value not read as written: <who>: <key>: <value>
+    //   vox error: <part>: number out of range: <who>: <key>: <value>
+    // where <who> is the id, then the name in double quotes when there is
+    // one ("2 \"chimney\""), and is left out with its ": " when there is
+    // neither; the name's bytes as PrintableBytes shows them, a double quote
+    // as \x22.
+    QD_VoxValues(LRV_XiffReader& reader, const LRV_Dict& dict, const char* part, int id = -1,
+                 std::string name = std::string())
+        : m_reader(reader), m_dict(dict), m_part(part), m_id(id), m_name(std::move(name))
     {
     }
 
@@ -45,10 +56,14 @@ private:
     // The key's value, or null when the key is missing or holds an integer
     // beyond int (that one said).
     const std::string* Value(const char* key);
+    // "<who>: ", or empty.
+    std::string Who() const;
+    void Say(const char* what, const char* key, const std::string& value);
 
     LRV_XiffReader& m_reader;
     const LRV_Dict& m_dict;
     const char* m_part;
     int m_id;
+    std::string m_name;
     std::vector<std::string> m_said; // the keys whose value was said
 };

@@ -105,6 +105,32 @@ TEST(TextParse, ScalarsFailOnEmptyOrWrongTextAndKeepTheOutput)
     EXPECT_TRUE(std::signbit(f));
 }
 
+// Whether a value is read as written, nothing after what the parsers read
+// but blanks and comments: the readers of files say the others.
+TEST(TextParse, NumbersAndColoursReadWhole)
+{
+    struct Case {
+        const char* text;
+        int n;
+        bool integers;
+        bool whole;
+    };
+    const Case cases[] = {
+        {"7", 1, true, true},         {" 7 // seven", 1, true, true}, {"0x1F", 1, true, true},
+        {"7 8", 1, true, false},      {"x7", 1, true, false},         {"1.5", 1, true, false},
+        {"", 1, true, false},         {"1.5", 1, false, true},        {"1.5 /* a */", 1, false, true},
+        {"1.5abc", 1, false, false},  {"1 2", 2, false, true},        {"1", 2, false, true},
+        {"1 2 3", 2, false, false},   {"1 2", 3, false, false},       {"1 2 3", 3, false, true},
+        {"1e3", 1, false, true},      {"-2 +3 4", 3, false, true},    {"a b c", 3, false, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(NumbersReadWhole(c.text, c.n, c.integers), c.whole) << c.text << " " << c.n;
+    for (const char* yes : {"1 2 3", "0 0 0 255", "255 255 255 // white"})
+        EXPECT_TRUE(ColourReadWhole(yes)) << yes;
+    for (const char* no : {"red", "", "7", "1 2", "300 0 0", "1 2 3 4 5", "1 -2 3", "1 2 3 x"})
+        EXPECT_FALSE(ColourReadWhole(no)) << no;
+}
+
 TEST(TextFormat, ValueTextForms)
 {
     const uint8_t rgb[3] = {1, 22, 255};

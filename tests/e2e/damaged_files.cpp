@@ -99,7 +99,7 @@ bool WriteDamagedFile(const std::string& name, const std::string& path)
         chunks.push_back(Xform(4, 5, "b", "30000 0 1"));
         chunks.push_back(Shape(5, 0));
         chunks.push_back({"LAYR", Content().I(0).D({}).I(-1).b});
-    } else if (name == "two_notes" || name == "children_past_end") {
+    } else if (name == "two_notes" || name == "children_past_end" || name == "extras_not_read") {
         Cube(chunks, 2, 1);
         for (Chunk& c : RootOver({2}))
             chunks.push_back(std::move(c));
@@ -109,6 +109,12 @@ bool WriteDamagedFile(const std::string& name, const std::string& path)
         if (name == "two_notes") {
             chunks.push_back({"NOTE", Content().I(2).S("first").S("second").b});
             chunks.push_back({"NOTE", Content().I(1).S("third").b});
+        }
+        if (name == "extras_not_read") {
+            chunks.push_back({"MATL", Content().I(7).D({{"_rough", "abc"}}).b});
+            chunks.push_back({"MATL", Content().I(8).D({{"_type", "_bogus"}, {"_rough", "0.5"}}).b});
+            chunks.push_back({"rOBJ", Content().D({{"_type", "_bounce"}, {"_diffuse", "x7"}}).b});
+            chunks.push_back({"rCAM", Content().I(0).D({{"_mode", "bogus"}, {"_radius", "abc"}, {"_fov", "30"}}).b});
         }
     } else if (name == "main_own_size_vast_no_chunks") {
         // The main chunk alone; its content is added below.
@@ -157,6 +163,15 @@ bool WriteDamagedFile(const std::string& name, const std::string& path)
         chunks.push_back(Shape(11, 0));
         chunks.push_back({"LAYR", Content().I(0).D({{"_color", "red"}}).I(-1).b});
         chunks.push_back({"LAYR", Content().I(1).D({{"_color", "300 0 0"}}).I(-1).b});
+    } else if (name == "named_values") {
+        Cube(chunks, 2, 1);
+        for (Chunk& c : RootOver({2, 4}))
+            chunks.push_back(std::move(c));
+        chunks.push_back(Xform(2, 3, "chimney", "1 2"));
+        chunks.push_back(Shape(3, 0));
+        chunks.push_back({"nTRN", Content().I(4).D({{"_hidden", "0x100000000"}}).I(5).I(-1).I(0).I(1).D({}).b});
+        chunks.push_back(Shape(5, 0));
+        chunks.push_back({"LAYR", Content().I(0).D({{"_name", "walls"}, {"_color", "red"}}).I(-1).b});
     } else {
         return false;
     }

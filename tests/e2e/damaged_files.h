@@ -49,6 +49,16 @@
 //                   "b" at "1.5 2 3", "c" at "a b c", "d" at "1 2 3 4", "e"
 //                   at "0 0 1" hidden "yes", turned "x", on layer 1; layer
 //                   0 coloured "red", layer 1 "300 0 0"
+//   named_values    two shapes of one 2-cube model (8 voxels of colour 1):
+//                   "chimney" placed at "1 2", and one without a name whose
+//                   "_hidden" is 0x100000000, beyond any int; on layer 0
+//                   named "walls", coloured "red"
+//   extras_not_read one shape "a" of a 2-cube model (8 voxels of colour 1)
+//                   at z 1, with values of the editor's chunks that cannot
+//                   be taken: material 7 "_rough" "abc", material 8 "_type"
+//                   "_bogus" (and "_rough" "0.5"), camera 0 "_mode" "bogus"
+//                   and "_radius" "abc" (and "_fov" "30"), render settings
+//                   "_bounce" "_diffuse" "x7"
 
 #include <string>
 

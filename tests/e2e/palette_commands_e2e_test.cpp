@@ -71,8 +71,8 @@ struct Saved {
 Saved ReadSaved(const std::string& path)
 {
     Saved s;
-    s.state.loadCamera = [&s](int slot, const LRV_Dict& d) { s.cameras[slot] = d; };
-    s.state.readRenderSettings = [&s](const LRV_Dict& d) { s.renderSettings.push_back(d); };
+    s.state.loadCamera = [&s](int slot, const LRV_Dict& d, std::vector<std::string>&) { s.cameras[slot] = d; };
+    s.state.readRenderSettings = [&s](const LRV_Dict& d, std::vector<std::string>&) { s.renderSettings.push_back(d); };
     s.scene = ReadVoxFile(path, kVoxScene | kVoxPalette | kVoxMaterials | kVoxCameras | kVoxRender, s.state);
     return s;
 }

@@ -30,7 +30,10 @@ inline const QD_SweepRow kSweepRows[] = {
     {'W', "i \"a.vox\" 1", nullptr, "i : '1' left over", nullptr},
     {'W', "o", "nofile", nullptr, nullptr, true},
     {'W', "o ply 1", nullptr, "o : '1' left over", nullptr},
-    {'W', "i_pal", nullptr, "i_pal : word is missing", nullptr},
+    {'W', "i_pal", nullptr,
+     "i_pal : write a word (sel: the selected colours only; any other: the whole palette), then the picture's path "
+     "in quotes, as in: i_pal all \"palette.png\"",
+     nullptr},
     {'W', "i_pal sel", "nofile", "failed to get palette name", nullptr, true},
     {'W', "i_pal sel \"a.png\" 1", nullptr, "i_pal : '1' left over", nullptr},
     {'W', "o_pal 1", nullptr, "o_pal : '1' left over", nullptr},

@@ -128,7 +128,7 @@ TEST_F(ImportTest, ResultsAndPrintedLines)
         {"i '<drop>'", false, false, {"[Error] i : no file was dropped"}},
         // A bare word is no path: the line is refused, nothing is asked.
         {"i bare.xraw", false, false, {"[Error] i : path must be quoted text, not 'bare.xraw'"}},
-        {"i_model '" + xraw + "'", false, false, {"[Error] i_model : no model is open"}},
+        {"i_model '" + xraw + "'", false, false, {"[Error] i_model : no model is open; open the selected one with Edit"}},
         {"i_model '" + xraw + "'", true, true, {"import : " + xraw}},
         {"i_model '" + upperQb + "'", true, false,
          {"import : " + upperQb, "[Error] failed to load plugin : QB",

@@ -103,6 +103,20 @@ TEST(ObjExport, OneVoxelUnmerged)
     EXPECT_LT(e1[1] * e2[2] - e1[2] * e2[1], 0.0);
 }
 
+// Every file names its object: by the model's name, else (a model of no
+// name, as a scene's unnamed nodes give) by the file's own title.
+TEST(ObjExport, TheObjectIsNamedByTheModelElseByTheFile)
+{
+    ScratchDir dir;
+    const std::pair<const char*, const char*> cases[] = {{"chimney", "o chimney"}, {"", "o model"}};
+    for (const auto& [name, line] : cases) {
+        QD_Plugin_OBJ obj;
+        ObjFile file(ExportObj(obj, dir, MakeModel(LRV_Vec3i(1, 1, 1), {{0, 0, 0, 7}}, name)));
+        ASSERT_GE(file.lines.size(), 4u);
+        EXPECT_EQ(file.lines[3], line) << name;
+    }
+}
+
 TEST(ObjExport, TwoColoursGetTwoTextureCoordinates)
 {
     ScratchDir dir;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -261,3 +262,48 @@ TEST(OrbitCamera, LoadRefusesDegenerateFovAndFrustum)
 }
 
 }  // namespace
+
+// What a file's camera holds that Load does not take as written is named,
+// once a key: a value that does not parse (its field kept), an unknown
+// mode, a number out of the setting's range, a number followed by more text
+// (its number taken). Numbers the lexer reads whole, with comments and
+// hexadecimal, are taken unsaid.
+TEST(OrbitCamera, LoadNamesTheValuesItDoesNotTake)
+{
+    struct Case {
+        LRV_Dict dict;
+        std::vector<std::string> notTaken;
+    };
+    const Case cases[] = {
+        {{{"_mode", "bogus"}, {"_radius", "abc"}, {"_fov", "30"}}, {"_mode", "_radius"}},
+        {{{"_fov", "200"}, {"_frustum", "-1"}}, {"_fov", "_frustum"}},
+        {{{"_angle", "1 2"}, {"_focus", "x"}, {"_radius", ""}}, {"_angle", "_focus", "_radius"}},
+        {{{"_radius", "12 apples"}}, {"_radius"}},
+        {{{"_mode", "ISO"}, {"_fov", "0x1E /* thirty */"}, {"_angle", "1 2 3"}, {"_focus", "4"}, {"_radius", "-5"}},
+         {}},
+    };
+    for (const Case& c : cases) {
+        R_OrbitCamera cam;
+        std::vector<std::string> notTaken;
+        cam.Load(c.dict, &notTaken);
+        std::sort(notTaken.begin(), notTaken.end());
+        std::vector<std::string> want = c.notTaken;
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(notTaken, want) << (c.dict.empty() ? "" : c.dict.begin()->first);
+    }
+    R_OrbitCamera cam;
+    std::vector<std::string> notTaken;
+    cam.Load(LRV_Dict{{"_radius", "12 apples"}}, &notTaken);
+    EXPECT_EQ(cam.radius, 12.0f); // what could be read is taken
+    // What a camera saves, in every mode, is taken as written.
+    for (int mode = 0; mode < 4; ++mode) {
+        R_OrbitCamera saved;
+        saved.SetMode(mode);
+        saved.SetAngles(LRV_Vec3f(12.5f, 300, 0));
+        std::vector<std::pair<std::string, std::string>> pairs;
+        saved.Save(pairs);
+        notTaken.clear();
+        R_OrbitCamera().Load(ToDict(pairs), &notTaken);
+        EXPECT_TRUE(notTaken.empty()) << mode << " " << notTaken.front();
+    }
+}

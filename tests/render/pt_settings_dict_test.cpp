@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "render/path_tracer.h"
@@ -289,9 +290,11 @@ TEST(RenderSettingsRoundTrip, WriteReadIntoAFreshTracerWriteAgain)
 
     const Blocks first = Written(t);
     QD_PathTracer fresh;
+    std::vector<std::string> notTaken;
     for (const QD_VoxPairs& block : first)
-        fresh.ReadSettings(ToDict(block));
+        fresh.ReadSettings(ToDict(block), &notTaken);
     EXPECT_EQ(Written(fresh), first);
+    EXPECT_TRUE(notTaken.empty()) << notTaken.front(); // every value written is taken as written
     EXPECT_EQ(fresh.pt_flags, t.pt_flags);
     EXPECT_EQ(fresh.m_iblPath, "dusk.hdr");
     EXPECT_EQ(fresh.pt_gamma, 1.8f);
@@ -316,3 +319,42 @@ TEST(RenderSettingsRoundTrip, GroupsInAnyOrderAndAnySubset)
 }
 
 } // namespace
+
+// The keys whose values a block does not take as written are named, once
+// each: a number of which nothing or only a part is read (its setting kept,
+// or taking what was read), a colour not of three or four numbers of 0..255,
+// a block of no group. Numbers the lexer reads whole (comments,
+// hexadecimal) and numbers held into their range are taken unsaid.
+TEST(RenderSettingsReader, NamesTheValuesItDoesNotTake)
+{
+    struct Case {
+        LRV_Dict block;
+        std::vector<std::string> notTaken;
+    };
+    const Case cases[] = {
+        {{{"_type", "_bounce"}, {"_diffuse", "x7"}, {"_specular", "9"}}, {"_diffuse"}},
+        {{{"_type", "_bounce"}, {"_diffuse", "3 apples"}, {"_energy", ""}}, {"_diffuse", "_energy"}},
+        {{{"_type", "_inf"}, {"_k", "red"}, {"_angle", "1 2 3"}, {"_disk", "1.5"}}, {"_k", "_angle", "_disk"}},
+        {{{"_type", "_ground"}, {"_color", "300 0 0"}}, {"_color"}},
+        {{{"_type", "_setting"}, {"_scale", "1 2"}, {"_grid", "yes"}}, {"_scale", "_grid"}},
+        {{{"_type", "_film"}, {"_gam", "bright"}}, {"_gam"}},
+        {{{"_type", "_ibl"}, {"_rot", "x"}, {"_path", "a b"}}, {"_rot"}},
+        {{{"_type", "_bogus"}, {"_x", "1"}}, {"_type"}},
+        {{{"_diffuse", "3"}}, {"_type"}},
+        {{{"_type", "_bounce"}, {"_diffuse", "0x3 /* three */"}, {"_energy", "99999"}, {"_scatter", "-4"}}, {}},
+    };
+    for (const Case& c : cases) {
+        QD_PathTracer t;
+        std::vector<std::string> notTaken;
+        t.ReadSettings(c.block, &notTaken);
+        std::sort(notTaken.begin(), notTaken.end());
+        std::vector<std::string> want = c.notTaken;
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(notTaken, want) << c.block.begin()->second;
+    }
+    QD_PathTracer t;
+    t.ReadSettings(LRV_Dict{{"_type", "_bounce"}, {"_diffuse", "x7"}});
+    EXPECT_EQ(t.pt_bounce_d, 2); // kept
+    t.ReadSettings(LRV_Dict{{"_type", "_bounce"}, {"_diffuse", "3 apples"}});
+    EXPECT_EQ(t.pt_bounce_d, 3); // what was read
+}

@@ -31,7 +31,7 @@ protected:
     {
         std::vector<LRV_Dict> blocks;
         QD_VoxEditorState state;
-        state.readRenderSettings = [&](const LRV_Dict& d) { blocks.push_back(d); };
+        state.readRenderSettings = [&](const LRV_Dict& d, std::vector<std::string>&) { blocks.push_back(d); };
         EXPECT_TRUE(ReadVoxFile(path, kVoxRender, state));
         return blocks;
     }

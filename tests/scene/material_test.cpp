@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <string>
@@ -209,5 +210,57 @@ TEST(Material, NumbersBeyondFloatReadFiniteAndWriteWhatReadsBack)
                 EXPECT_FLOAT_EQ(back.params[k], clamped.params[k])
                     << h << " in " << QD_MaterialParamKeys[i] << ": " << QD_MaterialParamKeys[k];
             expectStable(clamped, std::to_string(h));
+        }
+}
+
+// The keys whose values a material dictionary does not take as written are
+// named, once each: a type of neither model, a number of which nothing or
+// only a part is read, a medium number outside 0..3. Numbers the lexer
+// reads whole (comments, hexadecimal, a number held into its range) and
+// the older model's type names are taken unsaid.
+TEST(Material, ReadNamesTheValuesNotTaken)
+{
+    struct Case {
+        LRV_Dict dict;
+        std::vector<std::string> notTaken;
+    };
+    const Case cases[] = {
+        {{{"_rough", "abc"}}, {"_rough"}},
+        {{{"_type", "_bogus"}, {"_rough", "0.5"}}, {"_type"}},
+        {{{"_media_type", "_fog"}, {"_media", "7"}}, {"_media_type", "_media"}},
+        {{{"_ri", "1.5 2"}, {"_alpha", ""}}, {"_ri", "_alpha"}},
+        {{{"_type", "_metal"}, {"_weight", "x"}, {"_spec", "0.2"}}, {"_weight"}},
+        {{{"_type", "_plastic"}, {"_weight", "0.5"}, {"_spec_p", "0.4"}, {"_g0", "a"}, {"_g1", "0"}, {"_gw", "0"}},
+         {"_g0"}},
+        {{{"_type", "_GLASS"}, {"_rough", "0x1 /* one */"}, {"_ri", "99"}, {"_media", "2"}}, {}},
+    };
+    for (const Case& c : cases) {
+        qd_mtl_t m = DefaultMaterial(1);
+        std::vector<std::string> notTaken;
+        ReadMaterialDict(m, c.dict, 1, &notTaken);
+        std::sort(notTaken.begin(), notTaken.end());
+        std::vector<std::string> want = c.notTaken;
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(notTaken, want) << c.dict.begin()->first;
+    }
+    // What is read of a value is taken; the record is as before the list.
+    std::vector<std::string> notTaken;
+    qd_mtl_t m = DefaultMaterial(1);
+    ReadMaterialDict(m, LRV_Dict{{"_rough", "0.5 rough"}, {"_type", "_bogus"}}, 1, &notTaken);
+    EXPECT_EQ(notTaken.size(), 2u);
+    EXPECT_EQ(m.params[kMtlRough], 0.5f);
+    EXPECT_EQ(m.type, 0);
+    EXPECT_EQ(Read(LRV_Dict{{"_rough", "0.5 rough"}, {"_type", "_bogus"}}).params[kMtlRough], 0.5f);
+    // What the writer writes, of every type and medium, is taken as written.
+    for (int type = 0; type < 6; ++type)
+        for (int media = 0; media < 4; ++media) {
+            qd_mtl_t w = DefaultMaterial(1);
+            w.type = type;
+            w.mediaType = media;
+            for (int i = 0; i < kMtlParamCount; ++i)
+                w.params[i] = 0.3f + 0.01f * float(i);
+            notTaken.clear();
+            ReadMaterialDict(m, ToDict(Write(w)), 1, &notTaken);
+            EXPECT_TRUE(notTaken.empty()) << type << " " << media << " " << notTaken.front();
         }
 }

@@ -118,9 +118,9 @@ struct Editor {
             if (it != cameras.end())
                 out = it->second;
         };
-        state.loadCamera = [this](int slot, const LRV_Dict& d) { loadedCameras[slot] = d; };
+        state.loadCamera = [this](int slot, const LRV_Dict& d, std::vector<std::string>&) { loadedCameras[slot] = d; };
         state.writeRenderSettings = [this](std::vector<QD_VoxPairs>& out) { out = blocks; };
-        state.readRenderSettings = [this](const LRV_Dict& d) { loadedBlocks.push_back(d); };
+        state.readRenderSettings = [this](const LRV_Dict& d, std::vector<std::string>&) { loadedBlocks.push_back(d); };
     }
 };
 
@@ -439,7 +439,7 @@ TEST(VoxFile, MetaAndNotesAreRepairedOnLoad)
                                 {"MATL", Content().I(4).D({{"_type", "_metal"}}).b}}));
     QD_VoxEditorState state;
     int calls = 0;
-    state.loadCamera = [&](int, const LRV_Dict&) { ++calls; };
+    state.loadCamera = [&](int, const LRV_Dict&, std::vector<std::string>&) { ++calls; };
     ASSERT_TRUE(ReadVoxFile(path, -1, state));
     EXPECT_EQ(calls, 0);
     ASSERT_TRUE(state.materials);

@@ -1,5 +1,6 @@
 #include "base/text.h"
 #include "scene/layer.h"
+#include "scene/material.h"
 #include "scene/model.h"
 #include "scene/node.h"
 #include "scene/palette.h"
@@ -498,7 +499,8 @@ TEST(VoxReader, NamesRotationsAndKeyframes)
                      "vox error: xform node: invalid rotation: 2: 0\n"
                      "vox error: xform node: keys not kept: 2: 1\n"
                      "vox error: layer: name cut: 0\n"
-                     "vox error: layer: value not read as written: 0: _color: 300 -5 7 9\n");
+                     "vox error: layer: value not read as written: 0 \"" + PrintableBytes(wideName.substr(0, 64 * 3)) +
+                         "\": _color: 300 -5 7 9\n");
     const auto& x = *RootGroup(*l.scene).children[0];
     EXPECT_EQ(x.name, std::string(64, 'a'));
     EXPECT_TRUE(x.loop);
@@ -732,10 +734,10 @@ TEST(VoxReader, DamageInsideWholeChunksIsAFault)
                                   .b}},
           {"layer", {"LAYR", Content().I(0).D({{"_hidden", "-2147483649"}, {"_color", "4294967297 2 3"}}).I(-1).b}}},
          nullptr,
-         "vox error: number out of range: _hidden: 0x100000000\n"
-         "vox error: number out of range: _t: -2147483649 0 0\n"
-         "vox error: number out of range: _hidden: -2147483649\n"
-         "vox error: number out of range: _color: 4294967297 2 3\n",
+         "vox error: xform node: number out of range: 2: _hidden: 0x100000000\n"
+         "vox error: xform node: number out of range: 2: _t: -2147483649 0 0\n"
+         "vox error: layer: number out of range: 0: _hidden: -2147483649\n"
+         "vox error: layer: number out of range: 0: _color: 4294967297 2 3\n",
          [&](const Loaded& l) {
              EXPECT_EQ(xform(l).transform.t[0], 0);
              EXPECT_EQ(l.scene->layers[0]->hidden, 0);
@@ -1098,7 +1100,7 @@ TEST(VoxReader, ACameraSlotGivenTwiceKeepsTheLaterWhole)
     WriteFileBytes(path, BuildFile(Assemble(parts)));
     QD_VoxEditorState state;
     std::vector<std::pair<int, LRV_Dict>> loaded;
-    state.loadCamera = [&](int slot, const LRV_Dict& d) { loaded.emplace_back(slot, d); };
+    state.loadCamera = [&](int slot, const LRV_Dict& d, std::vector<std::string>&) { loaded.emplace_back(slot, d); };
     QD_VoxReadReport report;
     testing::internal::CaptureStdout();
     ASSERT_TRUE(ReadVoxFile(path, -1, state, &report));
@@ -1151,8 +1153,35 @@ TEST(VoxReader, FaultsInTheUsersWords)
               "a model gives a negative number of voxels (none are read)");
     EXPECT_EQ(VoxFaultInWords("XIFF: a dictionary gives a negative pair count : META: 20 -1"),
               "a chunk gives its values a negative count (they are not read)");
-    EXPECT_EQ(VoxFaultInWords("vox error: layer: value not read as written: 0: _color: red"),
-              "a layer has a value that cannot be read as written (it takes what could be read, or its default)");
+    // A value not taken names its owner as the user knows it: by its name
+    // where it has one, else by its id.
+    const std::pair<const char*, const char*> values[] = {
+        {"vox error: layer: value not read as written: 0: _color: red", "layer 0 has a value"},
+        {"vox error: layer: value not read as written: 0 \"walls\": _color: red", "the layer \"walls\" has a value"},
+        {"vox error: xform node: value not read as written: 2 \"chimney\": _t: 1 2",
+         "the node \"chimney\" has a value"},
+        {"vox error: xform node: value not read as written: 12: _t: 1 2", "node 12 has a value"},
+        {"vox error: xform node: value not read as written: 2 \"a: b\\x22 c\": _t: 1 2",
+         "the node \"a: b\" c\" has a value"},
+        {"vox error: layer: value not read as written: 1 \"\\xE2\\x82\\xAC\\x01\": _color: red",
+         "the layer \"\\xE2\\x82\\xAC\\x01\" has a value"},
+        {"vox error: layer: value not read as written: 1 \"caf\\xC3\\xA9 \\xE2\\x82\\xAC\": _color: red",
+         "the layer \"caf\xC3\xA9 \xE2\x82\xAC\" has a value"},
+        {"vox error: layer: value not read as written: 1 \"\\xC3\": _color: red", "the layer \"\\xC3\" has a value"},
+        {"vox error: shape node: value not read as written: 3: _frm_id: 9", "the shape of node 3 has a value"},
+        {"vox error: META: value not read as written: _anim_range: 400 5", "the file's settings hold a value"},
+        {"vox error: material: value not read as written: 7: _rough: abc", "material 7 has a value"},
+        {"vox error: camera: value not read as written: 0: _mode: bogus", "camera 0 has a value"},
+        {"vox error: render settings: value not read as written: \"_bounce\": _diffuse: x7",
+         "the render settings hold a value"},
+    };
+    for (const auto& [fault, words] : values)
+        EXPECT_EQ(VoxFaultInWords(fault),
+                  std::string(words) + " that cannot be read as written (it takes what could be read, or its default)");
+    EXPECT_EQ(VoxFaultInWords("vox error: xform node: number out of range: 4 \"door\": _hidden: 0x100000000"),
+              "the node \"door\" has a number too large to be read (it takes its default)");
+    EXPECT_EQ(VoxFaultInWords("vox error: layer: number out of range: 1: _hidden: -2147483649"),
+              "layer 1 has a number too large to be read (it takes its default)");
     LRV_FaultList faults;
     EXPECT_EQ(VoxFaultsInWords(faults), "");
     faults.Add("vox error: model: not shown by any shape: 1");
@@ -1323,4 +1352,44 @@ TEST(VoxReader, TruncatedAndLyingFilesNeverFail)
     // Not a scene file at all, and no raw volume either.
     Loaded junk = Load(Bytes{'J', 'U', 'N', 'K', 1, 2, 3, 4, 5}, "junk.vox");
     EXPECT_FALSE(junk.scene);
+}
+
+// Values of the editor's chunks that their readers do not take (a material,
+// a camera, a render settings block) are faults of the file as a node's are:
+// each said once, naming its owner and the key.
+TEST(VoxReader, ValuesOfMaterialsCamerasAndRenderSettingsNotTakenAreSaid)
+{
+    auto parts = BaseParts();
+    parts["matl_7"] = {"MATL", Content().I(7).D({{"_rough", "abc"}}).b};
+    parts["matl_8"] = {"MATL", Content().I(8).D({{"_type", "_bogus"}, {"_rough", "0.5"}}).b};
+    parts["matl_9"] = {"MATL", Content().I(9).D({{"_type", "_metal"}, {"_rough", "0x1 // one"}}).b};
+    parts["robj"] = {"rOBJ", Content().D({{"_type", "_bounce"}, {"_diffuse", "x7"}}).b};
+    parts["rcam"] = {"rCAM", Content().I(2).D({{"_mode", "bogus"}, {"_radius", "abc"}}).b};
+    const std::string path = TempPath("extras.vox");
+    WriteFileBytes(path, BuildFile(Assemble(parts)));
+    QD_VoxEditorState state;
+    state.loadCamera = [](int, const LRV_Dict& d, std::vector<std::string>& notTaken) {
+        for (const auto& [key, value] : d)
+            if (value == "bogus" || value == "abc")
+                notTaken.push_back(key);
+    };
+    state.readRenderSettings = [](const LRV_Dict&, std::vector<std::string>& notTaken) {
+        notTaken.push_back("_diffuse");
+    };
+    QD_VoxReadReport report;
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(ReadVoxFile(path, -1, state, &report));
+    const std::string out = testing::internal::GetCapturedStdout();
+    for (const char* line : {"vox error: material: value not read as written: 7: _rough: abc\n",
+                             "vox error: material: value not read as written: 8: _type: _bogus\n",
+                             "vox error: render settings: value not read as written: \"_bounce\": _diffuse: x7\n",
+                             "vox error: camera: value not read as written: 2: _mode: bogus\n",
+                             "vox error: camera: value not read as written: 2: _radius: abc\n"})
+        EXPECT_NE(out.find(line), std::string::npos) << line << out;
+    EXPECT_EQ(out.find("material: value not read as written: 9"), std::string::npos) << out;
+    EXPECT_EQ(report.faults.Count(), 5u) << out;
+    ASSERT_TRUE(state.materials);
+    EXPECT_EQ((*state.materials)[8].type, 0);
+    EXPECT_EQ((*state.materials)[8].params[kMtlRough], 0.5f);
+    EXPECT_EQ((*state.materials)[9].params[kMtlRough], 1.0f);
 }

@@ -166,7 +166,7 @@ bool QD_CMD_Resize::Execute()
 {
     QD_SceneDocument& doc = m_env->m_document;
     if (!doc.IsShapeOpen())
-        return Refuse(kRefuseNoModelOpen);
+        return Refuse(WhyNoModelOpen(*m_env));
     m_shape = std::static_pointer_cast<QD_ShapeNode>(doc.m_path.back()->child);
     QD_ModelEditor& editor = m_env->m_modelEditor;
     for (int i = 0; i < 3; ++i) {
@@ -213,7 +213,7 @@ bool QD_CMD_FitShapeSize::Execute()
 {
     QD_SceneDocument& doc = m_env->m_document;
     if (!doc.IsShapeOpen())
-        return Refuse(kRefuseNoModelOpen);
+        return Refuse(WhyNoModelOpen(*m_env));
     CommitPendingModelEdit();
     const auto& shape = static_cast<const QD_ShapeNode&>(*doc.m_path.back()->child);
     const QD_IntBox bounds = shape.model ? CropBox(*shape.model) : QD_IntBox();

@@ -13,6 +13,8 @@
 #include "scene/scene.h"
 #include "ui/window.h"
 
+#include <sys/stat.h>
+
 #include <vector>
 
 const LRV_ClassInfo QD_CMD_ImportPalette::classInfo{"QD_CMD_ImportPalette", &QD_CMD::classInfo};
@@ -26,6 +28,22 @@ constexpr LRV_RGBA8 kUnfilled{75, 75, 75, 255};
 void NoPaletteName()
 {
     LogError("failed to get palette name");
+}
+
+// The plug-in's picture of the file; when it refuses one without saying
+// why, the reason is said: the file is empty, or no picture of its kind.
+bool ReadPicture(QD_Plugin& plugin, const std::string& path, LRV_Image& image)
+{
+    LRV_LogCapture said;
+    if (plugin.ImportImage(path.c_str(), "", &image))
+        return true;
+    if (said.Errors().empty()) {
+        struct stat st;
+        const bool empty = stat(path.c_str(), &st) == 0 && st.st_size == 0;
+        LogError("cannot read %s: %s", EscapeLineBreaks(path).c_str(),
+                 empty ? "it is empty" : ("it is no ." + GetFileExtension(path) + " picture that can be read").c_str());
+    }
+    return false;
 }
 } // namespace
 
@@ -91,13 +109,19 @@ std::shared_ptr<LRV_Command> MakeImportPaletteCommand(const std::string& path)
 
 bool QD_CMD_ImportPalette::ParseArgs(const char* args)
 {
+    // What the user must write, said in place of the reader's terms.
+    static const char kHow[] =
+        "write a word (sel: the selected colours only; any other: the whole palette), then the picture's path in "
+        "quotes, as in: i_pal all \"palette.png\"";
     QD_ArgReader in(*this, args, LRV_LEX_LONG_BLOCKS);
     std::string word;
     if (!in.Word("word", &word))
-        return false;
+        return Refuse(kHow);
     m_selectionOnly = EqualsNoCaseASCII(word, "sel");
     m_path.clear();
-    return (in.AtEnd() || in.Quoted("path", &m_path)) && in.End();
+    if (!in.AtEnd() && !in.Quoted("path", &m_path))
+        return Refuse(kHow);
+    return in.End();
 }
 
 bool QD_CMD_ImportPalette::Execute()
@@ -122,7 +146,9 @@ bool QD_CMD_ImportPalette::LoadInto(QD_Palette& palette)
     LRV_Image image;
     QD_DisplayTable table;
     const std::shared_ptr<QD_Plugin> plugin = m_env->m_plugins.CreateToRead(m_path);
-    if (!plugin || !plugin->ImportImage(m_path.c_str(), "", &image) || !PaletteFromImage(image, table)) {
+    if (!plugin || !ReadPicture(*plugin, m_path, image) || !PaletteFromImage(image, table)) {
+        if (plugin && image.pixels)
+            LogError("cannot read %s: its pixels are not of 8-bit RGB or RGBA", EscapeLineBreaks(m_path).c_str());
         LogError("failed to import image : %s", EscapeLineBreaks(m_path).c_str());
         return false;
     }

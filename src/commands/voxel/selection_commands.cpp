@@ -126,7 +126,7 @@ bool QD_CMD_CopyVoxels::Execute()
     QD_SceneDocument& doc = m_env->m_document;
     QD_ModelEditor& editor = m_env->m_modelEditor;
     if (doc.m_path.empty() || !doc.IsShapeOpen())
-        return Refuse(kRefuseNoModelOpen);
+        return Refuse(WhyNoModelOpen(*m_env));
     if (editor.m_base.isEmpty && editor.m_selection.isEmpty)
         return Refuse("the model holds no voxels");
     doc.FlushEditorLinks();
