@@ -206,8 +206,9 @@ public:
     // order they were attached.
     void ReleaseCaches();
 
-    // The driver's state dump: open path, selection, frame, undo and redo
-    // counts and the modified flag, one "key: value" line each.
+    // The driver's state dump: open path, selection, the open model's voxels
+    // and selected voxels, frame, undo and redo counts and the modified flag,
+    // one "key: value" line each.
     std::string DumpState() const;
 
     // The command bar's part of SendUp: runs the line of a value-changed

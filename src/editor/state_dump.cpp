@@ -2,6 +2,9 @@
 
 #include "base/text.h"
 #include "scene/node.h"
+#include "scene/volume.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -19,6 +22,12 @@ std::string NodeLabel(const QD_XformNode& x)
         if (children[i].get() == &x)
             return FormatString("%d:%s", int(i), name.c_str());
     return name;
+}
+
+// The voxels of a layer of the model editor.
+int VoxelCount(const QD_Volume& layer)
+{
+    return int(layer.cells.size() - size_t(std::count(layer.cells.begin(), layer.cells.end(), uint8_t(0))));
 }
 
 } // namespace
@@ -42,6 +51,11 @@ std::string QD_Env::DumpState() const
     out += std::string("editing: ") + (m_document.IsShapeOpen() ? "model" : "world") + "\n";
     out += FormatString("selected: %d", int(m_document.m_selection.selection.size()));
     out += selected.empty() ? "\n" : " " + selected + "\n";
+    if (m_document.IsShapeOpen()) {
+        const int inSelection = VoxelCount(m_modelEditor.m_selection);
+        out += FormatString("voxels: %d selected: %d\n", VoxelCount(m_modelEditor.m_base) + inSelection,
+                            inSelection);
+    }
     out += FormatString("frame: %d\n", int(m_document.m_frame));
     out += FormatString("undo: %d\n", int(m_history.undo.size()));
     out += FormatString("redo: %d\n", int(m_history.redo.size()));

@@ -13,17 +13,15 @@
 #include <poll.h>
 #include <spawn.h>
 #include <sstream>
-#include <pthread.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <csignal>
 #include <thread>
 #include <unistd.h>
 
 #include "base/log.h"
 #include "base/text.h"
 #include "platform/file_system.h"
+#include "platform/message_box_process.h"
 #include "platform/message_text.h"
 #include "platform/os_window.h"
 
@@ -108,55 +106,6 @@ std::string FileNameOf(const std::string& path)
 // question waits for its user.
 constexpr std::chrono::milliseconds kWaitStep{15};
 
-// SDL shows a message box on X11 in a child process of its own (a fork of
-// the program, which waits for it). A box whose program is gone answers
-// nobody, so such a child ends with the program: a child forked while a box
-// is being shown gets the parent death signal, and the default action for
-// a request to end (the program's own handlers do not speak for it). The
-// parent is noted before each fork, since a program killed before the
-// child has set its signal would leave it waiting all the same. (A fork
-// takes no arguments: the count and the pid are the process's own.)
-struct BoxForks {
-    std::atomic<int> showing{0};
-    std::atomic<pid_t> parent{0};
-};
-
-BoxForks& TheBoxForks()
-{
-    static BoxForks forks;
-    return forks;
-}
-
-void BeforeFork()
-{
-    TheBoxForks().parent = getpid();
-}
-
-// In the child, which may call only what is safe after a fork.
-void InForkedChild()
-{
-    BoxForks& forks = TheBoxForks();
-    if (forks.showing.load() == 0)
-        return;
-    std::signal(SIGTERM, SIG_DFL);
-    std::signal(SIGINT, SIG_DFL);
-    if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != forks.parent.load())
-        _exit(1);
-}
-
-// SDL_ShowMessageBox, its child process (if any) ending with the program.
-int ShowBoxWithThisProgram(const SDL_MessageBoxData* data, int* hit)
-{
-    static const bool watched = pthread_atfork(BeforeFork, nullptr, InForkedChild) == 0;
-    BoxForks& forks = TheBoxForks();
-    if (watched)
-        ++forks.showing;
-    const int shown = SDL_ShowMessageBox(data, hit);
-    if (watched)
-        --forks.showing;
-    return shown;
-}
-
 int ShowMessageBox(const OS_Question& q)
 {
     SDL_MessageBoxButtonData buttons[3];
@@ -194,13 +143,14 @@ int ShowMessageBox(const OS_Question& q)
     data.buttons = buttons;
     int hit = -1;
     int shown = 0;
+    bool ended = false;
     if (data.window) {
         // The box runs beside, while this thread answers the owner's
         // exposures until it is closed.
         std::atomic<bool> done{false};
         std::string error;
         std::thread box([&] {
-            shown = ShowBoxWithThisProgram(&data, &hit);
+            shown = OS_ShowMessageBoxProcess(&data, &hit, &ended);
             if (shown != 0)
                 error = SDL_GetError();
             done = true;
@@ -213,7 +163,11 @@ int ShowMessageBox(const OS_Question& q)
         if (shown != 0)
             SDL_SetError("%s", error.c_str());
     } else {
-        shown = ShowBoxWithThisProgram(&data, &hit);
+        shown = OS_ShowMessageBoxProcess(&data, &hit, &ended);
+    }
+    if (ended) {
+        LogInfo("the message box \"%s\" was closed: the program was asked to end", q.caption.c_str());
+        return 0;
     }
     if (shown != 0) {
         LogWarning("could not show the message box \"%s\": %s", q.caption.c_str(), SDL_GetError());

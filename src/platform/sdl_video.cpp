@@ -14,6 +14,7 @@
 
 #include "base/log.h"
 #include "platform/event_time.h"
+#include "platform/message_box_process.h"
 #include "platform/render_context_gl.h"
 
 namespace {
@@ -120,6 +121,9 @@ bool OS_InitVideo()
         LogError("could not open a display: %s", VideoTrouble(drivers).c_str());
         return false;
     }
+    // SDL's handlers of the requests to end (SIGTERM, SIGINT) post the quit
+    // event; noted on their way, they also end a message box that waits.
+    OS_WatchRequestsToEnd();
     // SDL loads the GL library with the first GL window and unloads it with
     // the last, so the start-up bootstrap's window would take the driver
     // (and all it compiled) away with it, only for the main window to load
@@ -139,6 +143,7 @@ void OS_QuitVideo()
     ReleaseStartupContext();
     // Gives back the load made when the subsystem came up.
     SDL_GL_UnloadLibrary();
+    OS_StopWatchingRequestsToEnd();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 

@@ -34,41 +34,18 @@
 #include <cstdint>
 #include <cstring>
 
-#ifdef _OPENMP
 #include <omp.h>
-#endif
 #if defined(__x86_64__) && defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
 namespace {
 
-int ThreadCount()
-{
-#ifdef _OPENMP
-    return omp_get_num_threads();
-#else
-    return 1;
-#endif
-}
+int ThreadCount() { return omp_get_num_threads(); }
 
-int ThreadIndex()
-{
-#ifdef _OPENMP
-    return omp_get_thread_num();
-#else
-    return 0;
-#endif
-}
+int ThreadIndex() { return omp_get_thread_num(); }
 
-int MaxThreads()
-{
-#ifdef _OPENMP
-    return omp_get_max_threads();
-#else
-    return 1;
-#endif
-}
+int MaxThreads() { return omp_get_max_threads(); }
 
 // Share t of T of [0, n): the static schedule's contiguous blocks.
 struct Range {

@@ -3,6 +3,9 @@
 // on the screen.
 
 #include "platform/answer_source.h"
+#include "platform/sdl_video.h"
+
+#include <SDL.h>
 
 #include <gtest/gtest.h>
 
@@ -107,4 +110,83 @@ TEST(MessageBoxProcess, EndsWithTheProgram)
     }
     prctl(PR_SET_CHILD_SUBREAPER, 0, 0, 0, 0);
     EXPECT_TRUE(ended) << "the box's process " << box << " outlived its program";
+}
+
+// A request to end (SIGTERM) that comes while a box waits for its user ends
+// the box and reaches the program's own handler, as at any other time: SDL's
+// posts the quit event, on which the run loop ends the program. Here the
+// program is a start-up as the editor's: SDL's video up (its handlers of the
+// requests installed), a notice shown before any window; it ends with status
+// 0 when the quit event came after the box closed, 3 when none did.
+TEST(MessageBoxProcess, RequestToEndClosesTheBox)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "no display";
+    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0), 0);
+    // The program says when its video is up: a request before that would
+    // meet no handler but the default action.
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t program = fork();
+    ASSERT_GE(program, 0);
+    if (program == 0) {
+        close(ready[0]);
+        if (!OS_InitVideo())
+            _exit(4);
+        const char up = 1;
+        if (write(ready[1], &up, 1) != 1)
+            _exit(5);
+        close(ready[1]);
+        OS_InteractiveAnswers answers;
+        OS_Question q;
+        q.kind = OS_Question::Notice;
+        q.caption = "Box";
+        q.text = "Waits for its user.";
+        answers.Ask(q);
+        SDL_PumpEvents();
+        SDL_Event e;
+        _exit(SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_QUIT, SDL_QUIT) == 1 ? 0 : 3);
+    }
+    close(ready[1]);
+    char up = 0;
+    const bool videoUp = read(ready[0], &up, 1) == 1;
+    close(ready[0]);
+    // The box: the program's child from then on (a fork of the program, or
+    // the zenity SDL starts where it is installed).
+    pid_t box = -1;
+    for (int i = 0; i < 6000 && box < 0 && videoUp; ++i) {
+        const std::vector<pid_t> children = ChildrenOf(program);
+        if (!children.empty())
+            box = children.front();
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (box < 0) {
+        kill(program, SIGKILL);
+        waitpid(program, nullptr, 0);
+        prctl(PR_SET_CHILD_SUBREAPER, 0, 0, 0, 0);
+        GTEST_SKIP() << "the message box shows in the program's own process here";
+    }
+    kill(program, SIGTERM);
+    int status = -1;
+    bool ended = false;
+    for (int i = 0; i < 6000 && !ended; ++i) {
+        ended = waitpid(program, &status, WNOHANG) == program;
+        if (!ended)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (!ended) {
+        kill(program, SIGKILL);
+        waitpid(program, &status, 0);
+    }
+    const bool boxEnded = EndsWithin(box, 60);
+    if (!boxEnded) {
+        kill(box, SIGKILL);
+        waitpid(box, nullptr, 0);
+    }
+    prctl(PR_SET_CHILD_SUBREAPER, 0, 0, 0, 0);
+    ASSERT_TRUE(ended) << "the program still waited for its box 60 s after SIGTERM";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "status " << status << ": no quit event after the box (3), or no video (4)";
+    EXPECT_TRUE(boxEnded) << "the box's process " << box << " outlived the request to end";
 }
