@@ -37,9 +37,12 @@ struct QD_BackupSource {
 
     std::string file;
     std::optional<LRV_FileStamp> stamp;
-    // The content digest the file carried then (empty: unknown, or the file
-    // carried none): the file is known by it under any name.
+    // The digest of the file's bytes then (DigestOfFileBytes; empty:
+    // unknown): whether a file holds what the work was last in step with.
     std::string digest;
+    // Which file it was (device, inode, birth time where kept): the file
+    // renamed or moved is known by it, a copy is not.
+    std::optional<LRV_FileIdentity> identity;
     bool readWithFaults = false;
     bool recovered = false;
     std::string format;
@@ -64,10 +67,14 @@ bool SaveVoxScene(QD_Env& env, const std::string& utf8Path, int flags,
 std::shared_ptr<QD_Scene> LoadVoxScene(QD_Env& env, const std::string& utf8Path, int flags,
                                        QD_BackupSource* source = nullptr, QD_VoxReadReport* report = nullptr);
 // What the first bytes of a backup at path record of the user's file whose
-// work it holds (scene/vox_head.h): the file (an absolute path) and the
-// content digest it carried then, each empty when not recorded there. Read
-// quietly, whatever the file holds; false when it cannot be read.
-bool ReadBackupOwner(const std::string& utf8Path, std::string* file, std::string* digest);
+// work it holds (scene/vox_head.h): the file (an absolute path), the digest
+// of its bytes then and its identity, each empty when not recorded there
+// (the rest of out as a default source). Read quietly, whatever the file
+// holds; false when it cannot be read.
+bool ReadBackupOwner(const std::string& utf8Path, QD_BackupSource* out);
+// The digest of the bytes of the file at path as they are now
+// (DigestOfFileBytes); empty when it cannot be read.
+std::string DigestOfFileAt(const std::string& utf8Path);
 // The content digest a scene file of ours carries among its first bytes
 // (scene/vox_head.h); empty for a file of another writer, one that cannot
 // be read or no regular file.
