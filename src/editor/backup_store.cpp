@@ -447,14 +447,10 @@ QD_WorkOf WhoseWork(const QD_BackupSource& recorded, const std::string& path)
         return QD_WorkOf::Its; // another name of the file under the recorded one
     // Another file holding the bytes the work had: a copy, unless the work's
     // file is gone from its name and its identity is not found beside its
-    // old place, and the file lies on another file system (a move within
-    // one keeps the identity).
+    // old place (moved to another file system, say).
     if (recorded.digest.empty() || DigestOfFileAt(absolute.string()) != recorded.digest)
         return QD_WorkOf::Other;
-    const bool gone = !look.named && look.foundAt.empty();
-    const bool elsewhere = !recorded.identity ||
-                           (recorded.identity->volume != at.volume && recorded.identity->device != at.device);
-    return gone && elsewhere ? QD_WorkOf::Its : QD_WorkOf::Copy;
+    return !look.named && look.foundAt.empty() ? QD_WorkOf::Its : QD_WorkOf::Copy;
 }
 
 QD_BackupCalls SystemBackupCalls()

@@ -31,8 +31,8 @@
 // another program did to its bytes since (then the save asks); so is that
 // file under another name, found by its identity: renamed, moved within its
 // file system, a second name. Only when the recorded name holds no file and
-// the identity is not found beside it may a file on another file system
-// whose bytes are those the work had be taken as the file moved there. A
+// the identity is not found beside it may a file whose bytes are those the
+// work had be taken as the file moved (to another file system, say). A
 // file holding those bytes while the work's file is still there (or could
 // be) is a copy: never given the work. Files that do not carry the
 // program's mark are recorded and decided the same way. A start or an open
@@ -42,19 +42,25 @@
 // (LookAtRecorded), the only access a start makes on behalf of a file the
 // user did not name.
 //
-//   what happened to the file   given back            set aside and said
-//   since the work last had it  at a start or open of at a start with
-//   nothing                     the file              another file
-//   renamed (in its folder)     the file (identity)   the old name, a copy
-//   moved (same file system)    the file (identity)   a copy
-//   moved (another one)         the file, its bytes   a copy while the old
-//                               verified              name or identity is there
-//   replaced                    the file at the name  a copy
-//                               (the save asks)
-//   copied                      the original          the copy (said: a copy)
-//   rewritten in place          the file (save asks)  another file
-//   a second name               either name           another file
-//   no program's mark           as any other file     as any other file
+//   what happened to the file   the file where it is   a byte copy of it made
+//   since the work last had it  now                    before
+//   nothing                     its (given back)       a copy (set aside, said)
+//   renamed in its folder       its, by identity       a copy
+//   moved to another folder     its, by identity       its: neither name nor
+//                                                      identity is found
+//   moved to another file       gone from sight        its, its bytes verified
+//   system (copied, removed)
+//   removed                     -                      its, its bytes verified
+//   replaced by another program its, at its name (the  a copy
+//                               save asks)
+//   rewritten in place          its (the save asks)    a copy
+//   a second name, a link       its                    a copy
+//   no mark of this program     as any other file      as any other file
+//   no extended attributes      as any other           as any other
+//   unreachable                 (the bounded look at recorded paths)
+// Given back: at a start with the file or its open; a copy and another
+// scene's work are set aside at a start with that file and said so, the
+// copy's naming both files.
 // (the unit table of the decision: tests/editor/backup_files_test.cpp).
 //
 // Whose a backup is: a running copy holds a lock (flock, exclusive) on each
@@ -148,7 +154,8 @@
 enum class QD_WorkOf {
     Other, // another file's
     Its,   // the work's own file: at the recorded name, found by the recorded
-           // identity, or moved to another file system (its bytes verified)
+           // identity, or moved where its identity is not found (its bytes
+           // verified, its name and identity gone)
     Copy   // another file holding the bytes the work had: not the work's
 };
 QD_WorkOf WhoseWork(const QD_BackupSource& recorded, const std::string& path);

@@ -381,7 +381,9 @@ TEST_F(BackupTest, QuitKeepsThisRunsBackupOnly)
         EXPECT_EQ(BackUp(run), Unsaved());
         const std::string mine = ReadFileBytes(Unsaved());
         EXPECT_TRUE(Quiet([&] { return run.RotateBackupFiles(); }));
-        EXPECT_EQ(ReadFileBytes(Kept()), mine);
+        // The same backup, its work said to be settled in place.
+        EXPECT_EQ(ReadFileBytes(Kept()).size(), mine.size());
+        EXPECT_FALSE(Marked(Kept()));
         EXPECT_FALSE(Exists(Unsaved()));
         EXPECT_FALSE(Marked(Kept()));
     }
@@ -397,7 +399,9 @@ TEST_F(BackupTest, QuitKeepsThisRunsBackupOnly)
         const std::string mine = ReadFileBytes(Copy(1));
         EXPECT_TRUE(Quiet([&] { return own.RotateBackupFiles(); }));
         EXPECT_EQ(ReadFileBytes(Unsaved()), "another run's");
-        EXPECT_EQ(ReadFileBytes(Kept()), mine);
+        // The same backup, its work said to be settled in place.
+        EXPECT_EQ(ReadFileBytes(Kept()).size(), mine.size());
+        EXPECT_FALSE(Marked(Kept()));
         EXPECT_EQ(ReadFileBytes(Aside(1)), CrashedWork("crashed kept"));
         EXPECT_FALSE(Marked(Kept()));
         EXPECT_TRUE(Marked(Aside(1)));
@@ -415,7 +419,8 @@ TEST_F(BackupTest, QuitKeepsThisRunsBackupOnly)
     EXPECT_TRUE(Quiet([&] { return quitting.RotateBackupFiles(); }));
     EXPECT_EQ(ReadFileBytes(Kept()), CrashedWork("crashed"));
     EXPECT_TRUE(Marked(Kept()));
-    EXPECT_EQ(ReadFileBytes(Aside(2)), quit);
+    EXPECT_EQ(ReadFileBytes(Aside(2)).size(), quit.size());
+    EXPECT_FALSE(Marked(Aside(2)));
 }
 
 TEST_F(BackupTest, EveryThirtiethCountedCommandOfAModifiedDocumentWritesTheBackup)
@@ -424,7 +429,7 @@ TEST_F(BackupTest, EveryThirtiethCountedCommandOfAModifiedDocumentWritesTheBacku
     Open(MakeScene({a, MakeShape(MakeModel(LRV_Vec3i(2, 2, 2), {{1, 1, 1}}))}));
     env->m_onAutoBackup = [this] { WriteAutoBackup(*env); };
     env->m_worldCommands.Register("tmove", NewCommand<FakeMoveFirstChild>, 2);
-    WriteFileBytes(Kept(), std::string("from an earlier run"));
+    WriteFileBytes(Kept(), QuitsBackup("from an earlier run"));
 
     testing::internal::CaptureStdout();
     for (int i = 0; i < 29; ++i)
@@ -470,7 +475,9 @@ TEST_F(BackupTest, TheBackupRecordsTheScenesFile)
         std::optional<LRV_FileStamp> known, stamp;
     } cases[] = {{user, user, std::nullopt, std::nullopt},
                  {user, user, seen, seen},
-                 {"", "", seen, std::nullopt},
+                 // Work given back without its file keeps what it knew of
+                 // that file: its open under another name finds it.
+                 {"", "", seen, seen},
                  {Kept(), "", seen, std::nullopt}};
     for (const auto& c : cases) {
         SCOPED_TRACE("named: " + c.name);
@@ -709,7 +716,8 @@ TEST_F(BackupTest, TroublesAreLoggedAndTold)
         return !refuse && RenameWithoutReplacing(from, to);
     };
     QD_BackupStore run(stuck);
-    EXPECT_EQ(Write(run, "mine"), Unsaved());
+    EXPECT_EQ(BackUp(run), Unsaved());
+    const std::string mine = ReadFileBytes(Unsaved());
     refuse = true;
     testing::internal::CaptureStdout();
     EXPECT_FALSE(run.RotateBackupFiles());
@@ -720,7 +728,8 @@ TEST_F(BackupTest, TroublesAreLoggedAndTold)
     const std::vector<std::string> told = run.TakeTroubles();
     ASSERT_EQ(told.size(), 1u);
     EXPECT_NE(told[0].find("\"" + Unsaved() + "\""), std::string::npos) << told[0];
-    EXPECT_EQ(ReadFileBytes(Unsaved()), "mine");
+    EXPECT_EQ(ReadFileBytes(Unsaved()).size(), mine.size()); // its work settled in place
+    EXPECT_FALSE(Marked(Unsaved()));
     EXPECT_FALSE(Exists(Kept()));
 }
 
