@@ -975,6 +975,8 @@ TEST_F(WorkOfFileTest, WhoseWorkIsDecidedFromWhatTheBackupRecorded)
     // What an earlier version's backup recorded: the name and the digest
     // alone. The file at the name is the work's; a file with its bytes is
     // the file moved only once the name holds none.
+    fs::remove_all(dir.File("vox"));
+    fs::create_directory(dir.File("vox"));
     SaveScene(a, 0);
     fs::copy_file(a, b);
     QD_BackupSource earlier(a);
