@@ -246,21 +246,21 @@ TEST(FileRecords, RecordsOfFilesThatAreGoneAreSwept)
         std::vector<std::string> facts;
         for (const char* name : {"stays.vox", "moved.vox"})
             facts.push_back(ReadFileFactAt(dir.File(name), LRV_FileFact::Answered, nullptr) == LRV_FactRead::Value
-                                ? "crashed"
+                                ? "answered"
                                 : "-");
-        EXPECT_EQ(facts, (std::vector<std::string>{"crashed", "crashed"}));
+        EXPECT_EQ(facts, (std::vector<std::string>{"answered", "answered"}));
     });
     std::filesystem::remove(dir.Path().parent_path() / "elsewhere.vox");
     SetFileRecordFolder(std::string());
     if (!ran)
         GTEST_SKIP() << "no seccomp filter here";
-    // Of the answered ones, that of the folder no longer seen; besides it
-    // the records of stays, moved, named, far, the earlier form and the name.
+    // The answered ones of stays, moved and the folder no longer seen; the
+    // records of named, far, the earlier form and the name.
     ASSERT_EQ(left.size(), 7u);
     EXPECT_EQ(left[0], "1-2.crashed");
     EXPECT_EQ(std::count_if(left.begin(), left.end(),
                             [](const std::string& n) { return n.find(".answered") != std::string::npos; }),
-              1);
+              3);
     EXPECT_EQ(std::count_if(left.begin(), left.end(),
                             [](const std::string& n) { return n.compare(0, 5, "name-") == 0; }),
               1);
