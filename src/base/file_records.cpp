@@ -29,15 +29,13 @@ struct FactName {
     bool steady;
 };
 
-constexpr LRV_FileFact kFacts[] = {LRV_FileFact::Unfinished, LRV_FileFact::KeptCopy, LRV_FileFact::Crashed,
-                                   LRV_FileFact::Answered};
+constexpr LRV_FileFact kFacts[] = {LRV_FileFact::Unfinished, LRV_FileFact::KeptCopy, LRV_FileFact::Answered};
 
 const FactName& NameOf(LRV_FileFact fact)
 {
     static const FactName names[] = {
         {"unfinished", "user.quadrell.unfinished", false},
         {"kept-copy", "user.quadrell.kept-copy", false},
-        {"crashed", "user.quadrell.crashed", true},
         {"answered", "user.quadrell.answered", true},
     };
     return names[static_cast<int>(fact)];
@@ -395,13 +393,6 @@ LRV_FactRead ReadFileFactAt(const std::string& path, LRV_FileFact fact, std::str
 bool FileHasFact(int fd, LRV_FileFact fact)
 {
     return ReadFileFact(fd, fact, nullptr) == LRV_FactRead::Value;
-}
-
-bool FileKeepsAttributes(int fd)
-{
-    char byte;
-    return fd >= 0 && (fgetxattr(fd, NameOf(LRV_FileFact::Crashed).attribute, &byte, 0) >= 0 || errno == ENODATA ||
-                       errno == ERANGE);
 }
 
 void ClearFileFact(int fd, LRV_FileFact fact)

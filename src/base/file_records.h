@@ -8,12 +8,11 @@
 //               the disk: the note of its kept copy (KeptCopyNoteText: the
 //               file's identity, base/file_identity.h, as it was when noted,
 //               and the copy's absolute path; base/kept_copies.h)
-//   Crashed     an automatic backup holding the work of a run that ended
-//               without quitting (editor/backup_store.h)
 //   Answered    a kept copy the user has been offered and has answered
 // The facts help; what decides whether work is offered or written over lives
 // where every file system keeps it, in the files' names and content
-// (base/kept_copies.h, editor/backup_store.h).
+// (base/kept_copies.h; the automatic backups say it in their own first
+// bytes, editor/backup_store.h).
 //
 // Where the file's system keeps extended attributes, the fact is the
 // attribute "user.quadrell.<word>" of the file (the words of FactWord): it
@@ -23,7 +22,7 @@
 // fact is a record file in the program's record folder (SetFileRecordFolder)
 // holding the file's identity beside the text, and it is believed of a file
 // as far as their identities compare (LRV_Sameness). A record of a file
-// that does not change while it carries the fact (Crashed, Answered) is
+// that does not change while it carries the fact (Answered) is
 // believed only while its size and modification time are as recorded. The
 // note of a file being written through (KeptCopy) is read back for the file
 // it was made for, however that file changed since: the note carries the
@@ -44,9 +43,9 @@
 #include <string>
 #include <string_view>
 
-enum class LRV_FileFact { Unfinished, KeptCopy, Crashed, Answered };
+enum class LRV_FileFact { Unfinished, KeptCopy, Answered };
 
-// The word of a fact: "unfinished", "kept-copy", "crashed", "answered".
+// The word of a fact: "unfinished", "kept-copy", "answered".
 const char* FactWord(LRV_FileFact fact);
 
 // The folder of the record files (made when the first record needs it), a
@@ -78,9 +77,6 @@ LRV_FactRead ReadFileFact(int fd, LRV_FileFact fact, std::string* value);
 // it does not open.
 LRV_FactRead ReadFileFactAt(const std::string& path, LRV_FileFact fact, std::string* value);
 bool FileHasFact(int fd, LRV_FileFact fact);
-// Whether the file's system keeps extended attributes on it: false where
-// they are refused.
-bool FileKeepsAttributes(int fd);
 // Takes the fact back: the file no longer carries it.
 void ClearFileFact(int fd, LRV_FileFact fact);
 // Every record of a file the program removes or replaces (st: the file as it

@@ -39,19 +39,6 @@ void UseCacheForFileRecords()
     SetFileRecordFolder(folder);
 }
 
-QD_WorkOf WorkOfFile(const std::string& file, const std::string& digest, const std::string& path)
-{
-    const bool carries = !digest.empty() && ContentDigestOfFile(path) == digest;
-    std::error_code ec;
-    if (!file.empty() && fs::equivalent(fs::path(file), fs::path(path), ec))
-        return carries ? QD_WorkOf::ItsContent : QD_WorkOf::ItsName;
-    // Elsewhere the content is the work's file only when the file under the
-    // work's name is no longer it.
-    if (!carries || (!file.empty() && ContentDigestOfFile(file) == digest))
-        return QD_WorkOf::Other;
-    return QD_WorkOf::ItsContent;
-}
-
 namespace {
 
 // When the backup at path was written, as the user reads it: " It was backed
@@ -112,14 +99,19 @@ bool WriteAutoBackup(QD_Env& env)
         std::error_code ec;
         const fs::path absolute = fs::absolute(fs::path(source.file), ec);
         source.file = ec ? std::string() : absolute.lexically_normal().string();
+        if (source.file.empty())
+            source = QD_BackupSource();
+    } else if (source.file.empty()) {
+        // Work given back after its file left its name: what it knew of the
+        // file finds the file again under another.
+        source.stamp = doc.m_fileStamp;
     } else {
         source.file.clear();
     }
-    if (source.file.empty())
-        source = QD_BackupSource();
-    // The content the work's file carried, also when its name is not known
-    // (given back after the file was renamed or moved): by it the work
-    // finds the file again.
+    // Which file it was, and the digest of its bytes then: by these the
+    // work knows its file renamed or moved from a copy.
+    if (source.stamp && source.stamp->exists)
+        source.identity = env.m_backups.IdentityOfWorkFile(source.file, *source.stamp);
     source.digest = doc.m_fileDigest;
     source.backup = true;
     std::string target;

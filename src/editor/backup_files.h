@@ -28,22 +28,6 @@ void UseCacheForFileRecords();
 // project to save back into the folder.
 bool IsInCacheFolder(const std::string& path);
 
-// Whose work is the work that knew its file as file (an absolute path;
-// empty when it had none or the file is gone) and the content digest that
-// file carried when the work was last in step with it (empty: none known),
-// when the user opens path:
-enum class QD_WorkOf {
-    Other,     // another file's
-    ItsName,   // path names that file (the same path, a hard link, a
-               // symbolic link), whose content has changed since or is not
-               // known by a digest
-    ItsContent // path carries that content: the file itself, or that file
-               // renamed or moved (the file under the work's name no longer
-               // carries it; one that still does is the work's, and path a
-               // copy of it)
-};
-QD_WorkOf WorkOfFile(const std::string& file, const std::string& digest, const std::string& path);
-
 // What the user is told of crashed work given back from the backup: that it
 // is given back as unsaved work of file (empty: of no file), or, when the
 // file it recorded (gone) is no longer there, that the first save asks
@@ -56,15 +40,16 @@ std::string GivenBackText(const std::string& backup, const std::string& file, co
 // store decides (QD_BackupStore::WriteBackup), and "cache" is printed (an
 // error line instead when the file could not be written). The backup
 // records the open scene's file (as an absolute path), what that file was
-// when the work was last in step with it (its stamp and the content digest
-// it carried) and whether the work read it with faults or from another
-// format, so that recovered work can be saved back to it, asking first when
+// when the work was last in step with it (its stamp, its identity and the
+// digest of its bytes) and whether the work read it with faults or from
+// another format, so that recovered work can be saved back to it, asking first when
 // the file has changed since or would lose what the work did not read of
 // it; work that does not know what the file was records none (and its save
-// asks). Work whose file is gone records the digest alone. A backup that
-// cannot be written is said in the window, with the reason and the file,
-// whenever it fails after one that was written or after the work was saved
-// (settled, QD_BackupStore::SettleOwnWork); the failures that follow are
-// logged only, until a backup is written again, which is said too. True
-// when the backup reached the disk.
+// asks). Work whose file is gone (given back without it) records what it
+// knew of the file but its name. A backup that cannot be written is said in
+// the window, with the reason and the file, whenever it fails after one that
+// was written or after the work was saved (settled,
+// QD_BackupStore::SettleOwnWork); the failures that follow are logged only,
+// until a backup is written again, which is said too. True when the backup
+// reached the disk.
 bool WriteAutoBackup(QD_Env& env);

@@ -1,5 +1,6 @@
 #include "editor/backup_store.h"
 
+#include "base/file_identity.h"
 #include "base/file_records.h"
 #include "base/file_stamp.h"
 #include "base/log.h"
@@ -12,6 +13,7 @@
 #include "platform/trash.h"
 #include "scene/vox_head.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -44,10 +46,12 @@ constexpr int kUnsavedNames = 10000;
 // server is gone never answers.
 constexpr double kRecordedFileWait = 2.0;
 
-const char kCrashedWorkText[] = "the work of a run that ended without quitting";
 const char kCopyWord[] = "copy-"; // "backup-unsaved-copy-<k>.vox"
 // The mark file of earlier versions, beside the kept backup it marked.
 const char kOldMarkSuffix[] = ".unsaved";
+// Files of a recorded file's folder looked at for that file renamed: far
+// more than a folder of scenes holds, few enough to look at quickly.
+constexpr int kFilesLookedAtBeside = 4096;
 
 std::string Expanded(const char* path)
 {
@@ -181,13 +185,6 @@ bool SameFile(const std::string& a, const std::string& b)
     return fs::equivalent(fs::path(a), fs::path(b), ec);
 }
 
-// The crash mark of the file open as fd (its record, base/file_records.h);
-// only ever through the descriptor whose lock this run holds.
-bool IsMarked(int fd)
-{
-    return FileHasFact(fd, LRV_FileFact::Crashed);
-}
-
 // Whether two open descriptors are the one file.
 bool SameOpenFile(int a, int b)
 {
@@ -195,12 +192,29 @@ bool SameOpenFile(int a, int b)
     return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
+// The file of fd opened again by its name for the access given (O_RDONLY,
+// O_WRONLY), when fd is not open for it: -1 when the name no longer names
+// that file. fd itself when it serves.
+int OpenAgainFor(int fd, const std::string& path, int access)
+{
+    const int mode = fcntl(fd, F_GETFL);
+    if (mode >= 0 && ((mode & O_ACCMODE) == O_RDWR || (mode & O_ACCMODE) == access))
+        return fd;
+    const int out = open(path.c_str(), access | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (out >= 0 && !SameOpenFile(out, fd)) {
+        close(out);
+        return -1;
+    }
+    return out;
+}
+
 // Puts the word of a backup's work (scene/vox_head.h) into the backup open
-// as fd under path, in place, and syncs it; false when the file holds no
-// such word (an earlier version's) or it cannot be written. A descriptor
-// open for reading only (the lock taken on a backup found) is not written
-// through: the file is opened again by its name, and written only when that
-// name still names the file of fd.
+// as fd under path, in place, with the content mark that its bytes now give
+// (so that the digest of the backup's bytes stays its mark), and syncs it;
+// false when the file holds no such word (an earlier version's) or it
+// cannot be written. A descriptor open for reading only (the lock taken on
+// a backup found) is not written through: the file is opened again by its
+// name, and written only when that name still names the file of fd.
 bool SayBackupWork(int fd, const std::string& path, const char* word)
 {
     QD_VoxHeadValue at;
@@ -210,30 +224,83 @@ bool SayBackupWork(int fd, const std::string& path, const char* word)
         return true;
     if (at.value.size() != std::strlen(word))
         return false;
-    const int mode = fcntl(fd, F_GETFL);
-    int out = mode >= 0 && (mode & O_ACCMODE) != O_RDONLY ? fd : -1;
-    if (out < 0) {
-        out = open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (out < 0)
-            return false;
-        if (!SameOpenFile(out, fd)) {
-            close(out);
-            return false;
-        }
-    }
+    const int out = OpenAgainFor(fd, path, O_WRONLY);
+    if (out < 0)
+        return false;
     bool ok = pwrite(out, word, at.value.size(), off_t(at.offset)) == ssize_t(at.value.size());
+    // The mark is the digest of the bytes with the mark's own as zeros: the
+    // bytes as they are now give the new one.
+    QD_VoxHeadValue mark;
+    const int in = ok ? OpenAgainFor(fd, path, O_RDONLY) : -1;
+    if (in >= 0 && ReadVoxHeadValue(in, kVoxDigestKey, &mark) && IsVoxDigestText(mark.value)) {
+        const std::string now = DigestOfFileBytes(in);
+        ok = now.size() == mark.value.size() &&
+             pwrite(out, now.data(), now.size(), off_t(mark.offset)) == ssize_t(now.size());
+    }
+    if (in >= 0 && in != fd)
+        close(in);
     ok = fsync(out) == 0 && ok;
     if (out != fd)
         close(out);
     return ok;
 }
 
-// Whether the crashed work in the backup at path is the work of file
-// (WorkOfFile, by what the backup recorded).
-bool IsWorkOf(const std::string& backup, const std::string& file)
+// The identity of the file a path leads to (links followed); false when
+// there is none.
+bool IdentityFollowing(const std::string& path, LRV_FileIdentity* out)
 {
-    std::string recorded, digest;
-    return ReadBackupOwner(backup, &recorded, &digest) && WorkOfFile(recorded, digest, file) != QD_WorkOf::Other;
+    std::error_code ec;
+    const fs::path real = fs::canonical(fs::path(path), ec);
+    return !ec && IdentityOfPath(real.string(), out);
+}
+
+// What is there now of the file a backup recorded: the file under the
+// recorded name, and, when none is, where a file of the recorded identity
+// lies beside it (renamed in its folder).
+struct RecordedLook {
+    bool named = false;
+    LRV_FileIdentity atName;
+    std::string foundAt; // empty: not found beside
+};
+
+// The one look at the paths a backup recorded (the recorded name and its
+// folder): at start-up it is the only file system access on behalf of a
+// file the user did not name.
+RecordedLook LookAtRecorded(const QD_BackupSource& recorded)
+{
+    RecordedLook look;
+    if (recorded.file.empty())
+        return look;
+    look.named = IdentityFollowing(recorded.file, &look.atName);
+    if (look.named || !recorded.identity)
+        return look;
+    const std::string folder = fs::path(recorded.file).parent_path().string();
+    DIR* dir = opendir(folder.c_str());
+    if (!dir)
+        return look;
+    int looked = 0;
+    while (const dirent* e = readdir(dir)) {
+        if (++looked > kFilesLookedAtBeside)
+            break;
+        if (e->d_ino != recorded.identity->inode || (e->d_type != DT_REG && e->d_type != DT_UNKNOWN))
+            continue;
+        const std::string path = (fs::path(folder) / e->d_name).string();
+        LRV_FileIdentity now;
+        if (IdentityOfPath(path, &now) && CompareIdentity(*recorded.identity, now, false) != LRV_Sameness::Other) {
+            look.foundAt = path;
+            break;
+        }
+    }
+    closedir(dir);
+    return look;
+}
+
+// Whether the crashed work in the backup at path is the work of file, by
+// what the backup recorded of its file (WhoseWork).
+QD_WorkOf WorkOfBackup(const std::string& backup, const std::string& file)
+{
+    QD_BackupSource recorded;
+    return ReadBackupOwner(backup, &recorded) ? WhoseWork(recorded, file) : QD_WorkOf::Other;
 }
 
 // Whether the file the backup at path recorded answers a look within
@@ -244,9 +311,10 @@ bool IsWorkOf(const std::string& backup, const std::string& file)
 // looks twice), while a later look, after the user was told, waits anew.
 bool RecordedFileAnswers(const std::string& backup, std::vector<std::string>& troubles)
 {
-    std::string recorded, digest;
-    if (!ReadBackupOwner(backup, &recorded, &digest) || recorded.empty())
+    QD_BackupSource source;
+    if (!ReadBackupOwner(backup, &source) || source.file.empty())
         return true;
+    const std::string& recorded = source.file;
     // Named as recorded (an absolute path): the real path of its folder
     // would be a look at it.
     const std::string told = "The unsaved work of \"" + recorded +
@@ -267,13 +335,20 @@ bool RecordedFileAnswers(const std::string& backup, std::vector<std::string>& tr
 // Crashed work whose recorded file does not answer is passed over as work
 // whose owner cannot be told is (Unknown): it is neither given back nor set
 // aside, and stays where it lies for a later start or open of its file.
+// setAsideToo (an open, which offers set-aside work of its file again): so
+// is set-aside work whose file does not answer (unreachable).
 template <class Found>
-void PassOverUnreachable(std::vector<Found>& found, std::vector<std::string>& troubles)
+void PassOverUnreachable(std::vector<Found>& found, std::vector<std::string>& troubles, bool setAsideToo = false)
 {
-    for (Found& f : found)
-        if ((f.entry.state == State::Crashed || f.entry.state == State::CrashedKept) &&
-            !RecordedFileAnswers(f.entry.path, troubles))
-            f.entry.state = State::Unknown;
+    for (Found& f : found) {
+        const State state = f.entry.state;
+        if (state == State::Crashed || state == State::CrashedKept) {
+            if (!RecordedFileAnswers(f.entry.path, troubles))
+                f.entry.state = State::Unknown;
+        } else if (state == State::SetAside && setAsideToo) {
+            f.unreachable = !RecordedFileAnswers(f.entry.path, troubles);
+        }
+    }
 }
 
 // Whether the backup open as fd says its work was settled.
@@ -283,31 +358,25 @@ bool SaysSettled(int fd)
     return ReadVoxHeadValue(fd, kVoxBackupWorkKey, &work) && work.value == kBackupWorkSettled;
 }
 
+// Whether the backup open as fd says its work is unsaved: crashed work,
+// when no run holds it.
+bool SaysUnsaved(int fd)
+{
+    QD_VoxHeadValue work;
+    return ReadVoxHeadValue(fd, kVoxBackupWorkKey, &work) && work.value == kBackupWorkUnsaved;
+}
+
 // Whether the kept backup open as fd holds crashed work rather than a
 // quit's: a backup tells by its content, which says whether its work was
 // settled (a quit kept it, the user saved or declined the work given back,
 // or the work went back to the state last saved). One of an earlier
-// version, which says nothing, was a quit's only where its file system
-// keeps the mark and it carries none; where no mark is kept, nothing proves
-// a quit, and the work counts as crashed (SettleOwnWork then sets it aside
-// once its work is settled).
+// version, which says nothing, proves no quit: its work counts as crashed,
+// given back once (SettleOwnWork then sets it aside once its work is
+// settled).
 bool HoldsCrashedWork(int fd)
 {
     QD_VoxHeadValue work;
-    if (ReadVoxHeadValue(fd, kVoxBackupWorkKey, &work))
-        return work.value != kBackupWorkSettled;
-    return IsMarked(fd) || !FileKeepsAttributes(fd);
-}
-
-bool SetMark(int fd)
-{
-    return SetFileFact(fd, LRV_FileFact::Crashed, kCrashedWorkText);
-}
-
-void ClearMark(int fd)
-{
-    if (fd >= 0)
-        ClearFileFact(fd, LRV_FileFact::Crashed);
+    return !ReadVoxHeadValue(fd, kVoxBackupWorkKey, &work) || work.value != kBackupWorkSettled;
 }
 
 // A file's lock, tried without waiting: fd is the open file with the lock
@@ -382,6 +451,19 @@ private:
     int m_fd = -1;
 };
 
+// What a killed run or an earlier version left in the cache folder that no
+// backup needs: temporary files of killed writes, the records of files that
+// are gone, and the mark file earlier versions kept beside the kept backup
+// (a kept backup that says nothing of its work counts as crashed work
+// whatever marks it).
+void RemoveLeftovers()
+{
+    RemoveLeftTemporariesIn(CacheFolder());
+    SweepFileRecords();
+    std::error_code ec;
+    fs::remove(KeptPath() + kOldMarkSuffix, ec);
+}
+
 // What the user is told of a file the store had to leave where it is.
 std::string StaysIn(const char* what, const std::string& path)
 {
@@ -396,8 +478,33 @@ const char kEarlierWorkTold[] = "The unsaved work of an earlier run could not be
 
 struct QD_BackupStore::Found {
     Entry entry;
-    HeldLock lock; // taken for Crashed, CrashedKept and CleanKept
+    HeldLock lock;            // taken for Crashed, CrashedKept and CleanKept
+    bool unreachable = false; // set aside, its file did not answer a look
 };
+
+QD_WorkOf WhoseWork(const QD_BackupSource& recorded, const std::string& path)
+{
+    std::error_code ec;
+    const fs::path absolute = fs::absolute(fs::path(path), ec);
+    LRV_FileIdentity at;
+    if (ec || !IdentityFollowing(absolute.string(), &at))
+        return QD_WorkOf::Other;
+    // The file by the name the work knew it by, or by its identity under any
+    // name: the work's, whatever was done to its bytes.
+    if (!recorded.file.empty() && absolute.lexically_normal() == fs::path(recorded.file))
+        return QD_WorkOf::Its;
+    if (recorded.identity && CompareIdentity(*recorded.identity, at, false) != LRV_Sameness::Other)
+        return QD_WorkOf::Its;
+    const RecordedLook look = LookAtRecorded(recorded);
+    if (look.named && look.atName.device == at.device && look.atName.inode == at.inode)
+        return QD_WorkOf::Its; // another name of the file under the recorded one
+    // Another file holding the bytes the work had: a copy, unless the work's
+    // file is gone from its name and its identity is not found beside its
+    // old place (moved to another file system, say).
+    if (recorded.digest.empty() || DigestOfFileAt(absolute.string()) != recorded.digest)
+        return QD_WorkOf::Other;
+    return !look.named && look.foundAt.empty() ? QD_WorkOf::Its : QD_WorkOf::Copy;
+}
 
 QD_BackupCalls SystemBackupCalls()
 {
@@ -445,10 +552,10 @@ std::vector<QD_BackupStore::Found> QD_BackupStore::ScanHeld(std::vector<std::str
     for (Entry& e : ListBackups()) {
         Found f{std::move(e), HeldLock()};
         Entry& l = f.entry;
-        if (l.kind == NameKind::SetAside) {
-            l.state = State::SetAside;
-        } else if (NamesFile(l.path, m_lock)) {
+        if (NamesFile(l.path, m_lock)) {
             l.state = State::Own;
+        } else if (l.kind == NameKind::SetAside) {
+            l.state = State::SetAside;
         } else {
             // Looking takes the lock: a run taking this backup at the same
             // moment leaves it for a later start.
@@ -478,38 +585,6 @@ std::vector<QD_BackupStore::Found> QD_BackupStore::ScanHeld(std::vector<std::str
         out.push_back(std::move(f));
     }
 
-    // The mark file of earlier versions: the kept backup it marks, an
-    // earlier version's that says nothing of its work and looks like a
-    // quit's, takes the mark of its own (or, where none can be set, becomes
-    // crashed work by its name), and the file goes. It goes as well where
-    // it marks nothing: no kept backup, one that is crashed work already or
-    // this run's, or one that says its work was settled (a quit's since).
-    // Only another run's kept backup keeps it, for that run to read.
-    const std::string oldMark = KeptPath() + kOldMarkSuffix;
-    std::error_code ec;
-    if (!fs::exists(fs::symlink_status(oldMark, ec)))
-        return out;
-    auto kept = std::find_if(out.begin(), out.end(), [](const Found& f) { return f.entry.kind == NameKind::Kept; });
-    QD_VoxHeadValue work;
-    bool taken = kept == out.end() || kept->entry.state == State::CrashedKept || kept->entry.state == State::Own ||
-                 (kept->entry.state == State::CleanKept && ReadVoxHeadValue(kept->lock.Fd(), kVoxBackupWorkKey, &work));
-    if (!taken && kept->entry.state == State::CleanKept) {
-        if (SetMark(kept->lock.Fd())) {
-            kept->entry.state = State::CrashedKept;
-            taken = true;
-        }
-        for (int k = 0; !taken && k < kUnsavedNames; ++k) {
-            const std::string name = UnsavedName(k);
-            if (m_calls.moveToFreeName(kept->entry.path, name)) {
-                kept->entry = Entry{name, NameKind::Unsaved, State::Crashed, 0, kept->entry.modified};
-                taken = true;
-            } else if (errno != EEXIST) {
-                break;
-            }
-        }
-    }
-    if (taken)
-        fs::remove(oldMark, ec);
     return out;
 }
 
@@ -532,7 +607,7 @@ std::vector<std::string> QD_BackupStore::TakeTroubles()
     return std::exchange(m_troubles, {});
 }
 
-std::string QD_BackupStore::SetAsideLocked(const std::string& path, int fd, const char* kept, const char* stays,
+std::string QD_BackupStore::SetAsideLocked(const std::string& path, const char* kept, const char* stays,
                                            const char* told)
 {
     for (int attempt = 0; attempt < kSetAsideAttempts; ++attempt) {
@@ -542,7 +617,6 @@ std::string QD_BackupStore::SetAsideLocked(const std::string& path, int fd, cons
             n = taken.rbegin()->first + 1;
         const std::string aside = SetAsideName(n);
         if (m_calls.moveToFreeName(path, aside)) {
-            ClearMark(fd);
             LogInfoPath(kept, aside);
             return aside;
         }
@@ -558,8 +632,7 @@ std::string QD_BackupStore::SetAsideLocked(const std::string& path, int fd, cons
 
 std::string QD_BackupStore::TakeCrashedWork()
 {
-    RemoveLeftTemporariesIn(CacheFolder());
-    SweepFileRecords();
+    RemoveLeftovers();
     std::vector<Found> found = ScanHeld(&m_troubles);
     PassOverUnreachable(found, m_troubles);
     Found* newest = nullptr;
@@ -573,16 +646,42 @@ std::string QD_BackupStore::TakeCrashedWork()
     return GiveBack(found, newest, kept);
 }
 
-QD_BackupStore::Found* QD_BackupStore::WorkOfFileFound(std::vector<Found>& found, const std::string& file)
+namespace {
+
+// The rank of crashed work among the works of one file, the newest first:
+// an unsaved name's (the work of a run that ended), the kept backup's
+// (given back before and lost to a second crash), then work set aside.
+int NewnessRank(State state)
+{
+    return state == State::Crashed ? 0 : state == State::CrashedKept ? 1 : 2;
+}
+
+} // namespace
+
+QD_BackupStore::Found* QD_BackupStore::WorkOfFileFound(std::vector<Found>& found, const std::string& file,
+                                                       bool setAsideToo) const
 {
     Found* newest = nullptr;
     for (Found& f : found) {
-        if ((f.entry.state != State::Crashed && f.entry.state != State::CrashedKept) || !IsWorkOf(f.entry.path, file))
+        const State state = f.entry.state;
+        if (state == State::SetAside && setAsideToo && f.lock.Fd() < 0 && !f.unreachable) {
+            // Work set aside by a start with another file (or older work of
+            // this one) is this file's still: its lock is taken to look.
+            const TriedLock lock = TryLock(m_calls, f.entry.path);
+            if (lock.fd < 0)
+                continue;
+            f.lock = HeldLock(lock.fd);
+            if (!SaysUnsaved(lock.fd)) {
+                f.lock = HeldLock();
+                continue;
+            }
+        } else if (state != State::Crashed && state != State::CrashedKept) {
             continue;
-        // The work of an unsaved name is newer than that given back before.
-        const bool kept = f.entry.state == State::CrashedKept;
-        if (!newest || (newest->entry.state == State::CrashedKept && !kept) ||
-            (newest->entry.state == f.entry.state && LaterTime(f.entry.modified, newest->entry.modified)))
+        }
+        if (WorkOfBackup(f.entry.path, file) != QD_WorkOf::Its)
+            continue;
+        if (!newest || NewnessRank(state) < NewnessRank(newest->entry.state) ||
+            (state == newest->entry.state && LaterTime(f.entry.modified, newest->entry.modified)))
             newest = &f;
     }
     return newest;
@@ -591,8 +690,8 @@ QD_BackupStore::Found* QD_BackupStore::WorkOfFileFound(std::vector<Found>& found
 std::string QD_BackupStore::TakeCrashedWorkFor(const std::string& file)
 {
     std::vector<Found> found = ScanHeld(&m_troubles);
-    PassOverUnreachable(found, m_troubles);
-    Found* work = WorkOfFileFound(found, file);
+    PassOverUnreachable(found, m_troubles, true);
+    Found* work = WorkOfFileFound(found, file, true);
     if (work && work->entry.state == State::CrashedKept)
         return GiveBack(found, nullptr, work);
     return GiveBack(found, work, nullptr);
@@ -617,7 +716,6 @@ std::string QD_BackupStore::GiveBack(std::vector<Found>& found, Found* newest, F
     const bool moved = MoveToKeptName(found, chosen, fd, true, asides);
     TrashOlderSetAside(asides);
     if (!moved) {
-        ClearMark(fd);
         Own(chosen, newest->lock.Release(), false, true);
         return chosen;
     }
@@ -635,7 +733,7 @@ bool QD_BackupStore::MoveToKeptName(std::vector<Found>& found, const std::string
     if (there == State::CrashedKept) {
         // Older crashed work makes way, set aside, never replaced.
         const std::string aside =
-            SetAsideLocked(keptPath, kept->lock.Fd(), kEarlierWorkKept, kEarlierWorkStays, kEarlierWorkTold);
+            SetAsideLocked(keptPath, kEarlierWorkKept, kEarlierWorkStays, kEarlierWorkTold);
         if (aside.empty())
             return false;
         asides.push_back(aside);
@@ -643,36 +741,35 @@ bool QD_BackupStore::MoveToKeptName(std::vector<Found>& found, const std::string
         return false; // another run's, or whose it is cannot be told
     }
     // Crashed work says so by its content (a backup the quit had settled
-    // and a kill kept from its name is given back as unsaved work too); the
-    // mark only helps, and is what an earlier version's backup has.
-    if (mark) {
-        const bool said = SayBackupWork(fd, from, kBackupWorkUnsaved);
-        if (!SetMark(fd) && !said)
-            return false;
-    }
+    // and a kill kept from its name is given back as unsaved work too); an
+    // earlier version's, which has no word, is crashed work under the kept
+    // name all the same.
+    QD_VoxHeadValue word;
+    if (mark && !SayBackupWork(fd, from, kBackupWorkUnsaved) && ReadVoxHeadValue(fd, kVoxBackupWorkKey, &word))
+        return false;
     // A quit's backup there is the older work: it is replaced while its lock
     // is held.
     return there == State::CleanKept ? m_calls.moveOver(from, keptPath) : m_calls.moveToFreeName(from, keptPath);
 }
 
-std::vector<std::string> QD_BackupStore::SetAsideCrashedWork(const std::string& opening)
+std::vector<QD_BackupStore::SetAsideWork> QD_BackupStore::SetAsideCrashedWork(const std::string& opening)
 {
-    RemoveLeftTemporariesIn(CacheFolder());
-    SweepFileRecords();
+    RemoveLeftovers();
     std::vector<Found> found = ScanHeld(&m_troubles);
     PassOverUnreachable(found, m_troubles);
     std::vector<Found*> crashed;
     for (Found& f : found)
         if (f.entry.state == State::Crashed || f.entry.state == State::CrashedKept)
             crashed.push_back(&f);
-    // The crashed work of the file being opened stays for its open.
-    const Found* opened = WorkOfFileFound(found, opening);
+    // The newest crashed work of the file being opened stays for its open.
+    const Found* opened = WorkOfFileFound(found, opening, false);
     // The older work first, under the lower numbers: the kept backup, then
     // the unsaved ones from the oldest.
     std::sort(crashed.begin(), crashed.end(), [](const Found* a, const Found* b) {
         return a->entry.kind != b->entry.kind ? a->entry.kind == NameKind::Kept
                                               : LaterTime(b->entry.modified, a->entry.modified);
     });
+    std::vector<SetAsideWork> out;
     std::vector<std::string> asides;
     for (Found* f : crashed) {
         if (SameFile(opening, f->entry.path)) {
@@ -682,13 +779,20 @@ std::vector<std::string> QD_BackupStore::SetAsideCrashedWork(const std::string& 
         }
         if (f == opened)
             continue;
+        // Whose it is, for the user: the opened file's older work, work of
+        // which the opened file is a copy, or another scene's.
+        QD_BackupSource recorded;
+        const bool read = ReadBackupOwner(f->entry.path, &recorded);
+        const QD_WorkOf of = read ? WhoseWork(recorded, opening) : QD_WorkOf::Other;
         const std::string aside =
-            SetAsideLocked(f->entry.path, f->lock.Fd(), kEarlierWorkKept, kEarlierWorkStays, kEarlierWorkTold);
-        if (!aside.empty())
-            asides.push_back(aside);
+            SetAsideLocked(f->entry.path, kEarlierWorkKept, kEarlierWorkStays, kEarlierWorkTold);
+        if (aside.empty())
+            continue;
+        asides.push_back(aside);
+        out.push_back(SetAsideWork{aside, of, recorded.file});
     }
     TrashOlderSetAside(asides);
-    return asides;
+    return out;
 }
 
 std::string QD_BackupStore::SetAsideOwn()
@@ -697,7 +801,7 @@ std::string QD_BackupStore::SetAsideOwn()
         return std::string();
     // Where it cannot move it stays crashed work (marked as before in the
     // kept backup): the caller names where.
-    const std::string aside = SetAsideLocked(m_own, m_lock, kEarlierWorkKept, kEarlierWorkStays, nullptr);
+    const std::string aside = SetAsideLocked(m_own, kEarlierWorkKept, kEarlierWorkStays, nullptr);
     Release();
     TrashOlderSetAside({aside});
     return aside;
@@ -743,14 +847,13 @@ bool QD_BackupStore::WriteBackup(const std::function<bool(const std::string&, co
                 Release();
         }
     } else if (m_own == KeptPath()) {
-        // The crashed work given back goes on under this run's name, and only
-        // then loses its mark. Where it cannot move it stays, marked and
-        // whole: a new file under the kept name would carry no mark.
+        // The crashed work given back goes on under this run's name. Where it
+        // cannot move it stays whole: a new file under the kept name would be
+        // written over it.
         if (!MoveOwnToUnsavedName()) {
             *path = m_own;
             return false;
         }
-        ClearMark(m_lock);
         m_recovered = false;
     }
     found.clear(); // the other backups' locks end
@@ -792,6 +895,23 @@ bool QD_BackupStore::WriteBackup(const std::function<bool(const std::string&, co
     return false;
 }
 
+LRV_FileIdentity QD_BackupStore::IdentityOfWorkFile(const std::string& file, const LRV_FileStamp& stamp)
+{
+    if (m_workIdentity.device == stamp.device && m_workIdentity.inode == stamp.inode && m_workIdentity.inode != 0)
+        return m_workIdentity;
+    LRV_FileIdentity identity;
+    if (file.empty() || !IdentityFollowing(file, &identity) || identity.device != stamp.device ||
+        identity.inode != stamp.inode) {
+        identity = LRV_FileIdentity();
+        identity.volume = identity.device = stamp.device;
+        identity.inode = stamp.inode;
+    }
+    // Which file, not what it held when looked at.
+    identity.size = identity.seconds = identity.nanoseconds = 0;
+    m_workIdentity = identity;
+    return identity;
+}
+
 bool QD_BackupStore::SettleOwnWork()
 {
     // The work is in the user's file (or gave way): a backup that fails
@@ -800,15 +920,15 @@ bool QD_BackupStore::SettleOwnWork()
     if (m_own.empty() || !m_ownUnsaved)
         return true;
     m_recovered = false;
-    ClearMark(m_lock);
     QD_VoxHeadValue work;
     if (ReadVoxHeadValue(m_lock, kVoxBackupWorkKey, &work)) {
         if (!SayBackupWork(m_lock, m_own, kBackupWorkSettled))
             return false;
-    } else if (HoldsCrashedWork(m_lock)) {
-        // An earlier version's backup has no word to say it with, and where
-        // no mark is kept it would be given back at every start: it goes
-        // aside, where nothing offers it again.
+    } else {
+        // An earlier version's backup has no word to say it with, and would
+        // be given back at every start: it goes aside, where nothing offers
+        // it again (set-aside work is offered only when it says it is
+        // unsaved).
         return !SetAsideOwn().empty();
     }
     m_ownUnsaved = false;
@@ -831,14 +951,13 @@ bool QD_BackupStore::RotateBackupFiles()
     std::vector<std::string> asides;
     // A quit's backup holds no crashed work, and says so before it takes
     // the kept name.
-    ClearMark(m_lock);
     SayBackupWork(m_lock, m_own, kBackupWorkSettled);
     if (m_own != keptPath) {
         const bool moved = MoveToKeptName(found, m_own, m_lock, false, asides);
         // Where the kept name is another run's, this backup stays apart.
         if (!moved) {
             const std::string aside =
-                SetAsideLocked(m_own, m_lock, "the backup of this run is kept as",
+                SetAsideLocked(m_own, "the backup of this run is kept as",
                                "the backup of this run could not be kept, it stays in",
                                "The backup of this run could not be kept: the next start offers it as unsaved work.");
             kept = !aside.empty();

@@ -18,16 +18,50 @@
 //                                          names before it taken (k = 1, 2, ...)
 //   Kept      backup.vox                   the kept backup: the backup of a run
 //                                          that quit, or crashed work given
-//                                          back at start-up (then marked)
+//                                          back at start-up (then saying so)
 //   SetAside  backup-unsaved-<n>.vox       crashed work set aside by a start
 //                                          that opened a file, or a quit's
 //                                          backup that could not be kept (n
 //                                          one above the highest)
 //
-// Whose work a backup holds: the user's file it recorded, and the content
-// digest that file then carried (editor/backup_files.h, WorkOfFile): a start
-// or an open of that file (by any of its names, or by the content it
-// carries after a rename or a move) gets the work back as that file's.
+// Whose work a backup holds is one decision (WhoseWork), from what the
+// backup recorded of the user's file when the work was last in step with
+// it: its name, its identity (device, inode, birth time where kept) and the
+// digest of its bytes. The file at the recorded name is the work's, whatever
+// another program did to its bytes since (then the save asks); so is that
+// file under another name, found by its identity: renamed, moved within its
+// file system, a second name. Only when the recorded name holds no file and
+// the identity is not found beside it may a file whose bytes are those the
+// work had be taken as the file moved (to another file system, say). A
+// file holding those bytes while the work's file is still there (or could
+// be) is a copy: never given the work. Files that do not carry the
+// program's mark are recorded and decided the same way. A start or an open
+// of the work's file gets the work back as that file's, also work set aside
+// by an earlier start; two works of one file are both that file's, the
+// newest given back first. The recorded paths are looked at in one place
+// (LookAtRecorded), the only access a start makes on behalf of a file the
+// user did not name.
+//
+//   what happened to the file   the file where it is   a byte copy of it made
+//   since the work last had it  now                    before
+//   nothing                     its (given back)       a copy (set aside, said)
+//   renamed in its folder       its, by identity       a copy
+//   moved to another folder     its, by identity       its: neither name nor
+//                                                      identity is found
+//   moved to another file       gone from sight        its, its bytes verified
+//   system (copied, removed)
+//   removed                     -                      its, its bytes verified
+//   replaced by another program its, at its name (the  a copy
+//                               save asks)
+//   rewritten in place          its (the save asks)    a copy
+//   a second name, a link       its                    a copy
+//   no mark of this program     as any other file      as any other file
+//   no extended attributes      as any other           as any other
+//   unreachable                 (the bounded look at recorded paths)
+// Given back: at a start with the file or its open; a copy and another
+// scene's work are set aside at a start with that file and said so, the
+// copy's naming both files.
+// (the unit table of the decision: tests/editor/backup_files_test.cpp).
 //
 // Whose a backup is: a running copy holds a lock (flock, exclusive) on each
 // backup it owns, from the moment the file has its name until the copy ends
@@ -48,23 +82,22 @@
 // work is unsaved (scene/vox_head.h); it says, in place, that its work was
 // settled once the work it holds needs no giving back: a quit kept it, the
 // user saved the work or said no to it, or the work went back to the state
-// last saved (SettleOwnWork). The word is turned through the file this run
-// holds, verified by its identity, never through /proc. A kept backup that does not say so is
-// crashed work however its time or its disk changed: nothing but a settled
-// word proves a quit's. The crash mark (the fact Crashed, base/file_records.h:
-// an extended attribute, or a record where the file system keeps none) only
-// helps, and tells of an earlier version's backup, which says nothing: such
-// a backup is a quit's only where the file system keeps the mark and it has
-// none. The word and the mark are a property of the file, not of the name:
-// they move with the file, and a run changes them only through the
-// descriptor whose lock it holds, so no copy changes those of a file another
-// copy put under the kept name meanwhile. Crashed work says so (and is
-// marked) before it moves to the kept name (a crash between the two leaves it
-// under an unsaved name, which is crashed work all the same). Where neither
-// can be said, crashed work is given back where it lies, under its unsaved
-// name. The mark file "backup.vox.unsaved" of earlier versions is taken over
-// at the first scan: the kept backup it marked gets the mark (or, where no
-// mark can be set, moves to a free unsaved name) and the file goes.
+// last saved (SettleOwnWork). With the word its content mark is written
+// anew, so that the digest of the backup's bytes stays its mark. The word
+// is turned through the file this run holds, verified by its identity,
+// never through /proc. A kept backup that does not say so is crashed work
+// however its time or its disk changed: nothing but a settled word proves a
+// quit's. The word is a property of the file, not of the name: it moves
+// with the file, and a run changes it only through the descriptor whose
+// lock it holds, so no copy changes that of a file another copy put under
+// the kept name meanwhile. Crashed work says so before it moves to the kept
+// name (a crash between the two leaves it under an unsaved name, which is
+// crashed work all the same); where it cannot be said, it is given back
+// where it lies, under its unsaved name. An earlier version's backup says
+// nothing: one rule, once, serves it: its work counts as crashed, given
+// back, and once settled it is set aside, never offered again. The mark
+// file "backup.vox.unsaved" that earlier versions kept beside the kept
+// backup is removed at start-up: nothing reads it.
 //
 // The states of a backup, as the store reads them (Scan):
 //   Own          locked by this run: its unsaved backup, or the kept backup
@@ -92,7 +125,10 @@
 //                settled: a quit's. The
 //                first backup of a run moves it onto its own unsaved name (it
 //                is the older work), a quit replaces it
-//   SetAside     backup-unsaved-<n>.vox: never written or offered again. After
+//   SetAside     backup-unsaved-<n>.vox: never written again, and offered
+//                again only at an open of its file while it says its work is
+//                unsaved (work set aside by a start with another file, or
+//                older work of the file opened). After
 //                each step that sets backups aside, the two newest stay and
 //                so do all it set aside (the log, and at start-up the window,
 //                has just named them); older ones go to the trash (each
@@ -105,11 +141,26 @@
 // only once it answered a look within a short wait (base/path_answers.h).
 
 #include "base/file.h"
+#include "base/file_identity.h"
+#include "base/file_stamp.h"
+#include "editor/scene_file.h"
 
 #include <ctime>
 #include <functional>
 #include <string>
 #include <vector>
+
+// Whose crash work is, for the file at path (an absolute or relative path
+// the user names), from what its backup recorded of its file (file,
+// identity, digest; see the table above).
+enum class QD_WorkOf {
+    Other, // another file's
+    Its,   // the work's own file: at the recorded name, found by the recorded
+           // identity, or moved where its identity is not found (its bytes
+           // verified, its name and identity gone)
+    Copy   // another file holding the bytes the work had: not the work's
+};
+QD_WorkOf WhoseWork(const QD_BackupSource& recorded, const std::string& path);
 
 // The calls with which the store moves and locks the backups: the system's,
 // unless a test gives others (a step of its own between two of the store's,
@@ -150,8 +201,9 @@ public:
     // Start-up without a file to open: the crashed work to give back (see
     // the states), or empty when there is none. Temporary files a killed
     // write left go first. Crashed work in an unsaved backup becomes the
-    // marked kept backup (a crashed kept backup in its way is set aside), or,
-    // when the kept backup's name is another run's, the mark cannot be set or
+    // kept backup saying its work is unsaved (a crashed kept backup in its
+    // way is set aside), or, when the kept backup's name is another run's,
+    // the word cannot be said or
     // the move fails, stays where it lies; either way this run owns it.
     // Crashed work whose recorded file does not answer within a short wait
     // (a share whose server is gone) is passed over: it stays where it
@@ -159,18 +211,28 @@ public:
     // wherever the store looks for the work of a file.
     std::string TakeCrashedWork();
     // An open of a file (at start-up or later): the newest crashed work of
-    // that file (WorkOfFile), taken as TakeCrashedWork takes it, this run
+    // that file (WhoseWork), taken as TakeCrashedWork takes it, this run
     // owning it from then on (the backup it owned before is left to the next
     // run, its work settled by then); empty when there is none. Set-aside
     // backups are never offered again.
     std::string TakeCrashedWorkFor(const std::string& file);
+    // Crashed work set aside by a start, and whose it is: of the file opened
+    // (older work of it), of a file the opened one is a copy of, or of
+    // another scene; file is the file the backup recorded (empty: none).
+    struct SetAsideWork {
+        std::string path;
+        QD_WorkOf of;
+        std::string file;
+    };
     // Start-up with a file to open: the crashed work of other files is not
     // offered then; it is set aside and the log says where (an error line
     // names a file that could not be moved). The new names, in order. The
     // newest crashed work of the file being opened stays for its open to
-    // give back (older work of it is set aside). A backup that is the file
-    // being opened is not moved: this run takes it over as its own.
-    std::vector<std::string> SetAsideCrashedWork(const std::string& opening);
+    // give back (older work of it is set aside, offered at a later open of
+    // the file, as the work of other files is at the opens of theirs). A
+    // backup that is the file being opened is not moved: this run takes it
+    // over as its own.
+    std::vector<SetAsideWork> SetAsideCrashedWork(const std::string& opening);
     // The work this run owns goes back to being another's: it is set aside
     // (start-up could not open it, or its user chose other content), and
     // this run's next backup takes a name of its own. The new name; empty
@@ -193,11 +255,11 @@ public:
 
     // The work this run's backup holds needs no giving back: the user saved
     // it or said no to it, or it went back to the state last saved. The
-    // backup says so in place and loses its crash mark, so that a crash then
+    // backup says so in place, so that a crash then
     // gives nothing back; the next backup of changed work says it is unsaved
     // again. Nothing when this run owns no backup or it says so already.
     // An earlier version's backup, which has no word for it, is set aside
-    // instead where no mark could tell (SetAsideOwn). False when the word
+    // instead (SetAsideOwn). False when the word
     // could not be put in the file (or the backup could not be set aside).
     bool SettleOwnWork();
     // Whether this run's backup holds work that a crash would give back:
@@ -223,6 +285,15 @@ public:
     const std::string& OwnPath() const { return m_own; }
     bool Recovered() const { return m_recovered; }
 
+    // The identity a backup records of the file the work last read or saved
+    // (stamp): the file at that name looked at once while it is that file
+    // (for its birth time), else what the stamp tells.
+    LRV_FileIdentity IdentityOfWorkFile(const std::string& file, const LRV_FileStamp& stamp);
+    // The identity a backup recorded of the file of work given back: the one
+    // IdentityOfWorkFile gives for that file from then on (its birth time
+    // kept while the file is not at its name).
+    void RememberWorkIdentity(const LRV_FileIdentity& identity) { m_workIdentity = identity; }
+
     // Whether the last automatic backup failed to reach the disk since one
     // reached it or the work was settled (SettleOwnWork: a save clears it);
     // the automatic backup tells the user when this changes.
@@ -237,17 +308,16 @@ private:
     std::vector<Found> ScanHeld(std::vector<std::string>* troubles) const;
     // Whether the scan found this run's file under the name it owns.
     bool HoldsOwnName(const std::vector<Found>& found) const;
-    // Moves a backup whose lock fd holds to the next set-aside name, then
-    // clears its crash mark (that file's only). The new path, logged with
-    // kept; empty when it could not be moved: then an error line with
-    // stays, and, when told is given, a trouble beginning with it.
-    std::string SetAsideLocked(const std::string& path, int fd, const char* kept, const char* stays,
-                               const char* told);
+    // Moves a backup whose lock this run holds to the next set-aside name.
+    // The new path, logged with kept; empty when it could not be moved: then
+    // an error line with stays, and, when told is given, a trouble beginning
+    // with it.
+    std::string SetAsideLocked(const std::string& path, const char* kept, const char* stays, const char* told);
     // Moves a file this run holds locked (fd) to the kept name, as the kept
     // backup the scan found allows: a quit's is replaced while its lock is
     // held, crashed work there is set aside first (its new name added to
-    // asides), a name another run holds is left. With mark, the file is
-    // marked just before it moves. False when it did not move.
+    // asides), a name another run holds is left. With mark, the file says
+    // its work is unsaved just before it moves. False when it did not move.
     bool MoveToKeptName(std::vector<Found>& found, const std::string& from, int fd, bool mark,
                         std::vector<std::string>& asides);
     void Release();
@@ -255,8 +325,10 @@ private:
     // unsaved: it holds work a crash would give back.
     void Own(const std::string& path, int fd, bool recovered, bool unsaved);
     // The crashed work of file among those found that its open gives back:
-    // the newest of an unsaved name, else the kept backup's; null when none.
-    static Found* WorkOfFileFound(std::vector<Found>& found, const std::string& file);
+    // the newest of an unsaved name, else the kept backup's, else (with
+    // setAsideToo) the newest set aside that says its work is unsaved (its
+    // lock then taken); null when none.
+    Found* WorkOfFileFound(std::vector<Found>& found, const std::string& file, bool setAsideToo) const;
     // Gives back the crashed work found (Crashed, else CrashedKept) as
     // TakeCrashedWork says; the path this run now owns.
     std::string GiveBack(std::vector<Found>& found, Found* newest, Found* kept);
@@ -271,4 +343,5 @@ private:
     bool m_ownUnsaved = false; // the own file says its work is unsaved
     bool m_writeFailing = false;
     std::vector<std::string> m_troubles;
+    LRV_FileIdentity m_workIdentity; // the last IdentityOfWorkFile
 };

@@ -48,6 +48,7 @@ QD_BackupSource SourceOf(const QD_VoxEditorState& state)
 {
     QD_BackupSource source(state.sourceFile, state.sourceStamp);
     source.digest = state.sourceDigest;
+    source.identity = state.sourceIdentity;
     source.readWithFaults = state.sourceReadWithFaults;
     source.recovered = state.sourceRecovered;
     source.format = state.sourceFormat;
@@ -67,6 +68,7 @@ bool SaveVoxScene(QD_Env& env, const std::string& utf8Path, int flags, const QD_
     state.sourceFile = source.file;
     state.sourceStamp = source.stamp;
     state.sourceDigest = source.digest;
+    state.sourceIdentity = source.identity;
     state.sourceReadWithFaults = source.readWithFaults;
     state.sourceRecovered = source.recovered;
     state.sourceFormat = source.format;
@@ -150,16 +152,34 @@ bool ReadHeadValues(const std::string& path, std::initializer_list<std::pair<std
 
 } // namespace
 
-bool ReadBackupOwner(const std::string& utf8Path, std::string* file, std::string* digest)
+bool ReadBackupOwner(const std::string& utf8Path, QD_BackupSource* out)
 {
-    if (!ReadHeadValues(utf8Path, {{kVoxSourceFileKey, file}, {kVoxSourceDigestKey, digest}}))
+    *out = QD_BackupSource();
+    std::string identity;
+    if (!ReadHeadValues(utf8Path,
+                        {{kVoxSourceFileKey, &out->file}, {kVoxSourceDigestKey, &out->digest},
+                         {kVoxSourceIdentityKey, &identity}}))
         return false;
-    if (!IsVoxDigestText(*digest))
-        digest->clear();
+    if (!IsVoxDigestText(out->digest))
+        out->digest.clear();
+    LRV_FileIdentity parsed;
+    if (ParseIdentity(identity, &parsed))
+        out->identity = parsed;
     // Only a path as the backup writes it names a file.
-    if (file->empty() || file->front() != '/' || file->find('\0') != std::string::npos)
-        file->clear();
+    if (out->file.empty() || out->file.front() != '/' || out->file.find('\0') != std::string::npos)
+        out->file.clear();
     return true;
+}
+
+std::string DigestOfFileAt(const std::string& utf8Path)
+{
+    std::string quiet;
+    const int fd = OpenFileToRead(utf8Path, &quiet);
+    if (fd < 0)
+        return std::string();
+    std::string digest = DigestOfFileBytes(fd);
+    close(fd);
+    return digest;
 }
 
 std::string ContentDigestOfFile(const std::string& utf8Path)

@@ -41,6 +41,9 @@ struct QD_BackupSource {
     // file_safety.h), for files of any writer: the file is known by it
     // under any name, and a save over it asks unless its bytes give it.
     std::string digest;
+    // Which file it was (device, inode, birth time where kept): the file
+    // renamed or moved is known by it, a copy is not.
+    std::optional<LRV_FileIdentity> identity;
     bool readWithFaults = false;
     bool recovered = false;
     std::string format;
@@ -69,10 +72,14 @@ std::shared_ptr<QD_Scene> LoadVoxScene(QD_Env& env, const std::string& utf8Path,
 std::shared_ptr<QD_Scene> LoadVoxScene(QD_Env& env, int fd, const std::string& name, int flags,
                                        QD_BackupSource* source = nullptr, QD_VoxReadReport* report = nullptr);
 // What the first bytes of a backup at path record of the user's file whose
-// work it holds (scene/vox_head.h): the file (an absolute path) and the
-// content digest it carried then, each empty when not recorded there. Read
-// quietly, whatever the file holds; false when it cannot be read.
-bool ReadBackupOwner(const std::string& utf8Path, std::string* file, std::string* digest);
+// work it holds (scene/vox_head.h): the file (an absolute path), the digest
+// of its bytes then and its identity, each empty when not recorded there
+// (the rest of out as a default source). Read quietly, whatever the file
+// holds; false when it cannot be read.
+bool ReadBackupOwner(const std::string& utf8Path, QD_BackupSource* out);
+// The digest of the bytes of the file at path as they are now
+// (DigestOfFileBytes); empty when it cannot be read.
+std::string DigestOfFileAt(const std::string& utf8Path);
 // The content digest a scene file of ours carries among its first bytes
 // (scene/vox_head.h) when its bytes are still those it was written with
 // (DigestOfFileBytes gives it); empty for a file of another writer, one

@@ -5,6 +5,7 @@
 #include "base/text.h"
 #include "editor/app.h"
 #include "editor/backup_files.h"
+#include "editor/backup_store.h"
 #include "editor/editor_globals.h"
 #include "editor/env.h"
 #include "editor/scene_file.h"
@@ -69,6 +70,39 @@ void TellTroubles(QD_Env& env)
         TellUnsavedWork(env, text);
 }
 
+// The crashed work a start with a file set aside, told by whose it is: older
+// work of the file named (its open gives it back later), work of which the
+// file named is a copy (not given to it; an open of its own file gives it
+// back), the work of other scenes.
+void TellSetAside(QD_Env& env, const std::string& named, const std::vector<QD_BackupStore::SetAsideWork>& asides)
+{
+    std::vector<std::string> others;
+    for (const QD_BackupStore::SetAsideWork& a : asides) {
+        if (a.of == QD_WorkOf::Its) {
+            TellUnsavedWork(env, "Older unsaved work of \"" + ShownPath(named) +
+                                     "\", left by another run that ended without quitting, is kept in " +
+                                     QuotedList({a.path}) +
+                                     ": the next open of the file gives it back, once the work given back now is "
+                                     "saved or declined.");
+        } else if (a.of == QD_WorkOf::Copy) {
+            TellUnsavedWork(env, "The unsaved work of " +
+                                     (a.file.empty() ? std::string("another file") : QuotedList({a.file})) +
+                                     ", left by an earlier run that ended without quitting, is not given to \"" +
+                                     ShownPath(named) +
+                                     "\": that file holds the same content but is another file, a copy. The work is "
+                                     "kept in " +
+                                     QuotedList({a.path}) +
+                                     ", and an open of its own file (renamed or moved too) gives it back.");
+        } else {
+            others.push_back(a.path);
+        }
+    }
+    if (!others.empty())
+        TellUnsavedWork(env, "A file was named at start, so the unsaved work of another scene, left by an earlier "
+                             "run that ended without quitting, is not opened. It is kept in " +
+                                 QuotedList(others) + ".");
+}
+
 // A line of the start-up's own, its result ignored: a refusal (the size of
 // a model not made yet, the palette it has already) is no news to the user,
 // so it is neither logged nor shown in the command bar.
@@ -115,7 +149,7 @@ void RunStartupScript(QD_Env& env, int argc, char** argv, const QD_AppServices& 
         // The file asked for is opened; unsaved work of an earlier run is
         // set aside, never overwritten by this run's automatic backup. The
         // work of that file itself stays: its open gives it back.
-        const std::vector<std::string> asides = backups.SetAsideCrashedWork(argv[1]);
+        const std::vector<QD_BackupStore::SetAsideWork> asides = backups.SetAsideCrashedWork(argv[1]);
         // The file named may be that work itself: then this run owns it.
         const std::string named = backups.OwnPath();
         env.m_history.Clear();
@@ -123,10 +157,7 @@ void RunStartupScript(QD_Env& env, int argc, char** argv, const QD_AppServices& 
         modified = env.m_history.IsModified();
         if (!loaded && !named.empty())
             SetAsideUnopened(env, named);
-        if (!asides.empty())
-            TellUnsavedWork(env, "A file was named at start, so the unsaved work of another scene, left by an earlier "
-                                 "run that ended without quitting, is not opened. It is kept in " +
-                                     QuotedList(asides) + ".");
+        TellSetAside(env, argv[1], asides);
         TellTroubles(env);
     } else {
         const std::string backup = backups.TakeCrashedWork();
@@ -140,10 +171,10 @@ void RunStartupScript(QD_Env& env, int argc, char** argv, const QD_AppServices& 
             } else if (backups.OwnPath() == backup) {
                 const std::string name = env.m_document.m_scene ? env.m_document.m_scene->name : std::string();
                 // The file the work recorded, when it is no longer there.
-                std::string recorded, digest;
+                QD_BackupSource recorded;
                 const std::string gone =
-                    name.empty() && ReadBackupOwner(backup, &recorded, &digest) && !IsInCacheFolder(recorded)
-                        ? recorded
+                    name.empty() && ReadBackupOwner(backup, &recorded) && !IsInCacheFolder(recorded.file)
+                        ? recorded.file
                         : std::string();
                 LogInfoPath("the unsaved work of an earlier run is given back, kept in", backup);
                 TellUnsavedWork(env, GivenBackText(backup, name, gone));

@@ -13,6 +13,7 @@
 #include "base/text.h"
 #include "editor/app_event.h"
 #include "editor/backup_files.h"
+#include "editor/backup_store.h"
 #include "editor/command_args.h"
 #include "editor/editor_globals.h"
 #include "editor/env.h"
@@ -41,6 +42,7 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 
 #include <vector>
 
@@ -54,6 +56,8 @@ const LRV_ClassInfo QD_CMD_RenameProject::classInfo{"QD_CMD_RenameProject", &QD_
 const LRV_ClassInfo QD_CMD_DeleteProject::classInfo{"QD_CMD_DeleteProject", &QD_CMD_ProjectFile::classInfo};
 const LRV_ClassInfo QD_CMD_DupProject::classInfo{"QD_CMD_DupProject", &QD_CMD_ProjectFile::classInfo};
 const LRV_ClassInfo QD_CMD_QuitProject::classInfo{"QD_CMD_QuitProject", &QD_CMD_ProjectFile::classInfo};
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -655,27 +659,41 @@ bool QD_CMD_ProjectFile::FollowWorkToFile(const QD_FileReading& file, const char
 {
     QD_Env& env = *m_env;
     QD_SceneDocument& doc = env.m_document;
-    if (!doc.m_scene || doc.m_fileDigest.empty() || !env.m_history.IsModified() || !file.Opened())
+    if (!doc.m_scene || (doc.m_fileDigest.empty() && !doc.m_fileStamp) || !env.m_history.IsModified() ||
+        !file.Opened())
         return false;
     const std::string& path = file.Path();
     const std::string own = doc.m_scene->name;
     // Opened again by its own name, the file is read anew (the work asked
-    // about first), as any file is. Another file is the work's only when
-    // its bytes are those the work last had (the mark it carries proves
-    // nothing), and the file under the work's own name no longer holds
-    // them (else it is a copy).
-    if ((!own.empty() && IsSameFile(own, path)) || file.Digest() != doc.m_fileDigest ||
-        WorkOfFile(own, doc.m_fileDigest, path) != QD_WorkOf::ItsContent)
+    // about first), as any file is.
+    if (!own.empty() && IsSameFile(own, path))
+        return false;
+    // The work's file under another name (renamed or moved), as the backup
+    // store tells whose work is; a copy of it is not.
+    QD_BackupSource record;
+    std::error_code ec;
+    record.file = own.empty() ? std::string() : fs::absolute(fs::path(own), ec).lexically_normal().string();
+    record.digest = doc.m_fileDigest;
+    if (doc.m_fileStamp && doc.m_fileStamp->exists)
+        record.identity = env.m_backups.IdentityOfWorkFile(record.file, *doc.m_fileStamp);
+    if (WhoseWork(record, path) != QD_WorkOf::Its)
         return false;
     // Both names whole: a file moved to another folder may keep its name.
     const std::string before = own.empty() ? std::string() : " as \"" + ShownPath(own) + "\"";
+    // In step with the work only while it holds the bytes the work had:
+    // else its stamp stays the one the work knew, and a save asks.
+    const bool inStep = !doc.m_fileDigest.empty() && file.Digest() == doc.m_fileDigest;
     doc.SetFileName(path);
-    doc.m_fileStamp = file.Stamp();
+    if (inStep)
+        doc.m_fileStamp = file.Stamp();
     doc.m_formerFile.clear();
     LogInfoPath("the unsaved work carries on as the work of", path);
     env.TellUser(caption,
-                 "\"" + ShownPath(path) + "\" holds what the unsaved work was last saved to" + before +
-                     ": the work stays open, unsaved, as that file's, and a save writes it there.",
+                 inStep ? "\"" + ShownPath(path) + "\" holds what the unsaved work was last saved to" + before +
+                              ": the work stays open, unsaved, as that file's, and a save writes it there."
+                        : "\"" + ShownPath(path) + "\" is the file of the unsaved work" + before +
+                              ", renamed or moved, and changed since: the work stays open, unsaved, as that "
+                              "file's, and a save asks before it writes there.",
                  UI_NoticeKind::Warning);
     return true;
 }
@@ -693,24 +711,31 @@ void QD_CMD_ProjectFile::AdoptReading(const QD_SceneReading& reading, const char
         // there (renamed, moved or removed, it is of no file: a save asks
         // where), as its work had read that file.
         const QD_BackupSource& source = reading.source;
-        const std::string recorded = IsInCacheFolder(source.file) ? std::string() : source.file;
-        const std::string file = !reading.workOf.empty() ? reading.workOf : recorded;
-        const QD_WorkOf of = file.empty() ? QD_WorkOf::Other : WorkOfFile(recorded, source.digest, file);
-        const bool named = of != QD_WorkOf::Other;
+        QD_BackupSource recorded = source;
+        if (IsInCacheFolder(source.file))
+            recorded.file.clear();
+        // The open of a file gave the work back: the backup store found it
+        // that file's. Else the file recorded, while it is there.
+        const std::string file = !reading.workOf.empty() ? reading.workOf : recorded.file;
+        const bool named = !reading.workOf.empty() ||
+                           (!file.empty() && WhoseWork(recorded, file) == QD_WorkOf::Its);
         doc.SetFileName(named ? file : std::string());
-        // The file holds the content the work was last in step with: as it
-        // is now (a rename changes its change time); else as recorded.
-        doc.m_fileStamp = of == QD_WorkOf::ItsContent ? std::optional(StampOfFile(file))
-                          : named                     ? source.stamp
-                                                      : std::nullopt;
+        // The file holds the bytes the work was last in step with: as it is
+        // now (a rename changes its change time); else as recorded, so that
+        // a save over it asks. Work of no file keeps what it knew of its
+        // file, by which an open of that file under another name finds it.
+        if (source.identity)
+            env.m_backups.RememberWorkIdentity(*source.identity);
+        const bool inStep = named && !source.digest.empty() && DigestOfFileAt(file) == source.digest;
+        doc.m_fileStamp = inStep ? std::optional(StampOfFile(file)) : source.stamp;
         doc.m_fileDigest = source.digest;
         doc.m_readWithFaults = faults || reading.recovered || (named && source.readWithFaults);
         doc.m_recovered = reading.recovered || (named && source.recovered);
         doc.m_fileFormat = named ? source.format : std::string();
         // Its file gone, the first save proposes the file's old name in
         // its old folder.
-        if (!named && !recorded.empty() && !FileExists(recorded))
-            doc.m_formerFile = recorded;
+        if (!named && !recorded.file.empty() && !FileExists(recorded.file))
+            doc.m_formerFile = recorded.file;
         modified = true;
     } else {
         doc.SetFileName(reading.path);

@@ -132,12 +132,12 @@ protected:
     void AdoptReading(const QD_SceneReading& reading, const char* caption);
     // OpenScene (recover false) and RecoverScene (true).
     bool ReadScene(std::string path, bool recover);
-    // Unsaved work that knows its file by the digest of its bytes meets
-    // that file under another name (renamed or moved: the file read holds
-    // those bytes, and the file under the work's own name, if any, no
-    // longer does; WorkOfFile's ItsContent): the
-    // work stays as it is and takes the file as its own, the window saying
-    // so, instead of being asked about and replaced by the file's content.
+    // Unsaved work meets its file under another name (renamed or moved, as
+    // the backup store's WhoseWork tells from the file's identity, or its
+    // bytes once the file left its name and file system; never a copy):
+    // the work stays as it is and takes the file as its own, the window
+    // saying so (and, when the file changed since, that a save asks),
+    // instead of being asked about and replaced by the file's content.
     // False, changing nothing, for any other file.
     bool FollowWorkToFile(const QD_FileReading& file, const char* caption);
     // Says why the file (or the copy kept beside it) gave no scene, under

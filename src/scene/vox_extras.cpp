@@ -44,6 +44,7 @@ void ReadVoxMeta(LRV_XiffReader& r, QD_VoxEditorState& state)
         state.sourceFile.clear();
         state.sourceDigest.clear();
         state.sourceStamp.reset();
+        state.sourceIdentity.reset();
         state.sourceReadWithFaults = false;
         state.sourceRecovered = false;
         state.sourceFormat.clear();
@@ -73,6 +74,14 @@ void ReadVoxMeta(LRV_XiffReader& r, QD_VoxEditorState& state)
                 state.sourceStamp = stamp;
             else
                 values.NotTaken("_source_stamp");
+        }
+        LRV_FileIdentity identity;
+        it = d.find(kVoxSourceIdentityKey);
+        if (it != d.end()) {
+            if (ParseIdentity(it->second, &identity))
+                state.sourceIdentity = identity;
+            else
+                values.NotTaken(kVoxSourceIdentityKey);
         }
         int flag = 0;
         state.sourceReadWithFaults = values.Int("_source_faults", flag) && flag != 0;

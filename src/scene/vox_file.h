@@ -17,6 +17,7 @@
 // every value the reader takes from a file.
 
 #include "base/dict.h"
+#include "base/file_identity.h"
 #include "base/file_stamp.h"
 #include "base/xiff.h"
 
@@ -73,6 +74,11 @@ struct QD_VoxEditorState {
     // "_source_stamp"): written when set, unset after a load when the file
     // records none or a malformed one.
     std::optional<LRV_FileStamp> sourceStamp;
+    // Which file that was (META "_source_identity", among the first bytes):
+    // its device, inode and birth time where kept, by which the work knows
+    // its file renamed or moved and tells it from a copy. Written when set,
+    // unset after a load when the file records none or a malformed one.
+    std::optional<LRV_FileIdentity> sourceIdentity;
     // How the work had read that file (META "_source_faults" = "1",
     // "_source_recovered" = "1" and "_source_format"): with faults, its
     // models alone, and in another format than this one (its name; empty: a

@@ -17,10 +17,15 @@
 //                      state last saved (editor/backup_store.h); changed in
 //                      place, the two words being of one length
 //   "_source_digest"   in an automatic backup only, right after that: the
-//                      content mark of the user's file whose work it holds,
-//                      as that file was when the work was last in step with
-//                      it (editor/backup_files.h); the path of that file
-//                      ("_source_file") comes later and may be long
+//                      digest of the bytes of the user's file whose work it
+//                      holds (DigestOfFileBytes), as that file was when the
+//                      work was last in step with it (editor/backup_files.h)
+//   "_source_identity" in an automatic backup only, right after that: that
+//                      file's identity (base/file_identity.h, IdentityText):
+//                      its device, inode and birth time where kept, which
+//                      tell the file renamed or moved from a copy of it
+//                      (editor/backup_store.h, WhoseWork); the path of that
+//                      file ("_source_file") comes later and may be long
 // Other readers skip keys they do not know; files of other writers, and of
 // earlier versions, hold neither key.
 
@@ -33,6 +38,7 @@
 inline constexpr char kVoxDigestKey[] = "_content_digest";
 inline constexpr char kVoxBackupWorkKey[] = "_backup_work";
 inline constexpr char kVoxSourceDigestKey[] = "_source_digest";
+inline constexpr char kVoxSourceIdentityKey[] = "_source_identity";
 inline constexpr char kVoxSourceFileKey[] = "_source_file";
 inline constexpr char kBackupWorkUnsaved[] = "unsaved";
 inline constexpr char kBackupWorkSettled[] = "settled";

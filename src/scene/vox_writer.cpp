@@ -232,14 +232,16 @@ bool WriteVoxPalette(const QD_Scene& scene, LRV_XiffWriter& w)
 
 bool WriteVoxMeta(const QD_VoxEditorState& state, LRV_XiffWriter& w)
 {
-    // The content mark first, then a backup's word and the digest its user's
-    // file carried, among the file's first bytes whatever the pairs after
+    // The content mark first, then a backup's word, the digest its user's
+    // file's bytes had and that file's identity, among the file's first bytes whatever the pairs after
     // them hold (scene/vox_head.h).
     QD_VoxPairs pairs;
     if (!state.backupWork.empty())
         pairs.emplace_back(kVoxBackupWorkKey, state.backupWork);
     if (!state.sourceDigest.empty())
         pairs.emplace_back(kVoxSourceDigestKey, state.sourceDigest);
+    if (state.sourceIdentity)
+        pairs.emplace_back(kVoxSourceIdentityKey, IdentityText(*state.sourceIdentity));
     pairs.emplace_back("_anim_range", FormatString("%d %d", state.animFirst, state.animLast));
     if (!state.sourceFile.empty())
         pairs.emplace_back(kVoxSourceFileKey, state.sourceFile);

@@ -43,16 +43,16 @@ TEST_P(FileRecordTest, FactsFollowTheFileThroughItsNames)
     ASSERT_EQ(link(path.c_str(), dir.File("second.vox").c_str()), 0);
     std::vector<std::string> seen;
     const bool ran = OnFileSystem([&] {
-        ASSERT_TRUE(RecordFact(path, LRV_FileFact::Crashed, "crashed work"));
+        ASSERT_TRUE(RecordFact(path, LRV_FileFact::Answered, "crashed work"));
         ASSERT_TRUE(RecordFact(path, LRV_FileFact::KeptCopy, "/a/copy"));
         ASSERT_TRUE(RecordFact(path, LRV_FileFact::KeptCopy, "/another/copy")); // replaced
         std::filesystem::rename(path, dir.File("moved.vox"));
         for (const char* name : {"moved.vox", "second.vox"})
-            for (LRV_FileFact fact : {LRV_FileFact::Crashed, LRV_FileFact::KeptCopy, LRV_FileFact::Answered})
+            for (LRV_FileFact fact : {LRV_FileFact::Answered, LRV_FileFact::KeptCopy, LRV_FileFact::Unfinished})
                 seen.push_back(Fact(dir.File(name), fact));
         const int fd = open(dir.File("moved.vox").c_str(), O_RDONLY);
-        ClearFileFact(fd, LRV_FileFact::Crashed);
-        seen.push_back(Fact(dir.File("second.vox"), LRV_FileFact::Crashed));
+        ClearFileFact(fd, LRV_FileFact::Answered);
+        seen.push_back(Fact(dir.File("second.vox"), LRV_FileFact::Answered));
         seen.push_back(Fact(dir.File("second.vox"), LRV_FileFact::KeptCopy));
         struct stat st;
         fstat(fd, &st);
@@ -76,7 +76,7 @@ TEST_P(FileRecordTest, FactsFollowTheFileThroughItsNames)
 }
 
 // A record file speaks only for the file it was written for: a fact of a
-// file that does not change while it carries it (Crashed, Answered) is not
+// file that does not change while it carries it (Answered) is not
 // believed once the file's modification time differs (another file that
 // took the inode number of one removed behind the program's back, or a
 // changed file). The note of a file being written through (KeptCopy) is read
@@ -94,12 +94,12 @@ TEST(FileRecords, ARecordSpeaksOnlyForItsFile)
         return ReadFileFactAt(p, f, &value) == LRV_FactRead::Value ? value : std::string("-");
     };
     const bool ran = WithoutExtendedAttributes([&] {
-        ASSERT_TRUE(RecordFact(path, LRV_FileFact::Crashed, "crashed"));
+        ASSERT_TRUE(RecordFact(path, LRV_FileFact::Answered, "crashed"));
         ASSERT_TRUE(RecordFact(path, LRV_FileFact::KeptCopy, "/the/copy"));
-        seen.push_back(fact(path, LRV_FileFact::Crashed));
+        seen.push_back(fact(path, LRV_FileFact::Answered));
         const timespec later[2] = {{0, UTIME_OMIT}, {2000000000, 0}};
         utimensat(AT_FDCWD, path.c_str(), later, 0);
-        seen.push_back(fact(path, LRV_FileFact::Crashed));
+        seen.push_back(fact(path, LRV_FileFact::Answered));
         seen.push_back(fact(path, LRV_FileFact::KeptCopy));
         for (const auto& e : std::filesystem::directory_iterator(dir.File("records")))
             std::filesystem::resize_file(e.path(), std::filesystem::file_size(e.path()) - 1);
@@ -127,7 +127,7 @@ TEST(FileRecords, NameFactsAreRecordedBeforeTheFileExists)
     EXPECT_EQ(value, "scene.vox.tmp-1-abcdef");
     EXPECT_EQ(ReadNameFact(dir.File("scene.vox.tmp-1-abcdeg"), LRV_FileFact::Unfinished, &value),
               LRV_FactRead::None);
-    EXPECT_EQ(ReadNameFact(path, LRV_FileFact::Crashed, &value), LRV_FactRead::None);
+    EXPECT_EQ(ReadNameFact(path, LRV_FileFact::Answered, &value), LRV_FactRead::None);
     ClearNameFact(path, LRV_FileFact::Unfinished);
     EXPECT_EQ(ReadNameFact(path, LRV_FileFact::Unfinished, &value), LRV_FactRead::None);
     SetFileRecordFolder(std::string());
@@ -146,7 +146,7 @@ TEST(FileRecords, RecordFilesOfAnyBytesRecordNothing)
     named.where = "/a/scene.vox.tmp-1-abcdef";
     named.value = "scene.vox.tmp-1-abcdef";
     LRV_FileRecord file;
-    file.fact = LRV_FileFact::Crashed;
+    file.fact = LRV_FileFact::Answered;
     file.identity = {7, 8, 9, true, 10, 11, 12, 13, 14};
     file.where = "/cache/backup.vox";
     file.value = "crashed work";
@@ -218,8 +218,8 @@ TEST(FileRecords, RecordsOfFilesThatAreGoneAreSwept)
     const std::string ended = std::to_string(EndedProcess());
     std::vector<std::string> left;
     const bool ran = WithoutExtendedAttributes([&] {
-        ASSERT_TRUE(RecordFact(stays, LRV_FileFact::Crashed, "a"));
-        ASSERT_TRUE(RecordFact(moves, LRV_FileFact::Crashed, "b"));
+        ASSERT_TRUE(RecordFact(stays, LRV_FileFact::Answered, "a"));
+        ASSERT_TRUE(RecordFact(moves, LRV_FileFact::Answered, "b"));
         ASSERT_TRUE(RecordFact(goes, LRV_FileFact::Answered, "c"));
         ASSERT_TRUE(RecordFact(named, LRV_FileFact::KeptCopy, copy));
         ASSERT_TRUE(RecordFact(unseen, LRV_FileFact::Answered, "d"));
@@ -227,7 +227,7 @@ TEST(FileRecords, RecordsOfFilesThatAreGoneAreSwept)
         // A record of a file of another file system, whose path here names
         // no file of this folder.
         LRV_FileRecord far;
-        far.fact = LRV_FileFact::Crashed;
+        far.fact = LRV_FileFact::Answered;
         ASSERT_TRUE(IdentityOfPath(goes, &far.identity));
         far.identity.device += 1;
         far.identity.volume += 1;
@@ -245,22 +245,22 @@ TEST(FileRecords, RecordsOfFilesThatAreGoneAreSwept)
         left = NamesIn(dir.File("records"));
         std::vector<std::string> facts;
         for (const char* name : {"stays.vox", "moved.vox"})
-            facts.push_back(ReadFileFactAt(dir.File(name), LRV_FileFact::Crashed, nullptr) == LRV_FactRead::Value
-                                ? "crashed"
+            facts.push_back(ReadFileFactAt(dir.File(name), LRV_FileFact::Answered, nullptr) == LRV_FactRead::Value
+                                ? "answered"
                                 : "-");
-        EXPECT_EQ(facts, (std::vector<std::string>{"crashed", "crashed"}));
+        EXPECT_EQ(facts, (std::vector<std::string>{"answered", "answered"}));
     });
     std::filesystem::remove(dir.Path().parent_path() / "elsewhere.vox");
     SetFileRecordFolder(std::string());
     if (!ran)
         GTEST_SKIP() << "no seccomp filter here";
-    // Of the answered ones, that of the folder no longer seen; besides it
-    // the records of stays, moved, named, far, the earlier form and the name.
+    // The answered ones of stays, moved and the folder no longer seen; the
+    // records of named, far, the earlier form and the name.
     ASSERT_EQ(left.size(), 7u);
     EXPECT_EQ(left[0], "1-2.crashed");
     EXPECT_EQ(std::count_if(left.begin(), left.end(),
                             [](const std::string& n) { return n.find(".answered") != std::string::npos; }),
-              1);
+              3);
     EXPECT_EQ(std::count_if(left.begin(), left.end(),
                             [](const std::string& n) { return n.compare(0, 5, "name-") == 0; }),
               1);

@@ -12,6 +12,7 @@
 #include "read_only_folder.h"
 #include "run_program.h"
 #include "scene/model.h"
+#include "scene/vox_head.h"
 #include "scene/volume.h"
 #include "scene_fixtures.h"
 #include "scene_tree_text.h"
@@ -450,7 +451,7 @@ int ChannelsOf(const LRV_Image& image)
 std::optional<LRV_FileFact> FactOfWord(const std::string& word)
 {
     for (LRV_FileFact fact :
-         {LRV_FileFact::Unfinished, LRV_FileFact::KeptCopy, LRV_FileFact::Crashed, LRV_FileFact::Answered})
+         {LRV_FileFact::Unfinished, LRV_FileFact::KeptCopy, LRV_FileFact::Answered})
         if (word == FactWord(fact))
             return fact;
     return std::nullopt;
@@ -710,6 +711,16 @@ void CheckE2EExpectations(const E2E_Script& script, const E2E_Outcome& outcome)
                       kind == "record")
                 << d.args[1];
             SetFileRecordFolder(std::string());
+        } else if (kind == "backup-work" && d.args.size() > 2) {
+            // expect backup-work <path> <word>
+            const std::string path = outcome.folder + d.args[1];
+            const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+            QD_VoxHeadValue work;
+            const bool found = fd >= 0 && ReadVoxHeadValue(fd, kVoxBackupWorkKey, &work);
+            if (fd >= 0)
+                close(fd);
+            EXPECT_TRUE(found) << d.args[1] << " says nothing of its work";
+            EXPECT_EQ(work.value, d.args[2]) << d.args[1];
         } else if (kind == "folder" && d.args.size() > 1) {
             // expect folder <path> <name>...
             std::vector<std::string> want(d.args.begin() + 2, d.args.end()), have;

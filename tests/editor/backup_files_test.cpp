@@ -17,6 +17,7 @@
 #include "fake_commands.h"
 #include "read_only_folder.h"
 #include "scene/vox_file.h"
+#include "scene/vox_head.h"
 #include "test_files.h"
 
 #include <gtest/gtest.h>
@@ -37,6 +38,15 @@
 #include <vector>
 
 namespace {
+
+// The names crashed work was set aside under, in order.
+std::vector<std::string> PathsOf(const std::vector<QD_BackupStore::SetAsideWork>& asides)
+{
+    std::vector<std::string> out;
+    for (const QD_BackupStore::SetAsideWork& a : asides)
+        out.push_back(a.path);
+    return out;
+}
 
 class BackupTest : public EditorTest {
 protected:
@@ -61,9 +71,11 @@ protected:
     {
         std::string path;
         testing::internal::CaptureStdout();
+        QD_BackupSource automatic;
+        automatic.backup = true; // saying its work is unsaved
         const bool written = store.WriteBackup(
-            [this](const std::string& to, const LRV_ReplaceHow& how) {
-                return SaveVoxScene(*env, to, -1, QD_BackupSource(), how);
+            [&](const std::string& to, const LRV_ReplaceHow& how) {
+                return SaveVoxScene(*env, to, -1, automatic, how);
             },
             &path);
         testing::internal::GetCapturedStdout();
@@ -98,17 +110,45 @@ protected:
         });
     }
     void Remove(const std::string& path) { std::filesystem::remove(path); }
-    // The crash mark on a file (the kept backup that holds crashed work).
+    // Whether a backup says its work is unsaved (crashed work, when no run
+    // holds it) among its first bytes.
     static bool Marked(const std::string& path)
     {
-        return ReadFileFactAt(path, LRV_FileFact::Crashed, nullptr) == LRV_FactRead::Value;
-    }
-    static void Mark(const std::string& path)
-    {
         const int fd = open(path.c_str(), O_RDONLY);
-        ASSERT_TRUE(fd >= 0 && SetFileFact(fd, LRV_FileFact::Crashed, "x")) << path;
-        close(fd);
+        QD_VoxHeadValue work;
+        const bool found = fd >= 0 && ReadVoxHeadValue(fd, kVoxBackupWorkKey, &work);
+        if (fd >= 0)
+            close(fd);
+        return found && work.value == kBackupWorkUnsaved;
     }
+    // The bytes of a backup that says the word of its work and holds the
+    // text: the first bytes of a scene file (its META dictionary), no more.
+    static std::string Saying(const std::string& text, const char* word)
+    {
+        std::string dict;
+        const auto add32 = [](std::string& to, int32_t v) { to.append(reinterpret_cast<const char*>(&v), 4); };
+        const auto addText = [&](std::string& to, const std::string& t) {
+            add32(to, int32_t(t.size()));
+            to += t;
+        };
+        add32(dict, 2);
+        addText(dict, kVoxBackupWorkKey);
+        addText(dict, word);
+        addText(dict, "text");
+        addText(dict, text);
+        std::string out = "VOX ";
+        add32(out, 150);
+        out += "MAIN";
+        add32(out, 0);
+        add32(out, int32_t(12 + dict.size()));
+        out += "META";
+        add32(out, int32_t(dict.size()));
+        add32(out, 0);
+        return out + dict;
+    }
+    // A quit's backup, and crashed work, that hold the text.
+    static std::string QuitsBackup(const std::string& text) { return Saying(text, kBackupWorkSettled); }
+    static std::string CrashedWork(const std::string& text) { return Saying(text, kBackupWorkUnsaved); }
     // A backup through a store whose content is the text; the file written.
     static std::string Write(QD_BackupStore& store, const std::string& text)
     {
@@ -129,45 +169,50 @@ protected:
 
 TEST_F(BackupTest, StartUpTakesTheNewerWork)
 {
+    // Backups as the program writes them say the word of their work; an
+    // earlier version's say nothing.
+    const std::string quits = QuitsBackup("old"), newer = CrashedWork("new"), crashed = CrashedWork("crashed");
     struct Case {
         const char* what;
-        const char* unsaved; // bytes, null: no file
-        const char* kept;
-        int marked;          // the kept backup is marked as a crashed run's work:
-                             // 1 on the file, 2 by the mark file of earlier versions
-        bool opened;         // start-up opens the kept backup
-        const char* keptAfter;
-        const char* asideAfter; // the first set-aside backup, null: none
-    } cases[] = {
-        {"nothing", nullptr, nullptr, 0, false, nullptr, nullptr},
+        const std::string* unsaved; // bytes, null: no file
+        const std::string* kept;
+        bool oldMark;               // the mark file of earlier versions lies beside
+        bool opened;                // start-up opens the kept backup
+        const std::string* keptAfter;
+        const std::string* asideAfter; // the first set-aside backup, null: none
+    };
+    const std::string earlier = "an earlier version's backup";
+    const Case cases[] = {
+        {"nothing", nullptr, nullptr, false, false, nullptr, nullptr},
         // A quit's backup alone is not offered.
-        {"only the kept backup", nullptr, "old", 0, false, "old", nullptr},
-        {"only unsaved work", "new", nullptr, 0, true, "new", nullptr},
+        {"only the kept backup", nullptr, &quits, false, false, &quits, nullptr},
+        {"only unsaved work", &newer, nullptr, false, true, &newer, nullptr},
         // The unsaved work is the newer: it replaces the kept backup rather
         // than staying behind to be overwritten by the next automatic backup.
-        {"both", "new", "old", 0, true, "new", nullptr},
+        {"both", &newer, &quits, false, true, &newer, nullptr},
         // A crashed run's work given back once and lost to a second crash is
         // offered again.
-        {"only a marked kept backup", nullptr, "crashed", 1, true, "crashed", nullptr},
+        {"only crashed work in the kept backup", nullptr, &crashed, false, true, &crashed, nullptr},
         // Crashed work in the kept backup is not replaced: it is set aside.
-        {"both, the kept one marked", "new", "crashed", 1, true, "new", "crashed"},
-        // The mark file of earlier versions marks the kept backup as well.
-        {"only a kept backup with an old mark", nullptr, "crashed", 2, true, "crashed", nullptr},
-        {"both, the kept one with an old mark", "new", "crashed", 2, true, "new", "crashed"},
-        // A mark without its backup marks nothing.
-        {"an old mark alone", nullptr, nullptr, 2, false, nullptr, nullptr},
+        {"both, the kept one crashed work", &newer, &crashed, false, true, &newer, &crashed},
+        // An earlier version's kept backup proves no quit: its work is given
+        // back (once), whatever a mark file beside it says.
+        {"an earlier version's kept backup", nullptr, &earlier, false, true, &earlier, nullptr},
+        {"an earlier version's kept backup and its mark", nullptr, &earlier, true, true, &earlier, nullptr},
+        {"both, the kept one an earlier version's", &newer, &earlier, true, true, &newer, &earlier},
+        // A mark without its backup marks nothing, and goes.
+        {"an old mark alone", nullptr, nullptr, true, false, nullptr, nullptr},
+        {"a quit's backup and an old mark", nullptr, &quits, true, false, &quits, nullptr},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
         for (const std::string& f : {Unsaved(), Kept(), OldMarker(), Aside(1)})
             Remove(f);
         if (k.unsaved)
-            WriteFileBytes(Unsaved(), std::string(k.unsaved));
+            WriteFileBytes(Unsaved(), *k.unsaved);
         if (k.kept)
-            WriteFileBytes(Kept(), std::string(k.kept));
-        if (k.marked == 1)
-            Mark(Kept());
-        if (k.marked == 2)
+            WriteFileBytes(Kept(), *k.kept);
+        if (k.oldMark)
             WriteFileBytes(OldMarker(), std::string("mark"));
         QD_BackupStore store;
         EXPECT_EQ(Quiet([&] { return store.TakeCrashedWork(); }), k.opened ? Kept() : std::string());
@@ -175,16 +220,19 @@ TEST_F(BackupTest, StartUpTakesTheNewerWork)
         EXPECT_EQ(store.OwnPath(), k.opened ? Kept() : std::string());
         EXPECT_FALSE(Exists(Unsaved()));
         if (k.keptAfter)
-            EXPECT_EQ(ReadFileBytes(Kept()), k.keptAfter);
+            EXPECT_EQ(ReadFileBytes(Kept()), *k.keptAfter);
         else
             EXPECT_FALSE(Exists(Kept()));
-        // What is opened stays marked until it is saved or declined; crashed
-        // work set aside is no longer marked, and no mark file stays.
-        EXPECT_EQ(Marked(Kept()), k.opened);
+        // What is opened says its work is unsaved until it is saved or
+        // declined (an earlier version's has no word to say it with); no
+        // mark file stays.
+        EXPECT_EQ(Marked(Kept()), k.opened && k.keptAfter != &earlier);
         EXPECT_FALSE(Exists(OldMarker()));
         if (k.asideAfter) {
-            EXPECT_EQ(ReadFileBytes(Aside(1)), k.asideAfter);
-            EXPECT_FALSE(Marked(Aside(1)));
+            // Crashed work set aside says so still: an open of its file
+            // offers it again.
+            EXPECT_EQ(ReadFileBytes(Aside(1)), *k.asideAfter);
+            EXPECT_EQ(Marked(Aside(1)), k.asideAfter != &earlier);
         } else {
             EXPECT_FALSE(Exists(Aside(1)));
         }
@@ -280,18 +328,18 @@ TEST_F(BackupTest, ALiveBackupIsLeftToItsRun)
 // unseen: the automatic backup of a run that did not open it leaves it, the
 // run that gave it back carries it on in its own backup, and a save or a
 // "no" of its user ends the mark.
-TEST_F(BackupTest, AMarkedKeptBackupIsOnlyTakenOverByItsRun)
+TEST_F(BackupTest, CrashedWorkInTheKeptBackupIsOnlyTakenOverByItsRun)
 {
     Open(MakeScene({MakeShape(MakeModel(LRV_Vec3i(2, 2, 2), {{0, 0, 0}}))}));
-    WriteFileBytes(Unsaved(), std::string("crashed"));
+    WriteFileBytes(Unsaved(), CrashedWork("crashed"));
     QD_BackupStore recovering;
     ASSERT_EQ(Quiet([&] { return recovering.TakeCrashedWork(); }), Kept());
 
     // Another run (a start that opened a fresh model): its backup goes to the
-    // unsaved name and the crashed work stays, marked.
+    // unsaved name and the crashed work stays, saying so.
     QD_BackupStore other;
     EXPECT_EQ(BackUp(other), Unsaved());
-    EXPECT_EQ(ReadFileBytes(Kept()), "crashed");
+    EXPECT_EQ(ReadFileBytes(Kept()), CrashedWork("crashed"));
     EXPECT_TRUE(Marked(Kept()));
     QD_VoxEditorState state;
     EXPECT_TRUE(ReadVoxFile(Unsaved(), -1, state));
@@ -300,20 +348,20 @@ TEST_F(BackupTest, AMarkedKeptBackupIsOnlyTakenOverByItsRun)
     // first free name.
     EXPECT_EQ(BackUp(recovering), Copy(1));
     EXPECT_FALSE(Exists(Kept()));
-    EXPECT_FALSE(Marked(Copy(1)));
+    EXPECT_TRUE(Marked(Copy(1))); // this run's unsaved work
     EXPECT_FALSE(recovering.Recovered());
     EXPECT_TRUE(ReadVoxFile(Copy(1), -1, state));
 
-    // Saved or declined: the mark goes, the backup stays.
+    // Saved or declined: the backup says so, and stays.
     Remove(Unsaved());
     {
         QD_BackupStore again;
-        WriteFileBytes(Unsaved(), std::string("crashed again"));
+        WriteFileBytes(Unsaved(), CrashedWork("crashed again"));
         ASSERT_EQ(Quiet([&] { return again.TakeCrashedWork(); }), Kept());
         again.SettleOwnWork();
         EXPECT_FALSE(again.Recovered());
         EXPECT_FALSE(Marked(Kept()));
-        EXPECT_EQ(ReadFileBytes(Kept()), "crashed again");
+        EXPECT_EQ(ReadFileBytes(Kept()), QuitsBackup("crashed again"));
     }
     QD_BackupStore next;
     EXPECT_EQ(Quiet([&] { return next.TakeCrashedWork(); }), "");
@@ -333,41 +381,46 @@ TEST_F(BackupTest, QuitKeepsThisRunsBackupOnly)
         EXPECT_EQ(BackUp(run), Unsaved());
         const std::string mine = ReadFileBytes(Unsaved());
         EXPECT_TRUE(Quiet([&] { return run.RotateBackupFiles(); }));
-        EXPECT_EQ(ReadFileBytes(Kept()), mine);
+        // The same backup, its work said to be settled in place.
+        EXPECT_EQ(ReadFileBytes(Kept()).size(), mine.size());
+        EXPECT_FALSE(Marked(Kept()));
         EXPECT_FALSE(Exists(Unsaved()));
         EXPECT_FALSE(Marked(Kept()));
     }
 
-    // Another run's crashed work in the unsaved name and in the marked kept
-    // backup: the first stays, the second is set aside.
+    // Another run's crashed work in the unsaved name and in the kept backup:
+    // the first stays, the second is set aside, saying still that its work
+    // is unsaved (an open of its file offers it again).
     WriteFileBytes(Unsaved(), std::string("another run's"));
-    WriteFileBytes(Kept(), std::string("crashed kept"));
-    Mark(Kept());
+    WriteFileBytes(Kept(), CrashedWork("crashed kept"));
     {
         QD_BackupStore own;
         EXPECT_EQ(BackUp(own), Copy(1));
         const std::string mine = ReadFileBytes(Copy(1));
         EXPECT_TRUE(Quiet([&] { return own.RotateBackupFiles(); }));
         EXPECT_EQ(ReadFileBytes(Unsaved()), "another run's");
-        EXPECT_EQ(ReadFileBytes(Kept()), mine);
-        EXPECT_EQ(ReadFileBytes(Aside(1)), "crashed kept");
+        // The same backup, its work said to be settled in place.
+        EXPECT_EQ(ReadFileBytes(Kept()).size(), mine.size());
         EXPECT_FALSE(Marked(Kept()));
-        EXPECT_FALSE(Marked(Aside(1)));
+        EXPECT_EQ(ReadFileBytes(Aside(1)), CrashedWork("crashed kept"));
+        EXPECT_FALSE(Marked(Kept()));
+        EXPECT_TRUE(Marked(Aside(1)));
     }
 
     // The kept backup held by a running copy (it gave it back): a quitting
     // copy's backup is set aside, the held one stays.
     Remove(Unsaved());
-    WriteFileBytes(Unsaved(), std::string("crashed"));
+    WriteFileBytes(Unsaved(), CrashedWork("crashed"));
     QD_BackupStore holder;
     ASSERT_EQ(Quiet([&] { return holder.TakeCrashedWork(); }), Kept());
     QD_BackupStore quitting;
     EXPECT_EQ(BackUp(quitting), Unsaved());
     const std::string quit = ReadFileBytes(Unsaved());
     EXPECT_TRUE(Quiet([&] { return quitting.RotateBackupFiles(); }));
-    EXPECT_EQ(ReadFileBytes(Kept()), "crashed");
+    EXPECT_EQ(ReadFileBytes(Kept()), CrashedWork("crashed"));
     EXPECT_TRUE(Marked(Kept()));
-    EXPECT_EQ(ReadFileBytes(Aside(2)), quit);
+    EXPECT_EQ(ReadFileBytes(Aside(2)).size(), quit.size());
+    EXPECT_FALSE(Marked(Aside(2)));
 }
 
 TEST_F(BackupTest, EveryThirtiethCountedCommandOfAModifiedDocumentWritesTheBackup)
@@ -376,7 +429,7 @@ TEST_F(BackupTest, EveryThirtiethCountedCommandOfAModifiedDocumentWritesTheBacku
     Open(MakeScene({a, MakeShape(MakeModel(LRV_Vec3i(2, 2, 2), {{1, 1, 1}}))}));
     env->m_onAutoBackup = [this] { WriteAutoBackup(*env); };
     env->m_worldCommands.Register("tmove", NewCommand<FakeMoveFirstChild>, 2);
-    WriteFileBytes(Kept(), std::string("from an earlier run"));
+    WriteFileBytes(Kept(), QuitsBackup("from an earlier run"));
 
     testing::internal::CaptureStdout();
     for (int i = 0; i < 29; ++i)
@@ -422,7 +475,9 @@ TEST_F(BackupTest, TheBackupRecordsTheScenesFile)
         std::optional<LRV_FileStamp> known, stamp;
     } cases[] = {{user, user, std::nullopt, std::nullopt},
                  {user, user, seen, seen},
-                 {"", "", seen, std::nullopt},
+                 // Work given back without its file keeps what it knew of
+                 // that file: its open under another name finds it.
+                 {"", "", seen, seen},
                  {Kept(), "", seen, std::nullopt}};
     for (const auto& c : cases) {
         SCOPED_TRACE("named: " + c.name);
@@ -446,12 +501,12 @@ TEST_F(BackupTest, UnsavedWorkIsSetAsideUnderTheNextNumber)
     const std::string opening = dir.File("vox/scene.vox");
     using Names = std::vector<std::string>;
     QD_BackupStore run;
-    EXPECT_EQ(run.SetAsideCrashedWork(opening), Names());
+    EXPECT_EQ(PathsOf(run.SetAsideCrashedWork(opening)), Names());
     // The backup itself being opened stays where it is, this run's now.
     WriteFileBytes(Unsaved(), std::string("opened"));
     {
         QD_BackupStore opener;
-        EXPECT_EQ(opener.SetAsideCrashedWork(Unsaved()), Names());
+        EXPECT_EQ(PathsOf(opener.SetAsideCrashedWork(Unsaved())), Names());
         EXPECT_EQ(ReadFileBytes(Unsaved()), "opened");
         EXPECT_EQ(opener.OwnPath(), Unsaved());
     }
@@ -460,7 +515,7 @@ TEST_F(BackupTest, UnsavedWorkIsSetAsideUnderTheNextNumber)
         WriteFileBytes(Unsaved(), "work " + std::to_string(n));
         QD_BackupStore store;
         testing::internal::CaptureStdout();
-        EXPECT_EQ(store.SetAsideCrashedWork(opening), Names{Aside(n)});
+        EXPECT_EQ(PathsOf(store.SetAsideCrashedWork(opening)), Names{Aside(n)});
         const std::string out = testing::internal::GetCapturedStdout();
         EXPECT_NE(out.find("the unsaved work of an earlier run is kept as : " + Aside(n)), std::string::npos) << out;
         EXPECT_EQ(out.find("an older set-aside backup is moved to the trash : " + Aside(n - 2)) != std::string::npos,
@@ -475,8 +530,8 @@ TEST_F(BackupTest, UnsavedWorkIsSetAsideUnderTheNextNumber)
         EXPECT_EQ(ReadFileBytes(n >= 7 ? Aside(n) : trashed), "work " + std::to_string(n)) << n;
     }
 
-    // A marked kept backup is crashed work too: it is set aside as well (the
-    // older work first, under the lower number), and the mark goes with it.
+    // Crashed work in the kept backup is set aside as well (the older work
+    // first, under the lower number).
     WriteFileBytes(Unsaved(), std::string("crashed twice"));
     {
         QD_BackupStore first;
@@ -485,7 +540,7 @@ TEST_F(BackupTest, UnsavedWorkIsSetAsideUnderTheNextNumber)
     WriteFileBytes(Copy(3), std::string("crashed copy"));
     QD_BackupStore store;
     testing::internal::CaptureStdout();
-    EXPECT_EQ(store.SetAsideCrashedWork(opening), (Names{Aside(9), Aside(10)}));
+    EXPECT_EQ(PathsOf(store.SetAsideCrashedWork(opening)), (Names{Aside(9), Aside(10)}));
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(ReadFileBytes(Aside(9)), "crashed twice");
     EXPECT_EQ(ReadFileBytes(Aside(10)), "crashed copy");
@@ -510,7 +565,7 @@ TEST_F(BackupTest, SetAsideOwnHandsTheWorkOn)
     EXPECT_TRUE(run.OwnPath().empty());
     EXPECT_EQ(BackUp(run), Unsaved());
 
-    WriteFileBytes(Copy(1), std::string("stuck"));
+    WriteFileBytes(Copy(1), CrashedWork("stuck"));
     QD_BackupStore stuck;
     ASSERT_EQ(Quiet([&] { return stuck.TakeCrashedWork(); }), Kept());
     ReadOnlyFolder readOnly(dir.File("cache"));
@@ -661,7 +716,8 @@ TEST_F(BackupTest, TroublesAreLoggedAndTold)
         return !refuse && RenameWithoutReplacing(from, to);
     };
     QD_BackupStore run(stuck);
-    EXPECT_EQ(Write(run, "mine"), Unsaved());
+    EXPECT_EQ(BackUp(run), Unsaved());
+    const std::string mine = ReadFileBytes(Unsaved());
     refuse = true;
     testing::internal::CaptureStdout();
     EXPECT_FALSE(run.RotateBackupFiles());
@@ -672,7 +728,8 @@ TEST_F(BackupTest, TroublesAreLoggedAndTold)
     const std::vector<std::string> told = run.TakeTroubles();
     ASSERT_EQ(told.size(), 1u);
     EXPECT_NE(told[0].find("\"" + Unsaved() + "\""), std::string::npos) << told[0];
-    EXPECT_EQ(ReadFileBytes(Unsaved()), "mine");
+    EXPECT_EQ(ReadFileBytes(Unsaved()).size(), mine.size()); // its work settled in place
+    EXPECT_FALSE(Marked(Unsaved()));
     EXPECT_FALSE(Exists(Kept()));
 }
 
@@ -703,11 +760,9 @@ QD_BackupStore::State KeptState(const QD_BackupStore& store)
 
 // The kept backup tells by its own content whether it holds crashed work: work
 // given back says it is unsaved until the user settles it (a save, a "no", a
-// quit), whatever became of its mark meanwhile (here taken off, as a copy or
-// sync tool that keeps no attributes leaves it, and its time changed); a
-// quit's backup says it was settled. One of an earlier version, which says
-// nothing, is a quit's only where the file system keeps the mark and it has
-// none.
+// quit), whatever became of its time meanwhile; a quit's backup says it was
+// settled. One of an earlier version, which says nothing, proves no quit:
+// its work counts as crashed, on every file system.
 TEST_F(BackupTest, TheKeptBackupSaysWhetherItHoldsCrashedWork)
 {
     using State = QD_BackupStore::State;
@@ -722,9 +777,6 @@ TEST_F(BackupTest, TheKeptBackupSaysWhetherItHoldsCrashedWork)
         QD_BackupStore first;
         ASSERT_EQ(Quiet([&] { return first.TakeCrashedWork(); }), Kept());
     }
-    const int fd = open(Kept().c_str(), O_RDONLY);
-    ClearFileFact(fd, LRV_FileFact::Crashed);
-    close(fd);
     ASSERT_EQ(utimensat(AT_FDCWD, Kept().c_str(), nullptr, 0), 0);
     {
         QD_BackupStore second;
@@ -742,7 +794,8 @@ TEST_F(BackupTest, TheKeptBackupSaysWhetherItHoldsCrashedWork)
         seen.push_back(KeptState(fourth));
         WithoutExtendedAttributes([&] { seen.push_back(KeptState(fourth)); });
     }
-    EXPECT_EQ(seen, (std::vector<State>{State::CrashedKept, State::CleanKept, State::CleanKept, State::CrashedKept}));
+    EXPECT_EQ(seen,
+              (std::vector<State>{State::CrashedKept, State::CleanKept, State::CrashedKept, State::CrashedKept}));
 }
 
 // An earlier version's kept backup, which has no word to say its work was
@@ -786,108 +839,258 @@ class WorkOfFileTest : public BackupTest {
 protected:
     WorkOfFileTest() { std::filesystem::create_directory(dir.Path() / "vox"); }
 
-    // A scene file of ours at path (a digest among its first bytes), of the
-    // scene with a voxel at x.
+    // A scene file of ours at path (its content mark among its first
+    // bytes), of the scene with a voxel at x; the digest of its bytes.
     std::string SaveScene(const std::string& path, int x)
     {
         Open(MakeScene({MakeShape(MakeModel(LRV_Vec3i(4, 4, 4), {{x, 0, 0}}))}));
         EXPECT_TRUE(SaveVoxScene(*env, path, -1)) << path;
-        return ContentDigestOfFile(path);
+        return DigestOfFileAt(path);
     }
-    // An automatic backup, no run holding it, of work of the file (path
-    // and digest as recorded).
+    // What a backup records of the file at path as it is now: its name, its
+    // identity and the digest of its bytes.
+    static QD_BackupSource RecordOf(const std::string& path)
+    {
+        QD_BackupSource record(path);
+        LRV_FileIdentity identity;
+        EXPECT_TRUE(IdentityOfPath(path, &identity)) << path;
+        identity.size = identity.seconds = identity.nanoseconds = 0;
+        record.identity = identity;
+        record.digest = DigestOfFileAt(path);
+        return record;
+    }
+    // An automatic backup, no run holding it, of work of the file as
+    // recorded.
+    void CrashedBackup(const std::string& backup, QD_BackupSource recorded)
+    {
+        recorded.backup = true;
+        ASSERT_TRUE(SaveVoxScene(*env, backup, -1, recorded));
+    }
     void CrashedBackup(const std::string& backup, const std::string& file, const std::string& digest)
     {
         QD_BackupSource source(file);
         source.digest = digest;
-        source.backup = true;
-        ASSERT_TRUE(SaveVoxScene(*env, backup, -1, source));
+        CrashedBackup(backup, source);
     }
 };
 
 } // namespace
 
-// Whose work is the work of a file, as the open of a path finds it: the file
-// by any of its names, or the content it carried under any name once its
-// own name no longer holds it; a copy beside the file is another file.
-TEST_F(WorkOfFileTest, TheFileByItsNamesOrByTheContentItCarries)
+// Whose crash work is, from what its backup recorded of its file (name,
+// identity, digest of bytes): the rows are what happened to the file since,
+// with a byte copy b.vox made before; the verdicts are those for the file
+// where it now is and for the copy. Its: given back at a start or an open
+// of that file; Copy: not given, set aside at a start with that file and
+// said to be the work of another file it copies; Other: set aside and said
+// as another scene's. Every row holds for a scene file of ours and for a
+// file of another writer (no content mark), and on a file system that keeps
+// no extended attributes (the decision reads none).
+//   A row for a recorded path that does not answer belongs to the bounded
+//   look at recorded paths (LookAtRecorded): {"unreachable", ...}.
+TEST_F(WorkOfFileTest, WhoseWorkIsDecidedFromWhatTheBackupRecorded)
 {
-    const std::string village = dir.File("vox/village.vox");
-    const std::string digest = SaveScene(village, 0);
-    ASSERT_EQ(digest.size(), 32u);
-    EXPECT_EQ(ContentDigestOfFile(dir.File("vox/none.vox")), "");
-    WriteFileBytes(dir.File("vox/theirs.vox"), std::string("another writer's file"));
-    EXPECT_EQ(ContentDigestOfFile(dir.File("vox/theirs.vox")), "");
-
     using Of = QD_WorkOf;
-    // The work knew its file as village.vox with that digest.
-    std::filesystem::create_hard_link(village, dir.File("vox/second.vox"));
-    std::filesystem::create_symlink("village.vox", dir.File("vox/pointer.vox"));
-    std::filesystem::copy_file(village, dir.File("vox/copy.vox"));
-    const struct {
-        const char* opened;
-        Of of;
-    } present[] = {
-        {"vox/village.vox", Of::ItsContent}, {"vox/second.vox", Of::ItsContent},
-        {"vox/pointer.vox", Of::ItsContent}, {"vox/copy.vox", Of::Other},
-        {"vox/theirs.vox", Of::Other},       {"vox/none.vox", Of::Other},
+    namespace fs = std::filesystem;
+    const std::string a = dir.File("vox/a.vox");
+    const std::string b = dir.File("vox/b.vox");
+    // Another file system for the move across: /dev/shm when it is one.
+    struct stat here, shm;
+    const bool otherVolume = stat(dir.Path().c_str(), &here) == 0 && stat("/dev/shm", &shm) == 0 &&
+                             here.st_dev != shm.st_dev && access("/dev/shm", W_OK) == 0;
+    const std::string far = "/dev/shm/qd-whose-work-" + std::to_string(getpid()) + ".vox";
+    const struct Row {
+        const char* happened;
+        std::function<std::string()> does; // the file where it is now ("" none)
+        Of now;
+        Of copy;
+    } rows[] = {
+        {"nothing", [&] { return a; }, Of::Its, Of::Copy},
+        {"renamed", [&] { fs::rename(a, dir.File("vox/c.vox")); return dir.File("vox/c.vox"); }, Of::Its, Of::Copy},
+        {"moved to another folder",
+         [&] {
+             fs::create_directory(dir.File("vox/sub"));
+             fs::rename(a, dir.File("vox/sub/a.vox"));
+             return dir.File("vox/sub/a.vox");
+         },
+         Of::Its, Of::Its},
+        {"moved to another file system",
+         [&] {
+             if (!otherVolume)
+                 return std::string();
+             fs::copy_file(a, far);
+             fs::remove(a);
+             return far;
+         },
+         Of::Its, Of::Its},
+        {"replaced by another program",
+         [&] {
+             WriteFileBytes(dir.File("vox/new.tmp"), std::string("another program's content"));
+             fs::rename(dir.File("vox/new.tmp"), a);
+             return a;
+         },
+         Of::Its, Of::Copy},
+        {"removed", [&] { fs::remove(a); return std::string(); }, Of::Other, Of::Its},
+        {"rewritten in place",
+         [&] {
+             const int fd = open(a.c_str(), O_WRONLY);
+             EXPECT_EQ(pwrite(fd, "x", 1, 200), 1);
+             close(fd);
+             return a;
+         },
+         Of::Its, Of::Copy},
+        {"a second name", [&] { fs::create_hard_link(a, dir.File("vox/d.vox")); return dir.File("vox/d.vox"); },
+         Of::Its, Of::Copy},
+        {"a symbolic link to it", [&] { fs::create_symlink("a.vox", dir.File("vox/e.vox")); return dir.File("vox/e.vox"); },
+         Of::Its, Of::Copy},
     };
-    for (const auto& r : present)
-        EXPECT_EQ(WorkOfFile(village, digest, dir.File(r.opened)), r.of) << r.opened;
-    // Work that knows no digest (a file of another writer) knows its file by
-    // name alone; so does work whose file has changed since.
-    EXPECT_EQ(WorkOfFile(village, "", village), Of::ItsName);
-    EXPECT_EQ(WorkOfFile(village, "", dir.File("vox/second.vox")), Of::ItsName);
-    EXPECT_EQ(WorkOfFile(village, std::string(32, 'a'), village), Of::ItsName);
-
-    // Renamed: the file under its new name is the work's by the content it
-    // carries, as is any file that carries it once the old name holds it no
-    // more (a copy cannot be told from the renamed file then).
-    std::filesystem::remove(dir.File("vox/second.vox"));
-    std::filesystem::rename(village, dir.File("vox/town.vox"));
-    EXPECT_EQ(WorkOfFile(village, digest, dir.File("vox/town.vox")), Of::ItsContent);
-    EXPECT_EQ(WorkOfFile(village, digest, dir.File("vox/copy.vox")), Of::ItsContent);
-    EXPECT_EQ(WorkOfFile("", digest, dir.File("vox/town.vox")), Of::ItsContent);
-    EXPECT_EQ(WorkOfFile("", "", dir.File("vox/town.vox")), Of::Other);
-    // Another scene under the old name: by name that file, by content the
-    // renamed one.
-    SaveScene(village, 2);
-    EXPECT_EQ(WorkOfFile(village, digest, village), Of::ItsName);
-    EXPECT_EQ(WorkOfFile(village, digest, dir.File("vox/town.vox")), Of::ItsContent);
+    for (const bool ours : {true, false})
+        for (const Row& r : rows) {
+            SCOPED_TRACE(std::string(r.happened) + (ours ? ", a scene file of ours" : ", another writer's file"));
+            fs::remove_all(dir.File("vox"));
+            fs::create_directory(dir.File("vox"));
+            fs::remove(far);
+            if (ours)
+                SaveScene(a, 0);
+            else
+                WriteFileBytes(a, std::string(300, 'v'));
+            fs::copy_file(a, b);
+            const QD_BackupSource recorded = RecordOf(a);
+            const std::string now = r.does();
+            if (!now.empty())
+                EXPECT_EQ(WhoseWork(recorded, now), r.now);
+            EXPECT_EQ(WhoseWork(recorded, b), r.copy);
+            // Neither a relative name nor another's file changes it.
+            WriteFileBytes(dir.File("vox/other.vox"), std::string("another scene"));
+            EXPECT_EQ(WhoseWork(recorded, dir.File("vox/other.vox")), Of::Other);
+            EXPECT_EQ(WhoseWork(recorded, dir.File("vox/none.vox")), Of::Other);
+            if (r.copy == Of::Copy) {
+                // The byte copy stays a copy on a file system that keeps no
+                // extended attributes.
+                Of seen = Of::Other;
+                if (WithoutExtendedAttributes([&] { seen = WhoseWork(recorded, b); }))
+                    EXPECT_EQ(seen, Of::Copy);
+            }
+        }
+    fs::remove(far);
+    // What an earlier version's backup recorded: the name and the digest
+    // alone. The file at the name is the work's; a file with its bytes is
+    // the file moved only once the name holds none.
+    fs::remove_all(dir.File("vox"));
+    fs::create_directory(dir.File("vox"));
+    SaveScene(a, 0);
+    fs::copy_file(a, b);
+    QD_BackupSource earlier(a);
+    earlier.digest = DigestOfFileAt(a);
+    EXPECT_EQ(WhoseWork(earlier, a), Of::Its);
+    EXPECT_EQ(WhoseWork(earlier, b), Of::Copy);
+    fs::remove(a);
+    EXPECT_EQ(WhoseWork(earlier, b), Of::Its);
 }
 
 // A start with a file leaves the crashed work of that file (by any name, or
-// by its content after a rename) for its open and sets the others' aside;
+// by its identity after a rename) for its open and sets the others' aside;
 // the open takes the newest work of the file, this run owning it.
 TEST_F(WorkOfFileTest, CrashedWorkWaitsForTheOpenOfItsFile)
 {
     const std::string village = dir.File("vox/village.vox");
     const std::string other = dir.File("vox/other.vox");
-    const std::string digest = SaveScene(village, 0);
-    const std::string otherDigest = SaveScene(other, 1);
-    CrashedBackup(Unsaved(), village, digest);
-    CrashedBackup(Copy(1), other, otherDigest);
+    SaveScene(village, 0);
+    SaveScene(other, 1);
+    const QD_BackupSource recorded = RecordOf(village);
+    CrashedBackup(Unsaved(), recorded);
+    CrashedBackup(Copy(1), RecordOf(other));
     std::filesystem::rename(village, dir.File("vox/town.vox"));
     const std::string town = dir.File("vox/town.vox");
 
-    using Names = std::vector<std::string>;
     QD_BackupStore run;
-    EXPECT_EQ(Quiet([&] { return run.SetAsideCrashedWork(town); }), Names{Aside(1)});
+    const std::vector<QD_BackupStore::SetAsideWork> asides = Quiet([&] { return run.SetAsideCrashedWork(town); });
+    ASSERT_EQ(asides.size(), 1u);
+    EXPECT_EQ(asides[0].path, Aside(1));
+    EXPECT_EQ(asides[0].of, QD_WorkOf::Other);
+    EXPECT_EQ(asides[0].file, other);
     EXPECT_TRUE(run.OwnPath().empty());
-    EXPECT_EQ(Quiet([&] { return run.TakeCrashedWorkFor(other); }), "");
     EXPECT_EQ(Quiet([&] { return run.TakeCrashedWorkFor(town); }), Kept());
     EXPECT_EQ(run.OwnPath(), Kept());
     EXPECT_TRUE(run.Recovered());
     EXPECT_TRUE(run.OwnHoldsUnsavedWork());
-    std::string file, recorded;
-    ASSERT_TRUE(ReadBackupOwner(Kept(), &file, &recorded));
-    EXPECT_EQ(file, village);
-    EXPECT_EQ(recorded, digest);
-    ASSERT_TRUE(ReadBackupOwner(Aside(1), &file, &recorded));
-    EXPECT_EQ(file, other);
+    QD_BackupSource read;
+    ASSERT_TRUE(ReadBackupOwner(Kept(), &read));
+    EXPECT_EQ(read.file, village);
+    EXPECT_EQ(read.digest, recorded.digest);
+    ASSERT_TRUE(read.identity);
+    EXPECT_EQ(*read.identity, *recorded.identity);
+    ASSERT_TRUE(ReadBackupOwner(Aside(1), &read));
+    EXPECT_EQ(read.file, other);
     // Taken once, it is no crashed work any more.
     QD_BackupStore second;
     EXPECT_EQ(Quiet([&] { return second.TakeCrashedWorkFor(town); }), "");
+    // The work set aside is the other file's still: its open gives it back
+    // (in another run, where it lies: this one holds the kept name).
+    QD_BackupStore third;
+    EXPECT_EQ(Quiet([&] { return third.TakeCrashedWorkFor(other); }), Aside(1));
+    EXPECT_EQ(third.OwnPath(), Aside(1));
+}
+
+// The work of a file that a start with a byte copy of it set aside (said to
+// be that file's, not the copy's), and older work of the file opened at a
+// start: each is offered again at the open of its own file, the newest
+// first, and work once settled is not.
+TEST_F(WorkOfFileTest, WorkSetAsideComesBackAtTheOpenOfItsFile)
+{
+    const std::string a = dir.File("vox/a.vox");
+    const std::string b = dir.File("vox/b.vox");
+    SaveScene(a, 0);
+    std::filesystem::copy_file(a, b);
+    CrashedBackup(Unsaved(), RecordOf(a));
+    CrashedBackup(Copy(1), RecordOf(a));
+    const timespec older[2] = {{0, UTIME_OMIT}, {1000, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, Copy(1).c_str(), older, 0), 0);
+    const std::string newer = ReadFileBytes(Unsaved());
+    const std::string olderWork = ReadFileBytes(Copy(1));
+    {
+        QD_BackupStore copyRun;
+        const std::vector<QD_BackupStore::SetAsideWork> asides = Quiet([&] { return copyRun.SetAsideCrashedWork(b); });
+        ASSERT_EQ(asides.size(), 2u);
+        for (const QD_BackupStore::SetAsideWork& w : asides) {
+            EXPECT_EQ(w.of, QD_WorkOf::Copy);
+            EXPECT_EQ(w.file, a);
+        }
+        EXPECT_EQ(Quiet([&] { return copyRun.TakeCrashedWorkFor(b); }), "");
+    }
+    // The newest first, then the older once the first is settled (where it
+    // lies: the first run holds the kept name).
+    QD_BackupStore run;
+    EXPECT_EQ(Quiet([&] { return run.TakeCrashedWorkFor(a); }), Kept());
+    EXPECT_EQ(ReadFileBytes(Kept()), newer);
+    EXPECT_TRUE(run.SettleOwnWork());
+    QD_BackupStore next;
+    EXPECT_EQ(Quiet([&] { return next.TakeCrashedWorkFor(a); }), Aside(1));
+    EXPECT_EQ(ReadFileBytes(Aside(1)), olderWork);
+    EXPECT_TRUE(next.SettleOwnWork());
+    QD_BackupStore last;
+    EXPECT_EQ(Quiet([&] { return last.TakeCrashedWorkFor(a); }), "");
+}
+
+// Two works of one file, left by two runs on it: a start with the file
+// leaves the newest for its open and sets the older aside as that file's
+// older work.
+TEST_F(WorkOfFileTest, TwoWorksOfOneFileAreBothItsOwn)
+{
+    const std::string a = dir.File("vox/a.vox");
+    SaveScene(a, 0);
+    CrashedBackup(Unsaved(), RecordOf(a));
+    CrashedBackup(Copy(1), RecordOf(a));
+    const timespec older[2] = {{0, UTIME_OMIT}, {1000, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, Copy(1).c_str(), older, 0), 0);
+    QD_BackupStore run;
+    const std::vector<QD_BackupStore::SetAsideWork> asides = Quiet([&] { return run.SetAsideCrashedWork(a); });
+    ASSERT_EQ(asides.size(), 1u);
+    EXPECT_EQ(asides[0].of, QD_WorkOf::Its);
+    EXPECT_EQ(asides[0].path, Aside(1));
+    EXPECT_EQ(Quiet([&] { return run.TakeCrashedWorkFor(a); }), Kept());
+    EXPECT_TRUE(run.SettleOwnWork());
+    QD_BackupStore next;
+    EXPECT_EQ(Quiet([&] { return next.TakeCrashedWorkFor(a); }), Aside(1));
 }
 
 // Work back at the state last saved: the backup says so in place and a crash
@@ -909,7 +1112,7 @@ TEST_F(WorkOfFileTest, SettledWorkIsNotGivenBack)
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].state, State::Settled);
     EXPECT_EQ(Quiet([&] { return next.TakeCrashedWork(); }), "");
-    EXPECT_EQ(Quiet([&] { return next.SetAsideCrashedWork(dir.File("vox/any.vox")); }), std::vector<std::string>());
+    EXPECT_TRUE(Quiet([&] { return next.SetAsideCrashedWork(dir.File("vox/any.vox")); }).empty());
     EXPECT_EQ(BackUp(next), Unsaved());
     EXPECT_EQ(next.Scan().size(), 1u);
     EXPECT_TRUE(next.OwnHoldsUnsavedWork());

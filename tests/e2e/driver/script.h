@@ -421,9 +421,13 @@
 //   expect record <path> <fact>
 //   expect no-record <path> <fact>
 //                           the file carries the program's fact (a word of
-//                           FactWord, base/file_records.h: "crashed",
-//                           "kept-copy", ...) / does not, as an attribute or
+//                           FactWord, base/file_records.h: "kept-copy",
+//                           "answered", ...) / does not, as an attribute or
 //                           in the cache's record folder
+//   expect backup-work <path> <word>
+//                           the automatic backup says this word of its work
+//                           among its first bytes ("unsaved": crashed work
+//                           when no run holds it; "settled"; scene/vox_head.h)
 //   expect folder <path> <name>...
 //                           the folder holds exactly these entries (in any
 //                           order; none: it is empty); the cache's record
