@@ -86,10 +86,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // Whose work the bytes say they hold, as a backup found in the cache is
     // asked: a digest is one the writer could have put, a file an absolute
     // path.
-    std::string file, digest;
-    if (ReadBackupOwner(in, &file, &digest)) {
-        Check(digest.empty() || digest.size() == 32);
-        Check(file.empty() || file.front() == '/');
+    QD_BackupSource owner;
+    if (ReadBackupOwner(in, &owner)) {
+        Check(owner.digest.empty() || owner.digest.size() == 32);
+        Check(owner.file.empty() || owner.file.front() == '/');
     }
     const std::string carried = ContentDigestOfFile(in);
     Check(carried.empty() || carried.size() == 32);
