@@ -99,7 +99,7 @@ void ReadVoxels(LRV_XiffReader& r, QD_Model& m, int32_t n, int modelIndex)
     }
     // The records go straight into the list (no zero-fill first), a block at a
     // time, and each block is filtered while it is still in the cache.
-    m.voxels.ResizeForOverwrite(n);
+    m.voxels.ResizeForOverwrite(n, true);
     uint32_t* data = m.voxels.data;
     const int sx = m.size[0], sy = m.size[1], sz = m.size[2];
     constexpr int kBlock = 1 << 16;
