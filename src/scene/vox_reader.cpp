@@ -901,6 +901,14 @@ void SceneReader::LimitDepth()
     QD_ContentNode* top = scene.root ? scene.root->child.get() : nullptr;
     if (!top)
         return;
+    // A group at the limit is the last of that many distinct groups with
+    // children (the cycles are broken), all of them the file's: with fewer
+    // groups no reference is cut, and the tables below (a few entries a
+    // node, for a scene of many models the load's largest) are not needed.
+    const auto groups = std::count_if(nodes.begin(), nodes.end(),
+                                      [](const auto& n) { return n && n->template IsKindOf<QD_GroupNode>(); });
+    if (groups < kMaxVoxGraphDepth)
+        return;
     // In-degrees of the contents reachable from the root.
     std::unordered_map<const QD_ContentNode*, int> indeg = CountReferences(top);
     // Longest-path levels in topological order; via[c] is the group that gave
