@@ -2,7 +2,9 @@
 
 // Dynamic array that grows in steps of a fixed granularity and removes by
 // swapping with the last element. Every capacity is a multiple of the
-// granularity; new storage is zero-filled and its elements default-constructed;
+// granularity, except storage sized exactly (ResizeForOverwrite's exact: a list
+// read whole, that holds no spare slots); growth from there rounds up again.
+// New storage is zero-filled and its elements default-constructed;
 // elements move to new storage by assignment. Slots that were once used are
 // reset (zero, or the element's default value) when they are dropped.
 // Element access through operator[] is not bounds-tested.
@@ -102,9 +104,14 @@ public:
     // (a file read, a copy): storage that is overwritten at once is not
     // zero-filled first. Slots beyond n stay zero. A caller that ends up
     // writing fewer elements cuts the count with Resize, which resets the rest.
-    void ResizeForOverwrite(int n)
+    // exact: storage that must grow holds exactly n elements, not n rounded up
+    // to the granularity (a list read whole, of which many may be small);
+    // later growth rounds up as usual.
+    void ResizeForOverwrite(int n, bool exact = false)
     {
         if constexpr (!std::is_trivially_copyable_v<T> || std::is_array_v<T>) {
+            if (exact && capacity < n)
+                Reallocate(Checked(n));
             Resize(n);
         } else {
             if (n <= count) {
@@ -112,7 +119,7 @@ public:
                 return;
             }
             if (capacity < n)
-                Reallocate(RoundUp(n), n);
+                Reallocate(exact ? Checked(n) : RoundUp(n), n);
             count = n;
         }
     }
@@ -203,10 +210,16 @@ private:
     int RoundUp(int n) const
     {
         long long g = granularity > 0 ? granularity : 1;
-        long long rounded = (static_cast<long long>(n) + g - 1) / g * g;
-        if (rounded > INT_MAX || static_cast<unsigned long long>(rounded) > SIZE_MAX / sizeof(T))
+        return Checked((static_cast<long long>(n) + g - 1) / g * g);
+    }
+
+    // n as a capacity, refused like a failed allocation where its storage
+    // cannot be addressed with an int count.
+    static int Checked(long long n)
+    {
+        if (n > INT_MAX || static_cast<unsigned long long>(n) > SIZE_MAX / sizeof(T))
             throw std::bad_alloc();
-        return static_cast<int>(rounded);
+        return static_cast<int>(n);
     }
 
     // New storage of newCapacity elements holding the first min(count,

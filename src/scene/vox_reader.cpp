@@ -99,7 +99,7 @@ void ReadVoxels(LRV_XiffReader& r, QD_Model& m, int32_t n, int modelIndex)
     }
     // The records go straight into the list (no zero-fill first), a block at a
     // time, and each block is filtered while it is still in the cache.
-    m.voxels.ResizeForOverwrite(n);
+    m.voxels.ResizeForOverwrite(n, true);
     uint32_t* data = m.voxels.data;
     const int sx = m.size[0], sy = m.size[1], sz = m.size[2];
     constexpr int kBlock = 1 << 16;
@@ -912,6 +912,14 @@ void SceneReader::LimitDepth()
 {
     QD_ContentNode* top = scene.root ? scene.root->child.get() : nullptr;
     if (!top)
+        return;
+    // A group at the limit is the last of that many distinct groups with
+    // children (the cycles are broken), all of them the file's: with fewer
+    // groups no reference is cut, and the tables below (a few entries a
+    // node, for a scene of many models the load's largest) are not needed.
+    const auto groups = std::count_if(nodes.begin(), nodes.end(),
+                                      [](const auto& n) { return n && n->template IsKindOf<QD_GroupNode>(); });
+    if (groups < kMaxVoxGraphDepth)
         return;
     // In-degrees of the contents reachable from the root.
     std::unordered_map<const QD_ContentNode*, int> indeg = CountReferences(top);

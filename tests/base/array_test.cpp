@@ -81,6 +81,42 @@ TEST(Array, ResizeForOverwriteKeepsElementsAndZeroesTheTail)
     EXPECT_EQ(Items(s), (std::vector<std::string>{"", "", ""}));
 }
 
+// A list read whole holds no spare slots; an append after it grows it back to
+// the granularity's steps, so edits after a read stay cheap.
+TEST(Array, ResizeForOverwriteExactHoldsNoSpareSlots)
+{
+    struct Case {
+        int start, n, capacity, capacityAfterPush;
+    };
+    const Case cases[] = {
+        {0, 1, 1, 128},     // one voxel: one slot, not 128
+        {0, 200, 200, 256}, // not rounded up to 256 at the read
+        {2, 128, 128, 256}, // grows from a list that holds some already
+        {0, 0, 0, 128},     // nothing read, nothing held
+    };
+    for (const Case& c : cases) {
+        LRV_Array<uint32_t> a;
+        a.granularity = 128;
+        for (int i = 0; i < c.start; ++i)
+            a.Push(uint32_t(i + 1));
+        if (c.start > 0)
+            a.SetCapacity(c.start); // rounds to 128
+        a.ResizeForOverwrite(c.n, true);
+        EXPECT_EQ(a.count, c.n) << c.n;
+        EXPECT_EQ(a.capacity, c.start > 0 ? std::max(c.capacity, 128) : c.capacity) << c.n;
+        for (int i = 0; i < c.start && i < c.n; ++i)
+            EXPECT_EQ(a.data[i], uint32_t(i + 1)) << c.n;
+        a.Push(9);
+        EXPECT_EQ(a.capacity, c.capacityAfterPush) << c.n;
+        EXPECT_EQ(a.data[c.n], 9u) << c.n;
+    }
+    // Element types that are not plain bytes are held exactly too.
+    LRV_Array<std::string> s;
+    s.ResizeForOverwrite(3, true);
+    EXPECT_EQ(s.capacity, 3);
+    EXPECT_EQ(Items(s), (std::vector<std::string>{"", "", ""}));
+}
+
 TEST(Array, SetCapacityRoundsShrinksAndFrees)
 {
     LRV_Array<int> a;

@@ -443,6 +443,34 @@ TEST(VoxReader, ModelsAreClippedToTheirSize)
     EXPECT_EQ(model(2)->voxels.Count(), 2);
 }
 
+// A scene of many small models costs what they hold: a model's voxel list
+// read from a file has no spare slots (the list's steps of 128 would be 512
+// bytes for a model of one voxel); an edit that adds a voxel grows it by a
+// step as before.
+TEST(VoxReader, ModelsReadHoldTheirVoxelsExactly)
+{
+    std::vector<Chunk> chunks = {
+        {"SIZE", Content().I(3).I(3).I(3).b},
+        {"XYZI", Content().I(1).Voxel(1, 1, 1, 5).b},
+        {"SIZE", Content().I(3).I(3).I(3).b},
+        {"XYZI", Content().I(3).Voxel(0, 0, 0, 1).Voxel(1, 0, 0, 2).Voxel(2, 0, 0, 3).b},
+    };
+    Loaded l = Load(BuildFile(chunks), "exact.vox");
+    ASSERT_TRUE(l.scene);
+    EXPECT_EQ(l.out, "");
+    auto& g = RootGroup(*l.scene);
+    ASSERT_EQ(g.children.size(), 2u);
+    const int counts[] = {1, 3};
+    for (int i = 0; i < 2; ++i) {
+        auto& model = *static_cast<QD_ShapeNode*>(g.children[size_t(i)]->child.get())->model;
+        EXPECT_EQ(model.voxels.Count(), counts[i]) << i;
+        EXPECT_EQ(model.voxels.capacity, counts[i]) << i;
+        model.voxels.Push(PackVoxel(2, 2, 2, 9));
+        EXPECT_EQ(model.voxels.capacity, 128) << i;
+        EXPECT_EQ(model.voxels[counts[i]], PackVoxel(2, 2, 2, 9)) << i;
+    }
+}
+
 TEST(VoxReader, LongVoxelListsAreFilteredInOrder)
 {
     // More than two read blocks of records: drops in the middle block, none in
