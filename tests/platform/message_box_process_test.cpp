@@ -69,6 +69,17 @@ bool EndsWithin(pid_t pid, int seconds)
     return false;
 }
 
+// Shows a notice as the editor does, and waits for its user to answer it.
+void AskNoticeOfItsUser()
+{
+    OS_InteractiveAnswers answers;
+    OS_Question q;
+    q.kind = OS_Question::Notice;
+    q.caption = "Box";
+    q.text = "Waits for its user.";
+    answers.Ask(q);
+}
+
 } // namespace
 
 TEST(MessageBoxProcess, EndsWithTheProgram)
@@ -81,12 +92,7 @@ TEST(MessageBoxProcess, EndsWithTheProgram)
     const pid_t program = fork();
     ASSERT_GE(program, 0);
     if (program == 0) {
-        OS_InteractiveAnswers answers;
-        OS_Question q;
-        q.kind = OS_Question::Notice;
-        q.caption = "Box";
-        q.text = "Waits for its user.";
-        answers.Ask(q);
+        AskNoticeOfItsUser();
         _exit(0);
     }
     // The box: the program's child, as SDL makes it on X11.
@@ -137,12 +143,7 @@ TEST(MessageBoxProcess, RequestToEndClosesTheBox)
         if (write(ready[1], &up, 1) != 1)
             _exit(5);
         close(ready[1]);
-        OS_InteractiveAnswers answers;
-        OS_Question q;
-        q.kind = OS_Question::Notice;
-        q.caption = "Box";
-        q.text = "Waits for its user.";
-        answers.Ask(q);
+        AskNoticeOfItsUser();
         SDL_PumpEvents();
         SDL_Event e;
         _exit(SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_QUIT, SDL_QUIT) == 1 ? 0 : 3);
