@@ -798,7 +798,15 @@ TEST_F(ProjectTest, QuitKeepsThisRunsBackup)
     const size_t word = settled.find(std::string("_backup_work\x07\0\0\0unsaved", 23));
     ASSERT_NE(word, std::string::npos);
     settled.replace(word + 16, 7, "settled");
-    EXPECT_TRUE(ReadFileBytes(dir.File("cache/backup.vox")) == settled);
+    // The same backup, its word "settled" and its content mark taken anew
+    // from its bytes as they now are.
+    const std::string kept = ReadFileBytes(dir.File("cache/backup.vox"));
+    const size_t mark = settled.find(std::string("_content_digest\x20\0\0\0", 19));
+    ASSERT_NE(mark, std::string::npos);
+    ASSERT_EQ(kept.size(), settled.size());
+    EXPECT_TRUE(kept.compare(0, mark + 19, settled, 0, mark + 19) == 0);
+    EXPECT_TRUE(kept.compare(mark + 19 + 32, std::string::npos, settled, mark + 19 + 32) == 0);
+    EXPECT_EQ(kept.substr(mark + 19, 32), DigestOfFileAt(dir.File("cache/backup.vox")));
     EXPECT_FALSE(std::filesystem::exists(dir.File("cache/backup-unsaved.vox")));
     EXPECT_EQ(ReadFileBytes(dir.File("cache/backup-unsaved-copy-1.vox")), "another run's work");
 }
