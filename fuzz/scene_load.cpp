@@ -91,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Check(owner.digest.empty() || owner.digest.size() == 32);
         Check(owner.file.empty() || owner.file.front() == '/');
     }
-    const std::string carried = ContentDigestOfFile(in);
-    Check(carried.empty() || carried.size() == 32);
+    const std::string digest = DigestOfFileAt(in);
+    Check(digest.empty() || digest.size() == 32);
     return 0;
 }

@@ -4,6 +4,7 @@
 #include "base/xiff.h"
 #include "editor/editor_globals.h"
 #include "editor/env.h"
+#include "editor/file_safety.h"
 #include "editor/render_file_settings.h"
 #include "scene/model.h"
 #include "scene/scene.h"
@@ -173,29 +174,7 @@ bool ReadBackupOwner(const std::string& utf8Path, QD_BackupSource* out)
 
 std::string DigestOfFileAt(const std::string& utf8Path)
 {
-    std::string quiet;
-    const int fd = OpenFileToRead(utf8Path, &quiet);
-    if (fd < 0)
-        return std::string();
-    std::string digest = DigestOfFileBytes(fd);
-    close(fd);
-    return digest;
-}
-
-std::string ContentDigestOfFile(const std::string& utf8Path)
-{
-    // The mark names the content the file was written with; its bytes tell
-    // whether it still holds it.
-    std::string quiet;
-    const int fd = OpenFileToRead(utf8Path, &quiet);
-    if (fd < 0)
-        return std::string();
-    QD_VoxHeadValue mark;
-    std::string digest;
-    if (ReadVoxHeadValue(fd, kVoxDigestKey, &mark) && IsVoxDigestText(mark.value) && DigestOfFileBytes(fd) == mark.value)
-        digest = mark.value;
-    close(fd);
-    return digest;
+    return QD_FileReading(utf8Path).Digest();
 }
 
 namespace {

@@ -80,12 +80,6 @@ bool ReadBackupOwner(const std::string& utf8Path, QD_BackupSource* out);
 // The digest of the bytes of the file at path as they are now
 // (DigestOfFileBytes); empty when it cannot be read.
 std::string DigestOfFileAt(const std::string& utf8Path);
-// The content digest a scene file of ours carries among its first bytes
-// (scene/vox_head.h) when its bytes are still those it was written with
-// (DigestOfFileBytes gives it); empty for a file of another writer, one
-// changed since it was written (also where the change kept the first
-// bytes), one that cannot be read or no regular file.
-std::string ContentDigestOfFile(const std::string& utf8Path);
 // The models of a ".vox" file whose node graph is damaged: one node per model
 // under a new root, with the file's palette; nodes, layers and settings are
 // ignored. Every model whose size chunk is whole is read, also from a voxel

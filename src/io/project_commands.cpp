@@ -726,8 +726,9 @@ void QD_CMD_ProjectFile::AdoptReading(const QD_SceneReading& reading, const char
         // file, by which an open of that file under another name finds it.
         if (source.identity)
             env.m_backups.RememberWorkIdentity(*source.identity);
-        const bool inStep = named && !source.digest.empty() && DigestOfFileAt(file) == source.digest;
-        doc.m_fileStamp = inStep ? std::optional(StampOfFile(file)) : source.stamp;
+        const QD_FileReading now(named ? file : std::string());
+        const bool inStep = named && !source.digest.empty() && now.Digest() == source.digest;
+        doc.m_fileStamp = inStep ? std::optional(now.Stamp()) : source.stamp;
         doc.m_fileDigest = source.digest;
         doc.m_readWithFaults = faults || reading.recovered || (named && source.readWithFaults);
         doc.m_recovered = reading.recovered || (named && source.recovered);

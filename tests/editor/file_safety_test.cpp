@@ -13,11 +13,14 @@
 #include "scene/scene.h"
 #include "scene/traversal.h"
 #include "scene/vox_file.h"
+#include "scene/vox_head.h"
 #include "test_files.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -66,6 +69,18 @@ void ChangeByteFromEnd(const std::string& path, size_t back)
     std::fseek(f, long(bytes.size() - back), SEEK_SET);
     std::fputc(bytes[bytes.size() - back] ^ 0x5a, f);
     std::fclose(f);
+}
+
+// The mark a file carries about itself, as its first bytes give it; empty
+// for none.
+std::string MarkOf(const std::string& path)
+{
+    QD_VoxHeadValue mark;
+    const int fd = open(path.c_str(), O_RDONLY);
+    const bool found = fd >= 0 && ReadVoxHeadValue(fd, kVoxDigestKey, &mark);
+    if (fd >= 0)
+        close(fd);
+    return found ? mark.value : std::string();
 }
 
 } // namespace
@@ -216,6 +231,7 @@ TEST(FileSafety, AReadingIsOfTheFileAsItWasOpened)
     EXPECT_FALSE(folder.Why().empty());
 }
 
+
 // The mark a file of ours carries names its content only while its bytes
 // are those it was written with: a copy gives it, a file changed in place
 // that kept its first bytes does not, and a file of another writer has no
@@ -228,11 +244,11 @@ TEST(FileSafety, AMarkIsTheFilesContentOnlyWhileItsBytesGiveIt)
     WriteTheirs(theirs, "bytes");
     const std::string digest = QD_FileReading(ours).Digest();
     ASSERT_FALSE(digest.empty());
-    EXPECT_EQ(ContentDigestOfFile(ours), digest);
-    EXPECT_EQ(ContentDigestOfFile(copy), digest);
+    EXPECT_EQ(MarkOf(ours), digest);
+    EXPECT_EQ(QD_FileReading(copy).Digest(), digest);
     ChangeByteFromEnd(copy, 3);
-    EXPECT_EQ(ContentDigestOfFile(copy), "") << "the mark it kept is not its content";
-    EXPECT_NE(QD_FileReading(copy).Digest(), digest);
-    EXPECT_EQ(ContentDigestOfFile(theirs), "");
+    EXPECT_EQ(MarkOf(copy), digest) << "the mark stays";
+    EXPECT_NE(QD_FileReading(copy).Digest(), digest) << "the mark it kept is not its content";
+    EXPECT_EQ(MarkOf(theirs), "");
     EXPECT_FALSE(QD_FileReading(theirs).Digest().empty());
 }
