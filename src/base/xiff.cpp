@@ -83,6 +83,7 @@ void LRV_XiffReader::Fault(const std::string& text, bool error)
 
 void LRV_XiffReader::ShortContent()
 {
+    m_countLies = true;
     if (!m_openChunk || m_chunkFaulted)
         return;
     Fault(FormatString("XIFF: chunk content does not read whole : %s: %lld",
@@ -340,7 +341,7 @@ bool LRV_XiffReader::OpenChunk(const LRV_XiffChunkEntry& chunk)
 {
     m_contentPos = m_contentEnd = 0;
     m_openChunk.reset();
-    m_chunkFaulted = false;
+    m_chunkFaulted = m_countLies = false;
     if (chunk.offset < 8 || chunk.offset + 12 > fileSize || !SeekTo(chunk.offset))
         return false;
     uint8_t header[12];
@@ -430,6 +431,7 @@ bool LRV_XiffReader::ReadDict(LRV_Dict& out)
     if (c < 0) {
         // An empty dictionary, as no writer gives a negative count: the
         // pairs that may follow it are not read.
+        m_countLies = true;
         Fault(FormatString("XIFF: a dictionary gives a negative pair count : %s: %lld %d",
                            m_openChunk ? IdText(m_openChunk->id).c_str() : "",
                            static_cast<long long>(m_openChunk ? m_openChunk->offset : 0), c),

@@ -108,6 +108,8 @@ public:
     // fault, when the chunk header cannot be read. The content is bounded by
     // the own size and by the end of the file.
     bool OpenChunk(const LRV_XiffChunkEntry& chunk);
+    // The chunk whose content is open (OpenChunk), or null.
+    const LRV_XiffChunkEntry* OpenedChunk() const { return m_openChunk ? &*m_openChunk : nullptr; }
     // Own content bytes of the open chunk that have not been read yet.
     int64_t Remaining() const { return m_contentEnd - m_contentPos; }
     // Bounded reads of the open chunk's content; each is false, and consumes
@@ -128,6 +130,11 @@ public:
     // fault per chunk, and none when a fault of the chunk was already met
     // (the reader that met it said what is wrong).
     void ShortContent();
+    // The open chunk's own content bytes that its reader left after the
+    // values it read: bytes a count passed over. None when its content was
+    // found short of its fields or a dictionary in it gave a negative count
+    // (that fault said what is not read).
+    int64_t LeftOver() const { return m_countLies ? 0 : Remaining(); }
 
     // A fault of the file met while reading it, kept in faults (its line
     // ends dropped, every byte outside printable ASCII shown as "\xNN").
@@ -170,6 +177,7 @@ private:
     int64_t m_contentEnd = 0;
     std::optional<LRV_XiffChunkEntry> m_openChunk; // the chunk whose content is read
     bool m_chunkFaulted = false;                   // a fault was met in it
+    bool m_countLies = false;                      // its fields or a count in it lie
     bool m_scanned = false;                        // the file was scanned: its faults said
     bool m_moreReported = false;
 };

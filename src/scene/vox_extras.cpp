@@ -52,6 +52,7 @@ void ReadVoxMeta(LRV_XiffReader& r, QD_VoxEditorState& state)
         if (!r.OpenChunk(c))
             continue;
         r.ReadDict(d);
+        SayBytesLeftOver(r, "META");
         QD_VoxValues values(r, d, "META");
         int32_t range[2];
         if (values.Pair("_anim_range", range)) {
@@ -118,6 +119,7 @@ void ReadVoxMaterials(LRV_XiffReader& r, QD_VoxEditorState& state)
         seen[static_cast<size_t>(index)] = 1;
         LRV_Dict d;
         if (r.ReadDict(d)) {
+            SayBytesLeftOver(r, "material", index);
             std::vector<std::string> notTaken;
             ReadMaterialDict(table->records[static_cast<size_t>(index)], d, index, &notTaken);
             SayNotTaken(r, d, "material", index, notTaken);
@@ -132,12 +134,16 @@ void ReadVoxRenderSettings(LRV_XiffReader& r, QD_VoxEditorState& state)
         if (!c.Is("rOBJ") || !r.OpenChunk(c))
             continue;
         LRV_Dict d;
-        if (r.ReadDict(d) && state.readRenderSettings) {
+        if (!r.ReadDict(d))
+            continue;
+        // A block is named by its group.
+        auto type = d.find("_type");
+        const std::string group = type == d.end() ? std::string() : type->second;
+        SayBytesLeftOver(r, "render settings", -1, group);
+        if (state.readRenderSettings) {
             std::vector<std::string> notTaken;
             state.readRenderSettings(d, notTaken);
-            // A block is named by its group.
-            auto type = d.find("_type");
-            SayNotTaken(r, d, "render settings", -1, notTaken, type == d.end() ? std::string() : type->second);
+            SayNotTaken(r, d, "render settings", -1, notTaken, group);
         }
     }
 }
@@ -164,7 +170,10 @@ void ReadVoxCameras(LRV_XiffReader& r, QD_VoxEditorState& state)
     }
     for (size_t slot = 0; slot < last.size(); ++slot) {
         LRV_Dict d;
-        if (last[slot] && r.OpenChunk(*last[slot]) && r.Skip(4) && r.ReadDict(d) && state.loadCamera) {
+        if (!last[slot] || !r.OpenChunk(*last[slot]) || !r.Skip(4) || !r.ReadDict(d))
+            continue;
+        SayBytesLeftOver(r, "camera", static_cast<int>(slot));
+        if (state.loadCamera) {
             std::vector<std::string> notTaken;
             state.loadCamera(static_cast<int>(slot), d, notTaken);
             SayNotTaken(r, d, "camera", static_cast<int>(slot), notTaken);
@@ -206,6 +215,8 @@ void ReadVoxNotes(LRV_XiffReader& r, QD_VoxEditorState& state)
             r.Fault(FormatString("vox error: note: beyond the %d slots: %d\n", static_cast<int>(state.notes.size()),
                                  beyond),
                     false);
+        if (n >= 0)
+            SayBytesLeftOver(r, "notes");
     }
 }
 

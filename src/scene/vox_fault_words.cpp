@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 
@@ -109,16 +110,25 @@ struct Owner {
     const char* named; // "the node", with the name after it
     const char* bare;  // "node", with the id after it; or the whole owner
     bool hasId;
+    bool plural;  // "the render settings hold"
+    bool counted; // its chunk gives counts of its values
 };
 
 const Owner kOwners[] = {
-    {"xform node", "the node", "node", true},
-    {"shape node", "the node", "the shape of node", true},
-    {"layer", "the layer", "layer", true},
-    {"material", "the material", "material", true},
-    {"camera", "the camera", "camera", true},
-    {"META", "", "the file's settings", false},
-    {"render settings", "", "the render settings", false},
+    {"xform node", "the node", "node", true, false, true},
+    {"shape node", "the node", "the shape of node", true, false, true},
+    {"group node", "the group", "group", true, false, true},
+    {"layer", "the layer", "layer", true, false, true},
+    {"material", "the material", "material", true, false, true},
+    {"camera", "the camera", "camera", true, false, true},
+    {"model", "", "model", true, false, true},
+    {"model size", "", "the size of model", true, false, false},
+    {"META", "", "the file's settings", false, true, true},
+    {"render settings", "", "the render settings", false, true, true},
+    {"notes", "", "the notes", false, true, true},
+    {"palette", "", "the palette's colours", false, true, false},
+    {"palette order", "", "the palette's order", false, false, false},
+    {"pack", "", "the animation's model count", false, false, false},
 };
 
 // A name as the fault shows it ("\xNN" for each byte outside printable
@@ -144,15 +154,18 @@ std::string NameAsWritten(const std::string& shown)
 }
 
 // The words of a value the reader did not take ("vox error: <part>: value
-// not read as written: <who>: ..." and "... number out of range: ..."),
-// naming its owner as the user knows it; empty for another fault.
+// not read as written: <who>: ..." and "... number out of range: ...") and
+// of bytes left after a chunk's values ("... bytes after its values: <who>:
+// <n>: <chunk id>"), naming their owner as the user knows it; empty for
+// another fault.
 std::string ValueFaultInWords(const std::string& fault)
 {
     static const char kStart[] = "vox error: ";
-    static const char* const kWhat[] = {": value not read as written: ", ": number out of range: "};
+    static const char* const kWhat[] = {": value not read as written: ", ": number out of range: ",
+                                        ": bytes after its values: "};
     if (fault.rfind(kStart, 0) != 0)
         return std::string();
-    for (int what = 0; what < 2; ++what) {
+    for (int what = 0; what < 3; ++what) {
         const size_t at = fault.find(kWhat[what]);
         if (at == std::string::npos)
             continue;
@@ -171,16 +184,25 @@ std::string ValueFaultInWords(const std::string& fault)
                 ++n;
             const std::string id = rest.substr(0, n);
             const size_t close = rest.compare(n, 2, " \"") == 0 ? rest.find('"', n + 2) : std::string::npos;
-            if (close != std::string::npos)
+            if (close != std::string::npos && *owner->named)
                 who = std::string(owner->named) + " \"" + NameAsWritten(rest.substr(n + 2, close - n - 2)) + "\"";
             else
                 who += " " + id;
         }
-        const bool plural = !owner->hasId; // "the render settings hold"
+        const bool plural = owner->plural;
         if (what == 0)
             return who + (plural ? " hold" : " has") +
                    " a value that cannot be read as written (it takes what could be read, or its default)";
-        return who + (plural ? " hold" : " has") + " a number too large to be read (it takes its default)";
+        if (what == 1)
+            return who + (plural ? " hold" : " has") + " a number too large to be read (it takes its default)";
+        // "<n>: <chunk id>" ends the fault, after the owner's id and name.
+        const size_t idAt = rest.rfind(": ");
+        const size_t countAt = idAt == std::string::npos || idAt == 0 ? std::string::npos : rest.rfind(": ", idAt - 1);
+        const long long bytes =
+            std::atoll(rest.c_str() + (countAt == std::string::npos ? 0 : countAt + 2));
+        return who + (plural ? " hold " : " holds ") + Grouped(bytes) + (bytes == 1 ? " byte" : " bytes") +
+               " after " + (plural ? "their" : "its") + " values, which are not read" +
+               (owner->counted ? " (a count gives fewer values than follow it)" : "");
     }
     return std::string();
 }

@@ -150,10 +150,12 @@ struct NextModelSize {
     int32_t size[3] = {0, 0, 0};
     bool fit[3] = {false, false, false};
 
-    void Read(LRV_XiffReader& r)
+    // The open SIZE chunk, which sizes model nextModel.
+    void Read(LRV_XiffReader& r, int nextModel)
     {
         for (int i = 0; i < 3; ++i)
             fit[i] = !r.ReadInt32(size[i]);
+        SayBytesLeftOver(r, "model size", nextModel);
     }
     LRV_Vec3i ReadingSize() const
     {
@@ -197,10 +199,13 @@ struct NextModelSize {
             // the chunk holds leaves those after it: both lose voxels.
             if (n < 0)
                 VoxError(r, "vox error: model: negative voxel count: %d: %d\n", modelIndex, n);
+            const bool countFits = n >= 0 && int64_t(n) * 4 <= r.Remaining();
             ReadVoxels(r, m, n, modelIndex);
-            if (n >= 0 && r.Remaining() >= 4)
+            if (countFits && r.LeftOver() >= 4)
                 VoxError(r, "vox error: model: voxels after its count: %d: %d\n", modelIndex,
-                         static_cast<int>(std::min<int64_t>(r.Remaining() / 4, INT32_MAX)));
+                         static_cast<int>(std::min<int64_t>(r.LeftOver() / 4, INT32_MAX)));
+            else if (countFits)
+                SayBytesLeftOver(r, "model", modelIndex);
         }
         Fit(m);
     }
@@ -225,6 +230,9 @@ void ReadPaletteChunks(LRV_XiffReader& r, QD_Palette& palette, bool opaque)
                 int n = static_cast<int>(std::min<int64_t>(r.Remaining() / 4, 255));
                 if (n > 0)
                     r.Read(&palette.colours[1], size_t(n) * 4);
+                // The last entry stands for colour 0, which is not read.
+                r.Skip(std::min<int64_t>(r.Remaining(), 4));
+                SayBytesLeftOver(r, "palette");
             }
             if (opaque)
                 for (int i = 1; i < 256; ++i)
@@ -238,6 +246,9 @@ void ReadPaletteChunks(LRV_XiffReader& r, QD_Palette& palette, bool opaque)
                 int n = static_cast<int>(std::min<int64_t>(r.Remaining(), 255));
                 if (n > 0)
                     r.Read(&palette.indexMap[1], size_t(n));
+                // The last byte stands for colour 0, which stays in place.
+                r.Skip(std::min<int64_t>(r.Remaining(), 1));
+                SayBytesLeftOver(r, "palette order");
             }
             palette.indexMap[0] = 0;
             const std::vector<uint8_t> read = palette.indexMap;
@@ -342,6 +353,14 @@ struct SceneReader {
         return std::static_pointer_cast<QD_ContentNode>(nodes[id]);
     }
 
+    // The name the user knows a content node by: its transform node's.
+    static std::string NameOf(const QD_ContentNode& content)
+    {
+        for (const QD_XformNode* x : content.GetReferencingNodes())
+            if (!x->name.empty())
+                return x->name;
+        return std::string();
+    }
     void ReadXform();
     void ReadGroup();
     void ReadShape();
@@ -484,7 +503,8 @@ void SceneReader::ReadXform()
     int32_t frameCount = 0;
     r.ReadInt32(frameCount);
     std::vector<QD_XformKey> keys;
-    if (frameCount <= 0 || int64_t(frameCount) * 4 > r.Remaining())
+    const bool countFits = frameCount > 0 && int64_t(frameCount) * 4 <= r.Remaining();
+    if (!countFits)
         VoxError(r, "vox error: xform node: invalid frame count: %d: %d\n", id, frameCount);
     if (frameCount > 0) {
         keys.reserve(static_cast<size_t>(std::min<int64_t>(frameCount, r.Remaining() / 4)));
@@ -508,6 +528,8 @@ void SceneReader::ReadXform()
                 break;
         }
     }
+    if (countFits)
+        SayBytesLeftOver(r, "xform node", id, x->name);
     QD_PackedTransform pose = hasCurrent ? current : (!keys.empty() ? keys[0].transform : QD_PackedTransform());
     if (!(pose == x->transform)) {
         x->transform = pose;
@@ -538,7 +560,8 @@ void SceneReader::ReadGroup()
     }
     int32_t count = 0;
     r.ReadInt32(count);
-    if (count < 0 || int64_t(count) * 4 > r.Remaining()) {
+    const bool countFits = count >= 0 && int64_t(count) * 4 <= r.Remaining();
+    if (!countFits) {
         VoxError(r, "vox error: group node: invalid child count: %d: %d\n", id, count);
         count = static_cast<int32_t>(std::clamp<int64_t>(r.Remaining() / 4, 0, std::max(count, 0)));
     }
@@ -559,6 +582,8 @@ void SceneReader::ReadGroup()
             list.push_back(std::static_pointer_cast<QD_XformNode>(nodes[static_cast<size_t>(childId)]));
         }
     }
+    if (countFits)
+        SayBytesLeftOver(r, "group node", id, NameOf(*group));
     // Older files list children last to first.
     if (static_cast<uint32_t>(r.version) <= 150)
         std::reverse(list.begin(), list.end());
@@ -626,7 +651,8 @@ void SceneReader::ReadShape()
 
     int32_t count = 0;
     r.ReadInt32(count);
-    if (count <= 0 || int64_t(count) * 8 > r.Remaining())
+    const bool countFits = count > 0 && int64_t(count) * 8 <= r.Remaining();
+    if (!countFits)
         VoxError(r, "vox error: shape node: invalid frame count: %d: %d\n", id, count);
     if (count <= 0)
         return;
@@ -649,6 +675,8 @@ void SceneReader::ReadShape()
         if (!whole)
             break;
     }
+    if (countFits)
+        SayBytesLeftOver(r, "shape node", id, NameOf(*shape));
     if (!shown && !keys.empty())
         shown = keys[0].model;
     if (shown)
@@ -685,6 +713,9 @@ void SceneReader::ReadLayer()
     if (values.Int("_hidden", v))
         layer.hidden = v;
     values.Colour("_color", layer.colour);
+    // The reserved word last: a chunk without it loses nothing.
+    r.Skip(std::min<int64_t>(r.Remaining(), 4));
+    SayBytesLeftOver(r, "layer", id, layer.name);
 }
 
 // Links are taken as read; a cycle is found here, in one depth-first walk over
@@ -1025,12 +1056,13 @@ bool ReadVoxScene(QD_Scene& scene, LRV_XiffReader& r)
             continue;
         }
         if (c.Is("SIZE")) {
-            size.Read(r);
+            size.Read(r, static_cast<int>(nextModel));
         } else if (c.Is("XYZI")) {
             int index = static_cast<int>(nextModel);
             size.ReadModel(r, *s.models[nextModel++], index);
         } else if (c.Is("PACK")) {
             r.ReadInt32(packCount);
+            SayBytesLeftOver(r, "pack");
         } else if (c.Is("nTRN")) {
             s.ReadXform();
         } else if (c.Is("nGRP")) {
@@ -1116,7 +1148,7 @@ bool ReadVoxModels(LRV_XiffReader& r, std::vector<std::shared_ptr<QD_ShapeModel>
     for (const auto& c : r.chunks) {
         if (c.Is("SIZE")) {
             if (r.OpenChunk(c))
-                size.Read(r);
+                size.Read(r, static_cast<int>(models.size()));
         } else if (c.Is("XYZI")) {
             auto m = std::make_shared<QD_ShapeModel>();
             if (r.OpenChunk(c))
@@ -1147,7 +1179,7 @@ bool ReadVoxModel(QD_PaletteModel& record, const char* utf8Path)
     for (int i = 0; i < 3; ++i)
         next.size[i] = model.size[i];
     if (size && r.OpenChunk(*size))
-        next.Read(r);
+        next.Read(r, 0);
     model.size = next.ReadingSize();
     int32_t n = 0;
     if (xyzi && r.OpenChunk(*xyzi) && r.ReadInt32(n) && n > 0) {

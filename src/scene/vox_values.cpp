@@ -42,24 +42,37 @@ std::string Shown(const std::string& value)
     return shown;
 }
 
-} // namespace
-
-std::string QD_VoxValues::Who() const
+// "<id> \"<name>\": " as the faults name what a value belongs to; either
+// part left out when it has none, and empty when it has neither.
+std::string Who(int id, const std::string& name)
 {
-    std::string who = m_id >= 0 ? std::to_string(m_id) : std::string();
-    if (!m_name.empty()) {
-        std::string name;
-        for (char c : PrintableBytes(m_name))
-            name += c == '"' ? std::string("\\x22") : std::string(1, c);
-        who += (who.empty() ? "\"" : " \"") + name + "\"";
+    std::string who = id >= 0 ? std::to_string(id) : std::string();
+    if (!name.empty()) {
+        std::string shown;
+        for (char c : PrintableBytes(name))
+            shown += c == '"' ? std::string("\\x22") : std::string(1, c);
+        who += (who.empty() ? "\"" : " \"") + shown + "\"";
     }
     return who.empty() ? who : who + ": ";
+}
+
+} // namespace
+
+void SayBytesLeftOver(LRV_XiffReader& r, const char* part, int id, const std::string& name)
+{
+    const int64_t left = r.LeftOver();
+    const LRV_XiffChunkEntry* chunk = r.OpenedChunk();
+    if (left <= 0 || !chunk)
+        return;
+    r.Fault(FormatString("vox error: %s: bytes after its values: %s%lld: %s\n", part, Who(id, name).c_str(),
+                         static_cast<long long>(left), PrintableBytes(std::string_view(chunk->id, 4)).c_str()),
+            false);
 }
 
 void QD_VoxValues::Say(const char* what, const char* key, const std::string& value)
 {
     m_said.emplace_back(key);
-    m_reader.Fault(FormatString("vox error: %s: %s: %s%s: %s\n", m_part, what, Who().c_str(),
+    m_reader.Fault(FormatString("vox error: %s: %s: %s%s: %s\n", m_part, what, Who(m_id, m_name).c_str(),
                                 PrintableBytes(key).c_str(), Shown(value).c_str()),
                    false);
 }

@@ -23,6 +23,13 @@
 #include <utility>
 #include <vector>
 
+// The bytes that the reader of the open chunk left after the values it read
+// (LRV_XiffReader::LeftOver: a count that passed over them), a fault of
+// what the chunk describes, named as QD_VoxValues names it:
+//   vox error: <part>: bytes after its values: <who>: <n>: <chunk id>
+// Nothing when none are left.
+void SayBytesLeftOver(LRV_XiffReader& reader, const char* part, int id = -1, const std::string& name = std::string());
+
 class QD_VoxValues {
 public:
     // part: what the dictionary belongs to as the faults name it ("xform
@@ -56,8 +63,6 @@ private:
     // The key's value, or null when the key is missing or holds an integer
     // beyond int (that one said).
     const std::string* Value(const char* key);
-    // "<who>: ", or empty.
-    std::string Who() const;
     void Say(const char* what, const char* key, const std::string& value);
 
     LRV_XiffReader& m_reader;

@@ -467,6 +467,9 @@ TEST(XiffReader, StringsAndDictsRefuseLyingLengths)
         Bytes content;
         bool ok;
         LRV_Dict expected;
+        // The bytes the count passed over (LeftOver): none when the count
+        // or a length lies.
+        int64_t left = 0;
     };
     auto str = [](Bytes& b, const std::string& s) {
         Put32(b, static_cast<int32_t>(s.size()));
@@ -485,7 +488,26 @@ TEST(XiffReader, StringsAndDictsRefuseLyingLengths)
     {
         Bytes b;
         Put32(b, -3);
+        str(b, "k");
+        str(b, "v");
         cases.push_back({"negative count", b, true, {}});
+    }
+    {
+        Bytes b;
+        Put32(b, 1);
+        str(b, "k");
+        str(b, "v");
+        str(b, "k2");
+        str(b, "v2");
+        cases.push_back({"short count", b, true, {{"k", "v"}}, 12});
+    }
+    {
+        Bytes b;
+        Put32(b, 1);
+        str(b, "k");
+        str(b, "v");
+        b.push_back(0);
+        cases.push_back({"a byte after the pairs", b, true, {{"k", "v"}}, 1});
     }
     {
         Bytes b;
@@ -531,6 +553,7 @@ TEST(XiffReader, StringsAndDictsRefuseLyingLengths)
         LRV_Dict d{{"stale", "x"}};
         EXPECT_EQ(r.ReadDict(d), c.ok) << c.name;
         EXPECT_EQ(d, c.expected) << c.name;
+        EXPECT_EQ(r.LeftOver(), c.left) << c.name;
     }
 }
 

@@ -131,9 +131,23 @@ bool WriteDamagedFile(const std::string& name, const std::string& path)
                                : Chunk{"LAYR", Content().I(0).D({}).I(-1).b});
         if (pairs)
             chunks.push_back({"MATL", Content().I(7).I(-1).S("_type").S("_metal").b});
-    } else if (name == "negative_voxel_count") {
+    } else if (name == "short_pair_count") {
+        Cube(chunks, 2, 1);
+        for (Chunk& c : RootOver({2}))
+            chunks.push_back(std::move(c));
+        chunks.push_back(Xform(2, 3, "a", "0 0 1"));
+        chunks.push_back(Shape(3, 0));
+        chunks.push_back(
+            {"LAYR",
+             Content().I(0).I(1).S("_name").S("base").S("_hidden").S("1").S("_color").S("255 0 0").I(-1).b});
+        chunks.push_back(
+            {"MATL", Content().I(7).I(1).S("_type").S("_metal").S("_rough").S("0.2").S("_metal").S("0.8").b});
+    } else if (name == "negative_voxel_count" || name == "short_voxel_count") {
         chunks.push_back({"SIZE", Content().I(2).I(2).I(2).b});
-        chunks.push_back({"XYZI", Content().I(-1).Voxel(0, 0, 0, 1).Voxel(1, 1, 1, 1).b});
+        if (name == "short_voxel_count")
+            chunks.push_back({"XYZI", Content().I(1).Voxel(0, 0, 0, 1).Voxel(1, 1, 1, 1).Voxel(1, 0, 0, 1).b});
+        else
+            chunks.push_back({"XYZI", Content().I(-1).Voxel(0, 0, 0, 1).Voxel(1, 1, 1, 1).b});
         for (Chunk& c : RootOver({2}))
             chunks.push_back(std::move(c));
         chunks.push_back(Xform(2, 3, "a", "0 0 1"));

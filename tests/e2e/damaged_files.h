@@ -44,6 +44,14 @@
 //                   1) at z 1 on layer 0; the animation range "2 9", layer
 //                   0's name "base" and material 7's type "_metal", each in
 //                   a dictionary whose pair count is -1
+//   short_voxel_count  one shape "a" of a 2-cube model at z 1 on layer 0
+//                   whose voxel chunk gives the count 1 before three voxel
+//                   records of colour 1
+//   short_pair_count  one shape "a" of a 2-cube model (8 voxels of colour
+//                   1) at z 1 on layer 0; layer 0's name "base", its hidden
+//                   flag and colour "255 0 0", and material 7's type
+//                   "_metal", "_rough" "0.2" and "_metal" "0.8", each three
+//                   pairs in a dictionary whose pair count is 1
 //   values_not_read five shapes of one 2-cube model (8 voxels of colour 1)
 //                   whose values cannot be read as written: "a" at "1 2",
 //                   "b" at "1.5 2 3", "c" at "a b c", "d" at "1 2 3 4", "e"

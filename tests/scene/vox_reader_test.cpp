@@ -934,6 +934,153 @@ TEST(VoxReader, NegativeCountsReadNothingAndAreSaid)
     }
 }
 
+// A count short of the values its chunk holds is read as files are read (the
+// values it counts, then the chunk's next fields), and the bytes it passes
+// over are said, naming what the chunk describes (by its name where it has
+// one) and the chunk: each is lost to the scene and to a save. Bytes that a
+// chunk's layout gives no meaning to are no such loss: the palette's last
+// entry, a layer's reserved word, or a layer without it.
+TEST(VoxReader, BytesAShortCountLeavesAreSaid)
+{
+    struct Case {
+        const char* name;
+        std::map<std::string, Chunk> changes;
+        const char* line; // with %zu for the bytes the extra content takes
+        size_t left;      // the bytes left over
+        std::function<void(const Loaded&)> check;
+    };
+    auto leaf = [](const Loaded& l) -> const QD_XformNode& { return *RootGroup(*l.scene).children[0]; };
+    auto model = [&](const Loaded& l) { return static_cast<const QD_ShapeNode&>(*leaf(l).child).model; };
+    const Content pair = Content().S("_rough").S("0.5");
+    const Content note = Content().S("second");
+    const Content frame = Content().D({{"_t", "4 5 6"}});
+    const Content layerPair = Content().S("_hidden").S("1");
+    std::vector<uint8_t> colours(1024 + 4, 9), order(257, 0);
+    for (int i = 0; i < 255; ++i)
+        order[size_t(i)] = uint8_t(i + 1);
+    const std::vector<Case> cases = {
+        {"a voxel count of 1 before three voxels",
+         {{"xyzi", {"XYZI", Content().I(1).Voxel(1, 0, 1, 7).Voxel(0, 0, 0, 2).Voxel(1, 1, 1, 3).b}}},
+         "vox error: model: voxels after its count: 0: 2\n", 8,
+         [&](const Loaded& l) { EXPECT_EQ(model(l)->voxels.Count(), 1); }},
+        {"a voxel count of 1 before a voxel and two bytes",
+         {{"xyzi", {"XYZI", Content().I(1).Voxel(1, 0, 1, 7).Raw({5, 5}).b}}},
+         "vox error: model: bytes after its values: 0: %zu: XYZI\n", 2,
+         [&](const Loaded& l) { EXPECT_EQ(model(l)->voxels.Count(), 1); }},
+        {"a pair count of 1 before the animation range and another pair",
+         {{"meta", {"META", Content().I(1).S("_anim_range").S("2 9").Raw(pair.b).b}}},
+         "vox error: META: bytes after its values: %zu: META\n", pair.b.size(),
+         [&](const Loaded& l) {
+             EXPECT_EQ(l.state.animFirst, 2);
+             EXPECT_EQ(l.state.animLast, 9);
+         }},
+        {"a pair count of 1 before a layer's name and its hidden flag",
+         {{"layer", {"LAYR", Content().I(0).I(1).S("_name").S("base").Raw(layerPair.b).I(-1).b}}},
+         // The reserved word is read from the second pair's key length.
+         "vox error: layer: bytes after its values: 0 \"base\": %zu: LAYR\n", layerPair.b.size(),
+         [&](const Loaded& l) {
+             EXPECT_EQ(l.scene->layers[0]->name, "base");
+             EXPECT_EQ(l.scene->layers[0]->hidden, 0);
+         }},
+        {"a pair count of 1 before a material's type and roughness",
+         {{"matl", {"MATL", Content().I(7).I(1).S("_type").S("_metal").Raw(pair.b).b}}},
+         "vox error: material: bytes after its values: 7: %zu: MATL\n", pair.b.size(),
+         [&](const Loaded& l) {
+             ASSERT_TRUE(l.state.materials);
+             EXPECT_NE((*l.state.materials)[7].type, 0);
+         }},
+        {"a pair count of 1 before a camera's two keys",
+         {{"rcam", {"rCAM", Content().I(2).I(1).S("_mode").S("pers").Raw(pair.b).b}}},
+         "vox error: camera: bytes after its values: 2: %zu: rCAM\n", pair.b.size(), nullptr},
+        {"a pair count of 1 before a render settings block's group and a value",
+         {{"robj", {"rOBJ", Content().I(1).S("_type").S("_bounce").Raw(pair.b).b}}},
+         "vox error: render settings: bytes after its values: \"_bounce\": %zu: rOBJ\n", pair.b.size(), nullptr},
+        {"a note count of 1 before two notes",
+         {{"note", {"NOTE", Content().I(1).S("first").Raw(note.b).b}}},
+         "vox error: notes: bytes after its values: %zu: NOTE\n", note.b.size(),
+         [&](const Loaded& l) {
+             ASSERT_GE(l.state.notes.size(), 2u);
+             EXPECT_EQ(l.state.notes[0], "first");
+             EXPECT_EQ(l.state.notes[1], "");
+         }},
+        {"a frame count of 1 before two frames",
+         {{"xform", {"nTRN", Content().I(2).D({{"_name", "leaf"}}).I(3).I(-1).I(0).I(1).D({{"_t", "1 2 3"}})
+                                 .Raw(frame.b).b}}},
+         "vox error: xform node: bytes after its values: 2 \"leaf\": %zu: nTRN\n", frame.b.size(),
+         [&](const Loaded& l) { EXPECT_EQ(leaf(l).transform.t[2], 3); }},
+        {"a child count of 1 before two children",
+         {{"group", {"nGRP", Content().I(1).D({}).I(1).I(2).I(2).b}}},
+         "vox error: group node: bytes after its values: 1: %zu: nGRP\n", 4,
+         [&](const Loaded& l) { EXPECT_EQ(RootGroup(*l.scene).children.size(), 1u); }},
+        {"a model count of 1 before two models",
+         {{"shape", {"nSHP", Content().I(3).D({}).I(1).I(0).D({}).I(0).D({}).b}}},
+         "vox error: shape node: bytes after its values: 3 \"leaf\": %zu: nSHP\n", 8,
+         [&](const Loaded& l) { EXPECT_EQ(model(l)->voxels.Count(), 1); }},
+        {"a size of four numbers", {{"size", {"SIZE", Content().I(2).I(2).I(2).I(2).b}}},
+         "vox error: model size: bytes after its values: 0: %zu: SIZE\n", 4,
+         [&](const Loaded& l) { EXPECT_EQ(model(l)->size, LRV_Vec3i(2, 2, 2)); }},
+        {"a palette of 257 entries", {{"rgba", {"RGBA", colours}}},
+         "vox error: palette: bytes after its values: %zu: RGBA\n", 4, nullptr},
+        {"a palette order of 257 bytes", {{"imap", {"IMAP", order}}},
+         "vox error: palette order: bytes after its values: %zu: IMAP\n", 1, nullptr},
+        {"an animation's model count of two numbers", {{"pack", {"PACK", Content().I(1).I(1).b}}},
+         "vox error: pack: bytes after its values: %zu: PACK\n", 4, nullptr},
+    };
+    for (const auto& c : cases) {
+        PartsCase parts{c.name, c.changes, FormatString(c.line, c.left), c.check};
+        LoadWithParts(parts, "short.vox");
+    }
+    // What the layouts hold whole is no fault.
+    std::vector<uint8_t> palette(1024, 9), identity(256, 0);
+    for (int i = 0; i < 255; ++i)
+        identity[size_t(i)] = uint8_t(i + 1);
+    const std::vector<PartsCase> whole = {
+        {"a palette of 256 entries", {{"rgba", {"RGBA", palette}}}, "", nullptr},
+        {"a palette order of 256 bytes", {{"imap", {"IMAP", identity}}}, "", nullptr},
+        {"a layer without its reserved word", {{"layer", {"LAYR", Content().I(0).D({{"_name", "base"}}).b}}}, "",
+         [](const Loaded& l) { EXPECT_EQ(l.scene->layers[0]->name, "base"); }},
+        {"notes, a camera, a material, a render settings block whose counts hold",
+         {{"note", {"NOTE", Content().I(2).S("first").S("second").b}},
+          {"rcam", {"rCAM", Content().I(2).D({{"_mode", "pers"}, {"_fov", "30"}}).b}},
+          {"matl", {"MATL", Content().I(7).D({{"_type", "_metal"}, {"_rough", "0.5"}}).b}},
+          {"robj", {"rOBJ", Content().D({{"_type", "_bounce"}, {"_diffuse", "4"}}).b}}},
+         "", nullptr},
+    };
+    for (const auto& c : whole)
+        LoadWithParts(c, "whole.vox");
+}
+
+// The words of bytes left after a chunk's values name what the chunk
+// describes as the user knows it, and how many bytes are not read.
+TEST(VoxReader, BytesLeftOverInTheUsersWords)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"vox error: layer: bytes after its values: 0 \"base\": 16: LAYR",
+         "the layer \"base\" holds 16 bytes after its values, which are not read (a count gives fewer values than "
+         "follow it)"},
+        {"vox error: xform node: bytes after its values: 2 \"a: b\": 1: nTRN",
+         "the node \"a: b\" holds 1 byte after its values, which are not read (a count gives fewer values than "
+         "follow it)"},
+        {"vox error: group node: bytes after its values: 1: 4: nGRP",
+         "group 1 holds 4 bytes after its values, which are not read (a count gives fewer values than follow it)"},
+        {"vox error: material: bytes after its values: 7: 2048: MATL",
+         "material 7 holds 2,048 bytes after its values, which are not read (a count gives fewer values than "
+         "follow it)"},
+        {"vox error: META: bytes after its values: 10: META",
+         "the file's settings hold 10 bytes after their values, which are not read (a count gives fewer values "
+         "than follow it)"},
+        {"vox error: render settings: bytes after its values: \"_bounce\": 10: rOBJ",
+         "the render settings hold 10 bytes after their values, which are not read (a count gives fewer values "
+         "than follow it)"},
+        {"vox error: palette: bytes after its values: 4: RGBA",
+         "the palette's colours hold 4 bytes after their values, which are not read"},
+        {"vox error: model size: bytes after its values: 0: 4: SIZE",
+         "the size of model 0 holds 4 bytes after its values, which are not read"},
+    };
+    for (const auto& [fault, words] : cases)
+        EXPECT_EQ(VoxFaultInWords(fault), words) << fault;
+}
+
 // Whatever the reader changes of what the file holds is a fault as well: a
 // part given twice (one of them is kept whole), a part of a kind it does not
 // know (a save leaves it out), a size, a name, a rotation or a translation
