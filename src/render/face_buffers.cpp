@@ -9,6 +9,11 @@ namespace {
 // are drawn in pieces with the vertex pointer moved along.
 constexpr int64_t kChunkQuads = int64_t(1) << 18;
 
+int64_t CellCount(const LRV_Vec3i& size)
+{
+    return int64_t(size[0]) * size[1] * size[2];
+}
+
 } // namespace
 
 QD_FacePlane FacePlane(int k)
@@ -250,10 +255,10 @@ const QD_FaceBuffers::Entry* QD_FaceBuffers::Prepare(const std::shared_ptr<QD_Sh
     Entry& e = Place(model, 0, 0);
     if (!Upload(e, model, 0, model->faceVertices.data(), model->faceOffsets))
         return nullptr;
-    if (m_listed + count > clientBudget) {
+    if (m_listed + count > clientBudget || CellCount(model->size) <= smallModelCells) {
         model->DropClientFaces();
     } else {
-        e.listed = count;
+        e.listed = int32_t(count);
         m_listed += count;
     }
     return &e;
@@ -333,7 +338,7 @@ void QD_FaceBuffers::PlaceInPool(Entry& e, int64_t count)
     Pool& pool = m_pools[size_t(m_openPool)];
     e.pool = m_openPool;
     e.buffer = pool.buffer;
-    e.first = pool.placed;
+    e.first = int32_t(pool.placed);
     pool.placed += count;
     pool.live += count;
     m_pooled += count;

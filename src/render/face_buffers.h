@@ -37,9 +37,10 @@
 // models at the same place) as soon as the group is built with a new cover
 // (one of its models changed). The
 // models whose faces are in buffers keep their face lists (which edits start
-// from) up to a budget of vertices in all; the models uploaded beyond it give
-// their lists up (facesDirty becomes kFacesInBuffers), so a large scene holds
-// its faces once, compactly, and not twice.
+// from) up to a budget of vertices in all; the models uploaded beyond it,
+// and small models (at most smallModelCells cells) whatever the budget,
+// give their lists up (facesDirty becomes kFacesInBuffers), so a large scene
+// holds its faces once, compactly, and not twice.
 //
 // GL life cycle: buffers are made on first use with a context current; the
 // destructor (or Release) gives them back, so it runs with the context
@@ -84,17 +85,19 @@ struct QD_CoverGrid {
 
 class QD_FaceBuffers {
 public:
+    // A scene holds one for each of its models: the 32-bit fields sit
+    // together (a pool's room, and a face list's length, fit in 32 bits).
     struct Entry {
         std::weak_ptr<const QD_ShapeModel> model;
+        uint64_t cover = 0;   // 0: every face; else the signature of the cover it was made with
+        uint64_t group = 0;   // with a cover: the key of the group it was made for
+        uint64_t lastUse = 0; // 0: the place is free
         GLuint buffer = 0;    // its own or its pool's
         int32_t pool = -1;    // the pool holding the list; -1: a buffer of its own
-        int64_t first = 0;    // the list's first vertex in the buffer
+        int32_t first = 0;    // the list's first vertex in the buffer
         uint32_t stamp = 0;
-        uint64_t cover = 0;  // 0: every face; else the signature of the cover it was made with
-        uint64_t group = 0;  // with a cover: the key of the group it was made for
-        int64_t listed = 0;  // the face-list vertices the model kept at upload
+        int32_t listed = 0;   // the face-list vertices the model kept at upload
         int32_t offsets[7] = {0, 0, 0, 0, 0, 0, 0};
-        uint64_t lastUse = 0; // 0: the place is free
     };
     // Buffers kept per model, each for another cover.
     static constexpr int kCoversKept = 4;
@@ -106,6 +109,10 @@ public:
     // Face-list vertices kept by models with buffers, beyond which models
     // give their lists up.
     int64_t clientBudget = int64_t(32) << 20;
+    // Models of at most this many cells give their lists up once uploaded,
+    // whatever the budget: meshing one again for an edit costs little, and
+    // a scene of a million small models would keep its faces twice.
+    int64_t smallModelCells = int64_t(1) << 12;
     // Bounds the rectangles DrawDirection leaves queued in the driver; the
     // drawing pass ends it (End) when it is done.
     mutable QD_DrawThrottle throttle;

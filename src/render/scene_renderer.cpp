@@ -4,7 +4,6 @@
 #include <array>
 #include <climits>
 #include <cmath>
-#include <map>
 #include <string>
 
 #include "base/frustum.h"
@@ -67,7 +66,7 @@ void SetIdColour(int id)
 }
 
 // g_rot and g_origin of the program in use.
-void SetInstanceTransform(GLint rotLocation, GLint originLocation, const int rotation[9], const int translation[3])
+void SetInstanceTransform(GLint rotLocation, GLint originLocation, const int8_t rotation[9], const int translation[3])
 {
     float r[9];
     for (int i = 0; i < 9; ++i)
@@ -103,7 +102,7 @@ void CellBoxTriangles(const LRV_Vec3i& n, float out[36 * 3])
     }
 }
 
-int Determinant(const int r[9])
+int Determinant(const int8_t r[9])
 {
     return r[0] * (r[4] * r[8] - r[5] * r[7]) - r[1] * (r[3] * r[8] - r[5] * r[6]) + r[2] * (r[3] * r[7] - r[4] * r[6]);
 }
@@ -389,26 +388,40 @@ std::vector<QD_SceneRenderer::CoverGroup> QD_SceneRenderer::FindCoverGroups() co
     std::vector<CoverGroup> groups;
     if (!m_coverFaces)
         return groups;
-    // Models drawn once each, grouped by the cells they stand on.
+    // Models drawn once each, grouped by the cells they stand on: their
+    // slots ordered by place (then by slot), each run of one place a group.
+    // A list of slot numbers, not a map of places: a scene of a million
+    // models standing apart would hold a node for each.
     using Place = std::array<int, 15>;
-    std::map<Place, std::vector<size_t>> places;
-    for (size_t s = 0; s < m_slots.size(); ++s) {
+    auto placeOf = [this](size_t s) {
         const ModelSlot& slot = m_slots[s];
-        if (!slot.model || slot.firstInstance < 0 || size_t(slot.firstInstance) >= m_instances.size())
-            continue;
         const Instance& in = m_instances[size_t(slot.firstInstance)];
-        if (in.next >= 0)
-            continue;
         Place place;
         std::copy(in.rotation, in.rotation + 9, place.begin());
         std::copy(in.translation, in.translation + 3, place.begin() + 9);
         for (int i = 0; i < 3; ++i)
             place[size_t(12 + i)] = slot.model->size[i];
-        places[place].push_back(s);
-    }
-    for (auto& [place, slots] : places) {
-        if (slots.size() < 2)
+        return place;
+    };
+    std::vector<size_t> alone;
+    for (size_t s = 0; s < m_slots.size(); ++s) {
+        const ModelSlot& slot = m_slots[s];
+        if (!slot.model || slot.firstInstance < 0 || size_t(slot.firstInstance) >= m_instances.size())
             continue;
+        if (m_instances[size_t(slot.firstInstance)].next < 0)
+            alone.push_back(s);
+    }
+    std::sort(alone.begin(), alone.end(), [&](size_t a, size_t b) {
+        const Place pa = placeOf(a), pb = placeOf(b);
+        return pa < pb || (pa == pb && a < b);
+    });
+    for (size_t from = 0, to = 0; from < alone.size(); from = to) {
+        const Place place = placeOf(alone[from]);
+        for (to = from + 1; to < alone.size() && placeOf(alone[to]) == place;)
+            ++to;
+        if (to - from < 2)
+            continue;
+        const std::vector<size_t> slots(alone.begin() + std::ptrdiff_t(from), alone.begin() + std::ptrdiff_t(to));
         // The group's key: the place and its models; its cover: the key and
         // each model with the stamp its faces have once built (some are built
         // when the group is planned).
@@ -638,7 +651,8 @@ void QD_SceneRenderer::CollectSubtree(const LRV_Frustum& frustum, const std::sha
             centring.t[i] = -(model->size[i] / 2);
         const QD_Transform t = QD_Transform::Multiply(it.World(), centring);
         Instance instance;
-        std::copy(t.r, t.r + 9, instance.rotation);
+        for (int i = 0; i < 9; ++i)
+            instance.rotation[i] = int8_t(t.r[i]);
         std::copy(t.t, t.t + 3, instance.translation);
         instance.childIndex = childIndex;
         instance.flatIndex = index;
@@ -654,12 +668,13 @@ void QD_SceneRenderer::DrawLists(QD_ScenePass pass, int flags)
     // the eye.
     const QD_ViewEye eye = CurrentViewEye();
     m_drawOrder.clear();
+    m_drawOrder.reserve(m_instances.size());
     for (size_t s = 0; s < m_slots.size(); ++s) {
         const ModelSlot& slot = m_slots[s];
         if (!slot.model || !slot.plan.faces)
             continue;
         for (int i = slot.firstInstance; i >= 0 && size_t(i) < m_instances.size(); i = m_instances[size_t(i)].next)
-            m_drawOrder.push_back({eye.Distance(m_instances[size_t(i)], slot.model->size), s, i});
+            m_drawOrder.push_back({eye.Distance(m_instances[size_t(i)], slot.model->size), uint32_t(s), i});
     }
     std::stable_sort(m_drawOrder.begin(), m_drawOrder.end(),
                      [](const DrawItem& a, const DrawItem& b) { return a.distance < b.distance; });
@@ -1117,7 +1132,7 @@ bool QD_SceneRenderer::RenderPickPass(const std::shared_ptr<QD_Scene>& scene, co
     DrawLists(pass, flags);
     if ((flags & kDrawChildBoxIds) && !path.path.empty() && path.path.back()) {
         // The boxes' lines, with the faces' program, placed as they stand.
-        const int identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+        const int8_t identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
         const int zero[3] = {0, 0, 0};
         const R_Uniforms u(faceProgram);
         u.Int("g_face", -1);

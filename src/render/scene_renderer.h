@@ -314,7 +314,7 @@ private:
     // depth) to the instance's box centre, its model slot and its instance.
     struct DrawItem {
         float distance;
-        size_t slot;
+        uint32_t slot;
         int instance;
     };
     std::vector<DrawItem> m_drawOrder;

@@ -463,12 +463,9 @@ QD_ShapeModel::QD_ShapeModel(const QD_ShapeModel& other)
 void QD_ShapeModel::AdoptFaces(const std::shared_ptr<const QD_ShapeModel>& before, const QD_IntBox& changed)
 {
     facesDirty = 1;
-    facesSource.reset();
-    facesChangedBox = QD_IntBox();
+    adopted.reset();
     if (!before || before->facesDirty || before->size != size || before->sliceRects.size() != size_t(SliceCount(size)) ||
         size_t(before->faceOffsets[6]) != before->faceVertices.size() || !changed.IsValid())
         return;
-    facesSource = before;
-    sourceSliceRects = before->sliceRects;
-    facesChangedBox = changed;
+    adopted.reset(std::make_unique<QD_AdoptedFaces>(QD_AdoptedFaces{before, before->sliceRects, changed}));
 }

@@ -366,11 +366,11 @@ void QD_ShapeNode::SetModel(const std::shared_ptr<QD_ShapeModel>& m)
 {
     if (model == m)
         return;
-    const int i = m ? LastStepFrom(modelSteps, std::weak_ptr<const QD_Model>(m)) : -1;
+    const int i = m && modelSteps ? LastStepFrom(*modelSteps, std::weak_ptr<const QD_Model>(m)) : -1;
     if (i >= 0)
-        PushStep(modelSteps, QD_ModelStep{std::weak_ptr<const QD_Model>(model), StepsBoxes(modelSteps, size_t(i))});
+        PushStep(*modelSteps, QD_ModelStep{std::weak_ptr<const QD_Model>(model), StepsBoxes(*modelSteps, size_t(i))});
     else
-        modelSteps.clear();
+        modelSteps.reset();
     model = m;
     MarkBoundsDirty();
 }
@@ -380,7 +380,9 @@ void QD_ShapeNode::SetModel(const std::shared_ptr<QD_ShapeModel>& m, const QD_In
 {
     if (model == m)
         return;
-    PushStep(modelSteps, QD_ModelStep{std::weak_ptr<const QD_Model>(model), {changed}, first, last});
+    if (!modelSteps)
+        modelSteps = std::make_unique<std::vector<QD_ModelStep>>();
+    PushStep(*modelSteps, QD_ModelStep{std::weak_ptr<const QD_Model>(model), {changed}, first, last});
     model = m;
     MarkBoundsDirty();
 }
@@ -393,13 +395,14 @@ bool QD_ShapeNode::ChangedSince(const std::weak_ptr<const QD_Model>& seen, std::
         first = last = 0;
         return true;
     }
-    const int i = LastStepFrom(modelSteps, seen);
+    const int i = modelSteps ? LastStepFrom(*modelSteps, seen) : -1;
     if (i < 0)
         return false;
-    boxes = StepsBoxes(modelSteps, size_t(i));
-    const bool one = size_t(i) + 1 == modelSteps.size();
-    first = one ? modelSteps.back().first : 0;
-    last = one ? modelSteps.back().last : -1;
+    const std::vector<QD_ModelStep>& steps = *modelSteps;
+    boxes = StepsBoxes(steps, size_t(i));
+    const bool one = size_t(i) + 1 == steps.size();
+    first = one ? steps.back().first : 0;
+    last = one ? steps.back().last : -1;
     return true;
 }
 

@@ -169,10 +169,12 @@ public:
                       int32_t& last) const;
 
     std::shared_ptr<QD_ShapeModel> model;
-    // The last model changes, oldest first (at most kModelSteps).
+    // The last model changes, oldest first (at most kModelSteps); null while
+    // there are none: held apart, as most of a scene's nodes never change
+    // their model.
     static constexpr size_t kModelSteps = 64;
     static constexpr size_t kModelBoxes = 16;
-    std::vector<QD_ModelStep> modelSteps;
+    std::unique_ptr<std::vector<QD_ModelStep>> modelSteps;
     std::vector<QD_ShapeKey> frames;
     bool loop = false;
 };

@@ -764,11 +764,9 @@ bool QD_ShapeModel::UpdateCache(QD_MeshScratch& ctx, bool withEdges, int64_t fac
 {
     // Faces given up to a renderer come back the same: no new stamp.
     const uint32_t stamp = NextFacesStamp();
-    if (facesDirty && facesSource && voxels.count > 0 && UpdateChangedSlices(ctx))
+    if (facesDirty && adopted && voxels.count > 0 && UpdateChangedSlices(ctx))
         facesDirty = 0;
-    facesSource.reset();
-    std::vector<int32_t>().swap(sourceSliceRects);
-    facesChangedBox = QD_IntBox();
+    adopted.reset();
     const bool doFaces = facesDirty != 0;
     const bool doEdges = withEdges && edgesDirty != 0;
     if (!doFaces && !doEdges) {
@@ -997,7 +995,9 @@ bool QD_ShapeModel::RunFacePass(QD_MeshScratch& ctx, bool doFaces, bool doEdges,
 
 bool QD_ShapeModel::UpdateChangedSlices(QD_MeshScratch& ctx)
 {
-    const QD_ShapeModel& source = *facesSource;
+    const QD_ShapeModel& source = *adopted->source;
+    const std::vector<int32_t>& sourceSliceRects = adopted->sourceSliceRects;
+    const QD_IntBox& facesChangedBox = adopted->changedBox;
     if (source.facesDirty || source.size != size || source.sliceRects != sourceSliceRects ||
         size_t(source.faceOffsets[6]) != source.faceVertices.size())
         return false;

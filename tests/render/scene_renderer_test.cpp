@@ -585,20 +585,23 @@ static int DifferentPixels(const LRV_Image& a, const LRV_Image& b)
 // (also from among the models, and through a depth range that runs
 // backwards); and an edit (also of a model whose list was given up) is drawn.
 // Drawing that waits for the driver every few rectangles (the throttle that
-// bounds what the driver holds queued) gives the same pixels.
+// bounds what the driver holds queued) gives the same pixels. Small models
+// give their lists up within the budget too.
 TEST_F(BufferedFacesGL, DrawWhatTheFaceListsHold)
 {
     struct Case {
         int64_t clientBudget;
         int rmFlags;
         int64_t throttleBudget; // rectangles between the throttle's fences
+        int64_t smallModelCells; // models of at most this many cells give their lists up
     };
     const int64_t unbounded = int64_t(1) << 40;
-    const Case cases[] = {{int64_t(1) << 30, 0, unbounded},
-                          {0, 0, unbounded},
-                          {int64_t(1) << 30, kRmGrid, unbounded},
-                          {0, kRmGrid | kRmConst, unbounded},
-                          {int64_t(1) << 30, 0, 8}};
+    const Case cases[] = {{int64_t(1) << 30, 0, unbounded, 0},
+                          {0, 0, unbounded, 0},
+                          {int64_t(1) << 30, kRmGrid, unbounded, 0},
+                          {0, kRmGrid | kRmConst, unbounded, 0},
+                          {int64_t(1) << 30, 0, 8, 0},
+                          {int64_t(1) << 30, 0, unbounded, 4096}};
     const R_View views[] = {FittedTo300(LookAt(LRV_Vec3f(30, -40, 45), LRV_Vec3f(0, 0, 6))),
                             FittedTo300(LookAt(LRV_Vec3f(-35, 25, -20), LRV_Vec3f(2, 0, 6))),
                             FittedTo300(LookAt(LRV_Vec3f(4, 2, 9), LRV_Vec3f(40, 30, 0))),
@@ -610,6 +613,7 @@ TEST_F(BufferedFacesGL, DrawWhatTheFaceListsHold)
         SeveralModels scene;
         renderer->ReleaseCaches();
         renderer->m_faceBuffers.clientBudget = c.clientBudget;
+        renderer->m_faceBuffers.smallModelCells = c.smallModelCells;
         renderer->m_faceBuffers.throttle.budget = c.throttleBudget;
         const int64_t waits = renderer->m_faceBuffers.throttle.Waits();
         g_editorGlobals.m_rmFlags = c.rmFlags;
@@ -623,9 +627,12 @@ TEST_F(BufferedFacesGL, DrawWhatTheFaceListsHold)
         EXPECT_EQ(renderer->m_faceBuffers.throttle.Waits() > waits, c.throttleBudget < unbounded);
 
         for (const auto& m : scene.models) {
-            // Given up once the buffers hold more than the budget; kept otherwise.
-            EXPECT_EQ(m->facesDirty, c.clientBudget == 0 ? QD_ShapeModel::kFacesInBuffers : 0);
-            EXPECT_EQ(m->faceVertices.empty(), c.clientBudget == 0);
+            // Given up once the buffers hold more than the budget, or by a
+            // small model; kept otherwise.
+            const bool givenUp =
+                c.clientBudget == 0 || int64_t(m->size[0]) * m->size[1] * m->size[2] <= c.smallModelCells;
+            EXPECT_EQ(m->facesDirty, givenUp ? QD_ShapeModel::kFacesInBuffers : 0);
+            EXPECT_EQ(m->faceVertices.empty(), givenUp);
         }
 
         // An edit: the noisy model loses its lower half and the slab changes colour.

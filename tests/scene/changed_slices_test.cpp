@@ -100,7 +100,13 @@ TEST_P(ChangedSlices, PartialUpdateGivesTheWholeFaceList)
         ListOf(volume, c.hashedOrder, partial->voxels);
         partial->AdoptFaces(before, edit.box);
         ASSERT_TRUE(partial->HasAdoptedFaces());
+        // A copy takes the adoption as its own: the update of the one it
+        // was copied from (which lets its adoption go) leaves it whole.
+        QD_ShapeModel copy(*partial);
         partial->UpdateRenderCache(ctx, false);
+        ASSERT_TRUE(copy.HasAdoptedFaces());
+        copy.UpdateRenderCache(ctx, false);
+        ASSERT_EQ(Faces(copy), Faces(*partial));
 
         QD_ShapeModel whole(s);
         ListOf(volume, c.hashedOrder, whole.voxels);
