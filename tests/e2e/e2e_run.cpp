@@ -5,6 +5,7 @@
 #include "base/jpeg.h"
 #include "base/png.h"
 #include "base/xiff.h"
+#include "busy_loops.h"
 #include "damaged_files.h"
 #include "folder_mount.h"
 #include "own_display.h"
@@ -544,6 +545,17 @@ E2E_Outcome RunE2ECase(const std::string& name, const std::string& caseFile, E2E
                 ADD_FAILURE() << "line " << d.line << ": cannot pin " << d.args[1];
         }
     }
+    // Every core the runs may use kept busy by other processes while they
+    // go on ("busy"), the runs and the loops on the given number of cores.
+    std::unique_ptr<E2E_BusyLoops> busy;
+    for (const E2E_Directive& d : script.directives)
+        if (d.word == "busy" && (d.args.size() == 1 || d.args.size() == 2) && !busy) {
+            const int cores = d.args.size() == 2 ? std::atoi(d.args[1].c_str()) : 0;
+            busy = std::make_unique<E2E_BusyLoops>(std::atof(d.args[0].c_str()), cores);
+            if (busy->Count() < busy->Cores() || busy->Cores() < 1)
+                ADD_FAILURE() << "line " << d.line << ": " << busy->Count() << " busy loops started for "
+                              << busy->Cores() << " cores";
+        }
     // Runs start one after another, or beside the one before ("beside").
     const int runs = script.RunCount();
     std::vector<pid_t> pids(size_t(runs), -1);
@@ -615,6 +627,7 @@ E2E_Outcome RunE2ECase(const std::string& name, const std::string& caseFile, E2E
         if (run + 1 < runs && statuses[size_t(run)] == 3)
             ADD_FAILURE() << "run " << run << " of the case failed (exit status 3)";
     }
+    busy.reset();
     outcome.status = statuses.back();
     return outcome;
 }

@@ -143,8 +143,9 @@ TEST(KeptPictureE2E, EveryChangeShowsAtOnce)
         EXPECT_EQ(DifferingPixels(shown, drawn[i], frame), 0);
         // The change shows in the scene (or, for the material, not in this
         // mode): the test sees what it is for.
-        if (i > 0 && std::string(rows[i].kind) != "material")
+        if (i > 0 && std::string(rows[i].kind) != "material") {
             EXPECT_GT(DifferingPixels(drawn[i], drawn[i - 1], frame), 0) << "the change showed nothing";
+        }
     }
     if (HasFailure())
         std::cout << outcome.output;
@@ -206,8 +207,9 @@ TEST(KeptPictureE2E, FramesCostOnlyWhatTheyShow)
         ASSERT_EQ(pixels.size(), 2u);
         EXPECT_EQ(pixels[0], "143 189 255");
         EXPECT_EQ(pixels[1], pixels[0]);
-        if (name.size() > 100) // the branch this run is for
+        if (name.size() > 100) { // the branch this run is for
             EXPECT_NE(views[5], views[4]) << "the export's notice did not need more lines";
+        }
         if (HasFailure())
             std::cout << outcome.output;
     }

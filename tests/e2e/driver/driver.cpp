@@ -178,7 +178,8 @@ public:
             } else if (d.word == "answer") {
                 QueueAnswer(d);
             } else if (d.word == "setup" || d.word == "env" || d.word == "unset" || d.word == "launch" ||
-                       d.word == "expect" || d.word == "also-without-xattr" || d.word == "screen") {
+                       d.word == "expect" || d.word == "also-without-xattr" || d.word == "screen" ||
+                       d.word == "busy") {
                 // The test wrapper's.
             } else {
                 m_steps.push_back(d);

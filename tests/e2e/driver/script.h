@@ -381,6 +381,14 @@
 //                           launchers and bundlers start programs
 //   screen <w> <h>          the runs are on a virtual X server of their own
 //                           whose screen is w by h pixels
+//   busy <seconds> [<n>]    every core kept busy while the runs go on: one
+//                           process per core the runs may use, spinning at
+//                           the test's own priority, started before the
+//                           first run and ended when the last has ended, or
+//                           after that many seconds (a bound for a run that
+//                           hangs); with n, the runs and the loops share n
+//                           cores of the test's own (its last n): a machine
+//                           of n cores, every one of them busy
 //   also-without-xattr      the case runs a second time (its test
 //                           "E2ECaseWithoutXattr") with the copy's "cache" and
 //                           "vox" folders on a file system that refuses
