@@ -582,7 +582,8 @@ void SceneReader::ReadGroup()
             list.push_back(std::static_pointer_cast<QD_XformNode>(nodes[static_cast<size_t>(childId)]));
         }
     }
-    if (countFits)
+    // (The name is looked for only when there is something to say.)
+    if (countFits && r.LeftOver() > 0)
         SayBytesLeftOver(r, "group node", id, NameOf(*group));
     // Older files list children last to first.
     if (static_cast<uint32_t>(r.version) <= 150)
@@ -675,7 +676,7 @@ void SceneReader::ReadShape()
         if (!whole)
             break;
     }
-    if (countFits)
+    if (countFits && r.LeftOver() > 0)
         SayBytesLeftOver(r, "shape node", id, NameOf(*shape));
     if (!shown && !keys.empty())
         shown = keys[0].model;
