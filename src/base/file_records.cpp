@@ -379,17 +379,6 @@ LRV_FactRead ReadFileFact(int fd, LRV_FileFact fact, std::string* value)
     return best == LRV_Sameness::Other ? LRV_FactRead::None : LRV_FactRead::Value;
 }
 
-LRV_FactRead ReadFileFactAt(const std::string& path, LRV_FileFact fact, std::string* value)
-{
-    std::string quiet; // what is no regular file carries no fact
-    const int fd = OpenFileToRead(path, &quiet, O_NOFOLLOW);
-    if (fd < 0)
-        return LRV_FactRead::None;
-    const LRV_FactRead read = ReadFileFact(fd, fact, value);
-    close(fd);
-    return read;
-}
-
 bool FileHasFact(int fd, LRV_FileFact fact)
 {
     return ReadFileFact(fd, fact, nullptr) == LRV_FactRead::Value;

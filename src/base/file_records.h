@@ -73,9 +73,6 @@ std::string WhyNoRecord(int error);
 // of the file that compares best with it (CompareIdentity; for KeptCopy,
 // whose text tells how the file was, without its size and time).
 LRV_FactRead ReadFileFact(int fd, LRV_FileFact fact, std::string* value);
-// The same for the regular file a path names (no links followed); None when
-// it does not open.
-LRV_FactRead ReadFileFactAt(const std::string& path, LRV_FileFact fact, std::string* value);
 bool FileHasFact(int fd, LRV_FileFact fact);
 // Takes the fact back: the file no longer carries it.
 void ClearFileFact(int fd, LRV_FileFact fact);

@@ -75,28 +75,11 @@ void RemoveKeptCopy(const std::string& kept, int copy);
 // the copy), asks with what is known of both (the question gives their
 // sizes and times), or nothing.
 enum class LRV_KeptVerdict { Nothing, Asked, Offered };
-// The rule that decided.
-enum class LRV_KeptRule {
-    InUse,             // its writer still writes it: nothing
-    Held,              // the file holds its content whole: nothing to give
-    FirstBytes,        // the file begins as the copy, which lies beside it or
-                       // which the file's own note names: offered
-    Unlinked,          // nothing of the file leads to it: nothing
-    EarlierNote,       // named by a note of an earlier version, which tells
-                       // nothing of the file: asked
-    OthersNote,        // the note was made for another file (taken along by
-                       // a copy of that file): nothing
-    ChangedSinceNoted, // the file's note names it, and the file changed
-                       // since: asked
-    Noted              // the file's note names it, and the file is as it
-                       // was: offered (asked without birth times)
-};
 
 // A copy that may be a file's, judged for it.
 struct LRV_KeptCopy {
     std::string path; // empty: none
     LRV_KeptVerdict verdict = LRV_KeptVerdict::Nothing;
-    LRV_KeptRule rule = LRV_KeptRule::Unlinked;
     bool answered = false; // the user was offered it and answered
     bool held = false;     // the file holds its content byte for byte
     bool noted = false;    // the file's note names it

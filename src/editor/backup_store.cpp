@@ -2,7 +2,6 @@
 
 #include "base/file_identity.h"
 #include "base/file_records.h"
-#include "base/file_stamp.h"
 #include "base/log.h"
 #include "base/move_file.h"
 #include "base/path_answers.h"
@@ -177,12 +176,6 @@ bool NamesFile(const std::string& path, int fd)
     struct stat open, named;
     return fd >= 0 && fstat(fd, &open) == 0 && stat(path.c_str(), &named) == 0 && open.st_dev == named.st_dev &&
            open.st_ino == named.st_ino;
-}
-
-bool SameFile(const std::string& a, const std::string& b)
-{
-    std::error_code ec;
-    return fs::equivalent(fs::path(a), fs::path(b), ec);
 }
 
 // Whether two open descriptors are the one file.
@@ -772,7 +765,7 @@ std::vector<QD_BackupStore::SetAsideWork> QD_BackupStore::SetAsideCrashedWork(co
     std::vector<SetAsideWork> out;
     std::vector<std::string> asides;
     for (Found* f : crashed) {
-        if (SameFile(opening, f->entry.path)) {
+        if (SameFileAt(opening, f->entry.path)) {
             // Opened as it is, and carried on by this run's backups.
             Own(f->entry.path, f->lock.Release(), f->entry.state == State::CrashedKept, true);
             continue;
@@ -895,19 +888,24 @@ bool QD_BackupStore::WriteBackup(const std::function<bool(const std::string&, co
     return false;
 }
 
-LRV_FileIdentity QD_BackupStore::IdentityOfWorkFile(const std::string& file, const LRV_FileStamp& stamp)
+LRV_FileIdentity QD_BackupStore::IdentityOfWorkFile(const std::string& file, const LRV_FileIdentity& stamp)
 {
     if (m_workIdentity.device == stamp.device && m_workIdentity.inode == stamp.inode && m_workIdentity.inode != 0)
         return m_workIdentity;
-    LRV_FileIdentity identity;
-    if (file.empty() || !IdentityFollowing(file, &identity) || identity.device != stamp.device ||
-        identity.inode != stamp.inode) {
+    // A stamp of this version tells which file it was taken of; one an
+    // earlier version's backup gave back has no file system id or birth
+    // time: the file at that name tells them while it is that file.
+    LRV_FileIdentity identity = stamp;
+    if (stamp.volume == 0 && (file.empty() || !IdentityFollowing(file, &identity) ||
+                              identity.device != stamp.device || identity.inode != stamp.inode)) {
         identity = LRV_FileIdentity();
+        identity.exists = true;
         identity.volume = identity.device = stamp.device;
         identity.inode = stamp.inode;
     }
     // Which file, not what it held when looked at.
     identity.size = identity.seconds = identity.nanoseconds = 0;
+    identity.changeSeconds = identity.changeNanoseconds = 0;
     m_workIdentity = identity;
     return identity;
 }

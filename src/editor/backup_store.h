@@ -142,7 +142,6 @@
 
 #include "base/file.h"
 #include "base/file_identity.h"
-#include "base/file_stamp.h"
 #include "editor/scene_file.h"
 
 #include <ctime>
@@ -286,9 +285,9 @@ public:
     bool Recovered() const { return m_recovered; }
 
     // The identity a backup records of the file the work last read or saved
-    // (stamp): the file at that name looked at once while it is that file
-    // (for its birth time), else what the stamp tells.
-    LRV_FileIdentity IdentityOfWorkFile(const std::string& file, const LRV_FileStamp& stamp);
+    // (stamp): which file the stamp was taken of (for an earlier version's
+    // stamp, the file at that name looked at once while it is that file).
+    LRV_FileIdentity IdentityOfWorkFile(const std::string& file, const LRV_FileIdentity& stamp);
     // The identity a backup recorded of the file of work given back: the one
     // IdentityOfWorkFile gives for that file from then on (its birth time
     // kept while the file is not at its name).

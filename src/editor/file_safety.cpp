@@ -64,6 +64,6 @@ QD_SaveAsk AskBeforeSave(const QD_SceneDocument& doc, const QD_FileReading& file
     // Its bytes decide. Work of an earlier version, which recorded no digest
     // of its file, has the file's stamp alone.
     const bool inStep = !doc.m_fileDigest.empty() ? file.Digest() == doc.m_fileDigest
-                                                  : doc.m_fileStamp && *doc.m_fileStamp == file.Stamp();
+                                                  : doc.m_fileStamp && SameState(*doc.m_fileStamp, file.Stamp());
     return inStep ? QD_SaveAsk::None : QD_SaveAsk::ChangedSince;
 }

@@ -20,7 +20,7 @@
 //      it is read from that same open file (QD_FileReading), so the answer
 //      and what is read are of one file at one moment.
 
-#include "base/file_stamp.h"
+#include "base/file_identity.h"
 
 #include <string>
 
@@ -48,7 +48,7 @@ public:
     int Error() const { return m_error; }
     // What the open file was when it was opened; one that does not exist
     // when it did not open.
-    const LRV_FileStamp& Stamp() const { return m_stamp; }
+    const LRV_FileIdentity& Stamp() const { return m_stamp; }
     // The digest of its bytes; empty when it did not open or a read failed.
     const std::string& Digest() const;
 
@@ -57,7 +57,7 @@ private:
     int m_fd = -1;
     int m_error = 0;
     std::string m_why;
-    LRV_FileStamp m_stamp;
+    LRV_FileIdentity m_stamp;
     mutable std::string m_digest;
     mutable bool m_digested = false;
 };

@@ -12,7 +12,7 @@
 // flush and the sync succeeded, so a failed save leaves the old file whole.
 
 #include "base/file.h"
-#include "base/file_stamp.h"
+#include "base/file_identity.h"
 #include "scene/vox_file.h"
 
 #include <memory>
@@ -30,13 +30,13 @@ class QD_Scene;
 // holds), its models alone (recovered; with faults too) or from another
 // format (its name; empty: a scene file).
 struct QD_BackupSource {
-    QD_BackupSource(std::string file_ = std::string(), std::optional<LRV_FileStamp> stamp_ = std::nullopt)
+    QD_BackupSource(std::string file_ = std::string(), std::optional<LRV_FileIdentity> stamp_ = std::nullopt)
         : file(std::move(file_)), stamp(stamp_)
     {
     }
 
     std::string file;
-    std::optional<LRV_FileStamp> stamp;
+    std::optional<LRV_FileIdentity> stamp;
     // The digest of the file's bytes then (empty: unknown; editor/
     // file_safety.h), for files of any writer: the file is known by it
     // under any name, and a save over it asks unless its bytes give it.

@@ -5,7 +5,7 @@
 #include "base/file.h"
 #include "base/file_path.h"
 #include "base/file_records.h"
-#include "base/file_stamp.h"
+#include "base/file_identity.h"
 #include "base/kept_copies.h"
 #include "base/log.h"
 #include "base/path.h"
@@ -86,16 +86,6 @@ std::string NameOf(const std::string& path)
         name.pop_back();
     ToFileName(name);
     return name.empty() ? path : name;
-}
-
-// Whether two paths name one file (the same path, or the same device and
-// inode: a hard link, a symbolic link).
-bool IsSameFile(const std::string& a, const std::string& b)
-{
-    if (a == b)
-        return true;
-    const LRV_FileStamp sa = StampOfFile(a), sb = StampOfFile(b);
-    return sa.exists && sb.exists && sa.device == sb.device && sa.inode == sb.inode;
 }
 
 // A scene file's name in the folder of file, made from its title and the
@@ -306,7 +296,7 @@ bool QD_CMD_ProjectFile::SaveScene(std::string path, const char* defaultName)
         // The scene's own file, by any of its names, as it is now: one
         // reading answers whether it may be written.
         const QD_FileReading file(path);
-        const bool ownFile = !scene->name.empty() && IsSameFile(path, scene->name);
+        const bool ownFile = !scene->name.empty() && SameFileAt(path, scene->name);
         const QD_SaveAsk ask = AskBeforeSave(doc, file, ownFile);
         if (ask == QD_SaveAsk::None)
             break;
@@ -542,7 +532,7 @@ bool QD_CMD_ProjectFile::ReadScene(std::string path, bool recover)
     // The work in the window gives way, saved, declined or as last saved:
     // its backup gives nothing back after a crash. (This run's own backup,
     // given back at start-up and opened now, is that work.)
-    if (!IsSameFile(path, env.m_backups.OwnPath()))
+    if (!SameFileAt(path, env.m_backups.OwnPath()))
         env.m_backups.SettleOwnWork();
     QD_IRenderFileSettings* render = env.m_renderFile.get();
     const std::string keptLight = render ? render->GetLightName() : std::string();
@@ -666,7 +656,7 @@ bool QD_CMD_ProjectFile::FollowWorkToFile(const QD_FileReading& file, const char
     const std::string own = doc.m_scene->name;
     // Opened again by its own name, the file is read anew (the work asked
     // about first), as any file is.
-    if (!own.empty() && IsSameFile(own, path))
+    if (!own.empty() && SameFileAt(own, path))
         return false;
     // The work's file under another name (renamed or moved), as the backup
     // store tells whose work is; a copy of it is not.

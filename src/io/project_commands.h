@@ -12,7 +12,7 @@
 // through the answer source; without a main window nothing is asked (a save
 // that needs a dialog fails, unsaved work is not asked about).
 
-#include "base/file_stamp.h"
+#include "base/file_identity.h"
 #include "editor/command_bases.h"
 #include "editor/file_safety.h"
 #include "editor/scene_file.h"
@@ -28,7 +28,7 @@ struct QD_SceneReading {
     // The file read as the user named it (a backup of the cache folder for
     // work given back), and what it was when it was read.
     std::string path;
-    LRV_FileStamp stamp;
+    LRV_FileIdentity stamp;
     // The digest of its bytes as they were read (editor/file_safety.h).
     std::string digest;
     // The faults met and the format the file was read in.

@@ -27,7 +27,7 @@ protected:
     static std::string Fact(const std::string& path, LRV_FileFact fact)
     {
         std::string value;
-        return ReadFileFactAt(path, fact, &value) == LRV_FactRead::Value ? value : std::string("-");
+        return FactOfFileAt(path, fact, &value) == LRV_FactRead::Value ? value : std::string("-");
     }
 };
 
@@ -91,7 +91,7 @@ TEST(FileRecords, ARecordSpeaksOnlyForItsFile)
     std::vector<std::string> seen;
     const auto fact = [](const std::string& p, LRV_FileFact f) {
         std::string value;
-        return ReadFileFactAt(p, f, &value) == LRV_FactRead::Value ? value : std::string("-");
+        return FactOfFileAt(p, f, &value) == LRV_FactRead::Value ? value : std::string("-");
     };
     const bool ran = WithoutExtendedAttributes([&] {
         ASSERT_TRUE(RecordFact(path, LRV_FileFact::Answered, "crashed"));
@@ -147,7 +147,7 @@ TEST(FileRecords, RecordFilesOfAnyBytesRecordNothing)
     named.value = "scene.vox.tmp-1-abcdef";
     LRV_FileRecord file;
     file.fact = LRV_FileFact::Answered;
-    file.identity = {7, 8, 9, true, 10, 11, 12, 13, 14};
+    file.identity = {true, 7, 8, 9, true, 10, 11, 12, 13, 14, 15, 16};
     file.where = "/cache/backup.vox";
     file.value = "crashed work";
     for (const LRV_FileRecord& r : {named, file}) {
@@ -245,7 +245,7 @@ TEST(FileRecords, RecordsOfFilesThatAreGoneAreSwept)
         left = NamesIn(dir.File("records"));
         std::vector<std::string> facts;
         for (const char* name : {"stays.vox", "moved.vox"})
-            facts.push_back(ReadFileFactAt(dir.File(name), LRV_FileFact::Answered, nullptr) == LRV_FactRead::Value
+            facts.push_back(FactOfFileAt(dir.File(name), LRV_FileFact::Answered, nullptr) == LRV_FactRead::Value
                                 ? "answered"
                                 : "-");
         EXPECT_EQ(facts, (std::vector<std::string>{"answered", "answered"}));

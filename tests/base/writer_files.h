@@ -5,6 +5,7 @@
 
 #include "base/file_records.h"
 #include "failing_system_calls.h"
+#include "file_facts.h"
 #include "scratch_dir.h"
 #include "test_files.h"
 

@@ -465,14 +465,14 @@ TEST_F(BackupTest, TheBackupRecordsTheScenesFile)
     const std::string user = dir.File("vox/user.vox");
     std::filesystem::create_directory(dir.Path() / "vox");
     WriteFileBytes(user, std::string("the user's file"));
-    LRV_FileStamp seen;
+    LRV_FileIdentity seen;
     seen.exists = true;
     seen.size = 3;
     seen.seconds = 1000;
     seen.inode = 7;
     const struct {
         std::string name, recorded;
-        std::optional<LRV_FileStamp> known, stamp;
+        std::optional<LRV_FileIdentity> known, stamp;
     } cases[] = {{user, user, std::nullopt, std::nullopt},
                  {user, user, seen, seen},
                  // Work given back without its file keeps what it knew of

@@ -179,7 +179,7 @@ TEST(FileSafety, WhatTheWorkKnowsOfItsFileDecidesTheQuestion)
          [&](QD_SceneDocument& d) { d.m_fileStamp = now.Stamp(); }, true, Ask::None},
         {"the stamp alone, another",
          [&](QD_SceneDocument& d) {
-             LRV_FileStamp other = now.Stamp();
+             LRV_FileIdentity other = now.Stamp();
              other.size += 1;
              d.m_fileStamp = other;
          },
@@ -203,7 +203,7 @@ TEST(FileSafety, AReadingIsOfTheFileAsItWasOpened)
     const std::string before = QD_FileReading(path).Digest();
     const QD_FileReading first(path);
     ASSERT_TRUE(first.Opened());
-    const LRV_FileStamp stamp = first.Stamp();
+    const LRV_FileIdentity stamp = first.Stamp();
     fs::rename(other, path);
     // Its digest, first asked for now, is of the bytes it opened.
     EXPECT_EQ(first.Digest(), before);

@@ -582,8 +582,8 @@ TEST_F(ProjectTest, RecoveredWorkAsksWhenItsFileChanged)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         WriteFileBytes(user, std::string("the user's"));
-        const std::optional<LRV_FileStamp> stamp =
-            c.recorded ? std::optional<LRV_FileStamp>(StampOfFile(user)) : std::nullopt;
+        const std::optional<LRV_FileIdentity> stamp =
+            c.recorded ? std::optional<LRV_FileIdentity>(StampOfFile(user)) : std::nullopt;
         ASSERT_TRUE(SaveVoxScene(*env, backup, -1, QD_BackupSource{user, stamp}));
         if (c.changed)
             WriteFileBytes(user, std::string("newer"));
