@@ -1,13 +1,48 @@
 #include "editor/file_safety.h"
 
 #include "base/file.h"
+#include "base/kept_copies.h"
+#include "editor/backup_files.h"
+#include "editor/backup_store.h"
+#include "editor/env.h"
 #include "editor/scene_document.h"
+#include "scene/scene.h"
 #include "scene/vox_head.h"
 
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <utility>
+
+namespace {
+
+// Whether the file read is that of the unsaved work in the window under
+// another name: renamed or moved, as the backup store tells whose work is
+// (a copy of it is not).
+bool WorkMovedTo(QD_Env& env, const QD_FileReading& file)
+{
+    QD_SceneDocument& doc = env.m_document;
+    if (!doc.m_scene || (doc.m_fileDigest.empty() && !doc.m_fileStamp) || !env.m_history.IsModified() ||
+        !file.Opened())
+        return false;
+    const std::string& path = file.Path();
+    const std::string own = doc.m_scene->name;
+    // Opened again by its own name, the file is read anew (the work asked
+    // about first), as any file is.
+    if (!own.empty() && SameFileAt(own, path))
+        return false;
+    QD_BackupSource record;
+    std::error_code ec;
+    record.file =
+        own.empty() ? std::string() : std::filesystem::absolute(std::filesystem::path(own), ec).lexically_normal().string();
+    record.digest = doc.m_fileDigest;
+    if (doc.m_fileStamp && doc.m_fileStamp->exists)
+        record.identity = env.m_backups.IdentityOfWorkFile(record.file, *doc.m_fileStamp);
+    return WhoseWork(record, path) == QD_WorkOf::Its;
+}
+
+} // namespace
 
 QD_FileReading::QD_FileReading(const std::string& path) : m_path(path)
 {
@@ -66,4 +101,16 @@ QD_SaveAsk AskBeforeSave(const QD_SceneDocument& doc, const QD_FileReading& file
     const bool inStep = !doc.m_fileDigest.empty() ? file.Digest() == doc.m_fileDigest
                                                   : doc.m_fileStamp && SameState(*doc.m_fileStamp, file.Stamp());
     return inStep ? QD_SaveAsk::None : QD_SaveAsk::ChangedSince;
+}
+
+QD_OpenAnswer AskBeforeOpen(QD_Env& env, const QD_FileReading& file, bool recover)
+{
+    QD_OpenAnswer answer;
+    const std::string& path = file.Path();
+    if (!file.Opened() && (file.Error() == ENOENT || file.Error() == ENOTDIR) && PendingKeptCopy(path).path.empty())
+        answer.ask = QD_OpenAsk::NotThere;
+    else if (!recover && WorkMovedTo(env, file))
+        answer.ask = QD_OpenAsk::WorkMovedHere;
+    answer.crashedWork = answer.ask == QD_OpenAsk::Read && !recover && !IsInCacheFolder(path);
+    return answer;
 }

@@ -1,7 +1,8 @@
 #pragma once
 
 // What keeps the user's files safe from the work in the window, and the two
-// questions the open and save commands ask of it. The rules:
+// questions the open and save commands ask of it (AskBeforeOpen,
+// AskBeforeSave). The rules:
 //   1. A file is known by its bytes. Whether a file is the one the work last
 //      read or saved, and whether it has changed since, is decided from the
 //      digest of its bytes as they are read (DigestOfFileBytes,
@@ -24,6 +25,7 @@
 
 #include <string>
 
+class QD_Env;
 class QD_SceneDocument;
 
 // One reading of a file: opened once (OpenFileToRead: a regular file only,
@@ -76,3 +78,26 @@ enum class QD_SaveAsk {
 // file: the reading of the path the save would write; ownFile: it is the
 // document's own file (by any of its names).
 QD_SaveAsk AskBeforeSave(const QD_SceneDocument& doc, const QD_FileReading& file, bool ownFile);
+
+// What the open of a file does before it reads it:
+enum class QD_OpenAsk {
+    NotThere,     // nothing is there, nor the content an unfinished save of
+                  // it kept (base/kept_copies.h): said at once, the unsaved
+                  // work in the window not asked about
+    WorkMovedHere,// it is the file of the unsaved work in the window under
+                  // another name (renamed or moved, as the backup store's
+                  // WhoseWork tells; never a copy): the work carries on as
+                  // that file's, nothing is read
+    Read          // the unsaved work in the window is asked about, then the
+                  // file is read: its crashed work given back in its place
+                  // (crashedWork), a kept copy of it offered
+};
+struct QD_OpenAnswer {
+    QD_OpenAsk ask = QD_OpenAsk::Read;
+    // Read: the crashed work an earlier run left of the file is looked for
+    // (QD_BackupStore::TakeCrashedWorkFor): not for a recover (the file's
+    // models alone) nor for a file of the cache folder (a backup itself).
+    bool crashedWork = false;
+};
+// file: the reading of the path opened; recover: the models alone are read.
+QD_OpenAnswer AskBeforeOpen(QD_Env& env, const QD_FileReading& file, bool recover);

@@ -101,8 +101,10 @@ protected:
     // Crashed work an earlier run left of the file (QD_BackupStore::
     // TakeCrashedWorkFor) is read in the file's place, as its unsaved work,
     // and the window says so; work that cannot be read is set aside (said)
-    // and the file opens. Unsaved work whose file is the one opened by its
-    // content alone carries on as that file's (FollowWorkToFile).
+    // and the file opens. What the open does first is the file safety's one
+    // question (AskBeforeOpen, editor/file_safety.h): unsaved work whose
+    // file is the one opened under another name carries on as that file's
+    // (FollowWorkToFile).
     // What was read becomes the document through AdoptReading; a file that
     // does not open is named with the reason: in the command bar, or in a
     // message box while the window is not on the screen (start-up).
@@ -132,14 +134,12 @@ protected:
     void AdoptReading(const QD_SceneReading& reading, const char* caption);
     // OpenScene (recover false) and RecoverScene (true).
     bool ReadScene(std::string path, bool recover);
-    // Unsaved work meets its file under another name (renamed or moved, as
-    // the backup store's WhoseWork tells from the file's identity, or its
-    // bytes once the file left its name and file system; never a copy):
-    // the work stays as it is and takes the file as its own, the window
-    // saying so (and, when the file changed since, that a save asks),
-    // instead of being asked about and replaced by the file's content.
-    // False, changing nothing, for any other file.
-    bool FollowWorkToFile(const QD_FileReading& file, const char* caption);
+    // Unsaved work meets its file under another name (the open's question
+    // answered QD_OpenAsk::WorkMovedHere, editor/file_safety.h): the work
+    // stays as it is and takes the file as its own, the window saying so
+    // (and, when the file changed since, that a save asks), instead of
+    // being asked about and replaced by the file's content.
+    void FollowWorkToFile(const QD_FileReading& file, const char* caption);
     // Says why the file (or the copy kept beside it) gave no scene, under
     // the command's caption; false.
     bool TellNotRead(const char* caption, const std::string& path, const std::string& kept, const QD_VoxReadReport& report,

@@ -252,3 +252,87 @@ TEST(FileSafety, AMarkIsTheFilesContentOnlyWhileItsBytesGiveIt)
     EXPECT_EQ(MarkOf(theirs), "");
     EXPECT_FALSE(QD_FileReading(theirs).Digest().empty());
 }
+
+// What the open of a file does first, asked once from one reading of it, for
+// unsaved work in the window whose file is the file at "work": a path that
+// names nothing is said at once; the work's file under another name
+// (renamed, moved to another folder) takes the work on, nothing read; the
+// file by its own name, a byte copy of it, another file, and any file while
+// nothing is unsaved or for a recover (the models alone) are read. Crashed
+// work is looked for before a read, not for a recover.
+class OpenAskTest : public EditorTest {};
+
+TEST_F(OpenAskTest, WhatTheOpenDoesFirst)
+{
+    using Ask = QD_OpenAsk;
+    const struct {
+        const char* what;
+        // Makes the file the open names from the work's file; its path.
+        std::function<std::string(const std::string& work)> opened;
+        bool unsaved;
+        bool recover;
+        Ask ask;
+    } rows[] = {
+        {"nothing there", [](const std::string& w) { return w + ".none"; }, true, false, Ask::NotThere},
+        {"nothing there, for a recover", [](const std::string& w) { return w + ".none"; }, true, true, Ask::NotThere},
+        {"its own file by its name", [](const std::string& w) { return w; }, true, false, Ask::Read},
+        {"renamed",
+         [](const std::string& w) {
+             fs::rename(w, w + ".renamed.vox");
+             return w + ".renamed.vox";
+         },
+         true, false, Ask::WorkMovedHere},
+        {"moved to another folder",
+         [](const std::string& w) {
+             fs::create_directory(w + ".folder");
+             fs::rename(w, w + ".folder/scene.vox");
+             return w + ".folder/scene.vox";
+         },
+         true, false, Ask::WorkMovedHere},
+        {"a byte copy, the file still there",
+         [](const std::string& w) {
+             fs::copy_file(w, w + ".copy.vox");
+             return w + ".copy.vox";
+         },
+         true, false, Ask::Read},
+        {"another file",
+         [](const std::string& w) {
+             WriteOurs(w + ".other.vox", 3);
+             return w + ".other.vox";
+         },
+         true, false, Ask::Read},
+        {"renamed, nothing unsaved",
+         [](const std::string& w) {
+             fs::rename(w, w + ".renamed.vox");
+             return w + ".renamed.vox";
+         },
+         false, false, Ask::Read},
+        {"renamed, for a recover",
+         [](const std::string& w) {
+             fs::rename(w, w + ".renamed.vox");
+             return w + ".renamed.vox";
+         },
+         true, true, Ask::Read},
+    };
+    int number = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::string work = Temp("work" + std::to_string(number++) + ".vox");
+        WriteOurs(work, 1);
+        auto scene = MakeScene({});
+        scene->name = work;
+        Open(scene);
+        {
+            const QD_FileReading read(work);
+            Doc().m_fileDigest = read.Digest();
+            Doc().m_fileStamp = read.Stamp();
+        }
+        if (row.unsaved)
+            env->m_history.MarkModified();
+        const std::string path = row.opened(work);
+        const QD_FileReading file(path);
+        const QD_OpenAnswer answer = AskBeforeOpen(*env, file, row.recover);
+        EXPECT_EQ(answer.ask, row.ask);
+        EXPECT_EQ(answer.crashedWork, row.ask == Ask::Read && !row.recover);
+    }
+}
