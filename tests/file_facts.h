@@ -4,7 +4,7 @@
 // file open for reading (links not followed), its attribute or its record.
 
 #include "base/file.h"
-#include "base/file_records.h"
+#include "base/file_safety/file_records.h"
 
 #include <unistd.h>
 

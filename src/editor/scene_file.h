@@ -12,7 +12,7 @@
 // flush and the sync succeeded, so a failed save leaves the old file whole.
 
 #include "base/file.h"
-#include "base/file_identity.h"
+#include "base/file_safety/file_identity.h"
 #include "scene/vox_file.h"
 
 #include <memory>
@@ -68,7 +68,7 @@ bool SaveVoxScene(QD_Env& env, const std::string& utf8Path, int flags,
 std::shared_ptr<QD_Scene> LoadVoxScene(QD_Env& env, const std::string& utf8Path, int flags,
                                        QD_BackupSource* source = nullptr, QD_VoxReadReport* report = nullptr);
 // The same from a file already open (the caller's, read from its first
-// byte; editor/file_safety.h), the scene named name.
+// byte; editor/file_safety/file_safety.h), the scene named name.
 std::shared_ptr<QD_Scene> LoadVoxScene(QD_Env& env, int fd, const std::string& name, int flags,
                                        QD_BackupSource* source = nullptr, QD_VoxReadReport* report = nullptr);
 // What the first bytes of a backup at path record of the user's file whose

@@ -1,11 +1,11 @@
 #include "io/export_command.h"
 
-#include "base/file_identity.h"
+#include "base/file_safety/file_identity.h"
 #include "base/lexer.h"
 #include "base/file.h"
 #include "base/log.h"
 #include "base/path.h"
-#include "base/replace_names.h"
+#include "base/file_safety/replace_names.h"
 #include "base/text.h"
 #include "editor/command_args.h"
 #include "editor/editor_globals.h"

@@ -17,7 +17,7 @@
 // every value the reader takes from a file.
 
 #include "base/dict.h"
-#include "base/file_identity.h"
+#include "base/file_safety/file_identity.h"
 #include "base/xiff.h"
 
 #include <cstdio>

@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "base/file.h"
-#include "base/file_identity.h"
+#include "base/file_safety/file_identity.h"
 #include "base/log.h"
 #include "base/path.h"
 #include "base/png.h"

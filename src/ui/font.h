@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "base/file_identity.h"
+#include "base/file_safety/file_identity.h"
 #include "base/image.h"
 #include "base/vec.h"
 

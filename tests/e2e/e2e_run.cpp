@@ -1,6 +1,6 @@
 #include "e2e_run.h"
 
-#include "base/file_records.h"
+#include "base/file_safety/file_records.h"
 #include "base/image.h"
 #include "base/jpeg.h"
 #include "base/png.h"

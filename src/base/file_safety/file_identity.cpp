@@ -1,4 +1,4 @@
-#include "base/file_identity.h"
+#include "base/file_safety/file_identity.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -5,10 +5,10 @@
 // ENOTSUP, the facts then kept in the record folder).
 
 #include "base/file.h"
-#include "base/file_identity.h"
-#include "base/file_records.h"
-#include "base/kept_copies.h"
-#include "base/save_steps.h"
+#include "base/file_safety/file_identity.h"
+#include "base/file_safety/file_records.h"
+#include "base/file_safety/kept_copies.h"
+#include "base/file_safety/save_steps.h"
 
 #include <gtest/gtest.h>
 
@@ -23,8 +23,8 @@
 #include "failing_system_calls.h"
 #include "folder_mount.h"
 #include "heap_watch.h"
-#include "scratch_dir.h"
-#include "writer_files.h"
+#include "base/scratch_dir.h"
+#include "base/writer_files.h"
 
 #include <csignal>
 #include <cstdio>

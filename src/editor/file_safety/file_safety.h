@@ -20,8 +20,20 @@
 //      one stat of the open file, its bytes read from it; a scene read with
 //      it is read from that same open file (QD_FileReading), so the answer
 //      and what is read are of one file at one moment.
+//
+// The pieces that keep the files safe live in two folders of one name, one
+// for each level of the libraries: base/file_safety/ holds what every writer
+// and reader of files uses (the identity of a file and the one text of it,
+// file_identity.h; the replacement's names and named steps, replace_names.h
+// and save_steps.h; the kept copies of a write through a file,
+// kept_copies.h; the program's facts about files, file_records.h; the
+// content digest, content_digest.h; the bounded look at a path,
+// path_answers.h), and editor/file_safety/ the decisions about the work
+// (this header: the open's and the save's questions; whose a backup and its
+// crash work is, backup_store.h; the automatic backup, backup_files.h).
+// The decisions reach down; nothing in base/file_safety/ knows them.
 
-#include "base/file_identity.h"
+#include "base/file_safety/file_identity.h"
 
 #include <string>
 
@@ -82,7 +94,7 @@ QD_SaveAsk AskBeforeSave(const QD_SceneDocument& doc, const QD_FileReading& file
 // What the open of a file does before it reads it:
 enum class QD_OpenAsk {
     NotThere,     // nothing is there, nor the content an unfinished save of
-                  // it kept (base/kept_copies.h): said at once, the unsaved
+                  // it kept (base/file_safety/kept_copies.h): said at once, the unsaved
                   // work in the window not asked about
     WorkMovedHere,// it is the file of the unsaved work in the window under
                   // another name (renamed or moved, as the backup store's

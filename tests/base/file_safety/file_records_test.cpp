@@ -2,7 +2,7 @@
 // file system keeps them, else as record files in the record folder, and read
 // back the same either way.
 
-#include "base/file_records.h"
+#include "base/file_safety/file_records.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,8 @@
 #include <unistd.h>
 
 #include "failing_system_calls.h"
-#include "scratch_dir.h"
-#include "writer_files.h"
+#include "base/scratch_dir.h"
+#include "base/writer_files.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -81,7 +81,7 @@ TEST_P(FileRecordTest, FactsFollowTheFileThroughItsNames)
 // took the inode number of one removed behind the program's back, or a
 // changed file). The note of a file being written through (KeptCopy) is read
 // back for its file however it changed: its text says how the file was when
-// noted, and that is judged as an attribute's is (base/kept_copies.h). A
+// noted, and that is judged as an attribute's is (base/file_safety/kept_copies.h). A
 // record cut short records nothing.
 TEST(FileRecords, ARecordSpeaksOnlyForItsFile)
 {

@@ -1,9 +1,9 @@
-#include "editor/file_safety.h"
+#include "editor/file_safety/file_safety.h"
 
 #include "base/file.h"
-#include "base/kept_copies.h"
-#include "editor/backup_files.h"
-#include "editor/backup_store.h"
+#include "base/file_safety/kept_copies.h"
+#include "editor/file_safety/backup_files.h"
+#include "editor/file_safety/backup_store.h"
 #include "editor/env.h"
 #include "editor/scene_document.h"
 #include "scene/scene.h"

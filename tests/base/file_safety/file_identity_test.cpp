@@ -1,8 +1,8 @@
-#include "base/file_identity.h"
+#include "base/file_safety/file_identity.h"
 
 #include <gtest/gtest.h>
 
-#include "scratch_dir.h"
+#include "base/scratch_dir.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -61,7 +61,7 @@
 // Given back: at a start with the file or its open; a copy and another
 // scene's work are set aside at a start with that file and said so, the
 // copy's naming both files.
-// (the unit table of the decision: tests/editor/backup_files_test.cpp).
+// (the unit table of the decision: tests/editor/file_safety/backup_files_test.cpp).
 //
 // Whose a backup is: a running copy holds a lock (flock, exclusive) on each
 // backup it owns, from the moment the file has its name until the copy ends
@@ -138,10 +138,10 @@
 // their writers gone), and the records of files that are gone are swept
 // (SweepFileRecords). At start-up nothing but the file the user names is
 // touched without a bound: the file a crashed backup recorded is looked at
-// only once it answered a look within a short wait (base/path_answers.h).
+// only once it answered a look within a short wait (base/file_safety/path_answers.h).
 
 #include "base/file.h"
-#include "base/file_identity.h"
+#include "base/file_safety/file_identity.h"
 #include "editor/scene_file.h"
 
 #include <ctime>

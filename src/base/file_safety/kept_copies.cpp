@@ -1,11 +1,11 @@
-#include "base/kept_copies.h"
+#include "base/file_safety/kept_copies.h"
 
 #include "base/file.h"
-#include "base/file_identity.h"
-#include "base/file_records.h"
+#include "base/file_safety/file_identity.h"
+#include "base/file_safety/file_records.h"
 #include "base/log.h"
 #include "base/move_file.h"
-#include "base/replace_names.h"
+#include "base/file_safety/replace_names.h"
 #include "base/text.h"
 
 #include <fcntl.h>

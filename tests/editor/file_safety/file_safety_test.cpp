@@ -3,7 +3,7 @@
 // the first bytes our writer put there), for a file of ours (it carries the
 // content mark) and one of another writer (it carries none).
 
-#include "editor/file_safety.h"
+#include "editor/file_safety/file_safety.h"
 
 #include "editor/editor_fixture.h"
 #include "editor/scene_document.h"
@@ -265,6 +265,10 @@ class OpenAskTest : public EditorTest {};
 TEST_F(OpenAskTest, WhatTheOpenDoesFirst)
 {
     using Ask = QD_OpenAsk;
+    const auto renamed = [](const std::string& w) {
+        fs::rename(w, w + ".renamed.vox");
+        return w + ".renamed.vox";
+    };
     const struct {
         const char* what;
         // Makes the file the open names from the work's file; its path.
@@ -277,10 +281,7 @@ TEST_F(OpenAskTest, WhatTheOpenDoesFirst)
         {"nothing there, for a recover", [](const std::string& w) { return w + ".none"; }, true, true, Ask::NotThere},
         {"its own file by its name", [](const std::string& w) { return w; }, true, false, Ask::Read},
         {"renamed",
-         [](const std::string& w) {
-             fs::rename(w, w + ".renamed.vox");
-             return w + ".renamed.vox";
-         },
+         renamed,
          true, false, Ask::WorkMovedHere},
         {"moved to another folder",
          [](const std::string& w) {
@@ -302,16 +303,10 @@ TEST_F(OpenAskTest, WhatTheOpenDoesFirst)
          },
          true, false, Ask::Read},
         {"renamed, nothing unsaved",
-         [](const std::string& w) {
-             fs::rename(w, w + ".renamed.vox");
-             return w + ".renamed.vox";
-         },
+         renamed,
          false, false, Ask::Read},
         {"renamed, for a recover",
-         [](const std::string& w) {
-             fs::rename(w, w + ".renamed.vox");
-             return w + ".renamed.vox";
-         },
+         renamed,
          true, true, Ask::Read},
     };
     int number = 0;

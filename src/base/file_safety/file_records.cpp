@@ -1,7 +1,7 @@
-#include "base/file_records.h"
+#include "base/file_safety/file_records.h"
 
 #include "base/file.h"
-#include "base/replace_names.h"
+#include "base/file_safety/replace_names.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -1,11 +1,11 @@
-#include "editor/backup_store.h"
+#include "editor/file_safety/backup_store.h"
 
-#include "base/file_identity.h"
-#include "base/file_records.h"
+#include "base/file_safety/file_identity.h"
+#include "base/file_safety/file_records.h"
 #include "base/log.h"
 #include "base/move_file.h"
-#include "base/path_answers.h"
-#include "editor/backup_files.h"
+#include "base/file_safety/path_answers.h"
+#include "editor/file_safety/backup_files.h"
 #include "editor/editor_globals.h"
 #include "editor/scene_file.h"
 #include "platform/file_system.h"
@@ -297,7 +297,7 @@ QD_WorkOf WorkOfBackup(const std::string& backup, const std::string& file)
 }
 
 // Whether the file the backup at path recorded answers a look within
-// kRecordedFileWait (base/path_answers.h): start-up touches nothing but the
+// kRecordedFileWait (base/file_safety/path_answers.h): start-up touches nothing but the
 // file the user names without a bound. A backup of no file answers. One
 // that does not is said in troubles, naming the file; a file said there
 // and not yet told is not waited for again (a start with a file to open

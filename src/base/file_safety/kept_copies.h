@@ -3,7 +3,7 @@
 // Kept copies: where a replacement writes the new bytes through the file
 // itself (a file of several names, or one whose owner a new file could not
 // take; base/file.h), its complete temporary file is first kept beside the
-// file under "<name>.kept-<pid>-XXXXXX" (base/replace_names.h), and stays
+// file under "<name>.kept-<pid>-XXXXXX" (base/file_safety/replace_names.h), and stays
 // there until that write has finished: a write a crash cut short leaves the
 // file partly overwritten, and the kept copy is then the only complete
 // content. No clean-up of temporary files removes a kept copy; only its
@@ -24,9 +24,9 @@
 //   for its save to settle, only when the file's note names it or it lies
 //   beside the file under the file's name.
 // - The note. Before anything of the file changes (its bytes, its size, its
-//   time), the file names its copy (the fact KeptCopy, base/file_records.h:
+//   time), the file names its copy (the fact KeptCopy, base/file_safety/file_records.h:
 //   an attribute of the file where its file system keeps them, else a
-//   record) with the file's identity as it is then (base/file_identity.h).
+//   record) with the file's identity as it is then (base/file_safety/file_identity.h).
 //   A note of either kind is believed only of the file it was made for (a
 //   copy of the file that took its attributes along is another file), and
 //   only while that file is as it was noted: a file changed since is asked
