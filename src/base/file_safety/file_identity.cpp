@@ -188,9 +188,7 @@ bool ParseIdentity(std::string_view text, LRV_FileIdentity* out)
             !Number(w[6], i.size) || !Number(w[7], i.seconds) || !Number(w[8], i.nanoseconds))
             return false;
         i.born = born == 1;
-        if (n == 11 && (!Number(w[9], i.changeSeconds) || !Number(w[10], i.changeNanoseconds) || i.size < 0 ||
-                        !Nanoseconds(i.nanoseconds) || !Nanoseconds(i.changeNanoseconds) ||
-                        !Nanoseconds(i.bornNanoseconds)))
+        if (n == 11 && (!Number(w[9], i.changeSeconds) || !Number(w[10], i.changeNanoseconds)))
             return false;
     } else if (n == 7 || n == 3) {
         // An earlier stamp: what the file held, and (seven numbers) its

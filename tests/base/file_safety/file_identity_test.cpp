@@ -119,6 +119,14 @@ TEST(FileIdentity, TextRoundTripEarlierFormsAndMalformedText)
     EXPECT_FALSE(SameState(back, stamp));
     ASSERT_TRUE(ParseIdentity(IdentityText(back), &stamp));
     EXPECT_EQ(stamp, back);
+    // Whatever numbers an earlier text holds, what reads reads back the same
+    // from the text it is written as.
+    for (const char* earlier : {"1 2 3 0 5 800007007777773 -7 8 9", "1 2 3 1 5 6 7 8 1000000000"}) {
+        LRV_FileIdentity once, again;
+        ASSERT_TRUE(ParseIdentity(earlier, &once)) << earlier;
+        ASSERT_TRUE(ParseIdentity(IdentityText(once), &again)) << earlier;
+        EXPECT_EQ(again, once) << earlier;
+    }
 
     // The three numbers of the earliest backups: no device, inode or change
     // time, so never the stamp of a file as it is now.
@@ -135,7 +143,7 @@ TEST(FileIdentity, TextRoundTripEarlierFormsAndMalformedText)
     for (const char* bad :
          {"", "1 2", "1 2 3 4", "1 2 3 4 5 6", "1 2 3 4 5 6 7 8", "1 2 3 4 5 6 7 8 9 10", "1 2 3 4 5 6 7 8 9 10 11 12",
           "-1 2 3", "1 2 1000000000", "1 2 -1", "1 2 3 4 5 6 1000000000", "1 2 3 4 5 6 -1", "1 2 3 2 5 6 7 8 9",
-          "1 2 3 1 5 6 7 8 9 10 1000000000", "1 2 3 1 5 6 -7 8 9 10 11", "a b c", "1 2 3x", "1 2 3 4 5 6 7x",
+          "1 2 3 1 5 6 7 8 9 10 x", "a b c", "1 2 3x", "1 2 3 4 5 6 7x",
           " 1 2 3", "1 2 3 ", "1  2 3", "None"}) {
         LRV_FileIdentity out = stamp;
         EXPECT_FALSE(ParseIdentity(bad, &out)) << bad;
