@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "base/file_records.h"
+#include "base/file_safety/file_records.h"
 #include "scene/vox_head.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

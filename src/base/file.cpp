@@ -1,10 +1,10 @@
 #include "base/file.h"
 
-#include "base/file_records.h"
-#include "base/kept_copies.h"
+#include "base/file_safety/file_records.h"
+#include "base/file_safety/kept_copies.h"
 #include "base/move_file.h"
-#include "base/replace_names.h"
-#include "base/save_steps.h"
+#include "base/file_safety/replace_names.h"
+#include "base/file_safety/save_steps.h"
 #include "base/text.h"
 
 #include <fcntl.h>
@@ -705,7 +705,7 @@ bool LRV_ReplaceFile::WriteThrough()
     }
     // The first bytes go first and reach the disk on their own: from then
     // on, whenever the write is cut short, the file begins as its copy does
-    // (base/kept_copies.h).
+    // (base/file_safety/kept_copies.h).
     const off_t head = std::min<off_t>(size, off_t(kFileHeadBytes));
     error = CopyBytes(m_held, out, 0, head);
     if (!error && Sync(out) != 0)

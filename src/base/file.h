@@ -35,7 +35,7 @@ int OpenFileToRead(const std::string& path, std::string* why = nullptr, int flag
 
 // The first bytes of a file: those a writer puts what tells its content
 // among (scene/vox_head.h), and those a write through a file writes and
-// syncs before the rest (base/kept_copies.h).
+// syncs before the rest (base/file_safety/kept_copies.h).
 inline constexpr size_t kFileHeadBytes = 4096;
 // Up to size bytes from the start of the open file (fewer: it is shorter,
 // or a read failed).
@@ -108,7 +108,7 @@ bool ReadFileWith(const std::string& path, Read read)
 // bytes that way, and for a file whose owner or group the new one could not
 // take. Nothing of the file (its bytes, its size, its time) changes until
 // the complete temporary file is kept beside it as its kept copy
-// (base/kept_copies.h: named by the file before it takes its kept name;
+// (base/file_safety/kept_copies.h: named by the file before it takes its kept name;
 // without that nothing is written through). A full disk is found before
 // that, from the free space its file system tells (and the process's
 // file-size limit), and room for the new bytes is then reserved where the
@@ -126,11 +126,11 @@ bool ReadFileWith(const std::string& path, Read read)
 // that file is replaced and the link stays. An existing file without write
 // permission (no write bit at all, even for root) is not replaced. There is
 // one temporary file per replacement, "<name>.tmp-<pid>-XXXXXX" (the writer's
-// process id, six random characters; base/replace_names.h), the name
+// process id, six random characters; base/file_safety/replace_names.h), the name
 // shortened so that the kept name, one byte longer, fits the folder's limit
 // on names too: every valid name can be replaced. The temporary file is the
 // program's own from the moment it has its name: it is made without a name,
-// locked and marked (the fact Unfinished naming it, base/file_records.h),
+// locked and marked (the fact Unfinished naming it, base/file_safety/file_records.h),
 // then given its name; where the file system cannot make a file without a
 // name, the mark is recorded under the name before the file is made. The
 // writer holds the lock while it lives. The clean-up beside a user's file

@@ -16,7 +16,7 @@
 // writer's result false. The writer replaces its target atomically: a failed
 // write never destroys the file it replaces.
 
-#include "base/content_digest.h"
+#include "base/file_safety/content_digest.h"
 #include "base/dict.h"
 #include "base/fault_list.h"
 #include "base/file.h"
@@ -206,7 +206,7 @@ public:
     void WriteInt32(int32_t v) { Write(&v, 4); }
     void WriteString(const std::string& s);
     // A string of kContentDigestSize characters that Finish fills in with
-    // the file's content mark: the digest (base/content_digest.h) of the
+    // the file's content mark: the digest (base/file_safety/content_digest.h) of the
     // bytes as the writer wrote them, in that order, this string among them
     // as zeros and every size patched later as it was first written. It is
     // no checksum of the file as it lies (a reader cannot recompute it from

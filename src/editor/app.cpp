@@ -1,7 +1,7 @@
 #include "editor/app.h"
 
 #include "base/log.h"
-#include "editor/backup_files.h"
+#include "editor/file_safety/backup_files.h"
 #include "editor/editor_globals.h"
 #include "editor/hotkeys.h"
 #include "editor/load_locale.h"

@@ -24,7 +24,7 @@
 #include "base/command_registry.h"
 #include "base/hotkey_table.h"
 #include "base/meta_data.h"
-#include "editor/backup_store.h"
+#include "editor/file_safety/backup_store.h"
 #include "editor/model_editor.h"
 #include "editor/plugin.h"
 #include "editor/scene_document.h"

@@ -10,7 +10,7 @@
 // frame changes.
 
 #include "base/dg_node.h"
-#include "base/file_stamp.h"
+#include "base/file_safety/file_identity.h"
 #include "editor/document_state.h"
 #include "scene/node_path.h"
 
@@ -160,11 +160,11 @@ public:
     // recorded it; unset when unknown (a new scene gets none). It tells the
     // file's identity (device and inode), not whether it changed: its
     // digest does.
-    std::optional<LRV_FileStamp> m_fileStamp;
+    std::optional<LRV_FileIdentity> m_fileStamp;
     // The digest of the bytes of the scene's file at that moment, for files
     // of every writer (empty when unknown): a save over that file asks first
     // unless its bytes give this digest still, and the work knows its file
-    // by it under any name, after a rename or a move (editor/file_safety.h).
+    // by it under any name, after a rename or a move (editor/file_safety/file_safety.h).
     // A new scene gets none.
     std::string m_fileDigest;
     // Work without a file whose file is gone (given back after a crash): the

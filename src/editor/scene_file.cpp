@@ -4,7 +4,7 @@
 #include "base/xiff.h"
 #include "editor/editor_globals.h"
 #include "editor/env.h"
-#include "editor/file_safety.h"
+#include "editor/file_safety/file_safety.h"
 #include "editor/render_file_settings.h"
 #include "scene/model.h"
 #include "scene/scene.h"

@@ -12,7 +12,7 @@
 // flush and the sync succeeded, so a failed save leaves the old file whole.
 
 #include "base/file.h"
-#include "base/file_stamp.h"
+#include "base/file_safety/file_identity.h"
 #include "scene/vox_file.h"
 
 #include <memory>
@@ -30,13 +30,13 @@ class QD_Scene;
 // holds), its models alone (recovered; with faults too) or from another
 // format (its name; empty: a scene file).
 struct QD_BackupSource {
-    QD_BackupSource(std::string file_ = std::string(), std::optional<LRV_FileStamp> stamp_ = std::nullopt)
+    QD_BackupSource(std::string file_ = std::string(), std::optional<LRV_FileIdentity> stamp_ = std::nullopt)
         : file(std::move(file_)), stamp(stamp_)
     {
     }
 
     std::string file;
-    std::optional<LRV_FileStamp> stamp;
+    std::optional<LRV_FileIdentity> stamp;
     // The digest of the file's bytes then (empty: unknown; editor/
     // file_safety.h), for files of any writer: the file is known by it
     // under any name, and a save over it asks unless its bytes give it.
@@ -68,7 +68,7 @@ bool SaveVoxScene(QD_Env& env, const std::string& utf8Path, int flags,
 std::shared_ptr<QD_Scene> LoadVoxScene(QD_Env& env, const std::string& utf8Path, int flags,
                                        QD_BackupSource* source = nullptr, QD_VoxReadReport* report = nullptr);
 // The same from a file already open (the caller's, read from its first
-// byte; editor/file_safety.h), the scene named name.
+// byte; editor/file_safety/file_safety.h), the scene named name.
 std::shared_ptr<QD_Scene> LoadVoxScene(QD_Env& env, int fd, const std::string& name, int flags,
                                        QD_BackupSource* source = nullptr, QD_VoxReadReport* report = nullptr);
 // What the first bytes of a backup at path record of the user's file whose

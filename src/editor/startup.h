@@ -4,7 +4,7 @@
 // choice of the first scene: the file named on the command line, else the
 // unsaved work a previous run left in the cache folder, else a new scene.
 //
-// The backup store (editor/backup_store.h) tells the work of a run that did
+// The backup store (editor/file_safety/backup_store.h) tells the work of a run that did
 // not end normally from that of a running copy, and that work is what the
 // user is given back: opened as modified work under the name of the file it
 // belongs to (none when the backup does not know it, or that file is no

@@ -1,11 +1,11 @@
 #include "io/export_command.h"
 
-#include "base/file_stamp.h"
+#include "base/file_safety/file_identity.h"
 #include "base/lexer.h"
 #include "base/file.h"
 #include "base/log.h"
 #include "base/path.h"
-#include "base/replace_names.h"
+#include "base/file_safety/replace_names.h"
 #include "base/text.h"
 #include "editor/command_args.h"
 #include "editor/editor_globals.h"
@@ -332,7 +332,7 @@ void QD_CMD_ExportProject::WriteItems()
     for (const Item& item : m_items) {
         const auto& shape = static_cast<const QD_ShapeNode&>(*item.node->child);
         const std::string& target = item.path;
-        std::vector<LRV_FileStamp> before;
+        std::vector<LRV_FileIdentity> before;
         for (const std::string& file : item.files)
             before.push_back(StampOfFile(file));
 
@@ -359,7 +359,7 @@ void QD_CMD_ExportProject::WriteItems()
         // again. Those it had replaced already cannot come back: they are
         // named.
         for (size_t i = 0; i < item.files.size(); ++i) {
-            const LRV_FileStamp now = StampOfFile(item.files[i]);
+            const LRV_FileIdentity now = StampOfFile(item.files[i]);
             if (!now.exists || now == before[i])
                 continue;
             std::string made; // the file itself, where a link named it

@@ -4,20 +4,20 @@
 #include "base/fault_list.h"
 #include "base/file.h"
 #include "base/file_path.h"
-#include "base/file_records.h"
-#include "base/file_stamp.h"
-#include "base/kept_copies.h"
+#include "base/file_safety/file_records.h"
+#include "base/file_safety/file_identity.h"
+#include "base/file_safety/kept_copies.h"
 #include "base/log.h"
 #include "base/path.h"
-#include "base/replace_names.h"
+#include "base/file_safety/replace_names.h"
 #include "base/text.h"
 #include "editor/app_event.h"
-#include "editor/backup_files.h"
-#include "editor/backup_store.h"
+#include "editor/file_safety/backup_files.h"
+#include "editor/file_safety/backup_store.h"
 #include "editor/command_args.h"
 #include "editor/editor_globals.h"
 #include "editor/env.h"
-#include "editor/file_safety.h"
+#include "editor/file_safety/file_safety.h"
 #include "editor/render_automata.h"
 #include "editor/render_file_settings.h"
 #include "editor/scene_file.h"
@@ -42,8 +42,6 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
-#include <filesystem>
-
 #include <vector>
 
 const LRV_ClassInfo QD_CMD_ProjectFile::classInfo{"QD_CMD_ProjectFile", &QD_CMD::classInfo};
@@ -56,8 +54,6 @@ const LRV_ClassInfo QD_CMD_RenameProject::classInfo{"QD_CMD_RenameProject", &QD_
 const LRV_ClassInfo QD_CMD_DeleteProject::classInfo{"QD_CMD_DeleteProject", &QD_CMD_ProjectFile::classInfo};
 const LRV_ClassInfo QD_CMD_DupProject::classInfo{"QD_CMD_DupProject", &QD_CMD_ProjectFile::classInfo};
 const LRV_ClassInfo QD_CMD_QuitProject::classInfo{"QD_CMD_QuitProject", &QD_CMD_ProjectFile::classInfo};
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -86,16 +82,6 @@ std::string NameOf(const std::string& path)
         name.pop_back();
     ToFileName(name);
     return name.empty() ? path : name;
-}
-
-// Whether two paths name one file (the same path, or the same device and
-// inode: a hard link, a symbolic link).
-bool IsSameFile(const std::string& a, const std::string& b)
-{
-    if (a == b)
-        return true;
-    const LRV_FileStamp sa = StampOfFile(a), sb = StampOfFile(b);
-    return sa.exists && sb.exists && sa.device == sb.device && sa.inode == sb.inode;
 }
 
 // A scene file's name in the folder of file, made from its title and the
@@ -306,7 +292,7 @@ bool QD_CMD_ProjectFile::SaveScene(std::string path, const char* defaultName)
         // The scene's own file, by any of its names, as it is now: one
         // reading answers whether it may be written.
         const QD_FileReading file(path);
-        const bool ownFile = !scene->name.empty() && IsSameFile(path, scene->name);
+        const bool ownFile = !scene->name.empty() && SameFileAt(path, scene->name);
         const QD_SaveAsk ask = AskBeforeSave(doc, file, ownFile);
         if (ask == QD_SaveAsk::None)
             break;
@@ -527,22 +513,24 @@ bool QD_CMD_ProjectFile::ReadScene(std::string path, bool recover)
     const char* caption = recover ? "Recover Model" : "Open Model";
     if (path.empty() && !ChooseFileToOpen(env, path))
         return env.m_window ? Cancel() : Refuse(kRefuseNoWindow);
-    // A file that is not there (nor the content an unfinished save of it
-    // kept) is said at once: the unsaved work is not asked about for it.
+    // What the open offers or asks first, from one reading of the file.
+    QD_OpenAnswer first;
     {
         const QD_FileReading named(path);
-        if (!named.Opened() && (named.Error() == ENOENT || named.Error() == ENOTDIR) &&
-            PendingKeptCopy(path).path.empty())
+        first = AskBeforeOpen(env, named, recover);
+        if (first.ask == QD_OpenAsk::NotThere)
             return TellNotRead(caption, path, std::string(), QD_VoxReadReport(), recover);
-        if (!recover && FollowWorkToFile(named, caption))
+        if (first.ask == QD_OpenAsk::WorkMovedHere) {
+            FollowWorkToFile(named, caption);
             return true;
+        }
     }
     if (!AskToSave(caption))
         return false;
     // The work in the window gives way, saved, declined or as last saved:
     // its backup gives nothing back after a crash. (This run's own backup,
     // given back at start-up and opened now, is that work.)
-    if (!IsSameFile(path, env.m_backups.OwnPath()))
+    if (!SameFileAt(path, env.m_backups.OwnPath()))
         env.m_backups.SettleOwnWork();
     QD_IRenderFileSettings* render = env.m_renderFile.get();
     const std::string keptLight = render ? render->GetLightName() : std::string();
@@ -550,7 +538,7 @@ bool QD_CMD_ProjectFile::ReadScene(std::string path, bool recover)
     // quitting is given back in its place: the backup is read, as the
     // file's unsaved work.
     std::string workOf;
-    if (!recover && !IsInCacheFolder(path)) {
+    if (first.crashedWork) {
         const std::string backup = env.m_backups.TakeCrashedWorkFor(path);
         // Work whose file cannot be reached, say, is told of now.
         for (const std::string& trouble : env.m_backups.TakeTroubles())
@@ -655,29 +643,12 @@ bool QD_CMD_ProjectFile::ReadScene(std::string path, bool recover)
     return true;
 }
 
-bool QD_CMD_ProjectFile::FollowWorkToFile(const QD_FileReading& file, const char* caption)
+void QD_CMD_ProjectFile::FollowWorkToFile(const QD_FileReading& file, const char* caption)
 {
     QD_Env& env = *m_env;
     QD_SceneDocument& doc = env.m_document;
-    if (!doc.m_scene || (doc.m_fileDigest.empty() && !doc.m_fileStamp) || !env.m_history.IsModified() ||
-        !file.Opened())
-        return false;
     const std::string& path = file.Path();
     const std::string own = doc.m_scene->name;
-    // Opened again by its own name, the file is read anew (the work asked
-    // about first), as any file is.
-    if (!own.empty() && IsSameFile(own, path))
-        return false;
-    // The work's file under another name (renamed or moved), as the backup
-    // store tells whose work is; a copy of it is not.
-    QD_BackupSource record;
-    std::error_code ec;
-    record.file = own.empty() ? std::string() : fs::absolute(fs::path(own), ec).lexically_normal().string();
-    record.digest = doc.m_fileDigest;
-    if (doc.m_fileStamp && doc.m_fileStamp->exists)
-        record.identity = env.m_backups.IdentityOfWorkFile(record.file, *doc.m_fileStamp);
-    if (WhoseWork(record, path) != QD_WorkOf::Its)
-        return false;
     // Both names whole: a file moved to another folder may keep its name.
     const std::string before = own.empty() ? std::string() : " as \"" + ShownPath(own) + "\"";
     // In step with the work only while it holds the bytes the work had:
@@ -695,7 +666,6 @@ bool QD_CMD_ProjectFile::FollowWorkToFile(const QD_FileReading& file, const char
                               ", renamed or moved, and changed since: the work stays open, unsaved, as that "
                               "file's, and a save asks before it writes there.",
                  UI_NoticeKind::Warning);
-    return true;
 }
 
 void QD_CMD_ProjectFile::AdoptReading(const QD_SceneReading& reading, const char* caption)

@@ -12,9 +12,9 @@
 // through the answer source; without a main window nothing is asked (a save
 // that needs a dialog fails, unsaved work is not asked about).
 
-#include "base/file_stamp.h"
+#include "base/file_safety/file_identity.h"
 #include "editor/command_bases.h"
-#include "editor/file_safety.h"
+#include "editor/file_safety/file_safety.h"
 #include "editor/scene_file.h"
 
 #include <memory>
@@ -28,8 +28,8 @@ struct QD_SceneReading {
     // The file read as the user named it (a backup of the cache folder for
     // work given back), and what it was when it was read.
     std::string path;
-    LRV_FileStamp stamp;
-    // The digest of its bytes as they were read (editor/file_safety.h).
+    LRV_FileIdentity stamp;
+    // The digest of its bytes as they were read (editor/file_safety/file_safety.h).
     std::string digest;
     // The faults met and the format the file was read in.
     QD_VoxReadReport report;
@@ -67,10 +67,10 @@ protected:
     // it holds beyond what could be read would be lost), is of another
     // format (the program that wrote it may not read a scene file) or its
     // bytes are not those the work last read or saved (or the work does not
-    // know them; editor/file_safety.h, AskBeforeSave); its "No" proposes a free name beside it ("-recovered" added for
+    // know them; editor/file_safety/file_safety.h, AskBeforeSave); its "No" proposes a free name beside it ("-recovered" added for
     // a file read with errors, "-copy" else), and a choice of that file
     // itself (by any of its names) asks again. A save of a file settles the
-    // kept copies unfinished saves left for it (base/kept_copies.h): those
+    // kept copies unfinished saves left for it (base/file_safety/kept_copies.h): those
     // the user was offered and answered for at an open (and older ones), and
     // those whose content the file held, go to the trash; the others stay.
     // The window names them.
@@ -101,8 +101,10 @@ protected:
     // Crashed work an earlier run left of the file (QD_BackupStore::
     // TakeCrashedWorkFor) is read in the file's place, as its unsaved work,
     // and the window says so; work that cannot be read is set aside (said)
-    // and the file opens. Unsaved work whose file is the one opened by its
-    // content alone carries on as that file's (FollowWorkToFile).
+    // and the file opens. What the open does first is the file safety's one
+    // question (AskBeforeOpen, editor/file_safety/file_safety.h): unsaved work whose
+    // file is the one opened under another name carries on as that file's
+    // (FollowWorkToFile).
     // What was read becomes the document through AdoptReading; a file that
     // does not open is named with the reason: in the command bar, or in a
     // message box while the window is not on the screen (start-up).
@@ -132,14 +134,12 @@ protected:
     void AdoptReading(const QD_SceneReading& reading, const char* caption);
     // OpenScene (recover false) and RecoverScene (true).
     bool ReadScene(std::string path, bool recover);
-    // Unsaved work meets its file under another name (renamed or moved, as
-    // the backup store's WhoseWork tells from the file's identity, or its
-    // bytes once the file left its name and file system; never a copy):
-    // the work stays as it is and takes the file as its own, the window
-    // saying so (and, when the file changed since, that a save asks),
-    // instead of being asked about and replaced by the file's content.
-    // False, changing nothing, for any other file.
-    bool FollowWorkToFile(const QD_FileReading& file, const char* caption);
+    // Unsaved work meets its file under another name (the open's question
+    // answered QD_OpenAsk::WorkMovedHere, editor/file_safety/file_safety.h): the work
+    // stays as it is and takes the file as its own, the window saying so
+    // (and, when the file changed since, that a save asks), instead of
+    // being asked about and replaced by the file's content.
+    void FollowWorkToFile(const QD_FileReading& file, const char* caption);
     // Says why the file (or the copy kept beside it) gave no scene, under
     // the command's caption; false.
     bool TellNotRead(const char* caption, const std::string& path, const std::string& kept, const QD_VoxReadReport& report,

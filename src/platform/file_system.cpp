@@ -17,7 +17,7 @@
 #include "base/log.h"
 #include "base/move_file.h"
 #include "base/path.h"
-#include "base/replace_names.h"
+#include "base/file_safety/replace_names.h"
 #include "base/text.h"
 
 namespace {

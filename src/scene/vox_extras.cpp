@@ -68,10 +68,10 @@ void ReadVoxMeta(LRV_XiffReader& r, QD_VoxEditorState& state)
         it = d.find(kVoxSourceDigestKey);
         if (it != d.end() && IsVoxDigestText(it->second))
             state.sourceDigest = it->second;
-        LRV_FileStamp stamp;
+        LRV_FileIdentity stamp;
         it = d.find("_source_stamp");
         if (it != d.end()) {
-            if (ParseFileStamp(it->second, &stamp))
+            if (ParseIdentity(it->second, &stamp))
                 state.sourceStamp = stamp;
             else
                 values.NotTaken("_source_stamp");

@@ -17,8 +17,7 @@
 // every value the reader takes from a file.
 
 #include "base/dict.h"
-#include "base/file_identity.h"
-#include "base/file_stamp.h"
+#include "base/file_safety/file_identity.h"
 #include "base/xiff.h"
 
 #include <cstdio>
@@ -73,7 +72,7 @@ struct QD_VoxEditorState {
     // What that file was when the work was last in step with it (META
     // "_source_stamp"): written when set, unset after a load when the file
     // records none or a malformed one.
-    std::optional<LRV_FileStamp> sourceStamp;
+    std::optional<LRV_FileIdentity> sourceStamp;
     // Which file that was (META "_source_identity", among the first bytes):
     // its device, inode and birth time where kept, by which the work knows
     // its file renamed or moved and tells it from a copy. Written when set,

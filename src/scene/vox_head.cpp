@@ -1,6 +1,6 @@
 #include "scene/vox_head.h"
 
-#include "base/content_digest.h"
+#include "base/file_safety/content_digest.h"
 #include "base/file.h"
 
 #include <unistd.h>

@@ -9,22 +9,22 @@
 //                      this value as zeros among them. The same content
 //                      written again gives the same mark, another content
 //                      another, so the file's first bytes tell its content
-//                      from any other (base/kept_copies.h)
+//                      from any other (base/file_safety/kept_copies.h)
 //   "_backup_work"     in an automatic backup only, right after it:
 //                      "unsaved" as every backup is written, "settled" once
 //                      a quit has kept it, the user saved or declined the
 //                      work it gives back, or the work went back to the
-//                      state last saved (editor/backup_store.h); changed in
+//                      state last saved (editor/file_safety/backup_store.h); changed in
 //                      place, the two words being of one length
 //   "_source_digest"   in an automatic backup only, right after that: the
 //                      digest of the bytes of the user's file whose work it
 //                      holds (DigestOfFileBytes), as that file was when the
-//                      work was last in step with it (editor/backup_files.h)
+//                      work was last in step with it (editor/file_safety/backup_files.h)
 //   "_source_identity" in an automatic backup only, right after that: that
-//                      file's identity (base/file_identity.h, IdentityText):
+//                      file's identity (base/file_safety/file_identity.h, IdentityText):
 //                      its device, inode and birth time where kept, which
 //                      tell the file renamed or moved from a copy of it
-//                      (editor/backup_store.h, WhoseWork); the path of that
+//                      (editor/file_safety/backup_store.h, WhoseWork); the path of that
 //                      file ("_source_file") comes later and may be long
 // Other readers skip keys they do not know; files of other writers, and of
 // earlier versions, hold neither key.

@@ -246,7 +246,7 @@ bool WriteVoxMeta(const QD_VoxEditorState& state, LRV_XiffWriter& w)
     if (!state.sourceFile.empty())
         pairs.emplace_back(kVoxSourceFileKey, state.sourceFile);
     if (state.sourceStamp)
-        pairs.emplace_back("_source_stamp", FileStampText(*state.sourceStamp));
+        pairs.emplace_back("_source_stamp", IdentityText(*state.sourceStamp));
     if (state.sourceReadWithFaults)
         pairs.emplace_back("_source_faults", "1");
     if (state.sourceRecovered)

@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "base/file.h"
-#include "base/file_stamp.h"
+#include "base/file_safety/file_identity.h"
 #include "base/log.h"
 #include "base/path.h"
 #include "base/png.h"
@@ -43,7 +43,7 @@ void DoneFace(UI_Font& font)
         font.face = nullptr;
     }
     font.data.reset();
-    font.stamp = LRV_FileStamp();
+    font.stamp = LRV_FileIdentity();
 }
 
 } // namespace
@@ -210,7 +210,7 @@ void UI_FontTable::LoadFont(int slot, const std::string& path, const LRV_Vec2f& 
         return;
     // The locale names one file for several slots: read once while it stays
     // as it was.
-    const LRV_FileStamp stamp = StampOfFile(path);
+    const LRV_FileIdentity stamp = StampOfFile(path);
     for (const UI_Font& other : fonts)
         if (stamp.exists && other.data && other.path == path && other.stamp == stamp) {
             const std::shared_ptr<const std::vector<uint8_t>> shared = other.data;

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "base/file_stamp.h"
+#include "base/file_safety/file_identity.h"
 #include "base/image.h"
 #include "base/vec.h"
 
@@ -89,7 +89,7 @@ public:
     std::shared_ptr<const std::vector<uint8_t>> data;
     // The file at path as it was when data was read from it (none for bytes
     // handed in): another slot loading it unchanged shares data unread.
-    LRV_FileStamp stamp;
+    LRV_FileIdentity stamp;
 };
 
 class UI_FontTable {

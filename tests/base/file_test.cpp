@@ -1,5 +1,5 @@
 #include "base/file.h"
-#include "base/file_records.h"
+#include "base/file_safety/file_records.h"
 
 #include <gtest/gtest.h>
 

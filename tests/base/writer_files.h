@@ -3,8 +3,9 @@
 // Helpers of the tests of the files a replacement makes beside the file it
 // replaces (temporary files and kept copies).
 
-#include "base/file_records.h"
+#include "base/file_safety/file_records.h"
 #include "failing_system_calls.h"
+#include "file_facts.h"
 #include "scratch_dir.h"
 #include "test_files.h"
 

@@ -1,12 +1,13 @@
 #include "e2e_run.h"
 
-#include "base/file_records.h"
+#include "base/file_safety/file_records.h"
 #include "base/image.h"
 #include "base/jpeg.h"
 #include "base/png.h"
 #include "base/xiff.h"
 #include "busy_loops.h"
 #include "damaged_files.h"
+#include "file_facts.h"
 #include "folder_mount.h"
 #include "own_display.h"
 #include "pinned_file.h"
@@ -720,7 +721,7 @@ void CheckE2EExpectations(const E2E_Script& script, const E2E_Outcome& outcome)
             const auto fact = FactOfWord(d.args[2]);
             ASSERT_TRUE(fact) << "no such fact";
             SetFileRecordFolder(outcome.folder + "cache/records");
-            EXPECT_EQ(ReadFileFactAt(outcome.folder + d.args[1], *fact, nullptr) == LRV_FactRead::Value,
+            EXPECT_EQ(FactOfFileAt(outcome.folder + d.args[1], *fact, nullptr) == LRV_FactRead::Value,
                       kind == "record")
                 << d.args[1];
             SetFileRecordFolder(std::string());

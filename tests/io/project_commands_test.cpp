@@ -9,11 +9,11 @@
 #include "io_command_fixture.h"
 
 #include "base/file_path.h"
-#include "base/file_records.h"
-#include "base/kept_copies.h"
+#include "base/file_safety/file_records.h"
+#include "base/file_safety/kept_copies.h"
 #include "base/lexer.h"
 #include "base/xiff.h"
-#include "editor/backup_files.h"
+#include "editor/file_safety/backup_files.h"
 #include "editor/fake_commands.h"
 #include "editor/recording_action.h"
 #include "editor/render_automata.h"
@@ -582,8 +582,8 @@ TEST_F(ProjectTest, RecoveredWorkAsksWhenItsFileChanged)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         WriteFileBytes(user, std::string("the user's"));
-        const std::optional<LRV_FileStamp> stamp =
-            c.recorded ? std::optional<LRV_FileStamp>(StampOfFile(user)) : std::nullopt;
+        const std::optional<LRV_FileIdentity> stamp =
+            c.recorded ? std::optional<LRV_FileIdentity>(StampOfFile(user)) : std::nullopt;
         ASSERT_TRUE(SaveVoxScene(*env, backup, -1, QD_BackupSource{user, stamp}));
         if (c.changed)
             WriteFileBytes(user, std::string("newer"));

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "base/content_digest.h"
+#include "base/file_safety/content_digest.h"
 #include "test_files.h"
 
 #include <cstdint>

@@ -19,7 +19,7 @@
 #include "editor/app.h"
 #include "base/keys.h"
 #include "base/png.h"
-#include "base/save_steps.h"
+#include "base/file_safety/save_steps.h"
 #include "base/text.h"
 #include "scene/pass_thread_waits.h"
 #include "platform/answer_source.h"

@@ -242,7 +242,7 @@
 //                           the n-th time (default the first) a replacement
 //                           of a file whose name (the last part of its path,
 //                           links followed; a shell pattern) matches reaches
-//                           the named step (base/save_steps.h: temporary,
+//                           the named step (base/file_safety/save_steps.h: temporary,
 //                           written, kept, first-bytes, through, replaced):
 //                           a crash at that moment of a save, whatever the
 //                           speed of the disk; prints "e2e: kill-at <rest of
@@ -429,7 +429,7 @@
 //   expect record <path> <fact>
 //   expect no-record <path> <fact>
 //                           the file carries the program's fact (a word of
-//                           FactWord, base/file_records.h: "kept-copy",
+//                           FactWord, base/file_safety/file_records.h: "kept-copy",
 //                           "answered", ...) / does not, as an attribute or
 //                           in the cache's record folder
 //   expect backup-work <path> <word>

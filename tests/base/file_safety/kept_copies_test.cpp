@@ -5,10 +5,10 @@
 // ENOTSUP, the facts then kept in the record folder).
 
 #include "base/file.h"
-#include "base/file_identity.h"
-#include "base/file_records.h"
-#include "base/kept_copies.h"
-#include "base/save_steps.h"
+#include "base/file_safety/file_identity.h"
+#include "base/file_safety/file_records.h"
+#include "base/file_safety/kept_copies.h"
+#include "base/file_safety/save_steps.h"
 
 #include <gtest/gtest.h>
 
@@ -23,8 +23,8 @@
 #include "failing_system_calls.h"
 #include "folder_mount.h"
 #include "heap_watch.h"
-#include "scratch_dir.h"
-#include "writer_files.h"
+#include "base/scratch_dir.h"
+#include "base/writer_files.h"
 
 #include <csignal>
 #include <cstdio>
@@ -61,11 +61,14 @@ protected:
     }
 };
 
-// The identity a copy records of the file at path, as it is now.
+// The identity a copy records of the file at path, as it is now: which file
+// and what it holds, without its change time (which the note's own setting
+// moves).
 std::string RecordOf(const std::string& path)
 {
     LRV_FileIdentity identity;
     EXPECT_TRUE(IdentityOfPath(path, &identity)) << path;
+    identity.changeSeconds = identity.changeNanoseconds = 0;
     return IdentityText(identity);
 }
 
@@ -133,11 +136,13 @@ TEST_P(KeptCopyTest, CopiesTheFileBeginsAsAreItsOwn)
         GTEST_SKIP() << "no seccomp filter here";
     EXPECT_EQ(found, (std::vector<std::string>{reused, newer, older}));
     EXPECT_EQ(throughLink.size(), 3u);
+    // In use or nobody's: nothing, and not the file's to settle; the others
+    // offered as the file's own.
     for (const LRV_KeptCopy& c : judged) {
-        const LRV_KeptRule want = c.path == writing     ? LRV_KeptRule::InUse
-                                  : c.path == lookAlike ? LRV_KeptRule::Unlinked
-                                                        : LRV_KeptRule::FirstBytes;
-        EXPECT_EQ(c.rule, want) << c.path;
+        const bool offered = c.path != writing && c.path != lookAlike;
+        EXPECT_EQ(c.verdict, offered ? LRV_KeptVerdict::Offered : LRV_KeptVerdict::Nothing) << c.path;
+        EXPECT_EQ(c.ofTheFile, offered) << c.path;
+        EXPECT_FALSE(c.held) << c.path;
     }
     EXPECT_EQ(judged.size(), 5u);
     for (const std::string& copy : {older, newer, reused, writing, lookAlike})
@@ -171,7 +176,7 @@ TEST_P(KeptCopyTest, AnUnfinishedWriteThroughIsFoundFromEveryNameOfItsFileOnly)
         out = testing::internal::GetCapturedStdout();
         identity = RecordOf(path); // as the room for the new bytes left it
         kept = KeptIn(dir.Path());
-        ReadFileFactAt(second, LRV_FileFact::KeptCopy, &note);
+        FactOfFileAt(second, LRV_FileFact::KeptCopy, &note);
         for (const std::string& name : {path, second, third, neighbour})
             pending.push_back(PendingKeptCopy(name).path);
         left = LeftKeptCopies(third);
@@ -244,16 +249,16 @@ TEST_P(KeptCopyTest, TheFileNamesItsCopyUntilItsNewContentIsSynced)
         kept = KeptIn(dir.Path());
         // The note: the file's attribute, or a record of the file.
         std::string text;
-        if (ReadFileFactAt(second, LRV_FileFact::KeptCopy, &text) == LRV_FactRead::Value)
+        if (FactOfFileAt(second, LRV_FileFact::KeptCopy, &text) == LRV_FactRead::Value)
             ParseKeptCopyNote(text, nullptr, &named);
         pending = PendingKeptCopy(second).path;
         left = LeftKeptCopies(second);
         if (kept.size() == 1)
             keptBytes = ReadFileBytes(kept[0]);
         refused = SettleHeldKeptCopies(second, [](const std::string&) { return false; });
-        noteAfterRefusal = ReadFileFactAt(second, LRV_FileFact::KeptCopy, nullptr);
+        noteAfterRefusal = FactOfFileAt(second, LRV_FileFact::KeptCopy, nullptr);
         settled = SettleHeldKeptCopies(second, [](const std::string& c) { return unlink(c.c_str()) == 0; });
-        noteAfterwards = ReadFileFactAt(path, LRV_FileFact::KeptCopy, nullptr);
+        noteAfterwards = FactOfFileAt(path, LRV_FileFact::KeptCopy, nullptr);
     });
     if (!ran)
         GTEST_SKIP() << "no seccomp filter here";
@@ -275,7 +280,8 @@ TEST_P(KeptCopyTest, TheFileNamesItsCopyUntilItsNewContentIsSynced)
     EXPECT_EQ(pending, "");
     ASSERT_EQ(left.size(), 1u);
     EXPECT_TRUE(left[0].held);
-    EXPECT_EQ(left[0].rule, LRV_KeptRule::Held);
+    EXPECT_TRUE(left[0].ofTheFile);
+    EXPECT_EQ(left[0].verdict, LRV_KeptVerdict::Nothing);
 }
 
 // What a save of the file settles: a copy the user has answered for, and one
@@ -468,13 +474,14 @@ TEST_P(KeptCopyTest, ATemporaryOfANameOfAnyBytesIsRemovedOnceItsWriterIsGone)
 // can be cut short and what may happen to the file before its next open.
 // Each row: the step at which the save was killed (or stopped, its writer
 // still running), what happened after, and what the open of the file then
-// does with the copy (offers it, asks about it, nothing) by which rule, and
-// whether the copy is the file's own (a save of the file settles it: not
-// one the file leads to by content alone, which another file may need);
+// does with the copy (offers it, asks about it, nothing), whether the copy
+// is the file's own (a save of the file settles it: not one the file leads
+// to by content alone, which another file may need) and whether the file
+// holds its content whole (its open settles it);
 // for a file system that keeps extended attributes and one that refuses
 // them (the notes then in the record folder). The start-up's sweep of the
-// records runs before each open. Every rule decides some row; a note taken
-// along by a copy of the file exists only as an attribute.
+// records runs before each open. Every result the decision gives comes out
+// of some row.
 namespace {
 
 enum class After {
@@ -497,10 +504,12 @@ enum class After {
 
 struct Outcome {
     LRV_KeptVerdict verdict;
-    std::optional<LRV_KeptRule> rule; // none: the copy is not even looked at
+    bool looked = true; // false: the copy is not even looked at
     bool own = false;
+    bool held = false;
 
     bool operator==(const Outcome&) const = default;
+    auto operator<=>(const Outcome&) const = default;
 };
 
 struct Row {
@@ -512,19 +521,14 @@ struct Row {
 constexpr LRV_KeptVerdict kOffered = LRV_KeptVerdict::Offered, kAsked = LRV_KeptVerdict::Asked,
                           kNothing = LRV_KeptVerdict::Nothing;
 
-std::string RuleName(std::optional<LRV_KeptRule> rule)
-{
-    if (!rule)
-        return "(not looked at)";
-    static const char* const names[] = {"InUse",      "Held",       "FirstBytes",        "Unlinked",
-                                        "EarlierNote", "OthersNote", "ChangedSinceNoted", "Noted"};
-    return names[int(*rule)];
-}
-
 void PrintTo(const Outcome& o, std::ostream* os)
 {
-    *os << (o.verdict == kOffered ? "offered" : o.verdict == kAsked ? "asked" : "nothing") << " by "
-        << RuleName(o.rule) << (o.own ? ", the file's own" : "");
+    if (!o.looked) {
+        *os << "(not looked at)";
+        return;
+    }
+    *os << (o.verdict == kOffered ? "offered" : o.verdict == kAsked ? "asked" : "nothing")
+        << (o.own ? ", the file's own" : "") << (o.held ? ", held" : "");
 }
 
 // Copies a file with its extended attributes, as "cp -a" does.
@@ -545,11 +549,11 @@ void CopyWithAttributes(const std::string& from, const std::string& to)
 
 TEST_P(KeptCopyTest, OneDecisionWhoseACopyIs)
 {
-    const Outcome noted{kOffered, LRV_KeptRule::Noted, true}, firstBytes{kOffered, LRV_KeptRule::FirstBytes, true};
-    const Outcome unlinked{kNothing, LRV_KeptRule::Unlinked}, changed{kAsked, LRV_KeptRule::ChangedSinceNoted, true};
-    const Outcome held{kNothing, LRV_KeptRule::Held, true}, inUse{kNothing, LRV_KeptRule::InUse};
-    const Outcome byContentAlone{kOffered, LRV_KeptRule::FirstBytes, false};
-    const Outcome earlier{kAsked, LRV_KeptRule::EarlierNote, true};
+    const Outcome noted{kOffered, true, true}, firstBytes{kOffered, true, true};
+    const Outcome unlinked{kNothing}, changed{kAsked, true, true};
+    const Outcome held{kNothing, true, true, true}, inUse{kNothing};
+    const Outcome byContentAlone{kOffered, true, false};
+    const Outcome earlier{kAsked, true, true}, othersNote{kNothing}, notLooked{kNothing, false};
     const std::vector<Row> rows = {
         {"kept", After::Nothing, noted, noted},
         {"first-bytes", After::Nothing, firstBytes, firstBytes},
@@ -564,15 +568,15 @@ TEST_P(KeptCopyTest, OneDecisionWhoseACopyIs)
         {"first-bytes", After::FolderRenamed, firstBytes, firstBytes},
         {"kept", After::Remount, noted, noted},
         {"first-bytes", After::Remount, firstBytes, firstBytes},
-        {"kept", After::CopyWithAttributes, {kNothing, LRV_KeptRule::OthersNote}, unlinked},
-        {"first-bytes", After::CopyTakenAway, {kNothing, LRV_KeptRule::OthersNote}, {kNothing, std::nullopt}},
+        {"kept", After::CopyWithAttributes, othersNote, unlinked},
+        {"first-bytes", After::CopyTakenAway, othersNote, notLooked},
         {"kept", After::CopyBeside, unlinked, unlinked},
         {"first-bytes", After::CopyBeside, byContentAlone, byContentAlone},
         {"kept", After::RewrittenInPlace, changed, changed},
         {"first-bytes", After::RewrittenInPlace, changed, changed},
         {"kept", After::RecordsLost, noted, unlinked},
         {"first-bytes", After::RecordsLostAndFolderRenamed, firstBytes, firstBytes},
-        {"kept", After::NoBirthTimes, {kAsked, LRV_KeptRule::Noted, true}, {kAsked, LRV_KeptRule::Noted, true}},
+        {"kept", After::NoBirthTimes, {kAsked, true, true}, {kAsked, true, true}},
         {"first-bytes", After::NoBirthTimes, firstBytes, firstBytes},
         {"kept", After::EarlierNote, earlier, earlier},
     };
@@ -582,7 +586,7 @@ TEST_P(KeptCopyTest, OneDecisionWhoseACopyIs)
     if (EnterOwnMountNamespace())
         disk = std::make_unique<E2E_FolderMount>(E2E_MountKind::Ext4, dir.File("disk"), dir.File("disk.img"));
     const std::string oldBytes(5000, 'o'), newBytes(6000, 'n');
-    std::set<LRV_KeptRule> decided;
+    std::set<Outcome> decided;
     for (size_t number = 0; number < rows.size(); ++number) {
         const Row& row = rows[number];
         const Outcome want = attributes ? row.withAttributes : row.withoutAttributes;
@@ -600,7 +604,7 @@ TEST_P(KeptCopyTest, OneDecisionWhoseACopyIs)
         const std::string file = (project / "scene.vox").string();
         WriteFileBytes(file, oldBytes);
         ASSERT_EQ(link(file.c_str(), (project / "second.vox").c_str()), 0);
-        Outcome got{kNothing, std::nullopt};
+        Outcome got = notLooked;
         const auto run = [&] {
             pid_t stopped = -1;
             if (row.after == After::StillWriting) {
@@ -675,7 +679,7 @@ TEST_P(KeptCopyTest, OneDecisionWhoseACopyIs)
             SweepFileRecords();
             for (const LRV_KeptCopy& c : JudgeKeptCopies(opened))
                 if (std::filesystem::equivalent(c.path, kept))
-                    got = {c.verdict, c.rule, c.ofTheFile};
+                    got = {c.verdict, true, c.ofTheFile, c.held};
             if (stopped > 0) {
                 kill(stopped, SIGKILL);
                 waitpid(stopped, nullptr, 0);
@@ -689,18 +693,16 @@ TEST_P(KeptCopyTest, OneDecisionWhoseACopyIs)
         if (!ran)
             GTEST_SKIP() << "no seccomp filter here";
         EXPECT_EQ(got, want);
-        if (got.rule)
-            decided.insert(*got.rule);
+        if (got.looked)
+            decided.insert(got);
     }
-    // Every rule decides some row; the copy's name after one of the file's
-    // names makes it the file's own where nothing else does (the records
-    // lost, the folder renamed, no attributes: row 20; the note taken off,
-    // the file opened by its other name: row 3).
-    std::set<LRV_KeptRule> every = {LRV_KeptRule::InUse,      LRV_KeptRule::Held,     LRV_KeptRule::FirstBytes,
-                                    LRV_KeptRule::Unlinked,   LRV_KeptRule::EarlierNote,
-                                    LRV_KeptRule::ChangedSinceNoted, LRV_KeptRule::Noted};
-    if (attributes)
-        every.insert(LRV_KeptRule::OthersNote);
+    // Every result the decision gives comes out of some row (all but a copy
+    // of the file's name that nothing else leads to, answered for: the save
+    // tests below); the copy's name after one of the file's names makes it
+    // the file's own where nothing else does (the records lost, the folder
+    // renamed, no attributes: row 20; the note taken off, the file opened by
+    // its other name: row 3).
+    const std::set<Outcome> every = {unlinked, held, firstBytes, byContentAlone, changed};
     EXPECT_EQ(decided, every);
 }
 
@@ -739,7 +741,9 @@ TEST_P(KeptCopyTest, UntilItsCopyIsKeptTheFileIsAsItWas)
         EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
         EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
         EXPECT_EQ(pending.verdict, LRV_KeptVerdict::Offered);
-        EXPECT_EQ(pending.rule, LRV_KeptRule::Noted);
+        EXPECT_TRUE(pending.noted);
+        EXPECT_TRUE(pending.ofTheFile);
+        EXPECT_FALSE(pending.held);
         for (const std::string& name : NamesIn(dir.Path()))
             if (name != "records")
                 std::filesystem::remove(dir.Path() / name);

@@ -3,7 +3,7 @@
 // never answers (tests/folder_mount.h) does not, while the test goes on and
 // ends as usual.
 
-#include "base/path_answers.h"
+#include "base/file_safety/path_answers.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <unistd.h>
 
 #include "folder_mount.h"
-#include "scratch_dir.h"
+#include "base/scratch_dir.h"
 
 #include <filesystem>
 #include <memory>

@@ -1,7 +1,8 @@
 #pragma once
 
 // What keeps the user's files safe from the work in the window, and the two
-// questions the open and save commands ask of it. The rules:
+// questions the open and save commands ask of it (AskBeforeOpen,
+// AskBeforeSave). The rules:
 //   1. A file is known by its bytes. Whether a file is the one the work last
 //      read or saved, and whether it has changed since, is decided from the
 //      digest of its bytes as they are read (DigestOfFileBytes,
@@ -19,11 +20,24 @@
 //      one stat of the open file, its bytes read from it; a scene read with
 //      it is read from that same open file (QD_FileReading), so the answer
 //      and what is read are of one file at one moment.
+//
+// The pieces that keep the files safe live in two folders of one name, one
+// for each level of the libraries: base/file_safety/ holds what every writer
+// and reader of files uses (the identity of a file and the one text of it,
+// file_identity.h; the replacement's names and named steps, replace_names.h
+// and save_steps.h; the kept copies of a write through a file,
+// kept_copies.h; the program's facts about files, file_records.h; the
+// content digest, content_digest.h; the bounded look at a path,
+// path_answers.h), and editor/file_safety/ the decisions about the work
+// (this header: the open's and the save's questions; whose a backup and its
+// crash work is, backup_store.h; the automatic backup, backup_files.h).
+// The decisions reach down; nothing in base/file_safety/ knows them.
 
-#include "base/file_stamp.h"
+#include "base/file_safety/file_identity.h"
 
 #include <string>
 
+class QD_Env;
 class QD_SceneDocument;
 
 // One reading of a file: opened once (OpenFileToRead: a regular file only,
@@ -48,7 +62,7 @@ public:
     int Error() const { return m_error; }
     // What the open file was when it was opened; one that does not exist
     // when it did not open.
-    const LRV_FileStamp& Stamp() const { return m_stamp; }
+    const LRV_FileIdentity& Stamp() const { return m_stamp; }
     // The digest of its bytes; empty when it did not open or a read failed.
     const std::string& Digest() const;
 
@@ -57,7 +71,7 @@ private:
     int m_fd = -1;
     int m_error = 0;
     std::string m_why;
-    LRV_FileStamp m_stamp;
+    LRV_FileIdentity m_stamp;
     mutable std::string m_digest;
     mutable bool m_digested = false;
 };
@@ -76,3 +90,26 @@ enum class QD_SaveAsk {
 // file: the reading of the path the save would write; ownFile: it is the
 // document's own file (by any of its names).
 QD_SaveAsk AskBeforeSave(const QD_SceneDocument& doc, const QD_FileReading& file, bool ownFile);
+
+// What the open of a file does before it reads it:
+enum class QD_OpenAsk {
+    NotThere,     // nothing is there, nor the content an unfinished save of
+                  // it kept (base/file_safety/kept_copies.h): said at once, the unsaved
+                  // work in the window not asked about
+    WorkMovedHere,// it is the file of the unsaved work in the window under
+                  // another name (renamed or moved, as the backup store's
+                  // WhoseWork tells; never a copy): the work carries on as
+                  // that file's, nothing is read
+    Read          // the unsaved work in the window is asked about, then the
+                  // file is read: its crashed work given back in its place
+                  // (crashedWork), a kept copy of it offered
+};
+struct QD_OpenAnswer {
+    QD_OpenAsk ask = QD_OpenAsk::Read;
+    // Read: the crashed work an earlier run left of the file is looked for
+    // (QD_BackupStore::TakeCrashedWorkFor): not for a recover (the file's
+    // models alone) nor for a file of the cache folder (a backup itself).
+    bool crashedWork = false;
+};
+// file: the reading of the path opened; recover: the models alone are read.
+QD_OpenAnswer AskBeforeOpen(QD_Env& env, const QD_FileReading& file, bool recover);

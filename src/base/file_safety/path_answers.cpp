@@ -1,4 +1,4 @@
-#include "base/path_answers.h"
+#include "base/file_safety/path_answers.h"
 
 #include <fcntl.h>
 #include <poll.h>

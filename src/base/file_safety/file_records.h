@@ -6,13 +6,13 @@
 //   Unfinished  a temporary file of a replacement: its own name
 //   KeptCopy    a file being written through, until its new content is on
 //               the disk: the note of its kept copy (KeptCopyNoteText: the
-//               file's identity, base/file_identity.h, as it was when noted,
-//               and the copy's absolute path; base/kept_copies.h)
+//               file's identity, base/file_safety/file_identity.h, as it was when noted,
+//               and the copy's absolute path; base/file_safety/kept_copies.h)
 //   Answered    a kept copy the user has been offered and has answered
 // The facts help; what decides whether work is offered or written over lives
 // where every file system keeps it, in the files' names and content
-// (base/kept_copies.h; the automatic backups say it in their own first
-// bytes, editor/backup_store.h).
+// (base/file_safety/kept_copies.h; the automatic backups say it in their own first
+// bytes, editor/file_safety/backup_store.h).
 //
 // Where the file's system keeps extended attributes, the fact is the
 // attribute "user.quadrell.<word>" of the file (the words of FactWord): it
@@ -36,7 +36,7 @@
 // however early its maker is killed; the maker takes it back once the file
 // carries the fact itself.
 
-#include "base/file_identity.h"
+#include "base/file_safety/file_identity.h"
 
 #include <sys/stat.h>
 
@@ -73,9 +73,6 @@ std::string WhyNoRecord(int error);
 // of the file that compares best with it (CompareIdentity; for KeptCopy,
 // whose text tells how the file was, without its size and time).
 LRV_FactRead ReadFileFact(int fd, LRV_FileFact fact, std::string* value);
-// The same for the regular file a path names (no links followed); None when
-// it does not open.
-LRV_FactRead ReadFileFactAt(const std::string& path, LRV_FileFact fact, std::string* value);
 bool FileHasFact(int fd, LRV_FileFact fact);
 // Takes the fact back: the file no longer carries it.
 void ClearFileFact(int fd, LRV_FileFact fact);

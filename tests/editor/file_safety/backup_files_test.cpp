@@ -6,15 +6,15 @@
 
 #include "editor/editor_fixture.h"
 
-#include "base/file_records.h"
+#include "base/file_safety/file_records.h"
 #include "base/move_file.h"
 #include "base/scratch_dir.h"
-#include "editor/backup_files.h"
-#include "editor/backup_store.h"
+#include "editor/file_safety/backup_files.h"
+#include "editor/file_safety/backup_store.h"
 #include "editor/console_table.h"
+#include "editor/fake_commands.h"
 #include "editor/scene_file.h"
 #include "failing_system_calls.h"
-#include "fake_commands.h"
 #include "read_only_folder.h"
 #include "scene/vox_file.h"
 #include "scene/vox_head.h"
@@ -465,14 +465,14 @@ TEST_F(BackupTest, TheBackupRecordsTheScenesFile)
     const std::string user = dir.File("vox/user.vox");
     std::filesystem::create_directory(dir.Path() / "vox");
     WriteFileBytes(user, std::string("the user's file"));
-    LRV_FileStamp seen;
+    LRV_FileIdentity seen;
     seen.exists = true;
     seen.size = 3;
     seen.seconds = 1000;
     seen.inode = 7;
     const struct {
         std::string name, recorded;
-        std::optional<LRV_FileStamp> known, stamp;
+        std::optional<LRV_FileIdentity> known, stamp;
     } cases[] = {{user, user, std::nullopt, std::nullopt},
                  {user, user, seen, seen},
                  // Work given back without its file keeps what it knew of

@@ -1,9 +1,9 @@
-#include "editor/backup_files.h"
+#include "editor/file_safety/backup_files.h"
 
 #include "base/fault_list.h"
-#include "base/file_records.h"
+#include "base/file_safety/file_records.h"
 #include "base/log.h"
-#include "editor/backup_store.h"
+#include "editor/file_safety/backup_store.h"
 #include "editor/editor_globals.h"
 #include "editor/env.h"
 #include "editor/scene_file.h"

@@ -2,7 +2,7 @@
 // file system keeps them, else as record files in the record folder, and read
 // back the same either way.
 
-#include "base/file_records.h"
+#include "base/file_safety/file_records.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,8 @@
 #include <unistd.h>
 
 #include "failing_system_calls.h"
-#include "scratch_dir.h"
-#include "writer_files.h"
+#include "base/scratch_dir.h"
+#include "base/writer_files.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -27,7 +27,7 @@ protected:
     static std::string Fact(const std::string& path, LRV_FileFact fact)
     {
         std::string value;
-        return ReadFileFactAt(path, fact, &value) == LRV_FactRead::Value ? value : std::string("-");
+        return FactOfFileAt(path, fact, &value) == LRV_FactRead::Value ? value : std::string("-");
     }
 };
 
@@ -81,7 +81,7 @@ TEST_P(FileRecordTest, FactsFollowTheFileThroughItsNames)
 // took the inode number of one removed behind the program's back, or a
 // changed file). The note of a file being written through (KeptCopy) is read
 // back for its file however it changed: its text says how the file was when
-// noted, and that is judged as an attribute's is (base/kept_copies.h). A
+// noted, and that is judged as an attribute's is (base/file_safety/kept_copies.h). A
 // record cut short records nothing.
 TEST(FileRecords, ARecordSpeaksOnlyForItsFile)
 {
@@ -91,7 +91,7 @@ TEST(FileRecords, ARecordSpeaksOnlyForItsFile)
     std::vector<std::string> seen;
     const auto fact = [](const std::string& p, LRV_FileFact f) {
         std::string value;
-        return ReadFileFactAt(p, f, &value) == LRV_FactRead::Value ? value : std::string("-");
+        return FactOfFileAt(p, f, &value) == LRV_FactRead::Value ? value : std::string("-");
     };
     const bool ran = WithoutExtendedAttributes([&] {
         ASSERT_TRUE(RecordFact(path, LRV_FileFact::Answered, "crashed"));
@@ -147,7 +147,7 @@ TEST(FileRecords, RecordFilesOfAnyBytesRecordNothing)
     named.value = "scene.vox.tmp-1-abcdef";
     LRV_FileRecord file;
     file.fact = LRV_FileFact::Answered;
-    file.identity = {7, 8, 9, true, 10, 11, 12, 13, 14};
+    file.identity = {true, 7, 8, 9, true, 10, 11, 12, 13, 14, 15, 16};
     file.where = "/cache/backup.vox";
     file.value = "crashed work";
     for (const LRV_FileRecord& r : {named, file}) {
@@ -245,7 +245,7 @@ TEST(FileRecords, RecordsOfFilesThatAreGoneAreSwept)
         left = NamesIn(dir.File("records"));
         std::vector<std::string> facts;
         for (const char* name : {"stays.vox", "moved.vox"})
-            facts.push_back(ReadFileFactAt(dir.File(name), LRV_FileFact::Answered, nullptr) == LRV_FactRead::Value
+            facts.push_back(FactOfFileAt(dir.File(name), LRV_FileFact::Answered, nullptr) == LRV_FactRead::Value
                                 ? "answered"
                                 : "-");
         EXPECT_EQ(facts, (std::vector<std::string>{"answered", "answered"}));

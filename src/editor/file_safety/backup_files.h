@@ -1,7 +1,7 @@
 #pragma once
 
 // The backup files in the program's cache folder (their store and states:
-// editor/backup_store.h). While a run has unsaved work, the automatic backup
+// editor/file_safety/backup_store.h). While a run has unsaved work, the automatic backup
 // writes it every 30 counted commands to the run's own backup,
 // "cache/backup-unsaved.vox" for the first copy of the program that needs
 // one; the quit command makes that backup "cache/backup.vox". An unsaved
@@ -17,10 +17,10 @@ class QD_Env;
 inline constexpr const char* kUnsavedBackupPath = "$/cache/backup-unsaved.vox";
 inline constexpr const char* kKeptBackupPath = "$/cache/backup.vox";
 // Where the program records its facts about files whose file systems keep
-// no extended attributes (base/file_records.h).
+// no extended attributes (base/file_safety/file_records.h).
 inline constexpr const char* kFileRecordsPath = "$/cache/records";
 
-// Makes the cache's record folder the one of base/file_records.h.
+// Makes the cache's record folder the one of base/file_safety/file_records.h.
 void UseCacheForFileRecords();
 
 // Whether a path lies in the program's cache folder, which holds only the

@@ -61,7 +61,7 @@
 // Given back: at a start with the file or its open; a copy and another
 // scene's work are set aside at a start with that file and said so, the
 // copy's naming both files.
-// (the unit table of the decision: tests/editor/backup_files_test.cpp).
+// (the unit table of the decision: tests/editor/file_safety/backup_files_test.cpp).
 //
 // Whose a backup is: a running copy holds a lock (flock, exclusive) on each
 // backup it owns, from the moment the file has its name until the copy ends
@@ -138,11 +138,10 @@
 // their writers gone), and the records of files that are gone are swept
 // (SweepFileRecords). At start-up nothing but the file the user names is
 // touched without a bound: the file a crashed backup recorded is looked at
-// only once it answered a look within a short wait (base/path_answers.h).
+// only once it answered a look within a short wait (base/file_safety/path_answers.h).
 
 #include "base/file.h"
-#include "base/file_identity.h"
-#include "base/file_stamp.h"
+#include "base/file_safety/file_identity.h"
 #include "editor/scene_file.h"
 
 #include <ctime>
@@ -286,9 +285,9 @@ public:
     bool Recovered() const { return m_recovered; }
 
     // The identity a backup records of the file the work last read or saved
-    // (stamp): the file at that name looked at once while it is that file
-    // (for its birth time), else what the stamp tells.
-    LRV_FileIdentity IdentityOfWorkFile(const std::string& file, const LRV_FileStamp& stamp);
+    // (stamp): which file the stamp was taken of (for an earlier version's
+    // stamp, the file at that name looked at once while it is that file).
+    LRV_FileIdentity IdentityOfWorkFile(const std::string& file, const LRV_FileIdentity& stamp);
     // The identity a backup recorded of the file of work given back: the one
     // IdentityOfWorkFile gives for that file from then on (its birth time
     // kept while the file is not at its name).

@@ -1,12 +1,11 @@
-#include "base/kept_copies.h"
+#include "base/file_safety/kept_copies.h"
 
 #include "base/file.h"
-#include "base/file_identity.h"
-#include "base/file_records.h"
-#include "base/file_stamp.h"
+#include "base/file_safety/file_identity.h"
+#include "base/file_safety/file_records.h"
 #include "base/log.h"
 #include "base/move_file.h"
-#include "base/replace_names.h"
+#include "base/file_safety/replace_names.h"
 #include "base/text.h"
 
 #include <fcntl.h>
@@ -37,7 +36,6 @@ struct Evidence {
 
 struct Judgement {
     LRV_KeptVerdict verdict;
-    LRV_KeptRule rule;
     bool ofTheFile;
 };
 
@@ -45,34 +43,40 @@ struct Judgement {
 Judgement Judge(const Evidence& e)
 {
     using V = LRV_KeptVerdict;
-    using R = LRV_KeptRule;
     // The file's own copy, made for it: its note names it, or it lies beside
     // it under its name. A copy the file leads to by content alone may be
     // another file's as well (a copy of the file, or another file given the
     // same content) and is never its to settle.
     const bool noteOfTheFile = e.named && (e.earlierNote || e.madeFor != LRV_Sameness::Other);
     const bool own = noteOfTheFile || e.namedAfter;
+    // Its writer still writes it.
     if (e.inUse)
-        return {V::Nothing, R::InUse, false};
+        return {V::Nothing, false};
+    // The file holds its content whole: nothing to give.
     if (e.whole)
-        return {V::Nothing, R::Held, own};
+        return {V::Nothing, own};
     // The content first: it tells what the file was being given, and a copy
     // beside the file, or named by the file's own note, is one it was being
     // given from.
     if (e.begins && (e.beside || noteOfTheFile))
-        return {V::Offered, R::FirstBytes, own};
+        return {V::Offered, own};
     // A copy the user answered for, beside the file under its name, stays
     // the file's for its next whole save to settle, though a later save cut
     // short left the file leading to another.
     if (!e.named)
-        return {V::Nothing, R::Unlinked, e.namedAfter && e.answered};
+        return {V::Nothing, e.namedAfter && e.answered};
+    // Named by a note of an earlier version, which tells nothing of the
+    // file.
     if (e.earlierNote)
-        return {V::Asked, R::EarlierNote, true};
+        return {V::Asked, true};
+    // The note was made for another file (taken along by a copy of it).
     if (!noteOfTheFile)
-        return {V::Nothing, R::OthersNote, false};
+        return {V::Nothing, false};
+    // The file's note names it: asked when the file changed since, or
+    // without birth times to tell it from another file on its inode.
     if (!e.asItWas)
-        return {V::Asked, R::ChangedSinceNoted, true};
-    return {e.madeFor == LRV_Sameness::Same ? V::Offered : V::Asked, R::Noted, true};
+        return {V::Asked, true};
+    return {e.madeFor == LRV_Sameness::Same ? V::Offered : V::Asked, true};
 }
 
 // The file's note, judged against the file as it is now.
@@ -176,6 +180,9 @@ bool NoteKeptCopy(int file, const std::string& kept, const std::string& target)
     LRV_FileIdentity now;
     if (!IdentityOfFile(file, &now))
         return false;
+    // Which file and what it held, not its change time: the note's own
+    // setting changes that.
+    now.changeSeconds = now.changeNanoseconds = 0;
     return SetFileFact(file, LRV_FileFact::KeptCopy, KeptCopyNoteText(now, AbsolutePath(kept)), target);
 }
 
@@ -284,7 +291,6 @@ std::vector<LRV_KeptCopy> JudgeKeptCopiesOf(int fd, const std::string& target, c
         LRV_KeptCopy c;
         c.path = copyPath;
         c.verdict = j.verdict;
-        c.rule = j.rule;
         c.answered = copy.answered;
         c.held = e.whole;
         c.noted = e.named;

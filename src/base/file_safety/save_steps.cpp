@@ -1,4 +1,4 @@
-#include "base/save_steps.h"
+#include "base/file_safety/save_steps.h"
 
 #include <utility>
 

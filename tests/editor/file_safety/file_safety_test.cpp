@@ -3,7 +3,7 @@
 // the first bytes our writer put there), for a file of ours (it carries the
 // content mark) and one of another writer (it carries none).
 
-#include "editor/file_safety.h"
+#include "editor/file_safety/file_safety.h"
 
 #include "editor/editor_fixture.h"
 #include "editor/scene_document.h"
@@ -179,7 +179,7 @@ TEST(FileSafety, WhatTheWorkKnowsOfItsFileDecidesTheQuestion)
          [&](QD_SceneDocument& d) { d.m_fileStamp = now.Stamp(); }, true, Ask::None},
         {"the stamp alone, another",
          [&](QD_SceneDocument& d) {
-             LRV_FileStamp other = now.Stamp();
+             LRV_FileIdentity other = now.Stamp();
              other.size += 1;
              d.m_fileStamp = other;
          },
@@ -203,7 +203,7 @@ TEST(FileSafety, AReadingIsOfTheFileAsItWasOpened)
     const std::string before = QD_FileReading(path).Digest();
     const QD_FileReading first(path);
     ASSERT_TRUE(first.Opened());
-    const LRV_FileStamp stamp = first.Stamp();
+    const LRV_FileIdentity stamp = first.Stamp();
     fs::rename(other, path);
     // Its digest, first asked for now, is of the bytes it opened.
     EXPECT_EQ(first.Digest(), before);
@@ -251,4 +251,83 @@ TEST(FileSafety, AMarkIsTheFilesContentOnlyWhileItsBytesGiveIt)
     EXPECT_NE(QD_FileReading(copy).Digest(), digest) << "the mark it kept is not its content";
     EXPECT_EQ(MarkOf(theirs), "");
     EXPECT_FALSE(QD_FileReading(theirs).Digest().empty());
+}
+
+// What the open of a file does first, asked once from one reading of it, for
+// unsaved work in the window whose file is the file at "work": a path that
+// names nothing is said at once; the work's file under another name
+// (renamed, moved to another folder) takes the work on, nothing read; the
+// file by its own name, a byte copy of it, another file, and any file while
+// nothing is unsaved or for a recover (the models alone) are read. Crashed
+// work is looked for before a read, not for a recover.
+class OpenAskTest : public EditorTest {};
+
+TEST_F(OpenAskTest, WhatTheOpenDoesFirst)
+{
+    using Ask = QD_OpenAsk;
+    const auto renamed = [](const std::string& w) {
+        fs::rename(w, w + ".renamed.vox");
+        return w + ".renamed.vox";
+    };
+    const struct {
+        const char* what;
+        // Makes the file the open names from the work's file; its path.
+        std::function<std::string(const std::string& work)> opened;
+        bool unsaved;
+        bool recover;
+        Ask ask;
+    } rows[] = {
+        {"nothing there", [](const std::string& w) { return w + ".none"; }, true, false, Ask::NotThere},
+        {"nothing there, for a recover", [](const std::string& w) { return w + ".none"; }, true, true, Ask::NotThere},
+        {"its own file by its name", [](const std::string& w) { return w; }, true, false, Ask::Read},
+        {"renamed",
+         renamed,
+         true, false, Ask::WorkMovedHere},
+        {"moved to another folder",
+         [](const std::string& w) {
+             fs::create_directory(w + ".folder");
+             fs::rename(w, w + ".folder/scene.vox");
+             return w + ".folder/scene.vox";
+         },
+         true, false, Ask::WorkMovedHere},
+        {"a byte copy, the file still there",
+         [](const std::string& w) {
+             fs::copy_file(w, w + ".copy.vox");
+             return w + ".copy.vox";
+         },
+         true, false, Ask::Read},
+        {"another file",
+         [](const std::string& w) {
+             WriteOurs(w + ".other.vox", 3);
+             return w + ".other.vox";
+         },
+         true, false, Ask::Read},
+        {"renamed, nothing unsaved",
+         renamed,
+         false, false, Ask::Read},
+        {"renamed, for a recover",
+         renamed,
+         true, true, Ask::Read},
+    };
+    int number = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::string work = Temp("work" + std::to_string(number++) + ".vox");
+        WriteOurs(work, 1);
+        auto scene = MakeScene({});
+        scene->name = work;
+        Open(scene);
+        {
+            const QD_FileReading read(work);
+            Doc().m_fileDigest = read.Digest();
+            Doc().m_fileStamp = read.Stamp();
+        }
+        if (row.unsaved)
+            env->m_history.MarkModified();
+        const std::string path = row.opened(work);
+        const QD_FileReading file(path);
+        const QD_OpenAnswer answer = AskBeforeOpen(*env, file, row.recover);
+        EXPECT_EQ(answer.ask, row.ask);
+        EXPECT_EQ(answer.crashedWork, row.ask == Ask::Read && !row.recover);
+    }
 }

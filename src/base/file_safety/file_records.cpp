@@ -1,7 +1,7 @@
-#include "base/file_records.h"
+#include "base/file_safety/file_records.h"
 
 #include "base/file.h"
-#include "base/replace_names.h"
+#include "base/file_safety/replace_names.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -377,17 +377,6 @@ LRV_FactRead ReadFileFact(int fd, LRV_FileFact fact, std::string* value)
         }
     });
     return best == LRV_Sameness::Other ? LRV_FactRead::None : LRV_FactRead::Value;
-}
-
-LRV_FactRead ReadFileFactAt(const std::string& path, LRV_FileFact fact, std::string* value)
-{
-    std::string quiet; // what is no regular file carries no fact
-    const int fd = OpenFileToRead(path, &quiet, O_NOFOLLOW);
-    if (fd < 0)
-        return LRV_FactRead::None;
-    const LRV_FactRead read = ReadFileFact(fd, fact, value);
-    close(fd);
-    return read;
 }
 
 bool FileHasFact(int fd, LRV_FileFact fact)

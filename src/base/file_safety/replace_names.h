@@ -4,7 +4,7 @@
 // beside the file it replaces, and the paths it works with. Each such file is
 // "<name><mark><pid>-<random>": the name of the file replaced, the mark
 // ".tmp-" (the temporary file, being written) or ".kept-" (a complete copy
-// kept while it is written through the file itself, base/kept_copies.h), the
+// kept while it is written through the file itself, base/file_safety/kept_copies.h), the
 // writer's process id in decimal and six letters or digits. The name is cut
 // (at a character boundary) so that the longer kept name fits the folder's
 // limit on names: every name a folder takes can be replaced.

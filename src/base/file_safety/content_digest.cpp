@@ -1,4 +1,4 @@
-#include "base/content_digest.h"
+#include "base/file_safety/content_digest.h"
 
 #include <bit>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "base/replace_names.h"
+#include "base/file_safety/replace_names.h"
 
 #include "base/log.h"
 #include "base/text.h"

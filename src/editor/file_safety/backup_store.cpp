@@ -1,12 +1,11 @@
-#include "editor/backup_store.h"
+#include "editor/file_safety/backup_store.h"
 
-#include "base/file_identity.h"
-#include "base/file_records.h"
-#include "base/file_stamp.h"
+#include "base/file_safety/file_identity.h"
+#include "base/file_safety/file_records.h"
 #include "base/log.h"
 #include "base/move_file.h"
-#include "base/path_answers.h"
-#include "editor/backup_files.h"
+#include "base/file_safety/path_answers.h"
+#include "editor/file_safety/backup_files.h"
 #include "editor/editor_globals.h"
 #include "editor/scene_file.h"
 #include "platform/file_system.h"
@@ -179,12 +178,6 @@ bool NamesFile(const std::string& path, int fd)
            open.st_ino == named.st_ino;
 }
 
-bool SameFile(const std::string& a, const std::string& b)
-{
-    std::error_code ec;
-    return fs::equivalent(fs::path(a), fs::path(b), ec);
-}
-
 // Whether two open descriptors are the one file.
 bool SameOpenFile(int a, int b)
 {
@@ -304,7 +297,7 @@ QD_WorkOf WorkOfBackup(const std::string& backup, const std::string& file)
 }
 
 // Whether the file the backup at path recorded answers a look within
-// kRecordedFileWait (base/path_answers.h): start-up touches nothing but the
+// kRecordedFileWait (base/file_safety/path_answers.h): start-up touches nothing but the
 // file the user names without a bound. A backup of no file answers. One
 // that does not is said in troubles, naming the file; a file said there
 // and not yet told is not waited for again (a start with a file to open
@@ -772,7 +765,7 @@ std::vector<QD_BackupStore::SetAsideWork> QD_BackupStore::SetAsideCrashedWork(co
     std::vector<SetAsideWork> out;
     std::vector<std::string> asides;
     for (Found* f : crashed) {
-        if (SameFile(opening, f->entry.path)) {
+        if (SameFileAt(opening, f->entry.path)) {
             // Opened as it is, and carried on by this run's backups.
             Own(f->entry.path, f->lock.Release(), f->entry.state == State::CrashedKept, true);
             continue;
@@ -895,19 +888,24 @@ bool QD_BackupStore::WriteBackup(const std::function<bool(const std::string&, co
     return false;
 }
 
-LRV_FileIdentity QD_BackupStore::IdentityOfWorkFile(const std::string& file, const LRV_FileStamp& stamp)
+LRV_FileIdentity QD_BackupStore::IdentityOfWorkFile(const std::string& file, const LRV_FileIdentity& stamp)
 {
     if (m_workIdentity.device == stamp.device && m_workIdentity.inode == stamp.inode && m_workIdentity.inode != 0)
         return m_workIdentity;
-    LRV_FileIdentity identity;
-    if (file.empty() || !IdentityFollowing(file, &identity) || identity.device != stamp.device ||
-        identity.inode != stamp.inode) {
+    // A stamp of this version tells which file it was taken of; one an
+    // earlier version's backup gave back has no file system id or birth
+    // time: the file at that name tells them while it is that file.
+    LRV_FileIdentity identity = stamp;
+    if (stamp.volume == 0 && (file.empty() || !IdentityFollowing(file, &identity) ||
+                              identity.device != stamp.device || identity.inode != stamp.inode)) {
         identity = LRV_FileIdentity();
+        identity.exists = true;
         identity.volume = identity.device = stamp.device;
         identity.inode = stamp.inode;
     }
     // Which file, not what it held when looked at.
     identity.size = identity.seconds = identity.nanoseconds = 0;
+    identity.changeSeconds = identity.changeNanoseconds = 0;
     m_workIdentity = identity;
     return identity;
 }

@@ -3,7 +3,7 @@
 // Kept copies: where a replacement writes the new bytes through the file
 // itself (a file of several names, or one whose owner a new file could not
 // take; base/file.h), its complete temporary file is first kept beside the
-// file under "<name>.kept-<pid>-XXXXXX" (base/replace_names.h), and stays
+// file under "<name>.kept-<pid>-XXXXXX" (base/file_safety/replace_names.h), and stays
 // there until that write has finished: a write a crash cut short leaves the
 // file partly overwritten, and the kept copy is then the only complete
 // content. No clean-up of temporary files removes a kept copy; only its
@@ -24,9 +24,9 @@
 //   for its save to settle, only when the file's note names it or it lies
 //   beside the file under the file's name.
 // - The note. Before anything of the file changes (its bytes, its size, its
-//   time), the file names its copy (the fact KeptCopy, base/file_records.h:
+//   time), the file names its copy (the fact KeptCopy, base/file_safety/file_records.h:
 //   an attribute of the file where its file system keeps them, else a
-//   record) with the file's identity as it is then (base/file_identity.h).
+//   record) with the file's identity as it is then (base/file_safety/file_identity.h).
 //   A note of either kind is believed only of the file it was made for (a
 //   copy of the file that took its attributes along is another file), and
 //   only while that file is as it was noted: a file changed since is asked
@@ -75,28 +75,11 @@ void RemoveKeptCopy(const std::string& kept, int copy);
 // the copy), asks with what is known of both (the question gives their
 // sizes and times), or nothing.
 enum class LRV_KeptVerdict { Nothing, Asked, Offered };
-// The rule that decided.
-enum class LRV_KeptRule {
-    InUse,             // its writer still writes it: nothing
-    Held,              // the file holds its content whole: nothing to give
-    FirstBytes,        // the file begins as the copy, which lies beside it or
-                       // which the file's own note names: offered
-    Unlinked,          // nothing of the file leads to it: nothing
-    EarlierNote,       // named by a note of an earlier version, which tells
-                       // nothing of the file: asked
-    OthersNote,        // the note was made for another file (taken along by
-                       // a copy of that file): nothing
-    ChangedSinceNoted, // the file's note names it, and the file changed
-                       // since: asked
-    Noted              // the file's note names it, and the file is as it
-                       // was: offered (asked without birth times)
-};
 
 // A copy that may be a file's, judged for it.
 struct LRV_KeptCopy {
     std::string path; // empty: none
     LRV_KeptVerdict verdict = LRV_KeptVerdict::Nothing;
-    LRV_KeptRule rule = LRV_KeptRule::Unlinked;
     bool answered = false; // the user was offered it and answered
     bool held = false;     // the file holds its content byte for byte
     bool noted = false;    // the file's note names it
