@@ -523,7 +523,7 @@ LRV_Image DrawClientQuads(const R_View& view, bool everyFace = false)
         QD_MeshScratch ctx;
         glEnableClientState(GL_VERTEX_ARRAY);
         for (const QD_SceneRenderer::ModelSlot& slot : r.m_slots) {
-            const QD_ShapeModel* model = slot.model;
+            const QD_ShapeModel* model = slot.Model();
             if (!model)
                 continue;
             QD_ShapeModel copy(*model);
@@ -1634,7 +1634,7 @@ TEST_F(SceneRendererGL, TheDrawingsFollowWhatTheDriverBuilds)
         const QD_DrawStrategy wanted = d == Drawing::kCells ? QD_DrawStrategy::kCells : QD_DrawStrategy::kPlain;
         int planned = 0;
         for (const QD_SceneRenderer::ModelSlot& slot : renderer->m_slots) {
-            if (!slot.model)
+            if (!slot.Model())
                 continue;
             ++planned;
             EXPECT_EQ(slot.plan.strategy, sampleShading ? wanted : QD_DrawStrategy::kFaces);
