@@ -452,7 +452,7 @@ void QD_SceneRenderer::PlanCoveredGroup(const CoverGroup& group)
     for (size_t s : group.slots) {
         const QD_FaceBuffers::Entry* e = m_faceBuffers.Use(*m_slots[s].Model(), group.cover);
         current = current && e != nullptr;
-        m_slots[s].plan = {QD_DrawStrategy::kCovered, e && e->offsets[6] > 0 ? e : nullptr, nullptr};
+        m_slots[s].plan = {QD_DrawStrategy::kCovered, e && e->Vertices() > 0 ? e : nullptr, nullptr};
     }
     if (current)
         return;
@@ -497,7 +497,7 @@ QD_DrawPlan QD_SceneRenderer::PlanAlone(size_t s)
         return {QD_DrawStrategy::kCells, nullptr, volume};
     if (const QD_FaceBuffers::Entry* plain = m_faceBuffers.Use(model, kPlainFaces))
         if (const QD_CellVolumes::Entry* colours = m_plainColours.Use(model))
-            return {QD_DrawStrategy::kPlain, plain->offsets[6] > 0 ? plain : nullptr, colours};
+            return {QD_DrawStrategy::kPlain, plain->Vertices() > 0 ? plain : nullptr, colours};
     // Its faces as they stand, in their buffer or in its face list.
     bool needFaces = false;
     const QD_FaceBuffers::Entry* faces = m_faceBuffers.Prepare(slot.owner, &needFaces);
@@ -564,7 +564,7 @@ bool QD_SceneRenderer::PlanPlainFaces(size_t s, QD_DrawPlan& plan)
         return false;
     // The faces count as built and handed over, as for a model drawn by its cells.
     model->DropClientFaces();
-    plan = {QD_DrawStrategy::kPlain, faces->offsets[6] > 0 ? faces : nullptr, colours};
+    plan = {QD_DrawStrategy::kPlain, faces->Vertices() > 0 ? faces : nullptr, colours};
     return true;
 }
 
@@ -728,7 +728,6 @@ void QD_SceneRenderer::DrawFaces(QD_DrawStrategy strategy, QD_ScenePass pass, in
             }
         }
         bound = faces;
-        const int32_t* range = faces->offsets;
         const Instance& in = m_instances[size_t(item.instance)];
         if (flags & kDrawFlatIds)
             SetIdColour(in.flatIndex + 1);
@@ -741,7 +740,7 @@ void QD_SceneRenderer::DrawFaces(QD_DrawStrategy strategy, QD_ScenePass pass, in
         }
         const int facing = eye.FacingDirections(in, slot.Model()->size);
         for (int k = 0; k < 6; ++k) {
-            if (range[k + 1] <= range[k] || !(facing & (1 << k)))
+            if (faces->ends[k] <= faces->Start(k) || !(facing & (1 << k)))
                 continue;
             glNormal3fv(kFaceNormals[k]);
             GLEntryTable::glUniform1i(faceLocation, k);
