@@ -83,8 +83,8 @@ void QD_FaceBuffers::Free(Entry& e)
 {
     if (e.pool >= 0) {
         Pool& pool = m_pools[size_t(e.pool)];
-        pool.live -= e.offsets[6];
-        m_pooled -= e.offsets[6];
+        pool.live -= e.Vertices();
+        m_pooled -= e.Vertices();
         if (pool.live <= 0 && e.pool == m_openPool) {
             pool.placed = pool.live = 0;
         } else if (pool.live <= 0) {
@@ -101,9 +101,10 @@ void QD_FaceBuffers::Free(Entry& e)
     e.buffer = 0;
     e.pool = -1;
     e.first = 0;
-    m_vertices -= e.offsets[6];
-    m_listed -= e.listed;
-    e.offsets[6] = 0;
+    m_vertices -= e.Vertices();
+    if (e.listed)
+        m_listed -= e.Vertices();
+    e.ends[5] = 0;
     e.listed = 0;
 }
 
@@ -244,7 +245,7 @@ const QD_FaceBuffers::Entry* QD_FaceBuffers::Prepare(const std::shared_ptr<QD_Sh
     if (!model)
         return nullptr;
     if (const Entry* e = Use(*model, 0))
-        return e->offsets[6] > 0 ? e : nullptr;
+        return e->Vertices() > 0 ? e : nullptr;
     // Faces to upload must be in the model's list.
     if (model->facesDirty != 0 || size_t(model->faceOffsets[6]) != model->faceVertices.size()) {
         if (needFaces)
@@ -258,7 +259,7 @@ const QD_FaceBuffers::Entry* QD_FaceBuffers::Prepare(const std::shared_ptr<QD_Sh
     if (m_listed + count > clientBudget || CellCount(model->size) <= smallModelCells) {
         model->DropClientFaces();
     } else {
-        e.listed = int32_t(count);
+        e.listed = 1;
         m_listed += count;
     }
     return &e;
@@ -291,13 +292,13 @@ bool QD_FaceBuffers::Upload(Entry& e, const std::shared_ptr<QD_ShapeModel>& mode
             for (int j = 0; j < 4; ++j)
                 compact[size_t(r * 4 + j)] = CompactFaceVertex(in[r * 4 + j], k, j);
     }
-    std::copy(offsets, offsets + 7, e.offsets);
+    std::copy(offsets + 1, offsets + 7, e.ends);
     if (count <= 0)
         return false;
     if (count <= kPooledVertices) {
         PlaceInPool(e, count);
         GLEntryTable::glBindBuffer(GL_ARRAY_BUFFER, e.buffer);
-        GLEntryTable::glBufferSubData(GL_ARRAY_BUFFER, GLintptr(e.first * 4), GLsizeiptr(count * 4), compact.data());
+        GLEntryTable::glBufferSubData(GL_ARRAY_BUFFER, GLintptr(int64_t(e.first) * 4), GLsizeiptr(count * 4), compact.data());
     } else {
         GLEntryTable::glGenBuffers(1, &e.buffer);
         ++m_buffers;
@@ -338,7 +339,7 @@ void QD_FaceBuffers::PlaceInPool(Entry& e, int64_t count)
     Pool& pool = m_pools[size_t(m_openPool)];
     e.pool = m_openPool;
     e.buffer = pool.buffer;
-    e.first = int32_t(pool.placed);
+    e.first = uint32_t(pool.placed);
     pool.placed += count;
     pool.live += count;
     m_pooled += count;
@@ -357,12 +358,12 @@ void QD_FaceBuffers::DrawDirection(const Entry& e, int k, GLint attribute) const
     if (attribute < 0 || m_indices == 0)
         return;
     // Every range starts at a rectangle, so vertex number & 3 is the corner.
-    for (int64_t first = e.offsets[k]; first < e.offsets[k + 1];) {
-        const int64_t quads = std::min<int64_t>(std::min(kChunkQuads, m_indexQuads), (e.offsets[k + 1] - first) / 4);
+    for (int64_t first = e.Start(k); first < e.ends[k];) {
+        const int64_t quads = std::min<int64_t>(std::min(kChunkQuads, m_indexQuads), (e.ends[k] - first) / 4);
         if (quads <= 0)
             break;
         GLEntryTable::glVertexAttribPointer(GLuint(attribute), 4, GL_UNSIGNED_BYTE, GL_FALSE, 4,
-                                            reinterpret_cast<const void*>(uintptr_t(e.first + first) * 4));
+                                            reinterpret_cast<const void*>((uintptr_t(e.first) + uintptr_t(first)) * 4));
         glDrawElements(GL_TRIANGLES, GLsizei(quads * 6), GL_UNSIGNED_INT, nullptr);
         throttle.Drawn(quads);
         m_drawn += quads;

@@ -94,10 +94,16 @@ public:
         uint64_t lastUse = 0; // 0: the place is free
         GLuint buffer = 0;    // its own or its pool's
         int32_t pool = -1;    // the pool holding the list; -1: a buffer of its own
-        int32_t first = 0;    // the list's first vertex in the buffer
+        uint32_t first : 31 = 0; // the list's first vertex in the buffer (a pool's room is far less)
+        uint32_t listed : 1 = 0; // whether the model kept its face list at upload
         uint32_t stamp = 0;
-        int32_t listed = 0;   // the face-list vertices the model kept at upload
-        int32_t offsets[7] = {0, 0, 0, 0, 0, 0, 0};
+        // Where the faces of each direction end in the list; direction k
+        // starts where k - 1 ends (the first at 0). The list's first vertex
+        // is not kept: every face list starts at 0.
+        int32_t ends[6] = {0, 0, 0, 0, 0, 0};
+
+        int32_t Start(int k) const { return k > 0 ? ends[k - 1] : 0; }
+        int32_t Vertices() const { return ends[5]; }
     };
     // Buffers kept per model, each for another cover.
     static constexpr int kCoversKept = 4;

@@ -379,7 +379,7 @@ void QD_SceneRenderer::PlanModels()
             grouped[s] = true;
     }
     for (size_t s = 0; s < m_slots.size(); ++s)
-        if (m_slots[s].model && !grouped[s])
+        if (m_slots[s].Model() && !grouped[s])
             m_slots[s].plan = PlanAlone(s);
 }
 
@@ -400,13 +400,13 @@ std::vector<QD_SceneRenderer::CoverGroup> QD_SceneRenderer::FindCoverGroups() co
         std::copy(in.rotation, in.rotation + 9, place.begin());
         std::copy(in.translation, in.translation + 3, place.begin() + 9);
         for (int i = 0; i < 3; ++i)
-            place[size_t(12 + i)] = slot.model->size[i];
+            place[size_t(12 + i)] = slot.Model()->size[i];
         return place;
     };
     std::vector<size_t> alone;
     for (size_t s = 0; s < m_slots.size(); ++s) {
         const ModelSlot& slot = m_slots[s];
-        if (!slot.model || slot.firstInstance < 0 || size_t(slot.firstInstance) >= m_instances.size())
+        if (!slot.Model() || slot.firstInstance < 0 || size_t(slot.firstInstance) >= m_instances.size())
             continue;
         if (m_instances[size_t(slot.firstInstance)].next < 0)
             alone.push_back(s);
@@ -427,7 +427,7 @@ std::vector<QD_SceneRenderer::CoverGroup> QD_SceneRenderer::FindCoverGroups() co
         // when the group is planned).
         std::vector<std::pair<uintptr_t, uint32_t>> members;
         for (size_t s : slots)
-            members.emplace_back(uintptr_t(m_slots[s].model), m_slots[s].model->NextFacesStamp());
+            members.emplace_back(uintptr_t(m_slots[s].Model()), m_slots[s].Model()->NextFacesStamp());
         std::sort(members.begin(), members.end());
         uint64_t h = 1469598103934665603ull;
         auto mix = [&h](uint64_t v) { h = (h ^ v) * 1099511628211ull; };
@@ -450,9 +450,9 @@ void QD_SceneRenderer::PlanCoveredGroup(const CoverGroup& group)
 {
     bool current = true;
     for (size_t s : group.slots) {
-        const QD_FaceBuffers::Entry* e = m_faceBuffers.Use(*m_slots[s].model, group.cover);
+        const QD_FaceBuffers::Entry* e = m_faceBuffers.Use(*m_slots[s].Model(), group.cover);
         current = current && e != nullptr;
-        m_slots[s].plan = {QD_DrawStrategy::kCovered, e && e->offsets[6] > 0 ? e : nullptr, nullptr};
+        m_slots[s].plan = {QD_DrawStrategy::kCovered, e && e->Vertices() > 0 ? e : nullptr, nullptr};
     }
     if (current)
         return;
@@ -464,13 +464,13 @@ void QD_SceneRenderer::PlanCoveredGroup(const CoverGroup& group)
     // those of the group's earlier cover give way to them.
     std::vector<const QD_ShapeModel*> models;
     for (size_t s : group.slots)
-        models.push_back(m_slots[s].model);
+        models.push_back(m_slots[s].Model());
     QD_CoverGrid grid;
     grid.Build(models.front()->size, models);
     LRV_NoInitVector<uint64_t> built;
     int32_t builtOffsets[7];
     for (size_t s : group.slots) {
-        QD_ShapeModel& model = *m_slots[s].model;
+        QD_ShapeModel& model = *m_slots[s].Model();
         if (model.facesDirty != 0 && model.facesDirty != QD_ShapeModel::kFacesInBuffers) {
             if (model.HasAdoptedFaces()) {
                 // An edit's faces, cheap to bring up to date, stay for the next edit.
@@ -490,14 +490,14 @@ void QD_SceneRenderer::PlanCoveredGroup(const CoverGroup& group)
 QD_DrawPlan QD_SceneRenderer::PlanAlone(size_t s)
 {
     ModelSlot& slot = m_slots[s];
-    QD_ShapeModel& model = *slot.model;
+    QD_ShapeModel& model = *slot.Model();
     // What stands from before: its cells, or its plain faces with their
     // colours (made only where their programs were built).
     if (const QD_CellVolumes::Entry* volume = m_cellVolumes.Use(model))
         return {QD_DrawStrategy::kCells, nullptr, volume};
     if (const QD_FaceBuffers::Entry* plain = m_faceBuffers.Use(model, kPlainFaces))
         if (const QD_CellVolumes::Entry* colours = m_plainColours.Use(model))
-            return {QD_DrawStrategy::kPlain, plain->offsets[6] > 0 ? plain : nullptr, colours};
+            return {QD_DrawStrategy::kPlain, plain->Vertices() > 0 ? plain : nullptr, colours};
     // Its faces as they stand, in their buffer or in its face list.
     bool needFaces = false;
     const QD_FaceBuffers::Entry* faces = m_faceBuffers.Prepare(slot.owner, &needFaces);
@@ -564,7 +564,7 @@ bool QD_SceneRenderer::PlanPlainFaces(size_t s, QD_DrawPlan& plan)
         return false;
     // The faces count as built and handed over, as for a model drawn by its cells.
     model->DropClientFaces();
-    plan = {QD_DrawStrategy::kPlain, faces->offsets[6] > 0 ? faces : nullptr, colours};
+    plan = {QD_DrawStrategy::kPlain, faces->Vertices() > 0 ? faces : nullptr, colours};
     return true;
 }
 
@@ -642,10 +642,8 @@ void QD_SceneRenderer::CollectSubtree(const LRV_Frustum& frustum, const std::sha
         if (model->voxels.count <= 0 || model->id < 0 || size_t(model->id) >= m_slots.size())
             continue;
         ModelSlot& slot = m_slots[size_t(model->id)];
-        if (!slot.model) {
-            slot.model = model;
+        if (!slot.owner)
             slot.owner = owner;
-        }
         QD_Transform centring;
         for (int i = 0; i < 3; ++i)
             centring.t[i] = -(model->size[i] / 2);
@@ -671,10 +669,10 @@ void QD_SceneRenderer::DrawLists(QD_ScenePass pass, int flags)
     m_drawOrder.reserve(m_instances.size());
     for (size_t s = 0; s < m_slots.size(); ++s) {
         const ModelSlot& slot = m_slots[s];
-        if (!slot.model || !slot.plan.faces)
+        if (!slot.Model() || !slot.plan.faces)
             continue;
         for (int i = slot.firstInstance; i >= 0 && size_t(i) < m_instances.size(); i = m_instances[size_t(i)].next)
-            m_drawOrder.push_back({eye.Distance(m_instances[size_t(i)], slot.model->size), uint32_t(s), i});
+            m_drawOrder.push_back({eye.Distance(m_instances[size_t(i)], slot.Model()->size), uint32_t(s), i});
     }
     std::stable_sort(m_drawOrder.begin(), m_drawOrder.end(),
                      [](const DrawItem& a, const DrawItem& b) { return a.distance < b.distance; });
@@ -730,7 +728,6 @@ void QD_SceneRenderer::DrawFaces(QD_DrawStrategy strategy, QD_ScenePass pass, in
             }
         }
         bound = faces;
-        const int32_t* range = faces->offsets;
         const Instance& in = m_instances[size_t(item.instance)];
         if (flags & kDrawFlatIds)
             SetIdColour(in.flatIndex + 1);
@@ -741,9 +738,9 @@ void QD_SceneRenderer::DrawFaces(QD_DrawStrategy strategy, QD_ScenePass pass, in
             const std::array<float, 16> toCells = windowToWorld.ToCells(in);
             GLEntryTable::glUniformMatrix4fv(windowToCells, 1, GL_FALSE, toCells.data());
         }
-        const int facing = eye.FacingDirections(in, slot.model->size);
+        const int facing = eye.FacingDirections(in, slot.Model()->size);
         for (int k = 0; k < 6; ++k) {
-            if (range[k + 1] <= range[k] || !(facing & (1 << k)))
+            if (faces->ends[k] <= faces->Start(k) || !(facing & (1 << k)))
                 continue;
             glNormal3fv(kFaceNormals[k]);
             GLEntryTable::glUniform1i(faceLocation, k);
@@ -772,7 +769,7 @@ void QD_SceneRenderer::DrawCells(QD_ScenePass pass, int flags, const QD_ViewEye&
                                  const QD_WindowToWorld& windowToWorld)
 {
     if (std::none_of(m_slots.begin(), m_slots.end(), [](const ModelSlot& slot) {
-            return slot.model && slot.plan.strategy == QD_DrawStrategy::kCells && slot.plan.volume;
+            return slot.Model() && slot.plan.strategy == QD_DrawStrategy::kCells && slot.plan.volume;
         }))
         return;
     const GLuint program = Program(QD_DrawStrategy::kCells, pass);
@@ -799,7 +796,7 @@ void QD_SceneRenderer::DrawCells(QD_ScenePass pass, int flags, const QD_ViewEye&
     glEnableClientState(GL_VERTEX_ARRAY);
     for (const ModelSlot& slot : m_slots) {
         const QD_CellVolumes::Entry* cells = slot.plan.volume;
-        if (!slot.model || slot.plan.strategy != QD_DrawStrategy::kCells || !cells)
+        if (!slot.Model() || slot.plan.strategy != QD_DrawStrategy::kCells || !cells)
             continue;
         const LRV_Vec3i n = cells->size;
         u.Vec3("g_size", float(n[0]), float(n[1]), float(n[2]));
@@ -845,7 +842,7 @@ void QD_SceneRenderer::DrawEdgeLists()
     glEnableClientState(GL_VERTEX_ARRAY);
     glMatrixMode(GL_MODELVIEW);
     for (const ModelSlot& slot : m_slots) {
-        const QD_ShapeModel* model = slot.model;
+        const QD_ShapeModel* model = slot.Model();
         if (!model || model->edgesDirty || model->edgeVertices.empty())
             continue;
         glVertexPointer(4, GL_SHORT, 0, model->edgeVertices.data());

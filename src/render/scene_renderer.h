@@ -131,11 +131,14 @@ public:
 
     // A model of the draw lists (slots are indexed by model id): the model,
     // the head of its chain of instances, and its plan for this frame.
+    // There is a slot for every model of the scene, so it holds the model
+    // once, as its owner.
     struct ModelSlot {
-        QD_ShapeModel* model = nullptr; // null: the model is not drawn
-        std::shared_ptr<QD_ShapeModel> owner;
+        std::shared_ptr<QD_ShapeModel> owner; // null: the model is not drawn
         int firstInstance = -1;
         QD_DrawPlan plan;
+
+        QD_ShapeModel* Model() const { return owner.get(); }
     };
 
     QD_SceneRenderer();

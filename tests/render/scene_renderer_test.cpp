@@ -523,7 +523,7 @@ LRV_Image DrawClientQuads(const R_View& view, bool everyFace = false)
         QD_MeshScratch ctx;
         glEnableClientState(GL_VERTEX_ARRAY);
         for (const QD_SceneRenderer::ModelSlot& slot : r.m_slots) {
-            const QD_ShapeModel* model = slot.model;
+            const QD_ShapeModel* model = slot.Model();
             if (!model)
                 continue;
             QD_ShapeModel copy(*model);
@@ -774,7 +774,7 @@ TEST_F(BufferedFacesGL, DirectionsTurnedAwayAreNotDrawn)
         for (const QD_SceneRenderer::ModelSlot& slot : renderer->m_slots)
             if (slot.plan.faces)
                 for (int i = slot.firstInstance; i >= 0; i = renderer->m_instances[size_t(i)].next)
-                    all += slot.plan.faces->offsets[6] / 4;
+                    all += slot.plan.faces->Vertices() / 4;
         ASSERT_GT(all, 0);
         if (c.leavesOut)
             EXPECT_LT(drawnNow, all * 6 / 10);
@@ -1526,7 +1526,7 @@ TEST_F(SceneRendererGL, ModelsOfManySmallRectanglesAreDrawnByTheirPlainFaces)
     EXPECT_NE(renderer->m_plainColours.Use(*banded), nullptr);
     const QD_FaceBuffers::Entry* plain = renderer->m_faceBuffers.Use(*banded, QD_SceneRenderer::kPlainFaces);
     ASSERT_NE(plain, nullptr);
-    EXPECT_EQ(plain->offsets[6], 6 * 4) << "one rectangle a side";
+    EXPECT_EQ(plain->Vertices(), 6 * 4) << "one rectangle a side";
     EXPECT_EQ(renderer->m_faceBuffers.Use(*banded, 0), nullptr);
     EXPECT_EQ(banded->facesDirty, QD_ShapeModel::kFacesInBuffers);
     EXPECT_TRUE(banded->faceVertices.empty());
@@ -1634,7 +1634,7 @@ TEST_F(SceneRendererGL, TheDrawingsFollowWhatTheDriverBuilds)
         const QD_DrawStrategy wanted = d == Drawing::kCells ? QD_DrawStrategy::kCells : QD_DrawStrategy::kPlain;
         int planned = 0;
         for (const QD_SceneRenderer::ModelSlot& slot : renderer->m_slots) {
-            if (!slot.model)
+            if (!slot.Model())
                 continue;
             ++planned;
             EXPECT_EQ(slot.plan.strategy, sampleShading ? wanted : QD_DrawStrategy::kFaces);
