@@ -391,7 +391,11 @@ std::vector<QD_SceneRenderer::CoverGroup> QD_SceneRenderer::FindCoverGroups() co
     // Models drawn once each, grouped by the cells they stand on: their
     // slots ordered by place (then by slot), each run of one place a group.
     // A list of slot numbers, not a map of places: a scene of a million
-    // models standing apart would hold a node for each.
+    // models standing apart would hold a node for each. A place (the
+    // instance's rotation and translation, then the model's size) is
+    // compared where it lies, field by field: most differ in their
+    // translation, before the model is reached. It is built whole only for
+    // a group's key.
     using Place = std::array<int, 15>;
     auto placeOf = [this](size_t s) {
         const ModelSlot& slot = m_slots[s];
@@ -403,6 +407,22 @@ std::vector<QD_SceneRenderer::CoverGroup> QD_SceneRenderer::FindCoverGroups() co
             place[size_t(12 + i)] = slot.Model()->size[i];
         return place;
     };
+    auto comparePlaces = [this](size_t a, size_t b) {
+        const Instance& ia = m_instances[size_t(m_slots[a].firstInstance)];
+        const Instance& ib = m_instances[size_t(m_slots[b].firstInstance)];
+        for (int i = 0; i < 9; ++i)
+            if (ia.rotation[i] != ib.rotation[i])
+                return ia.rotation[i] < ib.rotation[i] ? -1 : 1;
+        for (int i = 0; i < 3; ++i)
+            if (ia.translation[i] != ib.translation[i])
+                return ia.translation[i] < ib.translation[i] ? -1 : 1;
+        const LRV_Vec3i& sa = m_slots[a].Model()->size;
+        const LRV_Vec3i& sb = m_slots[b].Model()->size;
+        for (int i = 0; i < 3; ++i)
+            if (sa[i] != sb[i])
+                return sa[i] < sb[i] ? -1 : 1;
+        return 0;
+    };
     std::vector<size_t> alone;
     for (size_t s = 0; s < m_slots.size(); ++s) {
         const ModelSlot& slot = m_slots[s];
@@ -412,15 +432,15 @@ std::vector<QD_SceneRenderer::CoverGroup> QD_SceneRenderer::FindCoverGroups() co
             alone.push_back(s);
     }
     std::sort(alone.begin(), alone.end(), [&](size_t a, size_t b) {
-        const Place pa = placeOf(a), pb = placeOf(b);
-        return pa < pb || (pa == pb && a < b);
+        const int c = comparePlaces(a, b);
+        return c < 0 || (c == 0 && a < b);
     });
     for (size_t from = 0, to = 0; from < alone.size(); from = to) {
-        const Place place = placeOf(alone[from]);
-        for (to = from + 1; to < alone.size() && placeOf(alone[to]) == place;)
+        for (to = from + 1; to < alone.size() && comparePlaces(alone[from], alone[to]) == 0;)
             ++to;
         if (to - from < 2)
             continue;
+        const Place place = placeOf(alone[from]);
         const std::vector<size_t> slots(alone.begin() + std::ptrdiff_t(from), alone.begin() + std::ptrdiff_t(to));
         // The group's key: the place and its models; its cover: the key and
         // each model with the stamp its faces have once built (some are built
