@@ -12,7 +12,7 @@ constexpr GLuint64 kWaitNanoseconds = GLuint64(5) * 1000 * 1000 * 1000;
 
 void QD_DrawThrottle::Drawn(int64_t quads)
 {
-    m_pending += quads;
+    m_pending += quads + callQuads;
     if (m_pending < budget || !GLEntryTable::glFenceSync || !GLEntryTable::glClientWaitSync ||
         !GLEntryTable::glDeleteSync)
         return;

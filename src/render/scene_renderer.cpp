@@ -897,9 +897,11 @@ void QD_SceneRenderer::DrawChildBoxes(const QD_XformNode& groupNode, const QD_Tr
     batch.mode = GL_LINES;
 
     // pass 0: the selected children; pass 1 (wire frames): the visible others.
-    // The boxes go to the driver a few thousand at a time, so that a group of
-    // a million children does not hold a million boxes' vertices at once.
+    // The boxes go to the driver a few thousand at a time, each batch through
+    // the throttle, so that a group of a million children does not hold a
+    // million boxes' vertices at once, here or in the driver.
     constexpr int kVerticesPerDraw = 24 * 2048;
+    QD_DrawThrottle& throttle = m_faceBuffers.throttle;
     for (int pass = 0; pass < (wire ? 2 : 1); ++pass) {
         batch.Clear();
         const bool blended = !withIds && pass == 0 && !wire;
@@ -916,6 +918,7 @@ void QD_SceneRenderer::DrawChildBoxes(const QD_XformNode& groupNode, const QD_Tr
                 begun = true;
             }
             batch.Draw();
+            throttle.DrawnBatch();
             batch.Clear();
         };
         int e = 0;
@@ -948,6 +951,7 @@ void QD_SceneRenderer::DrawChildBoxes(const QD_XformNode& groupNode, const QD_Tr
         if (begun && blended)
             glDisable(GL_BLEND);
     }
+    throttle.End();
     glLineWidth(1.0f);
 }
 
