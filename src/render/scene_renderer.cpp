@@ -897,10 +897,10 @@ void QD_SceneRenderer::DrawChildBoxes(const QD_XformNode& groupNode, const QD_Tr
     batch.mode = GL_LINES;
 
     // pass 0: the selected children; pass 1 (wire frames): the visible others.
-    // The boxes go to the driver a few thousand at a time, each batch through
+    // The boxes go to the driver some hundreds at a time, each batch through
     // the throttle, so that a group of a million children does not hold a
     // million boxes' vertices at once, here or in the driver.
-    constexpr int kVerticesPerDraw = 24 * 2048;
+    constexpr int kVerticesPerDraw = 24 * 512;
     QD_DrawThrottle& throttle = m_faceBuffers.throttle;
     for (int pass = 0; pass < (wire ? 2 : 1); ++pass) {
         batch.Clear();
