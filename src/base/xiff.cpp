@@ -224,8 +224,9 @@ LRV_XiffReader::Step LRV_XiffReader::StepChunk(int64_t pos, int64_t limit, LRV_X
         return Step::PastLimit;
     if (std::all_of(header, header + 12, [](uint8_t b) { return b == 0; })) {
         // An empty chunk of zeros, and the run of them that follows.
-        const int64_t more = ZeroChunksFrom(end, limit);
-        e.zeroChunks = 1 + more;
+        const int64_t more =
+            std::min<int64_t>(ZeroChunksFrom(end, limit), int64_t(LRV_XiffChunkEntry::kMaxZeroChunks) - 1);
+        e.zeroChunks = uint32_t(1 + more);
         end += 12 * more;
     }
     return Step::Chunk;

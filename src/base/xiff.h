@@ -46,13 +46,17 @@ constexpr uint32_t XiffId(const char (&s)[5])
     return XiffIdOfBytes(s);
 }
 
+// A file lists an entry for each of its chunks (a scene of a million models
+// four million of them), so an entry is kept to 16 bytes.
 struct LRV_XiffChunkEntry {
     char id[4];
-    int64_t offset; // file offset of the chunk's 12-byte header
     // 0 for a chunk; n (1 or more) for an entry that stands for n empty
     // chunks of twelve zero bytes each, one after another from offset: the
-    // zeros of a file cost one entry however long they run.
-    int64_t zeroChunks = 0;
+    // zeros of a file cost one entry for every kMaxZeroChunks of them.
+    uint32_t zeroChunks = 0;
+    int64_t offset; // file offset of the chunk's 12-byte header
+
+    static constexpr uint32_t kMaxZeroChunks = UINT32_MAX;
 
     uint32_t Id() const { return XiffIdOfBytes(id); }
     bool Is(const char (&s)[5]) const { return Id() == XiffId(s); }

@@ -21,7 +21,7 @@ namespace {
 int64_t EntryLength(LRV_XiffReader& r, const LRV_XiffChunkEntry& e)
 {
     if (e.zeroChunks > 0)
-        return 12 * e.zeroChunks;
+        return 12 * int64_t(e.zeroChunks);
     int32_t own = 0, children = 0;
     if (!r.ReadChunkSizes(e, own, children))
         return 12;

@@ -259,7 +259,7 @@ TEST(XiffReader, ScanListsEveryChunkToTheEndOfTheFile)
         int64_t at = 8;
         for (const auto& e : r.chunks) {
             EXPECT_EQ(e.offset, at) << c.name;
-            at += e.zeroChunks > 0 ? 12 * e.zeroChunks : 12 + Get32(c.file, size_t(e.offset) + 4);
+            at += e.zeroChunks > 0 ? 12 * int64_t(e.zeroChunks) : 12 + Get32(c.file, size_t(e.offset) + 4);
         }
     }
 }
@@ -284,8 +284,8 @@ TEST(XiffReader, ARunOfZeroChunksIsOneEntry)
     ASSERT_EQ(r.chunks.size(), 3u);
     EXPECT_EQ(r.chunks[2].Id(), 0u);
     EXPECT_EQ(r.chunks[2].offset, 44);
-    EXPECT_EQ(r.chunks[2].zeroChunks, (length - 44) / 12);
-    EXPECT_EQ(r.chunks[1].zeroChunks, 0);
+    EXPECT_EQ(r.chunks[2].zeroChunks, uint32_t((length - 44) / 12));
+    EXPECT_EQ(r.chunks[1].zeroChunks, 0u);
 
     // Zeros written as bytes, with a chunk after them.
     Bytes g = FileHeader();
@@ -299,10 +299,24 @@ TEST(XiffReader, ARunOfZeroChunksIsOneEntry)
     EXPECT_EQ(r.Scan(), 4u);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     ASSERT_EQ(r.chunks.size(), 4u);
-    EXPECT_EQ(r.chunks[1].zeroChunks, 50000);
+    EXPECT_EQ(r.chunks[1].zeroChunks, 50000u);
     EXPECT_TRUE(r.chunks[2].Is("XYZI"));
     EXPECT_EQ(r.chunks[2].offset, 20 + 12 * 50000);
-    EXPECT_EQ(r.chunks[3].zeroChunks, 3);
+    EXPECT_EQ(r.chunks[3].zeroChunks, 3u);
+
+    // A run longer than an entry holds (a sparse file of some 50 GB) takes
+    // two, the second where the first ends.
+    const int64_t longRun = int64_t(LRV_XiffChunkEntry::kMaxZeroChunks) + 2;
+    WriteFileBytes(path, f);
+    ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(int64_t(f.size()) + 12 * longRun)), 0) << std::strerror(errno);
+    ASSERT_TRUE(r.Open(path));
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(r.Scan(), 4u);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    ASSERT_EQ(r.chunks.size(), 4u);
+    EXPECT_EQ(r.chunks[2].zeroChunks, LRV_XiffChunkEntry::kMaxZeroChunks);
+    EXPECT_EQ(r.chunks[3].offset, 44 + 12 * int64_t(LRV_XiffChunkEntry::kMaxZeroChunks));
+    EXPECT_EQ(r.chunks[3].zeroChunks, 2u);
 }
 
 // A range walked as the scan walks the file, without a word: where it ends,
