@@ -144,6 +144,18 @@ bool LRV_XiffReader::SeekTo(int64_t pos)
         return false;
     if (m_filePos == pos)
         return true;
+    // A short step forward is read through the stream's buffer: the scan
+    // steps over every chunk's content, and a seek costs a call to the
+    // system each (four million of them for a scene of a million models).
+    constexpr int64_t kStepByReading = 512;
+    if (m_filePos >= 0 && pos > m_filePos && pos - m_filePos <= kStepByReading) {
+        char skipped[kStepByReading];
+        if (std::fread(skipped, size_t(pos - m_filePos), 1, file) == 1) {
+            m_filePos = pos;
+            return true;
+        }
+        // Past the end: seeking there is what the step always did.
+    }
     if (!SeekFile(file, pos, SEEK_SET)) {
         m_filePos = -1;
         return false;
