@@ -656,6 +656,9 @@ TEST_F(BufferedFacesGL, DrawWhatTheFaceListsHold)
 // of their face lists; once most of a pool's lists are given back (their
 // models gone), what it still holds moves to another pool, so a pool's room
 // is not kept for a few lists: drawn again, every model shows as before.
+// Their calls of a rectangle or two each go through the throttle for more
+// than their rectangles (the driver keeps each call's state), so that a
+// budget they stay far below in rectangles still bounds them.
 TEST_F(BufferedFacesGL, SmallModelsShareBuffersAndGiveUpMostlyEmptyOnes)
 {
     g_editorGlobals.m_rmFlags = 0;
@@ -672,8 +675,13 @@ TEST_F(BufferedFacesGL, SmallModelsShareBuffersAndGiveUpMostlyEmptyOnes)
     builder.Get();
     const R_View view = FittedTo300(LookAt(LRV_Vec3f(10, -60, 50), LRV_Vec3f(0, 0, 0)));
     const QD_NodePath path = RootPath(builder.scene);
+    QD_DrawThrottle& throttle = renderer->m_faceBuffers.throttle;
+    throttle.budget = 2048;
+    const int64_t waits = throttle.Waits(), rectangles = renderer->m_faceBuffers.DrawnRectangles();
     const LRV_Image first = DrawScene(view, builder.scene, path);
     EXPECT_EQ(DifferentPixels(first, DrawClientQuads(view)), 0);
+    EXPECT_LT(renderer->m_faceBuffers.DrawnRectangles() - rectangles, 3 * throttle.budget);
+    EXPECT_GT(throttle.Waits(), waits) << "the calls went to the driver unbounded";
     const int64_t pooled = renderer->m_faceBuffers.Buffers();
     EXPECT_LE(pooled, 3) << "a buffer for each of " << kSide * kSide << " models";
 
@@ -695,10 +703,11 @@ TEST_F(BufferedFacesGL, SmallModelsShareBuffersAndGiveUpMostlyEmptyOnes)
     EXPECT_EQ(renderer->m_faceBuffers.BufferedVertices(), 24 * kSide * kSide);
 }
 
-// The boxes of a group's children (wire frames on) go to the driver a few
-// thousand at a time: a group of 5,000 children gives the picture of the
-// same boxes drawn from three groups that share them out, and the batch
-// never holds all of their vertices at once.
+// The boxes of a group's children (wire frames on) go to the driver some
+// hundreds at a time, each batch through the throttle: a group of 5,000
+// children gives the picture of the same boxes drawn from three groups that
+// share them out, the batch never holds all of their vertices at once, and
+// the driver is waited for between batches.
 TEST_F(BufferedFacesGL, ChildBoxesOfALargeGroupAreDrawnInPieces)
 {
     g_editorGlobals.m_rmFlags = kRmWire;
@@ -730,8 +739,10 @@ TEST_F(BufferedFacesGL, ChildBoxesOfALargeGroupAreDrawnInPieces)
         list.Execute(*context);
         return Frame();
     };
+    const int64_t waits = renderer->m_faceBuffers.throttle.Waits();
     const LRV_Image drawn = boxes({whole.scene->root.get()});
     EXPECT_LT(renderer->m_boxBatch.vertices.capacity, 24 * kChildren) << "every box held at once";
+    EXPECT_GT(renderer->m_faceBuffers.throttle.Waits(), waits) << "every batch queued in the driver at once";
     const LRV_Image reference =
         boxes({parts[0].scene->root.get(), parts[1].scene->root.get(), parts[2].scene->root.get()});
     EXPECT_EQ(DifferentPixels(drawn, reference), 0);
