@@ -140,12 +140,14 @@ TEST(RunLength, EmptyFullVolumePacksToRunRecords)
     QD_Volume v(LRV_Vec3i(256, 256, 256));
     QD_Model m(LRV_Vec3i(256, 256, 256));
     v.PackInto(m);
-    ASSERT_EQ(m.packed.size(), 131072u);
-    for (size_t i = 0; i < m.packed.size(); i += 2) {
-        ASSERT_EQ(m.packed[i], 255);
-        ASSERT_EQ(m.packed[i + 1], 0);
+    ASSERT_EQ(m.Packed().size(), 131072u);
+    for (size_t i = 0; i < m.Packed().size(); i += 2) {
+        ASSERT_EQ(m.Packed()[i], 255);
+        ASSERT_EQ(m.Packed()[i + 1], 0);
     }
-    EXPECT_FLOAT_EQ(PackCells(v.cells.data(), v.cells.data() + v.cells.size(), m.packed), 131072.0f / 16777216.0f);
+    Bytes again;
+    EXPECT_FLOAT_EQ(PackCells(v.cells.data(), v.cells.data() + v.cells.size(), again), 131072.0f / 16777216.0f);
+    EXPECT_EQ(again, m.Packed());
 }
 
 TEST(RunLength, RandomVolumesRoundTrip)
@@ -170,7 +172,7 @@ TEST(RunLength, RandomVolumesRoundTrip)
         ASSERT_EQ(back.size, s);
         ASSERT_EQ(back.cells, v.cells) << "round " << round;
         // The encoder never grows data by more than its literal headers.
-        EXPECT_LE(m.packed.size(), v.cells.size() + 2 * ((v.cells.size() + 255) / 256));
+        EXPECT_LE(m.Packed().size(), v.cells.size() + 2 * ((v.cells.size() + 255) / 256));
     }
 }
 
@@ -187,12 +189,12 @@ TEST(RunLength, DecoderAcceptsAnyRunLengthAndStaysInBounds)
 
     // A model whose packed bytes describe more cells than its size: no write past the volume.
     QD_Model m(LRV_Vec3i(2, 2, 2));
-    m.packed = {255, 3, 255, 3};
+    m.SetPacked({255, 3, 255, 3});
     QD_Volume v;
     m.UnpackTo(v);
     EXPECT_EQ(v.cells, Repeat(8, 3));
     // Fewer cells than the size: the rest is empty.
-    m.packed = {2, 5};
+    m.SetPacked({2, 5});
     m.UnpackTo(v);
     EXPECT_EQ(v.cells, (Bytes{5, 5, 5, 0, 0, 0, 0, 0}));
 }
@@ -203,12 +205,12 @@ TEST(RunLength, PackIntoRepacksStaleBytesAndReleasesEmptyVolumes)
     v.cells[5] = 9;
     QD_Model m(LRV_Vec3i(4, 4, 4));
     v.PackInto(m);
-    const Bytes first = m.packed;
+    const Bytes first = m.Packed();
 
     // The volume changes: the model must follow, not keep the old cells.
     v.cells[6] = 2;
     v.PackInto(m);
-    EXPECT_NE(m.packed, first);
+    EXPECT_NE(m.Packed(), first);
     QD_Volume back;
     m.UnpackTo(back);
     EXPECT_EQ(back.cells, v.cells);
@@ -222,8 +224,8 @@ TEST(RunLength, PackIntoRepacksStaleBytesAndReleasesEmptyVolumes)
 
     v.isEmpty = true;
     v.PackInto(m);
-    EXPECT_TRUE(m.packed.empty());
-    EXPECT_EQ(m.packed.capacity(), 0u);
+    EXPECT_TRUE(m.Packed().empty());
+    EXPECT_EQ(m.Packed().capacity(), 0u);
     m.UnpackTo(back);
     EXPECT_EQ(std::count(back.cells.begin(), back.cells.end(), 0), 64);
 }
@@ -335,12 +337,12 @@ TEST(Model, TurnsAndRotations)
 TEST(Model, EqualsComparesPackedSnapshots)
 {
     QD_Model a(LRV_Vec3i(2, 2, 2)), b(LRV_Vec3i(2, 2, 2));
-    a.packed = {7, 1};
-    b.packed = {7, 1};
+    a.SetPacked({7, 1});
+    b.SetPacked({7, 1});
     EXPECT_TRUE(a.Equals(b));
-    b.packed = {7, 2};
+    b.SetPacked({7, 2});
     EXPECT_FALSE(a.Equals(b));
-    b.packed = {7, 1};
+    b.SetPacked({7, 1});
     b.size = LRV_Vec3i(2, 2, 1);
     EXPECT_FALSE(a.Equals(b));
     EXPECT_TRUE(a.Equals(a));
@@ -350,12 +352,12 @@ TEST(ShapeModel, CopyKeepsCacheButNotIdOrPackedCells)
 {
     QD_ShapeModel m = ModelOf(LRV_Vec3i(4, 4, 4), {{{1, 1, 1, 3}}});
     m.id = 12;
-    m.packed = {1, 2};
+    m.SetPacked({1, 2});
     QD_MeshScratch ctx;
     m.UpdateRenderCache(ctx, true);
     QD_ShapeModel c(m);
     EXPECT_EQ(c.id, -1);
-    EXPECT_TRUE(c.packed.empty());
+    EXPECT_TRUE(c.Packed().empty());
     EXPECT_EQ(c.size, m.size);
     EXPECT_EQ(c.voxels.count, 1);
     EXPECT_EQ(c.faceVertices, m.faceVertices);
