@@ -506,9 +506,13 @@ QD_ShapeModel::QD_ShapeModel(const QD_ShapeModel& other)
 void QD_ShapeModel::AdoptFaces(const std::shared_ptr<const QD_ShapeModel>& before, const QD_IntBox& changed)
 {
     facesDirty = 1;
-    adopted.reset();
-    if (!before || before->facesDirty || before->size != size || before->sliceRects.size() != size_t(SliceCount(size)) ||
+    if (Adopted()) {
+        Parts().adopted.reset();
+        DropEmptyParts();
+    }
+    if (!before || before->facesDirty || before->size != size ||
+        before->SliceRects().size() != size_t(SliceCount(size)) ||
         size_t(before->faceOffsets[6]) != before->faceVertices.size() || !changed.IsValid())
         return;
-    adopted.reset(std::make_unique<QD_AdoptedFaces>(QD_AdoptedFaces{before, before->sliceRects, changed}));
+    Parts().adopted.reset(std::make_unique<QD_AdoptedFaces>(QD_AdoptedFaces{before, before->SliceRects(), changed}));
 }

@@ -191,7 +191,7 @@ public:
     // The faces are read at that update (nothing is copied before), and only
     // if `before` still holds the faces it held here.
     void AdoptFaces(const std::shared_ptr<const QD_ShapeModel>& before, const QD_IntBox& changed);
-    bool HasAdoptedFaces() const { return adopted != nullptr; }
+    bool HasAdoptedFaces() const { return Adopted() != nullptr; }
     // Rebuilds the faces (when facesDirty) and, with withEdges, the edges
     // (when edgesDirty) from the voxel list, on all of OpenMP's threads (small
     // models on the calling thread). The result is the same for any number of

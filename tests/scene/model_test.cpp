@@ -11,6 +11,7 @@
 
 #include "heap_watch.h"
 #include "scene/model.h"
+#include "scene/slice_table.h"
 #include "scene/volume.h"
 
 #include <omp.h>
@@ -95,8 +96,8 @@ using Segment = std::tuple<int, int, int, int, int, int>;
 std::vector<Segment> Segments(const QD_ShapeModel& m)
 {
     std::vector<Segment> s;
-    for (size_t i = 0; i + 1 < m.edgeVertices.size(); i += 2) {
-        Vtx a = Unpack(m.edgeVertices[i]), b = Unpack(m.edgeVertices[i + 1]);
+    for (size_t i = 0; i + 1 < m.EdgeVertices().size(); i += 2) {
+        Vtx a = Unpack(m.EdgeVertices()[i]), b = Unpack(m.EdgeVertices()[i + 1]);
         EXPECT_EQ(a.w, 1);
         s.emplace_back(a.x, a.y, a.z, b.x, b.y, b.z);
     }
@@ -361,9 +362,24 @@ TEST(ShapeModel, CopyKeepsCacheButNotIdOrPackedCells)
     EXPECT_EQ(c.size, m.size);
     EXPECT_EQ(c.voxels.count, 1);
     EXPECT_EQ(c.faceVertices, m.faceVertices);
-    EXPECT_EQ(c.edgeVertices, m.edgeVertices);
+    EXPECT_EQ(c.EdgeVertices(), m.EdgeVertices());
     EXPECT_EQ(c.facesDirty, 0);
     EXPECT_EQ(c.faceOffsets[6], 24);
+    // The edge list and slice table, held apart from the cache, are the
+    // copy's own: the original giving its faces up leaves the copy's whole.
+    ASSERT_EQ(m.SliceRects().size(), size_t(SliceCount(m.size)));
+    EXPECT_EQ(c.SliceRects(), m.SliceRects());
+    const std::vector<int32_t> slices = m.SliceRects();
+    const LRV_NoInitVector<uint64_t> edges = m.EdgeVertices();
+    ASSERT_FALSE(edges.empty());
+    m.DropClientFaces();
+    EXPECT_TRUE(m.SliceRects().empty());
+    EXPECT_EQ(m.EdgeVertices(), edges);
+    EXPECT_EQ(c.SliceRects(), slices);
+    EXPECT_EQ(c.EdgeVertices(), edges);
+    m.FreeRenderCache();
+    EXPECT_TRUE(m.EdgeVertices().empty());
+    EXPECT_EQ(c.EdgeVertices(), edges);
 }
 
 TEST(VisibleFaces, OneVoxel)
@@ -423,7 +439,7 @@ TEST(VisibleFaces, SmallModelsCacheInProportionToTheirFaces)
     const size_t perModel = watch.PeakBytes() / kModels;
     for (const QD_ShapeModel& m : models) {
         ASSERT_EQ(m.faceOffsets[6], 24);
-        ASSERT_EQ(std::accumulate(m.sliceRects.begin(), m.sliceRects.end(), 0), 6);
+        ASSERT_EQ(std::accumulate(m.SliceRects().begin(), m.SliceRects().end(), 0), 6);
     }
     // The faces take 192 bytes; the slices 24.
     EXPECT_LE(perModel, 512u);
@@ -442,7 +458,7 @@ TEST(VisibleFaces, FacesWithoutEdgesOnSeveralThreads)
     m.UpdateRenderCache(ctx, false);
     omp_set_num_threads(before);
     EXPECT_EQ(TotalRectangles(m), 6);
-    EXPECT_TRUE(m.edgeVertices.empty());
+    EXPECT_TRUE(m.EdgeVertices().empty());
 }
 
 TEST(VisibleFaces, TwoVoxelsMergeOnlyWithTheSameColour)
@@ -459,7 +475,7 @@ TEST(VisibleFaces, TwoVoxelsMergeOnlyWithTheSameColour)
         EXPECT_EQ(Rectangles(m, 0), 1);
         EXPECT_EQ(Rectangles(m, 1), 1);
         EXPECT_EQ(m.edgesDirty, 1); // edges were not asked for
-        EXPECT_TRUE(m.edgeVertices.empty());
+        EXPECT_TRUE(m.EdgeVertices().empty());
         // 10 exposed faces in the visible masks.
         int faces = 0;
         for (uint32_t e : ctx.visible)
@@ -702,7 +718,7 @@ PassOutput RunPass(QD_ShapeModel& m, int threads)
     m.UpdateRenderCache(ctx, true);
     omp_set_num_threads(before);
     return {std::vector<uint64_t>(m.faceVertices.begin(), m.faceVertices.end()),
-            std::vector<uint64_t>(m.edgeVertices.begin(), m.edgeVertices.end()),
+            std::vector<uint64_t>(m.EdgeVertices().begin(), m.EdgeVertices().end()),
             std::vector<int32_t>(m.faceOffsets, m.faceOffsets + 7),
             std::vector<uint32_t>(ctx.visible.begin(), ctx.visible.end())};
 }
