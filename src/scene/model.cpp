@@ -506,10 +506,7 @@ QD_ShapeModel::QD_ShapeModel(const QD_ShapeModel& other)
 void QD_ShapeModel::AdoptFaces(const std::shared_ptr<const QD_ShapeModel>& before, const QD_IntBox& changed)
 {
     facesDirty = 1;
-    if (Adopted()) {
-        Parts().adopted.reset();
-        DropEmptyParts();
-    }
+    DropAdoptedFaces();
     if (!before || before->facesDirty || before->size != size ||
         before->SliceRects().size() != size_t(SliceCount(size)) ||
         size_t(before->faceOffsets[6]) != before->faceVertices.size() || !changed.IsValid())

@@ -73,6 +73,12 @@ struct QD_ShapeRenderCache {
         if (m_parts && m_parts->edgeVertices.empty() && m_parts->sliceRects.empty() && !m_parts->adopted)
             m_parts.reset();
     }
+    void DropAdoptedFaces()
+    {
+        if (m_parts)
+            m_parts->adopted.reset();
+        DropEmptyParts();
+    }
 
     // Everything freed and marked to be built again.
     void ResetCache() { *this = QD_ShapeRenderCache(); }

@@ -766,10 +766,7 @@ bool QD_ShapeModel::UpdateCache(QD_MeshScratch& ctx, bool withEdges, int64_t fac
     const uint32_t stamp = NextFacesStamp();
     if (facesDirty && Adopted() && voxels.count > 0 && UpdateChangedSlices(ctx))
         facesDirty = 0;
-    if (Adopted()) {
-        Parts().adopted.reset();
-        DropEmptyParts();
-    }
+    DropAdoptedFaces();
     const bool doFaces = facesDirty != 0;
     const bool doEdges = withEdges && edgesDirty != 0;
     if (!doFaces && !doEdges) {
