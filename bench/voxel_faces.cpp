@@ -39,7 +39,7 @@ void BM_VisibleFaces(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * 256 * 256 * 256);
     state.counters["voxels"] = double(model.voxels.count);
     state.counters["rectangles"] = double(model.faceOffsets[6] / 4);
-    state.counters["edges"] = double(model.edgeVertices.size() / 2);
+    state.counters["edges"] = double(model.EdgeVertices().size() / 2);
 }
 
 void BM_OneVoxelEdit(benchmark::State& state)

@@ -87,7 +87,7 @@ bool QD_Plugin_OBJ::VoxelizeMesh(LRV_ObjMesh& mesh, QD_Model& model) const
         }
 
     // The voxel list replaces whatever the model held, packed cells too.
-    std::vector<uint8_t>().swap(model.packed);
+    model.ReleasePacked();
     model.voxels.Resize(0);
     model.voxels.Reserve(s[0] * s[1] * s[2]);
     // Cells are marked in the model's grid as the faces give them, each one

@@ -26,7 +26,7 @@ void StoreVoxels(QD_Model& model, const std::vector<uint32_t>& voxels)
 
 void UnpackToVoxelList(QD_Model& model)
 {
-    if (model.voxels.count > 0 || model.packed.empty())
+    if (model.voxels.count > 0 || model.Packed().empty())
         return;
     QD_Volume cells;
     model.UnpackTo(cells);

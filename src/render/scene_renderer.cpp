@@ -863,9 +863,9 @@ void QD_SceneRenderer::DrawEdgeLists()
     glMatrixMode(GL_MODELVIEW);
     for (const ModelSlot& slot : m_slots) {
         const QD_ShapeModel* model = slot.Model();
-        if (!model || model->edgesDirty || model->edgeVertices.empty())
+        if (!model || model->edgesDirty || model->EdgeVertices().empty())
             continue;
-        glVertexPointer(4, GL_SHORT, 0, model->edgeVertices.data());
+        glVertexPointer(4, GL_SHORT, 0, model->EdgeVertices().data());
         for (int i = slot.firstInstance; i >= 0 && size_t(i) < m_instances.size(); i = m_instances[size_t(i)].next) {
             const Instance& in = m_instances[size_t(i)];
             // Column-major 4 x 4 of the instance.
@@ -878,7 +878,7 @@ void QD_SceneRenderer::DrawEdgeLists()
             m[15] = 1.0f;
             glPushMatrix();
             glMultMatrixf(m);
-            glDrawArrays(GL_LINES, 0, GLsizei(model->edgeVertices.size()));
+            glDrawArrays(GL_LINES, 0, GLsizei(model->EdgeVertices().size()));
             glPopMatrix();
         }
     }

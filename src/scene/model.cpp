@@ -69,7 +69,7 @@ QD_Model::QD_Model(LRV_Vec3i s) : size(ClampModelSize(s))
     ++g_liveModels;
 }
 
-QD_Model::QD_Model(const QD_Model& other) : size(other.size), packed(other.packed), slabs(other.slabs)
+QD_Model::QD_Model(const QD_Model& other) : size(other.size), m_cells(other.m_cells)
 {
     voxels.granularity = 128;
     voxels.Assign(other.voxels);
@@ -81,8 +81,7 @@ QD_Model& QD_Model::operator=(const QD_Model& other)
     if (&other != this) {
         size = other.size;
         voxels.Assign(other.voxels);
-        packed = other.packed;
-        slabs = other.slabs;
+        m_cells = other.m_cells;
     }
     return *this;
 }
@@ -100,9 +99,51 @@ int QD_Model::LiveCount()
 void QD_Model::Reset(LRV_Vec3i s)
 {
     voxels.Resize(0);
-    std::vector<uint8_t>().swap(packed);
-    slabs.clear();
+    m_cells.reset();
     size = ClampModelSize(s);
+}
+
+const QD_PackedCells& QD_Model::NoCells()
+{
+    static const QD_PackedCells none;
+    return none;
+}
+
+void QD_Model::DropEmptyCells()
+{
+    if (m_cells && m_cells->packed.empty() && m_cells->slabs.empty())
+        m_cells.reset();
+}
+
+void QD_Model::SetPacked(const std::vector<uint8_t>& bytes)
+{
+    if (bytes.empty()) {
+        ReleasePacked();
+        return;
+    }
+    std::vector<uint8_t>& packed = m_cells.Make().packed;
+    if (packed != bytes)
+        packed.assign(bytes.begin(), bytes.end());
+}
+
+void QD_Model::SetSlabs(std::vector<QD_PackedSlab> slabs)
+{
+    m_cells.Make().slabs = std::move(slabs);
+    DropEmptyCells();
+}
+
+void QD_Model::ReleasePacked()
+{
+    if (m_cells)
+        std::vector<uint8_t>().swap(m_cells->packed);
+    DropEmptyCells();
+}
+
+void QD_Model::ReleaseSlabs()
+{
+    if (m_cells)
+        std::vector<QD_PackedSlab>().swap(m_cells->slabs);
+    DropEmptyCells();
 }
 
 void QD_Model::Fill(int colour)
@@ -287,10 +328,12 @@ bool QD_Model::Equals(const QD_Model& other) const
 {
     if (&other == this)
         return true;
-    if (!(size == other.size && packed == other.packed && slabs.size() == other.slabs.size()))
+    const std::vector<QD_PackedSlab>& slabs = Slabs();
+    const std::vector<QD_PackedSlab>& otherSlabs = other.Slabs();
+    if (!(size == other.size && Packed() == other.Packed() && slabs.size() == otherSlabs.size()))
         return false;
     for (size_t i = 0; i < slabs.size(); ++i)
-        if (slabs[i] != other.slabs[i] && *slabs[i] != *other.slabs[i])
+        if (slabs[i] != otherSlabs[i] && *slabs[i] != *otherSlabs[i])
             return false;
     return true;
 }
@@ -302,7 +345,8 @@ void QD_Model::UnpackTo(QD_Volume& v)
         ReleaseArray(voxels);
         return;
     }
-    if (packed.empty() && !slabs.empty()) {
+    const std::vector<uint8_t>& packed = Packed();
+    if (packed.empty() && !Slabs().empty()) {
         v.Resize(size);
         const QD_IntBox all(LRV_Vec3i(0, 0, 0), size);
         v.UnpackSlabs(*this, all);
@@ -434,16 +478,15 @@ void QD_Volume::PackInto(QD_Model& m) const
     // Either way the model now stands for this volume: a voxel list it may
     // still hold would shadow the packed cells when unpacked.
     ReleaseArray(m.voxels);
-    m.slabs.clear();
+    m.ReleaseSlabs();
     if (isEmpty) {
-        std::vector<uint8_t>().swap(m.packed);
+        m.ReleasePacked();
         return;
     }
     // Packing again is skipped only when the stored bytes already are this
     // volume's encoding.
     PackCells(cells.data(), cells.data() + cells.size(), g_packScratch);
-    if (m.packed != g_packScratch)
-        m.packed.assign(g_packScratch.begin(), g_packScratch.end());
+    m.SetPacked(g_packScratch);
 }
 
 // ---------------------------------------------------------------------------
@@ -463,9 +506,10 @@ QD_ShapeModel::QD_ShapeModel(const QD_ShapeModel& other)
 void QD_ShapeModel::AdoptFaces(const std::shared_ptr<const QD_ShapeModel>& before, const QD_IntBox& changed)
 {
     facesDirty = 1;
-    adopted.reset();
-    if (!before || before->facesDirty || before->size != size || before->sliceRects.size() != size_t(SliceCount(size)) ||
+    DropAdoptedFaces();
+    if (!before || before->facesDirty || before->size != size ||
+        before->SliceRects().size() != size_t(SliceCount(size)) ||
         size_t(before->faceOffsets[6]) != before->faceVertices.size() || !changed.IsValid())
         return;
-    adopted.reset(std::make_unique<QD_AdoptedFaces>(QD_AdoptedFaces{before, before->sliceRects, changed}));
+    Parts().adopted.reset(std::make_unique<QD_AdoptedFaces>(QD_AdoptedFaces{before, before->SliceRects(), changed}));
 }

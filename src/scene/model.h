@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "base/array.h"
+#include "base/copied_ptr.h"
 #include "base/no_init_allocator.h"
 #include "base/vec.h"
 #include "scene/int_box.h"
@@ -45,14 +46,30 @@ using QD_PackedSlab = std::shared_ptr<const std::vector<uint8_t>>;
 // Planes per slab for a size: as many as fit in 65536 cells, at least one.
 int PackSlabPlanes(const LRV_Vec3i& size);
 
+// A model's cells in packed form (see QD_Model).
+struct QD_PackedCells {
+    std::vector<uint8_t> packed;
+    std::vector<QD_PackedSlab> slabs;
+};
+
 class QD_Model {
 public:
     LRV_Vec3i size{1, 1, 1};
-    LRV_Array<uint32_t> voxels;
-    std::vector<uint8_t> packed;
-    // While the voxel list and packed are empty: the cells in slab form
-    // (empty for an empty model).
-    std::vector<QD_PackedSlab> slabs;
+    // Most models of a scene hold a voxel or two: those live inside the list.
+    LRV_SmallArray<uint32_t, 2> voxels;
+
+    // The cells in run-length form (while the voxel list is empty), and while
+    // the voxel list and those are empty, in slab form (empty for an empty
+    // model). Models being edited hold them and most others never do, so
+    // both are held apart, and not at all while empty.
+    const std::vector<uint8_t>& Packed() const { return m_cells ? m_cells->packed : NoCells().packed; }
+    const std::vector<QD_PackedSlab>& Slabs() const { return m_cells ? m_cells->slabs : NoCells().slabs; }
+    // Stores bytes as the run-length form (the slab form is left as it is);
+    // the stored bytes are written only where they differ.
+    void SetPacked(const std::vector<uint8_t>& bytes);
+    void SetSlabs(std::vector<QD_PackedSlab> slabs);
+    void ReleasePacked();
+    void ReleaseSlabs();
 
     QD_Model();
     explicit QD_Model(LRV_Vec3i size);
@@ -94,6 +111,13 @@ public:
     // v gets the voxels' colours at their cells minus their low corner plus
     // margin; returns the offset to add to a voxel coordinate to get its cell.
     static LRV_Vec3i ToTrimmedVolume(const LRV_Array<uint32_t>& voxels, QD_Volume& v, int margin);
+
+private:
+    static const QD_PackedCells& NoCells();
+    // Gives the record back once both forms are empty.
+    void DropEmptyCells();
+
+    LRV_CopiedPtr<QD_PackedCells> m_cells;
 };
 
 // The run-length encoder over [begin, end): out receives the records; returns
@@ -167,7 +191,7 @@ public:
     // The faces are read at that update (nothing is copied before), and only
     // if `before` still holds the faces it held here.
     void AdoptFaces(const std::shared_ptr<const QD_ShapeModel>& before, const QD_IntBox& changed);
-    bool HasAdoptedFaces() const { return adopted != nullptr; }
+    bool HasAdoptedFaces() const { return Adopted() != nullptr; }
     // Rebuilds the faces (when facesDirty) and, with withEdges, the edges
     // (when edgesDirty) from the voxel list, on all of OpenMP's threads (small
     // models on the calling thread). The result is the same for any number of

@@ -176,8 +176,7 @@ int NearestIndex(const QD_Palette& palette, const uint8_t* rgb)
 void ImageToModel(const LRV_Image& image, QD_Model& model, const QD_Palette& palette)
 {
     model.voxels.Free();
-    model.packed.clear();
-    model.packed.shrink_to_fit();
+    model.ReleasePacked();
     model.size = LRV_Vec3i(0, 0, 0);
 
     if ((image.format != LRV_IMAGE_RGB8 && image.format != LRV_IMAGE_RGBA8) || !image.IsLoaded() || !image.pixels)

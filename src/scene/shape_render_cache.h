@@ -2,15 +2,16 @@
 
 // The render cache of a shape model: its exposed faces merged into
 // rectangles, its outline edges and its voxel bounds, with what must be
-// built again and where the next build may start from. It is one value:
-// a copied model copies it, FreeRenderCache resets it and DropClientFaces
-// gives up its face list, each as a whole.
+// built again and where the next build may start from. It is one value
+// (its parts held apart included): a copied model copies it, FreeRenderCache
+// resets it and DropClientFaces gives up its face list, each as a whole.
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+#include "base/copied_ptr.h"
 #include "base/no_init_allocator.h"
 #include "scene/int_box.h"
 
@@ -18,36 +19,27 @@ class QD_ShapeModel;
 
 // While a shape model's faces are to be built again from another model's
 // (see QD_ShapeModel::AdoptFaces): that model, its slice table when adopted,
-// and the box (max exclusive) outside which its cells are these. Held apart
-// from the cache, which most models never need it in; a copied cache copies
-// it.
+// and the box (max exclusive) outside which its cells are these.
 struct QD_AdoptedFaces {
     std::shared_ptr<const QD_ShapeModel> source;
     std::vector<int32_t> sourceSliceRects;
     QD_IntBox changedBox;
 };
 
-// The adopted faces of a render cache: null, or a record of its own.
-class QD_AdoptedFacesPtr {
-public:
-    QD_AdoptedFacesPtr() = default;
-    QD_AdoptedFacesPtr(const QD_AdoptedFacesPtr& other) { *this = other; }
-    QD_AdoptedFacesPtr(QD_AdoptedFacesPtr&&) noexcept = default;
-    QD_AdoptedFacesPtr& operator=(const QD_AdoptedFacesPtr& other)
-    {
-        if (this != &other)
-            m_faces = other.m_faces ? std::make_unique<QD_AdoptedFaces>(*other.m_faces) : nullptr;
-        return *this;
-    }
-    QD_AdoptedFacesPtr& operator=(QD_AdoptedFacesPtr&&) noexcept = default;
-
-    void reset(std::unique_ptr<QD_AdoptedFaces> faces = nullptr) { m_faces = std::move(faces); }
-    const QD_AdoptedFaces* operator->() const { return m_faces.get(); }
-    explicit operator bool() const { return m_faces != nullptr; }
-    bool operator==(std::nullptr_t) const { return m_faces == nullptr; }
-
-private:
-    std::unique_ptr<QD_AdoptedFaces> m_faces;
+// The parts of a render cache that a model holds only for a while: its edge
+// list (while outlined), its slice table (until its faces go to a renderer's
+// buffers) and its adopted faces (during an edit). Most models of a scene
+// hold none of them once their faces are uploaded, so they are held apart,
+// and not at all while empty.
+struct QD_RenderCacheParts {
+    LRV_NoInitVector<uint64_t> edgeVertices;
+    // The rectangles of each (direction k, slice c along its normal) in the
+    // face vertices, at SliceIndex(size, k, c) (scene/slice_table.h: one
+    // entry per slice the model has), in list order: empty when not known.
+    std::vector<int32_t> sliceRects;
+    // While facesDirty: where the next update starts from; null when the
+    // faces are to be built whole.
+    LRV_CopiedPtr<QD_AdoptedFaces> adopted;
 };
 
 struct QD_ShapeRenderCache {
@@ -67,15 +59,26 @@ struct QD_ShapeRenderCache {
     uint8_t edgesDirty = 1;
     uint8_t boundsDirty = 1;
     LRV_NoInitVector<uint64_t> faceVertices;
-    LRV_NoInitVector<uint64_t> edgeVertices;
     QD_IntBox bounds;
-    // The rectangles of each (direction k, slice c along its normal) in the
-    // face vertices, at SliceIndex(size, k, c) (scene/slice_table.h: one
-    // entry per slice the model has), in list order: empty when not known.
-    std::vector<int32_t> sliceRects;
-    // While facesDirty: where the next update starts from; null when the
-    // faces are to be built whole.
-    QD_AdoptedFacesPtr adopted;
+
+    // The parts held apart (see QD_RenderCacheParts); empty where not held.
+    const LRV_NoInitVector<uint64_t>& EdgeVertices() const { return Held().edgeVertices; }
+    const std::vector<int32_t>& SliceRects() const { return Held().sliceRects; }
+    const QD_AdoptedFaces* Adopted() const { return m_parts ? m_parts->adopted.get() : nullptr; }
+    // The parts to write, made where the cache holds none; DropEmptyParts
+    // gives them back once empty.
+    QD_RenderCacheParts& Parts() { return m_parts.Make(); }
+    void DropEmptyParts()
+    {
+        if (m_parts && m_parts->edgeVertices.empty() && m_parts->sliceRects.empty() && !m_parts->adopted)
+            m_parts.reset();
+    }
+    void DropAdoptedFaces()
+    {
+        if (m_parts)
+            m_parts->adopted.reset();
+        DropEmptyParts();
+    }
 
     // Everything freed and marked to be built again.
     void ResetCache() { *this = QD_ShapeRenderCache(); }
@@ -84,7 +87,18 @@ struct QD_ShapeRenderCache {
     void DropFaceList()
     {
         LRV_NoInitVector<uint64_t>().swap(faceVertices);
-        std::vector<int32_t>().swap(sliceRects);
+        if (m_parts)
+            std::vector<int32_t>().swap(m_parts->sliceRects);
+        DropEmptyParts();
         facesDirty = kFacesInBuffers;
     }
+
+private:
+    const QD_RenderCacheParts& Held() const
+    {
+        static const QD_RenderCacheParts none;
+        return m_parts ? *m_parts : none;
+    }
+
+    LRV_CopiedPtr<QD_RenderCacheParts> m_parts;
 };

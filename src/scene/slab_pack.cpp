@@ -16,8 +16,8 @@ int SlabCount(const LRV_Vec3i& size, int planes)
 // True when m holds slabs laid out for size.
 bool InSlabForm(const QD_Model& m, const LRV_Vec3i& size)
 {
-    return m.size == size && m.voxels.count == 0 && m.packed.empty() &&
-           int(m.slabs.size()) == SlabCount(size, PackSlabPlanes(size));
+    return m.size == size && m.voxels.count == 0 && m.Packed().empty() &&
+           int(m.Slabs().size()) == SlabCount(size, PackSlabPlanes(size));
 }
 
 } // namespace
@@ -31,10 +31,10 @@ int PackSlabPlanes(const LRV_Vec3i& size)
 void QD_Volume::PackSlabsInto(QD_Model& m, const QD_Model* previous, const QD_IntBox& changed) const
 {
     m.voxels.Free();
-    std::vector<uint8_t>().swap(m.packed);
+    m.ReleasePacked();
     m.size = size;
     if (isEmpty || CellCount() < size[0] * size[1] * size[2]) {
-        m.slabs.clear();
+        m.ReleaseSlabs();
         if (!isEmpty)
             PackInto(m);
         return;
@@ -49,26 +49,28 @@ void QD_Volume::PackSlabsInto(QD_Model& m, const QD_Model* previous, const QD_In
         const int z0 = k * planes, z1 = std::min(z0 + planes, size[2]);
         const bool touched = changed.min[2] < z1 && z0 < changed.max[2];
         if (share && !touched) {
-            slabs[size_t(k)] = previous->slabs[size_t(k)];
+            slabs[size_t(k)] = previous->Slabs()[size_t(k)];
             continue;
         }
         PackCells(cells.data() + plane * size_t(z0), cells.data() + plane * size_t(z1), scratch);
         slabs[size_t(k)] = std::make_shared<const std::vector<uint8_t>>(scratch);
     }
-    m.slabs = std::move(slabs);
+    m.SetSlabs(std::move(slabs));
 }
 
 QD_IntBox QD_Volume::SlabDifference(const QD_Model& a, const QD_Model& b) const
 {
     const QD_IntBox all(LRV_Vec3i(0, 0, 0), size);
-    const bool emptyA = a.voxels.count == 0 && a.packed.empty() && a.slabs.empty();
-    const bool emptyB = b.voxels.count == 0 && b.packed.empty() && b.slabs.empty();
+    const bool emptyA = a.voxels.count == 0 && a.Packed().empty() && a.Slabs().empty();
+    const bool emptyB = b.voxels.count == 0 && b.Packed().empty() && b.Slabs().empty();
     if ((!emptyA && !InSlabForm(a, size)) || (!emptyB && !InSlabForm(b, size)) || emptyA || emptyB)
         return emptyA && emptyB && a.size == size && b.size == size ? QD_IntBox() : all;
     const int planes = PackSlabPlanes(size);
     QD_IntBox out;
-    for (size_t k = 0; k < a.slabs.size(); ++k) {
-        if (a.slabs[k] == b.slabs[k] || *a.slabs[k] == *b.slabs[k])
+    const std::vector<QD_PackedSlab>& slabsA = a.Slabs();
+    const std::vector<QD_PackedSlab>& slabsB = b.Slabs();
+    for (size_t k = 0; k < slabsA.size(); ++k) {
+        if (slabsA[k] == slabsB[k] || *slabsA[k] == *slabsB[k])
             continue;
         const int z0 = int(k) * planes, z1 = std::min(z0 + planes, size[2]);
         ExtendBox(out, QD_IntBox(LRV_Vec3i(0, 0, z0), LRV_Vec3i(size[0], size[1], z1)));
@@ -82,11 +84,12 @@ bool QD_Volume::UnpackSlabs(const QD_Model& b, const QD_IntBox& box)
         return false;
     const int planes = PackSlabPlanes(size);
     const size_t plane = size_t(size[0]) * size_t(size[1]);
-    for (size_t k = 0; k < b.slabs.size(); ++k) {
+    const std::vector<QD_PackedSlab>& slabs = b.Slabs();
+    for (size_t k = 0; k < slabs.size(); ++k) {
         const int z0 = int(k) * planes, z1 = std::min(z0 + planes, size[2]);
         if (!(box.min[2] < z1 && z0 < box.max[2]))
             continue;
-        const std::vector<uint8_t>& bytes = *b.slabs[k];
+        const std::vector<uint8_t>& bytes = *slabs[k];
         uint8_t* out = cells.data() + plane * size_t(z0);
         const size_t want = plane * size_t(z1 - z0);
         const size_t n = UnpackCells(bytes.data(), bytes.data() + bytes.size(), out, want);

@@ -764,9 +764,9 @@ bool QD_ShapeModel::UpdateCache(QD_MeshScratch& ctx, bool withEdges, int64_t fac
 {
     // Faces given up to a renderer come back the same: no new stamp.
     const uint32_t stamp = NextFacesStamp();
-    if (facesDirty && adopted && voxels.count > 0 && UpdateChangedSlices(ctx))
+    if (facesDirty && Adopted() && voxels.count > 0 && UpdateChangedSlices(ctx))
         facesDirty = 0;
-    adopted.reset();
+    DropAdoptedFaces();
     const bool doFaces = facesDirty != 0;
     const bool doEdges = withEdges && edgesDirty != 0;
     if (!doFaces && !doEdges) {
@@ -774,17 +774,21 @@ bool QD_ShapeModel::UpdateCache(QD_MeshScratch& ctx, bool withEdges, int64_t fac
         return true;
     }
     const int n = voxels.count;
+    QD_RenderCacheParts& parts = Parts();
     if (n <= 0) {
-        edgeVertices.clear();
+        parts.edgeVertices.clear();
         faceVertices.clear();
         std::fill(faceOffsets, faceOffsets + 7, 0);
-        sliceRects.assign(size_t(SliceCount(size)), 0);
+        parts.sliceRects.assign(size_t(SliceCount(size)), 0);
         facesDirty = edgesDirty = 0;
         facesStamp = stamp;
+        DropEmptyParts();
         return true;
     }
-    if (!RunFacePass(ctx, doFaces, doEdges, nullptr, faceVertices, faceOffsets, sliceRects,
-                     doEdges ? &edgeVertices : nullptr, doFaces ? faceLimit : INT64_MAX))
+    const bool made = RunFacePass(ctx, doFaces, doEdges, nullptr, faceVertices, faceOffsets, parts.sliceRects,
+                                  doEdges ? &parts.edgeVertices : nullptr, doFaces ? faceLimit : INT64_MAX);
+    DropEmptyParts();
+    if (!made)
         return false;
     facesStamp = stamp;
     if (doEdges)
@@ -802,10 +806,11 @@ void QD_ShapeModel::UpdateEdges(QD_MeshScratch& ctx)
         LRV_NoInitVector<uint64_t> noFaces;
         int32_t noOffsets[7];
         std::vector<int32_t> noSlices;
-        RunFacePass(ctx, false, true, nullptr, noFaces, noOffsets, noSlices, &edgeVertices, INT64_MAX);
-    } else {
-        edgeVertices.clear();
+        RunFacePass(ctx, false, true, nullptr, noFaces, noOffsets, noSlices, &Parts().edgeVertices, INT64_MAX);
+    } else if (!EdgeVertices().empty()) {
+        Parts().edgeVertices.clear();
     }
+    DropEmptyParts();
     edgesDirty = 0;
 }
 
@@ -995,10 +1000,11 @@ bool QD_ShapeModel::RunFacePass(QD_MeshScratch& ctx, bool doFaces, bool doEdges,
 
 bool QD_ShapeModel::UpdateChangedSlices(QD_MeshScratch& ctx)
 {
-    const QD_ShapeModel& source = *adopted->source;
-    const std::vector<int32_t>& sourceSliceRects = adopted->sourceSliceRects;
-    const QD_IntBox& facesChangedBox = adopted->changedBox;
-    if (source.facesDirty || source.size != size || source.sliceRects != sourceSliceRects ||
+    const QD_AdoptedFaces& adopted = *Adopted();
+    const QD_ShapeModel& source = *adopted.source;
+    const std::vector<int32_t>& sourceSliceRects = adopted.sourceSliceRects;
+    const QD_IntBox& facesChangedBox = adopted.changedBox;
+    if (source.facesDirty || source.size != size || source.SliceRects() != sourceSliceRects ||
         size_t(source.faceOffsets[6]) != source.faceVertices.size())
         return false;
     SliceRemesh pass{voxels.data, voxels.count, size, ctx.colourGrid, {}, {}};
@@ -1064,6 +1070,6 @@ bool QD_ShapeModel::UpdateChangedSlices(QD_MeshScratch& ctx)
     faceOffsets[0] = 0;
     for (int k = 0; k < 6; ++k)
         faceOffsets[k + 1] = int32_t(4 * to[size_t(itemBase[k + 1])]);
-    sliceRects.swap(counts);
+    Parts().sliceRects.swap(counts);
     return true;
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <new>
@@ -245,6 +246,223 @@ TEST(Array, ClassAndArrayElementsResetToTheirDefault)
     EXPECT_EQ(nested[1].count, 2);
     LRV_Array<LRV_Array<int>> copy(nested);
     EXPECT_EQ(copy[1][1], 5);
+}
+
+// Arrays with two elements inline, as a model's voxel list: contents must
+// survive every crossing between the inline storage and a block, and an
+// array's inline elements must never be reached through another array.
+using Small = LRV_SmallArray<uint32_t, 2>;
+
+std::vector<uint32_t> Sequence(int n, uint32_t first)
+{
+    std::vector<uint32_t> v;
+    for (int i = 0; i < n; ++i)
+        v.push_back(first + uint32_t(i));
+    return v;
+}
+
+void FillWith(LRV_Array<uint32_t>& a, const std::vector<uint32_t>& v)
+{
+    a.Resize(0);
+    for (uint32_t x : v)
+        a.Push(x);
+}
+
+// Storage as it must be for n elements pushed one at a time: none, inline
+// (its data inside the array object) or a block.
+void ExpectStorage(const Small& a, int n, const char* what)
+{
+    const auto* lo = reinterpret_cast<const unsigned char*>(&a);
+    const auto* p = reinterpret_cast<const unsigned char*>(a.data);
+    const bool inside = a.data != nullptr && p >= lo && p < lo + sizeof(a);
+    EXPECT_EQ(a.IsInline(), inside) << what << " n " << n;
+    if (n == 0 && a.capacity == 0)
+        EXPECT_EQ(a.data, nullptr) << what;
+    if (n >= 1 && n <= 2 && a.capacity <= 2) {
+        EXPECT_TRUE(inside) << what << " n " << n;
+        EXPECT_EQ(a.capacity, 2) << what << " n " << n;
+    }
+    if (n > 2)
+        EXPECT_FALSE(inside) << what << " n " << n;
+}
+
+TEST(SmallArray, ElementsLieInsideUntilTheyOutgrowIt)
+{
+    EXPECT_EQ(sizeof(LRV_Array<uint32_t>), 3 * sizeof(int) + 4 + sizeof(uint32_t*));
+    EXPECT_EQ(sizeof(Small), sizeof(LRV_Array<uint32_t>) + 2 * sizeof(uint32_t));
+    Small a;
+    a.granularity = 128;
+    EXPECT_EQ(a.capacity, 0);
+    EXPECT_EQ(a.data, nullptr);
+    for (int n = 1; n <= 5; ++n) {
+        a.Push(uint32_t(n));
+        EXPECT_EQ(Items<uint32_t>(a), Sequence(n, 1)) << n;
+        ExpectStorage(a, n, "push");
+    }
+    EXPECT_EQ(a.capacity, 128);
+    // Shrinking the storage brings the elements back inside; Free gives all up.
+    a.SetCapacity(2);
+    EXPECT_EQ(Items<uint32_t>(a), Sequence(2, 1));
+    ExpectStorage(a, 2, "shrunk");
+    a.RemoveSwapLast(0);
+    EXPECT_EQ(Items<uint32_t>(a), (std::vector<uint32_t>{2}));
+    EXPECT_EQ(a.data[1], 0u); // the dropped slot is reset
+    a.Free();
+    EXPECT_EQ(a.capacity, 0);
+    EXPECT_EQ(a.data, nullptr);
+    EXPECT_EQ(a.granularity, 128);
+}
+
+TEST(SmallArray, GrowAndShrinkAcrossTheInlineStorage)
+{
+    // From n pushed elements: Resize, SetCapacity, Reserve and
+    // ResizeForOverwrite (plain and exact) to m.
+    for (int n = 0; n <= 4; ++n) {
+        for (int m = 0; m <= 4; ++m) {
+            Small a;
+            FillWith(a, Sequence(n, 10));
+            const bool heldBlock = n > 2;
+            std::vector<uint32_t> want = Sequence(std::min(n, m), 10);
+            want.resize(size_t(m), 0u);
+
+            Small r(a);
+            r.Resize(m);
+            EXPECT_EQ(Items<uint32_t>(r), want) << n << " resize " << m;
+            // Resize never gives storage up: the larger count decides.
+            const int most = std::max(n, m);
+            EXPECT_EQ(r.IsInline(), most >= 1 && most <= 2) << n << " resize " << m;
+
+            Small c;
+            FillWith(c, Sequence(n, 10));
+            c.SetCapacity(m);
+            // The count is cut to the new capacity, not to m.
+            EXPECT_EQ(Items<uint32_t>(c), Sequence(std::min(n, c.capacity), 10)) << n << " capacity " << m;
+            EXPECT_EQ(c.IsInline(), m >= 1 && m <= 2) << n << " capacity " << m;
+            EXPECT_EQ(c.capacity, m == 0 ? 0 : m <= 2 ? 2 : 16) << n << " capacity " << m;
+
+            Small v;
+            FillWith(v, Sequence(n, 10));
+            v.Reserve(m);
+            EXPECT_EQ(Items<uint32_t>(v), Sequence(n, 10)) << n << " reserve " << m;
+            EXPECT_GE(v.capacity, m);
+
+            for (bool exact : {false, true}) {
+                Small o;
+                FillWith(o, Sequence(n, 10));
+                o.ResizeForOverwrite(m, exact);
+                for (int i = n; i < m; ++i)
+                    o.data[i] = 99;
+                std::vector<uint32_t> over = Sequence(std::min(n, m), 10);
+                over.resize(size_t(m), 99u);
+                EXPECT_EQ(Items<uint32_t>(o), over) << n << " overwrite " << m << " exact " << exact;
+                EXPECT_EQ(o.IsInline(), most >= 1 && most <= 2) << n << " overwrite " << m;
+                if (exact && m > 2 && !heldBlock)
+                    EXPECT_EQ(o.capacity, m) << n << " overwrite " << m;
+                for (int i = m; i < o.capacity; ++i)
+                    EXPECT_EQ(o.data[i], 0u) << n << " overwrite " << m << " slot " << i;
+            }
+        }
+    }
+}
+
+TEST(SmallArray, MovesSwapsAndCopiesKeepContents)
+{
+    const int counts[] = {0, 1, 2, 3, 20};
+    for (int n : counts) {
+        for (int m : counts) {
+            const std::vector<uint32_t> x = Sequence(n, 100), y = Sequence(m, 500);
+            // Writing to one array afterwards must leave the other as it was.
+            auto apart = [n, m](Small& first, Small& second, const char* what) {
+                const std::vector<uint32_t> before = Items<uint32_t>(second);
+                first.Push(7);
+                first.data[0] = 8;
+                EXPECT_EQ(Items<uint32_t>(second), before) << what << " " << n << " " << m;
+            };
+
+            Small a, b;
+            FillWith(a, x);
+            FillWith(b, y);
+            Small copied(a);
+            EXPECT_EQ(Items<uint32_t>(copied), x) << n;
+            ExpectStorage(copied, n, "copy");
+            apart(copied, a, "copy");
+
+            Small assigned;
+            FillWith(assigned, y);
+            assigned = a;
+            EXPECT_EQ(Items<uint32_t>(assigned), x) << n << " " << m;
+            apart(assigned, a, "assign");
+
+            Small from;
+            FillWith(from, x);
+            const bool block = n > 2;
+            const uint32_t* blockData = from.data;
+            Small moved(std::move(from));
+            EXPECT_EQ(Items<uint32_t>(moved), x) << n;
+            EXPECT_EQ(from.Count(), 0) << n;
+            EXPECT_EQ(from.data, nullptr) << n;
+            EXPECT_EQ(from.capacity, 0) << n;
+            ExpectStorage(moved, n, "move");
+            if (block)
+                EXPECT_EQ(moved.data, blockData) << n; // a block is handed over, not copied
+            apart(moved, from, "move");
+
+            Small target;
+            FillWith(target, y);
+            FillWith(from, x);
+            target = std::move(from);
+            EXPECT_EQ(Items<uint32_t>(target), x) << n << " " << m;
+            EXPECT_EQ(from.Count(), 0);
+            EXPECT_EQ(from.data, nullptr);
+            ExpectStorage(target, n, "move assign");
+            apart(target, from, "move assign");
+
+            FillWith(a, x);
+            FillWith(b, y);
+            std::swap(a, b);
+            EXPECT_EQ(Items<uint32_t>(a), y) << n << " " << m;
+            EXPECT_EQ(Items<uint32_t>(b), x) << n << " " << m;
+            ExpectStorage(a, m, "swap");
+            ExpectStorage(b, n, "swap");
+            apart(a, b, "swap");
+            apart(b, a, "swap");
+
+            // To and from plain arrays.
+            Small fresh;
+            FillWith(fresh, x);
+            LRV_Array<uint32_t> plain(std::move(fresh));
+            EXPECT_EQ(Items(plain), x) << n;
+            EXPECT_FALSE(plain.IsInline());
+            EXPECT_EQ(fresh.data, nullptr);
+            if (n > 0 && n <= 2)
+                EXPECT_EQ(plain.capacity, n) << n; // an exact block for elements that were inline
+            LRV_Array<uint32_t> other;
+            FillWith(other, y);
+            a = std::move(other);
+            EXPECT_EQ(Items<uint32_t>(a), y) << m;
+            EXPECT_EQ(other.data, nullptr);
+            a = plain;
+            EXPECT_EQ(Items<uint32_t>(a), x) << n;
+            ExpectStorage(a, n, "from plain");
+            apart(a, b, "from plain");
+            Small fromPlain(plain);
+            EXPECT_EQ(Items<uint32_t>(fromPlain), x) << n;
+            ExpectStorage(fromPlain, n, "from plain");
+            LRV_Array<uint32_t> plainCopy(fromPlain);
+            EXPECT_EQ(Items(plainCopy), x) << n;
+            EXPECT_FALSE(plainCopy.IsInline());
+
+            // Through a reference to the plain array type, as the model's
+            // helpers take the list.
+            FillWith(a, x);
+            FillWith(b, y);
+            LRV_Array<uint32_t>& ref = b;
+            ref = std::move(a);
+            EXPECT_EQ(Items<uint32_t>(b), x) << n << " " << m;
+            ExpectStorage(b, n, "through a reference");
+            apart(b, a, "through a reference");
+        }
+    }
 }
 
 TEST(BitGrid, BitsByCellAndStrides)

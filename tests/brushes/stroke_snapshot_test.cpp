@@ -80,10 +80,10 @@ TEST(StrokeSnapshot, AStrokeStepRecordsOnlyTheTouchedSlabs)
     const auto* step = static_cast<const QD_CMD_ModelEdit*>(env->m_history.undo.back().get());
     const QD_Model& before = *step->m_before.m_editor.baseModel;
     const QD_Model& after = *step->m_after.m_editor.baseModel;
-    ASSERT_EQ(after.slabs.size(), size_t(kSize[2]));
-    ASSERT_EQ(before.slabs.size(), size_t(kSize[2]));
-    for (size_t k = 0; k < after.slabs.size(); ++k)
-        EXPECT_EQ(after.slabs[k] == before.slabs[k], k < 8) << "slab " << k;
+    ASSERT_EQ(after.Slabs().size(), size_t(kSize[2]));
+    ASSERT_EQ(before.Slabs().size(), size_t(kSize[2]));
+    for (size_t k = 0; k < after.Slabs().size(); ++k)
+        EXPECT_EQ(after.Slabs()[k] == before.Slabs()[k], k < 8) << "slab " << k;
 
     env->m_history.Undo();
     env->m_history.Undo();

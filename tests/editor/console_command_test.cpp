@@ -183,7 +183,7 @@ TEST_F(ConsoleTest, ModelEditUndoLeavesTheModelByteIdentical)
     EXPECT_EQ(original->size, saved.size);
     ASSERT_EQ(original->voxels.Count(), saved.voxels.Count());
     EXPECT_TRUE(std::equal(original->voxels.begin(), original->voxels.end(), saved.voxels.begin()));
-    EXPECT_EQ(original->packed, saved.packed);
+    EXPECT_EQ(original->Packed(), saved.Packed());
     EXPECT_EQ(Editor().m_base.Get(LRV_Vec3i(3, 3, 3)), 0);
     EXPECT_FALSE(Editor().IsPending());
 

@@ -75,7 +75,7 @@ TEST_F(ModelEditorTest, AnUprightNodeOpensWithoutACopyOfItsModel)
     EXPECT_NE(Editor().m_baseModel, model);
     EXPECT_EQ(state.m_editor.baseModel, Editor().m_baseModel);
     EXPECT_EQ(std::vector<uint32_t>(model->voxels.begin(), model->voxels.end()), voxels);
-    EXPECT_TRUE(model->slabs.empty());
+    EXPECT_TRUE(model->Slabs().empty());
     QD_Volume cells;
     Editor().m_baseModel->UnpackTo(cells);
     EXPECT_EQ(cells.cells, Editor().m_base.cells);
@@ -87,7 +87,7 @@ TEST_F(ModelEditorTest, AnUprightNodeOpensWithoutACopyOfItsModel)
     Editor().ExchangeLayers();
     Doc().SaveState(state);
     EXPECT_EQ(std::vector<uint32_t>(model->voxels.begin(), model->voxels.end()), voxels);
-    EXPECT_TRUE(model->slabs.empty());
+    EXPECT_TRUE(model->Slabs().empty());
 
     auto turned = MakeModel(LRV_Vec3i(4, 2, 3), {LRV_Vec3i(3, 1, 2)});
     OpenShape(turned, QuarterTurnZ());

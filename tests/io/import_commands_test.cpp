@@ -369,7 +369,7 @@ TEST_F(ImportTest, ImportModelReplacesTheOpenModelAndUndoRestoresItByteForByte)
     EXPECT_EQ(back.size, saved.size);
     ASSERT_EQ(back.voxels.Count(), saved.voxels.Count());
     EXPECT_TRUE(std::equal(back.voxels.begin(), back.voxels.end(), saved.voxels.begin()));
-    EXPECT_EQ(back.packed, saved.packed);
+    EXPECT_EQ(back.Packed(), saved.Packed());
 }
 
 TEST_F(ImportTest, ImportModelKeepsTheOpenModelsSizeForMeshesAndReadsTheFirstModelOfAVoxFile)

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <algorithm>
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -383,11 +384,13 @@ TEST(ObjImport, FailuresLeaveTheModelAlone)
     packed.Fill(2);
     QD_Volume cells;
     packed.UnpackTo(cells);
-    PackCells(cells.cells.data(), cells.cells.data() + cells.cells.size(), packed.packed);
-    ASSERT_FALSE(packed.packed.empty());
+    std::vector<uint8_t> bytes;
+    PackCells(cells.cells.data(), cells.cells.data() + cells.cells.size(), bytes);
+    packed.SetPacked(bytes);
+    ASSERT_FALSE(packed.Packed().empty());
     EXPECT_TRUE(obj.VoxelizeMesh(points, packed));
     EXPECT_EQ(packed.voxels.count, 0);
-    EXPECT_TRUE(packed.packed.empty());
+    EXPECT_TRUE(packed.Packed().empty());
 }
 
 TEST(ObjImport, AxisMappingIsUndone)

@@ -1161,7 +1161,7 @@ TEST_F(SceneRendererGL, EdgesOfAGroupLeaveTheFaceListsUnbuilt)
         EXPECT_EQ(m->facesDirty, QD_ShapeModel::kFacesInBuffers);
         EXPECT_TRUE(m->faceVertices.empty());
         EXPECT_EQ(m->edgesDirty, 0);
-        EXPECT_FALSE(m->edgeVertices.empty());
+        EXPECT_FALSE(m->EdgeVertices().empty());
     }
     renderer = std::make_unique<QD_SceneRenderer>();
     renderer->InitGL();

@@ -115,7 +115,7 @@ TEST_P(ChangedSlices, PartialUpdateGivesTheWholeFaceList)
         ASSERT_EQ(std::vector<int32_t>(partial->faceOffsets, partial->faceOffsets + 7),
                   std::vector<int32_t>(whole.faceOffsets, whole.faceOffsets + 7));
         ASSERT_EQ(Faces(*partial), Faces(whole));
-        ASSERT_EQ(partial->sliceRects, whole.sliceRects);
+        ASSERT_EQ(partial->SliceRects(), whole.SliceRects());
         before = partial;
     }
 }

@@ -56,7 +56,7 @@ Cache RenderCache(const QD_ShapeModel& model, int threads)
     omp_set_num_threads(before);
     return {std::vector<int32_t>(m.faceOffsets, m.faceOffsets + 7),
             std::vector<uint64_t>(m.faceVertices.begin(), m.faceVertices.end()),
-            std::vector<uint64_t>(m.edgeVertices.begin(), m.edgeVertices.end())};
+            std::vector<uint64_t>(m.EdgeVertices().begin(), m.EdgeVertices().end())};
 }
 
 // The models of a file, as the scene reader loads them.

@@ -11,6 +11,7 @@
 
 #include "heap_watch.h"
 #include "scene/model.h"
+#include "scene/slice_table.h"
 #include "scene/volume.h"
 
 #include <omp.h>
@@ -95,8 +96,8 @@ using Segment = std::tuple<int, int, int, int, int, int>;
 std::vector<Segment> Segments(const QD_ShapeModel& m)
 {
     std::vector<Segment> s;
-    for (size_t i = 0; i + 1 < m.edgeVertices.size(); i += 2) {
-        Vtx a = Unpack(m.edgeVertices[i]), b = Unpack(m.edgeVertices[i + 1]);
+    for (size_t i = 0; i + 1 < m.EdgeVertices().size(); i += 2) {
+        Vtx a = Unpack(m.EdgeVertices()[i]), b = Unpack(m.EdgeVertices()[i + 1]);
         EXPECT_EQ(a.w, 1);
         s.emplace_back(a.x, a.y, a.z, b.x, b.y, b.z);
     }
@@ -140,12 +141,14 @@ TEST(RunLength, EmptyFullVolumePacksToRunRecords)
     QD_Volume v(LRV_Vec3i(256, 256, 256));
     QD_Model m(LRV_Vec3i(256, 256, 256));
     v.PackInto(m);
-    ASSERT_EQ(m.packed.size(), 131072u);
-    for (size_t i = 0; i < m.packed.size(); i += 2) {
-        ASSERT_EQ(m.packed[i], 255);
-        ASSERT_EQ(m.packed[i + 1], 0);
+    ASSERT_EQ(m.Packed().size(), 131072u);
+    for (size_t i = 0; i < m.Packed().size(); i += 2) {
+        ASSERT_EQ(m.Packed()[i], 255);
+        ASSERT_EQ(m.Packed()[i + 1], 0);
     }
-    EXPECT_FLOAT_EQ(PackCells(v.cells.data(), v.cells.data() + v.cells.size(), m.packed), 131072.0f / 16777216.0f);
+    Bytes again;
+    EXPECT_FLOAT_EQ(PackCells(v.cells.data(), v.cells.data() + v.cells.size(), again), 131072.0f / 16777216.0f);
+    EXPECT_EQ(again, m.Packed());
 }
 
 TEST(RunLength, RandomVolumesRoundTrip)
@@ -170,7 +173,7 @@ TEST(RunLength, RandomVolumesRoundTrip)
         ASSERT_EQ(back.size, s);
         ASSERT_EQ(back.cells, v.cells) << "round " << round;
         // The encoder never grows data by more than its literal headers.
-        EXPECT_LE(m.packed.size(), v.cells.size() + 2 * ((v.cells.size() + 255) / 256));
+        EXPECT_LE(m.Packed().size(), v.cells.size() + 2 * ((v.cells.size() + 255) / 256));
     }
 }
 
@@ -187,12 +190,12 @@ TEST(RunLength, DecoderAcceptsAnyRunLengthAndStaysInBounds)
 
     // A model whose packed bytes describe more cells than its size: no write past the volume.
     QD_Model m(LRV_Vec3i(2, 2, 2));
-    m.packed = {255, 3, 255, 3};
+    m.SetPacked({255, 3, 255, 3});
     QD_Volume v;
     m.UnpackTo(v);
     EXPECT_EQ(v.cells, Repeat(8, 3));
     // Fewer cells than the size: the rest is empty.
-    m.packed = {2, 5};
+    m.SetPacked({2, 5});
     m.UnpackTo(v);
     EXPECT_EQ(v.cells, (Bytes{5, 5, 5, 0, 0, 0, 0, 0}));
 }
@@ -203,12 +206,12 @@ TEST(RunLength, PackIntoRepacksStaleBytesAndReleasesEmptyVolumes)
     v.cells[5] = 9;
     QD_Model m(LRV_Vec3i(4, 4, 4));
     v.PackInto(m);
-    const Bytes first = m.packed;
+    const Bytes first = m.Packed();
 
     // The volume changes: the model must follow, not keep the old cells.
     v.cells[6] = 2;
     v.PackInto(m);
-    EXPECT_NE(m.packed, first);
+    EXPECT_NE(m.Packed(), first);
     QD_Volume back;
     m.UnpackTo(back);
     EXPECT_EQ(back.cells, v.cells);
@@ -222,8 +225,8 @@ TEST(RunLength, PackIntoRepacksStaleBytesAndReleasesEmptyVolumes)
 
     v.isEmpty = true;
     v.PackInto(m);
-    EXPECT_TRUE(m.packed.empty());
-    EXPECT_EQ(m.packed.capacity(), 0u);
+    EXPECT_TRUE(m.Packed().empty());
+    EXPECT_EQ(m.Packed().capacity(), 0u);
     m.UnpackTo(back);
     EXPECT_EQ(std::count(back.cells.begin(), back.cells.end(), 0), 64);
 }
@@ -335,12 +338,12 @@ TEST(Model, TurnsAndRotations)
 TEST(Model, EqualsComparesPackedSnapshots)
 {
     QD_Model a(LRV_Vec3i(2, 2, 2)), b(LRV_Vec3i(2, 2, 2));
-    a.packed = {7, 1};
-    b.packed = {7, 1};
+    a.SetPacked({7, 1});
+    b.SetPacked({7, 1});
     EXPECT_TRUE(a.Equals(b));
-    b.packed = {7, 2};
+    b.SetPacked({7, 2});
     EXPECT_FALSE(a.Equals(b));
-    b.packed = {7, 1};
+    b.SetPacked({7, 1});
     b.size = LRV_Vec3i(2, 2, 1);
     EXPECT_FALSE(a.Equals(b));
     EXPECT_TRUE(a.Equals(a));
@@ -350,18 +353,33 @@ TEST(ShapeModel, CopyKeepsCacheButNotIdOrPackedCells)
 {
     QD_ShapeModel m = ModelOf(LRV_Vec3i(4, 4, 4), {{{1, 1, 1, 3}}});
     m.id = 12;
-    m.packed = {1, 2};
+    m.SetPacked({1, 2});
     QD_MeshScratch ctx;
     m.UpdateRenderCache(ctx, true);
     QD_ShapeModel c(m);
     EXPECT_EQ(c.id, -1);
-    EXPECT_TRUE(c.packed.empty());
+    EXPECT_TRUE(c.Packed().empty());
     EXPECT_EQ(c.size, m.size);
     EXPECT_EQ(c.voxels.count, 1);
     EXPECT_EQ(c.faceVertices, m.faceVertices);
-    EXPECT_EQ(c.edgeVertices, m.edgeVertices);
+    EXPECT_EQ(c.EdgeVertices(), m.EdgeVertices());
     EXPECT_EQ(c.facesDirty, 0);
     EXPECT_EQ(c.faceOffsets[6], 24);
+    // The edge list and slice table, held apart from the cache, are the
+    // copy's own: the original giving its faces up leaves the copy's whole.
+    ASSERT_EQ(m.SliceRects().size(), size_t(SliceCount(m.size)));
+    EXPECT_EQ(c.SliceRects(), m.SliceRects());
+    const std::vector<int32_t> slices = m.SliceRects();
+    const LRV_NoInitVector<uint64_t> edges = m.EdgeVertices();
+    ASSERT_FALSE(edges.empty());
+    m.DropClientFaces();
+    EXPECT_TRUE(m.SliceRects().empty());
+    EXPECT_EQ(m.EdgeVertices(), edges);
+    EXPECT_EQ(c.SliceRects(), slices);
+    EXPECT_EQ(c.EdgeVertices(), edges);
+    m.FreeRenderCache();
+    EXPECT_TRUE(m.EdgeVertices().empty());
+    EXPECT_EQ(c.EdgeVertices(), edges);
 }
 
 TEST(VisibleFaces, OneVoxel)
@@ -421,7 +439,7 @@ TEST(VisibleFaces, SmallModelsCacheInProportionToTheirFaces)
     const size_t perModel = watch.PeakBytes() / kModels;
     for (const QD_ShapeModel& m : models) {
         ASSERT_EQ(m.faceOffsets[6], 24);
-        ASSERT_EQ(std::accumulate(m.sliceRects.begin(), m.sliceRects.end(), 0), 6);
+        ASSERT_EQ(std::accumulate(m.SliceRects().begin(), m.SliceRects().end(), 0), 6);
     }
     // The faces take 192 bytes; the slices 24.
     EXPECT_LE(perModel, 512u);
@@ -440,7 +458,7 @@ TEST(VisibleFaces, FacesWithoutEdgesOnSeveralThreads)
     m.UpdateRenderCache(ctx, false);
     omp_set_num_threads(before);
     EXPECT_EQ(TotalRectangles(m), 6);
-    EXPECT_TRUE(m.edgeVertices.empty());
+    EXPECT_TRUE(m.EdgeVertices().empty());
 }
 
 TEST(VisibleFaces, TwoVoxelsMergeOnlyWithTheSameColour)
@@ -457,7 +475,7 @@ TEST(VisibleFaces, TwoVoxelsMergeOnlyWithTheSameColour)
         EXPECT_EQ(Rectangles(m, 0), 1);
         EXPECT_EQ(Rectangles(m, 1), 1);
         EXPECT_EQ(m.edgesDirty, 1); // edges were not asked for
-        EXPECT_TRUE(m.edgeVertices.empty());
+        EXPECT_TRUE(m.EdgeVertices().empty());
         // 10 exposed faces in the visible masks.
         int faces = 0;
         for (uint32_t e : ctx.visible)
@@ -700,7 +718,7 @@ PassOutput RunPass(QD_ShapeModel& m, int threads)
     m.UpdateRenderCache(ctx, true);
     omp_set_num_threads(before);
     return {std::vector<uint64_t>(m.faceVertices.begin(), m.faceVertices.end()),
-            std::vector<uint64_t>(m.edgeVertices.begin(), m.edgeVertices.end()),
+            std::vector<uint64_t>(m.EdgeVertices().begin(), m.EdgeVertices().end()),
             std::vector<int32_t>(m.faceOffsets, m.faceOffsets + 7),
             std::vector<uint32_t>(ctx.visible.begin(), ctx.visible.end())};
 }

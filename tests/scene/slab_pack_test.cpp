@@ -31,7 +31,7 @@ TEST(SlabPack, AnEditRepacksOnlyTheSlabsItTouched)
     QD_Volume v = Noise(size, 7);
     QD_Model before(size);
     v.PackSlabsInto(before, nullptr, QD_IntBox());
-    ASSERT_EQ(before.slabs.size(), 9u);
+    ASSERT_EQ(before.Slabs().size(), 9u);
 
     // Cells changed in planes 3 and 4 only.
     v.Set(LRV_Vec3i(10, 20, 3), 77);
@@ -40,7 +40,7 @@ TEST(SlabPack, AnEditRepacksOnlyTheSlabsItTouched)
     QD_Model after(size);
     v.PackSlabsInto(after, &before, changed);
     for (size_t k = 0; k < 9; ++k)
-        EXPECT_EQ(after.slabs[k] == before.slabs[k], k != 3 && k != 4) << "slab " << k;
+        EXPECT_EQ(after.Slabs()[k] == before.Slabs()[k], k != 3 && k != 4) << "slab " << k;
     EXPECT_FALSE(after.Equals(before));
 
     // Both read back whole; the difference is the two planes, and reading
@@ -69,19 +69,19 @@ TEST(SlabPack, SmallPlanesShareSlabsAndOtherFormsReadWhole)
     QD_Volume v = Noise(size, 3);
     QD_Model a(size);
     v.PackSlabsInto(a, nullptr, QD_IntBox());
-    ASSERT_EQ(a.slabs.size(), 3u);
+    ASSERT_EQ(a.Slabs().size(), 3u);
     v.Set(LRV_Vec3i(0, 0, 240), 77);
     v.Set(LRV_Vec3i(1, 0, 240), 78);
     QD_Model b(size);
     v.PackSlabsInto(b, &a, QD_IntBox(LRV_Vec3i(0, 0, 240), LRV_Vec3i(2, 1, 241)));
-    EXPECT_EQ(a.slabs[0], b.slabs[0]);
-    EXPECT_EQ(a.slabs[1], b.slabs[1]);
+    EXPECT_EQ(a.Slabs()[0], b.Slabs()[0]);
+    EXPECT_EQ(a.Slabs()[1], b.Slabs()[1]);
     EXPECT_EQ(v.SlabDifference(a, b), QD_IntBox(LRV_Vec3i(0, 0, 218), LRV_Vec3i(20, 30, 250)));
 
     // A model in the whole packed form, or of another size, differs everywhere.
     QD_Model whole(size);
     v.PackInto(whole);
-    EXPECT_TRUE(whole.slabs.empty());
+    EXPECT_TRUE(whole.Slabs().empty());
     EXPECT_EQ(v.SlabDifference(a, whole), QD_IntBox(LRV_Vec3i(0, 0, 0), size));
     QD_Volume other = Noise(LRV_Vec3i(20, 30, 249), 3);
     EXPECT_FALSE(other.UnpackSlabs(a, QD_IntBox(LRV_Vec3i(0, 0, 0), size)));
@@ -91,7 +91,7 @@ TEST(SlabPack, SmallPlanesShareSlabsAndOtherFormsReadWhole)
     empty.isEmpty = true;
     QD_Model e(size);
     empty.PackSlabsInto(e, &a, QD_IntBox());
-    EXPECT_TRUE(e.slabs.empty());
+    EXPECT_TRUE(e.Slabs().empty());
     QD_Volume read = Noise(size, 1);
     e.UnpackTo(read);
     EXPECT_TRUE(std::all_of(read.cells.begin(), read.cells.end(), [](uint8_t c) { return c == 0; }));

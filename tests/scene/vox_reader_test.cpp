@@ -445,7 +445,8 @@ TEST(VoxReader, ModelsAreClippedToTheirSize)
 
 // A scene of many small models costs what they hold: a model's voxel list
 // read from a file has no spare slots (the list's steps of 128 would be 512
-// bytes for a model of one voxel); an edit that adds a voxel grows it by a
+// bytes for a model of one voxel), and a list of one or two voxels lies
+// inside the model; an edit that adds a voxel beyond those grows it by a
 // step as before.
 TEST(VoxReader, ModelsReadHoldTheirVoxelsExactly)
 {
@@ -460,14 +461,23 @@ TEST(VoxReader, ModelsReadHoldTheirVoxelsExactly)
     EXPECT_EQ(l.out, "");
     auto& g = RootGroup(*l.scene);
     ASSERT_EQ(g.children.size(), 2u);
-    const int counts[] = {1, 3};
+    // Read: count, capacity, inline; after one more voxel: capacity, inline.
+    struct Expect {
+        int count, capacity;
+        bool inlined;
+        int grownCapacity;
+        bool grownInline;
+    };
+    const Expect counts[] = {{1, 2, true, 2, true}, {3, 3, false, 128, false}};
     for (int i = 0; i < 2; ++i) {
         auto& model = *static_cast<QD_ShapeNode*>(g.children[size_t(i)]->child.get())->model;
-        EXPECT_EQ(model.voxels.Count(), counts[i]) << i;
-        EXPECT_EQ(model.voxels.capacity, counts[i]) << i;
+        EXPECT_EQ(model.voxels.Count(), counts[i].count) << i;
+        EXPECT_EQ(model.voxels.capacity, counts[i].capacity) << i;
+        EXPECT_EQ(model.voxels.IsInline(), counts[i].inlined) << i;
         model.voxels.Push(PackVoxel(2, 2, 2, 9));
-        EXPECT_EQ(model.voxels.capacity, 128) << i;
-        EXPECT_EQ(model.voxels[counts[i]], PackVoxel(2, 2, 2, 9)) << i;
+        EXPECT_EQ(model.voxels.capacity, counts[i].grownCapacity) << i;
+        EXPECT_EQ(model.voxels.IsInline(), counts[i].grownInline) << i;
+        EXPECT_EQ(model.voxels[counts[i].count], PackVoxel(2, 2, 2, 9)) << i;
     }
 }
 

@@ -61,8 +61,8 @@ std::shared_ptr<QD_ShapeModel> CroppedCopy(const QD_ShapeModel& model, const QD_
     copy->CropToBox(b);
     if (!copy->facesDirty)
         MoveCacheVertices(copy->faceVertices, b.min);
-    if (!copy->edgesDirty)
-        MoveCacheVertices(copy->edgeVertices, b.min);
+    if (!copy->edgesDirty && !copy->EdgeVertices().empty())
+        MoveCacheVertices(copy->Parts().edgeVertices, b.min);
     copy->bounds = QD_IntBox(LRV_Vec3i(0, 0, 0), b.MaxCorner() - b.MinCorner());
     copy->boundsDirty = 0;
     return copy;
