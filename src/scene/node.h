@@ -128,7 +128,7 @@ public:
     void MarkParentDirty();
 
     QD_PackedTransform transform;
-    std::vector<QD_XformKey> frames;
+    QD_KeyList<QD_XformKey> frames;
     bool loop = false;
     std::shared_ptr<QD_ContentNode> child;
     QD_ContentNode* parent = nullptr; // the group holding this node; not owning
@@ -175,7 +175,7 @@ public:
     static constexpr size_t kModelSteps = 64;
     static constexpr size_t kModelBoxes = 16;
     std::unique_ptr<std::vector<QD_ModelStep>> modelSteps;
-    std::vector<QD_ShapeKey> frames;
+    QD_KeyList<QD_ShapeKey> frames;
     bool loop = false;
 };
 

@@ -14,7 +14,7 @@ namespace {
 
 // "0=0,5-9=10": consecutive frames with one value as a run.
 template <typename Key, typename Value>
-std::string KeysText(const std::vector<Key>& keys, Value value)
+std::string KeysText(const QD_KeyList<Key>& keys, Value value)
 {
     std::string out;
     for (size_t i = 0; i < keys.size();) {
