@@ -12,6 +12,7 @@
 #include "base/list.h"
 #include "scene/int_box.h"
 #include "scene/keyframe.h"
+#include "scene/node_name.h"
 #include "scene/transform.h"
 
 #include <cstdint>
@@ -129,12 +130,12 @@ public:
 
     QD_PackedTransform transform;
     QD_KeyList<QD_XformKey> frames;
-    bool loop = false;
     std::shared_ptr<QD_ContentNode> child;
     QD_ContentNode* parent = nullptr; // the group holding this node; not owning
     LRV_ListNode parentHook;
     std::shared_ptr<QD_Layer> layer;
-    std::string name;
+    QD_NodeName name;
+    bool loop = false; // the keys repeat; beside the other flags, which share one word
     bool selected = false;
     bool hidden = false;
     bool expanded = false;

@@ -36,7 +36,7 @@ class TreeWriter {
 public:
     std::string Node(const QD_XformNode& x)
     {
-        std::string s = x.name.empty() ? "-" : x.name;
+        std::string s = x.name.empty() ? "-" : x.name.Text();
         if (x.hidden)
             s += "^h";
         if (!x.layer)

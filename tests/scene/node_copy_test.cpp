@@ -8,8 +8,9 @@
 #include <string>
 #include <vector>
 
-// A node's keys are held apart while it has none; every way a node is copied
-// must still give the copy keys of its own, equal to the source's.
+// A node's keys and name are held apart while it has none; every way a node
+// is copied must still give the copy keys and a name of its own, equal to the
+// source's.
 
 namespace {
 
@@ -77,7 +78,7 @@ const CopyCase kCopyPaths[] = {
      }},
 };
 
-TEST(NodeKeys, ACopyKeepsTheKeysAndOwnsThem)
+TEST(NodeKeys, ACopyKeepsTheKeysAndNameAndOwnsThem)
 {
     for (const CopyCase& c : kCopyPaths) {
         for (int count : {0, 1, 3}) {
@@ -85,8 +86,12 @@ TEST(NodeKeys, ACopyKeepsTheKeysAndOwnsThem)
             auto source = MakeXformNode(QD_Transform(), NewShapeNode());
             source->frames = XKeys(count);
             source->loop = count == 3;
+            const std::string name = count == 0 ? "" : std::string(size_t(count) * 20, 'n');
+            source->name = name;
 
             auto copy = c.copy(source);
+            EXPECT_EQ(copy->name, name);
+            EXPECT_EQ(copy->name.empty(), count == 0);
             ASSERT_NE(copy, source);
             EXPECT_EQ(Frames(copy->frames), Frames(XKeys(count)));
             EXPECT_EQ(copy->frames.size(), size_t(count));
@@ -104,6 +109,10 @@ TEST(NodeKeys, ACopyKeepsTheKeysAndOwnsThem)
                 EXPECT_NE(k.flags, 7);
             source->frames.clear();
             EXPECT_EQ(copy->frames.size(), size_t(count) + 1);
+            copy->name = "other";
+            EXPECT_EQ(source->name, name);
+            source->name.clear();
+            EXPECT_EQ(copy->name, "other");
         }
     }
 }
@@ -180,6 +189,58 @@ TEST(NodeKeys, WritesReportWhatTheyLeave)
         EXPECT_EQ(list.size(), c.frames.size());
         EXPECT_EQ(list.empty(), c.frames.empty());
         EXPECT_EQ(size_t(list.end() - list.begin()), c.frames.size());
+    }
+}
+
+TEST(NodeName, WritesReportWhatTheyLeave)
+{
+    struct Case {
+        const char* write;
+        std::function<void(QD_NodeName&)> apply;
+        std::string text;
+    };
+    const std::string longText(100, 'x');
+    const Case cases[] = {
+        {"nothing", [](QD_NodeName&) {}, ""},
+        {"a short text", [](QD_NodeName& n) { n = "a"; }, "a"},
+        {"a long text", [&](QD_NodeName& n) { n = longText; }, longText},
+        {"a text, then the empty text",
+         [](QD_NodeName& n) {
+             n = "a";
+             n = "";
+         },
+         ""},
+        {"a text, then clear",
+         [](QD_NodeName& n) {
+             n = "a";
+             n.clear();
+         },
+         ""},
+        {"its own text",
+         [](QD_NodeName& n) {
+             n = "b";
+             n = n.Text();
+         },
+         "b"},
+        {"a copy of another",
+         [](QD_NodeName& n) {
+             QD_NodeName other;
+             other = "c";
+             n = other;
+             other = "d";
+         },
+         "c"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.write);
+        QD_NodeName name;
+        c.apply(name);
+        const std::string& read = name;
+        EXPECT_EQ(read, c.text);
+        EXPECT_EQ(name, c.text);
+        EXPECT_EQ(name.empty(), c.text.empty());
+        EXPECT_EQ(name.size(), c.text.size());
+        EXPECT_STREQ(name.c_str(), c.text.c_str());
     }
 }
 
