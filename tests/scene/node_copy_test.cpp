@@ -36,6 +36,19 @@ std::vector<int> Frames(const std::vector<QD_XformKey>& keys)
 // The copy of `source` (a child of a group when the path copies groups).
 using CopyPath = std::function<std::shared_ptr<QD_XformNode>(const std::shared_ptr<QD_XformNode>&)>;
 
+// s's copy in a copy of a group holding it.
+std::shared_ptr<QD_XformNode> ThroughGroup(const std::shared_ptr<QD_XformNode>& s, bool shallow)
+{
+    auto g = NewGroupNode();
+    g->SetChildren({s});
+    auto copy = NewGroupNode();
+    if (shallow)
+        copy->CopyShallowFrom(g);
+    else
+        copy->CopyFrom(g);
+    return copy->children.at(0);
+}
+
 struct CopyCase {
     const char* path;
     CopyPath copy;
@@ -60,22 +73,8 @@ const CopyCase kCopyPaths[] = {
          c->CopyFrom(s);
          return c;
      }},
-    {"group CopyFrom",
-     [](const std::shared_ptr<QD_XformNode>& s) {
-         auto g = NewGroupNode();
-         g->SetChildren({s});
-         auto copy = NewGroupNode();
-         copy->CopyFrom(g);
-         return copy->children.at(0);
-     }},
-    {"group CopyShallowFrom",
-     [](const std::shared_ptr<QD_XformNode>& s) {
-         auto g = NewGroupNode();
-         g->SetChildren({s});
-         auto copy = NewGroupNode();
-         copy->CopyShallowFrom(g);
-         return copy->children.at(0);
-     }},
+    {"group CopyFrom", [](const std::shared_ptr<QD_XformNode>& s) { return ThroughGroup(s, false); }},
+    {"group CopyShallowFrom", [](const std::shared_ptr<QD_XformNode>& s) { return ThroughGroup(s, true); }},
 };
 
 TEST(NodeKeys, ACopyKeepsTheKeysAndNameAndOwnsThem)
