@@ -610,15 +610,14 @@ void QD_GroupNode::RemoveAllChildren(const QD_PackedTransform& p)
 
 int QD_GroupNode::SortByChildOrder(std::vector<std::shared_ptr<QD_XformNode>>& nodes, std::vector<int>& indices)
 {
-    for (auto& c : children)
-        c->mark = 0;
-    for (auto& n : nodes)
+    std::unordered_set<const QD_XformNode*> listed;
+    for (const auto& n : nodes)
         if (n)
-            n->mark = 1;
+            listed.insert(n.get());
     nodes.clear();
     indices.clear();
     for (size_t i = 0; i < children.size(); ++i) {
-        if (children[i]->mark == 1) {
+        if (listed.count(children[i].get())) {
             nodes.push_back(children[i]);
             indices.push_back(static_cast<int>(i));
         }

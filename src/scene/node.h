@@ -5,8 +5,10 @@
 // model keyframes) or group nodes (an ordered list of transform nodes). One
 // content node may be the content of several transform nodes (an instance);
 // it keeps a ring of the transform nodes that point to it (its holders) so
-// that a change of its bounds reaches every group above it. Bounds are cached and recomputed
-// lazily; a group keeps its extent inside QD_WorldBox by moving children.
+// that a change of its bounds reaches every group above it. Bounds are cached
+// and recomputed lazily; a group keeps its extent inside QD_WorldBox by
+// moving children. A node's keys and name are held apart while it has none
+// (most nodes of a large scene have neither).
 
 #include "base/class_info.h"
 #include "scene/int_box.h"
@@ -134,6 +136,11 @@ public:
     void MarkParentDirty();
 
     QD_PackedTransform transform;
+    // The flags fill the word the transform leaves before the pointers.
+    bool loop = false; // the keys repeat
+    bool selected = false;
+    bool hidden = false;
+    bool expanded = false;
     QD_KeyList<QD_XformKey> frames;
     std::shared_ptr<QD_ContentNode> child;
     QD_ContentNode* parent = nullptr; // the group holding this node; not owning
@@ -143,11 +150,6 @@ public:
     QD_XformNode* prevHolder = this;
     std::shared_ptr<QD_Layer> layer;
     QD_NodeName name;
-    bool loop = false; // the keys repeat; beside the other flags, which share one word
-    bool selected = false;
-    bool hidden = false;
-    bool expanded = false;
-    int32_t mark = 0;
 
 private:
     void LeaveHolders();
