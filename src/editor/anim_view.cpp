@@ -24,7 +24,7 @@ void SetSelected(QD_ShapeKey& k, bool s) { k.flag = s ? 1 : 0; }
 void SetSelected(QD_XformKey& k, bool s) { k.flags = s ? 1 : 0; }
 
 template <typename Key>
-void ClearSelection(std::vector<Key>& keys)
+void ClearSelection(QD_KeyList<Key>& keys)
 {
     for (Key& k : keys)
         SetSelected(k, false);
@@ -33,7 +33,7 @@ void ClearSelection(std::vector<Key>& keys)
 // Shift: from the first selected key to the frame, or from the frame up to
 // the last selected key.
 template <typename Key>
-void SelectRange(std::vector<Key>& keys, int frame)
+void SelectRange(QD_KeyList<Key>& keys, int frame)
 {
     const int n = int(keys.size());
     if (n == 0)
@@ -84,8 +84,8 @@ void Fill(UI_Batch& batch, uint32_t colour, const LRV_Rect& r, float radius = 0)
 // else the first selected node's (only when the open node holds a group,
 // for drawing).
 struct EditedKeys {
-    std::vector<QD_ShapeKey>* shape = nullptr;
-    std::vector<QD_XformKey>* xform = nullptr;
+    QD_KeyList<QD_ShapeKey>* shape = nullptr;
+    QD_KeyList<QD_XformKey>* xform = nullptr;
 };
 
 EditedKeys KeysOf(QD_SceneDocument& doc, bool drawing)
@@ -140,7 +140,7 @@ void UI_Anim::Measure()
 }
 
 template <typename Key>
-void UI_Anim::KeyPress(std::vector<Key>& keys, int f, int modifiers, bool onKeyRow)
+void UI_Anim::KeyPress(QD_KeyList<Key>& keys, int f, int modifiers, bool onKeyRow)
 {
     if (modifiers == OS_MOD_SHIFT) {
         m_mode = kKeySelection;
@@ -251,7 +251,7 @@ bool UI_Anim::OnLeftDrag(const OS_MouseState& mouse)
 }
 
 template <typename Key, typename Make>
-void UI_Anim::Commit(std::vector<Key>& keys, const Make& make)
+void UI_Anim::Commit(QD_KeyList<Key>& keys, const Make& make)
 {
     if (m_mode == kMoveKeys) {
         std::vector<Key> remove, add;

@@ -22,6 +22,7 @@
 
 #include "base/vec.h"
 #include "editor/view_commands.h"
+#include "scene/key_list.h"
 #include "ui/view.h"
 
 #include <vector>
@@ -75,9 +76,9 @@ public:
 private:
     QD_Env* GetEnv() const;
     template <typename Key>
-    void KeyPress(std::vector<Key>& keys, int frame, int modifiers, bool onKeyRow);
+    void KeyPress(QD_KeyList<Key>& keys, int frame, int modifiers, bool onKeyRow);
     template <typename Key, typename Make>
-    void Commit(std::vector<Key>& keys, const Make& make);
+    void Commit(QD_KeyList<Key>& keys, const Make& make);
     void CommitKeys();
 
     QD_ViewCommands m_commands;

@@ -22,6 +22,14 @@ void Normalise(std::vector<Key>& dst, const std::vector<Key>& src)
     dst = std::move(keys);
 }
 
+template <typename Key>
+void Normalise(QD_KeyList<Key>& dst, const std::vector<Key>& src)
+{
+    std::vector<Key> keys;
+    Normalise(keys, src);
+    dst = std::move(keys);
+}
+
 template <typename Key, typename IsSelected>
 void CopySelected(const std::vector<Key>& list, std::vector<Key>& out, IsSelected isSelected)
 {
@@ -43,6 +51,16 @@ void SetXformFrames(std::vector<QD_XformKey>& dst, const std::vector<QD_XformKey
 }
 
 void SetShapeFrames(std::vector<QD_ShapeKey>& dst, const std::vector<QD_ShapeKey>& src)
+{
+    Normalise(dst, src);
+}
+
+void SetXformFrames(QD_KeyList<QD_XformKey>& dst, const std::vector<QD_XformKey>& src)
+{
+    Normalise(dst, src);
+}
+
+void SetShapeFrames(QD_KeyList<QD_ShapeKey>& dst, const std::vector<QD_ShapeKey>& src)
 {
     Normalise(dst, src);
 }

@@ -4,6 +4,7 @@
 // list sorted by frame with unique frames, no negative frame and at most
 // kMaxKeyframes entries (frames 0 through 360).
 
+#include "scene/key_list.h"
 #include "scene/transform.h"
 
 #include <cstdint>
@@ -35,6 +36,9 @@ struct QD_ShapeKey {
 // first kMaxKeyframes keys; spare capacity is released. dst may be src.
 void SetXformFrames(std::vector<QD_XformKey>& dst, const std::vector<QD_XformKey>& src);
 void SetShapeFrames(std::vector<QD_ShapeKey>& dst, const std::vector<QD_ShapeKey>& src);
+// The same for a node's list; src may be dst's keys.
+void SetXformFrames(QD_KeyList<QD_XformKey>& dst, const std::vector<QD_XformKey>& src);
+void SetShapeFrames(QD_KeyList<QD_ShapeKey>& dst, const std::vector<QD_ShapeKey>& src);
 
 // Puts one key into a normalised list: replaces the key of its frame (the
 // replaced key is returned) or goes in at its place. A frame outside

@@ -164,7 +164,26 @@ bool IsIdentity(const QD_PackedTransform& p)
 
 // ---------------------------------------------------------------- content node
 
-QD_ContentNode::QD_ContentNode() : parents(this) {}
+namespace {
+
+// Calls f on each transform node whose child is c, in ring order.
+template <typename F>
+void ForEachHolder(const QD_ContentNode& c, F f)
+{
+    QD_XformNode* const first = c.firstHolder;
+    if (!first)
+        return;
+    QD_XformNode* h = first;
+    do {
+        QD_XformNode* next = h->nextHolder;
+        f(h);
+        h = next;
+    } while (h != first);
+}
+
+} // namespace
+
+QD_ContentNode::QD_ContentNode() = default;
 
 QD_ContentNode::~QD_ContentNode()
 {
@@ -199,34 +218,32 @@ void QD_ContentNode::MarkBoundsDirty()
         if (n->boundsDirty)
             continue;
         n->boundsDirty = true;
-        for (const LRV_ListNode* h = n->parents.next; h != &n->parents; h = h->next) {
-            QD_ContentNode* p = h->Owner<QD_XformNode>()->GetParent();
+        ForEachHolder(*n, [&pending](const QD_XformNode* h) {
+            QD_ContentNode* p = h->GetParent();
             if (p && !p->boundsDirty)
                 pending.push_back(p);
-        }
+        });
     }
 }
 
 void QD_ContentNode::UnlinkParents()
 {
-    parents.Unlink();
+    firstHolder = nullptr;
 }
 
 std::vector<QD_XformNode*> QD_ContentNode::GetReferencingNodes() const
 {
     std::vector<QD_XformNode*> out;
-    for (const LRV_ListNode* h = parents.next; h != &parents; h = h->next)
-        out.push_back(h->Owner<QD_XformNode>());
+    ForEachHolder(*this, [&out](QD_XformNode* h) { out.push_back(h); });
     return out;
 }
 
 // ---------------------------------------------------------------- transform node
 
-QD_XformNode::QD_XformNode() : parentHook(this) {}
+QD_XformNode::QD_XformNode() = default;
 
 QD_XformNode::QD_XformNode(const QD_Transform& t, const std::shared_ptr<QD_ContentNode>& c,
                            const std::shared_ptr<QD_Layer>& l)
-    : parentHook(this)
 {
     transform = QD_PackedTransform::FromTransform(t);
     SetChild(c);
@@ -235,7 +252,7 @@ QD_XformNode::QD_XformNode(const QD_Transform& t, const std::shared_ptr<QD_Conte
 
 QD_XformNode::~QD_XformNode()
 {
-    parentHook.Unlink();
+    LeaveHolders();
 }
 
 std::shared_ptr<QD_Node> QD_XformNode::NewInstance() const
@@ -249,12 +266,32 @@ void QD_XformNode::MarkParentDirty()
         parent->MarkBoundsDirty();
 }
 
+// Takes this node off its child's ring of holders; the child's first holder
+// moves on to the next when it was this node.
+void QD_XformNode::LeaveHolders()
+{
+    if (child && child->firstHolder == this)
+        child->firstHolder = nextHolder == this ? nullptr : nextHolder;
+    nextHolder->prevHolder = prevHolder;
+    prevHolder->nextHolder = nextHolder;
+    nextHolder = prevHolder = this;
+}
+
 void QD_XformNode::SetChild(const std::shared_ptr<QD_ContentNode>& c)
 {
-    parentHook.Unlink();
+    LeaveHolders();
     child = c;
-    if (child)
-        parentHook.LinkBefore(&child->parents);
+    if (child) {
+        // Joins the ring last: in front of the first holder.
+        if (QD_XformNode* first = child->firstHolder) {
+            nextHolder = first;
+            prevHolder = first->prevHolder;
+            prevHolder->nextHolder = this;
+            first->prevHolder = this;
+        } else {
+            child->firstHolder = this;
+        }
+    }
     MarkParentDirty();
 }
 
@@ -573,15 +610,14 @@ void QD_GroupNode::RemoveAllChildren(const QD_PackedTransform& p)
 
 int QD_GroupNode::SortByChildOrder(std::vector<std::shared_ptr<QD_XformNode>>& nodes, std::vector<int>& indices)
 {
-    for (auto& c : children)
-        c->mark = 0;
-    for (auto& n : nodes)
+    std::unordered_set<const QD_XformNode*> listed;
+    for (const auto& n : nodes)
         if (n)
-            n->mark = 1;
+            listed.insert(n.get());
     nodes.clear();
     indices.clear();
     for (size_t i = 0; i < children.size(); ++i) {
-        if (children[i]->mark == 1) {
+        if (listed.count(children[i].get())) {
             nodes.push_back(children[i]);
             indices.push_back(static_cast<int>(i));
         }

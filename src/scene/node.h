@@ -4,14 +4,16 @@
 // group's space; content nodes are shape nodes (one voxel model with optional
 // model keyframes) or group nodes (an ordered list of transform nodes). One
 // content node may be the content of several transform nodes (an instance);
-// it keeps a ring of the transform nodes that point to it so that a change of
-// its bounds reaches every group above it. Bounds are cached and recomputed
-// lazily; a group keeps its extent inside QD_WorldBox by moving children.
+// it keeps a ring of the transform nodes that point to it (its holders) so
+// that a change of its bounds reaches every group above it. Bounds are cached
+// and recomputed lazily; a group keeps its extent inside QD_WorldBox by
+// moving children. A node's keys and name are held apart while it has none
+// (most nodes of a large scene have neither).
 
 #include "base/class_info.h"
-#include "base/list.h"
 #include "scene/int_box.h"
 #include "scene/keyframe.h"
+#include "scene/node_name.h"
 #include "scene/transform.h"
 
 #include <cstdint>
@@ -91,7 +93,8 @@ public:
     // Marks this node and every group above it (through every transform node
     // that references it) dirty; stops at nodes already dirty.
     void MarkBoundsDirty();
-    // Takes the ring head out of the ring of referencing transform nodes.
+    // Lets go of the ring of referencing transform nodes (they stay a ring
+    // of their own).
     void UnlinkParents();
     // The transform nodes whose child is this node, in ring order.
     std::vector<QD_XformNode*> GetReferencingNodes() const;
@@ -101,7 +104,11 @@ public:
     int32_t leafCount = 0;
     int32_t xformCount = 0;
     bool boundsDirty = false;
-    LRV_ListNode parents;
+    // The first of the transform nodes whose child is this node; null while
+    // there are none. The others follow it on its ring, in the order they
+    // took this node. A plain pointer, not a list head with an owner: the
+    // ring is made of the transform nodes themselves.
+    QD_XformNode* firstHolder = nullptr;
 };
 
 class QD_XformNode : public QD_Node {
@@ -119,7 +126,8 @@ public:
     // (as QD_GroupNode::CopyFrom for a group).
     void CopyFrom(const std::shared_ptr<QD_Node>& source) override;
 
-    // Moves the hook into c's ring (c may be empty) and marks the holding group dirty.
+    // Moves this node into c's ring of holders (c may be empty) and marks the
+    // holding group dirty.
     void SetChild(const std::shared_ptr<QD_ContentNode>& c);
     // transform = p * transform and the same for every key; nothing for the identity.
     void PreTransform(const QD_PackedTransform& p);
@@ -128,17 +136,23 @@ public:
     void MarkParentDirty();
 
     QD_PackedTransform transform;
-    std::vector<QD_XformKey> frames;
-    bool loop = false;
-    std::shared_ptr<QD_ContentNode> child;
-    QD_ContentNode* parent = nullptr; // the group holding this node; not owning
-    LRV_ListNode parentHook;
-    std::shared_ptr<QD_Layer> layer;
-    std::string name;
+    // The flags fill the word the transform leaves before the pointers.
+    bool loop = false; // the keys repeat
     bool selected = false;
     bool hidden = false;
     bool expanded = false;
-    int32_t mark = 0;
+    QD_KeyList<QD_XformKey> frames;
+    std::shared_ptr<QD_ContentNode> child;
+    QD_ContentNode* parent = nullptr; // the group holding this node; not owning
+    // This node's neighbours on the ring of the transform nodes whose child is
+    // its child (itself while it is alone or has no child); kept by SetChild.
+    QD_XformNode* nextHolder = this;
+    QD_XformNode* prevHolder = this;
+    std::shared_ptr<QD_Layer> layer;
+    QD_NodeName name;
+
+private:
+    void LeaveHolders();
 };
 
 class QD_ShapeNode : public QD_ContentNode {
@@ -175,7 +189,7 @@ public:
     static constexpr size_t kModelSteps = 64;
     static constexpr size_t kModelBoxes = 16;
     std::unique_ptr<std::vector<QD_ModelStep>> modelSteps;
-    std::vector<QD_ShapeKey> frames;
+    QD_KeyList<QD_ShapeKey> frames;
     bool loop = false;
 };
 

@@ -574,10 +574,9 @@ void SceneReader::ReadGroup()
         QD_XformNode* x = Xform(childId);
         if (!x) {
             VoxError(r, "vox error: group node: invalid xform node: %d: %d\n", id, childId);
-        } else if (x->mark) {
+        } else if (memberRead[static_cast<size_t>(childId)] >= 0) { // in a group already
             VoxError(r, "vox error: group node: duplicated xform node: %d: %d\n", id, childId);
         } else {
-            x->mark = 1;
             memberRead[static_cast<size_t>(childId)] = chunkCount;
             list.push_back(std::static_pointer_cast<QD_XformNode>(nodes[static_cast<size_t>(childId)]));
         }

@@ -14,7 +14,7 @@ namespace {
 
 // "0=0,5-9=10": consecutive frames with one value as a run.
 template <typename Key, typename Value>
-std::string KeysText(const std::vector<Key>& keys, Value value)
+std::string KeysText(const QD_KeyList<Key>& keys, Value value)
 {
     std::string out;
     for (size_t i = 0; i < keys.size();) {
@@ -36,7 +36,7 @@ class TreeWriter {
 public:
     std::string Node(const QD_XformNode& x)
     {
-        std::string s = x.name.empty() ? "-" : x.name;
+        std::string s = x.name.empty() ? "-" : x.name.Text();
         if (x.hidden)
             s += "^h";
         if (!x.layer)

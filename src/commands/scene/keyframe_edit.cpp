@@ -32,8 +32,8 @@ void SwapPayload(QD_ShapeKey& a, QD_ShapeKey& b) { std::swap(a.model, b.model); 
 void SwapPayload(QD_XformKey& a, QD_XformKey& b) { std::swap(a.transform, b.transform); }
 void TakePayload(QD_ShapeKey& k, const QD_ShapeNode& n) { k.model = n.model; }
 void TakePayload(QD_XformKey& k, const QD_XformNode& n) { k.transform = n.transform; }
-void Normalise(std::vector<QD_ShapeKey>& dst, const std::vector<QD_ShapeKey>& src) { SetShapeFrames(dst, src); }
-void Normalise(std::vector<QD_XformKey>& dst, const std::vector<QD_XformKey>& src) { SetXformFrames(dst, src); }
+void Normalise(QD_KeyList<QD_ShapeKey>& dst, const std::vector<QD_ShapeKey>& src) { SetShapeFrames(dst, src); }
+void Normalise(QD_KeyList<QD_XformKey>& dst, const std::vector<QD_XformKey>& src) { SetXformFrames(dst, src); }
 void CopySelected(const std::vector<QD_ShapeKey>& l, std::vector<QD_ShapeKey>& out) { CopySelectedShapeFrames(l, out); }
 void CopySelected(const std::vector<QD_XformKey>& l, std::vector<QD_XformKey>& out) { CopySelectedXformFrames(l, out); }
 
@@ -69,7 +69,7 @@ bool QD_CMD_IRemoveAndAddFrames<N>::Execute()
     const bool unrecorded = doc.HasUnrecordedFrames();
     if (!CollectFrameChanges(m_framesToRemove, m_framesToAdd))
         return false;
-    std::vector<Key>& list = m_node->frames;
+    const std::vector<Key>& list = m_node->frames;
     m_oldFrames = list;
 
     // The table holds the keys of frames 0..360; keys beyond it (a file may
@@ -106,7 +106,7 @@ bool QD_CMD_IRemoveAndAddFrames<N>::Execute()
             m_newFrames.push_back(table[size_t(f)]);
     m_newFrames.insert(m_newFrames.end(), beyond.begin(), beyond.end());
     m_newFrames.shrink_to_fit();
-    Normalise(list, m_newFrames);
+    Normalise(m_node->frames, m_newFrames);
 
     Release(m_framesToRemove);
     Release(m_framesToAdd);

@@ -16,7 +16,7 @@ std::string Names(const QD_SceneDocument::NodeList& nodes)
 {
     std::string s;
     for (const auto& x : nodes)
-        s += (s.empty() ? "" : " ") + x->name;
+        s += (s.empty() ? "" : " ") + x->name.Text();
     return s;
 }
 

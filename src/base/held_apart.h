@@ -1,0 +1,72 @@
+#pragma once
+
+// A value kept on the heap, and only while it is not empty: the holder is one
+// pointer, null for the empty value. For the fields that most objects leave
+// empty (a scene node's keys, its name), so that such an object pays a
+// pointer for the field instead of the value's own size. A copy of the holder
+// copies the value; a moved-from holder is empty.
+//
+// T is a container-like value: default-constructible, copyable, with empty().
+
+#include <memory>
+#include <utility>
+
+template <class T>
+class LRV_HeldApart {
+public:
+    LRV_HeldApart() = default;
+    LRV_HeldApart(const LRV_HeldApart& other) : m_value(other.m_value ? std::make_unique<T>(*other.m_value) : nullptr)
+    {
+    }
+    LRV_HeldApart(LRV_HeldApart&& other) noexcept = default;
+    LRV_HeldApart& operator=(const LRV_HeldApart& other)
+    {
+        if (this != &other)
+            Set(other.Get());
+        return *this;
+    }
+    LRV_HeldApart& operator=(LRV_HeldApart&& other) noexcept = default;
+    ~LRV_HeldApart() = default;
+
+    // The value; an empty one while none is held.
+    const T& Get() const { return m_value ? *m_value : Empty(); }
+    // The holder takes v; an empty v releases the held value. v may be a
+    // copy of the held value.
+    void Set(T v)
+    {
+        if (v.empty())
+            m_value.reset();
+        else if (m_value)
+            *m_value = std::move(v);
+        else
+            m_value = std::make_unique<T>(std::move(v));
+    }
+    // The value itself for an edit in place, made (empty) when none is held.
+    // An edit that may leave it empty ends with Settle().
+    T& Edit()
+    {
+        if (!m_value)
+            m_value = std::make_unique<T>();
+        return *m_value;
+    }
+    // Releases a held value that an edit left empty.
+    void Settle()
+    {
+        if (m_value && m_value->empty())
+            m_value.reset();
+    }
+    bool empty() const { return !m_value || m_value->empty(); }
+    void clear() { m_value.reset(); }
+    // True while a value is held (which Settle() keeps non-empty).
+    bool IsHeld() const { return m_value != nullptr; }
+
+private:
+    // The one empty value every empty holder reads; never changed.
+    static const T& Empty()
+    {
+        static const T none;
+        return none;
+    }
+
+    std::unique_ptr<T> m_value;
+};
