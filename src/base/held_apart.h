@@ -11,13 +11,14 @@
 #include <memory>
 #include <utility>
 
+#include "base/copied_ptr.h"
+
 template <class T>
 class LRV_HeldApart {
 public:
     LRV_HeldApart() = default;
-    LRV_HeldApart(const LRV_HeldApart& other) : m_value(other.m_value ? std::make_unique<T>(*other.m_value) : nullptr)
-    {
-    }
+    // A copy holds a value only where the source's is not empty.
+    LRV_HeldApart(const LRV_HeldApart& other) { Set(other.Get()); }
     LRV_HeldApart(LRV_HeldApart&& other) noexcept = default;
     LRV_HeldApart& operator=(const LRV_HeldApart& other)
     {
@@ -36,19 +37,12 @@ public:
     {
         if (v.empty())
             m_value.reset();
-        else if (m_value)
-            *m_value = std::move(v);
         else
-            m_value = std::make_unique<T>(std::move(v));
+            m_value.Make() = std::move(v);
     }
     // The value itself for an edit in place, made (empty) when none is held.
     // An edit that may leave it empty ends with Settle().
-    T& Edit()
-    {
-        if (!m_value)
-            m_value = std::make_unique<T>();
-        return *m_value;
-    }
+    T& Edit() { return m_value.Make(); }
     // Releases a held value that an edit left empty.
     void Settle()
     {
@@ -58,7 +52,7 @@ public:
     bool empty() const { return !m_value || m_value->empty(); }
     void clear() { m_value.reset(); }
     // True while a value is held (which Settle() keeps non-empty).
-    bool IsHeld() const { return m_value != nullptr; }
+    bool IsHeld() const { return bool(m_value); }
 
 private:
     // The one empty value every empty holder reads; never changed.
@@ -68,5 +62,5 @@ private:
         return none;
     }
 
-    std::unique_ptr<T> m_value;
+    LRV_CopiedPtr<T> m_value;
 };
