@@ -2,8 +2,9 @@
 
 // A value kept on the heap, and only while it is not empty: the holder is one
 // pointer, null for the empty value. For the fields that most objects leave
-// empty (a scene node's keys, its name), so that such an object pays a
-// pointer for the field instead of the value's own size. A copy of the holder
+// empty (a scene node's keys, its name, a model's packed cells and the parts
+// of its render cache), so that such an object pays a pointer for the field
+// instead of the value's own size. A copy of the holder
 // copies the value; a moved-from holder is empty.
 //
 // T is a container-like value: default-constructible, copyable, with empty().

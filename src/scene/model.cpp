@@ -99,20 +99,8 @@ int QD_Model::LiveCount()
 void QD_Model::Reset(LRV_Vec3i s)
 {
     voxels.Resize(0);
-    m_cells.reset();
+    m_cells.clear();
     size = ClampModelSize(s);
-}
-
-const QD_PackedCells& QD_Model::NoCells()
-{
-    static const QD_PackedCells none;
-    return none;
-}
-
-void QD_Model::DropEmptyCells()
-{
-    if (m_cells && m_cells->packed.empty() && m_cells->slabs.empty())
-        m_cells.reset();
 }
 
 void QD_Model::SetPacked(const std::vector<uint8_t>& bytes)
@@ -121,29 +109,29 @@ void QD_Model::SetPacked(const std::vector<uint8_t>& bytes)
         ReleasePacked();
         return;
     }
-    std::vector<uint8_t>& packed = m_cells.Make().packed;
+    std::vector<uint8_t>& packed = m_cells.Edit().packed;
     if (packed != bytes)
         packed.assign(bytes.begin(), bytes.end());
 }
 
 void QD_Model::SetSlabs(std::vector<QD_PackedSlab> slabs)
 {
-    m_cells.Make().slabs = std::move(slabs);
-    DropEmptyCells();
+    m_cells.Edit().slabs = std::move(slabs);
+    m_cells.Settle();
 }
 
 void QD_Model::ReleasePacked()
 {
-    if (m_cells)
-        std::vector<uint8_t>().swap(m_cells->packed);
-    DropEmptyCells();
+    if (m_cells.IsHeld())
+        std::vector<uint8_t>().swap(m_cells.Edit().packed);
+    m_cells.Settle();
 }
 
 void QD_Model::ReleaseSlabs()
 {
-    if (m_cells)
-        std::vector<QD_PackedSlab>().swap(m_cells->slabs);
-    DropEmptyCells();
+    if (m_cells.IsHeld())
+        std::vector<QD_PackedSlab>().swap(m_cells.Edit().slabs);
+    m_cells.Settle();
 }
 
 void QD_Model::Fill(int colour)

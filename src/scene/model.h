@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "base/array.h"
-#include "base/copied_ptr.h"
+#include "base/held_apart.h"
 #include "base/no_init_allocator.h"
 #include "base/vec.h"
 #include "scene/int_box.h"
@@ -50,6 +50,8 @@ int PackSlabPlanes(const LRV_Vec3i& size);
 struct QD_PackedCells {
     std::vector<uint8_t> packed;
     std::vector<QD_PackedSlab> slabs;
+
+    bool empty() const { return packed.empty() && slabs.empty(); }
 };
 
 class QD_Model {
@@ -62,8 +64,8 @@ public:
     // the voxel list and those are empty, in slab form (empty for an empty
     // model). Models being edited hold them and most others never do, so
     // both are held apart, and not at all while empty.
-    const std::vector<uint8_t>& Packed() const { return m_cells ? m_cells->packed : NoCells().packed; }
-    const std::vector<QD_PackedSlab>& Slabs() const { return m_cells ? m_cells->slabs : NoCells().slabs; }
+    const std::vector<uint8_t>& Packed() const { return m_cells.Get().packed; }
+    const std::vector<QD_PackedSlab>& Slabs() const { return m_cells.Get().slabs; }
     // Stores bytes as the run-length form (the slab form is left as it is);
     // the stored bytes are written only where they differ.
     void SetPacked(const std::vector<uint8_t>& bytes);
@@ -113,11 +115,7 @@ public:
     static LRV_Vec3i ToTrimmedVolume(const LRV_Array<uint32_t>& voxels, QD_Volume& v, int margin);
 
 private:
-    static const QD_PackedCells& NoCells();
-    // Gives the record back once both forms are empty.
-    void DropEmptyCells();
-
-    LRV_CopiedPtr<QD_PackedCells> m_cells;
+    LRV_HeldApart<QD_PackedCells> m_cells;
 };
 
 // The run-length encoder over [begin, end): out receives the records; returns

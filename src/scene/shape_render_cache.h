@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/copied_ptr.h"
+#include "base/held_apart.h"
 #include "base/no_init_allocator.h"
 #include "scene/int_box.h"
 
@@ -40,6 +41,8 @@ struct QD_RenderCacheParts {
     // While facesDirty: where the next update starts from; null when the
     // faces are to be built whole.
     LRV_CopiedPtr<QD_AdoptedFaces> adopted;
+
+    bool empty() const { return edgeVertices.empty() && sliceRects.empty() && !adopted; }
 };
 
 struct QD_ShapeRenderCache {
@@ -62,22 +65,18 @@ struct QD_ShapeRenderCache {
     QD_IntBox bounds;
 
     // The parts held apart (see QD_RenderCacheParts); empty where not held.
-    const LRV_NoInitVector<uint64_t>& EdgeVertices() const { return Held().edgeVertices; }
-    const std::vector<int32_t>& SliceRects() const { return Held().sliceRects; }
-    const QD_AdoptedFaces* Adopted() const { return m_parts ? m_parts->adopted.get() : nullptr; }
+    const LRV_NoInitVector<uint64_t>& EdgeVertices() const { return m_parts.Get().edgeVertices; }
+    const std::vector<int32_t>& SliceRects() const { return m_parts.Get().sliceRects; }
+    const QD_AdoptedFaces* Adopted() const { return m_parts.Get().adopted.get(); }
     // The parts to write, made where the cache holds none; DropEmptyParts
     // gives them back once empty.
-    QD_RenderCacheParts& Parts() { return m_parts.Make(); }
-    void DropEmptyParts()
-    {
-        if (m_parts && m_parts->edgeVertices.empty() && m_parts->sliceRects.empty() && !m_parts->adopted)
-            m_parts.reset();
-    }
+    QD_RenderCacheParts& Parts() { return m_parts.Edit(); }
+    void DropEmptyParts() { m_parts.Settle(); }
     void DropAdoptedFaces()
     {
-        if (m_parts)
-            m_parts->adopted.reset();
-        DropEmptyParts();
+        if (m_parts.IsHeld())
+            m_parts.Edit().adopted.reset();
+        m_parts.Settle();
     }
 
     // Everything freed and marked to be built again.
@@ -87,18 +86,12 @@ struct QD_ShapeRenderCache {
     void DropFaceList()
     {
         LRV_NoInitVector<uint64_t>().swap(faceVertices);
-        if (m_parts)
-            std::vector<int32_t>().swap(m_parts->sliceRects);
-        DropEmptyParts();
+        if (m_parts.IsHeld())
+            std::vector<int32_t>().swap(m_parts.Edit().sliceRects);
+        m_parts.Settle();
         facesDirty = kFacesInBuffers;
     }
 
 private:
-    const QD_RenderCacheParts& Held() const
-    {
-        static const QD_RenderCacheParts none;
-        return m_parts ? *m_parts : none;
-    }
-
-    LRV_CopiedPtr<QD_RenderCacheParts> m_parts;
+    LRV_HeldApart<QD_RenderCacheParts> m_parts;
 };
