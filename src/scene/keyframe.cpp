@@ -25,9 +25,8 @@ void Normalise(std::vector<Key>& dst, const std::vector<Key>& src)
 template <typename Key>
 void Normalise(QD_KeyList<Key>& dst, const std::vector<Key>& src)
 {
-    std::vector<Key> keys;
-    Normalise(keys, src);
-    dst = std::move(keys);
+    Normalise(dst.Edit(), src);
+    dst.Settle();
 }
 
 template <typename Key, typename IsSelected>
