@@ -394,33 +394,23 @@ std::vector<QD_SceneRenderer::CoverGroup> QD_SceneRenderer::FindCoverGroups() co
     // models standing apart would hold a node for each. A place (the
     // instance's rotation and translation, then the model's size) is
     // compared where it lies, field by field: most differ in their
-    // translation, before the model is reached. It is built whole only for
-    // a group's key.
-    using Place = std::array<int, 15>;
-    auto placeOf = [this](size_t s) {
-        const ModelSlot& slot = m_slots[s];
-        const Instance& in = m_instances[size_t(slot.firstInstance)];
-        Place place;
-        std::copy(in.rotation, in.rotation + 9, place.begin());
-        std::copy(in.translation, in.translation + 3, place.begin() + 9);
-        for (int i = 0; i < 3; ++i)
-            place[size_t(12 + i)] = slot.Model()->size[i];
-        return place;
+    // translation, before the model is reached.
+    // Field f of a slot's place: rotation (0-8), translation (9-11), size.
+    constexpr int kPlaceFields = 15;
+    auto placeField = [](const ModelSlot& slot, const Instance& in, int f) {
+        return f < 9 ? int(in.rotation[f]) : f < 12 ? in.translation[f - 9] : slot.Model()->size[f - 12];
     };
-    auto comparePlaces = [this](size_t a, size_t b) {
-        const Instance& ia = m_instances[size_t(m_slots[a].firstInstance)];
-        const Instance& ib = m_instances[size_t(m_slots[b].firstInstance)];
-        for (int i = 0; i < 9; ++i)
-            if (ia.rotation[i] != ib.rotation[i])
-                return ia.rotation[i] < ib.rotation[i] ? -1 : 1;
-        for (int i = 0; i < 3; ++i)
-            if (ia.translation[i] != ib.translation[i])
-                return ia.translation[i] < ib.translation[i] ? -1 : 1;
-        const LRV_Vec3i& sa = m_slots[a].Model()->size;
-        const LRV_Vec3i& sb = m_slots[b].Model()->size;
-        for (int i = 0; i < 3; ++i)
-            if (sa[i] != sb[i])
-                return sa[i] < sb[i] ? -1 : 1;
+    auto firstOf = [this](const ModelSlot& slot) -> const Instance& {
+        return m_instances[size_t(slot.firstInstance)];
+    };
+    auto comparePlaces = [&](size_t a, size_t b) {
+        const ModelSlot &sa = m_slots[a], &sb = m_slots[b];
+        const Instance &ia = firstOf(sa), &ib = firstOf(sb);
+        for (int f = 0; f < kPlaceFields; ++f) {
+            const int fa = placeField(sa, ia, f), fb = placeField(sb, ib, f);
+            if (fa != fb)
+                return fa < fb ? -1 : 1;
+        }
         return 0;
     };
     std::vector<size_t> alone;
@@ -440,7 +430,6 @@ std::vector<QD_SceneRenderer::CoverGroup> QD_SceneRenderer::FindCoverGroups() co
             ++to;
         if (to - from < 2)
             continue;
-        const Place place = placeOf(alone[from]);
         const std::vector<size_t> slots(alone.begin() + std::ptrdiff_t(from), alone.begin() + std::ptrdiff_t(to));
         // The group's key: the place and its models; its cover: the key and
         // each model with the stamp its faces have once built (some are built
@@ -451,8 +440,9 @@ std::vector<QD_SceneRenderer::CoverGroup> QD_SceneRenderer::FindCoverGroups() co
         std::sort(members.begin(), members.end());
         uint64_t h = 1469598103934665603ull;
         auto mix = [&h](uint64_t v) { h = (h ^ v) * 1099511628211ull; };
-        for (int v : place)
-            mix(uint64_t(uint32_t(v)));
+        const ModelSlot& first = m_slots[alone[from]];
+        for (int f = 0; f < kPlaceFields; ++f)
+            mix(uint64_t(uint32_t(placeField(first, firstOf(first), f))));
         for (const auto& member : members)
             mix(member.first);
         CoverGroup group;
